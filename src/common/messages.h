@@ -1,0 +1,85 @@
+// Message boxes of the system. Every error, warning, notice and question goes through the installed
+// MessageService: the program installs the balloon boxes, tests a recorder with scripted answers.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
+
+// Buttons of a box, in their fixed order of appearance.
+enum MsgButton : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+    mbHelp = 1u << 10,
+};
+
+// Modal results.
+enum ModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+    mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
+};
+
+// The result of the button that Enter presses (OK, else Yes, else Retry) and that Esc presses
+// (Cancel, else No, else OK).
+int DefaultButtonResult(unsigned buttons);
+int CancelButtonResult(unsigned buttons);
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    // Shows a modal box and returns its modal result. Control (may be null) is what the message is about.
+    virtual int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
+                           int offsetY) = 0;
+};
+
+MessageService& Messages();
+// Installs a service (not owned); null restores the balloon boxes.
+void SetMessageService(MessageService* service);
+
+// The six entry points.
+void ShowError(QWidget* control, const QString& text, bool isError = true, int offsetX = 0, int offsetY = 0);
+void ShowWarning(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
+void ShowInfo(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
+void ShowLangError(QWidget* control, const QString& item, const QString& suffix, bool isError = true, int offsetX = 0,
+                   int offsetY = 0);
+bool AskYesNo(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
+int AskYesNoCancel(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
+
+// A message service for tests: keeps every box and answers from a script (else as Esc would).
+class RecordingMessageService : public MessageService {
+public:
+    struct Box {
+        MsgDlgType kind;
+        QString text;
+        unsigned buttons;
+    };
+    int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
+                   int offsetY) override;
+    std::vector<Box> boxes;
+    std::deque<int> answers;  // modal results to return, in order
+    QStringList Texts() const;
+    void Clear() { boxes.clear(); answers.clear(); }
+};
+
+// Installs a recorder for the lifetime of the object (tests).
+class ScopedMessageRecorder : public RecordingMessageService {
+public:
+    ScopedMessageRecorder();
+    ~ScopedMessageRecorder() override;
+
+private:
+    MessageService* previous_;
+};

@@ -1,0 +1,31 @@
+#include "common/shell_services.h"
+
+namespace {
+MapShell& DefaultShell() {
+    static MapShell shell;
+    return shell;
+}
+ShellServices* g_shell = nullptr;
+}  // namespace
+
+ShellServices& Shell() { return g_shell ? *g_shell : DefaultShell(); }
+
+void SetShell(ShellServices* shell) { g_shell = shell; }
+
+void SplitLangKey(const QString& item, QString& key, QString& suffix) {
+    key = item;
+    key.remove('&');
+    qsizetype cut = key.size();
+    while (cut > 0 && QStringLiteral(" !.:?").contains(key[cut - 1])) --cut;
+    suffix = key.mid(cut);
+    key.truncate(cut);
+}
+
+QString MapShell::GetLangItem(const QString& item, const QString& defaultText) {
+    if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
+    QString key, suffix;
+    SplitLangKey(item, key, suffix);
+    for (auto it = Captions.constBegin(); it != Captions.constEnd(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0) return it.value().toString() + suffix;
+    return key + suffix;
+}

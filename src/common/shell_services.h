@@ -1,0 +1,52 @@
+// What the common services, the database module and the script engine need of the main window. The
+// shell implements it; tests install a small fake. Routines whose signatures leave no room for it reach the
+// installed instance through Shell().
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class QWidget;
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // The caption of a language key in the user's current language (see LangCatalog for the rules).
+    virtual QString GetLangItem(const QString& item, const QString& defaultText = QString()) = 0;
+
+    // Registration of work windows with the main window's tab strip.
+    virtual void PanelMDI() {}
+    virtual void ActiveChild(QWidget* /*window*/) {}
+    virtual void DestroyChild(QWidget* /*window*/) {}
+
+    // State of the main window read by the lower subsystems.
+    double WorkDate = 0;          // first day of the working month
+    int UserId = 0;
+    QString LanguageCode = QStringLiteral("eng");
+    QString DatabaseName;
+    QString DatabaseHost;
+    int DatabasePort = 0;
+    QString HelpTopic;
+    QString CurrentAccountCode;
+    double VatPercent = 0;
+    double PenaltyPercent = 0;
+    int FirstChargedService = 0;
+    // The settings block: "report.exceldefault", "out.skipempty", "dump.prefix", "dump.zip",
+    // "autosave.accounts"...
+    QVariantMap Settings;
+};
+
+// The process-wide shell services; a default instance (captions are the keys themselves) until one is set.
+ShellServices& Shell();
+void SetShell(ShellServices* shell);
+
+// The key of a caption lookup: "&" removed and the trailing run of " !.:?" cut off as the suffix.
+void SplitLangKey(const QString& item, QString& key, QString& suffix);
+
+// A shell whose captions come from a map: the default instance and the fake of tests.
+class MapShell : public ShellServices {
+public:
+    QString GetLangItem(const QString& item, const QString& defaultText = QString()) override;
+    QVariantMap Captions;  // item (any case) -> caption
+};

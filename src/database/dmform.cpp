@@ -1,0 +1,143 @@
+#include "database/dmform.h"
+
+#include "common/captions.h"
+#include "common/messages.h"
+#include "platform/appdirs.h"
+
+#include <QDir>
+#include <QSysInfo>
+
+const QStringList& TDMform::RequiredTables() {
+    static const QStringList kTables = {
+        // system tables
+        "access", "barcode", "files", "filters", "forme", "forml", "ico", "interface", "language", "listings",
+        "photo", "procedures", "reports", "setup", "template", "constant", "accessf", "jurop",
+        // required domain tables
+        "accounts", "houses", "price", "priceval", "streets", "registered", "services", "reg_accounts", "recalc",
+        "pay", "kkm_pay", "kkm_inkass", "counters", "countersval", "countershome", "countersvalhome", "measure",
+        "reg_uni", "orders", "sector", "org", "bank", "orgpay", "reg_houses", "balance_start"};
+    return kTables;
+}
+
+TDMform::TDMform(ShellServices& shell) : shell_(shell), connection_(std::make_unique<sql::Connection>()) {
+    VersionText = QStringLiteral("15.5.0.25 SQL");
+    VersionDate = QStringLiteral("19.07.2020");
+    ExchangeVersion = QStringLiteral("13.1.0.3 от 26.12.2019");
+    ProductName = QStringLiteral("Rents Zolt Talvex");
+    ProductNameRu = QStringLiteral("Квартплата Золта SQL");
+    TableNames = RequiredTables();
+}
+
+TDMform::~TDMform() = default;
+
+sql::Connection* TDMform::ConnectionOk() {
+    if (connection_->Connected()) return connection_.get();
+    try {
+        if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+        connection_->Connect(params_);
+        return connection_.get();
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        ShowError(nullptr, e.Message(), true);
+        return nullptr;
+    }
+}
+
+bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const QString& user,
+                         const QString& password, const QString& database, int port) {
+    params_.user = user;
+    params_.password = password;
+    params_.host = host;
+    params_.port = port;
+    params_.database = database;
+    haveParams_ = true;
+    shell_.DatabaseHost = host;
+    shell_.DatabasePort = port;
+    shell_.DatabaseName = database;
+    try {
+        connection_->Connect(params_);
+        return true;
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        ShowError(nullptr, e.Message(), true);
+        return false;
+    }
+}
+
+bool TDMform::UseDbase() {
+    const QString name = shell_.DatabaseName;
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    try {
+        c->Use(name);
+        params_.database = name;
+        return true;
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, QStringLiteral("DBase \"%1\" ").arg(name) + CapError + e.Message(), true);
+        return false;
+    }
+}
+
+std::unique_ptr<sql::Dataset> TDMform::OpenRead(const QStringList& lines, const QVariantMap& params) {
+    sql::Connection* c = ConnectionOk();
+    if (!c) throw sql::Error(2006, LastError.isEmpty() ? QStringLiteral("no connection") : LastError);
+    sql::Query q(*c);
+    for (const QString& l : lines) q.Add(l);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+    return q.Open();
+}
+
+bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
+                             const QString& table, quint64* affected) {
+    if (affected) *affected = 0;
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        for (const QString& l : lines) q.Add(l);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+        const quint64 n = q.Exec();
+        c->Commit();
+        if (affected) *affected = n;
+        return true;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + e.Message(), true);
+        return false;
+    }
+}
+
+bool TDMform::Replace(const QString& table, const QString& field, const QString& condition, const QString& value) {
+    QString t = table.toLower();
+    t.replace('`', QStringLiteral("``"));
+    QString f = field;
+    f.replace('`', QStringLiteral("``"));
+    quint64 n = 0;
+    const bool ok = WriteStatement({QStringLiteral("update `%1` set `%2`=:value where %3;").arg(t, f, condition)},
+                                   {{QStringLiteral("value"), value}}, QStringLiteral("ErrCorTableEntries"), table, &n);
+    return ok && n > 0;
+}
+
+void TDMform::SetCurrentFolder() { QDir::setCurrent(appdirs::ProgramFolder()); }
+
+QString TDMform::GetCurrentFolder(const QString& slash) const {
+    QString dir = appdirs::ProgramFolder();
+    if ((slash == QLatin1String("\\") || slash == QLatin1String("/")) && !dir.endsWith('/') && !dir.endsWith('\\'))
+        dir += '/';
+    return dir;
+}
+
+QString TDMform::GetFullPathPgm() const { return GetCurrentFolder(QStringLiteral("/")); }
+
+QString TDMform::ComputerName() const { return QSysInfo::machineHostName(); }
+
+void TDMform::MarkChanged(const QString& table, int id, const QString& action) {
+    Changed = true;
+    ChangedTable = table;
+    ChangedId = id;
+    ChangedAction = action;
+}

@@ -1,0 +1,50 @@
+#include "database/langcatalog.h"
+
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+
+QString LangCatalog::GetLangItem(const QString& language, const QString& item, const QString& defaultText) {
+    if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
+    QString key, suffix;
+    SplitLangKey(item, key, suffix);
+    dm_.LastError.clear();
+    const QString lang = language.toLower();
+    const QString lowKey = key.toLower();
+    auto& perLang = cache_[lang];
+    auto hit = perLang.constFind(lowKey);
+    if (hit != perLang.constEnd()) return (hit->isNull() ? key : *hit) + suffix;
+    if (complete_.contains(lang)) return key + suffix;
+    try {
+        auto ds = dm_.OpenRead({QStringLiteral("select * from `language`"),
+                                QStringLiteral("where lower(`lang`)=:lang and lower(`item`)=:item"),
+                                QStringLiteral("limit 1")},
+                               {{QStringLiteral("lang"), lang}, {QStringLiteral("item"), lowKey}});
+        if (ds->RecordCount() == 1) {
+            const QString name = ds->AsString(QStringLiteral("name"));
+            perLang.insert(lowKey, name);
+            return name + suffix;
+        }
+        perLang.insert(lowKey, QString());
+        return key + suffix;
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+        dm_.LastError = e.Message();
+        return key + suffix;
+    }
+}
+
+void LangCatalog::Preload(const QString& language) {
+    const QString lang = language.toLower();
+    auto ds = dm_.OpenRead({QStringLiteral("select `item`, `name` from `language`"),
+                            QStringLiteral("where lower(`lang`)=:lang")},
+                           {{QStringLiteral("lang"), lang}});
+    auto& perLang = cache_[lang];
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QString k = ds->AsString(0).toLower();
+        if (!perLang.contains(k) || perLang.value(k).isNull()) perLang.insert(k, ds->AsString(1));
+    }
+    complete_.insert(lang);
+}
+
+int LangCatalog::CachedCount(const QString& language) const { return cache_.value(language.toLower()).size(); }

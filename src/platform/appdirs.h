@@ -1,0 +1,21 @@
+// Folders of the program on Linux: the program folder, read-only program data (db scripts, help) and the
+// user's writable folders.
+#pragma once
+
+#include <QString>
+
+namespace appdirs {
+
+// The folder of the executable, without a trailing slash.
+QString ProgramFolder();
+// The first existing folder named sub beside the executable, one level up, in the installed share folder,
+// or in the source tree of a development build; empty when none exists.
+QString FindDataFolder(const QString& sub);
+// The same for a file ("db/work_db.sql").
+QString FindDataFile(const QString& relativePath);
+// Where Setup.ini and DataBase.ini live: the program folder when writable, else the user's config folder.
+QString SettingsFolder();
+// The user's application-data folder (per-database work folders live below it).
+QString UserDataFolder();
+
+}  // namespace appdirs

@@ -1,0 +1,807 @@
+#include "platform/sql.h"
+
+#include "platform/codepage.h"
+#include "platform/tdatetime.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace sql {
+
+namespace {
+
+QString ServerError(st_mysql* m) { return codepage::FromCp1251(QByteArray(mysql_error(m))); }
+
+bool IsConnectionLoss(unsigned code) {
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
+           code == CR_CONN_HOST_ERROR;
+}
+
+FieldKind KindOf(const MYSQL_FIELD& f) {
+    const bool binary = f.charsetnr == 63;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+        return f.length == 1 ? FieldKind::Boolean : FieldKind::Integer;
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_YEAR:
+        return FieldKind::Integer;
+    case MYSQL_TYPE_LONGLONG:
+        return FieldKind::LargeInt;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return FieldKind::Float;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return FieldKind::Date;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return FieldKind::DateTime;
+    case MYSQL_TYPE_TIME:
+        return FieldKind::Time;
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+        return binary ? FieldKind::Blob : FieldKind::String;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return binary ? FieldKind::Blob : FieldKind::Memo;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+std::vector<FieldInfo> FieldsOf(MYSQL_RES* res) {
+    std::vector<FieldInfo> out;
+    const unsigned n = mysql_num_fields(res);
+    MYSQL_FIELD* fs = mysql_fetch_fields(res);
+    out.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        FieldInfo fi;
+        fi.name = codepage::FromCp1251(QByteArray(fs[i].name, static_cast<int>(fs[i].name_length)));
+        fi.table = codepage::FromCp1251(QByteArray(fs[i].table, static_cast<int>(fs[i].table_length)));
+        fi.kind = KindOf(fs[i]);
+        fi.serverType = fs[i].type;
+        fi.length = fs[i].length;
+        fi.decimals = fs[i].decimals;
+        fi.binary = fs[i].charsetnr == 63;
+        fi.isUnsigned = (fs[i].flags & UNSIGNED_FLAG) != 0;
+        out.push_back(fi);
+    }
+    return out;
+}
+
+// The general float form: at most 15 significant digits, no trailing zeros.
+QString FloatText(double v) {
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains('e')) {
+        // 1e+20 -> 1E20, 1e-05 -> 1E-5
+        const int e = s.indexOf('e');
+        QString mant = s.left(e);
+        int exp = s.mid(e + 1).toInt();
+        s = mant + 'E' + QString::number(exp);
+    }
+    return s;
+}
+
+QString DateText(double v, bool withTime) {
+    if (v == 0.0) return {};
+    int y, m, d;
+    tdt::DecodeDate(v, y, m, d);
+    QString s = QStringLiteral("%1.%2.%3").arg(d, 2, 10, QChar('0')).arg(m, 2, 10, QChar('0')).arg(y, 4, 10, QChar('0'));
+    if (withTime) {
+        int h, mi, sec, ms;
+        tdt::DecodeTime(v, h, mi, sec, ms);
+        if (h || mi || sec)
+            s += QStringLiteral(" %1:%2:%3").arg(h, 2, 10, QChar('0')).arg(mi, 2, 10, QChar('0')).arg(sec, 2, 10, QChar('0'));
+    }
+    return s;
+}
+
+}  // namespace
+
+Error::Error(unsigned code, const QString& message, const QString& statement)
+    : std::runtime_error(message.toStdString()), code_(code), message_(message), statement_(statement) {}
+
+QString FieldKindLetter(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::String: return QStringLiteral("C");
+    case FieldKind::Boolean: return QStringLiteral("L");
+    case FieldKind::Integer: return QStringLiteral("N");
+    case FieldKind::Float: return QStringLiteral("F");
+    case FieldKind::Date: return QStringLiteral("D");
+    case FieldKind::DateTime: return QStringLiteral("DT");
+    default: return QStringLiteral("U");
+    }
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection() { Disconnect(); }
+
+void Connection::Connect(const ConnectParams& params) {
+    Disconnect();
+    params_ = params;
+    mysql_ = mysql_init(nullptr);
+    if (!mysql_) throw Error(CR_OUT_OF_MEMORY, QStringLiteral("out of memory"));
+    mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "cp1251");
+    unsigned timeout = 10;
+    mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    my_bool noLocal = 0;
+    mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &noLocal);
+    const QByteArray host = params.host.toUtf8();
+    const QByteArray user = codepage::ToCp1251(params.user);
+    const QByteArray pass = codepage::ToCp1251(params.password);
+    const QByteArray db = codepage::ToCp1251(params.database);
+    const QByteArray sock = params.socket.toUtf8();
+    const bool useSocket = params.host == QLatin1String("localhost") && !params.socket.isEmpty();
+    if (!mysql_real_connect(mysql_, host.constData(), user.constData(), pass.constData(),
+                            db.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(params.port),
+                            useSocket ? sock.constData() : nullptr, 0)) {
+        Error e(mysql_errno(mysql_), ServerError(mysql_));
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        throw e;
+    }
+    connected_ = true;
+    try {
+        mysql_autocommit(mysql_, 0);
+        Execute(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
+        // Each statement sees what other workstations committed before it.
+        Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void Connection::Disconnect() {
+    pendingWrites_ = false;
+    if (mysql_) mysql_close(mysql_);
+    mysql_ = nullptr;
+    connected_ = false;
+}
+
+bool Connection::Connected() const { return connected_ && mysql_ != nullptr; }
+
+void Connection::Check(int rc, const QString& statement) {
+    if (rc == 0) return;
+    const unsigned code = mysql_errno(mysql_);
+    Error e(code, ServerError(mysql_), statement);
+    if (IsConnectionLoss(code)) connected_ = false;
+    throw e;
+}
+
+void Connection::Run(const QByteArray& bytes, const QString& statement) {
+    if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"), statement);
+    Check(mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())), statement);
+}
+
+void Connection::Use(const QString& database) {
+    QString name = database;
+    name.replace('`', QStringLiteral("``"));
+    Execute(QStringLiteral("use `%1`").arg(name));
+    params_.database = database;
+}
+
+QString Connection::CurrentDatabase() {
+    auto ds = Open(QStringLiteral("select database() as `db`"));
+    return ds->AsString(0);
+}
+
+namespace {
+// Statements that change nothing a transaction would have to keep.
+bool IsReadOnlyStatement(const QString& statement) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(select|show|set|use|describe|desc|explain|commit|rollback)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(statement).hasMatch();
+}
+// Structure statements commit implicitly on the server.
+bool IsImplicitCommit(const QString& statement) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(create|drop|alter|rename|truncate)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(statement).hasMatch();
+}
+}  // namespace
+
+void Connection::EndReadTransaction() {
+    // With auto-commit off every read opens a transaction that holds table metadata locks until it ends;
+    // when no write is pending it is ended at once so other workstations' structure changes never wait on us.
+    if (!pendingWrites_ && mysql_) mysql_commit(mysql_);
+}
+
+quint64 Connection::Execute(const QString& statement) {
+    Run(codepage::ToCp1251(statement), statement);
+    if (IsImplicitCommit(statement)) pendingWrites_ = false;
+    else if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
+    // A statement that unexpectedly returns rows: consume them.
+    if (MYSQL_RES* res = mysql_store_result(mysql_)) mysql_free_result(res);
+    const auto n = mysql_affected_rows(mysql_);
+    return n == static_cast<my_ulonglong>(-1) ? 0 : n;
+}
+
+std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
+    Run(codepage::ToCp1251(statement), statement);
+    MYSQL_RES* res = mysql_store_result(mysql_);
+    if (!res) {
+        if (mysql_field_count(mysql_) != 0) Check(1, statement);
+        if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
+        EndReadTransaction();
+        return std::make_unique<Dataset>(std::vector<FieldInfo>{}, std::vector<std::vector<std::optional<QByteArray>>>{});
+    }
+    auto fields = FieldsOf(res);
+    std::vector<std::vector<std::optional<QByteArray>>> rows;
+    rows.reserve(mysql_num_rows(res));
+    const unsigned n = mysql_num_fields(res);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* lengths = mysql_fetch_lengths(res);
+        std::vector<std::optional<QByteArray>> r(n);
+        for (unsigned i = 0; i < n; ++i)
+            if (row[i]) r[i] = QByteArray(row[i], static_cast<qsizetype>(lengths[i]));
+        rows.push_back(std::move(r));
+    }
+    mysql_free_result(res);
+    EndReadTransaction();
+    return std::make_unique<Dataset>(std::move(fields), std::move(rows));
+}
+
+std::unique_ptr<RowStream> Connection::Stream(const QString& statement) {
+    Run(codepage::ToCp1251(statement), statement);
+    MYSQL_RES* res = mysql_use_result(mysql_);
+    if (!res) Check(1, statement);
+    return std::make_unique<RowStream>(mysql_, res, statement);
+}
+
+void Connection::Commit() {
+    if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"));
+    Check(mysql_commit(mysql_) ? 1 : 0, QStringLiteral("commit"));
+    pendingWrites_ = false;
+}
+
+void Connection::Rollback() {
+    if (!Connected()) return;
+    pendingWrites_ = false;
+    Check(mysql_rollback(mysql_) ? 1 : 0, QStringLiteral("rollback"));
+}
+
+void Connection::SetAutoCommit(bool on) {
+    if (!Connected()) return;
+    Check(mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0, QStringLiteral("autocommit"));
+}
+
+quint64 Connection::LastInsertId() const { return mysql_ ? mysql_insert_id(mysql_) : 0; }
+
+quint64 Connection::AffectedRows() const {
+    if (!mysql_) return 0;
+    const auto n = mysql_affected_rows(mysql_);
+    return n == static_cast<my_ulonglong>(-1) ? 0 : n;
+}
+
+QString Connection::ServerVersion() const { return mysql_ ? QString::fromLatin1(mysql_get_server_info(mysql_)) : QString(); }
+
+unsigned long Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+
+QString Connection::Escape(const QString& text) const {
+    const QByteArray in = codepage::ToCp1251(text);
+    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
+    unsigned long n;
+    if (mysql_) {
+        n = mysql_real_escape_string(mysql_, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
+    } else {
+        n = mysql_escape_string(out.data(), in.constData(), static_cast<unsigned long>(in.size()));
+    }
+    out.truncate(static_cast<qsizetype>(n));
+    return codepage::FromCp1251(out);
+}
+
+QString Connection::Quote(const QString& text) const { return '\'' + Escape(text) + '\''; }
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(std::vector<FieldInfo> fields, std::vector<std::vector<std::optional<QByteArray>>> rows)
+    : fields_(std::move(fields)), rows_(std::move(rows)) {
+    First();
+}
+
+int Dataset::FieldIndex(const QString& name) const {
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+int Dataset::Checked(const QString& field) const {
+    const int i = FieldIndex(field);
+    if (i < 0) throw Error(0, QStringLiteral("Field '%1' not found").arg(field));
+    return i;
+}
+
+QString Dataset::FieldLetter(const QString& name) const {
+    if (name.isEmpty()) return QStringLiteral("U");
+    return FieldKindLetter(fields_.at(Checked(name)).kind);
+}
+
+void Dataset::First() {
+    row_ = rows_.empty() ? -1 : 0;
+    eof_ = rows_.empty();
+    bof_ = true;
+}
+
+void Dataset::Next() {
+    if (rows_.empty()) { eof_ = true; return; }
+    if (row_ + 1 < static_cast<int>(rows_.size())) {
+        ++row_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Dataset::Prior() {
+    if (rows_.empty()) { bof_ = true; return; }
+    if (row_ > 0) {
+        --row_;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Dataset::Last() {
+    row_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = rows_.empty();
+    bof_ = rows_.empty();
+}
+
+bool Dataset::MoveTo(int recNo) {
+    if (recNo < 1 || recNo > static_cast<int>(rows_.size())) return false;
+    row_ = recNo - 1;
+    eof_ = bof_ = false;
+    return true;
+}
+
+const std::optional<QByteArray>& Dataset::Cell(int index) const {
+    static const std::optional<QByteArray> kNull;
+    if (row_ < 0 || row_ >= static_cast<int>(rows_.size())) return kNull;
+    return rows_[row_].at(index);
+}
+
+bool Dataset::IsNull(int index) const { return !Cell(index).has_value(); }
+bool Dataset::IsNull(const QString& field) const { return IsNull(Checked(field)); }
+
+QString Dataset::AsString(int index) const {
+    const auto& c = Cell(index);
+    if (!c) return {};
+    const FieldInfo& f = fields_.at(index);
+    switch (f.kind) {
+    case FieldKind::Float: return FloatText(AsFloat(index));
+    case FieldKind::Date: return DateText(AsDateTime(index), false);
+    case FieldKind::DateTime: return DateText(AsDateTime(index), true);
+    case FieldKind::Boolean: return AsInteger(index) != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    default: return codepage::FromCp1251(*c);
+    }
+}
+QString Dataset::AsString(const QString& field) const { return AsString(Checked(field)); }
+
+qint64 Dataset::AsInteger(int index) const {
+    const auto& c = Cell(index);
+    if (!c) return 0;
+    const FieldInfo& f = fields_.at(index);
+    if (f.kind == FieldKind::Date || f.kind == FieldKind::DateTime) return static_cast<qint64>(AsDateTime(index));
+    bool ok = false;
+    qint64 v = c->trimmed().toLongLong(&ok);
+    if (ok) return v;
+    const double d = c->trimmed().toDouble(&ok);
+    if (ok) return static_cast<qint64>(std::nearbyint(d));  // rounds half to even
+    return 0;
+}
+qint64 Dataset::AsInteger(const QString& field) const { return AsInteger(Checked(field)); }
+
+double Dataset::AsFloat(int index) const {
+    const auto& c = Cell(index);
+    if (!c) return 0.0;
+    const FieldInfo& f = fields_.at(index);
+    if (f.kind == FieldKind::Date || f.kind == FieldKind::DateTime || f.kind == FieldKind::Time) return AsDateTime(index);
+    bool ok = false;
+    const double d = c->trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+double Dataset::AsFloat(const QString& field) const { return AsFloat(Checked(field)); }
+
+double Dataset::AsDateTime(int index) const {
+    const auto& c = Cell(index);
+    if (!c) return 0.0;
+    return tdt::FromSqlText(QString::fromLatin1(*c));
+}
+double Dataset::AsDateTime(const QString& field) const { return AsDateTime(Checked(field)); }
+
+bool Dataset::AsBoolean(const QString& field) const {
+    const int i = Checked(field);
+    const auto& c = Cell(i);
+    if (!c) return false;
+    const QString t = codepage::FromCp1251(*c).trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    return AsInteger(i) != 0;
+}
+
+QByteArray Dataset::AsBytes(int index) const {
+    const auto& c = Cell(index);
+    return c ? *c : QByteArray();
+}
+QByteArray Dataset::AsBytes(const QString& field) const { return AsBytes(Checked(field)); }
+
+QVariant Dataset::AsVariant(int index) const {
+    if (IsNull(index)) return {};
+    switch (fields_.at(index).kind) {
+    case FieldKind::Integer:
+    case FieldKind::LargeInt: return QVariant(AsInteger(index));
+    case FieldKind::Boolean: return QVariant(AsInteger(index) != 0);
+    case FieldKind::Float: return QVariant(AsFloat(index));
+    case FieldKind::Date:
+    case FieldKind::DateTime: return QVariant(AsDateTime(index));
+    case FieldKind::Blob: return QVariant(AsBytes(index));
+    default: return QVariant(AsString(index));
+    }
+}
+
+bool Dataset::Locate(const QString& field, const QVariant& value, bool caseInsensitive) {
+    const int i = Checked(field);
+    const int keep = row_;
+    const bool numeric = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+                         value.typeId() == QMetaType::Double || value.typeId() == QMetaType::UInt ||
+                         value.typeId() == QMetaType::ULongLong;
+    const QString want = value.toString();
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        row_ = r;
+        bool match;
+        if (value.isNull()) {
+            match = IsNull(i);
+        } else if (numeric) {
+            match = !IsNull(i) && AsFloat(i) == value.toDouble();
+        } else {
+            match = !IsNull(i) &&
+                    AsString(i).compare(want, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+        }
+        if (match) {
+            eof_ = bof_ = false;
+            return true;
+        }
+    }
+    row_ = keep;
+    return false;
+}
+
+void Dataset::Reset(Dataset&& other) {
+    fields_ = std::move(other.fields_);
+    rows_ = std::move(other.rows_);
+    First();
+}
+
+// ---------------------------------------------------------------- RowStream
+
+RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement)
+    : mysql_(mysql), res_(res), statement_(std::move(statement)), fields_(FieldsOf(res)) {}
+
+RowStream::~RowStream() {
+    if (res_) mysql_free_result(res_);  // reads and drops any rows still pending
+}
+
+bool RowStream::Next() {
+    row_ = mysql_fetch_row(res_);
+    if (!row_) {
+        if (mysql_errno(mysql_)) throw Error(mysql_errno(mysql_), ServerError(mysql_), statement_);
+        return false;
+    }
+    lengths_ = mysql_fetch_lengths(res_);
+    return true;
+}
+
+bool RowStream::IsNull(int index) const { return !row_ || !row_[index]; }
+
+QByteArray RowStream::Bytes(int index) const {
+    if (IsNull(index)) return {};
+    return QByteArray(row_[index], static_cast<qsizetype>(lengths_[index]));
+}
+
+QString RowStream::AsString(int index) const { return codepage::FromCp1251(Bytes(index)); }
+
+// ---------------------------------------------------------------- parameters
+
+namespace {
+
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// Calls visit(pos) for every position outside quotes and comments; returns nothing.
+template <typename Visit>
+void WalkCode(const QString& s, Visit visit) {
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            const QChar q = c;
+            ++i;
+            while (i < n) {
+                if (s[i] == '\\' && q != '`') { i += 2; continue; }
+                if (s[i] == q) {
+                    if (i + 1 < n && s[i + 1] == q) { i += 2; continue; }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '#' || (c == '-' && i + 2 < n + 1 && i + 1 < n && s[i + 1] == '-' &&
+                         (i + 2 >= n || s[i + 2].isSpace()))) {
+            while (i < n && s[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            i += 2;
+            while (i + 1 < n && !(s[i] == '*' && s[i + 1] == '/')) ++i;
+            i += 2;
+            continue;
+        }
+        i = visit(i);
+    }
+}
+
+}  // namespace
+
+std::vector<ParamRef> ScanParams(const QString& s) {
+    std::vector<ParamRef> out;
+    WalkCode(s, [&](qsizetype i) -> qsizetype {
+        if (s[i] != ':') return i + 1;
+        const QChar prev = i > 0 ? s[i - 1] : QChar(' ');
+        if (i + 1 >= s.size()) return i + 1;
+        const QChar next = s[i + 1];
+        if (next == ':' ) return i + 2;
+        if (next == '=' || IsNameChar(prev) || prev == ':' || !IsNameChar(next)) return i + 1;
+        qsizetype j = i + 1;
+        while (j < s.size() && IsNameChar(s[j])) ++j;
+        out.push_back(ParamRef{s.mid(i + 1, j - i - 1), i, j - i});
+        return j;
+    });
+    return out;
+}
+
+QString Literal(const QVariant& value, const std::function<QString(const QString&)>& escape) {
+    if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong: return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return QStringLiteral("NULL");
+        return QString::number(d, 'g', 17);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        if (b.isEmpty()) return QStringLiteral("''");
+        return QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + '\'';
+    }
+    case QMetaType::QDate: return '\'' + value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + '\'';
+    case QMetaType::QDateTime:
+        return '\'' + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + '\'';
+    default: return '\'' + escape(value.toString()) + '\'';
+    }
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection& connection) : connection_(connection) {}
+
+Query& Query::Clear() {
+    lines_.clear();
+    params_.clear();
+    return *this;
+}
+
+Query& Query::Add(const QString& line) {
+    lines_.append(line);
+    return *this;
+}
+
+Query& Query::SetSQL(const QString& text) {
+    lines_ = QStringList{text};
+    params_.clear();
+    return *this;
+}
+
+Query& Query::Bind(const QString& name, const QVariant& value) {
+    params_[name.toLower()] = value;
+    return *this;
+}
+
+QString Query::Expanded() const {
+    QString s = SQL();
+    const auto refs = ScanParams(s);
+    auto esc = [this](const QString& t) { return connection_.Escape(t); };
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        auto p = params_.find(it->name.toLower());
+        if (p == params_.end()) throw Error(0, QStringLiteral("Parameter '%1' not found").arg(it->name), s);
+        s.replace(it->position, it->length, Literal(p->second, esc));
+    }
+    return s;
+}
+
+std::unique_ptr<Dataset> Query::Open() { return connection_.Open(Expanded()); }
+
+quint64 Query::Exec() { return connection_.Execute(Expanded()); }
+
+Dataset& Query::OpenKept() {
+    kept_ = connection_.Open(Expanded());
+    return *kept_;
+}
+
+void Query::Refresh(const QString& keyField) {
+    QVariant key;
+    if (kept_ && kept_->HasField(keyField) && !kept_->Eof() && kept_->RecNo() > 0)
+        key = kept_->AsInteger(keyField);
+    auto fresh = connection_.Open(Expanded());
+    if (!kept_) {
+        kept_ = std::move(fresh);
+        return;
+    }
+    kept_->Reset(std::move(*fresh));
+    if (key.isValid() && kept_->HasField(keyField)) kept_->Locate(keyField, key);
+}
+
+// ---------------------------------------------------------------- scripts
+
+QStringList SplitScript(const QString& script) {
+    QStringList out;
+    QString delimiter = QStringLiteral(";");
+    const qsizetype n = script.size();
+    qsizetype start = -1;  // first code character of the current statement
+    qsizetype i = 0;
+
+    auto flush = [&](qsizetype end) {
+        if (start >= 0) out.append(script.mid(start, end - start).trimmed());
+        start = -1;
+    };
+    auto mark = [&](qsizetype pos) {
+        if (start < 0) start = pos;
+    };
+    auto atLineStart = [&](qsizetype pos) {
+        qsizetype k = pos - 1;
+        while (k >= 0 && (script[k] == ' ' || script[k] == '\t')) --k;
+        return k < 0 || script[k] == '\n';
+    };
+
+    while (i < n) {
+        const QChar c = script[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            mark(i);
+            const QChar q = c;
+            ++i;
+            while (i < n) {
+                if (script[i] == '\\' && q != '`') { i += 2; continue; }
+                if (script[i] == q) {
+                    if (i + 1 < n && script[i + 1] == q) { i += 2; continue; }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '#' || (c == '-' && i + 1 < n && script[i + 1] == '-' && (i + 2 >= n || script[i + 2].isSpace()))) {
+            while (i < n && script[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+            if (i + 2 < n && script[i + 2] == '!') mark(i);  // executable comment
+            i += 2;
+            while (i + 1 < n && !(script[i] == '*' && script[i + 1] == '/')) ++i;
+            i += 2;
+            continue;
+        }
+        if (start < 0 && (c == 'D' || c == 'd') && atLineStart(i) &&
+            script.mid(i, 10).compare(QLatin1String("DELIMITER "), Qt::CaseInsensitive) == 0) {
+            qsizetype e = script.indexOf('\n', i);
+            if (e < 0) e = n;
+            delimiter = script.mid(i + 10, e - i - 10).trimmed();
+            if (delimiter.isEmpty()) delimiter = QStringLiteral(";");
+            i = e;
+            continue;
+        }
+        if (QStringView(script).mid(i, delimiter.size()) == delimiter) {
+            flush(i);
+            i += delimiter.size();
+            continue;
+        }
+        if (!c.isSpace()) mark(i);
+        ++i;
+    }
+    flush(n);
+    return out;
+}
+
+int RunScript(Connection& connection, const QString& script, const std::function<void(int, int)>& progress) {
+    const QStringList statements = SplitScript(script);
+    for (int k = 0; k < statements.size(); ++k) {
+        try {
+            connection.Execute(statements[k]);
+        } catch (const Error& e) {
+            throw ScriptError(e, k, statements[k]);
+        }
+        if (progress) progress(k + 1, static_cast<int>(statements.size()));
+    }
+    return static_cast<int>(statements.size());
+}
+
+// ---------------------------------------------------------------- catalogue
+
+std::vector<ColumnInfo> ListColumns(Connection& connection, const QString& table, const QString& database) {
+    Query q(connection);
+    q.Add(QStringLiteral("select `COLUMN_NAME`, `DATA_TYPE`, `COLUMN_TYPE`, `CHARACTER_MAXIMUM_LENGTH`,"))
+        .Add(QStringLiteral("`NUMERIC_PRECISION`, `NUMERIC_SCALE`, `IS_NULLABLE`, `COLUMN_DEFAULT`, `EXTRA`, `COLUMN_COMMENT`"))
+        .Add(QStringLiteral("from `information_schema`.`COLUMNS`"));
+    if (database.isEmpty())
+        q.Add(QStringLiteral("where `TABLE_SCHEMA`=database() and `TABLE_NAME`=:t"));
+    else
+        q.Add(QStringLiteral("where `TABLE_SCHEMA`=:d and `TABLE_NAME`=:t")).Bind(QStringLiteral("d"), database);
+    q.Add(QStringLiteral("order by `ORDINAL_POSITION`")).Bind(QStringLiteral("t"), table);
+    auto ds = q.Open();
+    static const QRegularExpression width(QStringLiteral("^[a-z]+\\((\\d+)(?:,(\\d+))?\\)"));
+    std::vector<ColumnInfo> out;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        ColumnInfo c;
+        c.name = ds->AsString(0);
+        c.typeName = ds->AsString(1).toLower();
+        c.columnType = ds->AsString(2).toLower();
+        const auto m = width.match(c.columnType);
+        if (m.hasMatch()) {
+            c.size = m.captured(1).toInt();
+            if (!m.captured(2).isEmpty()) c.decimals = m.captured(2).toInt();
+        } else if (!ds->IsNull(3)) {
+            c.size = static_cast<int>(ds->AsInteger(3));
+        } else if (!ds->IsNull(4)) {
+            c.size = static_cast<int>(ds->AsInteger(4));
+        }
+        if (!ds->IsNull(5) && c.decimals == 0) c.decimals = static_cast<int>(ds->AsInteger(5));
+        c.nullable = ds->AsString(6) == QLatin1String("YES");
+        if (!ds->IsNull(7)) {
+            QString d = ds->AsString(7);
+            if (d == QLatin1String("NULL")) {
+                // "default NULL": no default value of its own
+            } else if (d.size() >= 2 && d.startsWith('\'') && d.endsWith('\'')) {
+                d = d.mid(1, d.size() - 2);
+                d.replace(QStringLiteral("''"), QStringLiteral("'"));
+                d.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+                c.defaultValue = d;
+            } else if (d.compare(QLatin1String("current_timestamp()"), Qt::CaseInsensitive) == 0) {
+                c.defaultValue = QStringLiteral("CURRENT_TIMESTAMP");
+            } else {
+                c.defaultValue = d;
+            }
+        }
+        c.extra = ds->AsString(8);
+        c.comment = ds->AsString(9);
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace sql

@@ -1,0 +1,275 @@
+// Our database layer over MariaDB Connector/C: connection, parameterised statements, stored and streamed
+// result sets, a column catalogue and an SQL script runner. Every text crosses the wire in Windows-1251.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace sql {
+
+// A failed statement or connection: the server's (or client library's) code and message.
+class Error : public std::runtime_error {
+public:
+    Error(unsigned code, const QString& message, const QString& statement = {});
+    unsigned Code() const { return code_; }
+    const QString& Message() const { return message_; }
+    const QString& Statement() const { return statement_; }
+
+private:
+    unsigned code_;
+    QString message_;
+    QString statement_;
+};
+
+struct ConnectParams {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 3306;
+    QString user;
+    QString password;
+    QString database;  // may be empty: connect to the server only
+    QString socket;    // used when host is "localhost" and this is set
+};
+
+class Dataset;
+class RowStream;
+
+// The kinds of dataset fields the system tells apart (type letters come from these).
+enum class FieldKind { String, Boolean, Integer, Float, Date, DateTime, LargeInt, Time, Memo, Blob, Other };
+
+struct FieldInfo {
+    QString name;
+    QString table;
+    FieldKind kind = FieldKind::Other;
+    int serverType = 0;     // enum_field_types
+    unsigned long length = 0;  // display length in characters
+    unsigned decimals = 0;
+    bool binary = false;
+    bool isUnsigned = false;
+};
+
+// The type letter of a dataset field: C string, L Boolean, N integer, F float, D date, DT date-time, U the rest.
+QString FieldKindLetter(FieldKind kind);
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Connects (charset cp1251, auto-commit off, lenient sql_mode). Throws Error on failure.
+    void Connect(const ConnectParams& params);
+    void Disconnect();
+    // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.
+    bool Connected() const;
+    const ConnectParams& Params() const { return params_; }
+
+    void Use(const QString& database);            // "use `db`"; throws Error
+    QString CurrentDatabase();
+
+    // Runs one statement; returns the affected rows. Throws Error.
+    quint64 Execute(const QString& statement);
+    // Runs one statement that returns rows, stored in memory.
+    std::unique_ptr<Dataset> Open(const QString& statement);
+    // Runs one statement and streams its rows; no other statement may run on this connection meanwhile.
+    std::unique_ptr<RowStream> Stream(const QString& statement);
+
+    // With auto-commit off, writes wait for Commit; reads end their own transaction when no write is
+    // pending, so an idle connection holds no locks and the next read sees the latest committed data.
+    bool HasPendingWrites() const { return pendingWrites_; }
+    void Commit();
+    void Rollback();
+    void SetAutoCommit(bool on);
+
+    quint64 LastInsertId() const;
+    quint64 AffectedRows() const;
+    QString ServerVersion() const;
+    unsigned long ThreadId() const;
+
+    // Escapes a text for use between single quotes (cp1251 rules of the server).
+    QString Escape(const QString& text) const;
+    // A complete quoted literal: 'text' with escaping.
+    QString Quote(const QString& text) const;
+
+    st_mysql* Handle() const { return mysql_; }
+
+private:
+    void Check(int rc, const QString& statement);
+    void EndReadTransaction();
+    void Run(const QByteArray& bytes, const QString& statement);
+
+    st_mysql* mysql_ = nullptr;
+    bool connected_ = false;
+    bool pendingWrites_ = false;  // a write since the last commit or rollback
+    ConnectParams params_;
+};
+
+// The values of a stored or streamed row set.
+class Dataset {
+public:
+    Dataset(std::vector<FieldInfo> fields, std::vector<std::vector<std::optional<QByteArray>>> rows);
+
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    const FieldInfo& Field(int index) const { return fields_.at(index); }
+    // Index of a field by case-insensitive name, the first of duplicates winning; -1 when absent.
+    int FieldIndex(const QString& name) const;
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+    QString FieldLetter(const QString& name) const;
+
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecNo() const { return row_ + 1; }  // 1-based; 0 when empty
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const { return rows_.empty(); }
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool MoveTo(int recNo);  // 1-based
+
+    bool IsNull(const QString& field) const;
+    QString AsString(const QString& field) const;
+    qint64 AsInteger(const QString& field) const;
+    double AsFloat(const QString& field) const;
+    double AsDateTime(const QString& field) const;  // 0 for null and zero dates
+    bool AsBoolean(const QString& field) const;
+    QByteArray AsBytes(const QString& field) const;
+
+    bool IsNull(int index) const;
+    QString AsString(int index) const;
+    qint64 AsInteger(int index) const;
+    double AsFloat(int index) const;
+    double AsDateTime(int index) const;
+    QByteArray AsBytes(int index) const;
+    // The value as a QVariant of the field's kind (null for SQL NULL).
+    QVariant AsVariant(int index) const;
+
+    // Moves to the first row whose field equals value (texts compared case-insensitively when asked).
+    bool Locate(const QString& field, const QVariant& value, bool caseInsensitive = false);
+
+    // Replaces the rows with those of a fresh result (used by Query::Refresh).
+    void Reset(Dataset&& other);
+
+    const std::vector<std::optional<QByteArray>>& RawRow(int index) const { return rows_.at(index); }
+
+private:
+    const std::optional<QByteArray>& Cell(int index) const;
+    int Checked(const QString& field) const;
+
+    std::vector<FieldInfo> fields_;
+    std::vector<std::vector<std::optional<QByteArray>>> rows_;
+    int row_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+};
+
+// Forward-only rows read while they arrive; for long reads on a connection of their own.
+class RowStream {
+public:
+    RowStream(st_mysql* mysql, st_mysql_res* res, QString statement);
+    ~RowStream();
+    const std::vector<FieldInfo>& Fields() const { return fields_; }
+    // Fetches the next row; false at the end. Throws Error when the server fails midway.
+    bool Next();
+    bool IsNull(int index) const;
+    QByteArray Bytes(int index) const;
+    QString AsString(int index) const;
+
+private:
+    st_mysql* mysql_;
+    st_mysql_res* res_;
+    QString statement_;
+    std::vector<FieldInfo> fields_;
+    char** row_ = nullptr;
+    unsigned long* lengths_ = nullptr;
+};
+
+// A statement with named parameters ":name". Values are written as escaped literals by the connection:
+// a text is quoted and escaped, numbers are written in C form, a null QVariant is NULL, a QByteArray is a
+// binary literal, a QDate/QDateTime is a quoted date.
+class Query {
+public:
+    explicit Query(Connection& connection);
+
+    Query& Clear();
+    Query& Add(const QString& line);           // one line of the statement
+    Query& SetSQL(const QString& text);
+    QString SQL() const { return lines_.join('\n'); }
+
+    Query& Bind(const QString& name, const QVariant& value);
+    Query& BindText(const QString& name, const QString& value) { return Bind(name, QVariant(value)); }
+
+    // The statement with every parameter replaced by its literal. Throws Error for an unbound parameter.
+    QString Expanded() const;
+
+    std::unique_ptr<Dataset> Open();
+    quint64 Exec();
+    // Opens the statement into the dataset this query keeps (Refresh re-runs it keeping the row by id).
+    Dataset& OpenKept();
+    void Refresh(const QString& keyField = QStringLiteral("id"));
+    Dataset* Kept() { return kept_.get(); }
+
+    Connection& Conn() { return connection_; }
+
+private:
+    Connection& connection_;
+    QStringList lines_;
+    std::map<QString, QVariant> params_;  // by lower-cased name
+    std::unique_ptr<Dataset> kept_;
+};
+
+// One named parameter found in a statement.
+struct ParamRef {
+    QString name;
+    qsizetype position = 0;  // of the ':'
+    qsizetype length = 0;    // including the ':'
+};
+
+// Finds ":name" parameters outside quoted texts, back-quoted names and comments. "::" and ":=" are not
+// parameters; a ':' that follows a letter, digit or ':' is not one either (as in "hh:mm").
+std::vector<ParamRef> ScanParams(const QString& statement);
+
+// Writes a value as an SQL literal using the given text escaper.
+QString Literal(const QVariant& value, const std::function<QString(const QString&)>& escape);
+
+// Splits a script into statements on ";" outside quotes, back quotes and comments. Empty statements are
+// dropped; DELIMITER lines are honoured.
+QStringList SplitScript(const QString& script);
+
+struct ScriptError : Error {
+    ScriptError(const Error& e, int index, const QString& statement)
+        : Error(e.Code(), e.Message(), statement), index(index) {}
+    int index;  // 0-based number of the failed statement
+};
+
+// Runs a script statement by statement on the connection; throws ScriptError naming the statement that failed.
+// The progress callback (may be empty) gets the statement number and the count after each statement.
+int RunScript(Connection& connection, const QString& script,
+              const std::function<void(int, int)>& progress = {});
+
+// One column as the server describes it (information_schema).
+struct ColumnInfo {
+    QString name;
+    QString typeName;     // bare type name, lower case: "int", "varchar", "decimal"
+    QString columnType;   // full type: "int(11) unsigned"
+    int size = 0;         // display width or character length
+    int decimals = 0;
+    bool nullable = true;
+    std::optional<QString> defaultValue;  // nullopt when there is no default
+    QString extra;        // "auto_increment"...
+    QString comment;
+};
+std::vector<ColumnInfo> ListColumns(Connection& connection, const QString& table, const QString& database = {});
+
+}  // namespace sql

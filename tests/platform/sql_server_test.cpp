@@ -1,0 +1,163 @@
+// The database layer against the private MariaDB.
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::ScratchDatabase;
+
+class SqlServer : public ::testing::Test {
+protected:
+    ScratchDatabase db{ScratchDatabase::Empty};
+    sql::Connection& c = db.Conn();
+};
+
+TEST_F(SqlServer, FieldTypesGiveTheirLetters) {
+    c.Execute("create table typed (id int(11) not null auto_increment primary key, flag tinyint(1) default 0, "
+              "small tinyint(4), amount decimal(10,2), ratio double, name varchar(40), code char(3), born date, "
+              "stamp datetime, moment time, big bigint, note text, data blob) engine=InnoDB default charset=cp1251");
+    c.Execute("insert into typed values (1, 1, 5, 12.50, 0.25, 'Иванов', 'abc', '2020-02-29', "
+              "'2021-03-04 05:06:07', '10:11:12', 123456789012, 'текст', x'00ff')");
+    c.Execute("insert into typed (id, born, stamp) values (2, '0000-00-00', '0000-00-00 00:00:00')");
+    c.Commit();
+    auto ds = c.Open("select * from typed order by id");
+    struct Case { const char* field; const char* letter; };
+    const Case cases[] = {{"id", "N"},   {"flag", "L"},  {"small", "N"}, {"amount", "F"}, {"ratio", "F"},
+                          {"name", "C"}, {"code", "C"},  {"born", "D"},  {"stamp", "DT"}, {"moment", "U"},
+                          {"big", "U"},  {"note", "U"},  {"data", "U"},  {"", "U"}};
+    for (const auto& k : cases) EXPECT_EQ(ds->FieldLetter(k.field), k.letter) << k.field;
+
+    EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_EQ(ds->AsInteger("ID"), 1);
+    EXPECT_TRUE(ds->AsBoolean("flag"));
+    EXPECT_DOUBLE_EQ(ds->AsFloat("amount"), 12.5);
+    EXPECT_EQ(ds->AsString("amount"), "12.5");
+    EXPECT_EQ(ds->AsString("name"), QStringLiteral("Иванов"));
+    EXPECT_EQ(ds->AsDateTime("born"), tdt::EncodeDate(2020, 2, 29));
+    EXPECT_EQ(ds->AsString("born"), "29.02.2020");
+    EXPECT_DOUBLE_EQ(ds->AsDateTime("stamp"), tdt::EncodeDate(2021, 3, 4) + tdt::EncodeTime(5, 6, 7));
+    EXPECT_EQ(ds->AsString("note"), QStringLiteral("текст"));
+    EXPECT_EQ(ds->AsBytes("data"), QByteArray("\x00\xff", 2));
+    ds->Next();
+    EXPECT_EQ(ds->AsDateTime("born"), 0.0);
+    EXPECT_EQ(ds->AsDateTime("stamp"), 0.0);
+    EXPECT_EQ(ds->AsString("born"), "");
+    EXPECT_TRUE(ds->IsNull("name"));
+    ds->Next();
+    EXPECT_TRUE(ds->Eof());
+}
+
+TEST_F(SqlServer, DuplicateFieldNamesResolveToTheFirst) {
+    auto ds = c.Open("select 1 as `Id`, 2 as `id`");
+    EXPECT_EQ(ds->AsInteger("id"), 1);
+}
+
+TEST_F(SqlServer, BoundTextsArriveExactlyAsTyped) {
+    c.Execute("create table t (id int auto_increment primary key, s varchar(100)) default charset=cp1251");
+    const QString nasty = QStringLiteral("O'Brien\\\"; drop table t; -- :x ёЁ№");
+    sql::Query q(c);
+    q.Add("insert into t (s) values (:s)").Bind("s", nasty).Exec();
+    EXPECT_EQ(c.LastInsertId(), 1u);
+    c.Commit();
+    sql::Query r(c);
+    auto ds = r.Add("select s from t where s=:s").Bind("S", nasty).Open();
+    ASSERT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->AsString("s"), nasty);
+    sql::Query missing(c);
+    EXPECT_THROW(missing.Add("select :nobody").Open(), sql::Error);
+}
+
+TEST_F(SqlServer, LocateAndRefreshKeepTheCurrentRow) {
+    c.Execute("create table t (id int primary key, name varchar(20)) default charset=cp1251");
+    c.Execute("insert into t values (1,'Альфа'),(2,'Бета'),(3,'Гамма')");
+    c.Commit();
+    sql::Query q(c);
+    q.Add("select * from t order by id");
+    sql::Dataset& ds = q.OpenKept();
+    EXPECT_TRUE(ds.Locate("name", QStringLiteral("бета"), true));
+    EXPECT_EQ(ds.AsInteger("id"), 2);
+    EXPECT_FALSE(ds.Locate("name", QStringLiteral("бета"), false));
+    EXPECT_EQ(ds.AsInteger("id"), 2);  // a failed Locate leaves the row alone
+    EXPECT_TRUE(ds.Locate("id", 3));
+    c.Execute("insert into t values (0,'Ноль')");
+    c.Commit();
+    q.Refresh();
+    EXPECT_EQ(q.Kept()->RecordCount(), 4);
+    EXPECT_EQ(q.Kept()->AsInteger("id"), 3);
+    EXPECT_EQ(q.Kept()->RecNo(), 4);
+}
+
+TEST_F(SqlServer, ScriptRunnerRunsEachStatementAndNamesTheOneThatFailed) {
+    const QString script = QStringLiteral(
+        "create table s (id int primary key, txt varchar(50)) default charset=cp1251;\n"
+        "-- a comment; with a semicolon\n"
+        "insert into s values (1, 'a;b'), (2, 'it''s; fine');\n"
+        "/* another; */ insert into s values (3, \"x;\");\n");
+    EXPECT_EQ(sql::RunScript(c, script), 3);
+    c.Commit();
+    auto ds = c.Open("select txt from s order by id");
+    QStringList got;
+    for (; !ds->Eof(); ds->Next()) got << ds->AsString(0);
+    EXPECT_EQ(got, (QStringList{"a;b", "it's; fine", "x;"}));
+    try {
+        sql::RunScript(c, "insert into s values (4,'ok');\ninsert into nowhere values (1);\nselect 1;");
+        FAIL() << "expected a script error";
+    } catch (const sql::ScriptError& e) {
+        EXPECT_EQ(e.index, 1);
+        EXPECT_EQ(e.Statement(), "insert into nowhere values (1)");
+        EXPECT_EQ(e.Code(), 1146u);
+    }
+}
+
+TEST_F(SqlServer, SessionIsLenientAndManual) {
+    auto ds = c.Open("select @@session.sql_mode as m, @@autocommit as a, @@character_set_client as cs");
+    const QString mode = ds->AsString("m");
+    EXPECT_FALSE(mode.contains("STRICT"));
+    EXPECT_FALSE(mode.contains("NO_ZERO"));
+    EXPECT_FALSE(mode.contains("ANSI_QUOTES"));
+    EXPECT_EQ(ds->AsInteger("a"), 0);
+    EXPECT_EQ(ds->AsString("cs"), "cp1251");
+    // An idle connection holds no transaction open after a read.
+    EXPECT_FALSE(c.HasPendingWrites());
+    auto trx = c.Open("select count(*) from information_schema.innodb_trx where trx_mysql_thread_id=connection_id()");
+    EXPECT_EQ(trx->AsInteger(0), 0);
+    // Several statements in one call are refused on an ordinary connection.
+    EXPECT_THROW(c.Execute("select 1; select 2"), sql::Error);
+}
+
+TEST_F(SqlServer, ColumnCatalogueReportsBareTypesWidthsAndDefaults) {
+    c.Execute("create table cat (id int(11) unsigned not null auto_increment primary key, "
+              "name varchar(30) not null default '', sum decimal(12,2) default '0.00', "
+              "note text, d date default '0000-00-00', q char(5) default 'it''s') default charset=cp1251");
+    const auto cols = sql::ListColumns(c, "cat");
+    ASSERT_EQ(cols.size(), 6u);
+    EXPECT_EQ(cols[0].typeName, "int");
+    EXPECT_EQ(cols[0].size, 11);
+    EXPECT_FALSE(cols[0].defaultValue.has_value());
+    EXPECT_EQ(cols[0].extra, "auto_increment");
+    EXPECT_EQ(cols[1].size, 30);
+    EXPECT_EQ(cols[1].defaultValue.value_or("<none>"), "");
+    EXPECT_EQ(cols[2].size, 12);
+    EXPECT_EQ(cols[2].decimals, 2);
+    EXPECT_EQ(cols[2].defaultValue.value_or("<none>"), "0.00");
+    EXPECT_FALSE(cols[3].defaultValue.has_value());
+    EXPECT_EQ(cols[4].defaultValue.value_or("<none>"), "0000-00-00");
+    EXPECT_EQ(cols[5].defaultValue.value_or("<none>"), "it's");
+}
+
+TEST_F(SqlServer, StreamedRowsArriveInOrder) {
+    sql::Connection other;
+    other.Connect(db.Params());
+    c.Execute("create table n (i int primary key)");
+    c.Execute("insert into n select seq from seq_1_to_500");
+    c.Commit();
+    auto rows = other.Stream("select i from n order by i");
+    int count = 0, last = 0;
+    while (rows->Next()) {
+        last = rows->AsString(0).toInt();
+        ++count;
+    }
+    EXPECT_EQ(count, 500);
+    EXPECT_EQ(last, 500);
+}

@@ -1,0 +1,69 @@
+// Statement texts: the parameter scanner, literals and the script splitter (no server needed).
+#include "platform/sql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Names(const QString& s) {
+    QStringList out;
+    for (const auto& p : sql::ScanParams(s)) out << p.name;
+    return out;
+}
+}  // namespace
+
+TEST(SqlParams, FindsNamedParametersOutsideQuotesNamesAndComments) {
+    struct Case { const char* sql; QStringList names; };
+    const Case cases[] = {
+        {"update `t` set `a`=:value where id=1", {"value"}},
+        {"insert into t values (:a,:b, :c_1)", {"a", "b", "c_1"}},
+        {"select '2020-01-01 12:30:00' as d, :p", {"p"}},
+        {"select \"x :no\" , `odd:name`, :yes", {"yes"}},
+        {"select 1 -- :comment\n, :after", {"after"}},
+        {"select 1 # :hash\n, :x", {"x"}},
+        {"select /* :block */ :y", {"y"}},
+        {"select 'it''s :q' , :z", {"z"}},
+        {"select 'a\\' :still' , :w", {"w"}},
+        {"select @v:=1, a::int, 12:30", {}},
+        {"select :Имя", {"Имя"}},
+        {"select 1--:notcomment", {"notcomment"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Names(QString::fromUtf8(c.sql)), c.names) << c.sql;
+}
+
+TEST(SqlParams, LiteralsAreEscapedAndTyped) {
+    auto esc = [](const QString& s) {
+        QString r = s;
+        r.replace('\\', QStringLiteral("\\\\")).replace('\'', QStringLiteral("\\'"));
+        return r;
+    };
+    EXPECT_EQ(sql::Literal(QVariant(), esc), "NULL");
+    EXPECT_EQ(sql::Literal(QVariant(42), esc), "42");
+    EXPECT_EQ(sql::Literal(QVariant(qint64(-7)), esc), "-7");
+    EXPECT_EQ(sql::Literal(QVariant(1.5), esc), "1.5");
+    EXPECT_EQ(sql::Literal(QVariant(QStringLiteral("O'Neil")), esc), "'O\\'Neil'");
+    EXPECT_EQ(sql::Literal(QVariant(QByteArray("\x01\xff", 2)), esc), "X'01ff'");
+    EXPECT_EQ(sql::Literal(QVariant(QDate(2020, 2, 29)), esc), "'2020-02-29'");
+}
+
+TEST(SqlScript, SplitsOnSemicolonsOutsideQuotesAndComments) {
+    const QString script = QStringLiteral(
+        "-- header; comment\n"
+        "create table t (a varchar(10) default ';');\n"
+        "insert into t values ('x;y'), (\"q;\"), ('it''s;');\n"
+        "/* block; comment */\n"
+        "insert into `we;ird` values (1); # trailing; comment\n"
+        "/*!40101 SET NAMES cp1251 */;\n"
+        ";;\n"
+        "DELIMITER //\n"
+        "create procedure p() begin select 1; select 2; end//\n"
+        "DELIMITER ;\n"
+        "select 3");
+    const QStringList got = sql::SplitScript(script);
+    ASSERT_EQ(got.size(), 6) << got.join("\n|\n").toStdString();
+    EXPECT_EQ(got[0], "create table t (a varchar(10) default ';')");
+    EXPECT_EQ(got[1], "insert into t values ('x;y'), (\"q;\"), ('it''s;')");
+    EXPECT_EQ(got[2], "insert into `we;ird` values (1)");
+    EXPECT_EQ(got[3], "/*!40101 SET NAMES cp1251 */");
+    EXPECT_EQ(got[4], "create procedure p() begin select 1; select 2; end");
+    EXPECT_EQ(got[5], "select 3");
+}
