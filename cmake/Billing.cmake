@@ -19,13 +19,21 @@ function(billing_use_pch target)
   add_dependencies(${target} billing_pch)
 endfunction()
 
-# billing_library(name [deps...]): one static library of all sources in src/<name>.
+# billing_library(name dep): one static library of all sources in src/<name>, standing on the library before
+# it. A folder without sources yet makes no library; the next one then stands on the last that exists.
+set(BILLING_LAST_LIBRARY "" CACHE INTERNAL "")
 function(billing_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(BILLING_LAST_LIBRARY)
+    target_link_libraries(${name} PUBLIC ${BILLING_LAST_LIBRARY})
+  endif()
+  set(BILLING_LAST_LIBRARY ${name} CACHE INTERNAL "")
   billing_use_pch(${name})
   set(BILLING_ALL_LIBRARIES ${name} ${BILLING_ALL_LIBRARIES} CACHE INTERNAL "")
 endfunction()
