@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/shell_services.h"
+#include "database/report_period.h"
 #include "platform/sql.h"
 
 #include <QStringList>
@@ -85,4 +86,8 @@ private:
     std::unique_ptr<sql::Connection> connection_;
     sql::ConnectParams params_;
     bool haveParams_ = false;
+
+public:
+    // The report period (SetNowDate, SetDate); starts as the working month of the shell.
+    TReportPeriod ReportPeriod{shell_};
 };

@@ -1,5 +1,8 @@
 #include "platform/tdatetime.h"
 
+#include <QDateTime>
+
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -34,9 +37,58 @@ double EncodeDate(int year, int month, int day) {
     return static_cast<double>(DayNumber(year, month, day) - kEpoch);
 }
 
+bool TryEncodeDate(int year, int month, int day, double& value) {
+    if (!IsValidDate(year, month, day)) return false;
+    value = static_cast<double>(DayNumber(year, month, day) - kEpoch);
+    return true;
+}
+
 double EncodeTime(int hour, int minute, int second, int msec) {
     return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
 }
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, double& value) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+        return false;
+    value = EncodeTime(hour, minute, second, msec);
+    return true;
+}
+
+double DateOf(double value) { return std::trunc(value); }
+
+double TimeOf(double value) { return std::fabs(value - std::trunc(value)); }
+
+double IncMonth(double value, int months) {
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    const long long total = static_cast<long long>(y) * 12 + (m - 1) + months;
+    const long long ny = total >= 0 ? total / 12 : (total - 11) / 12;
+    const int nm = static_cast<int>(total - ny * 12) + 1;
+    if (ny < 1 || ny > 9999) throw std::invalid_argument("Invalid date: month increment leaves the calendar");
+    const int nd = std::min(d, DaysInMonth(static_cast<int>(ny), nm));
+    const double date = EncodeDate(static_cast<int>(ny), nm, nd);
+    const double time = TimeOf(value);
+    return date >= 0 ? date + time : date - time;
+}
+
+namespace {
+std::function<double()>& ClockFunction() {
+    static std::function<double()> clock;
+    return clock;
+}
+}  // namespace
+
+double Now() {
+    if (ClockFunction()) return ClockFunction()();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+}
+
+double Today() { return DateOf(Now()); }
+
+void SetClock(std::function<double()> clock) { ClockFunction() = std::move(clock); }
 
 void DecodeDate(double value, int& year, int& month, int& day) {
     long long n = static_cast<long long>(std::floor(value)) + kEpoch;  // day number since 01.01.0001

@@ -1,0 +1,29 @@
+#include "database/report_period.h"
+
+#include "common/dates.h"
+
+namespace {
+QString SqlText(double date) { return DateTimeToKey(2, QStringLiteral("-"), date); }
+}  // namespace
+
+TReportPeriod::TReportPeriod(ShellServices& shell) : shell_(&shell) { SetNowDate(); }
+
+void TReportPeriod::SetNowDate() {
+    // The working month of this module's shell (the routines of dates.h read the process-wide one).
+    const QString period = DateTimeToKey(1, QString(), shell_->WorkDate);
+    PeriodFromMonth = period;
+    PeriodToMonth = period;
+    PeriodFrom = PeriodToDate(period, QStringLiteral("min"));
+    PeriodTo = PeriodFrom;
+    PeriodFromSql = SqlText(PeriodFrom);
+    PeriodToSql = SqlText(PeriodTo);
+}
+
+void TReportPeriod::SetDate(const QString& from, const QString& to) {
+    PeriodFrom = PeriodToDate(from, QStringLiteral("min"));
+    PeriodTo = PeriodToDate(to, QStringLiteral("min"));
+    PeriodFromMonth = from.left(6);
+    PeriodToMonth = to.left(6);
+    PeriodFromSql = SqlText(PeriodFrom);
+    PeriodToSql = SqlText(PeriodTo);
+}
