@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include <cstdio>
+
 namespace {
 
 class AppShell : public ShellServices {
@@ -73,6 +75,15 @@ int main(int argc, char** argv) {
         pw = c.value(QStringLiteral("password"), pw);
     }
 
+    // Picture mode runs unattended: message boxes go to the error stream instead of waiting for a click.
+    class StderrMessages : public MessageService {
+        int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
+            fprintf(stderr, "message: %s\n", qPrintable(text));
+            return CancelButtonResult(buttons);
+        }
+    } stderrMessages;
+    if (parser.isSet(screenshot)) SetMessageService(&stderrMessages);
+
     AppShell shell;
     SetShell(&shell);
     TDMform dm(shell);
@@ -82,11 +93,11 @@ int main(int argc, char** argv) {
     window.resize(1024, 700);
     const QString db = parser.value(database);
     if (dm.Connection(h, QStringLiteral("mysql-5"), u, pw, db, p)) {
-        shell.catalog = &catalog;
         try {
             catalog.Preload(shell.LanguageCode);
+            shell.catalog = &catalog;
         } catch (const sql::Error&) {
-            // a database without captions shows the keys
+            // a database without a caption table shows the keys
         }
         LoadCaptions();
         window.setWindowTitle(QStringLiteral("%1 - [%2]").arg(dm.ProductNameRu, db));
