@@ -253,7 +253,7 @@ QString Value::ToText() const {
     case ValueKind::Null: break;
     case ValueKind::Logical: return u_.b ? QStringLiteral("True") : QStringLiteral("False");
     case ValueKind::Integer: return QString::number(u_.i);
-    case ValueKind::Float: return FloatToText(u_.d);
+    case ValueKind::Float: return GeneralFloatText(u_.d);
     case ValueKind::Currency: return CurrencyToText(u_.i);
     case ValueKind::Date: return DateTimeToText(u_.d);
     case ValueKind::Text: return text_;
@@ -296,7 +296,7 @@ QString VariantTypeLetter(const Value& value) {
 
 // ---------------------------------------------------------------------------------------------- texts
 
-QString FloatToText(double value) {
+QString GeneralFloatText(double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0.0) return QStringLiteral("0");

@@ -111,7 +111,7 @@ QString VariantTypeLetter(const Value& value);
 // Number and date texts, shared by the conversions above and by the compiler's literals.
 // The general decimal text of a number: 15 significant digits, "." separator, exponent form "1E20" or
 // "1.5E-7" when the number needs more than 15 integer digits or is below 0.0001; "NAN", "INF", "-INF".
-QString FloatToText(double value);
+QString GeneralFloatText(double value);
 // A currency amount (ten-thousandths) as text: "12.5", "-3", "0.0001".
 QString CurrencyToText(std::int64_t tenThousandths);
 // "dd.mm.yyyy", followed by " h:mm:ss" unless the time is exactly midnight.
