@@ -858,8 +858,7 @@ CREATE TABLE `countersval` (
   `date_upd` timestamp NOT NULL default CURRENT_TIMESTAMP,
   `author` int(11) unsigned NOT NULL default 1,
   PRIMARY KEY (`id`),
-  KEY `idowner` (`idowner`, `date_month`),
-  KEY `date_month` (`date_month`)
+  KEY `idowner` (`idowner`, `date_month`)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Показания счетчиков';
 
 CREATE TABLE `countershome` (
@@ -911,8 +910,7 @@ CREATE TABLE `countersvalhome` (
   `date_upd` timestamp NOT NULL default CURRENT_TIMESTAMP,
   `author` int(11) unsigned NOT NULL default 1,
   PRIMARY KEY (`id`),
-  KEY `idowner` (`idowner`, `date_month`),
-  KEY `date_month` (`date_month`)
+  KEY `idowner` (`idowner`, `date_month`)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Показания общедомовых счетчиков';
 
 CREATE TABLE `measure` (
