@@ -1,0 +1,53 @@
+// Conversions through LibreOffice run without a window: old binary workbooks to XLSX, and any workbook to CSV
+// for checks. Each run has a profile folder of its own, so runs in parallel do not wait for each other.
+#include "platform/xlsx/workbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace xlsx {
+
+namespace {
+QString OfficeProgram() {
+  for (const char* name : {"soffice", "libreoffice"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path;
+  }
+  return QString();
+}
+}  // namespace
+
+bool LibreOfficeAvailable() { return !OfficeProgram().isEmpty(); }
+
+QString ConvertWithLibreOffice(const QString& fileName, const QString& format, const QString& outFolder,
+                               int timeoutMs) {
+  const QString program = OfficeProgram();
+  if (program.isEmpty())
+    throw Error(QStringLiteral("\"%1\" is an old binary Excel workbook; reading it needs LibreOffice "
+                               "(package libreoffice-calc-nogui), which is not installed")
+                    .arg(QFileInfo(fileName).fileName()));
+  QTemporaryDir profile;
+  if (!profile.isValid()) throw Error(QStringLiteral("No temporary folder for LibreOffice"));
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                          format, QStringLiteral("--outdir"), outFolder, QFileInfo(fileName).absoluteFilePath()});
+  if (!process.waitForStarted(30000)) throw Error(QStringLiteral("LibreOffice cannot be started"));
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished(5000);
+    throw Error(QStringLiteral("LibreOffice did not finish converting \"%1\"").arg(fileName));
+  }
+  const QString extension = format.section(QLatin1Char(':'), 0, 0);
+  const QString result = QDir(outFolder).filePath(QFileInfo(fileName).completeBaseName() + QLatin1Char('.') + extension);
+  if (process.exitCode() != 0 || !QFileInfo::exists(result))
+    throw Error(QStringLiteral("LibreOffice could not convert \"%1\": %2")
+                    .arg(fileName, QString::fromLocal8Bit(process.readAll()).trimmed()));
+  return result;
+}
+
+}  // namespace xlsx
