@@ -1,0 +1,288 @@
+#include "platform/richdoc/container.h"
+
+#include "platform/richdoc/pictures.h"
+#include "platform/richdoc/rtf_reader.h"
+#include "platform/richdoc/zipio.h"
+
+#include "platform/codepage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace richdoc {
+
+namespace {
+
+const QByteArray kMime = QByteArrayLiteral("application/x-billing-richdoc");
+
+QString ColorText(const QColor& c) { return c.isValid() ? c.name() : QString(); }
+QColor TextColor(const QJsonValue& v) {
+    const QString s = v.toString();
+    return s.isEmpty() ? QColor() : QColor(s);
+}
+
+QJsonObject StylesJson(const Document& doc) {
+    QJsonArray text;
+    for (auto it = doc.textStyles.begin(); it != doc.textStyles.end(); ++it) {
+        const TextStyle& s = *it;
+        text.append(QJsonObject{{"no", it.key()}, {"font", s.fontName}, {"size", s.size},
+                                {"color", ColorText(s.color)}, {"back", ColorText(s.background)},
+                                {"bold", s.bold}, {"italic", s.italic}, {"underline", s.underline},
+                                {"strike", s.strikeOut}, {"standard", s.standard}});
+    }
+    QJsonArray para;
+    for (auto it = doc.paraStyles.begin(); it != doc.paraStyles.end(); ++it)
+        para.append(QJsonObject{{"no", it.key()}, {"align", int(it->alignment)}, {"indent", it->leftIndent},
+                                {"back", ColorText(it->background)}});
+    return QJsonObject{{"text", text}, {"para", para}};
+}
+
+void ReadStyles(const QJsonObject& o, Document& doc) {
+    if (o.contains("text")) {
+        doc.textStyles.clear();
+        for (const QJsonValue& v : o["text"].toArray()) {
+            const QJsonObject s = v.toObject();
+            TextStyle t;
+            t.fontName = s["font"].toString(t.fontName);
+            t.size = s["size"].toInt(t.size);
+            t.color = TextColor(s["color"]);
+            t.background = TextColor(s["back"]);
+            t.bold = s["bold"].toBool();
+            t.italic = s["italic"].toBool();
+            t.underline = s["underline"].toBool();
+            t.strikeOut = s["strike"].toBool();
+            t.standard = s["standard"].toBool(true);
+            doc.textStyles.insert(s["no"].toInt(), t);
+        }
+    }
+    if (o.contains("para")) {
+        doc.paraStyles.clear();
+        for (const QJsonValue& v : o["para"].toArray()) {
+            const QJsonObject s = v.toObject();
+            ParaStyle p;
+            p.alignment = Qt::Alignment(s["align"].toInt(Qt::AlignLeft));
+            p.leftIndent = s["indent"].toDouble();
+            p.background = TextColor(s["back"]);
+            doc.paraStyles.insert(s["no"].toInt(), p);
+        }
+    }
+}
+
+QJsonObject PageJson(const PageSetup& p) {
+    return QJsonObject{{"landscape", p.landscape},       {"marginLeft", p.marginLeft},
+                       {"marginRight", p.marginRight},   {"marginTop", p.marginTop},
+                       {"marginBottom", p.marginBottom}, {"header", p.header},
+                       {"footer", p.footer},             {"pageNumbering", p.pageNumbering},
+                       {"pageNumberPrefix", p.pageNumberPrefix}, {"readOnly", p.readOnly},
+                       {"generated", p.generated}};
+}
+
+PageSetup ReadPage(const QJsonObject& o) {
+    PageSetup p;
+    p.landscape = o["landscape"].toBool();
+    p.marginLeft = o["marginLeft"].toDouble(p.marginLeft);
+    p.marginRight = o["marginRight"].toDouble(p.marginRight);
+    p.marginTop = o["marginTop"].toDouble(p.marginTop);
+    p.marginBottom = o["marginBottom"].toDouble(p.marginBottom);
+    p.header = o["header"].toString();
+    p.footer = o["footer"].toString();
+    p.pageNumbering = o["pageNumbering"].toBool();
+    p.pageNumberPrefix = o["pageNumberPrefix"].toString();
+    p.readOnly = o["readOnly"].toBool();
+    p.generated = o["generated"].toBool();
+    return p;
+}
+
+// Our own properties of a format (those Qt's HTML does not keep).
+QJsonObject OwnProperties(const QTextFormat& f) {
+    QJsonObject o;
+    const auto props = f.properties();
+    for (auto it = props.begin(); it != props.end(); ++it)
+        if (it.key() > QTextFormat::UserProperty) o.insert(QString::number(it.key()), QJsonValue::fromVariant(it.value()));
+    return o;
+}
+
+template <class Format>
+void PutProperties(Format& f, const QJsonObject& o) {
+    for (auto it = o.begin(); it != o.end(); ++it) f.setProperty(it.key().toInt(), it.value().toVariant());
+}
+
+QJsonArray TablesJson(const Document& doc) {
+    QJsonArray out;
+    for (QTextTable* t : doc.Tables()) {
+        QJsonObject o;
+        o["props"] = OwnProperties(t->format());
+        QJsonArray widths;
+        for (const QTextLength& l : t->format().columnWidthConstraints())
+            widths.append(QJsonArray{int(l.type()), l.rawValue()});
+        o["widths"] = widths;
+        QJsonArray cells;
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) continue;
+                QJsonObject cf = OwnProperties(cell.format());
+                if (!cf.isEmpty()) cells.append(QJsonObject{{"r", r}, {"c", c}, {"props", cf}});
+            }
+        o["cells"] = cells;
+        out.append(o);
+    }
+    return out;
+}
+
+void ReadTables(const QJsonArray& a, Document& doc) {
+    const QList<QTextTable*> tables = doc.Tables();
+    for (int i = 0; i < a.size() && i < tables.size(); ++i) {
+        QTextTable* t = tables[i];
+        const QJsonObject o = a[i].toObject();
+        QTextTableFormat tf = t->format();
+        PutProperties(tf, o["props"].toObject());
+        const QJsonArray widths = o["widths"].toArray();
+        if (!widths.isEmpty()) {
+            QList<QTextLength> list;
+            for (const QJsonValue& w : widths)
+                list.append(QTextLength(QTextLength::Type(w.toArray()[0].toInt()), w.toArray()[1].toDouble()));
+            tf.setColumnWidthConstraints(list);
+        }
+        t->setFormat(tf);
+        for (const QJsonValue& v : o["cells"].toArray()) {
+            const QJsonObject c = v.toObject();
+            QTextTableCell cell = t->cellAt(c["r"].toInt(), c["c"].toInt());
+            if (!cell.isValid()) continue;
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            PutProperties(cf, c["props"].toObject());
+            cell.setFormat(cf);
+        }
+        ApplyTableLook(t);
+    }
+}
+
+QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
+
+LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
+    LoadResult r;
+    r.format = DocFormat::Container;
+    QList<ZipEntry> entries;
+    if (!ReadZip(bytes, entries)) {
+        r.error = QStringLiteral("Документ повреждён: архив не читается");
+        return r;
+    }
+    QMap<QString, QByteArray> files;
+    for (const ZipEntry& e : entries) files.insert(e.name, e.data);
+    doc.Clear();
+    ReadStyles(QJsonDocument::fromJson(files.value("styles.json")).object(), doc);
+    doc.page = ReadPage(QJsonDocument::fromJson(files.value("page.json")).object());
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (it.key().startsWith(QLatin1String("pictures/"))) {
+            const QImage image = QImage::fromData(it.value());
+            if (!image.isNull())
+                doc.Text().addResource(QTextDocument::ImageResource, QUrl(it.key().mid(9)), image);
+        }
+    doc.Text().setHtml(QString::fromUtf8(files.value("document.html")));
+    ReadTables(QJsonDocument::fromJson(files.value("tables.json")).object()["tables"].toArray(), doc);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace
+
+QString OldFormatMessage() {
+    return QStringLiteral(
+        "Документ сохранён в старом формате (RVF), который эта программа не читает. "
+        "Сохраните его в формате RTF в программе, где он был создан, и загрузите снова.");
+}
+
+DocFormat DetectFormat(const QByteArray& bytes) {
+    if (bytes.trimmed().isEmpty()) return DocFormat::Empty;
+    if (IsZip(bytes)) {
+        // The first entry of a container is "mimetype", stored, with our type as its content.
+        if (bytes.size() > 30 + 8 && bytes.mid(30, 8) == "mimetype" && bytes.indexOf(kMime) > 0)
+            return DocFormat::Container;
+        return DocFormat::Unknown;
+    }
+    QByteArray head = bytes.left(512);
+    if (head.startsWith("\xEF\xBB\xBF")) head = head.mid(3);
+    head = head.trimmed();
+    if (head.startsWith("{\\rtf")) return DocFormat::Rtf;
+    const QByteArray lower = head.toLower();
+    if (lower.startsWith("<!doctype html") || lower.startsWith("<html") || lower.contains("<body")) return DocFormat::Html;
+    // RVF begins with a line of whole numbers, the first negative (the header of the first item).
+    static const QRegularExpression rvfHead(QStringLiteral("^-\\d+( -?\\d+)+\\s*$"));
+    const QString firstLine = QString::fromLatin1(head.left(head.indexOf('\n') < 0 ? head.size() : head.indexOf('\n'))).trimmed();
+    if (rvfHead.match(firstLine).hasMatch() || bytes.contains("TRVStyle") || bytes.contains("RVStyle"))
+        return DocFormat::OldFormat;
+    return DocFormat::Unknown;
+}
+
+QByteArray SaveContainer(const Document& doc) {
+    QList<ZipEntry> entries;
+    entries.append({QStringLiteral("mimetype"), kMime, true});
+    entries.append({QStringLiteral("document.html"), doc.Text().toHtml().toUtf8()});
+    entries.append({QStringLiteral("styles.json"), Json(StylesJson(doc))});
+    entries.append({QStringLiteral("page.json"), Json(PageJson(doc.page))});
+    entries.append({QStringLiteral("tables.json"), Json(QJsonObject{{"tables", TablesJson(doc)}})});
+    const auto pictures = Pictures(doc.Text());
+    for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        it.value().save(&buffer, "PNG");
+        entries.append({QStringLiteral("pictures/") + it.key(), png});
+    }
+    QByteArray out;
+    WriteZip(entries, out);
+    return out;
+}
+
+bool SaveContainerFile(const Document& doc, const QString& path, QString* error) {
+    const QByteArray bytes = SaveContainer(doc);
+    QSaveFile f(path);
+    if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
+    LoadResult r;
+    r.format = DetectFormat(bytes);
+    switch (r.format) {
+    case DocFormat::Empty:
+        doc.Clear();
+        r.ok = true;
+        return r;
+    case DocFormat::Container: return LoadContainer(bytes, doc);
+    case DocFormat::Rtf:
+        r.ok = ReadRtf(bytes, doc, &r.error);
+        return r;
+    case DocFormat::Html: {
+        doc.Clear();
+        const QByteArray lower = bytes.left(2048).toLower();
+        const bool cp1251 = lower.contains("windows-1251") && !lower.contains("utf-8");
+        doc.Text().setHtml(cp1251 ? codepage::FromCp1251(bytes) : QString::fromUtf8(bytes));
+        r.ok = true;
+        return r;
+    }
+    case DocFormat::OldFormat: r.error = OldFormatMessage(); return r;
+    case DocFormat::Unknown: r.error = QStringLiteral("Формат документа не распознан"); return r;
+    }
+    return r;
+}
+
+LoadResult LoadDocumentFile(const QString& path, Document& doc) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        LoadResult r;
+        r.error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString());
+        return r;
+    }
+    return LoadDocument(f.readAll(), doc);
+}
+
+}  // namespace richdoc

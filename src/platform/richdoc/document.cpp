@@ -1,0 +1,564 @@
+#include "platform/richdoc/document.h"
+
+#include "platform/richdoc/pictures.h"
+
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+
+namespace richdoc {
+
+QColor FromColorValue(quint32 value) {
+    if (value == kNoColor) return QColor();
+    if ((value & 0xFF000000u) == 0x80000000u) {
+        // System colours: the window background and the face of buttons are light, the rest is text.
+        switch (value & 0xFF) {
+        case 5: return QColor(Qt::white);   // window
+        case 15: return QColor(0xF0, 0xF0, 0xF0);  // button face
+        default: return QColor(Qt::black);
+        }
+    }
+    if (value & 0xFF000000u) return QColor();  // "default" and other special values
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+quint32 ToColorValue(const QColor& color) {
+    if (!color.isValid()) return kNoColor;
+    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
+}
+
+// ---------------------------------------------------------------- styles
+
+QTextCharFormat TextStyle::ToFormat(int styleNo) const {
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{fontName});
+    f.setFontPointSize(size > 0 ? size : 10);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(italic);
+    f.setFontUnderline(underline);
+    f.setFontStrikeOut(strikeOut);
+    f.setForeground(color.isValid() ? color : QColor(Qt::black));
+    if (background.isValid()) f.setBackground(background);
+    if (styleNo >= 0) f.setProperty(TextStyleNo, styleNo);
+    return f;
+}
+
+TextStyle TextStyle::FromFormat(const QTextCharFormat& f) {
+    TextStyle s;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty()) s.fontName = families.first();
+    if (f.fontPointSize() > 0) s.size = qRound(f.fontPointSize());
+    s.bold = f.fontWeight() >= QFont::DemiBold;
+    s.italic = f.fontItalic();
+    s.underline = f.fontUnderline();
+    s.strikeOut = f.fontStrikeOut();
+    s.color = f.foreground().style() != Qt::NoBrush ? f.foreground().color() : QColor(Qt::black);
+    if (f.background().style() != Qt::NoBrush) s.background = f.background().color();
+    return s;
+}
+
+bool TextStyle::SameLook(const TextStyle& o) const {
+    return fontName.compare(o.fontName, Qt::CaseInsensitive) == 0 && size == o.size && color == o.color &&
+           background == o.background && bold == o.bold && italic == o.italic && underline == o.underline &&
+           strikeOut == o.strikeOut;
+}
+
+QTextBlockFormat ParaStyle::ToFormat(int paraNo) const {
+    QTextBlockFormat f;
+    f.setAlignment(alignment);
+    f.setLeftMargin(leftIndent);
+    if (background.isValid()) f.setBackground(background);
+    if (paraNo >= 0) f.setProperty(ParaStyleNo, paraNo);
+    return f;
+}
+
+QString PageSetup::PageLine(int pageNo, int count) const {
+    QString line = QStringLiteral("Лист %1 из %2 ").arg(pageNo).arg(count);
+    return pageNumberPrefix.isEmpty() ? line : pageNumberPrefix + QLatin1Char(' ') + line;
+}
+
+// ---------------------------------------------------------------- document
+
+namespace {
+
+// The standard sheet: 0 body, 1 title, 2 totals, 3 bold, 10 the page line, 11 and 12 table values.
+QMap<int, TextStyle> StandardTextStyles() {
+    QMap<int, TextStyle> m;
+    for (int i = 0; i <= 12; ++i) m[i] = TextStyle{};
+    m[1].size = 12;
+    m[1].bold = true;
+    m[2].bold = true;
+    m[3].bold = true;
+    m[4].italic = true;
+    m[5].underline = true;
+    m[6].size = 9;
+    m[7].size = 9;
+    m[7].bold = true;
+    m[8].size = 8;
+    m[9].size = 14;
+    m[9].bold = true;
+    m[10].size = 8;
+    m[12].bold = true;
+    return m;
+}
+
+QMap<int, ParaStyle> StandardParaStyles() {
+    QMap<int, ParaStyle> m;
+    m[0].alignment = Qt::AlignLeft;
+    m[1].alignment = Qt::AlignHCenter;
+    m[2].alignment = Qt::AlignRight;
+    m[3].alignment = Qt::AlignJustify;
+    return m;
+}
+
+void CollectTables(QTextFrame* frame, QList<QTextTable*>& out) {
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(child)) out.append(table);
+            CollectTables(child, out);
+        }
+    }
+}
+
+}  // namespace
+
+Document::Document() : textStyles(StandardTextStyles()), paraStyles(StandardParaStyles()) {
+    text_ = std::make_unique<QTextDocument>();
+    text_->setUndoRedoEnabled(false);
+    text_->setDefaultFont(Style(0).ToFormat(-1).font());
+}
+
+void Document::Clear() {
+    text_->clear();
+    freeEnd_ = true;
+}
+
+void Document::CopyFrom(const Document& other) {
+    text_.reset(other.text_->clone());
+    text_->setUndoRedoEnabled(false);
+    const auto pictures = Pictures(other.Text());
+    for (auto it = pictures.begin(); it != pictures.end(); ++it)
+        text_->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    textStyles = other.textStyles;
+    paraStyles = other.paraStyles;
+    page = other.page;
+}
+
+const TextStyle& Document::Style(int styleNo) const {
+    auto it = textStyles.find(styleNo);
+    if (it != textStyles.end()) return *it;
+    static const TextStyle fallback;
+    return textStyles.isEmpty() ? fallback : textStyles.first();
+}
+
+QTextCharFormat Document::CharFormat(int styleNo) const {
+    return Style(styleNo).ToFormat(styleNo);
+}
+
+QTextBlockFormat Document::BlockFormat(int paraNo) const {
+    auto it = paraStyles.find(paraNo);
+    return (it != paraStyles.end() ? *it : ParaStyle{}).ToFormat(paraNo);
+}
+
+int Document::FindOrAddStyle(const TextStyle& style) {
+    for (auto it = textStyles.begin(); it != textStyles.end(); ++it)
+        if (it->SameLook(style)) return it.key();
+    const int no = textStyles.isEmpty() ? 0 : textStyles.lastKey() + 1;
+    TextStyle added = style;
+    added.standard = false;
+    textStyles.insert(no, added);
+    return no;
+}
+
+int Document::StyleNoAt(const QTextCursor& cursor) const {
+    const QTextCharFormat f = cursor.charFormat();
+    const TextStyle look = TextStyle::FromFormat(f);
+    if (f.hasProperty(TextStyleNo)) {
+        const int no = f.intProperty(TextStyleNo);
+        if (textStyles.contains(no) && textStyles[no].SameLook(look)) return no;
+    }
+    for (auto it = textStyles.begin(); it != textStyles.end(); ++it)
+        if (it->SameLook(look)) return it.key();
+    return -1;
+}
+
+QTextCursor Document::End() const {
+    QTextCursor c(text_.get());
+    c.movePosition(QTextCursor::End);
+    return c;
+}
+
+bool Document::IsEmpty() const {
+    return text_->characterCount() <= 1 && Tables().isEmpty() && Pictures(*text_).isEmpty();
+}
+
+void Document::AddParagraph(const QString& text, int styleNo, int paraNo) {
+    QTextCursor c = End();
+    QTextBlockFormat bf = BlockFormat(paraNo);
+    // The free paragraph at the end (of an empty document, after a table or a page break) takes the text.
+    const bool reuse = c.block().length() <= 1 && (freeEnd_ || IsEmpty());
+    if (reuse) {
+        if (c.block().blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto)
+            bf.setPageBreakPolicy(c.block().blockFormat().pageBreakPolicy());
+        c.setBlockFormat(bf);
+        c.setBlockCharFormat(CharFormat(styleNo));
+    } else {
+        c.insertBlock(bf, CharFormat(styleNo));
+    }
+    AddText(text, styleNo);
+    freeEnd_ = false;
+}
+
+void Document::AddText(const QString& text, int styleNo) {
+    QTextCursor c = End();
+    const QTextCharFormat cf = CharFormat(styleNo);
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) c.insertBlock(c.blockFormat(), cf);
+        c.insertText(lines[i], cf);
+    }
+}
+
+void Document::AddPageBreak() {
+    QTextCursor c = End();
+    QTextBlockFormat bf = c.blockFormat();
+    bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (IsEmpty()) {
+        c.setBlockFormat(bf);
+        return;
+    }
+    c.insertBlock(bf);
+    freeEnd_ = true;
+}
+
+QTextTable* Document::AddTable(int rows, int cols) {
+    QTextCursor c = End();
+    QTextTableFormat tf;
+    tf.setBorderCollapse(true);
+    tf.setBorder(1);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setBorderBrush(QColor(Qt::gray));
+    tf.setCellPadding(2);
+    tf.setCellSpacing(0);
+    QTextTable* table = c.insertTable(qMax(1, rows), qMax(1, cols), tf);
+    const QTextCharFormat cf = CharFormat(0);
+    for (int r = 0; r < table->rows(); ++r)
+        for (int col = 0; col < table->columns(); ++col) {
+            QTextCursor cc = table->cellAt(r, col).firstCursorPosition();
+            cc.setBlockCharFormat(cf);
+            cc.setCharFormat(cf);
+        }
+    freeEnd_ = true;
+    return table;
+}
+
+QString Document::InsertPicture(QTextCursor& cursor, const QImage& image, int width, int height) {
+    const QStringList used = Pictures(*text_).keys();
+    QString name;
+    do {
+        name = QStringLiteral("picture%1.png").arg(nextPicture_++);
+    } while (used.contains(name));
+    text_->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(width > 0 ? width : image.width());
+    f.setHeight(height > 0 ? height : image.height());
+    cursor.insertImage(f);
+    return name;
+}
+
+void Document::AddPicture(const QImage& image, int width, int height) {
+    QTextCursor c = End();
+    if (c.block().length() > 1 || !freeEnd_) c.insertBlock();
+    if (IsEmpty()) c.setBlockFormat(BlockFormat(0));
+    InsertPicture(c, image, width, height);
+    freeEnd_ = false;
+}
+
+QList<QTextTable*> Document::Tables() const {
+    QList<QTextTable*> out;
+    CollectTables(text_->rootFrame(), out);
+    return out;
+}
+
+// ---------------------------------------------------------------- tables
+
+void AddCellText(Document& doc, QTextTable* table, int row, int col, const QString& text, int styleNo,
+                 int paraNo) {
+    if (!table) return;
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return;
+    QTextCursor c = cell.lastCursorPosition();
+    const QTextCharFormat cf = doc.CharFormat(styleNo);
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) c.insertBlock(doc.BlockFormat(paraNo), cf);
+        if (c.block().length() <= 1) c.setBlockCharFormat(cf);
+        c.insertText(lines[i], cf);
+    }
+}
+
+void SetCellParaStyle(Document& doc, QTextTable* table, int row, int col, int paraNo) {
+    if (!table) return;
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return;
+    const QTextBlockFormat bf = doc.BlockFormat(paraNo);
+    const int end = cell.lastCursorPosition().position();
+    QTextCursor c = cell.firstCursorPosition();
+    while (true) {
+        c.setBlockFormat(bf);
+        if (c.block().position() + c.block().length() > end) break;
+        if (!c.movePosition(QTextCursor::NextBlock)) break;
+    }
+}
+
+QString CellText(QTextTable* table, int row, int col) {
+    if (!table) return {};
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return {};
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    QString s = c.selectedText();
+    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return s;
+}
+
+void SetCellProperty(QTextTable* table, int row, int col, int property, const QVariant& value) {
+    if (!table) return;
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return;
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    f.setProperty(property, value);
+    cell.setFormat(f);
+}
+
+QVariant CellProperty(QTextTable* table, int row, int col, int property) {
+    if (!table) return {};
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return {};
+    return cell.format().property(property);
+}
+
+void SetColumnWidth(QTextTable* table, int col, int pixels) {
+    if (!table || col < 0 || col >= table->columns()) return;
+    QTextTableFormat tf = table->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    while (widths.size() < table->columns()) widths.append(QTextLength());
+    widths[col] = pixels > 0 ? QTextLength(QTextLength::FixedLength, pixels) : QTextLength();
+    tf.setColumnWidthConstraints(widths);
+    table->setFormat(tf);
+    SetCellProperty(table, 0, col, CellBestWidth, pixels);
+}
+
+void SetCellVAlign(QTextTable* table, int row, int col, int valign) {
+    if (!table) return;
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return;
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    f.setVerticalAlignment(valign == 1 ? QTextCharFormat::AlignMiddle
+                           : valign == 2 ? QTextCharFormat::AlignBottom
+                                         : QTextCharFormat::AlignTop);
+    f.setProperty(CellVAlign, valign);
+    cell.setFormat(f);
+}
+
+void SetCellBackground(QTextTable* table, int row, int col, quint32 color) {
+    if (!table) return;
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return;
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    if (color == kNoColor)
+        f.clearBackground();
+    else
+        f.setBackground(FromColorValue(color));
+    f.setProperty(CellColor, color);
+    cell.setFormat(f);
+}
+
+void SetCellBorderColor(QTextTable* table, int row, int col, quint32 color) {
+    if (!table) return;
+    QTextTableCell cell = table->cellAt(row, col);
+    if (!cell.isValid()) return;
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    f.setProperty(CellBorderColor, color);
+    if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
+    cell.setFormat(f);
+}
+
+bool MergeCells(QTextTable* table, int row, int col, int colSpan, int rowSpan) {
+    if (!table || row < 0 || col < 0 || colSpan < 1 || rowSpan < 1 || row + rowSpan > table->rows() ||
+        col + colSpan > table->columns())
+        return false;
+    for (int r = row; r < row + rowSpan; ++r)
+        for (int c = col; c < col + colSpan; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c || cell.rowSpan() != 1 || cell.columnSpan() != 1)
+                return false;
+        }
+    table->mergeCells(row, col, rowSpan, colSpan);
+    return true;
+}
+
+void SetTableProperty(QTextTable* table, int property, const QVariant& value) {
+    if (!table) return;
+    QTextTableFormat tf = table->format();
+    tf.setProperty(property, value);
+    table->setFormat(tf);
+}
+
+QVariant TableProperty(QTextTable* table, int property) {
+    return table ? table->format().property(property) : QVariant();
+}
+
+namespace {
+
+QTextFrameFormat::BorderStyle QtBorderStyle(int type) {
+    switch (type) {
+    case BorderRaised:
+    case BorderRaisedColor: return QTextFrameFormat::BorderStyle_Outset;
+    case BorderLowered:
+    case BorderLoweredColor: return QTextFrameFormat::BorderStyle_Inset;
+    default: return QTextFrameFormat::BorderStyle_Solid;
+    }
+}
+
+}  // namespace
+
+void ApplyTableLook(QTextTable* table) {
+    if (!table) return;
+    QTextTableFormat tf = table->format();
+    auto prop = [&](int p, int fallback) { return tf.hasProperty(p) ? tf.intProperty(p) : fallback; };
+    tf.setBorderCollapse(true);
+    if (tf.hasProperty(TableBorderWidth)) tf.setBorder(prop(TableBorderWidth, 1));
+    if (tf.hasProperty(TableBorderType)) tf.setBorderStyle(QtBorderStyle(prop(TableBorderType, 0)));
+    if (tf.hasProperty(TableBorderColor) && quint32(prop(TableBorderColor, 0)) != kNoColor)
+        tf.setBorderBrush(FromColorValue(quint32(prop(TableBorderColor, 0))));
+    if (tf.hasProperty(TableColor)) {
+        const quint32 color = quint32(prop(TableColor, 0));
+        if (color == kNoColor)
+            tf.clearBackground();
+        else
+            tf.setBackground(FromColorValue(color));
+    }
+    if (tf.hasProperty(TableCellPadding)) tf.setCellPadding(qMax(0, prop(TableCellPadding, 0)));
+    if (tf.hasProperty(TableCellHSpacing)) tf.setCellSpacing(qMax(0, prop(TableCellHSpacing, 0)));
+    if (tf.hasProperty(TableBestWidth)) {
+        const int w = prop(TableBestWidth, 0);
+        tf.setWidth(w > 0 ? QTextLength(QTextLength::FixedLength, w) : QTextLength());
+    }
+    table->setFormat(tf);
+
+    const bool cellWidth = tf.hasProperty(TableCellBorderWidth);
+    const bool cellColor = tf.hasProperty(TableCellBorderColor);
+    const bool cellType = tf.hasProperty(TableCellBorderType);
+    if (!cellWidth && !cellColor && !cellType) return;
+    for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            if (cellWidth) f.setBorder(qMax(0, prop(TableCellBorderWidth, 1)));
+            if (cellType) f.setBorderStyle(QtBorderStyle(prop(TableCellBorderType, 0)));
+            quint32 color = f.hasProperty(CellBorderColor) ? quint32(f.intProperty(CellBorderColor)) : kNoColor;
+            if (color == kNoColor && cellColor) color = quint32(prop(TableCellBorderColor, 0));
+            if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
+            cell.setFormat(f);
+        }
+}
+
+// ---------------------------------------------------------------- placeholders
+
+QTextCursor FindWord(const QTextDocument& doc, const QString& marker, const QTextCursor& from) {
+    if (marker.isEmpty()) return {};
+    return doc.find(marker, from, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+}
+
+void ReplaceSelection(QTextCursor& cursor, const QString& value) {
+    QTextCursor probe(cursor.document());
+    probe.setPosition(cursor.selectionStart() + (cursor.hasSelection() ? 1 : 0));
+    const QTextCharFormat f = probe.charFormat();
+    QString v = value;
+    v.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    cursor.insertText(v, f);
+}
+
+int ReplaceText(Document& doc, const QString& marker, const QString& value, int maxCount) {
+    int count = 0;
+    QTextCursor at(&doc.Text());
+    while (maxCount <= 0 || count < maxCount) {
+        QTextCursor found = FindWord(doc.Text(), marker, at);
+        if (found.isNull()) break;
+        ReplaceSelection(found, value);
+        at = found;
+        ++count;
+    }
+    return count;
+}
+
+namespace {
+
+// A copy of a document whose pictures carry names not yet used in the target, with those pictures added there.
+std::unique_ptr<QTextDocument> CloneForInsert(const Document& source, Document& target) {
+    std::unique_ptr<QTextDocument> copy(source.Text().clone());
+    const auto pictures = Pictures(source.Text());
+    if (pictures.isEmpty()) return copy;
+    QStringList used = Pictures(target.Text()).keys();
+    QMap<QString, QString> renamed;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+        QString name = it.key();
+        for (int n = 1; used.contains(name); ++n) name = QStringLiteral("picture-i%1-%2").arg(n).arg(it.key());
+        used.append(name);
+        renamed[it.key()] = name;
+        target.Text().addResource(QTextDocument::ImageResource, QUrl(name), it.value());
+    }
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+        for (auto f = b.begin(); !f.atEnd(); ++f) {
+            const QTextFragment frag = f.fragment();
+            if (!frag.charFormat().isImageFormat()) continue;
+            QTextImageFormat img = frag.charFormat().toImageFormat();
+            if (!renamed.contains(img.name())) continue;
+            img.setName(renamed[img.name()]);
+            QTextCursor c(copy.get());
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(img);
+        }
+    return copy;
+}
+
+}  // namespace
+
+void InsertDocument(const Document& source, Document& target, QTextCursor& at) {
+    auto copy = CloneForInsert(source, target);
+    at.insertFragment(QTextDocumentFragment(copy.get()));
+}
+
+void AppendDocument(const Document& source, Document& target) {
+    auto copy = CloneForInsert(source, target);
+    QTextCursor c = target.End();
+    if (!target.IsEmpty()) c.insertBlock();
+    c.insertFragment(QTextDocumentFragment(copy.get()));
+}
+
+FoundTable FindTable(const Document& doc, const QString& marker) {
+    FoundTable r;
+    QTextCursor found = FindWord(doc.Text(), marker, QTextCursor(const_cast<QTextDocument*>(&doc.Text())));
+    if (found.isNull()) return r;
+    r.marker = found;
+    QTextCursor probe(found.document());
+    probe.setPosition(found.selectionStart() + 1);
+    r.styleNo = doc.StyleNoAt(probe);
+    r.table = found.currentTable();
+    if (r.table) {
+        const QTextTableCell cell = r.table->cellAt(found);
+        r.row = cell.row();
+        r.col = cell.column();
+    }
+    return r;
+}
+
+}  // namespace richdoc
