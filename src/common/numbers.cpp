@@ -1,6 +1,7 @@
 #include "common/numbers.h"
 
 #include "common/text_helpers.h"
+#include "platform/value.h"
 
 #include <algorithm>
 #include <charconv>
@@ -373,6 +374,18 @@ bool IsFloatText(const QString& text) {
     t.replace(u',', u'.');
     double v = 0;
     return TryStrToFloat(t, v);
+}
+
+bool IsNumberVariant(const Value& value) {
+    switch (value.Kind()) {
+    case ValueKind::Float:
+    case ValueKind::Currency:
+        return true;
+    case ValueKind::Integer:
+        return value.Width() != IntWidth::UInt32;
+    default:
+        return false;
+    }
 }
 
 // ---- Rounding and formatting ----

@@ -11,6 +11,8 @@
 #include <QChar>
 #include <QString>
 
+class Value;
+
 // The thousands separator of grouped numbers.
 inline constexpr QChar kThousandSeparator = QChar(u' ');
 
@@ -45,6 +47,9 @@ double TextToFloat(const QString& text);
 
 // True when the text, with "," read as ".", is a valid float text.
 bool IsFloatText(const QString& text);
+
+// True for a value holding a float, a currency amount or an integer of any width but the unsigned 32-bit one.
+bool IsNumberVariant(const Value& value);
 
 // ---- Rounding and formatting --------------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 
 #include "common/numbers.h"
 #include "platform/codepage.h"
+#include "platform/tdatetime.h"
+#include "platform/value.h"
 
 #include <algorithm>
 
@@ -203,6 +205,31 @@ int ListItemIndex(const QString& text, const QString& item, const QString& delim
         } else {
             current += c;
         }
+    }
+    return 0;
+}
+
+int VariantListIndex(const Value& value, const QString& list, const QString& delim) {
+    const QString letter = VariantTypeLetter(value);
+    QString text;
+    if (letter == QStringLiteral("N")) {
+        text = QString::number(value.ToInt64());
+    } else if (letter == QStringLiteral("C")) {
+        text = value.RawText();
+    } else if (letter == QStringLiteral("D")) {
+        int y = 0;
+        int m = 0;
+        int d = 0;
+        tdt::DecodeDate(value.ToDate(), y, m, d);
+        text = QStringLiteral("%1.%2.%3").arg(d, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0')).arg(y, 4, 10, QChar(u'0'));
+    } else if (letter == QStringLiteral("L")) {
+        text = BoolToDigit(value.RawLogical());
+    } else {
+        return 0;
+    }
+    const int count = CountChar(delim, list);
+    for (int i = 1; i <= count; ++i) {
+        if (GetListItem(list, i, delim) == text) return i;
     }
     return 0;
 }

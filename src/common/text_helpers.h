@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class Value;
+
 // ---- Letters, trimming and case ----
 
 bool IsAlphaChar(QChar c);  // a letter of the code page's alphabet
@@ -46,6 +48,9 @@ int CountChar(const QString& ch, const QString& text);
 // The number of the first item equal to Item (exact, untrimmed) among the items followed by a delimiter;
 // 0 when absent.
 int ListItemIndex(const QString& text, const QString& item, const QString& delim);
+// The number of the first of the counted items equal to the value's text by its type letter: N the integer
+// in decimal, C the text, D "dd.mm.yyyy", L "1" or "0"; 0 when none matches or the value has no such letter.
+int VariantListIndex(const Value& value, const QString& list, const QString& delim);
 // 0-based index of the first equal element; -1 when absent.
 int IndexOfText(const QString& text, const QStringList& values);
 int IndexOfInt(int value, const QList<int>& values);

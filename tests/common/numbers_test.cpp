@@ -1,4 +1,6 @@
 #include "common/numbers.h"
+#include "platform/tdatetime.h"
+#include "platform/value.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,21 @@ TEST(NumberParsing, PlatformParsesAndFloatTextCheck) {
     for (const char* good : {"1,5", "1.5", "1e3", " 2 ", ".5", "5.", "-0.25E-2"}) EXPECT_TRUE(IsFloatText(good)) << good;
     for (const char* bad : {"", "abc", "1.2.3", "-", "1e", "1 000"}) EXPECT_FALSE(IsFloatText(bad)) << bad;
     EXPECT_EQ(StrToFloat("-0.25E-2"), -0.0025);
+}
+
+TEST(NumberParsing, NumberVariantsAreFloatsCurrencyAndIntegersButLongWords) {
+    EXPECT_TRUE(IsNumberVariant(Value(1.5)));
+    EXPECT_TRUE(IsNumberVariant(Value::Currency(12345)));
+    for (IntWidth w : {IntWidth::Int8, IntWidth::UInt8, IntWidth::Int16, IntWidth::UInt16, IntWidth::Int32,
+                       IntWidth::Int64}) {
+        EXPECT_TRUE(IsNumberVariant(Value::Integer(5, w)));
+    }
+    EXPECT_FALSE(IsNumberVariant(Value::Integer(5, IntWidth::UInt32)));
+    EXPECT_FALSE(IsNumberVariant(Value("5")));
+    EXPECT_FALSE(IsNumberVariant(Value(true)));
+    EXPECT_FALSE(IsNumberVariant(Value::Date(tdt::EncodeDate(2020, 1, 1))));
+    EXPECT_FALSE(IsNumberVariant(Value()));
+    EXPECT_FALSE(IsNumberVariant(Value::Null()));
 }
 
 TEST(FormatFixed, FixedAndGroupedTexts) {

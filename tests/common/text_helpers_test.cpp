@@ -1,6 +1,8 @@
 #include "common/convert_error.h"
 #include "common/text_helpers.h"
 #include "platform/codepage.h"
+#include "platform/tdatetime.h"
+#include "platform/value.h"
 
 #include "support/testdb.h"
 
@@ -37,6 +39,14 @@ TEST(ListItems, ReadReplaceInsertAndCount) {
     EXPECT_EQ(ListItemIndex("a;b;c", "c", ";"), 0);  // the last item has no delimiter
     EXPECT_EQ(ListItemIndex("a;b;c;", "c", ";"), 3);
     EXPECT_EQ(ListItemIndex("a;b;c;", "B", ";"), 0);
+    const QString list = "7;abc;05.03.2021;1;x";
+    EXPECT_EQ(VariantListIndex(Value(7), list, ";"), 1);
+    EXPECT_EQ(VariantListIndex(Value::Integer(1, IntWidth::Int16), list, ";"), 4);
+    EXPECT_EQ(VariantListIndex(Value("abc"), list, ";"), 2);
+    EXPECT_EQ(VariantListIndex(Value::Date(tdt::EncodeDate(2021, 3, 5) + 0.5), list, ";"), 3);
+    EXPECT_EQ(VariantListIndex(Value(true), list, ";"), 4);
+    EXPECT_EQ(VariantListIndex(Value("x"), list, ";"), 0);  // the last item is not counted
+    EXPECT_EQ(VariantListIndex(Value(), "0;;", ";"), 0);    // no type letter
     EXPECT_EQ(IndexOfText("b", {"a", "b"}), 1);
     EXPECT_EQ(IndexOfText("c", {}), -1);
     EXPECT_EQ(IndexOfInt(3, {1, 2, 3}), 2);
