@@ -3,6 +3,8 @@
 // installed instance through Shell().
 #pragma once
 
+#include "common/interface_items.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -35,6 +37,9 @@ public:
     // The settings block: "report.exceldefault", "out.skipempty", "dump.prefix", "dump.zip",
     // "autosave.accounts"...
     QVariantMap Settings;
+    // The ten standard buttons of list windows (New ... Select): names, captions, images and which of them
+    // every list window shows.
+    TArrMyInterface StdButtons = DefaultStdButtons();
 };
 
 // The process-wide shell services; a default instance (captions are the keys themselves) until one is set.

@@ -1,0 +1,327 @@
+#include "common/files_helpers.h"
+
+#include "common/dates.h"
+#include "common/interface_items.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "platform/appdirs.h"
+#include "platform/codepage.h"
+#include "platform/tdatetime.h"
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QUuid>
+
+// ---- User roles ----
+
+namespace {
+const char* const kRoles[] = {"Супер Администратор", "Администратор", "Бухгалтер-Кассир",
+                              "Контролер",           "Юрист",         "Пользователь"};
+}
+
+QString UserRoleName(int level) {
+    if (level < 0) level = 0;
+    if (level > 5) level = 5;
+    return QString::fromUtf8(kRoles[level]);
+}
+
+int FillUserRoles(QStringList& strings) {
+    strings.clear();
+    for (const char* role : kRoles) strings << QString::fromUtf8(role);
+    return 5;
+}
+
+// ---- Folders and work files ----
+
+QString SpecialFolder(int id) {
+    if (id == 0) return appdirs::UserDataFolder();
+    if (id == 1) return QStandardPaths::standardLocations(QStandardPaths::AppDataLocation).value(1);
+    return QString();
+}
+
+QString DatabaseWorkFolder() { return SpecialFolder(0) + QLatin1Char('/') + SafeFileName(Shell().DatabaseName); }
+
+bool CreateWorkFolders() {
+    const QString base = DatabaseWorkFolder();
+    for (const char* sub : {"Backup", "Cookies", "Work", "Txt", "FR"})
+        if (!QDir().mkpath(base + QLatin1Char('/') + QLatin1String(sub))) return false;
+    return true;
+}
+
+QString TxtFilePath(const QString& base, const QString& ext, quint16 number) {
+    QString path = DatabaseWorkFolder() + QStringLiteral("/Txt/") + SafeFileName(base) + QLatin1Char('_') +
+                   QString::number(Shell().UserId);
+    if (number != 0) path += QLatin1Char('_') + QString::number(number);
+    return path + QLatin1Char('.') + ext;
+}
+
+void AppendLogLine(const QString& text, const QString& fileName) {
+    QString name = fileName;
+    if (name.isEmpty()) {
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(tdt::Today(), y, m, d);
+        name = DatabaseWorkFolder() + QStringLiteral("/FR/") +
+               QStringLiteral("%1-%2-%3.txt").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(
+                   d, 2, 10, QLatin1Char('0'));
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\"").arg(name));
+    const QByteArray bytes = codepage::ToCp1251(text) + "\r\n";
+    if (file.write(bytes) != bytes.size()) throw EInOutError(QStringLiteral("Cannot write file \"%1\"").arg(name));
+}
+
+// ---- Files ----
+
+qint64 FileSizeOf(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return file.size();
+}
+
+qint64 CopyFileRange(const QString& source, const QString& dest, qint64 offset, qint64 size) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) throw EInOutError(QStringLiteral("Cannot open file \"%1\"").arg(source));
+    const qint64 remaining = std::max<qint64>(0, in.size() - std::max<qint64>(0, offset));
+    const qint64 count = (size <= 0 || size > remaining) ? remaining : size;
+    QFile out(dest);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(dest));
+    if (!in.seek(std::max<qint64>(0, offset))) throw EInOutError(QStringLiteral("Cannot read file \"%1\"").arg(source));
+    qint64 copied = 0;
+    while (copied < count) {
+        const QByteArray chunk = in.read(std::min<qint64>(count - copied, 1 << 20));
+        if (chunk.isEmpty()) throw EInOutError(QStringLiteral("Cannot read file \"%1\"").arg(source));
+        if (out.write(chunk) != chunk.size())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\"").arg(dest));
+        copied += chunk.size();
+    }
+    return copied;
+}
+
+int PrependLine(const QString& fileName, const QString& line) {
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly)) throw EInOutError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+    QByteArray rest = in.readAll();
+    in.close();
+    if (!rest.isEmpty() && !rest.endsWith('\n') && !rest.endsWith('\r')) rest += "\r\n";
+    QSaveFile out(fileName);  // a temporary file beside the target, renamed over it on commit
+    if (!out.open(QIODevice::WriteOnly)) throw EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+    out.write(codepage::ToCp1251(line) + "\r\n");
+    out.write(rest);
+    if (!out.commit()) throw EInOutError(QStringLiteral("Cannot write file \"%1\"").arg(fileName));
+    return int(line.size());
+}
+
+void DeleteFileIfExists(const QString& fileName) {
+    if (QFileInfo::exists(fileName)) QFile::remove(fileName);
+}
+
+QString FileNameOnly(const QString& path) {
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString name = p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+namespace {
+QStringList ExtensionList(const QString& exts) {
+    QStringList list;
+    const int count = CountChar(QStringLiteral(";"), exts);
+    for (int i = 1; i <= count; ++i) {
+        const QString e = GetListItem(exts, i, QStringLiteral(";"));
+        if (!e.isEmpty()) list << e;
+    }
+    return list;
+}
+}  // namespace
+
+QString FileFilterText(const QString& exts) {
+    QStringList parts;
+    for (const QString& e : ExtensionList(exts))
+        parts << e + QStringLiteral(" (*.") + e + QStringLiteral(")|*.") + e;
+    return parts.join(QLatin1Char('|'));
+}
+
+QString FileFilterQt(const QString& exts) {
+    QStringList parts;
+    for (const QString& e : ExtensionList(exts)) parts << e + QStringLiteral(" (*.") + e + QLatin1Char(')');
+    return parts.join(QStringLiteral(";;"));
+}
+
+bool ShellOpen(const QString& fileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); }
+
+// ---- Colours ----
+
+QColor TColorToQColor(int color) {
+    if (color < 0) return QColor();
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+int QColorToTColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
+
+namespace {
+int Rgb(unsigned rgb) { return int(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)); }
+
+int HexPrefixValue(const QString& pair) {
+    int value = 0;
+    for (QChar c : pair) {
+        const int d = QString(c).toInt(nullptr, 16);
+        const bool isHex = (c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        if (!isHex) break;
+        value = value * 16 + d;
+    }
+    return value;
+}
+}  // namespace
+
+int ColorByName(const QString& name, const QString& /*kind*/, int offset) {
+    static const QHash<QString, unsigned> table = {
+        {"cream", 0xFFFBF0},   {"ivory", 0xFFFFF0},    {"snow", 0xFFFAFA},     {"azure", 0xF0FFFF},
+        {"lemon", 0xFFFACD},   {"honey", 0xF0FFF0},    {"cornsilk", 0xFFF8DC}, {"peach", 0xFFDAB9},
+        {"seashell", 0xFFF5EE}, {"lightskyblue", 0x87CEFA}, {"ltgray1", 0xFEFEFE}, {"ltgray2", 0xF3F3F3},
+        {"ltgray3", 0xEEEEEE}, {"ltgray4", 0xE3E3E3},  {"ltgray5", 0xDEDEDE},  {"ltgray6", 0xD3D3D3},
+        {"ltgray7", 0xCECECE}, {"ltgray8", 0xC3C3C3},  {"ltgray9", 0xBEBEBE},  {"ltgray10", 0xB3B3B3},
+        {"ltgray11", 0xAEAEAE}, {"ltgray12", 0xA3A3A3}, {"gray", 0x808080},    {"ltgray", 0xC0C0C0},
+        {"dkgray", 0x808080},  {"lime", 0x00FF00},     {"green", 0x008000},    {"fuchsia", 0xFF00FF},
+        {"blue", 0x0000FF},    {"aqua", 0x00FFFF},     {"red", 0xFF0000},      {"black", 0x000000},
+        {"maroon", 0x800000},  {"navy", 0x000080},     {"olive", 0x808000},    {"purple", 0x800080},
+        {"silver", 0xC0C0C0},  {"teal", 0x008080},     {"white", 0xFFFFFF},    {"yellow", 0xFFFF00}};
+    const auto it = table.find(name);
+    return (it != table.end() ? Rgb(it.value()) : HtmlToColor(name)) + offset;
+}
+
+int HtmlToColor(const QString& text) {
+    if (text.size() != 7 || text[0] != QLatin1Char('#')) return Rgb(0xFFFFFF);
+    const int r = HexPrefixValue(text.mid(1, 2));
+    const int g = HexPrefixValue(text.mid(3, 2));
+    const int b = HexPrefixValue(text.mid(5, 2));
+    return r | (g << 8) | (b << 16);
+}
+
+// ---- Style names ----
+
+namespace {
+int IndexIn(const QString& name, std::initializer_list<const char*> names, int fallback) {
+    int i = 0;
+    for (const char* n : names) {
+        if (name == QLatin1String(n)) return i;
+        ++i;
+    }
+    return fallback;
+}
+}  // namespace
+
+int TabStyleByName(const QString& name) {
+    return IndexIn(LowerText(name),
+                   {"singleslant", "doubleslant", "cutcorner", "roundcorner", "backslant", "squarecorners"}, 0);
+}
+int PenStyleByName(const QString& name) {
+    return IndexIn(name, {"solid", "dash", "dot", "dashdot", "dashdotdot", "clear"}, 0);
+}
+int FrameStyleByName(const QString& name) {
+    if (name == u"flat") return 1;
+    if (name == u"groove") return 2;
+    if (name == u"flatrounded") return 11;
+    return 2;
+}
+int GroupBoxStyleByName(const QString& name) {
+    return IndexIn(name, {"standart", "custom", "topline", "flat", "banner", "underline"}, 3);
+}
+int LineSlopeByName(const QString& name) { return name == u"up" ? 1 : 0; }
+int IntToAlign(int value) { return value >= 1 && value <= 5 ? value : 0; }
+int AlignToInt(int align, int fallback) { return align >= 0 && align <= 5 ? align : fallback; }
+int IntToLineArrows(int value, int fallback) { return value >= 0 && value <= 3 ? value : fallback; }
+int IntToCellVAlign(int value, int fallback) { return value >= 0 && value <= 2 ? value : fallback; }
+
+// ---- Toolbar and menu items ----
+
+bool IsStandardButtonName(const QString& name) {
+    return IndexIn(LowerText(name),
+                   {"new", "copy", "edit", "delete", "find", "filter", "view", "date", "select", "report"}, -1) >= 0;
+}
+
+bool IsSpacerItem(const QString& type, const QString& caption) {
+    const QString t = LowerText(type);
+    return t == u"spacer" || t == u"separator" || caption.startsWith(QLatin1Char('-'));
+}
+
+bool TreeHasNodeName(QTreeWidget* tree, const QString& name) {
+    if (!tree) return false;
+    const QString wanted = LowerText(name);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QVariant data = (*it)->data(0, Qt::UserRole);
+        if (data.canConvert<TMyInterface>() && LowerText(data.value<TMyInterface>().Name) == wanted) return true;
+    }
+    return false;
+}
+
+// ---- Screen units ----
+
+double ScreenPixelsPerInch() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+double InchToPixels(double x) { return ScreenPixelsPerInch() * x; }
+double MmToPixels(double x) { return ScreenPixelsPerInch() / 25.4 * x; }
+double InchToMm(double x) { return x * 25.4; }
+double PixelsToInch(double n) { return n / ScreenPixelsPerInch(); }
+double PixelsToMm(double n) { return n / ScreenPixelsPerInch() * 25.4; }
+double MmToInch(double x) { return x / 25.4; }
+
+// ---- Other ----
+
+QString NewGuidText() {
+    const QUuid id = QUuid::createUuid();
+    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool FitFormToContent(QWidget* form) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(form);
+    if (!area) return true;
+    for (int guard = 0; area->verticalScrollBar()->isVisible() && guard < 1000; ++guard)
+        area->resize(area->width(), area->height() + 3);
+    for (int guard = 0; area->horizontalScrollBar()->isVisible() && guard < 1000; ++guard)
+        area->resize(area->width() + 3, area->height());
+    return true;
+}
+
+void ShiftPeriodPickers(int mode, int months, QSpinBox* fromYear, QSpinBox* toYear, QComboBox* fromMonth,
+                        QComboBox* toMonth) {
+    const auto period = [](QSpinBox* year, QComboBox* month) {
+        return QStringLiteral("%1%2").arg(year->value(), 4, 10, QLatin1Char('0')).arg(month->currentIndex() + 1, 2, 10,
+                                                                                      QLatin1Char('0'));
+    };
+    const auto set = [](const QString& p, QSpinBox* year, QComboBox* month) {
+        year->setValue(p.left(4).toInt());
+        month->setCurrentIndex(p.mid(4, 2).toInt() - 1);
+    };
+    QString from = period(fromYear, fromMonth);
+    QString to = period(toYear, toMonth);
+    if (mode == 0) {
+        set(IncPeriod(from, months), fromYear, fromMonth);
+        return;
+    }
+    if (mode == 1) {
+        from = IncPeriod(from, months);
+        if (to < from) to = from;
+    } else {
+        to = IncPeriod(to, months);
+        if (to < from) from = to;
+    }
+    set(from, fromYear, fromMonth);
+    set(to, toYear, toMonth);
+}

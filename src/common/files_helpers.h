@@ -1,0 +1,101 @@
+// Files, folders, colours, styles and other small helpers: user role names, the per-database work files,
+// the fiscal operations log, file copying, the named colours and style names of descriptions, toolbar item
+// kinds, screen units and GUID texts.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class QWidget;
+class QTreeWidget;
+class QSpinBox;
+class QComboBox;
+
+// A file that cannot be opened, created, read or written.
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// ---- User roles ----
+QString UserRoleName(int level);  // levels above 5 name the last role
+int FillUserRoles(QStringList& strings);  // the six role names in level order; returns 5
+
+// ---- Folders and work files ----
+// 0: the user's application-data folder, 1: the common one (shared data of the installation); any other id
+// is unknown on Linux and gives an empty text.
+QString SpecialFolder(int id);
+// The work folder of the open database ("Backup", "Cookies", "Work", "Txt", "FR" live below it): the
+// database name passes through SafeFileName.
+QString DatabaseWorkFolder();
+// Creates the work folder of the open database and its sub-folders; false when that fails.
+bool CreateWorkFolders();
+// <work folder>/Txt/<SafeFileName(base)>_<user id>[_<number>].<ext>
+QString TxtFilePath(const QString& base, const QString& ext, quint16 number);
+// Appends Text and CR LF (Windows-1251) to FileName, creating it; an empty FileName means the fiscal log of
+// the day, <work folder>/FR/yyyy-mm-dd.txt. EInOutError when the file cannot be opened.
+void AppendLogLine(const QString& text, const QString& fileName = QString());
+
+// ---- Files ----
+qint64 FileSizeOf(const QString& fileName);  // -1 when the file cannot be opened for reading
+// Creates Dest and copies Size bytes of Source from byte Offset; Size 0 copies what remains from Offset, and
+// a Size beyond the end copies what there is. Returns the bytes copied. EInOutError when a file fails.
+qint64 CopyFileRange(const QString& source, const QString& dest, qint64 offset, qint64 size);
+// Rewrites a text file with Line as its new first line, through a temporary file beside it that is renamed
+// over it. Returns the length of Line. EInOutError when the file cannot be read or written.
+int PrependLine(const QString& fileName, const QString& line);
+void DeleteFileIfExists(const QString& fileName);
+QString FileNameOnly(const QString& path);  // without folder and extension
+// 'xls;rtf;' -> 'xls (*.xls)|*.xls|rtf (*.rtf)|*.rtf'; only extensions followed by ";" count.
+QString FileFilterText(const QString& exts);
+// The same list as a Qt dialog filter: 'xls (*.xls);;rtf (*.rtf)'.
+QString FileFilterQt(const QString& exts);
+bool ShellOpen(const QString& fileName);  // opens the file with its associated program
+
+// ---- Colours ----
+// A TColor holds red in its low byte, then green, then blue. Negative values are system colours.
+QColor TColorToQColor(int color);  // invalid for system colours
+int QColorToTColor(const QColor& color);
+// The colour of a name of the table (exact lower-case names), else of an HTML text; plus Offset.
+int ColorByName(const QString& name, const QString& kind, int offset);
+// "#rrggbb" (either case); white for any other text. A pair with non-hexadecimal characters counts its
+// leading hexadecimal digits.
+int HtmlToColor(const QString& text);
+
+// ---- Style names of descriptions ----
+int TabStyleByName(const QString& name);       // lower-cased first; 0 by default
+int PenStyleByName(const QString& name);       // 0 by default
+int FrameStyleByName(const QString& name);     // 2 by default
+int GroupBoxStyleByName(const QString& name);  // 3 by default ("standart" as spelt names 0)
+int LineSlopeByName(const QString& name);      // "up" 1, else 0
+int IntToAlign(int value);                     // 1..5 kept, else 0
+int AlignToInt(int align, int fallback);       // 0..5 kept, else Fallback
+int IntToLineArrows(int value, int fallback);  // 0..3 kept
+int IntToCellVAlign(int value, int fallback);  // 0..2 kept
+
+// ---- Toolbar and menu items ----
+bool IsStandardButtonName(const QString& name);
+bool IsSpacerItem(const QString& type, const QString& caption);
+// True when the menu item record kept by some node of the tree (Qt::UserRole, a TMyInterface) has that
+// name, ignoring case. False for a tree without nodes.
+bool TreeHasNodeName(QTreeWidget* tree, const QString& name);
+
+// ---- Screen units (P pixels per inch of the screen) ----
+double ScreenPixelsPerInch();
+double InchToPixels(double x);
+double MmToPixels(double x);
+double InchToMm(double x);
+double PixelsToInch(double n);
+double PixelsToMm(double n);
+double MmToInch(double x);
+
+// ---- Other ----
+QString NewGuidText();  // 8-4-4-4-12 upper-case hexadecimal digits, no braces
+// Grows a scroll area while its scroll bars show (3 pixels a step); true.
+bool FitFormToContent(QWidget* form);
+// Moves a from/to period picker (year spinners, month lists indexed 0..11) by Months months. Mode 0 moves
+// the from pickers only; mode 1 moves From and pulls To up to it; other modes move To and pull From down.
+void ShiftPeriodPickers(int mode, int months, QSpinBox* fromYear, QSpinBox* toYear, QComboBox* fromMonth,
+                        QComboBox* toMonth);

@@ -1,0 +1,121 @@
+// Form descriptions: the edit forms of tables and the parameter dialogs of reports, one entry per control
+// with script blocks for the controls' events.
+#pragma once
+
+#include "platform/operinfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// One control of a form, or (type "Form") the window itself. Fields without a key in the text are working
+// fields of the window that shows the form.
+struct TObjInfo {
+    QString Type;
+    QString Name;
+    QString Caption;
+    QString Parent;
+    QString Fields;
+    QString SortFields;
+    QString Field;
+    QString FieldType;  // working: type letter of the bound column
+    QString Mode;
+    QString Sprav;
+    QString Button;
+    QString EditMask;
+    QString Hint;
+    QString Items;
+    QString SizeItems;
+    QString CaptionItems;
+    QString SystemId;
+    bool Tabs = true;
+    QString IdHiperObj;
+    bool Stretch = false;
+    bool Proportional = false;
+    QString Style;
+    QString Slope;
+    bool IsValueControl = false;  // working
+    bool ActivateDone = false;    // working
+    bool Changed = false;         // working
+    int Top = 0;
+    int Left = 0;
+    int Height = 0;
+    int Width = 0;
+    int Size = 0;
+    int TabOrder = 0;
+    int Arrow = 0;
+    int LineColor = 0;
+    int LineWidth = 0;
+    int Angle = 0;
+    int Columns = 0;
+    int StartX = 0;
+    int StartY = 0;
+    int Space = 0;
+    int Len = 0;
+    int Dec = 0;
+    bool Unsigned = false;
+    bool Calculator = false;
+    bool ButtonSelect = false;
+    bool ButtonClear = false;
+    QString ButtonMode;
+    QString ActionReport;
+    QString Kladr;
+    QString Table;
+    QString Filter;
+    QString Root;
+    int Color = 0;      // 0: not set
+    int FontColor = 0;  // 0: not set
+    QString Font;       // empty: not set
+    bool FontBold = false;
+    bool FontItalic = false;
+    bool FontUnderline = false;
+    bool FontStrikeOut = false;
+    bool ReadOnly = false;
+    bool Enabled = true;
+    bool UseSprav = false;
+    bool Visible = true;
+    bool VisibleCod = false;
+    int Number = 0;
+    int Align = 0;
+    int DropDownCount = 0;
+    int DropDownWidth = 0;
+    int Need = 0;
+    int RecordId = 0;  // working: id of the record picked from Sprav
+    int ImageSize = 16;
+    int Image = -1;
+    QString FunctionExec;
+    QString FormatDate;
+    QString OnActivate;
+    QString OnExit;
+    QString OnEnter;
+    QString OnClick;
+    QString OnChange;
+    TOperList OnActivateCode;
+    TOperList OnExitCode;
+    TOperList OnEnterCode;
+    TOperList OnClickCode;
+    TOperList OnChangeCode;
+    bool HasRecordId = false;  // working
+    bool IsColumn = false;     // working
+    bool ShowBorder = true;
+    bool ShowTitle = true;
+    bool ShowLabel = true;
+    bool ShowMenu = true;
+    bool OnlyCurrentDateDoc = false;
+};
+using TArrObjInfo = QList<TObjInfo>;
+
+// Replaces Items with the controls of the description. The list always ends with one element in its
+// default state, opened by the last ";". Unknown keys are ignored; numbers are read leniently.
+void ReadFormInfo(const QStringList& lines, TArrObjInfo& items);
+// Sets element Index to the defaults.
+void ClearObjInfo(TArrObjInfo& items, int index);
+// Applies the font and colour settings of element Index to a string grid, group box, label, line or spin
+// edit, combo box, check box or button: the font name when not empty, the size when above 0, the font and
+// background colours when not 0 (system colours are left to the style), and the styles that are set
+// (added, never removed). Other controls are left alone.
+void ApplyFontInfo(QWidget* control, const TArrObjInfo& items, int index);
+// Clears Lines and fills them with the description of a new report dialog.
+void DefaultDialogDescription(QStringList& lines);

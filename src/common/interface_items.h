@@ -1,0 +1,122 @@
+// Menu and toolbar items, launcher-window items and rights lists: their records and the readers of the
+// property texts that hold them (menu set columns `menu` and `panel`, launcher `details`, rights `info`).
+#pragma once
+
+#include "platform/operinfo.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// One menu item, toolbar, toolbar button or list-view button.
+struct TMyInterface {
+    QString Type;     // "panel", "button", "spacer", "separator", "menu"...
+    QString Item;     // language key of the caption, used when Caption is empty
+    QString Name;
+    QString Parent;   // "_root" for a top-level menu or a toolbar
+    QString Caption;
+    QString Hint;
+    QString List;
+    QString Shortcut;
+    QString IdObject;  // "system", "file", "report", "interface"
+    QString Object;
+    QString Command;
+    QString Id;
+    QString Key;
+    QString Action;
+    QString Query;
+    QString Dialog;
+    QString Style;
+    QString OnClick;  // click script of a list-view button
+    TOperList OnClickCode;
+    int ImageList = 0;
+    int Image = -1;
+    int Color = 0;
+    int FontColor = 0;
+    QString FontName;
+    bool Panel = false;
+    bool FontBold = false;
+    bool FontItalic = false;
+    bool FontUnderline = false;
+    bool FontStrikeOut = false;
+    bool UseCaption = false;
+    bool Visible = true;
+    bool Enabled = true;
+    bool ShowInLists = false;  // a standard button of the main window shown in every list window
+    bool Redefined = false;    // a list view defines its own button of this standard button's name
+};
+using TArrMyInterface = QList<TMyInterface>;
+Q_DECLARE_METATYPE(TMyInterface)
+
+// One item of a launcher window.
+struct TInfoItems {
+    QString Type;
+    QString Table;  // lower-cased
+    QString Id;
+    QString Alias;
+    QString Caption;
+    QString Hint;
+    int Ico = -1;
+    int SizeIco = -1;
+    int Top = 0;
+    int Left = 0;
+    int Color = -1;
+    int FontColor = -1;
+    int FontSize = 0;
+    QString FontName;
+    bool FontBold = false;
+    bool FontItalic = false;
+    bool FontUnderline = false;
+    int Angle = 0;
+};
+using TArrInfoItems = QList<TInfoItems>;
+
+// The rights of a user on one table ("*" for every table).
+struct TAccess {
+    QString Table;
+    bool Show = false;
+    bool Read = false;
+    bool Write = false;
+    bool Insert = false;
+    bool Edit = false;
+    bool Delete = false;
+    QString FormL;  // list view to use
+    QString FormE;  // edit form to use
+    bool Loaded = false;  // set for every entry read
+};
+using TArrAccess = QList<TAccess>;
+
+// Menu and toolbar text: values kept exactly as quoted; a line without a closing ";" adds no item.
+void ReadInterfaceList(const QStringList& lines, TArrMyInterface& items);
+// Launcher items: lines trimmed; ico, left, angle, fontsize, color and fontcolor are strict numbers (a
+// conversion error ends the reading, the items read so far stay); sizeico and top read 0 when not a number.
+void ReadItemsList(const QStringList& lines, TArrInfoItems& items);
+// Rights: only quoted characters count; an entry grants only the rights it names with a yes value.
+void ReadAccessList(const QStringList& lines, TArrAccess& rights);
+// Rights lines as the administration writes them: "Table" = "x", "Show" = "y", ... one line per entry.
+QStringList AccessListToText(const TArrAccess& rights);
+
+// The ten standard buttons of list windows in their order (New, Copy, Edit, Delete, Find, Filter, Report,
+// View, Date, Select) with their images; New, Edit, Delete, Find, Filter, Report and View are shown in
+// lists. Captions come from the caption globals (the name while they are not loaded).
+TArrMyInterface DefaultStdButtons();
+
+// ---- The list loop shared by the list readers ----
+// Each line is parsed into a spare slot that starts at the record's defaults (also when it is re-used after
+// an incomplete line, unless keepIncomplete); a complete entry is appended and a new spare slot begins. The
+// spare slot is never appended; a conversion error leaves the entries completed so far.
+template <class T>
+void ReadEntryList(const QStringList& lines, QList<T>& items, const std::function<bool(const QString&, T&)>& parse,
+                   bool keepIncomplete = false) {
+    items.clear();
+    T slot{};
+    for (const QString& line : lines) {
+        if (!keepIncomplete) slot = T{};
+        if (parse(line, slot)) {
+            items.append(slot);
+            slot = T{};
+        }
+    }
+}

@@ -1,0 +1,243 @@
+#include "common/listview_desc.h"
+
+#include "common/proptext.h"
+#include "common/text_helpers.h"
+
+#include <QListWidget>
+
+namespace {
+QString LowTrim(const QString& v) { return LowerText(TrimText(v)); }
+}  // namespace
+
+void ReadGridProps(const QString& text, TGridProps& props) {
+    props = TGridProps{};
+    ParsePropEntry(WithEntryEnd(text), PropTokenizer::QuotedValue, [&](const QString& key, const QString& raw) {
+        const QString v = LowTrim(raw);
+        if (key == u"dotnethighlighting") props.DotNetHighlighting = IsYes(v);
+        else if (key == u"rowlines") props.RowLines = IsYes(v);
+        else if (key == u"columnlines") props.ColumnLines = IsYes(v);
+        else if (key == u"rowindicator") props.RowIndicator = IsYes(v);
+        else if (key == u"usexpthemes") props.UseXPThemes = IsYes(v);
+        else if (key == u"alwaysshowselection") props.AlwaysShowSelection = IsYes(v);
+        else if (key == u"wordwrap") props.WordWrap = IsYes(v);
+        else if (key == u"titlerowheight") props.TitleRowHeight = static_cast<quint16>(PropInt(v));
+    });
+}
+
+void ReadGridColumns(const QStringList& lines, TArrInfoGrid& columns) {
+    QStringList nonEmpty;
+    for (const QString& line : lines)
+        if (!line.isEmpty()) nonEmpty << line;
+    ReadEntryList<TInfoGrid>(nonEmpty, columns, [](const QString& line, TInfoGrid& c) {
+        return ParsePropEntry(WithEntryEnd(line), PropTokenizer::QuotedValue, [&](const QString& key, const QString& raw) {
+            const QString v = LowTrim(raw);
+            if (key == u"name") c.Name = v;
+            else if (key == u"type") c.Type = v;
+            else if (key == u"caption") c.Caption = raw;
+            else if (key == u"width") c.Width = PropInt(v);
+            else if (key == u"align") c.Align = static_cast<quint8>(PropInt(v));
+            else if (key == u"readonly") c.ReadOnly = IsYes(v);
+            else if (key == u"fixed") c.Fixed = IsYes(v);
+            else if (key == u"sort") c.Sort = IsYes(v);
+            else if (key == u"zeroempty") c.ZeroEmpty = IsYes(v);
+            else if (key == u"ref") c.Ref = v;
+            else if (key == u"date") c.Date = v;
+            else if (key == u"idenum") c.IdEnum = v;
+            else if (key == u"mode") c.Mode = v;
+            else if (key == u"fieldssort") c.FieldsSort = v;
+            else if (key == u"fieldsjson") c.FieldsJson = v;
+            else if (key == u"fields") c.Fields = v;
+        });
+    });
+}
+
+void ReadListButtons(const QStringList& lines, TArrMyInterface& buttons, TArrMyInterface& stdButtons) {
+    buttons.clear();
+    bool inClick = false;
+    TMyInterface slot;
+    for (const QString& line : lines) {
+        if (line.isEmpty()) continue;
+        const QString tag = LowerText(line);
+        if (tag == u"<onclick>") {
+            inClick = true;
+            continue;
+        }
+        if (tag == u"</onclick>") {
+            inClick = false;
+            continue;
+        }
+        if (inClick) {
+            // A block before the first button has no button to belong to.
+            if (!buttons.isEmpty()) AppendScriptLine(buttons.last().OnClick, line);
+            continue;
+        }
+        slot = TMyInterface{};
+        const bool complete =
+            ParsePropEntry(WithEntryEnd(line), PropTokenizer::QuotedValue, [&](const QString& key, const QString& raw) {
+                const QString v = TrimText(raw);
+                if (key == u"type") slot.Type = LowerText(v);
+                else if (key == u"name") slot.Name = v;
+                else if (key == u"parent") slot.Parent = LowerText(v);
+                else if (key == u"caption") slot.Caption = v;
+                else if (key == u"shortcut") slot.Shortcut = v;
+                else if (key == u"style") slot.Style = v;
+                else if (key == u"hint") slot.Hint = v;
+                else if (key == u"image") slot.Image = PropInt(v);
+                else if (key == u"imagelist") slot.ImageList = PropInt(v);
+                else if (key == u"color") slot.Color = PropInt(v);
+                else if (key == u"fontname") slot.FontName = v;
+                else if (key == u"fontcolor") slot.FontColor = PropInt(v);
+                else if (key == u"fontbold") slot.FontBold = IsYes(v);
+                else if (key == u"fontitalic") slot.FontItalic = IsYes(v);
+                else if (key == u"fontunderline") slot.FontUnderline = IsYes(v);
+                else if (key == u"fontstrikeout") slot.FontStrikeOut = IsYes(v);
+                else if (key == u"usecaption") slot.UseCaption = IsYes(v);
+                else if (key == u"enabled") slot.Enabled = IsYes(v);
+                else if (key == u"visible") slot.Visible = IsYes(v);
+                else if (key == u"panel") slot.Panel = IsYes(v);
+                else if (key == u"idobject") slot.IdObject = v;
+                else if (key == u"object") slot.Object = v;
+                else if (key == u"command") slot.Command = v;
+                else if (key == u"key") slot.Key = v;
+                else if (key == u"id") slot.Id = v;
+                else if (key == u"query") slot.Query = v;
+                else if (key == u"dialog") slot.Dialog = v;
+                else if (key == u"action") slot.Action = v;
+            });
+        for (TMyInterface& std : stdButtons) {
+            if (std.Name.compare(slot.Name, Qt::CaseInsensitive) == 0) {
+                std.Redefined = true;
+                break;
+            }
+        }
+        if (complete) buttons.append(slot);
+    }
+}
+
+void ReadSortList(const QStringList& lines, TArrSort& sort) {
+    ReadEntryList<TSort>(lines, sort, [](const QString& line, TSort& s) {
+        if (line.isEmpty()) return false;
+        return ParsePropEntry(WithEntryEnd(line), PropTokenizer::QuotedValue, [&](const QString& key, const QString& raw) {
+            const QString v = LowTrim(raw);
+            if (key == u"name") s.Name = v;
+            else if (key == u"caption") s.Caption = v;
+            else if (key == u"fields") s.Fields = v;
+        });
+    });
+    for (TSort& s : sort)
+        if (s.Fields.isEmpty()) s.Fields = s.Name;
+}
+
+void ReadColorList(const QStringList& lines, TArrInfoColors& colors) {
+    ReadEntryList<TInfoColors>(lines, colors, [](const QString& line, TInfoColors& c) {
+        if (line.isEmpty()) return false;
+        return ParsePropEntry(WithEntryEnd(line), PropTokenizer::QuotedValue, [&](const QString& key, const QString& raw) {
+            const QString v = LowTrim(raw);
+            if (key == u"name") c.Name = v;
+            else if (key == u"condition") c.Condition = v;
+            else if (key == u"fontname") c.FontName = v;
+            else if (key == u"background") c.Background = PropInt(v);
+            else if (key == u"fontsize") c.FontSize = PropInt(v);
+            else if (key == u"fontcolor") c.FontColor = PropInt(v);
+            else if (key == u"fontbold") c.FontBold = IsYes(v);
+            else if (key == u"fontitalic") c.FontItalic = IsYes(v);
+            else if (key == u"fontunderline") c.FontUnderline = IsYes(v);
+            else if (key == u"fontstrikeout") c.FontStrikeOut = IsYes(v);
+            else if (key == u"active") c.Active = IsYes(v);
+            else if (key == u"column") c.Column = PropInt(v);
+        });
+    });
+}
+
+void MoveLastAfter(TArrMyInterface& items, const QString& name) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].Name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (i == items.size() - 1) return;
+        items.insert(i + 1, items.takeLast());
+        return;
+    }
+}
+
+void CompleteListButtons(TArrMyInterface& buttons, TArrMyInterface& stdButtons, bool forEditing) {
+    if (forEditing) {
+        bool hasRoot = false;
+        for (const TMyInterface& b : buttons)
+            if (b.Parent == u"_root") hasRoot = true;
+        TMyInterface spare;
+        if (!hasRoot) {
+            spare.Type = QStringLiteral("panel");
+            spare.Name = QStringLiteral("PanelList1");
+            spare.Caption = QStringLiteral("ToolBar 1");
+            spare.Parent = QStringLiteral("_root");
+        }
+        buttons.append(spare);
+    }
+    for (qsizetype k = 0; k < stdButtons.size(); ++k) {
+        const TMyInterface& std = stdButtons[k];
+        if (!std.ShowInLists || std.Redefined) continue;
+        TMyInterface b;
+        b.Type = QStringLiteral("button");
+        b.Style = QStringLiteral("button");
+        b.Object = QStringLiteral("system");
+        b.Name = std.Name;
+        b.Command = std.Name;
+        b.Caption = std.Caption;
+        b.Parent = QStringLiteral("panellist1");
+        b.Image = std.Image;
+        buttons.append(b);
+        MoveLastAfter(buttons, k > 0 ? stdButtons[k - 1].Name : QString());
+    }
+    for (TMyInterface& std : stdButtons) std.Redefined = false;
+}
+
+void ParseListFormTexts(const TListFormTexts& texts, TArrInfoGrid& columns, TArrMyInterface& buttons, TArrSort& sort,
+                        TArrInfoColors& colors, TGridProps& props, TArrMyInterface& stdButtons, bool forEditing) {
+    ReadGridProps(texts.Properties, props);
+    ReadGridColumns(SplitPropLines(texts.List), columns);
+    ReadListButtons(SplitPropLines(texts.Buttons), buttons, stdButtons);
+    CompleteListButtons(buttons, stdButtons, forEditing);
+    ReadSortList(SplitPropLines(texts.Sort), sort);
+    ReadColorList(SplitPropLines(texts.Colors), colors);
+}
+
+bool IsLockedColumn(const QString& tableType, const QString& table, const QString& column) {
+    static const QStringList common = {"id",       "idowner", "code",   "name",     "name_short", "parent",
+                                       "isfolder", "ismark",  "picture", "date_ins", "date_upd",  "author"};
+    static const QStringList accounts = {"close_is",     "close_date", "addres",  "flat",    "flat_alpha",
+                                         "space_total",  "space_living", "num_reg", "num_act", "priv_is",
+                                         "penalty_is",   "services"};
+    static const QStringList services = {
+        "flag_all", "flag_nac", "flag_pu",  "list_recalc", "flag_sum",  "flag_on",   "flag_pen",  "flag_lg",
+        "flag_subs", "flag_kom", "flag_jil", "flag_tep",    "vardel",    "list_pay",  "serv_sber", "cod_sber",
+        "cod_nov",  "cod_oookp", "serv_type", "serv_mop",   "serv_main", "pu_year",   "pu_month",  "flag_eval",
+        "formula"};
+    const QString c = LowerText(column);
+    if (common.contains(c)) return true;
+    if (c == u"date" && tableType == u"doc") return true;
+    if (table == u"accounts" && accounts.contains(c)) return true;
+    if (table == u"services" && services.contains(c)) return true;
+    return false;
+}
+
+bool FillFieldListView(const QString& tableType, const QString& table, const QString& keyField, quint8 mode,
+                       QListWidget* listView, TArrStrucDb& fields) {
+    if (listView) listView->clear();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        TStrucDb& f = fields[i];
+        QString text;
+        if (mode == 0) text = f.Name;
+        else if (mode == 1) text = f.Caption;
+        else if (mode == 2) text = f.Name + QStringLiteral(" - ") + f.Caption;
+        f.Lock = IsLockedColumn(tableType, table, f.Name);
+        int image = 0;
+        if (f.Name == keyField || f.Name == u"id") image = 5;
+        else if (f.Lock) image = 0;
+        else image = FieldTypeImage(f);
+        if (listView) {
+            auto* item = new QListWidgetItem(text, listView);
+            item->setData(Qt::UserRole, int(i));
+            item->setData(Qt::UserRole + 1, image);
+        }
+    }
+    return true;
+}

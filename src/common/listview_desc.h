@@ -1,0 +1,114 @@
+// List-view descriptions: the grid columns, toolbar buttons, sort orders, colour rules and grid options of
+// a list view (the texts of a `forml` row), the merging of the main window's standard buttons, and the
+// columns that every table or the program itself owns.
+#pragma once
+
+#include "common/field_types.h"
+#include "common/interface_items.h"
+#include "platform/operinfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QListWidget;
+
+// One grid column. Text values are lower-cased except Caption, which is kept exactly as quoted.
+struct TInfoGrid {
+    QString Type;
+    QString Name;
+    QString Caption;
+    QString Mode;
+    bool ZeroEmpty = false;
+    bool Sort = false;
+    QString FieldsSort;
+    QString Ref;     // referenced table, "listings" for an enumeration
+    QString Fields;  // columns of the referenced table shown
+    QString IdEnum;
+    QString Date;
+    QString FieldsJson;
+    int Width = 0;
+    quint8 Align = 0;
+    bool ReadOnly = false;
+    bool Fixed = false;
+};
+using TArrInfoGrid = QList<TInfoGrid>;
+
+// One sort order; Fields defaults to Name.
+struct TSort {
+    QString Name;
+    QString Caption;
+    QString Fields;
+};
+using TArrSort = QList<TSort>;
+
+// One conditional row style; every value lower-cased (the condition included).
+struct TInfoColors {
+    QString Condition;
+    int Column = 0;
+    bool Active = true;
+    QString Name;
+    QString FontName;
+    int FontColor = 0;
+    int FontSize = 0;
+    bool FontBold = false;
+    bool FontItalic = false;
+    bool FontUnderline = false;
+    bool FontStrikeOut = false;
+    int Background = 0;
+    TOperList ConditionCode;  // compiled Condition, filled by the list window
+};
+using TArrInfoColors = QList<TInfoColors>;
+
+// The grid options of a view.
+struct TGridProps {
+    bool DotNetHighlighting = false;
+    bool RowLines = true;
+    bool ColumnLines = true;
+    bool RowIndicator = false;
+    bool UseXPThemes = true;
+    bool AlwaysShowSelection = true;
+    bool WordWrap = true;
+    quint16 TitleRowHeight = 170;  // percent of the grid's title height
+};
+
+// The texts of one view as stored in its row.
+struct TListFormTexts {
+    QString List;
+    QString Buttons;
+    QString Colors;
+    QString Sort;
+    QString Properties;
+};
+
+// ---- Readers of the single texts ----
+void ReadGridProps(const QString& text, TGridProps& props);
+void ReadGridColumns(const QStringList& lines, TArrInfoGrid& columns);  // empty lines skipped
+// Buttons with their "<OnClick>" blocks. Values trimmed; Type and Parent lower-cased. Marks the standard
+// buttons whose name a button of the text takes (Redefined).
+void ReadListButtons(const QStringList& lines, TArrMyInterface& buttons, TArrMyInterface& stdButtons);
+void ReadSortList(const QStringList& lines, TArrSort& sort);
+void ReadColorList(const QStringList& lines, TArrInfoColors& colors);
+
+// Completes the buttons as the list window and the designer see them: for editing, a toolbar panel
+// "PanelList1" when no button stands on "_root", else an empty row for a new button; then every standard
+// button shown in lists and not redefined, placed right after the standard button before it. The Redefined
+// marks are cleared again.
+void CompleteListButtons(TArrMyInterface& buttons, TArrMyInterface& stdButtons, bool forEditing);
+
+// Parses the five texts of a view (the row reader in the database layer calls it).
+void ParseListFormTexts(const TListFormTexts& texts, TArrInfoGrid& columns, TArrMyInterface& buttons, TArrSort& sort,
+                        TArrInfoColors& colors, TGridProps& props, TArrMyInterface& stdButtons, bool forEditing);
+
+// Moves the last item right after the first item named Name (ignoring case); nothing when none matches or
+// the match is the last item.
+void MoveLastAfter(TArrMyInterface& items, const QString& name);
+
+// The columns every table, every document table or the tables "accounts" and "services" own.
+bool IsLockedColumn(const QString& tableType, const QString& table, const QString& column);
+
+// Lists the columns in a list widget: the text by Mode (0 name, 1 caption, 2 name - caption), the column's
+// index in Qt::UserRole and its image number (5 key, 0 locked, else the type's image) in Qt::UserRole + 1.
+// Sets each column's Lock flag. Always true.
+bool FillFieldListView(const QString& tableType, const QString& table, const QString& keyField, quint8 mode,
+                       QListWidget* listView, TArrStrucDb& fields);
