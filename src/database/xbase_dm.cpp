@@ -1,0 +1,322 @@
+#include "database/xbase_dm.h"
+
+#include "common/messages.h"
+#include "database/dmform.h"
+#include "platform/xbase/cdx.h"
+#include "platform/xbase/keyexpr.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+// ------------------------------------------------------------------ reindex window
+
+TIndexForm::TIndexForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    auto* layout = new QVBoxLayout(this);
+    text_ = new QLabel(this);
+    gauge_ = new QProgressBar(this);
+    layout->addWidget(text_);
+    layout->addWidget(gauge_);
+    setModal(false);
+    resize(360, 110);
+}
+
+void TIndexForm::Execute(const QString& fileName, xbase::Table& table) {
+    gauge_->setRange(0, 100);
+    gauge_->setValue(0);
+    QPointer<TIndexForm> self(this);
+    table.SetProgress([self](qint64 done, qint64 total) {
+        if (!self) return;
+        self->gauge_->setRange(0, int(std::min<qint64>(total, 1 << 30)));
+        self->gauge_->setValue(int(std::min<qint64>(done, 1 << 30)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    setWindowTitle(QStringLiteral("Восстановление ") + fileName);
+    text_->setText(QStringLiteral("Реиндексация файла...\n") + fileName + QStringLiteral(".DBF"));
+    setEnabled(true);
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TIndexForm::Release(xbase::Table& table) { table.SetProgress({}); }
+
+int TIndexForm::Position() const { return gauge_->value(); }
+int TIndexForm::Maximum() const { return gauge_->maximum(); }
+QString TIndexForm::Lines() const { return text_->text(); }
+
+TIndexForm& IndexForm() {
+    static QPointer<TIndexForm> form;
+    if (!form) {
+        form = new TIndexForm;
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->setEnabled(false);
+    }
+    return *form;
+}
+
+// ------------------------------------------------------------------ locating files
+
+namespace {
+
+QString Slashes(QString path) { return path.replace('\\', '/'); }
+
+// The path with each of its parts found regardless of letter case; parts that do not exist stay as given.
+QString FindNoCase(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || QFileInfo::exists(clean)) return clean;
+    const QStringList parts = clean.split('/');
+    QString current = clean.startsWith('/') ? QStringLiteral("/") : QString();
+    bool lost = false;
+    for (const QString& part : parts) {
+        if (part.isEmpty()) continue;
+        QString next = current.isEmpty() || current.endsWith('/') ? current + part : current + '/' + part;
+        if (!lost && !QFileInfo::exists(next)) {
+            const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
+            lost = true;
+            for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                    next = dir.path() == QLatin1String(".") ? entry : dir.filePath(entry);
+                    lost = false;
+                    break;
+                }
+        }
+        current = next;
+    }
+    return current;
+}
+
+}  // namespace
+
+DbfPaths LocateDbf(TDMform& dm, const QString& folder, const QString& fileName) {
+    const QString given = Slashes(folder) + Slashes(fileName);
+    const QString base = QDir::isAbsolutePath(given) ? QString() : dm.GetFullPathPgm();
+    const QFileInfo info(given);
+    DbfPaths p;
+    if (!info.suffix().isEmpty()) {
+        p.table = FindNoCase(base + given);
+        p.index = FindNoCase(base + given.left(given.size() - info.suffix().size() - 1) + QStringLiteral(".cdx"));
+    } else {
+        p.table = FindNoCase(base + given + QStringLiteral(".dbf"));
+        p.index = FindNoCase(base + given + QStringLiteral(".cdx"));
+    }
+    if (!QFileInfo::exists(p.index) && QFileInfo::exists(p.table)) p.index = xbase::SiblingFile(p.table, QStringLiteral("cdx"));
+    return p;
+}
+
+// ------------------------------------------------------------------ opening and repair
+
+bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
+               const QString& indexTag, bool oemTranslate, bool readOnly) {
+    if (table.IsOpen()) {
+        if (!indexTag.isEmpty()) table.SetOrder(indexTag);
+        return true;
+    }
+    const DbfPaths paths = LocateDbf(dm, folder, fileName);
+    if (!QFileInfo(paths.table).isFile()) {
+        ShowError(nullptr, QStringLiteral("Не нахожу файл ") + fileName, false);
+        return false;
+    }
+    try {
+        table.Open(paths.table, false, readOnly);
+        table.SetOemTranslate(oemTranslate);
+        if (!indexTag.isEmpty()) {
+            table.OpenIndex(paths.index);
+            table.SetOrder(indexTag);
+        }
+    } catch (const xbase::Error& e) {
+        // A table someone else holds, or a file we may not read, is not damaged: nothing to repair.
+        if (e.code() == xbase::Error::Locked || e.code() == xbase::Error::Io) {
+            table.Close();
+            throw;
+        }
+        ErrorDo(dm, folder, fileName, table, indexTag, oemTranslate);
+    }
+    return true;
+}
+
+namespace {
+
+// The tags of an index file whose directory can still be read (name, key expression); none otherwise.
+QList<QPair<QString, QString>> ReadableTags(const QString& cdxPath) {
+    QList<QPair<QString, QString>> tags;
+    QFile f(cdxPath);
+    if (!f.open(QIODevice::ReadOnly)) return tags;
+    try {
+        for (const auto& t : xbase::cdx::ReadDirectory(f.readAll()))
+            tags.append({t.name, QString::fromLatin1(t.keyExpr)});
+    } catch (const xbase::Error&) {
+        tags.clear();
+    }
+    return tags;
+}
+
+}  // namespace
+
+void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
+             const QString& indexTag, bool oemTranslate) {
+    const DbfPaths paths = LocateDbf(dm, folder, fileName);
+    QList<QPair<QString, QString>> tags = ReadableTags(paths.index);
+    if (QFile::exists(paths.index) && !QFile::remove(paths.index))
+        throw xbase::Error(xbase::Error::Io, QStringLiteral("Cannot delete %1").arg(paths.index));
+    table.Close();
+    xbase::RepairHeader(paths.table, oemTranslate ? xbase::kMarkCp866 : xbase::kMarkCp1251);
+
+    table.Open(paths.table, true, false);
+    table.SetOemTranslate(oemTranslate);
+    // Keep the tags whose keys we can still build; the wanted tag, when the index lost it, is built over the
+    // field of the same name.
+    QList<QPair<QString, QString>> rebuild;
+    bool haveWanted = indexTag.isEmpty();
+    for (const auto& t : tags) {
+        try {
+            xbase::KeyExpr::Compile(t.second, table.Fields());
+        } catch (const xbase::Error&) {
+            continue;
+        }
+        rebuild.append(t);
+        haveWanted = haveWanted || t.first.compare(indexTag.trimmed(), Qt::CaseInsensitive) == 0;
+    }
+    if (!haveWanted && table.FieldIndex(indexTag) >= 0) rebuild.append({indexTag.trimmed().toUpper(), indexTag.trimmed().toUpper()});
+
+    TIndexForm& form = IndexForm();
+    form.Execute(fileName, table);
+    try {
+        if (!rebuild.isEmpty()) table.BuildIndex(paths.index, rebuild);
+    } catch (...) {
+        form.Release(table);
+        form.close();
+        throw;
+    }
+    form.Release(table);
+    form.close();
+
+    table.Close();
+    table.Open(paths.table, true, false);
+    table.SetOemTranslate(oemTranslate);
+    if (!indexTag.isEmpty()) {
+        table.OpenIndex(paths.index);
+        table.SetOrder(indexTag);
+    }
+}
+
+// ------------------------------------------------------------------ creating
+
+bool CreateDBF(TDMform& dm, const QString& fileName, xbase::Table& /*table*/, const QList<TStrucDbf>& fields) {
+    int k = 0;
+    while (k < fields.size() && fields[k].Len != 0) ++k;
+    if (k == 0 || k > 255) {
+        ShowError(nullptr, QStringLiteral("Can't create file ") + fileName + QStringLiteral("!!!"));
+        return false;
+    }
+    QList<xbase::FieldDef> defs;
+    for (int i = 0; i < k; ++i) {
+        const TStrucDbf& f = fields[i];
+        if (f.Name.isEmpty()) continue;
+        defs.append({f.Name, f.Type.isEmpty() ? '?' : f.Type.at(0).toUpper().toLatin1(), f.Len, f.Dec});
+    }
+    QString path = Slashes(fileName);
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dbf");
+    if (!QDir::isAbsolutePath(path)) path = dm.GetFullPathPgm() + path;
+    path = FindNoCase(path);
+    try {
+        xbase::CreateTable(path, defs);
+    } catch (const xbase::Error&) {
+        ShowError(nullptr, QStringLiteral("Can't create file  ") + fileName + QStringLiteral("!!!"));
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ field-list text
+
+namespace {
+
+class StrucReader {
+public:
+    explicit StrucReader(const QString& text) : s_(text) {}
+    qsizetype pos = 0;
+
+    bool AtEnd() const { return pos >= s_.size(); }
+    void Blanks() {
+        while (pos < s_.size() && s_[pos] == ' ') ++pos;
+    }
+    bool Digits(int& value) {
+        const qsizetype from = pos;
+        value = 0;
+        while (pos < s_.size() && s_[pos] >= '0' && s_[pos] <= '9') {
+            value = std::min(value * 10 + (s_[pos].unicode() - '0'), 1000000);
+            ++pos;
+        }
+        return pos > from;
+    }
+    bool Name(QString& name) {
+        Blanks();
+        if (AtEnd() || s_[pos] < 'A' || s_[pos] > 'Z') return false;
+        const qsizetype from = pos;
+        while (pos < s_.size() && ((s_[pos] >= 'A' && s_[pos] <= 'Z') || (s_[pos] >= '0' && s_[pos] <= '9') || s_[pos] == '_'))
+            ++pos;
+        name = s_.mid(from, pos - from);
+        if (AtEnd()) return true;
+        if (s_[pos] != ' ') return false;
+        ++pos;
+        return true;
+    }
+    bool Type(TStrucDbf& f) {
+        Blanks();
+        if (AtEnd() || !QStringLiteral("CDLMN").contains(s_[pos])) return false;
+        f.Type = s_[pos++];
+        Blanks();
+        if (AtEnd() || s_[pos] != '(') return false;
+        ++pos;
+        Blanks();
+        if (!Digits(f.Len)) return false;
+        Blanks();
+        f.Dec = 0;
+        if (!AtEnd() && s_[pos] == ',') {
+            ++pos;
+            Blanks();
+            if (!Digits(f.Dec)) return false;
+            Blanks();
+        }
+        if (AtEnd() || s_[pos] != ')') return false;
+        ++pos;
+        Blanks();
+        if (!AtEnd() && s_[pos] == ',') {
+            ++pos;
+            Blanks();  // only blanks separate the next field: its first letter is read, not passed over
+        }
+        return true;
+    }
+
+private:
+    QString s_;
+};
+
+}  // namespace
+
+int CompileStruc(QList<TStrucDbf>& fields, const QString& text, int capacity) {
+    const QString upper = text.toUpper();
+    StrucReader r(upper);
+    int n = 0;
+    while (r.pos < upper.size() - 1) {
+        TStrucDbf f;
+        if (!r.Name(f.Name) || !r.Type(f)) return 0;
+        if (n >= capacity) return 0;
+        if (fields.size() <= n) fields.resize(n + 1);
+        fields[n] = f;
+        ++n;
+    }
+    return n;
+}
+
+// ------------------------------------------------------------------ order and seek settings
+
+void SetOrder(xbase::Table& table, const QString& tag) { table.SetOrder(tag); }
+void SoftSeek(bool on) { xbase::Env().softSeek = on; }
+void Exact(bool on) { xbase::Env().exact = on; }
+void ExactSeek(bool on) { xbase::Env().exact = on; }

@@ -1,0 +1,65 @@
+// xBase tables of the data module: locating, opening (with repair of a damaged header or index), creating
+// from a field-list text, the current order and the engine's seek settings; and the reindex window that
+// shows a rebuild's progress.
+#pragma once
+
+#include "common/field_types.h"
+#include "platform/xbase/xbase.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class TDMform;
+class QProgressBar;
+class QLabel;
+
+// The reindex window: one per program, created hidden on first use and reused.
+class TIndexForm : public QDialog {
+public:
+    explicit TIndexForm(QWidget* parent = nullptr);
+    // Shows the window for the rebuild of fileName and makes it the receiver of the table's progress.
+    void Execute(const QString& fileName, xbase::Table& table);
+    // Stops receiving the table's progress.
+    void Release(xbase::Table& table);
+    int Position() const;
+    int Maximum() const;
+    QString Lines() const;
+
+private:
+    QProgressBar* gauge_;
+    QLabel* text_;
+};
+TIndexForm& IndexForm();
+
+// Where a table and its compound index lie. A stored "\" reads as "/"; a relative Folder + FileName lies
+// below the program folder ("COMMONDB\" and an empty folder alike); names are found regardless of letter
+// case. A FileName without an extension gets ".dbf".
+struct DbfPaths {
+    QString table;
+    QString index;
+};
+DbfPaths LocateDbf(TDMform& dm, const QString& folder, const QString& fileName);
+
+// Opens a table shared (with IndexTag as its order when given) or, when it is open, selects IndexTag.
+// A missing file gives the message "Не нахожу файл <FileName>" and false. A damaged table or index goes
+// once through ErrorDo; errors of the repair and of a locked table reach the caller as xbase::Error.
+bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
+               const QString& indexTag, bool oemTranslate, bool readOnly);
+// Repairs and reopens a table whose opening failed: deletes its index, mends the header, opens it
+// exclusively and rebuilds the index (its readable tags, and IndexTag over the field of that name) while
+// the reindex window shows the progress, then reopens it exclusively with IndexTag as the order.
+void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
+             const QString& indexTag, bool oemTranslate);
+// Creates a new table file from the leading entries of Fields (those before the first one of width 0);
+// false after an error box when it cannot. A relative FileName lies below the program folder.
+bool CreateDBF(TDMform& dm, const QString& fileName, xbase::Table& table, const QList<TStrucDbf>& fields);
+// Parses a field-list text such as "NAME C(40), SUMMA N(12,2)" into the leading entries of Fields (grown
+// as needed); the number of fields, 0 when the text breaks a rule or holds more than capacity fields.
+int CompileStruc(QList<TStrucDbf>& fields, const QString& text, int capacity = 256);
+// Makes Tag the table's current order; throws xbase::Error(NoSuchTag).
+void SetOrder(xbase::Table& table, const QString& tag);
+// The engine's soft-seek and exact-match settings.
+void SoftSeek(bool on);
+void Exact(bool on);
+void ExactSeek(bool on);
