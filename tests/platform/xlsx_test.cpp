@@ -518,3 +518,43 @@ TEST_F(XlsxTest, LibreOfficeReadsTheSameValues) {
   EXPECT_EQ(lines[6].trimmed(), "\"Строка, с запятой\",1234.5,31.12.2025");
   EXPECT_EQ(lines[7].trimmed(), "2469,7,");
 }
+
+TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {
+  if (!LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed: no old workbook can be made for the test";
+  auto book = Workbook::Create();
+  Worksheet* s = book->Sheet(0);
+  book->RenameSheet(0, QStringLiteral("Начисления"));
+  s->SetText(0, 0, QStringLiteral("Счёт"));
+  s->SetText(1, 0, QStringLiteral("Счёт"));  // one shared string twice
+  s->SetNumber(0, 1, 42);                     // stored compactly as a whole number
+  s->SetNumber(1, 1, 1234.56);
+  s->SetNumber(2, 1, 0.1);
+  s->SetDate(3, 1, tdt::EncodeDate(2024, 2, 29));
+  s->SetBoolean(4, 1, true);
+  s->SetFormula(5, 1, "B1*2");
+  s->SetFormula(6, 1, "A1&\"-1\"");
+  QString longText;
+  for (int i = 0; i < 3000; ++i) longText += QChar(i % 2 ? u'ж' : u'z');  // runs over a record boundary
+  s->SetText(7, 0, longText);
+  book->AddSheet(QStringLiteral("Second"))->SetText(2, 3, "D3");
+  QTemporaryDir made;
+  const QString xls = ConvertWithLibreOffice(book->Save(made.filePath("old.xlsx")), "xls", dir.path());
+
+  auto old = Workbook::OpenOldValues(xls);
+  EXPECT_FALSE(old->Warning().isEmpty());
+  ASSERT_EQ(old->SheetCount(), 2);
+  Worksheet* r = old->Sheet(0);
+  EXPECT_EQ(r->Name(), "Начисления");
+  EXPECT_EQ(r->Value(0, 0).text, "Счёт");
+  EXPECT_EQ(r->Value(1, 0).text, "Счёт");
+  EXPECT_EQ(r->Value(0, 1).number, 42);
+  EXPECT_EQ(r->Value(1, 1).number, 1234.56);
+  EXPECT_EQ(r->Value(2, 1).number, 0.1);
+  EXPECT_EQ(r->Value(3, 1).kind, CellKind::Date);
+  EXPECT_EQ(r->Value(3, 1).number, tdt::EncodeDate(2024, 2, 29));
+  EXPECT_EQ(r->Value(4, 1).kind, CellKind::Boolean);
+  EXPECT_EQ(r->Value(5, 1).number, 84);
+  EXPECT_EQ(r->Value(6, 1).text, "Счёт-1");
+  EXPECT_EQ(r->Value(7, 0).text, longText);
+  EXPECT_EQ(old->Sheet(1)->Value("D3").text, "D3");
+}

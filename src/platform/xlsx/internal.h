@@ -31,6 +31,9 @@ QString CleanText(const QString& text);
 // The text of a string item (<si> or <is>): plain text, or the runs joined; "_xHHHH_" escapes decoded.
 QString StringItemText(const pugi::xml_node& item);
 std::string CellRef8(int row, int column);
+// Whether a number format shows dates or times: built-in format numbers, and format codes.
+bool IsDateFormatId(int id);
+bool IsDateFormatCode(const QString& code);
 bool ParseRef8(const char* text, int& row, int& column);
 // Child of a worksheet root at its schema position, made when missing and `create`.
 pugi::xml_node SheetChild(pugi::xml_node root, const char* name, bool create);
@@ -40,6 +43,9 @@ std::string PartDir(const std::string& part);
 std::string ResolveTarget(const std::string& dir, const std::string& target);
 std::string RelsPartOf(const std::string& part);
 std::string RelativeTarget(const std::string& fromPart, const std::string& toPart);
+
+// Fills a new workbook with the values of an old binary Excel file (throws Error).
+void ReadBiffValues(const QString& fileName, Workbook& book);
 
 struct RowEntry {
   pugi::xml_node node;
@@ -74,6 +80,7 @@ struct WorkbookData {
   XmlPart contentTypes, workbook, workbookRels, styles, sst;
   std::vector<std::unique_ptr<SheetData>> sheets;
   bool date1904 = false;
+  QString warning;
 
   std::vector<QString> sharedStrings;
   std::unordered_map<QString, int> sharedIndex;  // plain shared strings for reuse, made on the first write

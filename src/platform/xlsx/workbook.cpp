@@ -459,42 +459,47 @@ pugi::xml_node WorkbookData::Xf(int xf) {
   return {};
 }
 
+bool IsDateFormatId(int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool IsDateFormatCode(const QString& code) {
+  // Date and time letters outside quoted texts, escaped characters and bracketed colours or conditions; [h], [m]
+  // and [s] are elapsed times.
+  bool quoted = false;
+  for (qsizetype i = 0; i < code.size(); ++i) {
+    const QChar c = code[i];
+    if (quoted) {
+      if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') {
+      quoted = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else if (c == '[') {
+      const qsizetype end = code.indexOf(']', i);
+      const QString inside = code.mid(i + 1, end - i - 1).toLower();
+      if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's') &&
+          inside.count(inside[0]) == inside.size())
+        return true;
+      if (end < 0) return false;
+      i = end;
+    } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool WorkbookData::IsDateXf(int xf) {
   auto cached = dateXf.find(xf);
   if (cached != dateXf.end()) return cached->second;
   bool date = false;
   if (pugi::xml_node node = Xf(xf)) {
     const int id = IntAttr(node, "numFmtId", 0);
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) {
-      date = true;
-    } else if (auto it = numFmts.find(id); it != numFmts.end()) {
-      // Date and time letters outside quoted texts, escaped characters and bracketed colours or conditions.
-      const QString code = it->second;
-      bool quoted = false;
-      for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (quoted) {
-          if (c == '"') quoted = false;
-          continue;
-        }
-        if (c == '"') quoted = true;
-        else if (c == '\\' || c == '_' || c == '*') ++i;
-        else if (c == '[') {
-          const qsizetype end = code.indexOf(']', i);
-          const QString inside = code.mid(i + 1, end - i - 1).toLower();
-          if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's') &&
-              inside.count(inside[0]) == inside.size()) {
-            date = true;
-            break;
-          }
-          if (end < 0) break;
-          i = end;
-        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
-          date = true;
-          break;
-        }
-      }
-    }
+    auto it = numFmts.find(id);
+    date = IsDateFormatId(id) || (it != numFmts.end() && IsDateFormatCode(it->second));
   }
   dateXf[xf] = date;
   return date;
@@ -577,6 +582,7 @@ std::unique_ptr<Workbook> Workbook::Open(const QString& fileName) {
     QFile file(fileName);
     QByteArray head;
     if (file.open(QIODevice::ReadOnly)) head = file.read(4);
+    if (!head.startsWith("PK") && !LibreOfficeAvailable()) return OpenOldValues(fileName);
     if (!head.startsWith("PK")) {
       d.converted = std::make_unique<QTemporaryDir>();
       if (!d.converted->isValid()) throw Error(QStringLiteral("No temporary folder for converting \"%1\"").arg(fileName));
@@ -588,12 +594,23 @@ std::unique_ptr<Workbook> Workbook::Open(const QString& fileName) {
   return book;
 }
 
+std::unique_ptr<Workbook> Workbook::OpenOldValues(const QString& fileName) {
+  auto book = Create();
+  ReadBiffValues(fileName, *book);
+  book->data_->warning = QStringLiteral("\"%1\" is an old Excel workbook: without LibreOffice only its values were "
+                                        "read, its formatting is lost")
+                             .arg(QFileInfo(fileName).fileName());
+  return book;
+}
+
 QString Workbook::SavedName(const QString& fileName) {
   if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) return fileName + QLatin1Char('x');
   return fileName;
 }
 
 QString Workbook::Save(const QString& fileName) { return data_->SaveTo(fileName); }
+
+QString Workbook::Warning() const { return data_->warning; }
 
 int Workbook::SheetCount() const { return static_cast<int>(data_->sheets.size()); }
 

@@ -178,15 +178,21 @@ class Workbook {
 
   // A new workbook with one sheet "Sheet1".
   static std::unique_ptr<Workbook> Create();
-  // Opens an .xlsx file. An .xls file is converted through LibreOffice when it is installed; without it the
-  // Error says so. Throws Error for a file that cannot be read.
+  // Opens an .xlsx file. An .xls file is converted through LibreOffice when it is installed; without it only its
+  // values are read, and Warning() says so. Throws Error for a file that cannot be read.
   static std::unique_ptr<Workbook> Open(const QString& fileName);
+  // The values of an old binary (.xls) workbook as a new workbook, read without LibreOffice (with the warning).
+  static std::unique_ptr<Workbook> OpenOldValues(const QString& fileName);
 
   // Saves the workbook. A name ending in ".xls" is written as XLSX under the ".xlsx" name; the result is the name
   // actually written. Throws Error; a failed save leaves nothing under the target name.
   QString Save(const QString& fileName);
   // The name a save under fileName writes.
   static QString SavedName(const QString& fileName);
+
+  // What the caller should tell the user about the opened file (an old workbook read without its formatting);
+  // empty normally.
+  QString Warning() const;
 
   int SheetCount() const;
   // Sheets in tab order, hidden ones counted; nullptr when there is none at that position or of that name
