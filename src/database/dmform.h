@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "database/report_period.h"
 #include "platform/sql.h"
+#include "platform/value.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -55,6 +56,109 @@ public:
 
     // Sets the data-changed mark.
     void MarkChanged(const QString& table, int id, const QString& action = QString());
+
+    // ---- record lookups (lookups.cpp). Keys and names given by callers are bound as parameters; a
+    // Condition argument is an SQL fragment whose outside values the caller binds or escapes itself.
+    QString FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field);
+    QString FindRecordS(const QString& table, const QString& condition, const QString& field);
+    int FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& condition,
+                    const QString& mode);
+    QString ReadField(const QString& table, const QString& field, const QString& condition);
+    bool IsUniqueKey(const QString& table, const QString& condition);
+    double SumField(const QString& table, const QString& field, const QString& condition);
+    QString RetFieldType(const QString& table, const QString& field);
+    QString NameGetDateDoc(const QString& table, const QString& id);
+    struct ParentItem {
+        int Id = 0;
+        int Parent = 0;
+        int IsFolder = 0;
+    };
+    ParentItem GetParentItem(int id, const QString& table);
+    int GetRootItem(int id, const QString& table);
+    QString NameItem(const QString& id, const QString& table, const QString& fields);
+    QString GetName(const QString& alias, const QString& field);
+    QString FindReport(const QString& keyKind, const QString& key, const QString& field);
+    bool OkReport(const QString& alias);
+    static int GetPriorId(sql::Dataset& dataset);
+    static QString RetDataType(const sql::Dataset& dataset, const QString& fieldName);
+    static QString RetFieldFoxType(sql::FieldKind kind);
+    bool IsConstant(const QString& alias);
+    Value GetConstant(const QString& alias);
+    QString NameEdiz(int measureId, bool shortName);
+    QString NameUSLUGA(int serviceId, bool shortName);
+    bool OkService(int serviceId);
+    QString NameOrg(int orgId, bool shortName);
+    QString NameOrgOpl(int placeId);
+    QString NamePrich(const QString& code);
+    QString NameEnum(const QString& alias, const QString& code, const QString& field);
+    QString RetUser(int userId, int mode);
+    bool YesParol();
+    static QString Ret_acc(const QString& code, bool pad);
+    bool FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind);
+    QString FindName(int id, const QString& table);
+    QString NameAddresAcc(const QString& code, const QString& separator);
+    QString NameAddresHouse(const QString& houseId);
+    int CountLs();
+    double SumPeni(const QString& accountId, const QString& month);
+    int KolCount(const QString& accountId, int serviceId);
+    int KolValCount(const QString& accountId, int serviceId);
+    int CountPU(const QString& accountCode, int serviceId);
+    static double NumberCount(int digits, int decimals, double value1, double value2, int direction);
+    bool DateCountOff(double checkDate, double endDate) const;
+    QString RetDate() const;
+    QString RetCodeString(int length, const QString& suffix);
+
+    // ---- table registry cache (registry.cpp)
+    struct TBaseInfo {
+        QString Kind;
+        QString Alias;
+        QString Name;
+        QString Type;
+        QString Synonym1, Synonym2, Synonym3, Synonym4, Synonym5;
+        std::shared_ptr<sql::Query> Query;  // the table's shared query, owned by the list's owner
+        bool Opened = false;
+        int CurrentId = -1;
+        bool Matches(const QString& lowerName) const;
+    };
+    std::vector<TBaseInfo> RegistryList;
+    int InitDbSet(const QString& alias, bool withQuery);
+    int FindTableSet(const QString& name) const;
+    sql::Query* DefTable(const QString& name);
+    bool FreeDbSet();
+    bool OkTableName(const QString& name, bool noLists);
+    bool IsEnum(const QString& alias);
+
+    // ---- operations journal (journal.cpp)
+    struct TJurOp {
+        int Func = 0;
+        QString Table;
+        int IdOwner = 0;
+        QString Info;
+        QString Comment;
+    };
+    static void InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op);
+    bool InsertJurOp(const TJurOp& op);
+    bool CreateTableJurOp();
+    static QStringList CreateTableJurOpLines();
+
+    // ---- server and database administration (server_admin.cpp)
+    QString RetVersionMySQL(bool showError);
+    QString PathMySQL(bool showError);
+    // Connections on the server whose current database is the open one. seesAll (when given) tells whether
+    // the account may see other users' sessions (the PROCESS privilege); without it only its own count.
+    int RetConnectDB(bool* seesAll = nullptr);
+    int RetSystemInfo(const QString& name);
+    bool CheckDB(const QString& name);
+    bool CreateDB(const QString& name);
+    bool UseDB(const QString& name);
+    // Runs an SQL script file statement by statement; false (after one message) when it fails.
+    bool LoadDB(const QString& database, const QString& fileName, const QString& language, bool showDone);
+    bool CreateTableBalanceStart();
+    static QStringList CreateTableBalanceStartLines();
+    void ExclusiveMode(bool on, const QString& reason);
+    QString DbHost() const { return shell_.DatabaseHost; }
+    QString DbDataBase() const { return shell_.DatabaseName; }
+    int DbPort() const { return shell_.DatabasePort; }
 
     // ---- shared state
     QString LastError;

@@ -577,6 +577,12 @@ std::vector<ParamRef> ScanParams(const QString& s) {
     return out;
 }
 
+QString EscapeName(const QString& name) {
+    QString n = name;
+    n.replace('`', QStringLiteral("``"));
+    return n;
+}
+
 QString Literal(const QVariant& value, const std::function<QString(const QString&)>& escape) {
     if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
     switch (value.typeId()) {

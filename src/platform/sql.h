@@ -240,6 +240,9 @@ struct ParamRef {
 // parameters; a ':' that follows a letter, digit or ':' is not one either (as in "hh:mm").
 std::vector<ParamRef> ScanParams(const QString& statement);
 
+// An identifier made safe to write between back quotes (a back quote inside it is doubled).
+QString EscapeName(const QString& name);
+
 // Writes a value as an SQL literal using the given text escaper.
 QString Literal(const QVariant& value, const std::function<QString(const QString&)>& escape);
 

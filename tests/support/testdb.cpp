@@ -59,10 +59,10 @@ ScratchDatabase::ScratchDatabase(Kind kind) {
 }
 
 ScratchDatabase::~ScratchDatabase() {
+    // The database is left behind: the test server starts empty on every run, and dropping costs more than
+    // the copy did.
     try {
-        if (!conn_->Connected()) conn_->Connect(ServerParams());
         conn_->Rollback();
-        conn_->Execute(QStringLiteral("drop database if exists `%1`").arg(name_));
     } catch (...) {
     }
 }

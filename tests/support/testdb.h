@@ -15,7 +15,8 @@ inline const char* kTemplateDatabase = "tpl_work_db";
 // Connection settings of the test server; fails the test (throws) when there is none.
 sql::ConnectParams ServerParams();
 
-// A database with a unique name, dropped when the object goes away. Empty, or copied from the template.
+// A database with a unique name, empty or copied from the template, for one test. It is not dropped: the
+// test server is created anew for every run.
 class ScratchDatabase {
 public:
     enum Kind { Empty, FromTemplate };

@@ -1,0 +1,80 @@
+// The operations journal: one `jurop` row per operation, written after the operation itself was committed.
+#include "common/dates.h"
+#include "common/messages.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+void TDMform::InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op) {
+    op.Func = func;
+    op.Table = table;
+    op.IdOwner = idOwner;
+    op.Info = info;
+    op.Comment.clear();
+}
+
+bool TDMform::InsertJurOp(const TJurOp& op) {
+    if (!JournalOn) return true;
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    QStringList lines{QStringLiteral("insert into `jurop` ("), QStringLiteral("`func`, `date_month`, `table`, `idowner`,")};
+    if (!op.Info.isEmpty()) lines << QStringLiteral("`info`, ");
+    if (!op.Comment.isEmpty()) lines << QStringLiteral("`comment`, ");
+    lines << QStringLiteral("`date_ins`, `author`) values (") << QStringLiteral(":func,:date_month,:table,:idowner,");
+    if (!op.Info.isEmpty()) lines << QStringLiteral(":info, ");
+    if (!op.Comment.isEmpty()) lines << QStringLiteral(":comment, ");
+    lines << QStringLiteral("\"%1\",%2)").arg(tdt::ToSqlDateTime(tdt::Now())).arg(AuthorIdText.toInt());
+    sql::Query q(*c);
+    for (const QString& l : lines) q.Add(l);
+    q.Bind(QStringLiteral("func"), op.Func)
+        .Bind(QStringLiteral("date_month"), FormatWorkDate(QStringLiteral("yyyymm")))
+        .Bind(QStringLiteral("table"), op.Table)
+        .Bind(QStringLiteral("idowner"), op.IdOwner);
+    if (!op.Info.isEmpty()) q.Bind(QStringLiteral("info"), op.Info);
+    if (!op.Comment.isEmpty()) q.Bind(QStringLiteral("comment"), op.Comment);
+    // The journal row has a transaction of its own: a failed write never undoes the journalled operation.
+    try {
+        c->SetAutoCommit(false);
+        q.Exec();
+        c->Commit();
+        return true;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, e.Message(), true);
+        return false;
+    }
+}
+
+QStringList TDMform::CreateTableJurOpLines() {
+    return {QStringLiteral("create table if not exists `jurop` ("),
+            QStringLiteral("`id` int(11) unsigned not null auto_increment,"),
+            QStringLiteral("`func` int(11) unsigned not null default 0,"),
+            QStringLiteral("`table` varchar(50) not null default '',"),
+            QStringLiteral("`idowner` int(11) unsigned not null default 0,"),
+            QStringLiteral("`info` varchar(500) not null default '',"),
+            QStringLiteral("`comment` varchar(250) not null default '',"),
+            QStringLiteral("`date_month` char(6) not null default '',"),
+            QStringLiteral("`date_ins` datetime NOT NULL default '0000-00-00 00:00:00',"),
+            QStringLiteral("`date_upd` timestamp NOT NULL default CURRENT_TIMESTAMP,"),
+            QStringLiteral("`author` int(11) unsigned not null default 1,"),
+            QStringLiteral("PRIMARY KEY (`id`),"),
+            QStringLiteral("KEY `name` (`date_ins`, `func`, `table`, `idowner`),"),
+            QStringLiteral("KEY `author` (`date_ins`, `author`)"),
+            // InnoDB so that the journal row commits or rolls back with the operation's transaction.
+            QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Журнал операций';")};
+}
+
+bool TDMform::CreateTableJurOp() {
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        c->Execute(CreateTableJurOpLines().join('\n'));
+        return true;
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+        return false;
+    }
+}

@@ -1,0 +1,174 @@
+// Questions about the server and operations on whole databases: version, connections on the open database,
+// the list of databases, creating, selecting and loading a database, the two tables older databases may lack,
+// and the exclusive-work marks that month closing writes.
+#include "common/messages.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+#include <QFile>
+
+QString TDMform::RetVersionMySQL(bool showError) {
+    LastError.clear();
+    try {
+        if (!connection_->Connected()) {
+            if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+            connection_->Connect(params_);
+        }
+        auto ds = connection_->Open(QStringLiteral("select version() as `MySQLVersion`"));
+        return ds->AsString("MySQLVersion");
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        if (showError) ShowError(nullptr, e.Message(), true);
+        return {};
+    }
+}
+
+QString TDMform::PathMySQL(bool showError) {
+    LastError.clear();
+    try {
+        if (!connection_->Connected()) {
+            if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+            connection_->Connect(params_);
+        }
+        auto ds = connection_->Open(QStringLiteral("show variables like 'basedir';"));
+        return ds->IsEmpty() ? QString() : ds->AsString("Value");
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        if (showError) ShowError(nullptr, e.Message(), true);
+        return {};
+    }
+}
+
+int TDMform::RetConnectDB(bool* seesAll) {
+    auto ds = OpenRead({QStringLiteral("show processlist;")});
+    int count = 0;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName) ++count;
+    if (seesAll) {
+        // Without the PROCESS privilege the server lists this account's own sessions only.
+        auto grants = OpenRead({QStringLiteral("show grants")});
+        bool process = false;
+        for (grants->First(); !grants->Eof(); grants->Next()) {
+            const QString g = grants->AsString(0).toUpper();
+            if (g.contains(QLatin1String("ALL PRIVILEGES ON *.*")) || g.contains(QLatin1String("PROCESS"))) process = true;
+        }
+        *seesAll = process;
+    }
+    return count;
+}
+
+int TDMform::RetSystemInfo(const QString& name) {
+    if (name == QLatin1String("CountProcessList")) return OpenRead({QStringLiteral("SHOW PROCESSLIST")})->RecordCount();
+    if (name == QLatin1String("Threads_connected")) {
+        auto ds = OpenRead({QStringLiteral("SHOW STATUS LIKE \"Threads_connected\"")});
+        return static_cast<int>(ds->AsInteger("Value"));
+    }
+    return 0;
+}
+
+bool TDMform::CheckDB(const QString& name) {
+    auto ds = OpenRead({QStringLiteral("show databases")});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->AsString(0) == name) return true;
+    return false;
+}
+
+bool TDMform::CreateDB(const QString& name) {
+    sql::Connection* c = ConnectionOk();
+    try {
+        if (!c) throw sql::Error(0, LastError);
+        c->Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`;").arg(sql::EscapeName(name)));
+        return true;
+    } catch (const sql::Error&) {
+        ShowError(nullptr, QStringLiteral("Error creating database \"%1\"!").arg(name), true);
+        return false;
+    }
+}
+
+bool TDMform::UseDB(const QString& name) {
+    sql::Connection* c = ConnectionOk();
+    try {
+        if (!c) throw sql::Error(0, LastError);
+        c->Use(name);
+        params_.database = name;
+        return true;
+    } catch (const sql::Error&) {
+        ShowError(nullptr, QStringLiteral("Error use database \"%1\"!").arg(name), true);
+        return false;
+    }
+}
+
+bool TDMform::LoadDB(const QString& database, const QString& fileName, const QString& language, bool showDone) {
+    const bool rus = language.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0;
+    QString failure = rus ? QStringLiteral("Ошибка загрузки SQL-скрипта") : QStringLiteral("Error loading SQL-script");
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ShowError(nullptr, failure + ": " + f.errorString(), true);
+        return false;
+    }
+    // Our scripts are UTF-8 text.
+    const QString script = QString::fromUtf8(f.readAll());
+    failure = rus ? QStringLiteral("Ошибка импорта в базу данных") : QStringLiteral("Error importing into the database");
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    try {
+        sql::RunScript(*c, script);
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Commit();  // statements already executed stay, as their own DDL does
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, failure + ": " + e.Message(), true);
+        return false;
+    }
+    if (showDone) {
+        const QString done = rus ? QStringLiteral("Импорт в базу данных \"%1\" успешно завершен").arg(database)
+                                 : QStringLiteral("Import into database \"%1\" is complete!").arg(database);
+        ShowInfo(nullptr, done);
+    }
+    return true;
+}
+
+QStringList TDMform::CreateTableBalanceStartLines() {
+    return {QStringLiteral("create table if not exists `balance_start` ("),
+            QStringLiteral("`id` int(11) unsigned not null auto_increment,"),
+            QStringLiteral("`idowner` int(11) UNSIGNED NOT NULL default 0,"),
+            QStringLiteral("`date` date NOT NULL default '0000-00-00',"),
+            QStringLiteral("`sum` numeric(12,2) NOT NULL default 0,"),
+            QStringLiteral("`services` varchar(250) not null default '',"),
+            QStringLiteral("`comment` varchar(100) not null default '',"),
+            QStringLiteral("`picture` int(11) unsigned NOT NULL default 0,"),
+            QStringLiteral("`date_ins` datetime NOT NULL default '0000-00-00 00:00:00',"),
+            QStringLiteral("`date_upd` timestamp NOT NULL default CURRENT_TIMESTAMP,"),
+            QStringLiteral("`author` int(11) unsigned not null default 1,"),
+            QStringLiteral("PRIMARY KEY (`id`),"),
+            QStringLiteral("KEY `balance` (`idowner`, `date`)"),
+            QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Начальные остатки';")};
+}
+
+bool TDMform::CreateTableBalanceStart() {
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        c->Execute(CreateTableBalanceStartLines().join('\n'));
+        return true;
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+        return false;
+    }
+}
+
+void TDMform::ExclusiveMode(bool on, const QString& reason) {
+    const QString table = QStringLiteral("setup"), where = QStringLiteral("id=1");
+    if (on) {
+        Replace(table, QStringLiteral("fclose"), where, QStringLiteral("1"));
+        Replace(table, QStringLiteral("ExclMode"), where, QStringLiteral("1"));
+        Replace(table, QStringLiteral("reasonExclMode"), where, reason.isEmpty() ? QStringLiteral("end") : reason);
+        Replace(table, QStringLiteral("dateExclMode"), where, tdt::ToSqlDateTime(tdt::Now()));
+    } else {
+        Replace(table, QStringLiteral("fclose"), where, QStringLiteral("0"));
+        Replace(table, QStringLiteral("ExclMode"), where, QStringLiteral("0"));
+    }
+}
