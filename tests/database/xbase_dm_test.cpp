@@ -240,7 +240,7 @@ bool RunSoffice(const QString& workDir, const QStringList& args, QString* log) {
     QStringList all = {"-env:UserInstallation=file://" + workDir + "/lo-profile", "--headless", "--norestore"};
     all += args;
     p.start(Soffice(), all);
-    const bool done = p.waitForFinished(600000);
+    const bool done = p.waitForFinished(280000);
     *log = QString::fromLocal8Bit(p.readAll());
     if (!done) p.kill();
     return done && p.exitCode() == 0;
