@@ -1,0 +1,47 @@
+#include "database/listview_read.h"
+
+#include "common/captions.h"
+#include "common/messages.h"
+#include "common/proptext.h"
+#include "database/dmform.h"
+
+bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TArrInfoGrid& columns,
+                      TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
+                      bool forEditing) {
+    bool result = true;
+    const auto rows = dm.OpenRead({QStringLiteral("select * from `forml`"),
+                                   QStringLiteral("where `file`=:file and `alias`=:alias")},
+                                  {{QStringLiteral("file"), file}, {QStringLiteral("alias"), alias}});
+    TListFormTexts texts;
+    if (rows->IsEmpty()) {
+        ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundDescTable")) + QStringLiteral(" \"") +
+                               alias + QLatin1Char('"') + CapTable + QLatin1Char('"') + file +
+                               QStringLiteral("\"!!!"));
+        result = false;
+    } else {
+        texts.List = rows->AsString(QStringLiteral("list"));
+        texts.Buttons = rows->AsString(QStringLiteral("buttons"));
+        texts.Colors = rows->AsString(QStringLiteral("colors"));
+        texts.Sort = rows->AsString(QStringLiteral("sort"));
+        texts.Properties = rows->AsString(QStringLiteral("properties"));
+    }
+    ParseListFormTexts(texts, columns, buttons, sort, colors, props, dm.Shell().StdButtons, forEditing);
+    return result;
+}
+
+QString GetTemplateName(TDMform& dm, const QString& alias) {
+    if (alias.isEmpty()) return QString();
+    const auto rows = dm.OpenRead({QStringLiteral("select `name` from `template`"),
+                                   QStringLiteral("where `type`='temp' and `alias`=:alias")},
+                                  {{QStringLiteral("alias"), alias}});
+    if (rows->IsEmpty()) {
+        ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundTemplate")) + QStringLiteral(" \"") + alias +
+                               QStringLiteral("\"!!!"));
+        return QString();
+    }
+    return rows->AsString(QStringLiteral("name"));
+}
+
+void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask) {
+    ReadInfoMask(lines, mask, [&](const QString& alias) { return GetTemplateName(dm, alias); });
+}

@@ -1,0 +1,21 @@
+// Reading the descriptions stored in metadata rows: a list view (`forml`) and the template names of a
+// report's template sheets.
+#pragma once
+
+#include "common/listview_desc.h"
+#include "common/report_desc.h"
+
+class TDMform;
+
+// Loads the view File/Alias and parses its texts; false (after an error box) when the view does not exist,
+// the lists then holding the standard buttons only (and, for editing, the toolbar panel). A database error
+// propagates as sql::Error.
+bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TArrInfoGrid& columns,
+                      TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
+                      bool forEditing);
+
+// The `name` of the template row of type 'temp' with that alias; empty for an empty alias; a missing
+// template shows "NotFoundTemplate" with the alias in double quotes.
+QString GetTemplateName(TDMform& dm, const QString& alias);
+// Reads the template sheets and looks their names up.
+void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask);
