@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBlock>
 
 namespace richdoc {
 
@@ -162,6 +163,35 @@ void ReadTables(const QJsonArray& a, Document& doc) {
     }
 }
 
+// The style number of every text run in document order: Qt's HTML keeps the look of a run, not its number, and
+// two styles of a sheet may look alike.
+QJsonArray RunStyles(const QTextDocument& text) {
+    QJsonArray out;
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            out.append(f.hasProperty(TextStyleNo) ? f.intProperty(TextStyleNo) : -1);
+        }
+    return out;
+}
+
+void ReadRunStyles(const QJsonArray& styles, QTextDocument& text) {
+    QList<QTextFragment> runs;
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) runs.append(it.fragment());
+    if (runs.size() != styles.size()) return;  // the runs came back otherwise: looks decide
+    for (int i = 0; i < runs.size(); ++i) {
+        const int no = styles[i].toInt(-1);
+        if (no < 0) continue;
+        QTextCursor c(&text);
+        c.setPosition(runs[i].position());
+        c.setPosition(runs[i].position() + runs[i].length(), QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setProperty(TextStyleNo, no);
+        c.mergeCharFormat(f);
+    }
+}
+
 QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
 
 LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
@@ -185,6 +215,7 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
         }
     doc.Text().setHtml(QString::fromUtf8(files.value("document.html")));
     ReadTables(QJsonDocument::fromJson(files.value("tables.json")).object()["tables"].toArray(), doc);
+    ReadRunStyles(QJsonDocument::fromJson(files.value("runs.json")).object()["styles"].toArray(), doc.Text());
     r.ok = true;
     return r;
 }
@@ -226,6 +257,7 @@ QByteArray SaveContainer(const Document& doc) {
     entries.append({QStringLiteral("styles.json"), Json(StylesJson(doc))});
     entries.append({QStringLiteral("page.json"), Json(PageJson(doc.page))});
     entries.append({QStringLiteral("tables.json"), Json(QJsonObject{{"tables", TablesJson(doc)}})});
+    entries.append({QStringLiteral("runs.json"), Json(QJsonObject{{"styles", RunStyles(doc.Text())}})});
     const auto pictures = Pictures(doc.Text());
     for (auto it = pictures.begin(); it != pictures.end(); ++it) {
         QByteArray png;

@@ -174,7 +174,7 @@ int Document::StyleNoAt(const QTextCursor& cursor) const {
     const QTextCharFormat f = cursor.charFormat();
     const TextStyle look = TextStyle::FromFormat(f);
     if (f.hasProperty(TextStyleNo)) {
-        const int no = f.intProperty(TextStyleNo);
+        const int no = f.property(TextStyleNo).toInt();
         if (textStyles.contains(no) && textStyles[no].SameLook(look)) return no;
     }
     for (auto it = textStyles.begin(); it != textStyles.end(); ++it)
@@ -375,7 +375,7 @@ void SetCellBackground(QTextTable* table, int row, int col, quint32 color) {
         f.clearBackground();
     else
         f.setBackground(FromColorValue(color));
-    f.setProperty(CellColor, color);
+    f.setProperty(CellColor, int(color));
     cell.setFormat(f);
 }
 
@@ -384,7 +384,7 @@ void SetCellBorderColor(QTextTable* table, int row, int col, quint32 color) {
     QTextTableCell cell = table->cellAt(row, col);
     if (!cell.isValid()) return;
     QTextTableCellFormat f = cell.format().toTableCellFormat();
-    f.setProperty(CellBorderColor, color);
+    f.setProperty(CellBorderColor, int(color));
     if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
     cell.setFormat(f);
 }
@@ -431,7 +431,7 @@ QTextFrameFormat::BorderStyle QtBorderStyle(int type) {
 void ApplyTableLook(QTextTable* table) {
     if (!table) return;
     QTextTableFormat tf = table->format();
-    auto prop = [&](int p, int fallback) { return tf.hasProperty(p) ? tf.intProperty(p) : fallback; };
+    auto prop = [&](int p, int fallback) { return tf.hasProperty(p) ? tf.property(p).toInt() : fallback; };
     tf.setBorderCollapse(true);
     if (tf.hasProperty(TableBorderWidth)) tf.setBorder(prop(TableBorderWidth, 1));
     if (tf.hasProperty(TableBorderType)) tf.setBorderStyle(QtBorderStyle(prop(TableBorderType, 0)));
@@ -463,7 +463,7 @@ void ApplyTableLook(QTextTable* table) {
             QTextTableCellFormat f = cell.format().toTableCellFormat();
             if (cellWidth) f.setBorder(qMax(0, prop(TableCellBorderWidth, 1)));
             if (cellType) f.setBorderStyle(QtBorderStyle(prop(TableCellBorderType, 0)));
-            quint32 color = f.hasProperty(CellBorderColor) ? quint32(f.intProperty(CellBorderColor)) : kNoColor;
+            quint32 color = f.hasProperty(CellBorderColor) ? quint32(f.property(CellBorderColor).toInt()) : kNoColor;
             if (color == kNoColor && cellColor) color = quint32(prop(TableCellBorderColor, 0));
             if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
             cell.setFormat(f);

@@ -120,8 +120,9 @@ private:
     QMap<int, int> fontCharset_;
     int fontDefining_ = 0;
     QString fontName_;
-    QList<QColor> colors_{QColor()};
+    QList<QColor> colors_;
     int red_ = 0, green_ = 0, blue_ = 0;
+    bool colorSeen_ = false;  // a colour component since the last ";" (an empty entry is "automatic")
 
     QByteArray pictHex_;
     int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
@@ -160,8 +161,9 @@ private:
             return;
         case Dest::ColorTable:
             if (b == ';') {
-                colors_.append(QColor(red_, green_, blue_));
+                colors_.append(colorSeen_ ? QColor(red_, green_, blue_) : QColor());
                 red_ = green_ = blue_ = 0;
+                colorSeen_ = false;
             }
             return;
         case Dest::FontTable:
@@ -320,6 +322,7 @@ private:
             if (w == "red") red_ = p;
             if (w == "green") green_ = p;
             if (w == "blue") blue_ = p;
+            if (w == "red" || w == "green" || w == "blue") colorSeen_ = true;
             return;
         }
         if (st.dest == Dest::Picture) {
@@ -393,13 +396,13 @@ private:
         else if (w == "clvertalc") cellDef_.valign = 1;
         else if (w == "clvertalb") cellDef_.valign = 2;
         else if (w == "clvertalt") cellDef_.valign = 0;
-        else if (w == "paperw") { page_.landscape = page_.landscape; paperW_ = p; pageSeen_ = true; }
-        else if (w == "paperh") { paperH_ = p; pageSeen_ = true; }
-        else if (w == "margl") page_.marginLeft = p / kTwips;
-        else if (w == "margr") page_.marginRight = p / kTwips;
-        else if (w == "margt") page_.marginTop = p / kTwips;
-        else if (w == "margb") page_.marginBottom = p / kTwips;
-        else if (w == "landscape") landscape_ = true;
+        else if (w == "paperw" || w == "pgwsxn") { paperW_ = p; pageSeen_ = true; }
+        else if (w == "paperh" || w == "pghsxn") { paperH_ = p; pageSeen_ = true; }
+        else if (w == "margl" || w == "marglsxn") page_.marginLeft = p / kTwips;
+        else if (w == "margr" || w == "margrsxn") page_.marginRight = p / kTwips;
+        else if (w == "margt" || w == "margtsxn") page_.marginTop = p / kTwips;
+        else if (w == "margb" || w == "margbsxn") page_.marginBottom = p / kTwips;
+        else if (w == "landscape" || w == "lndscpsxn") landscape_ = true;
         else {
             // character formatting
             const bool textPart = true;
@@ -535,21 +538,22 @@ private:
                !items_.last().para->props.breakBefore)
             items_.removeLast();
         QTextCursor c(&doc.Text());
-        bool first = true;
+        // The empty paragraph at the start of the document and the one after a table take the next paragraph.
+        bool reuse = true;
         for (const Item& item : items_) {
             if (item.para) {
-                if (!first || c.block().length() > 1) c.insertBlock(BlockFormat(item.para->props), CharFormat(doc, item.para->mark));
+                if (!reuse) c.insertBlock(BlockFormat(item.para->props), CharFormat(doc, item.para->mark));
                 else {
                     c.setBlockFormat(BlockFormat(item.para->props));
                     c.setBlockCharFormat(CharFormat(doc, item.para->mark));
                 }
                 WriteRuns(doc, c, *item.para);
-                first = false;
+                reuse = false;
                 continue;
             }
             BuildTable(doc, c, item.table);
-            first = false;
             c.movePosition(QTextCursor::End);
+            reuse = true;
         }
     }
 
