@@ -1,0 +1,440 @@
+// Rich-text documents: building, the container, the writers checked by independent readers, the RTF reader and the
+// placeholder work of reports.
+#include "platform/codepage.h"
+#include "platform/richdoc/container.h"
+#include "platform/richdoc/pictures.h"
+#include "platform/richdoc/rtf_reader.h"
+#include "platform/richdoc/writer_util.h"
+#include "platform/richdoc/writers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+using namespace richdoc;
+
+namespace {
+
+QString ReadUtf8(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString s = QString::fromUtf8(f.readAll());
+    if (s.startsWith(QChar(0xFEFF))) s.remove(0, 1);
+    return s;
+}
+
+// Runs a program to its end; false (output in log) when it is missing, fails or takes too long.
+bool RunTool(const QString& program, const QStringList& args, QString* log, int timeoutMs = 240000) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        *log = program + " is not installed (scripts/setup installs it)";
+        return false;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        *log = program + " did not finish";
+        return false;
+    }
+    *log = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// LibreOffice without a screen, with a profile of its own so that parallel runs do not meet.
+bool Soffice(const QTemporaryDir& dir, const QString& format, const QStringList& files, QString* log) {
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") + dir.filePath("lo-profile"),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                     QStringLiteral("--outdir"), dir.filePath("out")};
+    return RunTool(QStringLiteral("soffice"), args + files, log);
+}
+
+QStringList NonEmptyLines(const QString& text) {
+    QStringList out;
+    for (QString l : text.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
+        l = l.trimmed();
+        if (!l.isEmpty()) out.append(l);
+    }
+    return out;
+}
+
+QImage TestPicture() {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(0, 0, 20, 20, Qt::red);
+    p.fillRect(20, 5, 10, 10, Qt::blue);
+    return image;
+}
+
+// A document with every kind of content: styled paragraphs, a table with a column span and a row span, a picture,
+// a page break and a page set-up.
+void BuildSample(Document& doc) {
+    doc.page.landscape = true;
+    doc.page.marginLeft = 25;
+    doc.page.marginTop = 15;
+    doc.page.header = QStringLiteral("Шапка");
+    doc.page.pageNumbering = true;
+    doc.page.pageNumberPrefix = QStringLiteral("01.02.2026 10:00");
+    doc.page.generated = true;
+    doc.AddParagraph(QStringLiteral("Ведомость начислений"), 1, 1);
+    TextStyle red;
+    red.color = Qt::red;
+    red.italic = true;
+    red.size = 11;
+    const int redNo = doc.FindOrAddStyle(red);
+    doc.AddParagraph(QStringLiteral("Лицевой счёт "), 0, 0);
+    doc.AddText(QStringLiteral("№ 125"), redNo);
+    QTextTable* t = doc.AddTable(4, 3);
+    AddCellText(doc, t, 0, 0, QStringLiteral("Услуга"), 3, 1);
+    AddCellText(doc, t, 0, 2, QStringLiteral("Сумма"), 3, 1);
+    AddCellText(doc, t, 1, 0, QStringLiteral("Отопление"), 0, 0);
+    AddCellText(doc, t, 1, 1, QStringLiteral("Гкал"), 0, 0);
+    AddCellText(doc, t, 1, 2, QStringLiteral("1200.50"), 0, 2);
+    AddCellText(doc, t, 2, 0, QStringLiteral("Вода"), 0, 0);
+    AddCellText(doc, t, 2, 1, QStringLiteral("м3"), 0, 0);
+    AddCellText(doc, t, 2, 2, QStringLiteral("310.00"), 0, 2);
+    AddCellText(doc, t, 3, 0, QStringLiteral("Итого"), 2, 0);
+    AddCellText(doc, t, 3, 2, QStringLiteral("1510.50"), 2, 2);
+    EXPECT_TRUE(MergeCells(t, 0, 0, 2, 1));  // header over two columns
+    EXPECT_TRUE(MergeCells(t, 2, 2, 1, 2));  // last amount over two rows
+    SetColumnWidth(t, 0, 200);
+    SetCellBackground(t, 3, 0, 0xC0C0C0);
+    SetTableProperty(t, TableBorderLightColor, 0x808080);
+    doc.AddParagraph(QStringLiteral("Подпись"), 0, 2);
+    doc.AddPicture(TestPicture(), 80, 40);
+    doc.AddPageBreak();
+    doc.AddParagraph(QStringLiteral("Вторая страница"), 0, 0);
+}
+
+struct CellShape {
+    int row, col, rowSpan, colSpan;
+    QString text;
+    bool operator==(const CellShape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CellShape& c) {
+    return os << "(" << c.row << "," << c.col << " span " << c.rowSpan << "x" << c.colSpan << " '"
+              << c.text.toStdString() << "')";
+}
+
+QList<CellShape> Shape(QTextTable* t) {
+    QList<CellShape> out;
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() == r && cell.column() == c)
+                out.append({r, c, cell.rowSpan(), cell.columnSpan(), CellText(t, r, c)});
+        }
+    return out;
+}
+
+}  // namespace
+
+
+TEST(RichDocument, ParagraphsCellsAndStylesAreBuiltAtTheEnd) {
+    Document doc;
+    EXPECT_TRUE(doc.IsEmpty());
+    doc.AddParagraph(QStringLiteral("Первая"), 1, 1);
+    QTextTable* t = doc.AddTable(2, 2);
+    doc.AddParagraph(QStringLiteral("После таблицы"), 0, 0);
+    AddCellText(doc, t, 0, 0, QStringLiteral("а"), 0, 0);
+    AddCellText(doc, t, 0, 0, QStringLiteral("б\nв"), 3, 2);  // continues the paragraph, then a new one
+    EXPECT_EQ(CellText(t, 0, 0), QStringLiteral("аб\nв"));
+    EXPECT_EQ(PlainText(doc), QStringLiteral("Первая\r\nаб в\t\r\n\t\r\nПосле таблицы\r\n"));
+    EXPECT_EQ(doc.Text().firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
+
+    QTextCursor c(&doc.Text());
+    c.setPosition(1);
+    EXPECT_EQ(doc.StyleNoAt(c), 1);
+    // A style equal to one of the sheet is reused; a new one is added, marked as not standard.
+    TextStyle bold = doc.Style(0);
+    bold.bold = true;
+    EXPECT_EQ(doc.FindOrAddStyle(bold), 2);  // the first style of the sheet that looks so
+    bold.size = 17;
+    const int added = doc.FindOrAddStyle(bold);
+    EXPECT_EQ(added, doc.textStyles.lastKey());
+    EXPECT_FALSE(doc.Style(added).standard);
+    EXPECT_EQ(doc.FindOrAddStyle(bold), added);
+}
+
+TEST(RichDocument, MergesInsideTheTableAndAcrossNoOtherMerge) {
+    Document doc;
+    QTextTable* t = doc.AddTable(3, 3);
+    EXPECT_FALSE(MergeCells(t, 2, 2, 2, 1));  // beyond the last column
+    EXPECT_FALSE(MergeCells(t, -1, 0, 1, 1));
+    EXPECT_TRUE(MergeCells(t, 0, 0, 2, 2));
+    EXPECT_FALSE(MergeCells(t, 1, 1, 2, 1));  // crosses the merged block
+    EXPECT_TRUE(MergeCells(t, 0, 2, 1, 3));
+    EXPECT_EQ(t->cellAt(1, 1).row(), 0);
+    EXPECT_EQ(t->cellAt(2, 2).rowSpan(), 3);
+}
+
+TEST(RichDocument, AHundredAndThirtyRowTableIsLaidOutToPdfOnThreePagesWithThePageLine) {
+    Document doc;
+    doc.page.pageNumbering = true;
+    doc.AddParagraph(QStringLiteral("Реестр оплат"), 1, 1);
+    QTextTable* t = doc.AddTable(130, 3);
+    for (int r = 0; r < 130; ++r) {
+        AddCellText(doc, t, r, 0, QStringLiteral("Строка %1").arg(r + 1), 0, 0);
+        AddCellText(doc, t, r, 1, QStringLiteral("Иванов И.И."), 0, 0);
+        AddCellText(doc, t, r, 2, QStringLiteral("%1.00").arg(100 + r), 0, 2);
+    }
+    ASSERT_EQ(PageCount(doc), 3);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("register.pdf");
+    QString error;
+    ASSERT_TRUE(WritePdf(doc, pdf, &error)) << error.toStdString();
+    QString log;
+    ASSERT_TRUE(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, dir.filePath("register.txt")}, &log))
+        << log.toStdString();
+    const QString text = ReadUtf8(dir.filePath("register.txt"));
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 3) << text.toStdString();
+    for (int p = 0; p < 3; ++p)
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Лист %1 из 3").arg(p + 1))) << pages[p].toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Реестр оплат")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Строка 1 ")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Строка 130")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("229.00")));
+    for (int r = 1; r <= 130; ++r)
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Строка %1\\s").arg(r)))) << r;
+}
+
+TEST(RichDocument, TheContainerKeepsTextStylesTablesPicturesAndPageSetUp) {
+    Document doc;
+    BuildSample(doc);
+    const QByteArray bytes = SaveContainer(doc);
+    ASSERT_EQ(DetectFormat(bytes), DocFormat::Container);
+
+    Document back;
+    const LoadResult r = LoadDocument(bytes, back);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(PlainText(back), PlainText(doc));
+    EXPECT_TRUE(back.page == doc.page);
+    EXPECT_TRUE(back.textStyles == doc.textStyles);
+    EXPECT_TRUE(back.paraStyles == doc.paraStyles);
+
+    // Every run keeps its style.
+    auto styles = [](const Document& d) {
+        QList<QPair<QString, int>> out;
+        for (QTextBlock b = d.Text().begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                QTextCursor c(const_cast<QTextDocument*>(&d.Text()));
+                c.setPosition(it.fragment().position() + 1);
+                out.append({it.fragment().text(), d.StyleNoAt(c)});
+            }
+        return out;
+    };
+    EXPECT_EQ(styles(back), styles(doc));
+
+    ASSERT_EQ(back.Tables().size(), 1);
+    QTextTable* t = back.Tables()[0];
+    EXPECT_EQ(Shape(t), Shape(doc.Tables()[0]));
+    EXPECT_EQ(TableProperty(t, TableBorderLightColor).toInt(), 0x808080);
+    EXPECT_EQ(t->format().columnWidthConstraints().value(0), QTextLength(QTextLength::FixedLength, 200));
+    EXPECT_EQ(t->cellAt(3, 0).format().background().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(t->cellAt(1, 2).format().toBlockFormat().alignment(), doc.Tables()[0]->cellAt(1, 2).format().toBlockFormat().alignment());
+
+    const auto pictures = Pictures(back.Text());
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures.first().convertToFormat(QImage::Format_RGB32), TestPicture());
+
+    // The page break stays before the last paragraph.
+    EXPECT_TRUE(back.Text().lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+TEST(RichDocument, OldAndUnknownBlobsAreReportedNotShownEmpty) {
+    struct Case {
+        QByteArray bytes;
+        DocFormat format;
+    } cases[] = {
+        {QByteArray("-8 1 0\r\n0 0 0 0 0\r\nTRVStyle\r\n"), DocFormat::OldFormat},
+        {QByteArray("-9 2 0 0 0\r\n1 2 3\r\n"), DocFormat::OldFormat},
+        {QByteArray("\x01\x02garbage", 9), DocFormat::Unknown},
+        {QByteArray("PK\x03\x04 some other archive", 24), DocFormat::Unknown},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.AddParagraph(QStringLiteral("прежний текст"), 0, 0);
+        EXPECT_EQ(DetectFormat(c.bytes), c.format) << c.bytes.toStdString();
+        const LoadResult r = LoadDocument(c.bytes, doc);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+        if (c.format == DocFormat::OldFormat) {
+            EXPECT_EQ(r.error, OldFormatMessage());
+        }
+    }
+    EXPECT_TRUE(OldFormatMessage().contains(QStringLiteral("старом формате")));
+    Document empty;
+    EXPECT_TRUE(LoadDocument(QByteArray(), empty).ok);
+}
+
+TEST(RichDocument, RtfAndDocxAreReadByLibreOfficeWithTheSameTextAndCells) {
+    Document doc;
+    BuildSample(doc);
+    doc.AddParagraph(QStringLiteral("Знак вне кодовой страницы: Ω, и скобки {\\}"), 0, 0);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(WriteRtfFile(doc, dir.filePath("ours_rtf.rtf"), &error)) << error.toStdString();
+    ASSERT_TRUE(WriteDocxFile(doc, dir.filePath("ours_docx.docx"), &error)) << error.toStdString();
+    QString log;
+    ASSERT_TRUE(Soffice(dir, QStringLiteral("txt:Text (encoded):UTF8"),
+                        {dir.filePath("ours_rtf.rtf"), dir.filePath("ours_docx.docx")}, &log))
+        << log.toStdString();
+    // LibreOffice's own RTF of our document, for our reader.
+    ASSERT_TRUE(Soffice(dir, QStringLiteral("rtf"), {dir.filePath("ours_docx.docx")}, &log)) << log.toStdString();
+
+    // The text LibreOffice reads: every paragraph and every cell on a line of its own, in document order.
+    QStringList expected;
+    ForEachItem(
+        doc.Text().rootFrame(),
+        [&](const QTextBlock& b) {
+            const QString t = b.text().remove(QChar::ObjectReplacementCharacter).trimmed();
+            if (!t.isEmpty()) expected.append(t);
+        },
+        [&](QTextTable* t) {
+            for (const CellShape& c : Shape(t))
+                for (const QString& line : c.text.split(QLatin1Char('\n')))
+                    if (!line.trimmed().isEmpty()) expected.append(line.trimmed());
+        });
+    EXPECT_EQ(NonEmptyLines(ReadUtf8(dir.filePath("out/ours_rtf.txt"))), expected);
+    EXPECT_EQ(NonEmptyLines(ReadUtf8(dir.filePath("out/ours_docx.txt"))), expected);
+
+    // Our reader on LibreOffice's RTF: the same text, the same table.
+    QFile f(dir.filePath("out/ours_docx.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Document back;
+    ASSERT_TRUE(ReadRtf(f.readAll(), back, &error)) << error.toStdString();
+    EXPECT_EQ(PlainText(back), PlainText(doc));
+    ASSERT_EQ(back.Tables().size(), 1);
+    EXPECT_EQ(Shape(back.Tables()[0]), Shape(doc.Tables()[0]));
+    EXPECT_TRUE(back.page.landscape);
+    EXPECT_EQ(Pictures(back.Text()).size(), 1);
+}
+
+TEST(RichDocument, OurRtfReadsBackThroughOurReader) {
+    Document doc;
+    BuildSample(doc);
+    doc.AddParagraph(QStringLiteral("Ω ≠ {x}\\y\tz"), 0, 0);
+    const QByteArray rtf = ToRtf(doc);
+    EXPECT_TRUE(rtf.contains("\\ansicpg1251"));
+    EXPECT_TRUE(rtf.contains("\\u937?"));  // Ω has no Windows-1251 byte
+    EXPECT_TRUE(rtf.contains("\\'c2\\'e5"));  // "Ве" as Windows-1251 bytes
+    Document back;
+    ASSERT_EQ(DetectFormat(rtf), DocFormat::Rtf);
+    ASSERT_TRUE(LoadDocument(rtf, back).ok);
+    EXPECT_EQ(PlainText(back), PlainText(doc));
+    EXPECT_EQ(Shape(back.Tables()[0]), Shape(doc.Tables()[0]));
+    EXPECT_NEAR(back.page.marginLeft, 25, 0.01);
+    QTextCursor c(&back.Text());
+    c.setPosition(1);
+    EXPECT_TRUE(TextStyle::FromFormat(c.charFormat()).SameLook(doc.Style(1)));
+}
+
+TEST(RichDocument, TextIsWrittenAsWindows1251OrUtf16WrappedAtEighty) {
+    Document doc;
+    const QString longLine = QString(QStringLiteral("слово ")).repeated(20).trimmed();  // 119 characters
+    doc.AddParagraph(longLine, 0, 0);
+    doc.AddParagraph(QString(90, QLatin1Char('x')), 0, 0);
+    const QString text = PlainText(doc);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].size(), 77);  // up to the last blank within 80
+    EXPECT_EQ(lines[0] + QLatin1Char(' ') + lines[1], longLine);
+    EXPECT_EQ(lines[2], QString(80, QLatin1Char('x')));
+    EXPECT_EQ(lines[3], QString(10, QLatin1Char('x')));
+
+    EXPECT_EQ(ToText(doc, TextEncoding::Ansi), codepage::ToCp1251(text));
+    const QByteArray utf16 = ToText(doc, TextEncoding::Unicode);
+    EXPECT_TRUE(utf16.startsWith("\xFF\xFE"));
+    EXPECT_EQ(utf16.size(), 2 + 2 * text.size());
+    EXPECT_EQ(uchar(utf16[2]), 0x41);  // "с" U+0441, low byte first
+    EXPECT_EQ(uchar(utf16[3]), 0x04);
+}
+
+TEST(RichDocument, HtmlIsAWindows1251PageWithPicturesBesideIt) {
+    Document doc;
+    doc.AddParagraph(QStringLiteral("Отчёт Ω"), 0, 0);
+    doc.AddPicture(TestPicture());
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteHtml(doc, dir.filePath("report.html"), QStringLiteral("Demo File"), QStringLiteral("img")));
+    QFile f(dir.filePath("report.html"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    EXPECT_TRUE(html.contains("<META content=\"text/html; charset=windows-1251\" http-equiv=Content-Type>"));
+    EXPECT_TRUE(html.contains("<title>Demo File</title>"));
+    EXPECT_TRUE(html.contains(codepage::ToCp1251(QStringLiteral("Отчёт")) + " &#937;"));
+    EXPECT_TRUE(html.contains("src=\"img1.png\""));
+    EXPECT_FALSE(QImage(dir.filePath("img1.png")).isNull());
+}
+
+TEST(RichDocument, ReplaceTextTakesWholeWordsAndKeepsTheMarkersFormat) {
+    Document doc;
+    doc.AddParagraph(QStringLiteral("Плательщик: "), 0, 0);
+    doc.AddText(QStringLiteral("FIO"), 3);
+    doc.AddText(QStringLiteral(", FIO2, xFIO, FIO."), 0);
+    doc.AddParagraph(QStringLiteral("FIO"), 1, 1);
+    EXPECT_EQ(ReplaceText(doc, QStringLiteral("FIO"), QStringLiteral("Петров П.П."), 1), 1);
+    EXPECT_EQ(ReplaceText(doc, QStringLiteral("FIO"), QStringLiteral("FIO FIO")), 2);  // no endless loop
+    EXPECT_EQ(PlainText(doc),
+              QStringLiteral("Плательщик: Петров П.П., FIO2, xFIO, FIO FIO.\r\nFIO FIO\r\n"));
+    QTextCursor c(&doc.Text());
+    c.setPosition(QStringLiteral("Плательщик: П").size());
+    EXPECT_EQ(doc.StyleNoAt(c), 3);  // bold, as the marker was
+    c.setPosition(doc.Text().lastBlock().position() + 1);
+    EXPECT_EQ(doc.StyleNoAt(c), 1);
+    EXPECT_EQ(ReplaceText(doc, QString(), QStringLiteral("x")), 0);
+}
+
+TEST(RichDocument, TablesAreFoundByTheirMarkerOnly) {
+    Document doc;
+    doc.AddParagraph(QStringLiteral("OUTSIDE"), 0, 0);
+    QTextTable* t = doc.AddTable(2, 3);
+    AddCellText(doc, t, 1, 2, QStringLiteral("TAB1"), 3, 0);
+    FoundTable f = FindTable(doc, QStringLiteral("TAB1"));
+    EXPECT_EQ(f.table, t);
+    EXPECT_EQ(f.row, 1);
+    EXPECT_EQ(f.col, 2);
+    EXPECT_EQ(f.styleNo, 3);
+    EXPECT_EQ(f.marker.selectedText(), QStringLiteral("TAB1"));
+    EXPECT_EQ(FindTable(doc, QStringLiteral("OUTSIDE")).table, nullptr);
+    EXPECT_FALSE(FindTable(doc, QStringLiteral("OUTSIDE")).marker.isNull());
+    EXPECT_TRUE(FindTable(doc, QStringLiteral("TAB")).marker.isNull());
+}
+
+TEST(RichDocument, DocumentsAreInsertedAndAppendedWithTheirPictures) {
+    Document part;
+    part.AddParagraph(QStringLiteral("вставка"), 0, 0);
+    part.AddPicture(TestPicture());
+    Document target;
+    target.AddPicture(TestPicture().mirrored(true, false));
+    target.AddParagraph(QStringLiteral("до MARK после"), 0, 0);
+    QTextCursor at = FindWord(target.Text(), QStringLiteral("MARK"), QTextCursor(&target.Text()));
+    ASSERT_FALSE(at.isNull());
+    at.removeSelectedText();
+    InsertDocument(part, target, at);
+    AppendDocument(part, target);
+    EXPECT_TRUE(target.Text().toPlainText().contains(QStringLiteral("до вставка")));
+    EXPECT_TRUE(target.Text().lastBlock().text().startsWith(QChar::ObjectReplacementCharacter));
+    // Each picture keeps its own image although both documents named theirs alike.
+    const auto pictures = Pictures(target.Text());
+    EXPECT_EQ(pictures.size(), 3);  // the second insertion gets a name of its own as well
+    int original = 0, inserted = 0;
+    for (QTextBlock b = target.Text().begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QImage img = Picture(target.Text(), it.fragment().charFormat().toImageFormat().name());
+                if (img.convertToFormat(QImage::Format_RGB32) == TestPicture()) ++inserted;
+                if (img.convertToFormat(QImage::Format_RGB32) == TestPicture().mirrored(true, false)) ++original;
+            }
+    EXPECT_EQ(original, 1);
+    EXPECT_EQ(inserted, 2);
+}
