@@ -320,3 +320,57 @@ TEST_F(XbaseTable, RandomDamageGivesErrorsNotCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Le(const QByteArray& b, int at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uchar(b[at + i]);
+    return v;
+}
+
+// The layout other xBase programs expect: the tag directory at offset 0, a tag header of 1024 bytes with
+// its key expression at byte 512, compact leaf pages with keys packed from the page end.
+TEST_F(XbaseTable, CompoundIndexFileHasTheFoxProLayout) {
+    {
+        Table t;
+        t.Open(dbf);
+        Fill(t, {{"BB", 1}, {"BA", 2}});
+        t.CreateTag("NAME", "NAME");
+    }
+    const QByteArray f = ReadAll(dir.filePath("people.cdx"));
+    ASSERT_EQ(f.size() % 512, 0);
+    EXPECT_EQ(Le(f, 12, 2), 10u);      // directory keys: tag names of 10 bytes
+    EXPECT_EQ(uchar(f[14]), 0xE0);     // compact, compound, directory
+    const uint32_t dirRoot = Le(f, 0, 4);
+    EXPECT_EQ(Le(f, dirRoot, 2), 3u);  // a root leaf
+    EXPECT_EQ(Le(f, dirRoot + 2, 2), 1u);
+    EXPECT_EQ(Le(f, dirRoot + 4, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(f.mid(dirRoot + 512 - 4, 4), "NAME");  // "NAME" + six trailing blanks counted, not stored
+
+    const uint32_t tag = 1024;  // the directory entry's record number is the tag header's offset
+    const int bytes = uchar(f[dirRoot + 23]);
+    const uint32_t recBits = uchar(f[dirRoot + 20]);
+    EXPECT_EQ(Le(f, dirRoot + 24, bytes) & ((1u << recBits) - 1), tag);
+    EXPECT_EQ(Le(f, tag + 12, 2), 12u);
+    EXPECT_EQ(uchar(f[tag + 14]), 0x60);
+    EXPECT_EQ(f.mid(tag + 512, 5), QByteArray("NAME\0", 5));
+    EXPECT_EQ(Le(f, tag + 510, 2), 5u);
+    const uint32_t root = Le(f, tag, 4);
+    EXPECT_EQ(Le(f, root, 2), 3u);
+    EXPECT_EQ(Le(f, root + 2, 2), 2u);
+    // "BA" (record 2) first, then "BB" sharing one leading byte with it.
+    const int kb = uchar(f[root + 23]);
+    const int rb = uchar(f[root + 20]);
+    const int db = uchar(f[root + 21]);
+    const uint32_t first = Le(f, root + 24, kb);
+    const uint32_t second = Le(f, root + 24 + kb, kb);
+    EXPECT_EQ(first & ((1u << rb) - 1), 2u);
+    EXPECT_EQ(second & ((1u << rb) - 1), 1u);
+    EXPECT_EQ((second >> rb) & ((1u << db) - 1), 1u);   // duplicate count
+    EXPECT_EQ((first >> (rb + db)), 10u);                // trailing blanks
+    EXPECT_EQ(f.mid(root + 512 - 3, 3), "BBA");          // "BA" at the end, then "B" before it
+    EXPECT_EQ(Le(f, root + 12, 2), 488u - 2 * kb - 3);   // free bytes
+}
+
+}  // namespace
