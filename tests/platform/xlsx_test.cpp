@@ -269,6 +269,45 @@ TEST_F(XlsxTest, FilledTemplateKeepsWhatItDidNotTouch) {
   EXPECT_EQ(sheet->Merges().size(), 1u);
 }
 
+TEST_F(XlsxTest, RichTextRunsKeepTheirFonts) {
+  const QString template_ = Path("t.xlsx"), inlineFile = Path("inline.xlsx");
+  WriteTemplate(template_);
+  WriteInlineWorkbook(inlineFile);
+  for (const QString& file : {template_, inlineFile}) {
+    auto book = Workbook::Open(file);
+    Worksheet* s = book->Sheet(0);
+    // A template's runs travel back unchanged around a replaced text.
+    std::vector<TextRun> runs = book->Sheet(0)->RichText(file == template_ ? 1 : 0, 1);
+    if (file == template_) {
+      ASSERT_EQ(runs.size(), 0u);  // B2 holds a number
+      runs = s->RichText(1, 0);
+      ASSERT_EQ(runs.size(), 2u);
+      EXPECT_EQ(runs[0].text, "Итого ");
+      EXPECT_EQ(runs[0].font.bold, true);
+      EXPECT_TRUE(runs[1].properties.empty());
+    } else {
+      ASSERT_EQ(runs.size(), 2u);
+      EXPECT_EQ(runs[0].text + runs[1].text, "жирный");
+    }
+    runs[1].text = QStringLiteral("за март");
+    FontSpec red;
+    red.color = 0xC00000;
+    red.italic = true;
+    runs.push_back({QStringLiteral(" (итог)"), red, {}});
+    s->SetRichText(5, 5, runs);
+    book->Save(Path("rich.xlsx"));
+    auto again = Workbook::Open(Path("rich.xlsx"));
+    const auto back = again->Sheet(0)->RichText(5, 5);
+    ASSERT_EQ(back.size(), 3u) << file;
+    EXPECT_EQ(back[0].properties, runs[0].properties);
+    EXPECT_EQ(back[1].text, "за март");
+    EXPECT_EQ(back[2].font.color, 0xC00000u);
+    EXPECT_EQ(back[2].font.italic, true);
+    EXPECT_EQ(again->Sheet(0)->Value(5, 5).text, back[0].text + "за март (итог)");
+    EXPECT_EQ(again->Sheet(0)->RichText(0, 0).size(), 1u);
+  }
+}
+
 TEST_F(XlsxTest, InlineStringWorkbookTakesNewTextsInline) {
   WriteInlineWorkbook(Path("inline.xlsx"));
   auto book = Workbook::Open(Path("inline.xlsx"));
@@ -505,6 +544,14 @@ TEST_F(XlsxTest, LibreOfficeReadsTheSameValues) {
   s->SetNumber("C5", 99);
   s->SetNumber(7, 1, 7);
   s->SetNumberFormat(StyleTarget::At(7, 1), "0");
+  s->SetComment(6, 0, QStringLiteral("Примечание"), QStringLiteral("Кассир"));
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(Path("pic.png")));
+  s->AddPicture(9, 1, Path("pic.png"), false);
+  s->SetText(9, 0, QStringLiteral("сайт"));
+  s->SetHyperlink(9, 0, QStringLiteral("https://example.org/"), HyperlinkKind::Url);
+  s->Merge({8, 2, 8, 3});
   const QString written = book->Save(Path("lo.xlsx"));
   const QString csv = ConvertWithLibreOffice(written, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                                              dir.path());
@@ -517,6 +564,16 @@ TEST_F(XlsxTest, LibreOfficeReadsTheSameValues) {
   EXPECT_EQ(lines[4].trimmed(), "4,,99");
   EXPECT_EQ(lines[6].trimmed(), "\"Строка, с запятой\",1234.5,31.12.2025");
   EXPECT_EQ(lines[7].trimmed(), "2469,7,");
+
+  // LibreOffice keeps what it read of our comments, links and merges when it writes the workbook again.
+  QDir(dir.path()).mkdir("lo");
+  auto round = Workbook::Open(ConvertWithLibreOffice(written, QStringLiteral("xlsx"), dir.filePath("lo")));
+  Worksheet* r = round->Sheet(0);
+  EXPECT_EQ(r->Comment(6, 0), "Примечание");
+  EXPECT_EQ(r->Hyperlink(9, 0), "https://example.org/");
+  EXPECT_EQ(r->Merges().size(), 2u);
+  EXPECT_EQ(r->Value("C7").kind, CellKind::Date);
+  EXPECT_EQ(round->DefinedName("Choices"), "Lists!$A$1:$A$3");
 }
 
 TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {

@@ -65,6 +65,15 @@ struct FontSpec {
   std::optional<bool> bold, italic, underline, strikeOut;
 };
 
+// A run of a cell's rich text: its characters and font. `properties` keeps the run's font as the file writes it
+// (the run-properties element), so a run read from a template is written back unchanged; a run without it takes
+// `font`, and a run with neither the cell's font.
+struct TextRun {
+  QString text;
+  FontSpec font;
+  std::string properties;
+};
+
 // Fill patterns and border styles are numbered as the binary spreadsheet format numbers them (fill: 0 none,
 // 1 solid, 2 50% grey ... 18 6.25% grey; border: 0 none, 1 thin ... 13 slanted dash-dot).
 QString FillPatternName(int pattern);
@@ -103,6 +112,10 @@ class Worksheet {
 
   CellValue Value(int row, int column) const;
   CellValue Value(const QString& reference) const;
+
+  // The runs of a text cell (one run without font for plain text; none for other cells) and a rich text.
+  std::vector<TextRun> RichText(int row, int column) const;
+  void SetRichText(int row, int column, const std::vector<TextRun>& runs);
 
   void SetText(int row, int column, const QString& text);
   void SetNumber(int row, int column, double value);

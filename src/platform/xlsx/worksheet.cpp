@@ -95,6 +95,16 @@ bool ShiftSpan(int& first, int& last, int at, int count) {
   return first <= last;
 }
 
+// A merge list left without merges goes (the format wants at least one), else its count follows.
+void DropEmptyMerges(SheetData& s) {
+  auto root = s.xml.doc->document_element();
+  auto merges = root.child("mergeCells");
+  if (!merges) return;
+  const auto n = std::distance(merges.children("mergeCell").begin(), merges.children("mergeCell").end());
+  if (n == 0) root.remove_child(merges);
+  else Attr(merges, "count") = static_cast<int>(n);
+}
+
 constexpr double kDefaultColumnWidth = 8.43;
 constexpr double kDefaultRowHeight = 15;
 
@@ -637,6 +647,7 @@ void Worksheet::InsertRows(int at, int count) {
     else merges.remove_child(m);
     m = next;
   }
+  DropEmptyMerges(s);
   s.xml.dirty = true;
 }
 
@@ -679,7 +690,117 @@ void Worksheet::InsertColumns(int at, int count) {
     else merges.remove_child(m);
     m = next;
   }
+  DropEmptyMerges(s);
   s.xml.dirty = true;
+}
+
+}  // namespace xlsx
+
+namespace xlsx {
+
+namespace {
+
+FontSpec RunFont(const pugi::xml_node& rPr) {
+  FontSpec spec;
+  if (!rPr) return spec;
+  if (auto n = rPr.child("rFont")) spec.name = Q(n.attribute("val").value());
+  if (auto sz = rPr.child("sz")) spec.size = sz.attribute("val").as_double();
+  if (auto c = rPr.child("color"); c && c.attribute("rgb"))
+    spec.color = static_cast<uint32_t>(std::strtoul(c.attribute("rgb").value(), nullptr, 16) & 0xFFFFFF);
+  auto flag = [&](const char* name) {
+    auto node = rPr.child(name);
+    return node && node.attribute("val").as_bool(true) && std::string_view(node.attribute("val").value()) != "none";
+  };
+  spec.bold = flag("b");
+  spec.italic = flag("i");
+  spec.underline = flag("u");
+  spec.strikeOut = flag("strike");
+  return spec;
+}
+
+void AppendRuns(pugi::xml_node item, const std::vector<TextRun>& runs) {
+  for (const auto& run : runs) {
+    auto r = item.append_child("r");
+    pugi::xml_document props;
+    if (!run.properties.empty() && props.load_string(run.properties.c_str()) &&
+        std::string_view(props.document_element().name()) == "rPr") {
+      r.append_copy(props.document_element());
+    } else {
+      const FontSpec& f = run.font;
+      if (f.name || f.size || f.color || f.bold || f.italic || f.underline || f.strikeOut) {
+        auto rPr = r.append_child("rPr");
+        if (f.bold.value_or(false)) rPr.append_child("b");
+        if (f.italic.value_or(false)) rPr.append_child("i");
+        if (f.strikeOut.value_or(false)) rPr.append_child("strike");
+        if (f.underline.value_or(false)) rPr.append_child("u");
+        if (f.size) rPr.append_child("sz").append_attribute("val") = *f.size;
+        if (f.color) rPr.append_child("color").append_attribute("rgb") = Rgb(*f.color).c_str();
+        if (f.name) rPr.append_child("rFont").append_attribute("val") = U8(*f.name).c_str();
+      }
+    }
+    auto t = r.append_child("t");
+    t.append_attribute("xml:space") = "preserve";
+    t.text().set(U8(CleanText(run.text)).c_str());
+  }
+}
+
+}  // namespace
+
+std::vector<TextRun> Worksheet::RichText(int row, int column) const {
+  WorkbookData& d = *book_;
+  SheetData& s = d.Sheet(index_);
+  std::vector<TextRun> runs;
+  auto cell = d.CellNode(s, row, column, false);
+  const std::string_view type = cell.attribute("t").value();
+  pugi::xml_node item;
+  if (type == "inlineStr") {
+    item = cell.child("is");
+  } else if (type == "s") {
+    const int index = std::atoi(cell.child_value("v"));
+    int i = 0;
+    for (auto si : d.Doc(d.sst).document_element().children("si"))
+      if (i++ == index) item = si;
+  } else {
+    const CellValue value = Value(row, column);
+    if (value.kind == CellKind::Text) runs.push_back({value.text, {}, {}});
+    return runs;
+  }
+  if (!item) return runs;
+  if (!item.child("r")) {
+    runs.push_back({StringItemText(item), {}, {}});
+    return runs;
+  }
+  for (auto r : item.children("r")) {
+    TextRun run;
+    pugi::xml_document one;
+    one.append_copy(r.child("t"));
+    run.text = StringItemText(one);
+    run.font = RunFont(r.child("rPr"));
+    if (r.child("rPr")) run.properties = Serialize(r.child("rPr"), false);
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+void Worksheet::SetRichText(int row, int column, const std::vector<TextRun>& runs) {
+  WorkbookData& d = *book_;
+  SheetData& s = d.Sheet(index_);
+  auto cell = d.CellNode(s, row, column, true);
+  d.ResetCell(s, cell);
+  if (!d.sst.name.empty()) {
+    auto root = d.Doc(d.sst).document_element();
+    AppendRuns(root.append_child("si"), runs);
+    QString text;
+    for (const auto& run : runs) text += CleanText(run.text);
+    d.sharedStrings.push_back(text);
+    ++d.sstAdded;
+    d.sst.dirty = true;
+    cell.append_attribute("t") = "s";
+    cell.append_child("v").text().set(static_cast<int>(d.sharedStrings.size()) - 1);
+  } else {
+    cell.append_attribute("t") = "inlineStr";
+    AppendRuns(cell.append_child("is"), runs);
+  }
 }
 
 }  // namespace xlsx
