@@ -7,8 +7,28 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <vector>
 
 class QWidget;
+
+// One tariff of the working month in the shell's tariff cache, indexed by price id.
+struct TInfoTar {
+    double Value = 0;       // the month's value, weighted by the days each price value is in force
+    int ServiceId = 0;
+    int MeasureId = 0;
+    int ValueCount = 0;     // price values of the month that entered Value
+    bool Metered = false;   // the unit of measure is read from meters
+    bool WithVat = false;
+    QString Name;
+    QString Alias;          // lower-cased
+    QString MeasureName;
+};
+
+// A main supplier: an organisation and the services it supplies ("1;2;5;").
+struct TMainPost {
+    int OrgId = 0;
+    QString Services;
+};
 
 class ShellServices {
 public:
@@ -40,6 +60,10 @@ public:
     // The ten standard buttons of list windows (New ... Select): names, captions, images and which of them
     // every list window shows.
     TArrMyInterface StdButtons = DefaultStdButtons();
+    // The tariffs of the working month by price id, rebuilt by TDMform::DefTarifs.
+    std::vector<TInfoTar> TariffCache;
+    // The main suppliers, read by TDMform::InitOrgServices.
+    std::vector<TMainPost> MainSuppliers;
 };
 
 // The process-wide shell services; a default instance (captions are the keys themselves) until one is set.

@@ -160,6 +160,46 @@ public:
     QString DbDataBase() const { return shell_.DatabaseName; }
     int DbPort() const { return shell_.DatabasePort; }
 
+    // ==== tariffs and service lists (tariffs.cpp) ====
+    // The tariff cache of the shell (Shell().TariffCache) is indexed by price id; an id outside it reads as
+    // no tariff (0, or -1 where a list routine reports "absent").
+    // Rebuilds the tariff cache for the month of Date: each price's values weighted by their days in force.
+    void DefTarifs(double date);
+    // The value of a tariff for a month "yyyymm"; an empty month is the working month (from the cache).
+    double RetTarif(int priceId, const QString& month);
+    // The tariff with that alias: Field "value" or "measure"; Date "yyyymmdd" or empty for the working month.
+    double GetTarif(const QString& alias, const QString& field, const QString& date);
+    double GetNDS();
+    QString NamePrice(int priceId, bool withName);
+    int RetEdiz(int tariffIndex);
+    bool RetCount(int tariffIndex);
+    int GetTarifPU(int serviceId);
+    int GetTarifKol(int serviceId);
+    int CodEd(int serviceId, double value);
+    QString NameEd(int serviceId, double value);
+    // Account service lists "service,percent,tariff;...": positions are 1-based. A malformed entry raises
+    // EConvertError.
+    int CheckServiceList(const QString& list, int serviceId);
+    int CodServiceNumber(const QString& list, int serviceId);
+    int CheckServR(int serviceId, const QString& list, int mode);
+    int CodService(const QString& list, int position);
+    int CodPrice(const QString& list, int serviceId);
+    int CodEdiz(const QString& list, int serviceId);
+    double RetPrice(const QString& list, int serviceId);
+    int CheckService(const QString& accountId, int serviceId, int tariff);
+    int CheckServ(const QString& accountCode, int serviceId, int tariff);
+    int DefRefer(const QString& accountCode, int serviceId);
+    // Service flags.
+    bool KvService(int serviceId);
+    bool RentService(int serviceId);
+    bool OurUSLUGA(int serviceId);
+    bool KvSal(int serviceId);
+    bool FlagU(int serviceId, const QString& flag);
+    // Suppliers: the main suppliers into Shell().MainSuppliers, and the supplier of a service for an account.
+    void InitOrgServices();
+    int DefiPost(const QString& accountId, int serviceId);
+    // ==== end of tariffs and service lists ====
+
     // ---- shared state
     QString LastError;
     bool Changed = false;

@@ -1,0 +1,366 @@
+// Tariffs and service lists: the working month's tariff cache (each price's values weighted by the days they
+// are in force), tariff lookups by id and alias, the account service lists "service,percent,tariff;", the
+// service flags and the suppliers of a service.
+#include "common/convert_error.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+#include <algorithm>
+
+namespace {
+
+struct ServiceEntry {
+    int Service = 0;
+    int Percent = 0;
+    int Tariff = 0;
+};
+
+// The entries of an account service list. Every entry carries three integers; anything else raises
+// EConvertError. Blanks after the last ";" are no entry.
+std::vector<ServiceEntry> ParseServiceList(const QString& list) {
+    std::vector<ServiceEntry> entries;
+    const QStringList parts = list.split(QLatin1Char(';'));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        if (i == parts.size() - 1 && part.trimmed().isEmpty()) break;
+        const QStringList items = part.split(QLatin1Char(','));
+        if (items.size() != 3)
+            throw EConvertError(QStringLiteral("'%1' is not a valid service list entry").arg(part));
+        entries.push_back({StrToInt(items.at(0)), StrToInt(items.at(1)), StrToInt(items.at(2))});
+    }
+    return entries;
+}
+
+// 0-based index of the first entry of the service; -1 when absent.
+int FindEntry(const std::vector<ServiceEntry>& entries, int serviceId) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Service == serviceId) return static_cast<int>(i);
+    return -1;
+}
+
+// The working month as "yyyymm".
+QString WorkMonth(const ShellServices& shell) { return DateTimeToKey(1, QString(), shell.WorkDate); }
+
+// A flag is set when it holds 1 (a tinyint(1) flag or a "1" text).
+bool IsSet(const sql::Dataset& ds, const char* field) { return ds.AsInteger(QLatin1String(field)) == 1; }
+
+}  // namespace
+
+// ---- tariff cache
+
+void TDMform::DefTarifs(double date) {
+    int year = 0, month = 0, day = 0;
+    tdt::DecodeDate(date, year, month, day);
+    const int days = MonthDayCount(month, year);
+    const QString m = DateTimeToKey(2, QStringLiteral("-"), date).left(7);
+    const int monthKey = year * 12 + month;
+    auto& cache = shell_.TariffCache;
+    cache.clear();
+
+    // Besides the Part's open values and those ending or starting in the month, a value that starts before the
+    // month and ends after it is in force all month: it is selected too and weighed like an open value.
+    auto ds = OpenRead(
+        {QStringLiteral("select "),
+         QStringLiteral("price.*, m.id as IdEdiz, m.name as NameEdiz, m.name_short, m.count, "),
+         QStringLiteral("priceval.parent, priceval.value, priceval.date_start, priceval.date_end"),
+         QStringLiteral("from `price`"), QStringLiteral("left join `measure` as `m` on (price.measure = m.Id) "),
+         QStringLiteral("left join `priceval` on (price.id = priceval.idowner) "),
+         QStringLiteral("and ( (year(priceval.date_end)=0) or (year(priceval.date_end)=1899)"),
+         QStringLiteral("or (left(priceval.date_end,7)=:month ) "),
+         QStringLiteral("or (left(priceval.date_start,7)=:month ) "),
+         QStringLiteral("or (priceval.date_start<:first and priceval.date_end>:last ) ) "),
+         QStringLiteral("order by price.id, priceval.date_start")},
+        {{QStringLiteral("month"), m},
+         {QStringLiteral("first"), m + QStringLiteral("-01")},
+         {QStringLiteral("last"), m + QStringLiteral("-%1").arg(days, 2, 10, QLatin1Char('0'))}});
+    if (ds->IsEmpty()) return;
+    ds->Last();
+    cache.resize(static_cast<size_t>(std::max<qint64>(ds->AsInteger("id"), 0)) + 1);
+    ds->First();
+
+    // price.* carries its own date_end; the value's end is the last column of that name.
+    int endColumn = -1;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        if (ds->Field(i).name.compare(QLatin1String("date_end"), Qt::CaseInsensitive) == 0) endColumn = i;
+
+    qint64 previous = -1;
+    int used = 0;  // days of the month covered by the values ending in it so far
+    while (!ds->Eof()) {
+        const qint64 p = ds->AsInteger("id");
+        TInfoTar& t = cache[static_cast<size_t>(p)];
+        if (p != previous) {
+            t = TInfoTar{};
+            t.MeasureId = static_cast<int>(ds->AsInteger("IdEdiz"));
+            t.ServiceId = static_cast<int>(ds->AsInteger("service"));
+            t.WithVat = IsSet(*ds, "nds");
+            t.Name = ds->AsString("name");
+            t.Alias = ds->AsString("alias").toLower();
+            t.MeasureName = ds->AsString("NameEdiz");
+            t.ValueCount = 1;
+            t.Metered = IsSet(*ds, "count");
+            used = 0;
+            previous = p;
+        } else {
+            ++t.ValueCount;
+        }
+        int weight = 0;
+        const double end = ds->IsNull(endColumn) ? 0 : ds->AsDateTime(endColumn);
+        int ey = 0, em = 0, ed = 0;
+        if (end != 0) tdt::DecodeDate(end, ey, em, ed);
+        if (end == 0 || ey * 12 + em > monthKey) {
+            // Open, or in force beyond the month: covers the rest of the month.
+            weight = days - used;
+        } else {
+            // Ends in the month: in force from the previous end (or the month's start) to its end day.
+            weight = std::max(0, ed - used);
+            used = std::max(used, ed);
+        }
+        t.Value += ds->AsFloat("value") * weight / days;
+        ds->Next();
+    }
+}
+
+double TDMform::RetTarif(int priceId, const QString& month) {
+    if (month.isEmpty()) {
+        const auto& cache = shell_.TariffCache;
+        return priceId >= 0 && static_cast<size_t>(priceId) < cache.size() ? cache[priceId].Value : 0;
+    }
+    const QString ym = month.left(4) + QLatin1Char('-') + month.mid(4, 2);
+    auto ds = OpenRead({QStringLiteral("select * from `priceval`"), QStringLiteral("where `idowner`=:id"),
+                        QStringLiteral("and left(`date_start`,7)<=:month and (left(`date_end`,7)>=:month or "
+                                       "`date_end`=\"0000-00-00\" or `date_end`=\"1899-12-30\")")},
+                       {{QStringLiteral("id"), priceId}, {QStringLiteral("month"), ym}});
+    return ds->IsEmpty() ? 0 : ds->AsFloat("value");
+}
+
+double TDMform::GetTarif(const QString& alias, const QString& field, const QString& date) {
+    const QString lower = alias.toLower();
+    if (date.isEmpty() || date.left(6) == WorkMonth(shell_)) {
+        for (const TInfoTar& t : shell_.TariffCache) {
+            if (t.Alias != lower) continue;
+            if (field.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) return t.Value;
+            if (field.compare(QLatin1String("measure"), Qt::CaseInsensitive) == 0) return t.MeasureId;
+            return 0;
+        }
+        return 0;
+    }
+    const QString d = date.left(4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') +
+                      (date.size() >= 8 ? date.mid(6, 2) : QStringLiteral("01"));
+    auto ds = OpenRead({QStringLiteral("select `price`.*, `priceval`.`value` from `price`"),
+                        QStringLiteral("left join `priceval` on `price`.`id` = `priceval`.`idowner`"),
+                        QStringLiteral("and (`priceval`.`date_start`<=:day) and (`priceval`.`date_end`>=:day or "
+                                       "`priceval`.`date_end`=\"0000-00-00\" or `priceval`.`date_end`=\"1899-12-30\")"),
+                        QStringLiteral("where lower(`price`.`alias`)=:alias")},
+                       {{QStringLiteral("day"), d}, {QStringLiteral("alias"), lower}});
+    return ds->IsEmpty() ? 0 : ds->AsFloat("value");
+}
+
+double TDMform::GetNDS() { return GetTarif(QStringLiteral("NDS"), QStringLiteral("value"), QString()); }
+
+QString TDMform::NamePrice(int priceId, bool withName) {
+    const QString ym = DateTimeToKey(2, QStringLiteral("-"), shell_.WorkDate).left(7);
+    auto ds = OpenRead(
+        {QStringLiteral("select "),
+         QStringLiteral("`price`.*, `m`.`id` as `IdEdiz`, `m`.`name` as `NameEdiz`, `m`.`name_short`, `m`.`count`, "),
+         QStringLiteral("`priceval`.`value`, `priceval`.`date_start`, `priceval`.`date_end`"),
+         QStringLiteral("from `price`"),
+         QStringLiteral("left join `measure` as `m` on (`price`.`measure` = `m`.`Id`) "),
+         QStringLiteral("left join `priceval` on (`price`.`id` = `priceval`.`idowner`) "),
+         QStringLiteral("and ( (year(`priceval`.`date_end`)=0)"),
+         QStringLiteral("or (year(`priceval`.`date_end`)=1899) "),
+         QStringLiteral("or (left(`priceval`.`date_end`,7)=:month ) "),
+         QStringLiteral("or (left(`priceval`.`date_start`,7)=:month ) ) "),
+         QStringLiteral("where `price`.`id`=:id")},
+        {{QStringLiteral("month"), ym}, {QStringLiteral("id"), priceId}});
+    if (ds->IsEmpty()) return {};
+    ds->Last();
+    QString result = withName ? ds->AsString("name") + QStringLiteral(" - ") : QString();
+    return result + ds->AsString("value");
+}
+
+namespace {
+const TInfoTar* CacheEntry(const ShellServices& shell, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= shell.TariffCache.size()) return nullptr;
+    return &shell.TariffCache[static_cast<size_t>(index)];
+}
+}  // namespace
+
+int TDMform::RetEdiz(int tariffIndex) {
+    const TInfoTar* t = CacheEntry(shell_, tariffIndex);
+    return t ? t->MeasureId : 0;
+}
+
+bool TDMform::RetCount(int tariffIndex) {
+    const TInfoTar* t = CacheEntry(shell_, tariffIndex);
+    return t && t->Metered;
+}
+
+int TDMform::GetTarifPU(int serviceId) {
+    const auto& cache = shell_.TariffCache;
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].ServiceId == serviceId && cache[i].Metered) return static_cast<int>(i);
+    return 0;
+}
+
+int TDMform::GetTarifKol(int serviceId) {
+    const auto& cache = shell_.TariffCache;
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].ServiceId == serviceId && cache[i].MeasureId == 3) return static_cast<int>(i);
+    return 0;
+}
+
+int TDMform::CodEd(int serviceId, double value) {
+    for (const TInfoTar& t : shell_.TariffCache)
+        if (t.ServiceId == serviceId && t.Value == value) return t.MeasureId;
+    return 0;
+}
+
+QString TDMform::NameEd(int serviceId, double value) {
+    const int measure = CodEd(serviceId, value);
+    return measure == 0 ? QString() : NameEdiz(measure, false);
+}
+
+// ---- account service lists
+
+int TDMform::CheckServiceList(const QString& list, int serviceId) {
+    return FindEntry(ParseServiceList(list), serviceId) + 1;
+}
+
+int TDMform::CodServiceNumber(const QString& list, int serviceId) {
+    return FindEntry(ParseServiceList(list), serviceId) + 1;
+}
+
+int TDMform::CheckServR(int serviceId, const QString& list, int mode) {
+    const auto entries = ParseServiceList(list);
+    const int i = FindEntry(entries, serviceId);
+    if (i < 0) return 0;
+    if (mode == 0) return i + 1;
+    if (mode == 1) return entries[static_cast<size_t>(i)].Tariff;
+    return 0;
+}
+
+int TDMform::CodService(const QString& list, int position) {
+    const auto entries = ParseServiceList(list);
+    if (position < 1 || static_cast<size_t>(position) > entries.size()) return -1;
+    return entries[static_cast<size_t>(position - 1)].Service;
+}
+
+int TDMform::CodPrice(const QString& list, int serviceId) {
+    const auto entries = ParseServiceList(list);
+    const int i = FindEntry(entries, serviceId);
+    return i < 0 ? -1 : entries[static_cast<size_t>(i)].Tariff;
+}
+
+int TDMform::CodEdiz(const QString& list, int serviceId) {
+    const int tariff = CodPrice(list, serviceId);
+    if (tariff < 0) return -1;
+    const TInfoTar* t = CacheEntry(shell_, tariff);
+    return t ? t->MeasureId : -1;
+}
+
+double TDMform::RetPrice(const QString& list, int serviceId) {
+    const int tariff = CodPrice(list, serviceId);
+    if (tariff < 0) return -1;
+    const TInfoTar* t = CacheEntry(shell_, tariff);
+    return t ? t->Value : -1;
+}
+
+namespace {
+// Position of the first entry of the service with that tariff (any tariff when 0); 0 when absent.
+int PositionOf(const QString& list, int serviceId, int tariff) {
+    const auto entries = ParseServiceList(list);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Service == serviceId && (tariff == 0 || entries[i].Tariff == tariff))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+}  // namespace
+
+int TDMform::CheckService(const QString& accountId, int serviceId, int tariff) {
+    auto ds = OpenRead({QStringLiteral("select `services` from `accounts`"), QStringLiteral("WHERE `id`=:id")},
+                       {{QStringLiteral("id"), accountId}});
+    return ds->IsEmpty() ? 0 : PositionOf(ds->AsString("services"), serviceId, tariff);
+}
+
+int TDMform::CheckServ(const QString& accountCode, int serviceId, int tariff) {
+    auto ds = OpenRead({QStringLiteral("select "), QStringLiteral("acc.code, acc.services"),
+                        QStringLiteral("from `accounts` as acc "), QStringLiteral("WHERE (acc.code=:code) ")},
+                       {{QStringLiteral("code"), accountCode}});
+    return ds->IsEmpty() ? 0 : PositionOf(ds->AsString("services"), serviceId, tariff);
+}
+
+int TDMform::DefRefer(const QString& accountCode, int serviceId) {
+    auto ds = OpenRead({QStringLiteral("select `services` from `accounts`"), QStringLiteral("WHERE (`code`=:code) ")},
+                       {{QStringLiteral("code"), accountCode}});
+    if (ds->IsEmpty()) return 0;
+    const auto entries = ParseServiceList(ds->AsString("services"));
+    const int i = FindEntry(entries, serviceId);
+    return i < 0 ? 0 : entries[static_cast<size_t>(i)].Tariff;
+}
+
+// ---- service flags
+
+bool TDMform::KvService(int serviceId) {
+    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_pay`, `flag_sum`, `flag_nac` from `services` "),
+                        QStringLiteral("where `id`=:id")},
+                       {{QStringLiteral("id"), serviceId}});
+    if (ds->IsEmpty()) return false;
+    return (IsSet(*ds, "flag_sum") || IsSet(*ds, "flag_pay")) && (IsSet(*ds, "flag_all") || IsSet(*ds, "flag_nac"));
+}
+
+bool TDMform::RentService(int serviceId) {
+    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_sum`, `flag_pen`"), QStringLiteral("from `services`"),
+                        QStringLiteral("where `id`=:id")},
+                       {{QStringLiteral("id"), serviceId}});
+    if (ds->IsEmpty()) return true;
+    if (!IsSet(*ds, "flag_all") && IsSet(*ds, "flag_sum")) return false;
+    return !IsSet(*ds, "flag_pen");
+}
+
+bool TDMform::OurUSLUGA(int serviceId) {
+    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_sum`, `flag_nac`"), QStringLiteral("from `services`"),
+                        QStringLiteral("where `id`=:id")},
+                       {{QStringLiteral("id"), serviceId}});
+    return !ds->IsEmpty() && IsSet(*ds, "flag_all") && IsSet(*ds, "flag_sum");
+}
+
+bool TDMform::KvSal(int serviceId) {
+    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_sum` from `services` "), QStringLiteral("where `id`=:id")},
+                       {{QStringLiteral("id"), serviceId}});
+    return !ds->IsEmpty() && IsSet(*ds, "flag_all");
+}
+
+bool TDMform::FlagU(int serviceId, const QString& flag) {
+    auto ds = OpenRead({QStringLiteral("select `%1` from `services`").arg(sql::EscapeName(flag)),
+                        QStringLiteral("where `id`=:id")},
+                       {{QStringLiteral("id"), serviceId}});
+    return !ds->IsEmpty() && ds->AsInteger(0) == 1;
+}
+
+// ---- suppliers
+
+void TDMform::InitOrgServices() {
+    auto& suppliers = shell_.MainSuppliers;
+    suppliers.clear();
+    auto ds = OpenRead({QStringLiteral("select `id`, `services`, `mainprovider` from `org`"),
+                        QStringLiteral("where `mainprovider`=1")});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        suppliers.push_back({static_cast<int>(ds->AsInteger("id")), ds->AsString("services").trimmed()});
+}
+
+int TDMform::DefiPost(const QString& accountId, int serviceId) {
+    auto ds = OpenRead({QStringLiteral("select `h`.`services` as `sdm_services`"),
+                        QStringLiteral("from `accounts` as `acc`"),
+                        QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "),
+                        QStringLiteral("where `acc`.`id`=:id")},
+                       {{QStringLiteral("id"), accountId}});
+    const int s = ds->IsEmpty() ? 0 : LookupPairValue(serviceId, ds->AsString("sdm_services"));
+    if (s > 0) return s;
+    const QString item = QString::number(serviceId);
+    for (const TMainPost& post : shell_.MainSuppliers)
+        if (ListItemIndex(post.Services, item, QStringLiteral(";")) > 0) return post.OrgId;
+    return s != 0 ? s : 1;
+}
