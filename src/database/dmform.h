@@ -10,6 +10,40 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <vector>
+
+// ==== types of the meter and readings lookups (meters.cpp) ====
+// A period of months: the first day of the first month, the last day of the last month, and texts whose first
+// six characters are the two months "yyyymm".
+struct TDateRange {
+    double Date1 = 0;
+    double Date2 = 0;
+    QString Period1;
+    QString Period2;
+};
+
+// One meter of an owner with its readings of a month.
+struct TInfoCount {
+    int Service = 0;
+    int Number = 0;
+    int Scheme = 0;
+    int SizeLen = 0;
+    int SizeDec = 0;
+    int ScDir = 0;
+    double DateStart = 0;
+    double DateEnd = 0;
+    double Current = 0;
+    double Previous = 0;
+    double Volume = 0;
+};
+using TArrInfoCount = std::vector<TInfoCount>;
+
+// A readings pair: the current reading and the one before it.
+struct TCountValues {
+    double Current = 0;
+    double Previous = 0;
+};
+// ==== end of types of the meter and readings lookups ====
 
 class TDMform {
 public:
@@ -199,6 +233,28 @@ public:
     void InitOrgServices();
     int DefiPost(const QString& accountId, int serviceId);
     // ==== end of tariffs and service lists ====
+
+    // ==== meters and readings (meters.cpp) ====
+    // Meter and service ids are full integers. Table is "countersval" (flat meters) or "countersvalhome".
+    // The last two readings of a meter up to Month. With ThisMonthOnly the current reading is taken only
+    // from a reading of Month itself; without one the current reading is 0 and the previous one is the
+    // latest earlier reading. True when a current reading was taken.
+    bool RetCountValue(const QString& ownerId, const QString& month, int serviceId, int number, bool thisMonthOnly,
+                       const QString& table, TCountValues& values);
+    // The previous reading of a flat meter as text when two readings exist, else the latest one.
+    QString RetCountInfo(const QString& ownerId, const QString& month, int serviceId, int number, bool thisMonthOnly);
+    // The metered volume of a service over the range's months; a negative sum gives 0.
+    double VolumeCount(const QString& accountId, const TDateRange& range, int serviceId);
+    double VolumeCountHome(const QString& houseId, const TDateRange& range, int serviceId);
+    // The account has a meter of the service installed by the month's last day and not removed. An empty
+    // month is the working month.
+    bool CheckCount(const QString& accountId, int serviceId, const QString& month);
+    // The meters of an owner for a service from "counters" or "countershome", by number.
+    void RetCounts(const QString& ownerId, int serviceId, const QString& table, TArrInfoCount& meters);
+    // The volume of a service from the meters of an account (Kind "acc") or house ("home") in the range's
+    // first month.
+    double CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId);
+    // ==== end of meters and readings ====
 
     // ---- shared state
     QString LastError;
