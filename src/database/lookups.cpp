@@ -160,18 +160,7 @@ QString TDMform::GetName(const QString& alias, const QString& field) {
 }
 
 QString TDMform::FindReport(const QString& keyKind, const QString& key, const QString& field) {
-    if (key.isEmpty()) return {};
-    QStringList lines{QStringLiteral("select `%1` from `reports`").arg(N(field))};
-    QVariantMap params;
-    if (keyKind == QLatin1String("alias")) {
-        lines << QStringLiteral("where Lower(`alias`)=:key");
-        params.insert(kKey, key.toLower());
-    } else if (keyKind == QLatin1String("id")) {
-        lines << QStringLiteral("where `id`=:key");
-        params.insert(kKey, key);
-    }
-    auto ds = OpenRead(lines, params);
-    return ds->IsEmpty() ? QString() : ds->AsString(field);
+    return FindRecord(keyKind, QStringLiteral("reports"), key, field);
 }
 
 bool TDMform::OkReport(const QString& alias) {
