@@ -19,5 +19,7 @@ QString DumpOperand(const TOperand& operand, const CodeDumpNames& names = {});
 // One operation, without its number: "<code> <name>[#index] operands [-> target]", e.g. "38 :=#1 X, 5",
 // "18 call#30 SUBSTR(S, 2)", "42 if R1 -> 4".
 QString DumpOperation(const TOperInfo& operation, const CodeDumpNames& names = {});
-// The whole list, "n: operation" per line (numbers from 1), each line ended by "\n".
+// The whole list, "n: operation" per line, each line ended by "\n". Lines are numbered from 1 as result
+// references count operations (R3 is the value of line 3); jump targets are the 0-based indexes the operations
+// hold, so "-> 3" goes to line 4.
 QString DumpCode(const TOperList& code, const CodeDumpNames& names = {});
