@@ -53,6 +53,8 @@ void ShowLangError(QWidget* control, const QString& item, const QString& suffix,
     ShowError(control, Shell().GetLangItem(item, QString()) + suffix, isError, offsetX, offsetY);
 }
 
+void ShowMessage(const QString& text) { Messages().MessageDlg(text, MsgDlgType::Custom, mbOK, nullptr, 0, 0); }
+
 bool AskYesNo(QWidget* control, const QString& text, int offsetX, int offsetY) {
     // The text is shown as it stands; a doubled percent sign (the escaped form callers use) shows as one.
     QString shown = text;

@@ -56,6 +56,8 @@ void ShowInfo(QWidget* control, const QString& text, int offsetX = 0, int offset
 void ShowLangError(QWidget* control, const QString& item, const QString& suffix, bool isError = true, int offsetX = 0,
                    int offsetY = 0);
 bool AskYesNo(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
+// A plain box with the text and an OK button.
+void ShowMessage(const QString& text);
 int AskYesNoCancel(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
 
 // A message service for tests: keeps every box and answers from a script (else as Esc would).

@@ -266,6 +266,8 @@ public:
     QString ChangedView;
     bool ReportFilterChanged = false;
     bool Closing = false;
+    // Set when a register sum fails; a running script stops when it finds it set, the report dialog clears it.
+    bool ErrorMark = false;
     bool JournalOn = true;
     QString AddressChoice;
     QString AuthorName;

@@ -8,6 +8,7 @@
 // run live in a per-run frame.
 #pragma once
 
+#include "database/dmform.h"
 #include "platform/operinfo.h"
 #include "script/lexeme.h"
 #include "script/tables.h"
@@ -15,8 +16,12 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <typeindex>
 #include <vector>
 
 // A compile error; its message is the whole error text.
@@ -29,9 +34,30 @@ private:
     QString text_;
 };
 
+// State that a family of built-ins keeps in an analyzer between calls (open files, workbooks, xBase tables,
+// report tables...). Each family derives its own; the analyzer destroys it (closing what it holds) when it is
+// destroyed.
+class TAnalyzerState {
+public:
+    virtual ~TAnalyzerState() = default;
+};
+
+class TLexicalAnalyzer;
+
+// Where scripts read and write table fields (alias.field, REPLACE). The table-access layer implements it; an
+// analyzer without one raises an error on the first field a script touches.
+class TFieldSource {
+public:
+    virtual ~TFieldSource() = default;
+    virtual ::Value ReadField(TLexicalAnalyzer& an, const QString& alias, const QString& field) = 0;
+    virtual void WriteField(TLexicalAnalyzer& an, const QString& alias, const QString& field,
+                            const ::Value& value) = 0;
+};
+
 class TLexicalAnalyzer {
 public:
-    TLexicalAnalyzer() = default;
+    TLexicalAnalyzer();  // the period set to the working month
+    ~TLexicalAnalyzer();
     TLexicalAnalyzer(const TLexicalAnalyzer&) = delete;
     TLexicalAnalyzer& operator=(const TLexicalAnalyzer&) = delete;
 
@@ -66,6 +92,40 @@ public:
     int GetCode(TOperList& code) const;
     const TOperList& Operations() const { return ops_; }
     const QList<TLexeme>& Lexemes() const { return lexemes_; }
+
+    // ---- running (interpreter.cpp)
+    // Runs operations 0..high of code. Result is True when high is -1, otherwise the value of the last
+    // value-producing operation executed (or RETURN's value). ErrorFlag is cleared first. Errors of built-ins,
+    // of table access and of the value rules leave as exceptions; argument errors are shown and the run goes on.
+    void Execute(const TOperList& code, int high, ::Value& result);
+    // Runs the whole list (high = size - 1) and returns the result.
+    ::Value Run(const TOperList& code);
+    // Result 0; when tariffId is not 0 and Procs holds "EvalService" + serviceId, runs that procedure with the
+    // period reset to the working month and restores the period afterwards.
+    void RunServiceProc(int serviceId, int tariffId, ::Value& result);
+    // The period to the working month, ChargePeriodKey to the working period text.
+    void ResetPeriod();
+
+    // ---- run-time state
+    TFieldSource* Fields = nullptr;  // lent; see TFieldSource
+    TDMform* DM = nullptr;           // lent; its ErrorMark stops a run
+    TDateRange Period;               // initially the working month (ResetPeriod)
+    QString ChargePeriodKey;
+    int ProcArgCount = 0;            // arguments of the running user-procedure call
+    // Asked every few thousand operations (the program checks Esc and lets events through); true ends the run
+    // with the error "The script was stopped". Process-wide, set by the application.
+    static inline std::function<bool()> CancelRequested;
+    // Largest number of operations one run (with the procedures it calls) may execute; 0 means no limit.
+    // A run that goes past it ends with an error, so a loop that never ends cannot hang a test.
+    std::int64_t StepLimit = 0;
+
+    // The state object of a built-in family, made on first use.
+    template <class T>
+    T& State() {
+        auto& slot = states_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_unique<T>();
+        return static_cast<T&>(*slot);
+    }
 
     // Sets ErrorFlag and ErrorText to Place + " " + Context + " .Row " + Row + " " + Msg and throws ESyntaxError
     // with that text.
@@ -104,6 +164,15 @@ private:
 
     QList<TLexeme> lexemes_;
     TOperList ops_;
+
+    // ---- interpreter state
+    struct Frame;
+    void RunFrame(const TOperList& code, int high, ::Value& result, int depth);
+    void EvalArgs(const TOperInfo& o, Frame& f, int count, bool array);
+    ::Value OperandValue(const TOperand& a, const Frame& f);
+    std::int64_t steps_ = 0;  // operations executed by the outermost run so far
+    int depth_ = 0;           // nesting of runs (procedure calls)
+    std::map<std::type_index, std::unique_ptr<TAnalyzerState>> states_;
 
     // Lexer state. Line number and block counters persist through the text; the statement state below is
     // cleared by every end of statement.

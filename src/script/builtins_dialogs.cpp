@@ -1,0 +1,4 @@
+// Built-ins: dialogs and form fields.
+#include "script/builtins.h"
+
+void RegisterDialogBuiltins(TBuiltinTable& /*general*/) {}

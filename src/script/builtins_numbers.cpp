@@ -1,0 +1,4 @@
+// Built-ins: numbers, bits and number formatting.
+#include "script/builtins.h"
+
+void RegisterNumberBuiltins(TBuiltinTable& /*general*/) {}

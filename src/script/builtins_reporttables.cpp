@@ -1,0 +1,4 @@
+// Built-ins: tables of the report document.
+#include "script/builtins.h"
+
+void RegisterReportTableBuiltins(TBuiltinTable& /*accounting*/) {}

@@ -1,0 +1,4 @@
+// Built-ins: workbooks.
+#include "script/builtins.h"
+
+void RegisterSpreadsheetBuiltins(TBuiltinTable& /*spreadsheet*/) {}
