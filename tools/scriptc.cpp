@@ -5,28 +5,17 @@
 //
 // FILE is read as UTF-8, or as Windows-1251 when it is not valid UTF-8. A compile error prints
 // "error: <error text>" and exits with 1.
-#include "platform/codepage.h"
 #include "script/analyzer.h"
 #include "script/codedump.h"
+#include "tool_io.h"
 
 #include <QFile>
-#include <QStringDecoder>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
 
 namespace {
-
-QString ReadScript(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? codepage::FromCp1251(bytes) : text;
-}
-
-void Print(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-}
 
 // Registers every procedure of a library before compiling it, so a procedure may call one defined further down:
 // a line whose first word is a prefix of PROCEDURE or FUNCTION (4 letters or more) names one by its second word.
