@@ -2,6 +2,7 @@
 // write patterns every database routine follows.
 #pragma once
 
+#include "common/field_types.h"
 #include "common/shell_services.h"
 #include "database/report_period.h"
 #include "platform/sql.h"
@@ -44,6 +45,82 @@ struct TCountValues {
     double Previous = 0;
 };
 // ==== end of types of the meter and readings lookups ====
+
+// ==== types of the table structures (structures.cpp) ====
+// One column as the server reports it in "SHOW columns".
+struct TStrucSQL {
+    QString Field;
+    QString TypeLetter;
+    QString SqlType;   // the full type as reported: "decimal(10,2) unsigned"
+    QString Null;      // "YES" / "NO"
+    QString Key;       // "PRI", "UNI", "MUL" or empty
+    QString DefValue;  // the default as reported; empty also when there is none (see HasDefault)
+    QString Extra;     // "auto_increment"...
+    bool Clear = false;
+    int Len = 0;
+    int Dec = 0;
+    bool HasDefault = false;  // the server reports a default (an empty text default counts)
+};
+using TArrStrucSQL = std::vector<TStrucSQL>;
+
+// One index of a table, in the order the server lists them.
+struct TIndexTable {
+    QString Table;
+    QString KeyName;    // "PRIMARY" for the primary key
+    QString Columns;    // the indexed columns joined by "," without blanks
+    QString IndexType;  // as the server reports it ("BTREE")
+    QString Comment;
+    bool Unique = false;
+    bool System = false;  // a system index that the structure designer leaves alone
+};
+using TArrIndexTable = std::vector<TIndexTable>;
+
+// One row of the table registry `files`.
+struct TFiles {
+    QString Type;
+    QString Alias;  // empty after RetTableInfo: the table is not registered
+    QString Name;
+    QString Synonym;
+    QString CodeUse;
+    QString CodeAuto;
+    QString NameKey;
+    QString TypeKey;
+    quint16 LenKey = 0;
+    QString CodeSimbol;
+    QString InitKey;
+    QString Ref;
+    QString System;
+    QString DateMode;
+    QString Structure;
+    QString Comment;
+};
+
+// The items (texts shown) and values (keys) of a combo box, in order; a window copies them into its control.
+struct TComboValues {
+    QStringList Items;
+    QStringList Values;
+    void Clear() {
+        Items.clear();
+        Values.clear();
+    }
+};
+// ==== end of types of the table structures ====
+
+// ==== types of the register writes (registers_write.cpp) ====
+// One recalculation row for AddRecalc.
+struct TInfoRecalc {
+    QString Date;  // the month of the recalculation, "yyyymm"
+    double Sum = 0;
+    double Nds = 0;
+    double Proc = 0;
+    int Service = 0;
+    int Reason = 0;
+    int Order = 0;
+    double DateExec = 0;
+    QString Period;
+    QString Comment;
+};
+// ==== end of types of the register writes ====
 
 class TDMform {
 public:
@@ -255,6 +332,129 @@ public:
     // first month.
     double CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId);
     // ==== end of meters and readings ====
+
+    // ==== table structures (structures.cpp) ====
+    // Structure texts of the registry: one column a line, pairs "Key"="value" ended by ";". Only quoted text
+    // counts. ReadStrucEntry reads one line into Field (reset first); true when the line ended with ";".
+    static bool ReadStrucEntry(const QString& line, int index, TStrucDb& field);
+    // Reads a structure text: Filter 0 every column, 1 all but the standard columns, 2 only Periodic ones.
+    static void ReadStrucDbList(const QStringList& lines, int filter, TArrStrucDb& fields);
+    static void ReadStrucDbList(const QString& text, int filter, TArrStrucDb& fields);
+    // 1 the column is missing, 2 it has another type, 3 a shorter length or other decimals, 0 as wanted;
+    // an empty TypeLetter gives 0 as soon as the name is found. A later entry of the same name decides.
+    static int FindRec(const TArrStrucDb& struc, const QString& column, const QString& typeLetter, int len, int dec);
+    // Copies the description of a column into Info; Info.Name is "*" when the column is not in the list.
+    static void FindInfoRec(const TArrStrucDb& struc, const QString& column, TStrucDb& info);
+    // Fills TypeLetter, Len and Dec from SqlType and returns the letter.
+    static QString RetDbaseType(TStrucSQL& column);
+    // The CREATE TABLE statement of CreateTable; the comment is the parameter ":comment".
+    static QStringList CreateTableLines(const QString& name, const TArrStrucDb& fields, const TArrIndexTable& indexes);
+
+    // Columns from the server (a statement that fails raises sql::Error).
+    int FindRecSQL(const QString& table, const QString& field);
+    void TableToStrucArray(const QString& table, TArrStrucDb& struc);
+    QString TableToStruc(const QString& table, const QString& kind);
+    int ColumnsToArray(TArrStrucSQL& columns, const QString& table, bool markClear);
+    // The database holds a table of exactly that name.
+    bool IsTable(const QString& name);
+    // The table's columns from the server's column catalogue, as the structure upgrade compares them: Type the
+    // bare type name in lower case ("int"), Len the display width or character length, Dec the decimals,
+    // Nullable, Unsigned, and Default written as a statement writes it: a text, date or time default in single
+    // quotes ("''", "'0000-00-00'"), a number or CURRENT_TIMESTAMP as it stands, empty when there is none.
+    void ServerColumns(const QString& table, TArrStrucDb& columns);
+    // The table's indexes in the server's order, columns joined by ",".
+    void TableIndexes(const QString& table, TArrIndexTable& indexes);
+
+    // The registry.
+    QString ReadStrucTable(const QString& alias);
+    void RetTableInfo(const QString& alias, TFiles& info);
+    void InsertFiles(const TFiles& info);
+    QString RetIdObj(const QString& kind);
+    QString GetCommentTable(const QString& alias);
+    void InitListFiles(TComboValues& combo, const QString& exceptAlias);
+    void InsertObject(TComboValues& combo);
+    // Creates the table unless it exists; false (after the server's message) on an error.
+    bool CreateTable(const QString& name, const QString& comment, const TArrStrucDb& fields,
+                     const TArrIndexTable& indexes);
+    // ==== end of table structures ====
+
+    // ==== register columns and register writes (registers_write.cpp) ====
+    // The charged services (`flag_nac`=1) in ascending id order and the column texts built from them.
+    std::vector<int> NacServices;
+    int NacCount = 0;
+    QString BalanceColumns;
+    QString SumColumns;
+    QString SumExpression;
+    QString BalanceAssignments;
+    int InitListNacService();
+    bool FindNacService(int serviceId) const;
+    // Wanted columns of the registers and of `pay`; Mode 1 gives only the archived (Periodic) columns.
+    void RetRegAccountsItems(int mode, TArrStrucDb& struc);
+    void RetRegHousesItems(int mode, TArrStrucDb& struc);
+    void RetPayItems(TArrStrucDb& struc);
+    // Inserts an empty register row and returns its id; 0 when the insert failed.
+    int InsertRegAccounts(const QString& accountId, const QString& month);
+    bool ClearRegHouses(const QString& month);
+    // With no charged service there is nothing to clear: true, nothing is sent.
+    bool ClearPay(const QString& payId);
+    // Assignments: the caller's "`sum<N>`=<value>," pairs, an SQL fragment.
+    bool ReplacePaySub(const QString& payId, const QString& assignments);
+    // Write volume<N> / sum<N> into the register rows of Condition; false after a failed write.
+    bool ReplaceVolume(int serviceId, const QString& condition, double volume);
+    bool ReplaceSum(int serviceId, const QString& condition, double sum);
+    // Adds Values to Fields (both ","-lists) in the rows of Condition; returns the number of ",". Lists of
+    // different lengths raise EConvertError "Неравное число параметров!".
+    int AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition);
+    void AddRecalc(const QString& accountId, const TInfoRecalc& info);
+    // ==== end of register columns and register writes ====
+
+    // ==== constants, templates, pictures and other services (services.cpp) ====
+    // A column of the report template (type "temp") of that alias; empty for an empty alias. A missing
+    // template shows "NotFoundTemplate".
+    QString GetTemplate(const QString& alias, const QString& field);
+    // The stored template of that alias as bytes; false when there is none.
+    bool ReadTemplateXLS(const QString& alias, QByteArray& bytes);
+    // The stored template of that kind and alias as bytes (a rich-text document); false (after the
+    // "NotFoundTemplate" message) when there is none.
+    bool LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes);
+    // The stored icon set of that alias as bytes; the result is its size (0: none).
+    int InitIcon(const QString& alias, QByteArray& bytes);
+    int CountPhoto(const QString& table, const QString& alias);
+    void InsertPhoto(const QString& table, const QString& alias, const QString& kind);
+    // The bytes as "0x" followed by upper-case hexadecimal digits; empty for no or empty bytes.
+    static QString BlobSteamToStr(const QByteArray* bytes);
+
+    // Tables and records. Table and field names are written as identifiers; Condition arguments are SQL
+    // fragments whose outside values the caller binds or escapes.
+    int CountTableKey(const QString& table, const QString& field, const QString& value);
+    int CountChild(const QString& table, const QString& parentId);
+    int RetTableCount(const QString& table, const QString& condition);
+    int RetTableId(const QString& table, const QString& condition);
+    bool OkRecord(const QString& table, const QString& condition);
+    // The next free numeric code of the column: the largest code read as a number, plus 1.
+    int GetMaxKey(const QString& table, const QString& field);
+    void DeleteRecord(const QString& table, const QString& id);
+    int NumberRelated(const QString& table, const QString& ownerId);
+    int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst);
+
+    // Accounts and reports.
+    bool AddServTar(const QString& accountId, int serviceId, int tariffId);
+    void ReDefTar(const QString& accountId, int serviceId, int tariffId);
+    // The account cursor: one account with its house's street, home, home_alpha and flras (as sdm_flras).
+    std::unique_ptr<sql::Dataset> ZQueryAcc;
+    void SetQueryAcc(const QString& accountId);
+    void UpdateDatesReport(const QString& reportId, double date1, double date2);
+
+    // Name tables.
+    static QString GetNameTypeReport(int kind);
+    static int GetNumTypeReport(const QString& text);
+    static QString GetNameModeReport(int mode);
+    static int GetNumModeReport(const QString& text);
+    static QString RetModeString(int mode);
+    static QString RetModeDate(int mode);
+    static QString RetTypeOrg(int kind);
+    static int GetTypeOrg(const QString& text);
+    // ==== end of constants, templates, pictures and other services ====
 
     // ---- shared state
     QString LastError;

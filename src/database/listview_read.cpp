@@ -29,19 +29,6 @@ bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TA
     return result;
 }
 
-QString GetTemplateName(TDMform& dm, const QString& alias) {
-    if (alias.isEmpty()) return QString();
-    const auto rows = dm.OpenRead({QStringLiteral("select `name` from `template`"),
-                                   QStringLiteral("where `type`='temp' and `alias`=:alias")},
-                                  {{QStringLiteral("alias"), alias}});
-    if (rows->IsEmpty()) {
-        ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundTemplate")) + QStringLiteral(" \"") + alias +
-                               QStringLiteral("\"!!!"));
-        return QString();
-    }
-    return rows->AsString(QStringLiteral("name"));
-}
-
 void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask) {
-    ReadInfoMask(lines, mask, [&](const QString& alias) { return GetTemplateName(dm, alias); });
+    ReadInfoMask(lines, mask, [&](const QString& alias) { return dm.GetTemplate(alias, QStringLiteral("name")); });
 }

@@ -14,8 +14,5 @@ bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TA
                       TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
                       bool forEditing);
 
-// The `name` of the template row of type 'temp' with that alias; empty for an empty alias; a missing
-// template shows "NotFoundTemplate" with the alias in double quotes.
-QString GetTemplateName(TDMform& dm, const QString& alias);
-// Reads the template sheets and looks their names up.
+// Reads the template sheets and looks their names up (TDMform::GetTemplate of their `name`).
 void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask);

@@ -67,5 +67,5 @@ TEST(ListViewRow, TemplateNamesOfTheSheets) {
     EXPECT_EQ(mask.TitleName, "");
     ASSERT_EQ(rec.Texts().size(), 1);
     EXPECT_TRUE(rec.Texts()[0].contains("\"nope\""));
-    EXPECT_EQ(GetTemplateName(dm, ""), "");
+    EXPECT_EQ(dm.GetTemplate("", "name"), "");
 }

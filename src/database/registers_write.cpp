@@ -1,0 +1,305 @@
+// Register columns and register writes: the charged services and the column texts built from them, the
+// wanted columns of the monthly registers and of the payment split, and the writers into reg_accounts,
+// reg_houses, pay and recalc.
+#include "common/captions.h"
+#include "common/convert_error.h"
+#include "common/messages.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+TStrucDb Wanted(const QString& name, const QString& type, int len, int dec, bool isUnsigned,
+                const QString& def = QStringLiteral("0")) {
+    TStrucDb f;
+    f.Name = name;
+    f.Type = type;
+    f.Len = len;
+    f.Dec = dec;
+    f.Unsigned = isUnsigned;
+    f.Default = def;
+    f.Nullable = false;
+    return f;
+}
+
+// The archived (Periodic) columns of a structure text as wanted register columns; N lengths grow by extraLen.
+void ArchivedColumns(TDMform& dm, const QString& alias, int extraLen, TArrStrucDb& struc) {
+    TArrStrucDb periodic;
+    TDMform::ReadStrucDbList(dm.ReadField(QStringLiteral("files"), QStringLiteral("structure"),
+                                          QStringLiteral("`alias`=\"%1\"").arg(alias)),
+                             2, periodic);
+    for (const TStrucDb& p : periodic) {
+        const bool number = p.Type == QLatin1String("N");
+        const bool logical = p.Type == QLatin1String("L");
+        const int len = number ? p.Len + extraLen : p.Len;
+        TStrucDb f = Wanted(p.Name, LetterToMySQLType(p.Type, len, p.Dec), len, p.Dec, (number || logical) && p.Unsigned,
+                            p.Default);
+        if (number || (logical && f.Default.isEmpty())) f.Default = QStringLiteral("0");
+        struc.append(f);
+    }
+}
+
+QString Num(int n) { return QString::number(n); }
+
+// A value of AddValues written into the statement as it stands when it is a plain number.
+bool PlainNumber(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    return re.match(text).hasMatch();
+}
+
+}  // namespace
+
+// ---- charged services
+
+int TDMform::InitListNacService() {
+    auto ds = OpenRead({QStringLiteral("select `id` from `services`"), QStringLiteral("where `flag_nac`=1"),
+                        QStringLiteral("order by `id`")});
+    NacServices.clear();
+    BalanceColumns.clear();
+    SumColumns.clear();
+    SumExpression.clear();
+    BalanceAssignments.clear();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const int n = static_cast<int>(ds->AsInteger(0));
+        NacServices.push_back(n);
+        if (!BalanceColumns.isEmpty()) {
+            BalanceColumns += QLatin1Char(',');
+            SumColumns += QLatin1Char(',');
+            SumExpression += QLatin1Char('+');
+            BalanceAssignments += QLatin1Char(',');
+        }
+        BalanceColumns += QStringLiteral("`balance%1`").arg(n);
+        SumColumns += QStringLiteral("`sum%1`").arg(n);
+        SumExpression += QStringLiteral("`sum%1`").arg(n);
+        BalanceAssignments += QStringLiteral("`balance%1`=:balance%1").arg(n);
+    }
+    NacCount = static_cast<int>(NacServices.size());
+    return NacCount;
+}
+
+bool TDMform::FindNacService(int serviceId) const {
+    return std::find(NacServices.begin(), NacServices.end(), serviceId) != NacServices.end();
+}
+
+// ---- wanted columns
+
+void TDMform::RetRegAccountsItems(int mode, TArrStrucDb& struc) {
+    struc.clear();
+    ArchivedColumns(*this, QStringLiteral("accounts"), 0, struc);
+    if (mode == 1) return;
+    for (const char* name : {"peni_sum", "peni_month", "peni_recalc", "peni_pay"})
+        struc.append(Wanted(QLatin1String(name), QStringLiteral("decimal"), 12, 2, false));
+    for (int n : NacServices) {
+        struc.append(Wanted(QStringLiteral("tarif") + Num(n), QStringLiteral("decimal"), 12, 5, true));
+        struc.append(Wanted(QStringLiteral("balance") + Num(n), QStringLiteral("decimal"), 10, 2, false));
+        struc.append(Wanted(QStringLiteral("sum") + Num(n), QStringLiteral("decimal"), 10, 2, false));
+        struc.append(Wanted(QStringLiteral("volume") + Num(n), QStringLiteral("decimal"), 12, 5, false));
+        struc.append(Wanted(QStringLiteral("org") + Num(n), QStringLiteral("int"), 5, 0, true));
+    }
+}
+
+void TDMform::RetRegHousesItems(int mode, TArrStrucDb& struc) {
+    struc.clear();
+    ArchivedColumns(*this, QStringLiteral("houses"), 2, struc);
+    if (mode == 1) return;
+    for (const char* name : {"balance", "balancek", "balanced", "sum", "recalc", "pay"})
+        struc.append(Wanted(QLatin1String(name), QStringLiteral("decimal"), 12, 2, false));
+    for (int n : NacServices) {
+        struc.append(Wanted(QStringLiteral("balance") + Num(n), QStringLiteral("decimal"), 12, 2, false));
+        struc.append(Wanted(QStringLiteral("sum") + Num(n), QStringLiteral("decimal"), 12, 2, true));
+        struc.append(Wanted(QStringLiteral("recalc") + Num(n), QStringLiteral("decimal"), 12, 2, true));
+        struc.append(Wanted(QStringLiteral("pay") + Num(n), QStringLiteral("decimal"), 12, 2, true));
+    }
+}
+
+void TDMform::RetPayItems(TArrStrucDb& struc) {
+    // With no charged service the caller's list is cleared too: no stale columns are left in it.
+    struc.clear();
+    for (int n : NacServices) {
+        struc.append(Wanted(QStringLiteral("sum") + Num(n), QStringLiteral("decimal"), 10, 2, false));
+        struc.append(Wanted(QStringLiteral("org") + Num(n), QStringLiteral("int"), 5, 0, true));
+    }
+}
+
+// ---- writers
+
+int TDMform::InsertRegAccounts(const QString& accountId, const QString& month) {
+    sql::Connection* c = ConnectionOk();
+    if (!c) return 0;
+    int id = 0;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        q.Add(QStringLiteral("insert into `reg_accounts` ("))
+            .Add(QStringLiteral("`idowner`, `date`,"))
+            .Add(QStringLiteral("`date_ins`, `author`) "))
+            .Add(QStringLiteral(" values ("))
+            .Add(QStringLiteral(":idowner,:date,"))
+            .Add(QStringLiteral(":date_ins,:author)"));
+        q.BindText(QStringLiteral("idowner"), accountId)
+            .BindText(QStringLiteral("date"), month)
+            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+        q.Exec();
+        // The id is read only after the insert succeeded.
+        id = static_cast<int>(c->LastInsertId());
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+    }
+    try {
+        c->Commit();
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+    }
+    return id;
+}
+
+bool TDMform::ClearRegHouses(const QString& month) {
+    QStringList lines = {QStringLiteral("update `reg_houses` set "),
+                         QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
+    for (int n : NacServices) {
+        lines << QStringLiteral(",`balance%1`=0,`sum%1`=0").arg(n) << QStringLiteral(",`recalc%1`=0,`pay%1`=0").arg(n);
+    }
+    lines << QStringLiteral("where `date`=:month;");
+    return WriteStatement(lines, {{QStringLiteral("month"), month}}, QStringLiteral("ErrCorTableEntries"),
+                          QStringLiteral("reg_houses"));
+}
+
+bool TDMform::ClearPay(const QString& payId) {
+    if (NacServices.empty()) return true;  // no split columns: nothing to clear
+    QStringList lines = {QStringLiteral("update `pay` set ")};
+    for (size_t i = 0; i < NacServices.size(); ++i)
+        lines << (i == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("`sum%1`=0").arg(NacServices[i]);
+    lines << QStringLiteral("where `id`=:id;");
+    return WriteStatement(lines, {{QStringLiteral("id"), payId}}, QStringLiteral("ErrCorTableEntries"),
+                          QStringLiteral("pay"));
+}
+
+bool TDMform::ReplacePaySub(const QString& payId, const QString& assignments) {
+    return WriteStatement({QStringLiteral("update `pay` set "), assignments, QStringLiteral("`date_upd`=:now"),
+                           QStringLiteral("where `id`=:id;")},
+                          {{QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())}, {QStringLiteral("id"), payId}},
+                          QStringLiteral("ErrCorTableEntries"), QStringLiteral("pay"));
+}
+
+namespace {
+
+bool ReplaceRegister(TDMform& dm, const QString& column, const QString& condition, double value) {
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return false;
+    bool ok = false;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        q.Add(QStringLiteral("update `reg_accounts` set"))
+            .Add(QStringLiteral("`%1`=:value").arg(column))
+            .Add(QStringLiteral("where ") + condition)
+            .Bind(QStringLiteral("value"), value);
+        q.Exec();
+        ok = true;
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+    }
+    try {
+        if (ok) c->Commit();
+        else c->Rollback();
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool TDMform::ReplaceVolume(int serviceId, const QString& condition, double volume) {
+    return ReplaceRegister(*this, QStringLiteral("volume%1").arg(serviceId), condition, volume);
+}
+
+bool TDMform::ReplaceSum(int serviceId, const QString& condition, double sum) {
+    return ReplaceRegister(*this, QStringLiteral("sum%1").arg(serviceId), condition, sum);
+}
+
+int TDMform::AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
+    const int n = static_cast<int>(fields.count(QLatin1Char(',')));
+    if (n != values.count(QLatin1Char(','))) throw EConvertError(QStringLiteral("Неравное число параметров!"));
+    const QStringList f = fields.split(QLatin1Char(','));
+    const QStringList v = values.split(QLatin1Char(','));
+    QStringList lines = {QStringLiteral("update `%1` set ").arg(sql::EscapeName(LowerText(table)))};
+    QVariantMap params;
+    for (int i = 0; i <= n; ++i) {
+        const QString name = sql::EscapeName(f.at(i).trimmed());
+        const QString value = v.at(i).trimmed();
+        QString term;
+        if (PlainNumber(value)) {
+            term = value;
+        } else {
+            term = QStringLiteral(":v%1").arg(i);
+            params.insert(QStringLiteral("v%1").arg(i), value);
+        }
+        lines << (i == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("`%1`=`%1`+%2").arg(name, term);
+    }
+    lines << QStringLiteral("where ") + condition + QLatin1Char(';');
+
+    sql::Connection* c = ConnectionOk();
+    if (!c) return n;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        for (const QString& l : lines) q.Add(l);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+        q.Exec();
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
+                               QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message(),
+                  true);
+    }
+    return n;
+}
+
+void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
+    sql::Connection* c = ConnectionOk();
+    if (!c) return;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        q.Add(QStringLiteral("insert into `recalc` ("))
+            .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
+            .Add(QStringLiteral("`Date_exec`, `Order`, `Proc`, `Period`, `Comment`, "))
+            .Add(QStringLiteral("`date_ins`, `author`) "))
+            .Add(QStringLiteral(" VALUES ("))
+            .Add(QStringLiteral(":idowner,:date,:sum,:nds,:service,:reason,:date_exec,:order,:proc,:period,:comment,"))
+            .Add(QStringLiteral(":date_ins,:author)"));
+        q.BindText(QStringLiteral("idowner"), accountId)
+            .BindText(QStringLiteral("date"), info.Date)
+            .Bind(QStringLiteral("sum"), info.Sum)
+            .Bind(QStringLiteral("nds"), info.Nds)
+            .Bind(QStringLiteral("service"), info.Service)
+            .Bind(QStringLiteral("reason"), info.Reason)
+            .BindText(QStringLiteral("date_exec"), tdt::ToSqlDateTime(info.DateExec))
+            .Bind(QStringLiteral("order"), info.Order)
+            .Bind(QStringLiteral("proc"), info.Proc)
+            .BindText(QStringLiteral("period"), info.Period)
+            .BindText(QStringLiteral("comment"), info.Comment)
+            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+        q.Exec();
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
+                               CapError + QLatin1Char(' ') + e.Message(),
+                  true);
+    }
+}

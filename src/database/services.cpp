@@ -1,0 +1,290 @@
+// Small shared services of the data module: stored templates and icon sets, pictures attached to records,
+// counts and keys of tables, deletion by id, related-record counts, changes of an account's service list,
+// the account cursor, the last period of a report, and the fixed name tables.
+#include "common/captions.h"
+#include "common/messages.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+namespace {
+
+QString Ident(const QString& name) { return QLatin1Char('`') + sql::EscapeName(name) + QLatin1Char('`'); }
+QString TableIdent(const QString& table) { return Ident(LowerText(table)); }
+
+QString NotFoundTemplate(TDMform& dm, const QString& alias) {
+    return dm.Shell().GetLangItem(QStringLiteral("NotFoundTemplate")) + QStringLiteral(" \"") + alias +
+           QStringLiteral("\"!!!");
+}
+
+// The first three parts of every item of an account service list "service,percent,tariff;".
+QList<QStringList> ServiceItems(const QString& list) {
+    QList<QStringList> items;
+    for (const QString& item : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (item.trimmed().isEmpty()) continue;
+        QStringList parts = item.split(QLatin1Char(','));
+        while (parts.size() < 3) parts << QString();
+        items << parts.mid(0, 3);
+    }
+    return items;
+}
+
+bool SameId(const QString& part, int id) {
+    bool ok = false;
+    const int v = part.trimmed().toInt(&ok);
+    return ok && v == id;
+}
+
+// A write that shows errorText followed by the server's message and commits in every case.
+void WriteAndCommit(TDMform& dm, const QStringList& lines, const QVariantMap& params, const QString& errorText) {
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        for (const QString& l : lines) q.Add(l);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+        q.Exec();
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, errorText + e.Message(), true);
+    }
+}
+
+}  // namespace
+
+// ---- templates and pictures
+
+QString TDMform::GetTemplate(const QString& alias, const QString& field) {
+    if (alias.isEmpty()) return QString();
+    auto ds = OpenRead({QStringLiteral("select %1 from `template`").arg(Ident(field)),
+                        QStringLiteral("where lower(`type`)='temp' and `alias`=:alias")},
+                       {{QStringLiteral("alias"), alias}});
+    if (ds->IsEmpty()) {
+        ShowMessage(NotFoundTemplate(*this, LowerText(alias)));
+        return QString();
+    }
+    return ds->AsString(0);
+}
+
+bool TDMform::ReadTemplateXLS(const QString& alias, QByteArray& bytes) {
+    auto ds = OpenRead({QStringLiteral("select `template` from `template` where `alias`=:alias")},
+                       {{QStringLiteral("alias"), alias}});
+    if (ds->IsEmpty()) return false;
+    bytes = ds->AsBytes(0);
+    return true;
+}
+
+bool TDMform::LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes) {
+    auto ds = OpenRead({QStringLiteral("select `template` from `template`"),
+                        QStringLiteral("where lower(`type`)=:kind and lower(`alias`)=:alias")},
+                       {{QStringLiteral("kind"), LowerText(kind)}, {QStringLiteral("alias"), LowerText(alias)}});
+    if (ds->IsEmpty()) {
+        ShowMessage(NotFoundTemplate(*this, alias));
+        return false;
+    }
+    bytes = ds->AsBytes(0);
+    return true;
+}
+
+int TDMform::InitIcon(const QString& alias, QByteArray& bytes) {
+    bytes.clear();
+    auto ds = OpenRead({QStringLiteral("select * from `ico`"), QStringLiteral("where `alias`=:alias")},
+                       {{QStringLiteral("alias"), alias}});
+    if (ds->IsEmpty()) return 0;
+    bytes = ds->AsBytes(QStringLiteral("ico"));
+    return static_cast<int>(bytes.size());
+}
+
+int TDMform::CountPhoto(const QString& table, const QString& alias) {
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `photo`"),
+                        QStringLiteral("WHERE Lower(`table`)=:table and Lower(`alias`)=:alias")},
+                       {{QStringLiteral("table"), LowerText(table)}, {QStringLiteral("alias"), LowerText(alias)}});
+    return static_cast<int>(ds->AsInteger(0));
+}
+
+void TDMform::InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
+    WriteAndCommit(*this,
+                   {QStringLiteral("INSERT into `photo` "),
+                    QStringLiteral("(`table`, `alias`, `type`, `idowner`, `date_ins`, `author`) "),
+                    QStringLiteral(" VALUES ("), QStringLiteral(":table,:alias,:type,"), QStringLiteral("'0',"),
+                    QStringLiteral(":date_ins,"), QStringLiteral(":author"), QStringLiteral(" )")},
+                   {{QStringLiteral("table"), table},
+                    {QStringLiteral("alias"), alias},
+                    {QStringLiteral("type"), kind},
+                    {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
+                    {QStringLiteral("author"), AuthorIdText.toInt()}},
+                   shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
+                       QLatin1Char(' '));
+    if (sql::Connection* c = ConnectionOk()) c->SetAutoCommit(true);
+}
+
+QString TDMform::BlobSteamToStr(const QByteArray* bytes) {
+    if (!bytes || bytes->isEmpty()) return QString();
+    return QStringLiteral("0x") + QString::fromLatin1(bytes->toHex().toUpper());
+}
+
+// ---- tables and records
+
+int TDMform::CountTableKey(const QString& table, const QString& field, const QString& value) {
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
+                        QStringLiteral("WHERE %1=:value").arg(Ident(field))},
+                       {{QStringLiteral("value"), value}});
+    return static_cast<int>(ds->AsInteger(0));
+}
+
+int TDMform::CountChild(const QString& table, const QString& parentId) {
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
+                        QStringLiteral("WHERE `parent`=:parent")},
+                       {{QStringLiteral("parent"), parentId}});
+    return static_cast<int>(ds->AsInteger(0));
+}
+
+int TDMform::RetTableCount(const QString& table, const QString& condition) {
+    QString line = QStringLiteral("select count(*) as `number` from %1").arg(TableIdent(table));
+    if (!condition.isEmpty()) line += QStringLiteral(" where ") + condition;
+    return static_cast<int>(OpenRead({line})->AsInteger(QStringLiteral("number")));
+}
+
+int TDMform::RetTableId(const QString& table, const QString& condition) {
+    QString line = QStringLiteral("select `id` from %1").arg(TableIdent(table));
+    if (!condition.isEmpty()) line += QStringLiteral(" where ") + condition;
+    auto ds = OpenRead({line});
+    return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(0));
+}
+
+bool TDMform::OkRecord(const QString& table, const QString& condition) {
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
+                        QStringLiteral("where ") + condition});
+    return ds->AsInteger(0) > 0;
+}
+
+int TDMform::GetMaxKey(const QString& table, const QString& field) {
+    // A code that is not a number casts to 0; the server warns but does not fail.
+    auto ds = OpenRead({QStringLiteral("SELECT max(cast(%1 as unsigned)) AS `MaxKey` from %2")
+                            .arg(Ident(field), TableIdent(table))});
+    return static_cast<int>(ds->AsInteger(0)) + 1;
+}
+
+void TDMform::DeleteRecord(const QString& table, const QString& id) {
+    WriteAndCommit(*this, {QStringLiteral("delete from %1 where `id`=:id").arg(TableIdent(table))},
+                   {{QStringLiteral("id"), id}},
+                   shell_.GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
+                       QStringLiteral("\".") + CapError);
+}
+
+int TDMform::NumberRelated(const QString& table, const QString& ownerId) {
+    auto ds = OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(TableIdent(table))},
+                       {{QStringLiteral("owner"), ownerId}});
+    return static_cast<int>(ds->AsInteger(0));
+}
+
+int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst) {
+    auto ds = OpenRead({QStringLiteral("select `alias` from `files` where `ref`=:table")},
+                       {{QStringLiteral("table"), LowerText(table)}});
+    int total = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QString alias = ds->AsString(0);
+        if (!IsTable(alias)) continue;
+        total += NumberRelated(alias, id);
+        if (stopAtFirst && total > 0) break;
+    }
+    return total;
+}
+
+// ---- accounts and reports
+
+bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {
+    const QString condition = QStringLiteral("`id`=%1").arg(Conn().Quote(accountId));
+    const QString list = ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
+    for (const QStringList& item : ServiceItems(list))
+        if (SameId(item.at(0), serviceId)) return false;
+    Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
+            QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
+    return true;
+}
+
+void TDMform::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+    const QString condition = QStringLiteral("`id`=%1").arg(Conn().Quote(accountId));
+    QString list;
+    for (QStringList item : ServiceItems(ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition))) {
+        if (SameId(item.at(0), serviceId)) item[2] = QString::number(tariffId);
+        list += item.join(QLatin1Char(',')) + QLatin1Char(';');
+    }
+    Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, list);
+}
+
+void TDMform::SetQueryAcc(const QString& accountId) {
+    ZQueryAcc = OpenRead({QStringLiteral("select acc.*,"),
+                          QStringLiteral("h.street, h.home, h.home_alpha, h.flras as sdm_flras"),
+                          QStringLiteral("from `accounts` as `acc`"),
+                          QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`Id`) "),
+                          QStringLiteral("where `acc`.`id`=:id")},
+                         {{QStringLiteral("id"), accountId}});
+}
+
+void TDMform::UpdateDatesReport(const QString& reportId, double date1, double date2) {
+    WriteAndCommit(*this,
+                   {QStringLiteral("UPDATE `reports` SET "), QStringLiteral("`date1`=:date1"),
+                    QStringLiteral(",`date2`=:date2"), QStringLiteral("where `id`=:id")},
+                   {{QStringLiteral("date1"), tdt::ToSqlDateTime(date1)},
+                    {QStringLiteral("date2"), tdt::ToSqlDateTime(date2)},
+                    {QStringLiteral("id"), reportId}},
+                   QStringLiteral("sql::Error ") + shell_.GetLangItem(QStringLiteral("ErrCorTableEntries")) +
+                       QStringLiteral(" \"Reports\" .") + CapError + QLatin1Char(' '));
+}
+
+// ---- name tables
+
+namespace {
+
+QString NameOf(const QStringList& names, int code) {
+    return code >= 0 && code < names.size() ? names.at(code) : QString();
+}
+
+int CodeOf(const QStringList& names, const QString& text, int emptyCode) {
+    if (text.isEmpty()) return emptyCode;
+    const qsizetype i = names.indexOf(text);
+    return i < 0 ? 0 : static_cast<int>(i);
+}
+
+const QStringList& ReportKinds() {
+    static const QStringList names = {"list", "template"};
+    return names;
+}
+const QStringList& ReportModes() {
+    static const QStringList names = {"report", "calc"};
+    return names;
+}
+const QStringList& OrgKinds() {
+    static const QStringList names = {"УО", "РСО", "ОМС"};
+    return names;
+}
+
+}  // namespace
+
+QString TDMform::GetNameTypeReport(int kind) { return NameOf(ReportKinds(), kind); }
+int TDMform::GetNumTypeReport(const QString& text) { return CodeOf(ReportKinds(), text, -1); }
+QString TDMform::GetNameModeReport(int mode) { return NameOf(ReportModes(), mode); }
+int TDMform::GetNumModeReport(const QString& text) { return CodeOf(ReportModes(), text, -1); }
+
+QString TDMform::RetModeString(int mode) {
+    static const QStringList names = {"exact", "left", "right", "substr"};
+    return NameOf(names, mode);
+}
+
+QString TDMform::RetModeDate(int mode) {
+    static const QStringList names = {"date", "year", "month", "day"};
+    return NameOf(names, mode);
+}
+
+QString TDMform::RetTypeOrg(int kind) {
+    const QString name = NameOf(OrgKinds(), kind);
+    return name.isEmpty() ? OrgKinds().at(0) : name;
+}
+
+int TDMform::GetTypeOrg(const QString& text) { return CodeOf(OrgKinds(), text, 0); }
