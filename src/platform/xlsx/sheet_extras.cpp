@@ -154,6 +154,11 @@ void Worksheet::SetPageSetup(const PageSetup& p) {
   }
 }
 
+QString Worksheet::HeaderFooterText(bool footer) const {
+  auto hf = book_->Sheet(index_).xml.doc->document_element().child("headerFooter");
+  return Q(hf.child(footer ? "oddFooter" : "oddHeader").child_value());
+}
+
 void Worksheet::SetPrintTitleRows(int firstRow, int lastRow) {
   if (firstRow < 0 || lastRow < firstRow) return;
   SetDefinedName(*book_, index_, "_xlnm.Print_Titles",

@@ -158,6 +158,8 @@ class Worksheet {
   void InsertColumns(int at, int count);
 
   void SetPageSetup(const PageSetup& setup);
+  // The header (or footer) text as stored, with its &L &C &R sections; empty when the sheet has none.
+  QString HeaderFooterText(bool footer) const;
   void SetPrintTitleRows(int firstRow, int lastRow);
   void AddPrintArea(const Range& range);
   void AddPageBreak(int row, int column);  // a break above row `row` when row > 0 and left of column when > 0
