@@ -1,0 +1,137 @@
+// SQL dump: the whole open database written as one SQL script in the layout of common MySQL dump files
+// (Windows-1251, lines ending in CR LF), optionally packed into a zip archive. The script recreates every
+// table with its columns, keys, engine and character set and refills it with its rows exactly: NULLs,
+// zero dates, texts as stored, binary values.
+//
+// The dump reads on a connection of its own, inside one consistent-snapshot transaction with the session
+// time zone '+00:00' (the zone the script declares), so it is one coherent picture of the data while other
+// workstations go on posting, and the program's main connection stays free. Rows are streamed one table at
+// a time; INSERT statements are cut into pieces that fit the server's packet limit.
+#pragma once
+
+#include "platform/sql.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class TDMform;
+
+// ---- pure layout pieces ----
+
+// One column as the dump writes it.
+struct TDumpColumn {
+    QString Field;
+    QString SqlType;    // the full column type as the server lists it: "int(11) unsigned", "varchar(100)"
+    QString DataType;   // the bare type name in lower case: "int", "varchar", "blob"
+    bool NotNull = false;
+    std::optional<QString> Default;  // the default as an SQL expression ("''", "0", "CURRENT_TIMESTAMP")
+    QString Extra;      // "auto_increment", "on update CURRENT_TIMESTAMP"
+    QString Comment;
+    QString Charset;    // written only when it differs from the table's
+    QString Collation;  // the same
+};
+
+// One row of the server's index list of a table.
+struct TDumpIndexRow {
+    QString KeyName;
+    QString Column;
+    bool NonUnique = true;
+    int SubPart = 0;      // prefix length, 0 for the whole column
+    QString IndexType;    // "BTREE", "FULLTEXT", "SPATIAL"
+};
+
+// How a value of a column is written.
+enum class DumpValueKind { Number, Text, Binary, Bits };
+DumpValueKind DumpKindOf(const QString& dataType);
+
+// The header lines of the script (without line ends) for the given moment and connection facts.
+QStringList DumpHeaderLines(const QDateTime& now, const QString& host, int port, const QString& database,
+                            const QString& serverVersion, const QString& programVersion);
+// "-- Dump completed on dd.mm.yyyy hh:mm:ss".
+QString DumpFooterLine(const QDateTime& now);
+// "     `name` type NOT NULL default ''," (the trailing comma included).
+// A character set or collation other than the table's is named.
+QString DumpColumnLine(const TDumpColumn& column, const QString& tableCharset, const QString& tableCollation);
+// The key lines of a table in the server's order, one per key, without separators:
+// "     PRIMARY KEY (`id`)", "     UNIQUE KEY `k` (`a`, `b`)".
+QStringList DumpKeyLines(const std::vector<TDumpIndexRow>& rows);
+// ") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='...';" (the collation only when it is not the
+// character set's default one).
+QString DumpTableOptions(const QString& engine, const QString& charset, const QString& collation,
+                         bool defaultCollation, const QString& comment);
+// The CREATE TABLE block of one table: comment lines, DROP, CREATE with columns and keys, options.
+QStringList DumpCreateLines(const QString& table, const std::vector<TDumpColumn>& columns,
+                            const std::vector<TDumpIndexRow>& keys, const QString& engine, const QString& charset,
+                            const QString& collation, bool defaultCollation, const QString& comment);
+// Appends a value between single quotes with the dump's escaping: NUL, LF, CR and Ctrl-Z as escapes, a
+// backslash before " ' \ and the back-quote; every other byte as it is.
+void AppendQuotedBytes(QByteArray& out, const char* data, size_t length);
+// Appends one value of a row: NULL for null, numbers bare, bits as a hexadecimal literal, others quoted.
+void AppendDumpValue(QByteArray& out, DumpValueKind kind, const char* data, size_t length);
+// Elapsed time as "m:ss" or "h:mm:ss" ("2:05", "1:02:05").
+QString DumpElapsedText(qint64 seconds);
+// The file name the dump window proposes: prefix + "yyyy-mm-dd" + ".sql".
+QString DumpProposedName(const QString& prefix, const QDate& date);
+
+// ---- the writer ----
+
+class TDumpSQL {
+public:
+    // Takes the connection settings, host, port, database and program version of the data module.
+    explicit TDumpSQL(TDMform& dm);
+    // For tools: a server and database given directly.
+    TDumpSQL(const sql::ConnectParams& params, const QString& programVersion);
+    ~TDumpSQL();
+    TDumpSQL(const TDumpSQL&) = delete;
+    TDumpSQL& operator=(const TDumpSQL&) = delete;
+
+    QStringList Tables;      // the tables of the database, in the server's order (filled by Execute)
+    QString BaseFolder;      // the user's application-data folder
+    QString Folder;          // BaseFolder + "/" + DatabaseName + "/Backup"
+    QString FileName;        // the name actually written, without folder
+    QString DateText;        // today as "yyyy-mm-dd"
+    bool ZipIt = false;
+    qint64 TotalRows = 0;
+    QLabel* StatusPane = nullptr;
+    QProgressBar* Progress = nullptr;
+    QLabel* TimeStatus = nullptr;
+    QString Prefix;
+    QString Name;            // empty: Prefix + DateText
+    QString ZipCaption;
+    QString DatabaseName;
+    QDateTime StartTime;
+    // Lets window messages through (every 20 rows); empty does nothing.
+    std::function<void()> Pump;
+    // The moment written into the header and footer; empty is the current time.
+    std::function<QDateTime()> Clock;
+
+    // Writes the dump; returns 0. A failed statement or file operation throws (sql::Error or
+    // std::runtime_error) after the file has been closed.
+    int Execute();
+    // The full path of the script written, and of the archive when packed.
+    QString ScriptPath() const;
+    QString ArchivePath() const;
+
+private:
+    class Writer;
+    void WriteAll(Writer& out, sql::Connection& conn);
+    void WriteTable(Writer& out, sql::Connection& conn, const QString& table);
+    bool Pack();
+    QDateTime Now() const;
+    void ShowTime();
+
+    sql::ConnectParams params_;
+    QString host_;
+    int port_ = 0;
+    QString programVersion_;
+    qint64 rowsDone_ = 0;
+    qint64 packetLimit_ = 1 << 20;
+    bool mariadb_ = true;
+};

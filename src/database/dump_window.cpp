@@ -1,0 +1,163 @@
+// The dump window.
+#include "database/dump_window.h"
+
+#include "common/captions.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/dump.h"
+#include "platform/appdirs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+    ShellServices& shell = Shell();
+    setWindowTitle(shell.GetLangItem(QStringLiteral("DumpCreate"), QStringLiteral("SQL dump")));
+    EditPrefix = new QLineEdit(this);
+    EditFullName = new QLineEdit(this);
+    JvCheckBoxPackDump = new QCheckBox(shell.GetLangItem(QStringLiteral("DumpPack")), this);
+    LabelPrefix = new QLabel(shell.GetLangItem(QStringLiteral("DumpPrefix:")), this);
+    LabelFullName = new QLabel(shell.GetLangItem(QStringLiteral("DumpFullName:")), this);
+    JvSpeedButtonOpenFolderDump = new QToolButton(this);
+    JvSpeedButtonOpenFolderDump->setText(shell.GetLangItem(QStringLiteral("OpenFolderDump")));
+    BitBtnOk = new QPushButton(QStringLiteral("OK"), this);
+    BitBtnHelp = new QPushButton(CapHelp, this);
+    BitBtnEsc = new QPushButton(CapCancel, this);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    RzStatusPane1 = new QLabel(StatusBar);
+    RzProgressStatus1 = new QProgressBar(StatusBar);
+    RzProgressStatus1->setTextVisible(false);
+    RzProgressStatus1->setEnabled(false);
+    RzProgressStatus1->setValue(0);
+    RzGlyphStatusTime = new QLabel(StatusBar);
+    StatusBar->addWidget(RzStatusPane1, 1);
+    StatusBar->addWidget(RzProgressStatus1, 2);
+    StatusBar->addPermanentWidget(RzGlyphStatusTime);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(LabelPrefix, 0, 0);
+    grid->addWidget(EditPrefix, 0, 1, 1, 2);
+    grid->addWidget(LabelFullName, 1, 0);
+    grid->addWidget(EditFullName, 1, 1);
+    grid->addWidget(JvSpeedButtonOpenFolderDump, 1, 2);
+    grid->addWidget(JvCheckBoxPackDump, 2, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtnOk);
+    buttons->addWidget(BitBtnHelp);
+    buttons->addWidget(BitBtnEsc);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    layout->addWidget(StatusBar);
+
+    connect(EditPrefix, &QLineEdit::textEdited, this, [this](const QString& prefix) {
+        if (ready_) EditFullName->setText(ProposedName(prefix));
+    });
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] { RunDump(); });
+    connect(BitBtnEsc, &QPushButton::clicked, this, [this] { close(); });
+    connect(BitBtnHelp, &QPushButton::clicked, this, [this] {
+        if (OnHelp) OnHelp(Shell().HelpTopic);
+    });
+    connect(JvSpeedButtonOpenFolderDump, &QToolButton::clicked, this, [this] {
+        QDir().mkpath(folder_);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder_));
+    });
+    BaseFolder = appdirs::UserDataFolder();
+}
+
+TFormAdminDumpSave::~TFormAdminDumpSave() { Shell().DestroyChild(this); }
+
+QDate TFormAdminDumpSave::CurrentDate() const { return Today ? Today() : QDate::currentDate(); }
+
+QString TFormAdminDumpSave::ProposedName(const QString& prefix) const { return DumpProposedName(prefix, CurrentDate()); }
+
+void TFormAdminDumpSave::Execute() {
+    ShellServices& shell = Shell();
+    ready_ = false;
+    EditPrefix->setText(shell.Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString());
+    JvCheckBoxPackDump->setChecked(shell.Settings.value(QStringLiteral("dump.zip"), false).toBool());
+    EditFullName->setText(ProposedName(EditPrefix->text()));
+    folder_ = BaseFolder + u'/' + shell.DatabaseName + QStringLiteral("/Backup");
+    ready_ = true;
+    shell.PanelMDI();
+    show();
+}
+
+void TFormAdminDumpSave::RunDump() {
+    TDumpSQL dump(dm_);
+    dump.BaseFolder = BaseFolder;
+    dump.Progress = RzProgressStatus1;
+    dump.StatusPane = RzStatusPane1;
+    dump.TimeStatus = RzGlyphStatusTime;
+    dump.DatabaseName = Shell().DatabaseName;
+    dump.ZipIt = JvCheckBoxPackDump->isChecked();
+    dump.ZipCaption = Shell().GetLangItem(QStringLiteral("Packing..."));
+    dump.Name = EditFullName->text();
+    dump.StartTime = QDateTime::currentDateTime();
+    dump.Pump = [] { QCoreApplication::processEvents(); };
+    BitBtnOk->setEnabled(false);
+    BitBtnEsc->setEnabled(false);
+    QString error;
+    try {
+        dump.Execute();
+    } catch (const sql::Error& e) {
+        error = e.Message();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    // The buttons come back in any case, so the window can be used and closed after a failure.
+    BitBtnOk->setEnabled(true);
+    BitBtnEsc->setEnabled(true);
+    if (error.isEmpty())
+        ShowInfo(nullptr, CapDone);
+    else
+        ShowError(nullptr, CapError + u' ' + error, true);
+}
+
+void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {
+    if (!BitBtnEsc->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    Shell().Settings.insert(QStringLiteral("dump.prefix"), EditPrefix->text());
+    Shell().Settings.insert(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
+    event->accept();
+}
+
+void TFormAdminDumpSave::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TFormAdminDumpSave::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        Shell().HelpTopic = QStringLiteral("mvqsave.htm");
+        Shell().ActiveChild(this);
+    }
+    return QWidget::event(event);
+}

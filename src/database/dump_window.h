@@ -1,0 +1,64 @@
+// The dump window: a prefix, the proposed file name, a packing check box and OK. OK writes the open
+// database as an SQL script into its "Backup" work folder with TDumpSQL.
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class TDMform;
+
+class TFormAdminDumpSave : public QWidget {
+public:
+    explicit TFormAdminDumpSave(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormAdminDumpSave() override;
+
+    // Fills the edits from the settings "dump.prefix" and "dump.zip", shows the window and registers it
+    // with the main window.
+    void Execute();
+    // Writes the dump (OK). A failure is shown in an error box and leaves the window usable.
+    void RunDump();
+    // The name proposed for a prefix: prefix + today as "yyyy-mm-dd" + ".sql".
+    QString ProposedName(const QString& prefix) const;
+    // The output folder of the open database.
+    const QString& OutputFolder() const { return folder_; }
+
+    // The user's application-data folder (tests point it elsewhere); today's date (tests fix it).
+    QString BaseFolder;
+    std::function<QDate()> Today;
+    // Opens the help topic; empty does nothing.
+    std::function<void(const QString&)> OnHelp;
+
+    QLineEdit* EditPrefix;
+    QLineEdit* EditFullName;
+    QCheckBox* JvCheckBoxPackDump;
+    QLabel* LabelPrefix;
+    QLabel* LabelFullName;
+    QToolButton* JvSpeedButtonOpenFolderDump;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnHelp;
+    QPushButton* BitBtnEsc;
+    QStatusBar* StatusBar;
+    QLabel* RzStatusPane1;
+    QProgressBar* RzProgressStatus1;
+    QLabel* RzGlyphStatusTime;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QDate CurrentDate() const;
+
+    TDMform& dm_;
+    bool ready_ = false;
+    QString folder_;
+};
