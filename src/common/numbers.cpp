@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -390,13 +391,95 @@ bool IsNumberVariant(const Value& value) {
 
 // ---- Rounding and formatting ----
 
+// The same steps as ToDecimal, RoundDigits and DecimalToDouble, on fixed buffers: charge formulas round
+// every amount, so this path stays free of allocations.
 double RoundValue(int decimals, double value) {
     if (!std::isfinite(value)) {
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(NonFiniteText(value)));
     }
-    Decimal d = ToDecimal(value, 15, kNoDecimalLimit);
-    RoundDigits(d, d.exponent + std::clamp(decimals, 0, kMaxDigits));
-    return DecimalToDouble(d);
+    if (value == 0) return 0.0;
+    // Fast path: when value * 10^decimals is below 1e9 and its fraction is not within 1e-6 of one half, the
+    // 15-digit text cannot fall on the other side of the half, so rounding the scaled value gives the same
+    // digits; k / 10^d is then the correctly rounded double of the decimal result, as the text path returns.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const int places = std::clamp(decimals, 0, kMaxDigits);
+    if (places <= 8) {
+        const double scaled = std::fabs(value) * kPow10[places];
+        if (scaled < 1e9) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5) > 1e-6) {
+                const double k = fraction > 0.5 ? whole + 1 : whole;
+                if (k == 0) return 0.0;
+                const double r = k / kPow10[places];
+                return value < 0 ? -r : r;
+            }
+        }
+    }
+    return RoundValueByText(decimals, value);
+}
+
+double RoundValueByText(int decimals, double value) {
+    if (!std::isfinite(value)) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(NonFiniteText(value)));
+    }
+    if (value == 0) return 0.0;
+    char buf[48];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                                   kMaxDigits - 1);
+    char digits[kMaxDigits + 2];
+    int n = 0;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    ++p;  // past 'e'
+    const bool expNegative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int exp = 0;
+    std::from_chars(p, res.ptr, exp);
+    exp = (expNegative ? -exp : exp) + 1;
+    auto strip = [&] {
+        while (n > 0 && digits[n - 1] == '0') --n;
+    };
+    // Keeps the first Keep digits, rounding half away from zero on the next one.
+    auto round = [&](int keep) {
+        if (keep >= n) return;
+        if (keep < 0) {
+            n = 0;
+            return;
+        }
+        const bool up = digits[keep] >= '5';
+        n = keep;
+        if (up) {
+            int i = n - 1;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i < 0) {
+                std::memmove(digits + 1, digits, static_cast<std::size_t>(n));
+                digits[0] = '1';
+                ++n;
+                ++exp;
+            } else {
+                ++digits[i];
+            }
+        }
+        strip();
+    };
+    strip();
+    round(std::min(15, exp + kNoDecimalLimit));
+    round(exp + std::clamp(decimals, 0, kMaxDigits));
+    if (n == 0) return 0.0;
+    char text[64];
+    char* t = text;
+    if (value < 0) *t++ = '-';
+    *t++ = '0';
+    *t++ = '.';
+    std::memcpy(t, digits, static_cast<std::size_t>(n));
+    t += n;
+    *t++ = 'e';
+    t = std::to_chars(t, text + sizeof text, exp).ptr;
+    double v = 0;
+    std::from_chars(text, t, v);
+    return v;
 }
 
 QString FloatToText(double value) { return FloatToStr(RoundValue(10, value)); }

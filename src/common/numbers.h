@@ -57,6 +57,8 @@ bool IsNumberVariant(const Value& value);
 // removes the binary noise (4.254999... becomes 4.255), then half away from zero at the last decimal:
 // 1.005 -> 1.01, 2.675 -> 2.68, -2.5 with 0 places -> -3. EConvertError for infinities and not-a-number.
 double RoundValue(int decimals, double value);
+// The same rounding always through the 15-digit decimal text (RoundValue takes a shortcut where it cannot differ).
+double RoundValueByText(int decimals, double value);
 
 // The general format of RoundValue(10, Value).
 QString FloatToText(double value);

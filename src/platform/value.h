@@ -48,6 +48,34 @@ public:
     Value(QString&& s) : kind_(ValueKind::Text), text_(std::move(s)) {}
     Value(const char* utf8) : kind_(ValueKind::Text), text_(QString::fromUtf8(utf8)) {}
 
+    // Copies touch the text only for texts: scripts copy numbers far more often than texts.
+    Value(const Value& o) : kind_(o.kind_), width_(o.width_), u_(o.u_) {
+        if (o.kind_ == ValueKind::Text) text_ = o.text_;
+    }
+    Value(Value&& o) noexcept = default;
+    Value& operator=(const Value& o) {
+        if (o.kind_ == ValueKind::Text) text_ = o.text_;
+        else if (!text_.isNull()) text_ = QString();
+        kind_ = o.kind_;
+        width_ = o.width_;
+        u_ = o.u_;
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept = default;
+    ~Value() = default;
+
+    // In-place assignment of a float or a logical (the interpreter's results).
+    void SetFloat(double d) {
+        if (kind_ == ValueKind::Text) text_ = QString();
+        kind_ = ValueKind::Float;
+        u_.d = d;
+    }
+    void SetLogical(bool b) {
+        if (kind_ == ValueKind::Text) text_ = QString();
+        kind_ = ValueKind::Logical;
+        u_.b = b;
+    }
+
     static Value Null();
     static Value Logical(bool b) { return Value(b); }
     // An integer of the given width; the number is cut to that width as a cast would.

@@ -167,9 +167,17 @@ private:
 
     // ---- interpreter state
     struct Frame;
+    struct FrameDeleter {
+        void operator()(Frame* f) const;
+    };
     void RunFrame(const TOperList& code, int high, ::Value& result, int depth);
     void EvalArgs(const TOperInfo& o, Frame& f, int count, bool array);
-    ::Value OperandValue(const TOperand& a, const Frame& f);
+    // The operand's value; a field's value is read into the frame's scratch slot (0 or 1) and referred to there.
+    const ::Value& OperandRef(const TOperand& a, Frame& f, int scratch);
+    const ::Value& FieldOperand(const TOperand& a, Frame& f, int scratch);
+    // One frame per nesting depth, kept between runs: a run reuses the results and argument slots of the
+    // previous run at its depth instead of allocating them.
+    std::vector<std::unique_ptr<Frame, FrameDeleter>> frames_;
     std::int64_t steps_ = 0;  // operations executed by the outermost run so far
     int depth_ = 0;           // nesting of runs (procedure calls)
     std::map<std::type_index, std::unique_ptr<TAnalyzerState>> states_;

@@ -23,11 +23,17 @@ constexpr std::int64_t kCancelCheckEvery = 4096;
 }  // namespace
 
 struct TLexicalAnalyzer::Frame {
+    // Results of the operations of the running list. A result operand refers only to an operation of its own
+    // statement that ran before it, so values left from an earlier run are never read.
     std::vector<Value> results;
+    // FOR pass counts; a FOR is always entered through its head label first, which resets its count.
     std::vector<int> passes;
     std::array<Value, kMaxCallArgs> argv;
-    Value current;
+    Value scratch[2];  // field values read as operands
+    Value assigned;    // the value of the last assignment
 };
+
+void TLexicalAnalyzer::FrameDeleter::operator()(Frame* f) const { delete f; }
 
 TLexicalAnalyzer::TLexicalAnalyzer() { ResetPeriod(); }
 
@@ -49,7 +55,10 @@ Value TLexicalAnalyzer::Run(const TOperList& code) {
 
 void TLexicalAnalyzer::Execute(const TOperList& code, int high, Value& result) {
     const bool outermost = depth_ == 0;
-    if (outermost) steps_ = 0;
+    if (outermost) {
+        steps_ = 0;
+        ProcArgCount = 0;
+    }
     RunFrame(code, high, result, depth_);
 }
 
@@ -74,21 +83,25 @@ void TLexicalAnalyzer::RunServiceProc(int serviceId, int tariffId, Value& result
     Execute(proc.Code, proc.OpCount, result);
 }
 
-Value TLexicalAnalyzer::OperandValue(const TOperand& a, const Frame& f) {
+inline const Value& TLexicalAnalyzer::OperandRef(const TOperand& a, Frame& f, int scratch) {
     switch (a.Kind) {
-    case op::ResultRef: return f.results.at(static_cast<std::size_t>(a.OpNo - 1));
+    case op::ResultRef: return f.results[static_cast<std::size_t>(a.OpNo - 1)];
     case op::Variable: return Vars->GetValue(a.VarIndex);
-    case op::Field:
-        if (!Fields) throw EScriptError(QStringLiteral("No table is open for the field ") + a.Alias + "." + a.Field);
-        return Fields->ReadField(*this, a.Alias, a.Field);
+    case op::Field: return FieldOperand(a, f, scratch);
     default: return a.Value;
     }
+}
+
+const Value& TLexicalAnalyzer::FieldOperand(const TOperand& a, Frame& f, int scratch) {
+    if (!Fields) throw EScriptError(QStringLiteral("No table is open for the field ") + a.Alias + "." + a.Field);
+    f.scratch[scratch] = Fields->ReadField(*this, a.Alias, a.Field);
+    return f.scratch[scratch];
 }
 
 void TLexicalAnalyzer::EvalArgs(const TOperInfo& o, Frame& f, int count, bool array) {
     for (int k = 0; k < count; ++k) {
         try {
-            f.argv[static_cast<std::size_t>(k)] = OperandValue(o.Args.at(k), f);
+            f.argv[static_cast<std::size_t>(k)] = OperandRef(o.Args.at(k), f, 0);
         } catch (const std::exception& e) {
             ErrorFlag = true;
             const QString where = array ? QStringLiteral(", array ") : QStringLiteral("Function ");
@@ -115,22 +128,33 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
     } guard{depth_, depth_};
     depth_ = depth + 1;
 
-    Frame f;
-    f.results.resize(static_cast<std::size_t>(high) + 1);
-    f.passes.assign(static_cast<std::size_t>(high) + 1, 0);
-    for (auto& s : f.argv) s = Value(0);
+    if (frames_.size() <= static_cast<std::size_t>(depth)) frames_.resize(static_cast<std::size_t>(depth) + 1);
+    if (!frames_[static_cast<std::size_t>(depth)]) frames_[static_cast<std::size_t>(depth)].reset(new Frame);
+    Frame& f = *frames_[static_cast<std::size_t>(depth)];
+    const std::size_t size = static_cast<std::size_t>(high) + 1;
+    if (f.results.size() < size) {
+        f.results.resize(size);
+        f.passes.resize(size);
+    }
     struct PendingTarget {
         bool set = false;
         int array = 0, row = 0, col = 0;
     } target;
 
-    auto operand = [&](const TOperand& a) -> Value { return OperandValue(a, f); };
+    auto left = [&](const TOperInfo& o) -> const Value& { return OperandRef(o.Operand1, f, 0); };
+    auto right = [&](const TOperInfo& o) -> const Value& { return OperandRef(o.Operand2, f, 1); };
+    // Both operands floats: the common case of formulas, computed without the general rules.
+    auto floats = [](const Value& a, const Value& b) {
+        return a.Kind() == ValueKind::Float && b.Kind() == ValueKind::Float;
+    };
 
     const TOperInfo* ops = code.constData();
+    const int last = std::min(high, static_cast<int>(code.size()) - 1);
+    const Value* current = nullptr;
+    int currentVar = -1;
     bool fromEndFor = false;
     int i = 0;
-    while (i <= high) {
-        if (i >= code.size()) break;
+    while (i <= last) {
         ++steps_;
         if (StepLimit > 0 && steps_ > StepLimit)
             throw EScriptError(QStringLiteral("The script ran more than %1 operations").arg(StepLimit));
@@ -138,23 +162,63 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             throw EScriptError(QStringLiteral("The script was stopped"));
 
         const TOperInfo& o = ops[i];
-        Value v;
+        Value& v = f.results[static_cast<std::size_t>(i)];
         switch (o.OpCode) {
-        case op::Eq: v = Value(script_ops::Equal(operand(o.Operand1), operand(o.Operand2))); break;
-        case op::Lt: v = Value(script_ops::Compare(operand(o.Operand1), operand(o.Operand2)) < 0); break;
-        case op::Gt: v = Value(script_ops::Compare(operand(o.Operand1), operand(o.Operand2)) > 0); break;
-        case op::Le: v = Value(script_ops::Compare(operand(o.Operand1), operand(o.Operand2)) <= 0); break;
-        case op::Ge: v = Value(script_ops::Compare(operand(o.Operand1), operand(o.Operand2)) >= 0); break;
-        case op::Ne: v = Value(script_ops::Compare(operand(o.Operand1), operand(o.Operand2)) != 0); break;
-        case op::Plus: v = script_ops::Add(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Minus: v = script_ops::Subtract(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Mul: v = script_ops::Multiply(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Div: v = script_ops::Divide(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Pow: v = script_ops::Power(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Percent: v = script_ops::Percent(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::And: v = script_ops::And(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Or: v = script_ops::Or(operand(o.Operand1), operand(o.Operand2)); break;
-        case op::Xor: v = script_ops::Xor(operand(o.Operand1), operand(o.Operand2)); break;
+        case op::Eq:
+        case op::Lt:
+        case op::Gt:
+        case op::Le:
+        case op::Ge:
+        case op::Ne: {
+            const Value& a = left(o);
+            const Value& b = right(o);
+            const int c = floats(a, b) ? (a.RawFloat() < b.RawFloat() ? -1 : (a.RawFloat() > b.RawFloat() ? 1 : 0))
+                                       : script_ops::Compare(a, b);
+            bool r = false;
+            switch (o.OpCode) {
+            case op::Eq: r = c == 0; break;
+            case op::Lt: r = c < 0; break;
+            case op::Gt: r = c > 0; break;
+            case op::Le: r = c <= 0; break;
+            case op::Ge: r = c >= 0; break;
+            default: r = c != 0; break;
+            }
+            v.SetLogical(r);
+            break;
+        }
+        case op::Plus: {
+            const Value& a = left(o);
+            const Value& b = right(o);
+            if (floats(a, b)) v.SetFloat(a.RawFloat() + b.RawFloat());
+            else v = script_ops::Add(a, b);
+            break;
+        }
+        case op::Minus: {
+            const Value& a = left(o);
+            const Value& b = right(o);
+            if (floats(a, b)) v.SetFloat(a.RawFloat() - b.RawFloat());
+            else v = script_ops::Subtract(a, b);
+            break;
+        }
+        case op::Mul: {
+            const Value& a = left(o);
+            const Value& b = right(o);
+            if (floats(a, b)) v.SetFloat(a.RawFloat() * b.RawFloat());
+            else v = script_ops::Multiply(a, b);
+            break;
+        }
+        case op::Div: {
+            const Value& a = left(o);
+            const Value& b = right(o);
+            if (floats(a, b) && b.RawFloat() != 0) v.SetFloat(a.RawFloat() / b.RawFloat());
+            else v = script_ops::Divide(a, b);
+            break;
+        }
+        case op::Pow: v = script_ops::Power(left(o), right(o)); break;
+        case op::Percent: v = script_ops::Percent(left(o), right(o)); break;
+        case op::And: v = script_ops::And(left(o), right(o)); break;
+        case op::Or: v = script_ops::Or(left(o), right(o)); break;
+        case op::Xor: v = script_ops::Xor(left(o), right(o)); break;
 
         case op::CallGeneral:
         case op::CallAccounting:
@@ -166,7 +230,8 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
                                                                           : SpreadsheetBuiltins();
             const TBuiltin fn = table.Get(o.Index);
             if (!fn)
-                throw EScriptError(QStringLiteral("Function %1 is not available").arg(o.Text.isEmpty() ? QString::number(o.Index) : o.Text));
+                throw EScriptError(QStringLiteral("Function %1 is not available")
+                                       .arg(o.Text.isEmpty() ? QString::number(o.Index) : o.Text));
             TCall call{*this, f.argv.data(), n};
             v = fn(call);
             break;
@@ -177,6 +242,9 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             const int n = std::min<int>(o.ArgCount, kMaxCallArgs);
             EvalArgs(o, f, n, false);
             const TProcedures& proc = Procs->Item(o.Index);
+            // The caller's own argument count comes back after the call, so PARAMETERS() still answers for
+            // the running procedure once it has called another.
+            const int callerArgCount = ProcArgCount;
             ProcArgCount = o.ArgCount;
             for (int k = 1; k <= proc.ParamCount; ++k) {
                 const QString name = proc.ParamName(k);
@@ -185,8 +253,10 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             }
             // The body is copied: a procedure redefined while it runs keeps running its old code.
             const TOperList body = proc.Code;
-            RunFrame(body, proc.OpCount, v, depth_);
-            ProcArgCount = 0;
+            Value r;
+            RunFrame(body, proc.OpCount, r, depth_);
+            v = std::move(r);
+            ProcArgCount = callerArgCount;
             break;
         }
 
@@ -215,23 +285,31 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             break;
         }
 
-        case op::Copy: v = operand(o.Operand1); break;
+        case op::Copy: v = left(o); break;
 
         case op::Assign: {
-            Value a = operand(o.Operand2);
-            if (target.set) {
-                if (Arrays) Arrays->SetItem(target.array, target.row, target.col, a);
-                target.set = false;
-            } else if (o.Index == 1) {
+            const Value& a = right(o);
+            if (!target.set && o.Index == 1) {
+                // The current value is the variable's: kept by index, as a procedure called later may add
+                // variables and move the table.
                 Vars->PutValue(o.Operand1.VarIndex, a);
+                currentVar = o.Operand1.VarIndex;
+                current = nullptr;
+            } else {
+                f.assigned = a;
+                if (target.set) {
+                    if (Arrays) Arrays->SetItem(target.array, target.row, target.col, f.assigned);
+                    target.set = false;
+                }
+                current = &f.assigned;
+                currentVar = -1;
             }
-            f.current = std::move(a);
             ++i;
             continue;
         }
 
         case op::Replace: {
-            const Value a = operand(o.Operand2);
+            const Value& a = right(o);
             if (!Fields)
                 throw EScriptError(QStringLiteral("No table is open for the field ") + o.Operand1.Alias + "." +
                                    o.Operand1.Field);
@@ -240,13 +318,16 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             continue;
         }
 
-        case op::Return: result = operand(o.Operand2); return;
+        case op::Return: result = right(o); return;
 
         case op::If:
         case op::Case:
-        case op::DoWhile:
-            i = script_ops::IsTrue(operand(o.Operand2)) ? i + 1 : o.Target;
+        case op::DoWhile: {
+            const Value& c = right(o);
+            const bool holds = c.Kind() == ValueKind::Logical ? c.RawLogical() : script_ops::IsTrue(c);
+            i = holds ? i + 1 : o.Target;
             continue;
+        }
 
         case op::EndFor:
             fromEndFor = true;
@@ -261,7 +342,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::LabelFor:
             if (!fromEndFor) {
                 // Entered from the loop's start statement: the FOR it heads starts afresh.
-                for (int j = i + 1; j <= high && j < code.size(); ++j)
+                for (int j = i + 1; j <= last; ++j)
                     if (ops[j].OpCode == op::For) {
                         f.passes[static_cast<std::size_t>(j)] = 0;
                         break;
@@ -278,8 +359,8 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::LabelWhile: ++i; continue;
 
         case op::For: {
-            const Value bound = operand(o.Operand1);
-            const Value step = operand(o.Operand2);
+            const Value bound = left(o);
+            const Value step = right(o);
             Value var = Vars->GetValue(o.Index);
             int& passes = f.passes[static_cast<std::size_t>(i)];
             if (passes > 0) var = script_ops::Add(var, step);
@@ -296,21 +377,15 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             continue;
         }
 
-        default:
-            // An empty operation (the one closing a procedure body) compares two empty operands.
-            if (o.OpCode == 0) v = Value(script_ops::Equal(operand(o.Operand1), operand(o.Operand2)));
-            else {
-                ++i;
-                continue;
-            }
+        default: ++i; continue;
         }
-        f.results[static_cast<std::size_t>(i)] = v;
-        f.current = std::move(v);
+        current = &v;
+        currentVar = -1;
         ++i;
         if (DM && DM->ErrorMark) {
             ErrorFlag = true;
             break;
         }
     }
-    result = f.current;
+    result = currentVar >= 0 ? Vars->GetValue(currentVar) : (current ? *current : Value());
 }

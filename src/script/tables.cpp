@@ -35,7 +35,10 @@ int AddName(QStringList& list, const QString& name) {
 
 // ---------------------------------------------------------------------------------------------- TVars
 
-std::size_t TVars::Checked(int index) const { return CheckIndex(index, items_.size()); }
+std::size_t TVars::OutOfBounds(int index) const {
+    CheckIndex(index, items_.size());
+    throw std::out_of_range("List index out of bounds");
+}
 
 int TVars::IndexOf(const QString& name, const QString& owner, int kind) const {
     const QString n = ScriptUpper(name);

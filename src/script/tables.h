@@ -37,11 +37,15 @@ public:
     // Assigns the value of the variable found by IndexOf, or adds it; returns its index.
     int SetValue(const QString& name, const ::Value& value, int kind, const QString& owner);
     // By index; an index outside the table throws std::out_of_range ("List index out of bounds (n)").
-    void PutValue(int index, const ::Value& value) { items_.at(Checked(index)).Value = value; }
-    const ::Value& GetValue(int index) const { return items_.at(Checked(index)).Value; }
+    void PutValue(int index, const ::Value& value) { items_[Checked(index)].Value = value; }
+    const ::Value& GetValue(int index) const { return items_[Checked(index)].Value; }
 
 private:
-    std::size_t Checked(int index) const;
+    std::size_t Checked(int index) const {
+        if (index >= 0 && static_cast<std::size_t>(index) < items_.size()) return static_cast<std::size_t>(index);
+        return OutOfBounds(index);
+    }
+    [[noreturn]] std::size_t OutOfBounds(int index) const;
     std::vector<TVariables> items_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 
 TEST(RoundValue, RemovesBinaryNoiseThenRoundsHalfAwayFromZero) {
@@ -33,6 +34,20 @@ TEST(RoundValue, EveryHalfKopeckOfAThousandRublesRoundsUp) {
         const double expected = ((n + 5) / 10) / 100.0;
         ASSERT_EQ(RoundValue(2, n / 1000.0), expected) << n;
         ASSERT_EQ(RoundValue(2, -n / 1000.0), -expected) << n;
+    }
+}
+
+TEST(RoundValue, ShortcutAgreesWithTheDecimalTextPath) {
+    // Amounts of every size and places 0 to 10, including values right at and next to halves.
+    std::mt19937_64 random(20261213);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    for (int i = 0; i < 300000; ++i) {
+        const int places = i % 11;
+        const double scale = std::pow(10.0, static_cast<double>(i % 13) - 3);
+        double v = mantissa(random) * scale;
+        if (i % 3 == 0) v = (std::round(v * std::pow(10.0, places)) + 0.5) / std::pow(10.0, places);
+        if (i % 3 == 1) v = std::nextafter((std::round(v * 1000) + 0.5) / 1000, 0.0);
+        ASSERT_EQ(RoundValue(places, v), RoundValueByText(places, v)) << places << " " << v;
     }
 }
 

@@ -202,6 +202,17 @@ TEST(ScriptInterpreter, ProcedureCalls) {
     EXPECT_EQ(r.Run(QStringLiteral("RETURN Args(1)")), Value(0));  // a missing argument is the integer 0
 }
 
+TEST(ScriptInterpreter, ArgumentCountOfTheRunningProcedureSurvivesANestedCall) {
+    ScriptRunner r;
+    r.AddProcedureName("Outer");
+    r.AddProcedureName("Inner");
+    r.DefineProcedure("Inner", QStringLiteral("PROCEDURE Inner\nPARAMETERS a\nRETURN PARAMETERS()\n"));
+    r.DefineProcedure("Outer", QStringLiteral("PROCEDURE Outer\nPARAMETERS a, b, c\nx = Inner(1)\n"
+                                              "RETURN PARAMETERS() * 10 + x\n"));
+    EXPECT_EQ(r.Run(QStringLiteral("RETURN Outer(1, 2)")), Value(21.0));
+    EXPECT_EQ(r.Run(QStringLiteral("RETURN PARAMETERS()")), Value(0));
+}
+
 TEST(ScriptInterpreter, ArgumentErrorIsShownAndTheCallStillMade) {
     struct FailingFields : TFieldSource {
         Value ReadField(TLexicalAnalyzer&, const QString&, const QString&) override {
