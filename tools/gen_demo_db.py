@@ -607,6 +607,33 @@ def per_service_columns():
                    (("reg_accounts", ra), ("reg_houses", rh), ("pay", pay)))
 
 
+def per_service_structure():
+    """Registry lines of the per-service columns, appended to the structure texts of the registers and of pay."""
+    short = {c[0]: c[2] for c in CHARGED}
+
+    def line(name, caption, length, dec, unsigned):
+        text = '"Name"="%s","Caption"="%s","Type"="N","Len"="%d"' % (name, caption, length)
+        if dec:
+            text += ',"Dec"="%d"' % dec
+        if unsigned:
+            text += ',"Unsigned"="y"'
+        return text + ";"
+
+    ra, rh, pay = [], [], []
+    for n in CHARGED_IDS:
+        s = short[n]
+        ra += [line("tarif%d" % n, "Тариф: " + s, 12, 5, False), line("balance%d" % n, "Сальдо: " + s, 10, 2, False),
+               line("sum%d" % n, "Начислено: " + s, 10, 2, False), line("volume%d" % n, "Объем: " + s, 12, 5, False),
+               line("org%d" % n, "Поставщик: " + s, 5, 0, True)]
+        rh += [line("balance%d" % n, "Сальдо: " + s, 12, 2, False), line("sum%d" % n, "Начислено: " + s, 12, 2, False),
+               line("recalc%d" % n, "Перерасчет: " + s, 12, 2, False), line("pay%d" % n, "Оплата: " + s, 12, 2, False)]
+        pay += [line("sum%d" % n, "Сумма: " + s, 10, 2, False), line("org%d" % n, "Поставщик: " + s, 5, 0, True)]
+    return "".join(
+        "UPDATE `files` SET `structure`=concat(`structure`, '\\r\\n', concat_ws('\\r\\n',\n%s)) WHERE `alias`='%s';\n"
+        % (",\n".join("  " + q(l) for l in lines), t)
+        for t, lines in (("reg_accounts", ra), ("reg_houses", rh), ("pay", pay)))
+
+
 def global_rows(cfg, houses):
     months = Months(cfg.working)
     start = months.date_text(0, 1)
@@ -750,6 +777,7 @@ def main(argv=None):
         out.write("\n-- ============================================================ demo organisation\n\n")
         out.write("SET SESSION unique_checks=0;\n")
         out.write(per_service_columns())
+        out.write(per_service_structure())
         out.write(global_rows(cfg, houses))
         if args.jobs > 1 and len(tasks) > 1:
             with multiprocessing.Pool(args.jobs) as pool:
