@@ -134,7 +134,11 @@ TArrStrucDb ReadExistingColumns(sql::Connection& connection, const QString& tabl
 
 // ---------------------------------------------------------------- the run
 
-TStructureUpgrade::TStructureUpgrade(TDMform& dm) : dm_(dm) {}
+TStructureUpgrade::TStructureUpgrade(TDMform& dm) : dm_(dm) {
+    PayItems = [&dm](TArrStrucDb& list) { dm.RetPayItems(list); };
+    RegAccountsItems = [&dm](TArrStrucDb& list) { dm.RetRegAccountsItems(0, list); };
+    RegHousesItems = [&dm](TArrStrucDb& list) { dm.RetRegHousesItems(0, list); };
+}
 
 bool TStructureUpgrade::ExecAlter(const QString& statement, const QString& table) {
     if (statement.isEmpty()) return true;

@@ -56,8 +56,9 @@ public:
 
     // Shows a text in the splash window's label (may be empty).
     std::function<void(const QString&)> OnLabel;
-    // The wanted per-service columns of the registers; they depend on the charged services of the database.
-    // Empty providers give empty lists (nothing to compare).
+    // The wanted per-service columns of the registers; they depend on the charged services of the database
+    // (the data module's RetPayItems, RetRegAccountsItems and RetRegHousesItems with mode 0 unless replaced).
+    // An empty provider gives an empty list (nothing to compare).
     std::function<void(TArrStrucDb&)> PayItems;
     std::function<void(TArrStrucDb&)> RegAccountsItems;
     std::function<void(TArrStrucDb&)> RegHousesItems;

@@ -183,3 +183,15 @@ TEST_F(Upgrade, RegistersAskWithTheCountAndChangeOnlyOnYes) {
     EXPECT_EQ(rec.Texts(), QStringList{"Внести изменения в структуру регистра \"reg_accounts\" (1)"});
     EXPECT_TRUE(again.Executed.isEmpty());
 }
+
+TEST_F(Upgrade, RegisterListsComeFromTheDataModule) {
+    Sql({"alter table `reg_accounts` drop column `peni_pay`"});
+    dm.InitListNacService();
+    rec.answers = {mrYes};
+    TStructureUpgrade up(dm);
+    up.Run();
+    EXPECT_EQ(rec.Texts(), QStringList{"Внести изменения в структуру регистра \"reg_accounts\" (1)"});
+    EXPECT_EQ(up.Executed, QStringList{"alter table `reg_accounts` add COLUMN `peni_pay` decimal(12,2)  not null  "
+                                       "default 0 after `peni_recalc`;"});
+    EXPECT_EQ(ColumnType("reg_accounts", "peni_pay"), "decimal(12,2) default 0.00");
+}
