@@ -377,6 +377,12 @@ QString MemberName(const QString& root, const QString& file) {
 QString ZipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
 Value Zip(TCall& c) {
+    // The script may pack tables it is still filling: their headers and indexes go to disk first.
+    Guard([&] {
+        for (TScriptDbf& t : Dbfs(c.An).Tables)
+            if (t.Table && t.Table->IsOpen()) t.Table->Flush();
+        return Value();
+    });
     const QString archive = FindNoCase(ScriptFilePath(c.An, c.C(0)));
     const QString root = QFileInfo(archive).absolutePath();
     QStringList files;
