@@ -114,6 +114,35 @@ TEST_F(DbfBuiltins, ScriptCreatesFillsAndReadsATable) {
     EXPECT_EQ(out, QString::fromUtf8("0x26 3 NAME,SUMMA,QTY,DT,OK,NOTE\nИванов Ёж"));
 }
 
+TEST_F(DbfBuiltins, LibreOfficeReadsATableAScriptWrote) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    ASSERT_FALSE(soffice.isEmpty()) << "LibreOffice (soffice) is not installed; scripts/setup installs it";
+    QDir(dir.path()).mkpath("data");
+    {
+        ScriptRunner r;
+        r.Run(CreatePeople());
+    }
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // The dBase filter takes the code page as its option (30: IBM 866); csv text goes out in UTF-8 (76).
+    p.start(soffice, {"-env:UserInstallation=file://" + dir.path() + "/lo-profile", "--headless", "--norestore",
+                      "--infilter=dBase:30", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir.filePath("out"),
+                      dir.filePath("data/PEOPLE.DBF")});
+    ASSERT_TRUE(p.waitForFinished(280000));
+    const QString log = QString::fromLocal8Bit(p.readAll());
+    QFile csv(dir.filePath("out/PEOPLE.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << log;
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join('|');
+    const QStringList first = lines[1].trimmed().split(',');
+    ASSERT_GE(first.size(), 5) << lines[1];
+    EXPECT_EQ(first[0], QString::fromUtf8("Иванов Ёж"));
+    EXPECT_DOUBLE_EQ(first[1].toDouble(), 12.5);
+    EXPECT_EQ(first[2].toInt(), 7);
+    EXPECT_TRUE(lines[3].startsWith(QString::fromUtf8("Абрамов,"))) << lines[3];
+}
+
 TEST_F(DbfBuiltins, FieldDescriptions) {
     QDir(dir.path()).mkpath("data");
     ScriptRunner r;
