@@ -26,6 +26,10 @@ TScriptDbfState::~TScriptDbfState() {
 
 QStringList ScriptCopyList(TLexicalAnalyzer& an) { return an.State<TScriptDbfState>().CopyList; }
 
+void SetScriptZipProgress(TLexicalAnalyzer& an, std::function<void(double)> progress) {
+    an.State<TScriptDbfState>().ZipProgress = std::move(progress);
+}
+
 namespace {
 
 TScriptDbfState& Dbfs(TLexicalAnalyzer& an) { return an.State<TScriptDbfState>(); }
@@ -374,6 +378,10 @@ QString MemberName(const QString& root, const QString& file) {
     return rel;
 }
 
+void ZipProgressToState(zip_t* /*archive*/, double done, void* state) {
+    static_cast<TScriptDbfState*>(state)->ZipProgress(done);
+}
+
 QString ZipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
 Value Zip(TCall& c) {
@@ -401,6 +409,8 @@ Value Zip(TCall& c) {
             zip_error_fini(&error);
             throw EScriptError(QStringLiteral("Cannot open the archive %1: %2").arg(archive, text));
         }
+        TScriptDbfState& state = Dbfs(c.An);
+        if (state.ZipProgress) zip_register_progress_callback_with_state(z, 0.01, ZipProgressToState, nullptr, &state);
         for (const QString& f : files) {
             const QByteArray path = QFile::encodeName(f);
             zip_source_t* src = zip_source_file(z, path.constData(), 0, -1);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,12 @@ public:
     std::vector<TScriptDbf> Tables;  // never shrinks during a run
     QStringList CopyList;            // full paths for the report window's copy dialog
     std::unique_ptr<TDMform> OwnDM;  // a data module for an analyzer that was lent none
+    // Receives the progress (0..1) of writing a ZIP archive; the report window sets it for the analyzer
+    // that runs in it to show the progress of packing.
+    std::function<void(double)> ZipProgress;
 };
 
 // The files ADDCOPYDIALOG listed during the analyzer's runs, as full paths on this system.
 QStringList ScriptCopyList(TLexicalAnalyzer& an);
+// Sets (or clears, with an empty function) the receiver of the analyzer's zip progress.
+void SetScriptZipProgress(TLexicalAnalyzer& an, std::function<void(double)> progress);

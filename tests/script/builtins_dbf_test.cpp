@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class DbfBuiltins : public ::testing::Test {
@@ -329,6 +332,17 @@ TEST_F(DbfBuiltins, ZipPacksFilesBelowTheArchiveFolder) {
         "  print(n, ' '.join(sorted(i+'='+z.read(i).decode() for i in z.namelist())))\n"));
     EXPECT_EQ(out, QStringLiteral("out/res.zip B.TXT=second a.dbf=first\n"
                                   "res2.zip a.dbf=first sub/B.TXT=second sub/c.txt=third sub/d.log=fourth"));
+}
+
+TEST_F(DbfBuiltins, ZipReportsProgressToTheReceiverOfItsAnalyzer) {
+    WriteBytes("big.txt", QByteArray(200000, 'x'));
+    ScriptRunner r;
+    std::vector<double> seen;
+    SetScriptZipProgress(r.an, [&seen](double done) { seen.push_back(done); });
+    EXPECT_EQ(r.Run("RETURN ZIP(\"big.zip\", \"big.txt\")"), Value(1));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 TEST_F(DbfBuiltins, ZipPacksATableTheScriptIsStillFilling) {
