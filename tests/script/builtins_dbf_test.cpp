@@ -256,6 +256,8 @@ TEST_F(DbfBuiltins, MissingFileAndBadFieldAreReported) {
     xbase::CreateTable(PathOf("y.dbf"), {{"A", 'C', 5, 0}});
     EXPECT_EQ(r.RunError("o = OPENDBF(\"y\", \"y.dbf\")\nx = APPENDDBF(\"y\")\nx = REPLACEDBF(\"y\", \"ZZ\", 1)"),
               QStringLiteral("Field 'ZZ' not found"));
+    // Errors of the engine end the run with its message: a seek in a table opened without an order.
+    EXPECT_FALSE(r.RunError("RETURN SEEKDBF(\"y\", \"a\")").isEmpty());
     // A structure text without fields creates nothing.
     EXPECT_EQ(r.Run("RETURN CREATEDBF(\"e\", \"empty.dbf\", \"\")"), Value(false));
     EXPECT_FALSE(QFile::exists(PathOf("empty.dbf")));
