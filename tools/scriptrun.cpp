@@ -1,7 +1,10 @@
 // scriptrun: compiles a script as a main script, runs it and prints what it showed and what it gave.
 //
-//   scriptrun FILE
+//   scriptrun [--template DOC] [--document OUT] FILE
 //
+// --template loads DOC (our container, RTF or HTML) as the report document the script fills (FINDTABLE finds its
+// tables). --document writes the report document after the run, the tables the script created appended at its
+// end; the format follows OUT's extension: .pdf, .rtf, .docx, .html, .txt (UTF-16) or our container otherwise.
 // FILE is read as UTF-8, or as Windows-1251 when it is not valid UTF-8. Every message box the run shows is
 // printed as "message: <text>" (and answered as Esc would); then the result as one line:
 //   N <number>                    shortest decimal text with "."; integers without a point
@@ -15,11 +18,15 @@
 #include "common/messages.h"
 #include "platform/tdatetime.h"
 #include "script/analyzer.h"
+#include "platform/richdoc/container.h"
+#include "platform/richdoc/writers.h"
 #include "script/builtins.h"
+#include "script/builtins_reporttables.h"
 #include "tool_io.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 
 #include <charconv>
 
@@ -59,15 +66,40 @@ QString ResultLine(const Value& v) {
     return QStringLiteral("U");
 }
 
+// Writes the document in the format its file name asks for.
+bool WriteDocument(const richdoc::Document& doc, const QString& path, QString* error) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("pdf")) return richdoc::WritePdf(doc, path, error);
+    if (ext == QLatin1String("rtf")) return richdoc::WriteRtfFile(doc, path, error);
+    if (ext == QLatin1String("docx")) return richdoc::WriteDocxFile(doc, path, error);
+    if (ext == QLatin1String("html") || ext == QLatin1String("htm"))
+        return richdoc::WriteHtml(doc, path, QFileInfo(path).completeBaseName(), QFileInfo(path).completeBaseName(),
+                                  error);
+    if (ext == QLatin1String("txt")) return richdoc::WriteTextFile(doc, path, richdoc::TextEncoding::Unicode, error);
+    return richdoc::SaveContainerFile(doc, path, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: scriptrun FILE\n", stderr);
+    // Documents lay out text with fonts, which needs a GUI application; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QString templatePath, documentPath, path;
+    bool usage = false;
+    for (int i = 1; i < argc && !usage; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if ((arg == QLatin1String("--template") || arg == QLatin1String("--document")) && i + 1 < argc)
+            (arg == QLatin1String("--template") ? templatePath : documentPath) = QString::fromLocal8Bit(argv[++i]);
+        else if (path.isEmpty() && !arg.startsWith(QLatin1String("--")))
+            path = arg;
+        else
+            usage = true;
+    }
+    if (usage || path.isEmpty()) {
+        std::fputs("usage: scriptrun [--template DOC] [--document OUT] FILE\n", stderr);
         return 64;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "scriptrun: cannot read %s\n", qPrintable(path));
@@ -84,6 +116,13 @@ int main(int argc, char** argv) {
     analyzer.Vars = &vars;
     analyzer.Arrays = &arrays;
     analyzer.Procs = &procs;
+    if (!templatePath.isEmpty()) {
+        const richdoc::LoadResult loaded = richdoc::LoadDocumentFile(templatePath, ReportDocument(analyzer));
+        if (!loaded.ok) {
+            std::fprintf(stderr, "scriptrun: cannot read %s: %s\n", qPrintable(templatePath), qPrintable(loaded.error));
+            return 66;
+        }
+    }
     TOperList code;
     try {
         analyzer.Compile(text);
@@ -95,6 +134,14 @@ int main(int argc, char** argv) {
     try {
         const Value result = analyzer.Run(code);
         Print(ResultLine(result) + QLatin1Char('\n'));
+        if (!documentPath.isEmpty()) {
+            AppendCreatedReportTables(analyzer);
+            QString error;
+            if (!WriteDocument(ReportDocument(analyzer), documentPath, &error)) {
+                Print(QStringLiteral("error: ") + error + QLatin1Char('\n'));
+                return 3;
+            }
+        }
     } catch (const std::exception& e) {
         Print(QStringLiteral("error: ") + ScriptErrorMessage(e) + QLatin1Char('\n'));
         return 2;
