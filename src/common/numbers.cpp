@@ -147,15 +147,6 @@ QString FixedText(double value, int width, int decimals, bool grouped) {
     return s;
 }
 
-// A decimal text read back as the nearest double.
-double DecimalToDouble(const Decimal& d) {
-    if (d.IsZero()) return 0.0;
-    const std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.exponent);
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
 QString IntegerErrorText(const QString& text) {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
@@ -391,7 +382,7 @@ bool IsNumberVariant(const Value& value) {
 
 // ---- Rounding and formatting ----
 
-// The same steps as ToDecimal, RoundDigits and DecimalToDouble, on fixed buffers: charge formulas round
+// The steps of ToDecimal and RoundDigits, then the decimal text read back as a double, on fixed buffers: charge formulas round
 // every amount, so this path stays free of allocations.
 double RoundValue(int decimals, double value) {
     if (!std::isfinite(value)) {

@@ -153,7 +153,14 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
     const Value* current = nullptr;
     int currentVar = -1;
     bool fromEndFor = false;
+    // A jump target the compiler left unresolved (a block whose end was swallowed by an unclosed string, say)
+    // ends the run instead of reading outside the list.
     int i = 0;
+    auto jump = [&](int target) {
+        if (target < 0 || target > last + 1)
+            throw EScriptError(QStringLiteral("Operation %1 jumps outside the script").arg(i + 1));
+        return target;
+    };
     while (i <= last) {
         ++steps_;
         if (StepLimit > 0 && steps_ > StepLimit)
@@ -325,19 +332,19 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::DoWhile: {
             const Value& c = right(o);
             const bool holds = c.Kind() == ValueKind::Logical ? c.RawLogical() : script_ops::IsTrue(c);
-            i = holds ? i + 1 : o.Target;
+            i = holds ? i + 1 : jump(o.Target);
             continue;
         }
 
         case op::EndFor:
             fromEndFor = true;
-            i = o.Target;
+            i = jump(o.Target);
             continue;
         case op::Else:
         case op::EndDo:
         case op::Loop:
         case op::Exit:
-        case op::GoTo: i = o.Target; continue;
+        case op::GoTo: i = jump(o.Target); continue;
 
         case op::LabelFor:
             if (!fromEndFor) {
@@ -370,7 +377,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             const bool done = up ? script_ops::Compare(var, bound) > 0 : script_ops::Compare(var, bound) < 0;
             if (done) {
                 passes = 0;
-                i = o.Target;
+                i = jump(o.Target);
             } else {
                 ++i;
             }

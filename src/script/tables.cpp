@@ -80,6 +80,20 @@ int TArrays::IndexOf(const QString& name, const QString& /*owner*/, int kind) co
     return -1;
 }
 
+namespace {
+
+// The most items an array may hold (about 400 MB of values): a larger DIMENSION is an error, not an attempt to
+// take all memory.
+constexpr long long kMaxArrayItems = 10000000;
+
+long long ArrayItemCount(long long count) {
+    if (count > kMaxArrayItems)
+        throw std::length_error("An array of " + std::to_string(count) + " items is too large");
+    return count > 0 ? count : 0;
+}
+
+}  // namespace
+
 int TArrays::Add(const QString& name, int size1, int kind, const QString& owner, int size2) {
     TItemArrays a;
     a.Name = ScriptUpper(name);
@@ -88,18 +102,18 @@ int TArrays::Add(const QString& name, int size1, int kind, const QString& owner,
     a.Size1 = size1;
     a.Size2 = size2;
     const long long count = size2 <= 0 ? size1 : static_cast<long long>(size1) * size2;
-    a.Items.resize(count > 0 ? count : 0);
+    a.Items.resize(ArrayItemCount(count));
     items_.push_back(std::move(a));
     return Count() - 1;
 }
 
 int TArrays::Redim(int index, int size1, int size2) {
     TItemArrays& a = items_.at(Checked(index));
+    const long long count = size2 != 0 ? static_cast<long long>(size1) * size2 : size1;
+    a.Items.resize(ArrayItemCount(count));
     a.Size1 = size1;
     a.Size2 = size2;
     a.Dims = size2 != 0 ? 2 : 1;
-    const long long count = size2 != 0 ? static_cast<long long>(size1) * size2 : size1;
-    a.Items.resize(count > 0 ? count : 0);
     return a.Dims;
 }
 

@@ -240,3 +240,24 @@ TEST(ScriptInterpreter, DataModuleErrorMarkStopsTheRun) {
     EXPECT_EQ(r.Run(QStringLiteral("x = 1 + 1\ny = x * 10\nRETURN y")), Value(2.0));
     EXPECT_TRUE(r.an.ErrorFlag);
 }
+
+// Texts the fuzz target found crashing the engine; each must now end in a compile error or a run error.
+TEST(ScriptInterpreter, FuzzFindingsEndInAnErrorNotACrash) {
+    const char* const findings[] = {
+        // an unclosed string swallows ENDIF: the IF's jump is never resolved
+        "DIMENSION A(3, 2)\nA(2, 1) = \"ab\" + STR(5, 2)\nIF A(2,1) > \"a\xD0\xA9\n  y = SUBSTR(A(2,1), 2)\nELSE\n"
+        "  y yyy= 0\nENDIF",
+        // an array of 10^9 rows
+        "DIMENSION,A(5A(4 )*A(2  =A(999999994 )*A(2,  =1",
+    };
+    for (const char* text : findings) {
+        ScriptRunner r;
+        QString error;
+        try {
+            r.Run(QString::fromUtf8(text));
+        } catch (const std::exception& e) {
+            error = ScriptErrorMessage(e);
+        }
+        EXPECT_FALSE(error.isEmpty()) << text;
+    }
+}
