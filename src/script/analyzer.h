@@ -171,6 +171,8 @@ private:
         void operator()(Frame* f) const;
     };
     void RunFrame(const TOperList& code, int high, ::Value& result, int depth);
+    std::int64_t NextStepCheck() const;
+    void CheckSteps();
     void EvalArgs(const TOperInfo& o, Frame& f, int count, bool array);
     // The operand's value; a field's value is read into the frame's scratch slot (0 or 1) and referred to there.
     const ::Value& OperandRef(const TOperand& a, Frame& f, int scratch);

@@ -114,6 +114,19 @@ void TLexicalAnalyzer::EvalArgs(const TOperInfo& o, Frame& f, int count, bool ar
     }
 }
 
+// The operation count at which the run next asks the cancel hook or meets its step limit.
+std::int64_t TLexicalAnalyzer::NextStepCheck() const {
+    const std::int64_t cancel = (steps_ / kCancelCheckEvery + 1) * kCancelCheckEvery;
+    return StepLimit > 0 && StepLimit + 1 < cancel ? StepLimit + 1 : cancel;
+}
+
+void TLexicalAnalyzer::CheckSteps() {
+    if (StepLimit > 0 && steps_ > StepLimit)
+        throw EScriptError(QStringLiteral("The script ran more than %1 operations").arg(StepLimit));
+    if (steps_ % kCancelCheckEvery == 0 && CancelRequested && CancelRequested())
+        throw EScriptError(QStringLiteral("The script was stopped"));
+}
+
 void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, int depth) {
     ErrorFlag = false;
     if (high < 0) {
@@ -155,6 +168,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
     bool fromEndFor = false;
     // A jump target the compiler left unresolved (a block whose end was swallowed by an unclosed string, say)
     // ends the run instead of reading outside the list.
+    std::int64_t checkAt = NextStepCheck();
     int i = 0;
     auto jump = [&](int target) {
         if (target < 0 || target > last + 1)
@@ -162,11 +176,10 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         return target;
     };
     while (i <= last) {
-        ++steps_;
-        if (StepLimit > 0 && steps_ > StepLimit)
-            throw EScriptError(QStringLiteral("The script ran more than %1 operations").arg(StepLimit));
-        if (steps_ % kCancelCheckEvery == 0 && CancelRequested && CancelRequested())
-            throw EScriptError(QStringLiteral("The script was stopped"));
+        if (++steps_ >= checkAt) {
+            CheckSteps();
+            checkAt = NextStepCheck();
+        }
 
         const TOperInfo& o = ops[i];
         Value& v = f.results[static_cast<std::size_t>(i)];
@@ -223,9 +236,21 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         }
         case op::Pow: v = script_ops::Power(left(o), right(o)); break;
         case op::Percent: v = script_ops::Percent(left(o), right(o)); break;
-        case op::And: v = script_ops::And(left(o), right(o)); break;
-        case op::Or: v = script_ops::Or(left(o), right(o)); break;
-        case op::Xor: v = script_ops::Xor(left(o), right(o)); break;
+        case op::And:
+        case op::Or:
+        case op::Xor: {
+            const Value& a = left(o);
+            const Value& b = right(o);
+            if (a.Kind() == ValueKind::Logical && b.Kind() == ValueKind::Logical) {
+                const bool x = a.RawLogical(), y = b.RawLogical();
+                v.SetLogical(o.OpCode == op::And ? (x && y) : o.OpCode == op::Or ? (x || y) : (x != y));
+            } else {
+                v = o.OpCode == op::And ? script_ops::And(a, b)
+                    : o.OpCode == op::Or ? script_ops::Or(a, b)
+                                         : script_ops::Xor(a, b);
+            }
+            break;
+        }
 
         case op::CallGeneral:
         case op::CallAccounting:
