@@ -127,11 +127,12 @@ void FormatLikeRow(QTextTable* table, int model, int first, int count) {
             const QTextTableCell from = table->cellAt(model, col);
             QTextTableCell to = table->cellAt(r, col);
             if (!from.isValid() || !to.isValid() || to.row() != r || to.rowSpan() != 1) continue;
-            to.setFormat(from.format());
             QTextCursor cc = to.firstCursorPosition();
             const QTextCharFormat cf = from.firstCursorPosition().charFormat();
             cc.setBlockCharFormat(cf);
             cc.setCharFormat(cf);
+            // The cell's own format lives in its first paragraph's character format: set it last.
+            table->cellAt(r, col).setFormat(from.format());
         }
 }
 
@@ -191,6 +192,13 @@ Value InsertColsAt(TCall& c, bool right) {
 Value InsertColsLeft(TCall& c) { return InsertColsAt(c, false); }
 Value InsertColsRight(TCall& c) { return InsertColsAt(c, true); }
 
+// Puts back a cell's format and merge after its first paragraph's character format was reset.
+void RestoreCell(QTextTable* table, int row, int col, int rowSpan, int colSpan, const QTextCharFormat& format) {
+    table->cellAt(row, col).setFormat(format);
+    const QTextTableCell cell = table->cellAt(row, col);
+    if (cell.rowSpan() != rowSpan || cell.columnSpan() != colSpan) table->mergeCells(row, col, rowSpan, colSpan);
+}
+
 Value SetValueCell(TCall& c) {
     TReportTables& t = Tables(c.An);
     TTableInfo* e = Entry(c);
@@ -223,7 +231,13 @@ Value SetValueCell(TCall& c) {
     // A value that opens an empty paragraph sets it in the value's paragraph style as well.
     QTextCursor last = e->Table->cellAt(row, col).lastCursorPosition();
     if (last.block().length() <= 1) last.setBlockFormat(sheet.BlockFormat(paraNo));
+    // Writing into an empty paragraph resets its character format, which holds the cell's own format (spans,
+    // background, borders): it is put back afterwards.
+    const QTextTableCell before = e->Table->cellAt(row, col);
+    const QTextCharFormat cellFormat = before.format();
+    const int top = before.row(), left = before.column(), rowSpan = before.rowSpan(), colSpan = before.columnSpan();
     AddCellText(sheet, e->Table, row, col, text, style, paraNo);
+    RestoreCell(e->Table, top, left, rowSpan, colSpan, cellFormat);
     return Int(0);
 }
 
@@ -286,12 +300,29 @@ Value CountCols(TCall& c) {
     return Int(n);
 }
 
-// The selection of a whole table (from the position before it to the one after it).
-QTextDocumentFragment TableFragment(QTextTable* table) {
-    QTextCursor c(table->document());
-    c.setPosition(table->firstPosition() - 1);
-    c.setPosition(table->lastPosition() + 1, QTextCursor::KeepAnchor);
-    return QTextDocumentFragment(c);
+// A copy of a table at a cursor, built cell by cell: the table format, the merges, then each cell's format and
+// contents. (Copying a table with merged rows as one document fragment leaves a table that cannot be laid out.)
+void CopyTable(QTextTable* source, QTextCursor& at) {
+    QTextTable* copy = at.insertTable(source->rows(), source->columns(), source->format());
+    for (int r = 0; r < source->rows(); ++r)
+        for (int col = 0; col < source->columns(); ++col) {
+            const QTextTableCell cell = source->cellAt(r, col);
+            if (cell.row() == r && cell.column() == col && (cell.rowSpan() > 1 || cell.columnSpan() > 1))
+                copy->mergeCells(r, col, cell.rowSpan(), cell.columnSpan());
+        }
+    for (int r = 0; r < source->rows(); ++r)
+        for (int col = 0; col < source->columns(); ++col) {
+            const QTextTableCell cell = source->cellAt(r, col);
+            if (cell.row() != r || cell.column() != col) continue;
+            QTextTableCell target = copy->cellAt(r, col);
+            target.setFormat(cell.format());
+            QTextCursor from = cell.firstCursorPosition();
+            from.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            QTextCursor to = target.firstCursorPosition();
+            to.setBlockFormat(cell.firstCursorPosition().blockFormat());
+            to.insertFragment(QTextDocumentFragment(from));
+            RestoreCell(copy, r, col, cell.rowSpan(), cell.columnSpan(), cell.format());
+        }
 }
 
 }  // namespace
@@ -323,7 +354,7 @@ bool IsCreatedReportTable(TLexicalAnalyzer& an, int number) {
 bool PlaceReportTable(TLexicalAnalyzer& an, int number, QTextCursor& at) {
     TTableInfo* e = Tables(an).At(number);
     if (!e || e->Found || at.isNull()) return false;
-    at.insertFragment(TableFragment(e->Table));
+    CopyTable(e->Table, at);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -318,4 +319,30 @@ TEST(ReportTableBuiltins, ScriptRunWritesTheDocumentItBuilt) {
     EXPECT_TRUE(filled.contains("1002\t99.50")) << filled.toStdString();
     EXPECT_LT(filled.indexOf("ROWSMARK"), filled.indexOf("1002"));
     EXPECT_LT(filled.indexOf("1002"), filled.indexOf("Итого"));
+}
+
+// Values written into merged and coloured cells keep the merge and the colour; a placed copy keeps merges, cell
+// formats and texts, and can be laid out (a merged cell holding text once broke the layout of a table copied as
+// one fragment).
+TEST(ReportTableBuiltins, PlacedTableKeepsMergesAndLaysOut) {
+    ScriptRunner r;
+    r.Run("CREATETABLE(5, 3)\nMERGECELLS(1, 1, 0, 1, 2)\nMERGECELLS(1, 0, 1, 2, 1)\n"
+          "SETVALUECELL(1, 1, 0, \"слито\")\nSETVALUECELL(1, 0, 1, \"шапка\", 13, .T.)\nSETFONTCELL(1, 3, 2, 255)\n"
+          "SETVALUECELL(1, 3, 2, \"фон\")");
+    QTextTable* own = ReportTable(r.an, 1);
+    EXPECT_EQ(own->cellAt(1, 0).rowSpan(), 2);
+    EXPECT_EQ(own->cellAt(0, 1).columnSpan(), 2);
+    EXPECT_EQ(own->cellAt(3, 2).format().background().color(), QColor(255, 0, 0));
+    ASSERT_EQ(AppendCreatedReportTables(r.an), 1);
+    Document& work = ReportDocument(r.an);
+    ASSERT_EQ(work.Tables().size(), 1);
+    QTextTable* t = work.Tables()[0];
+    EXPECT_GT(work.Text().documentLayout()->documentSize().height(), 0);
+    EXPECT_EQ(t->cellAt(1, 0).rowSpan(), 2);
+    EXPECT_EQ(t->cellAt(0, 1).columnSpan(), 2);
+    EXPECT_EQ(CellText(t, 1, 0), "слито");
+    EXPECT_EQ(CellText(t, 0, 1), "шапка");
+    EXPECT_EQ(CellCharFormat(t, 0, 1).fontPointSize(), 13);
+    EXPECT_EQ(t->cellAt(3, 2).format().background().color(), QColor(255, 0, 0));
+    EXPECT_EQ(TableProperty(t, TableBorderColor).toInt(), 0x808080);
 }
