@@ -198,13 +198,19 @@ Value BitSet(TCall& c) {
 
 // STR(x, len [, dec]): fixed notation rounded to len significant digits, filled on the left with blanks;
 // a longer text is kept whole.
+// A text width past 64M characters ends the run instead of taking all memory.
+int CheckedWidth(int width) {
+    if (width > 64 * 1024 * 1024) throw EScriptError(QStringLiteral("Out of memory"));
+    return width;
+}
+
 Value Str(TCall& c) {
-    const int len = c.I(1);
+    const int len = CheckedWidth(c.I(1));
     return Value(PadLeft(FormatFixed(len, c.I(2), QStringLiteral("."), c.N(0), false), len, u' '));
 }
 
 // As STR, filled with zeros, which go before a minus sign ("00-5").
-Value StrZero(TCall& c) { return Value(FloatToZeroPadded(c.I(1), c.I(2), c.N(0))); }
+Value StrZero(TCall& c) { return Value(FloatToZeroPadded(CheckedWidth(c.I(1)), c.I(2), c.N(0))); }
 
 Value StrNone(TCall& c) { return Value(FloatToText(Checked(c.N(0)))); }
 

@@ -8,6 +8,8 @@
 namespace script_ops {
 namespace {
 
+constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
+
 bool IsLogicalText(const Value& v) {
     if (v.Kind() != ValueKind::Text) return false;
     const QString t = v.RawText().trimmed();
@@ -50,7 +52,12 @@ Value Arithmetic(Arith op, Value a, Value b) {
     if (b.IsEmpty()) b = ZeroLike(a);
     if (a.IsNull() || b.IsNull()) return Value::Null();
     if (a.Kind() == ValueKind::Text && b.Kind() == ValueKind::Text) {
-        if (op == Arith::Add) return Value(a.RawText() + b.RawText());
+        if (op == Arith::Add) {
+            // A text doubled in a loop would take all memory: past 64M characters the run ends instead.
+            if (a.RawText().size() + b.RawText().size() > kMaxTextLength)
+                throw EScriptError(QStringLiteral("Out of memory"));
+            return Value(a.RawText() + b.RawText());
+        }
         // Texts are subtracted and multiplied as numbers.
     }
     const bool date = a.Kind() == ValueKind::Date || b.Kind() == ValueKind::Date;

@@ -249,6 +249,10 @@ TEST(ScriptInterpreter, FuzzFindingsEndInAnErrorNotACrash) {
         "  y yyy= 0\nENDIF",
         // an array of 10^9 rows
         "DIMENSION,A(5A(4 )*A(2  =A(999999994 )*A(2,  =1",
+        // a text doubled until it takes all memory
+        "x = \"ab\"\nFOR I = 1 TO 40\n  x = x + x\nENDFOR",
+        // STR to a width of two thousand million
+        "x = STR(3, 2000000000)",
     };
     for (const char* text : findings) {
         ScriptRunner r;
