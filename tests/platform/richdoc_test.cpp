@@ -380,18 +380,32 @@ TEST(RichDocument, ReplaceTextTakesWholeWordsAndKeepsTheMarkersFormat) {
     Document doc;
     doc.AddParagraph(QStringLiteral("Плательщик: "), 0, 0);
     doc.AddText(QStringLiteral("FIO"), 3);
-    doc.AddText(QStringLiteral(", FIO2, xFIO, FIO."), 0);
+    doc.AddText(QStringLiteral(", FIO2, xFIO, FIO_X, FIO."), 0);
     doc.AddParagraph(QStringLiteral("FIO"), 1, 1);
     EXPECT_EQ(ReplaceText(doc, QStringLiteral("FIO"), QStringLiteral("Петров П.П."), 1), 1);
     EXPECT_EQ(ReplaceText(doc, QStringLiteral("FIO"), QStringLiteral("FIO FIO")), 2);  // no endless loop
     EXPECT_EQ(PlainText(doc),
-              QStringLiteral("Плательщик: Петров П.П., FIO2, xFIO, FIO FIO.\r\nFIO FIO\r\n"));
+              QStringLiteral("Плательщик: Петров П.П., FIO2, xFIO, FIO_X, FIO FIO.\r\nFIO FIO\r\n"));
     QTextCursor c(&doc.Text());
     c.setPosition(QStringLiteral("Плательщик: П").size());
     EXPECT_EQ(doc.StyleNoAt(c), 3);  // bold, as the marker was
     c.setPosition(doc.Text().lastBlock().position() + 1);
     EXPECT_EQ(doc.StyleNoAt(c), 1);
     EXPECT_EQ(ReplaceText(doc, QString(), QStringLiteral("x")), 0);
+}
+
+TEST(RichDocument, TextWrittenIntoAnEmptyCellKeepsTheCellsFormat) {
+    Document doc;
+    QTextTable* t = doc.AddTable(2, 3);
+    t->mergeCells(0, 0, 1, 2);
+    QTextTableCellFormat back;
+    back.setBackground(QColor(200, 220, 255));
+    t->cellAt(1, 2).setFormat(back);
+    AddCellText(doc, t, 0, 0, QStringLiteral("Заголовок"), 3, 1);
+    AddCellText(doc, t, 1, 2, QStringLiteral("12.50"), 0, 2);
+    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(t->cellAt(1, 2).format().background().color(), QColor(200, 220, 255));
+    EXPECT_EQ(t->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("12.50"));
 }
 
 TEST(RichDocument, TablesAreFoundByTheirMarkerOnly) {

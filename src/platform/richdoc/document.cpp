@@ -297,7 +297,12 @@ void AddCellText(Document& doc, QTextTable* table, int row, int col, const QStri
     const QStringList lines = t.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0) c.insertBlock(doc.BlockFormat(paraNo), cf);
-        if (c.block().length() <= 1) c.setBlockCharFormat(cf);
+        // The character format of a cell's first block holds the cell's own format (spans, background,
+        // padding): merge the style into it there instead of replacing it.
+        if (c.block().length() <= 1) {
+            if (c.block() == cell.firstCursorPosition().block()) c.mergeBlockCharFormat(cf);
+            else c.setBlockCharFormat(cf);
+        }
         c.insertText(lines[i], cf);
     }
 }
@@ -472,9 +477,22 @@ void ApplyTableLook(QTextTable* table) {
 
 // ---------------------------------------------------------------- placeholders
 
+// A marker is a whole word when the characters on either side are no letters, digits or "_": "ROWS" is not
+// found inside "ROWS_MARK" (Qt's whole-word search would take "_" for a break).
 QTextCursor FindWord(const QTextDocument& doc, const QString& marker, const QTextCursor& from) {
     if (marker.isEmpty()) return {};
-    return doc.find(marker, from, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+    auto wordChar = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); };
+    QTextCursor at = from;
+    while (true) {
+        QTextCursor found = doc.find(marker, at, QTextDocument::FindCaseSensitively);
+        if (found.isNull()) return found;
+        const int start = found.selectionStart(), end = found.selectionEnd();
+        const QChar before = start > 0 ? doc.characterAt(start - 1) : QChar();
+        const QChar after = doc.characterAt(end);
+        if (!wordChar(before) && !wordChar(after)) return found;
+        at = found;
+        at.setPosition(start + 1);
+    }
 }
 
 void ReplaceSelection(QTextCursor& cursor, const QString& value) {
