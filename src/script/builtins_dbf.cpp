@@ -353,7 +353,7 @@ QString FindNoCase(const QString& path) {
     return dir.filePath(info.fileName());
 }
 
-// The files of one specification: a file, or the files a "*"/"?" pattern of its last part matches.
+// The files one name stands for: a file, or the files a "*"/"?" pattern of its last part matches.
 QStringList ExpandSpec(const QString& full) {
     const QFileInfo info(full);
     const QString name = info.fileName();
