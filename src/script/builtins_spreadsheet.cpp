@@ -8,6 +8,8 @@
 // gives resolve through ScriptFilePath.
 #include "script/builtins_spreadsheet.h"
 
+#include "script/builtins_files.h"
+
 #include "common/excel_convert.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
@@ -58,7 +60,7 @@ TXlsBooks& Books(TLexicalAnalyzer& an) { return an.State<TXlsBooks>(); }
 // The file behind a name a script gives, as the analyzer knows it: what a save under that name wrote, else the
 // ".xlsx" twin of a ".xls" name that does not exist.
 QString WorkbookFile(TLexicalAnalyzer& an, const QString& name) {
-    const QString path = ScriptFilePath(name);
+    const QString path = ScriptFilePath(an, name);
     const TXlsBooks& books = Books(an);
     const auto it = books.written.find(QFileInfo(path).absoluteFilePath());
     if (it != books.written.end() && QFileInfo::exists(it->second)) return it->second;
@@ -345,7 +347,7 @@ Value SaveXls(TCall& c) {
                                  .arg(c.C(1)));
         return Value(false);
     }
-    const QString path = ScriptFilePath(c.C(1));
+    const QString path = ScriptFilePath(c.An, c.C(1));
     try {
         const QString written = book->Save(path);
         Books(c.An).written[QFileInfo(path).absoluteFilePath()] = written;
@@ -440,7 +442,7 @@ Value UnmergeCellsXls(TCall& c) {
 Value SetImageCellXls(TCall& c) {
     XLS_ADDRESS(Scope::Cell);
     if (Keyword(c, a) == QLatin1String("file"))
-        sheet->AddPicture(target.row, target.column, ScriptFilePath(c.C(a + 1)), c.Has(a + 2) && c.L(a + 2));
+        sheet->AddPicture(target.row, target.column, ScriptFilePath(c.An, c.C(a + 1)), c.Has(a + 2) && c.L(a + 2));
     return Value(true);
 }
 
@@ -705,13 +707,6 @@ void AttachWorkbook(TLexicalAnalyzer& an, xlsx::Workbook* book) {
 xlsx::Workbook* ScriptWorkbook(TLexicalAnalyzer& an, int index) { return Books(an).At(index); }
 
 int ScriptWorkbookCount(TLexicalAnalyzer& an) { return static_cast<int>(Books(an).list.size()); }
-
-QString ScriptFilePath(const QString& name) {
-    QString path = name.trimmed();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.isEmpty() || !QDir::isRelativePath(path)) return path;
-    return QDir::cleanPath(DatabaseWorkFolder() + QLatin1Char('/') + path);
-}
 
 QString ExistingWorkbookFile(const QString& fileName) {
     if (QFileInfo::exists(fileName) || !fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))

@@ -22,9 +22,6 @@ void AttachWorkbook(TLexicalAnalyzer& an, xlsx::Workbook* book);
 xlsx::Workbook* ScriptWorkbook(TLexicalAnalyzer& an, int index);
 int ScriptWorkbookCount(TLexicalAnalyzer& an);
 
-// The file a script names: a stored "\" reads as "/", and a relative name lies in the work folder of the open
-// database.
-QString ScriptFilePath(const QString& name);
 // The workbook file behind a name a script uses: workbooks are written as XLSX, so a ".xls" name that does not
 // exist on disk while its ".xlsx" twin does stands for that twin.
 QString ExistingWorkbookFile(const QString& fileName);

@@ -417,10 +417,11 @@ TEST_F(SpreadsheetBuiltins, RelativeNamesLieInTheDatabaseWorkFolder) {
     Shell().DatabaseName = QStringLiteral("xls_relative_test");
     const QString folder = DatabaseWorkFolder();
     QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder + "/Work"));
-    const Value v = r.Run("CREATEXLS()\nSETVALUECELLXLS(0, 0, 0, 0, \"x\")\nSAVEXLS(0, \"Work\\out.xls\")\n"
-                          "RETURN GETVALUECELLXLS(OPENXLS(\"Work\\out.xls\"), 0, 0, 0)");
-    const bool written = QFile::exists(folder + "/Work/out.xlsx");
+    ASSERT_TRUE(QDir().mkpath(folder + "/Work/sub"));
+    ScriptRunner fresh;  // made after the database name is set, so its current folder is this database's "Work"
+    const Value v = fresh.Run("CREATEXLS()\nSETVALUECELLXLS(0, 0, 0, 0, \"x\")\nSAVEXLS(0, \"sub\\out.xls\")\n"
+                              "RETURN GETVALUECELLXLS(OPENXLS(\"sub\\out.xls\"), 0, 0, 0)");
+    const bool written = QFile::exists(folder + "/Work/sub/out.xlsx");
     QDir(folder).removeRecursively();
     Shell().DatabaseName = previous;
     QStandardPaths::setTestModeEnabled(false);
