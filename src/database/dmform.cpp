@@ -1,4 +1,5 @@
 #include "database/dmform.h"
+#include "database/write_exec.h"
 
 #include "common/captions.h"
 #include "common/messages.h"
@@ -87,10 +88,11 @@ std::unique_ptr<sql::Dataset> TDMform::OpenRead(const QStringList& lines, const 
     return q.Open();
 }
 
-bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
-                             const QString& table, quint64* affected) {
+bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
+               quint64* affected) {
+    error.clear();
     if (affected) *affected = 0;
-    sql::Connection* c = ConnectionOk();
+    sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
     try {
         c->SetAutoCommit(false);
@@ -106,9 +108,18 @@ bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params
             c->Rollback();
         } catch (const sql::Error&) {
         }
-        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + e.Message(), true);
+        error = e.Message();
         return false;
     }
+}
+
+bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
+                             const QString& table, quint64* affected) {
+    QString error;
+    if (ExecWrite(*this, lines, params, error, affected)) return true;
+    if (!error.isEmpty())
+        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + error, true);
+    return false;
 }
 
 bool TDMform::Replace(const QString& table, const QString& field, const QString& condition, const QString& value) {

@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 #include <QRegularExpression>
@@ -244,24 +245,11 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
     }
     lines << QStringLiteral("where ") + condition + QLatin1Char(';');
 
-    sql::Connection* c = ConnectionOk();
-    if (!c) return n;
-    try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        for (const QString& l : lines) q.Add(l);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-        q.Exec();
-        c->Commit();
-    } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
+    QString error;
+    if (!ExecWrite(*this, lines, params, error) && !error.isEmpty())
         ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
-                               QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message(),
+                               QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + error,
                   true);
-    }
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 namespace {
@@ -35,24 +36,10 @@ bool SameId(const QString& part, int id) {
     return ok && v == id;
 }
 
-// A write that shows errorText followed by the server's message and commits in every case.
+// A write that shows errorText followed by the server's message when the server refuses it.
 void WriteAndCommit(TDMform& dm, const QStringList& lines, const QVariantMap& params, const QString& errorText) {
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) return;
-    try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        for (const QString& l : lines) q.Add(l);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-        q.Exec();
-        c->Commit();
-    } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-        ShowError(nullptr, errorText + e.Message(), true);
-    }
+    QString error;
+    if (!ExecWrite(dm, lines, params, error) && !error.isEmpty()) ShowError(nullptr, errorText + error, true);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The one write of the data module: runs the lines with their parameters on the module's connection, commits,
+// and on a server error rolls back and hands the error's message to the caller, who words the message box.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class TDMform;
+
+// False when there is no connection (error stays empty: the connection has already said why) or when the server
+// refused the statement (error holds its message).
+bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
+               quint64* affected = nullptr);
