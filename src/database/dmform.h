@@ -4,6 +4,7 @@
 
 #include "common/field_types.h"
 #include "common/shell_services.h"
+#include "database/charges.h"
 #include "database/report_period.h"
 #include "platform/sql.h"
 #include "platform/value.h"
@@ -468,6 +469,16 @@ public:
     bool Closing = false;
     // Set when a register sum fails; a running script stops when it finds it set, the report dialog clears it.
     bool ErrorMark = false;
+    // The charge calculation the register sums ask for working-month charges (installed by the script engine;
+    // lent, not owned). Without one, working-month charges read as 0.
+    TChargeCalculator* Charges = nullptr;
+    // The charged services by flag, each id followed by ",": `FLAG_JIL`, `FLAG_KOM`, `FLAG_TEP`, all charged
+    // services (`FLAG_NAC`) and those carrying penalties (`FLAG_PEN`). Rebuilt with the service list.
+    QString JilServices;
+    QString KomServices;
+    QString TepServices;
+    QString NacServicesText;
+    QString PeniServices;
     bool JournalOn = true;
     QString AddressChoice;
     QString AuthorName;

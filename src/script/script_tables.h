@@ -1,0 +1,125 @@
+// Table access of one analyzer: the user tables of the registry (`files`) by alias, one dataset per table made on
+// first use, field reads and REPLACE writes of alias.field, the SELECT texts of the table built-ins, and the
+// current account the accounting built-ins work on.
+//
+// Every analyzer gets its table state on first use through ScriptTables(an); that also makes it the analyzer's
+// field source. All statements run on the data module's connection (an.DM).
+#pragma once
+
+#include "database/dmform.h"
+#include "script/analyzer.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// A table filter: when the table of Alias is opened by OpenQuery, Condition (SQL without "where") replaces the
+// condition the caller gave. The record editor filters its own table to the edited record.
+struct TIQuery {
+    QString Alias;
+    QString Condition;
+};
+
+// A field this analyzer has written with REPLACE: reads of it go to the database again.
+struct TUpdates {
+    QString Table;
+    QString Field;
+};
+
+// The table list of an analyzer: one entry per registry row of type ref, doc, reg or list.
+using TArrBaseInfo = std::vector<TDMform::TBaseInfo>;
+
+class TScriptTables : public TAnalyzerState, public TFieldSource {
+public:
+    TScriptTables() = default;
+    ~TScriptTables() override;
+
+    // ---- settings a caller sets before a run
+    QString AccountId;    // the account to open `accounts` on by id (text of a number), or empty
+    QString AccountCode;  // otherwise the account code, or empty
+    bool WholeTables = true;     // false: other tables open on their row `id`=Id only
+    bool OpenNamedTable = true;  // LoadTables opens the named table too
+    // The dataset field reads use in mode 1 (the list window's own query); LoadTables sets it to the last
+    // table it opened.
+    sql::Dataset* MainDataSet = nullptr;
+
+    // ---- state a run changes and the caller reads afterwards
+    QString CurrentAlias = QStringLiteral("acc");
+    QString MainTable;      // SETTABLE; LoadTables sets it to the named table
+    QString WhereAddition;  // QUERY("whereadd", ...)
+
+    // ---- the table list
+    int LoadTables(const QString& alias, int id);
+    void SetTables(TArrBaseInfo& tables);  // the caller's list, shared and never freed here
+    TArrBaseInfo& List() { return *list_; }
+    bool Loaded() const { return loaded_; }
+    int AddTableFilter(const QString& alias, const QString& condition);
+    bool OpenTable(int index, const QString& orderBy, qint64 id, const QString& where);
+    int OpenTableFiltered(const QString& alias, const QString& orderBy, bool withSource, qint64 id,
+                          const QString& where);
+    int OpenTableById(const QString& alias, qint64 id);
+    bool CloseTables();
+    // The dataset of the alias's table (the current alias when empty), opened when needed. Raises the
+    // analyzer's syntax error "Not found alias ..." for an alias the list does not know.
+    sql::Dataset* OpenQuery(const QString& alias, const QString& where, int limit, bool reopen,
+                            const QString& orderBy);
+    sql::Dataset* DataSetOf(const QString& alias);
+    int IndexOfAlias(const QString& name) const;
+    // Runs a script's own SELECT as the dataset of the table after its FROM; returns the row count.
+    int OpenSelect(const QString& sql);
+    // Reopens the alias's table on "select * from `<table>` where <condition>" (the `accounts` form for that
+    // alias); returns the row count.
+    int ReopenWhere(const QString& alias, const QString& condition);
+
+    // ---- fields
+    ::Value ReadField(TLexicalAnalyzer& an, const QString& alias, const QString& field) override;
+    void WriteField(TLexicalAnalyzer& an, const QString& alias, const QString& field,
+                    const ::Value& value) override;
+    void UpdateField(const QString& table, const QString& field, const QString& value, const QString& where);
+    int RegisterUpdate(const QString& table, const QString& field);
+    int IndexOfUpdate(const QString& table, const QString& field) const;
+    ::Value ReadFieldFresh(const QString& table, const QString& field, const QString& where);
+    // The value of a column of the dataset's current row by its type (text, integer, float, date-time,
+    // logical); false for a missing column.
+    static ::Value FieldValue(const sql::Dataset& ds, int column);
+
+    // ---- context of the accounting built-ins
+    // The `accounts` entry's dataset (opened when needed); its current row is the account a script works on.
+    sql::Dataset* AccountDataSet();
+    // The `id` of the current account row as text; empty when there is none.
+    QString CurrentAccountIdText();
+    // The dataset of the table LoadTables opened last; null when none.
+    sql::Dataset* LastOpenedDataSet();
+
+    // Binds the state to its analyzer (done by ScriptTables).
+    void Attach(TLexicalAnalyzer& an) { an_ = &an; }
+
+private:
+    TDMform& DM() const;
+    sql::Dataset* Data(int index) const;
+    sql::Query& NewQuery(int index);
+    static QStringList AccountsSelect();
+
+    TLexicalAnalyzer* an_ = nullptr;
+    TArrBaseInfo own_;
+    TArrBaseInfo* list_ = &own_;
+    bool loaded_ = false;
+    int accountsIndex_ = -1;
+    int lastOpened_ = -1;
+    std::vector<TIQuery> filters_;
+    std::vector<TUpdates> updates_;
+};
+
+// The analyzer's table state, made on first use; it becomes the analyzer's field source when it has none.
+TScriptTables& ScriptTables(TLexicalAnalyzer& an);
+
+// SQL texts given by scripts (conditions, orders, QUERY statements) are SQL by design, but one call runs one
+// statement: raises EScriptError "Only one SQL statement may be given: <text>" when the text holds a ";"
+// outside quotes, back-quotes and comments (a trailing one included).
+void CheckSingleStatement(const QString& sql);
+// Lower-cases a condition or order outside its quoted literals (their case is data: '%Y', LIKE patterns).
+QString LowerOutsideQuotes(const QString& sql);
+// A table or column name from a script, back-quoted; raises EScriptError for an empty name or one holding a
+// back-quote or a NUL.
+QString QuoteName(const QString& name);
