@@ -91,6 +91,13 @@ void RegisterTableBuiltins(TBuiltinTable& general);    // tables and SQL (builti
 
 // ---- families of the accounting and database library
 void RegisterAccountingBuiltins(TBuiltinTable& accounting);   // sums, services, matrices... (builtins_accounting.cpp)
+// The accounting families that RegisterAccountingBuiltins fills the table with.
+void RegisterSumBuiltins(TBuiltinTable& accounting);        // account sums, balances, register (builtins_sums.cpp)
+void RegisterServiceBuiltins(TBuiltinTable& accounting);    // services, tariffs, meters, volumes (builtins_services.cpp)
+void RegisterMatrixBuiltins(TBuiltinTable& accounting);     // result matrices (builtins_matrices.cpp)
+void RegisterArchiveBuiltins(TBuiltinTable& accounting);    // script archive, constants, lookups (builtins_archive.cpp)
+void RegisterPaymentBuiltins(TBuiltinTable& accounting);    // payments, amount lists, number checks (builtins_payments.cpp)
+void RegisterReportControlBuiltins(TBuiltinTable& accounting);  // running report, list windows (builtins_reportctl.cpp)
 void RegisterReportTableBuiltins(TBuiltinTable& accounting);  // tables of the report document (builtins_reporttables.cpp)
 void RegisterDbfBuiltins(TBuiltinTable& accounting);          // .DBF files, zip archives, copy list (builtins_dbf.cpp)
 

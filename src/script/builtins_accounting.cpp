@@ -1,4 +1,11 @@
-// Built-ins: account sums, services, matrices and the other accounting built-ins.
+// Built-ins: the accounting library, filled family by family.
 #include "script/builtins.h"
 
-void RegisterAccountingBuiltins(TBuiltinTable& /*accounting*/) {}
+void RegisterAccountingBuiltins(TBuiltinTable& accounting) {
+    RegisterSumBuiltins(accounting);
+    RegisterServiceBuiltins(accounting);
+    RegisterMatrixBuiltins(accounting);
+    RegisterArchiveBuiltins(accounting);
+    RegisterPaymentBuiltins(accounting);
+    RegisterReportControlBuiltins(accounting);
+}

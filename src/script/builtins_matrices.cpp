@@ -1,0 +1,4 @@
+// Built-ins: result matrices.
+#include "script/builtins.h"
+
+void RegisterMatrixBuiltins(TBuiltinTable& /*accounting*/) {}

@@ -1,0 +1,4 @@
+// Built-ins: payments, service-amount lists and number checks.
+#include "script/builtins.h"
+
+void RegisterPaymentBuiltins(TBuiltinTable& /*accounting*/) {}
