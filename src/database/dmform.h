@@ -457,6 +457,73 @@ public:
     static int GetTypeOrg(const QString& text);
     // ==== end of constants, templates, pictures and other services ====
 
+    // ==== register reads and sums (registers_read.cpp) ====
+    // Months are "yyyymm" texts; an empty month is the working month. Accounts are given by their `id`. Every
+    // outside value is bound as a parameter; field and table names are written as identifiers. A failed
+    // statement raises sql::Error to the caller, except in SumRegister.
+    // Register values.
+    // A column of the account over a range of months: a text column ("first_name", "last_name", "middle_name",
+    // "comment") from the first register row, an amount column ("balance*", "sum*", "peni_sum", "peni_month",
+    // "peni_pay") summed; any other column is the live `accounts` value when the range starts in the working
+    // month, else summed over the register rows. Value starts as 0.
+    void RetArchive(const QString& accountId, const QString& field, const QString& monthFrom, const QString& monthTo,
+                    Value& value);
+    // A column of the live `accounts` row: integer, float or text by the column's type; 0 without the column.
+    void RetAccounts(const QString& accountId, const QString& field, Value& value);
+    // A column of the account's register row of one month with its own type; empty text unless exactly one row.
+    void RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value);
+    // `volume<N>` of the account's register row of the month (0 without a row).
+    double ReadVolume(const QString& accountId, const QString& month, int serviceId);
+    // A register column summed over the rows of Condition (an SQL fragment written by the caller).
+    double SumArc(const QString& field, const QString& condition);
+    // Register rows, of one account when the id is positive.
+    int CountArc(int accountId);
+    // The month has register rows (of one account when given): the month is closed.
+    bool IsArchive(const QString& month, const QString& accountId);
+    // The account has a register row for the month.
+    bool OkArchive(const QString& accountId, const QString& month);
+    // First day of the earliest register month (of one account when given); the working month's first day
+    // for an empty register.
+    double DateWork(const QString& accountId);
+    // Sum of an SQL expression over the register rows of one owner in a range of months. A failed statement
+    // sets ErrorMark, shows the error and gives 0.
+    double SumRegister(const QString& table, const QString& ownerId, const QString& expression,
+                       const QString& monthFrom, const QString& monthTo);
+    // Opens Dataset on a table, or on one row of it when Id is not empty; true when it holds exactly one row.
+    bool ReadTable(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& id);
+
+    // Charges, recalculations, payments. The Account dataset's current row gives `id` (and `services`).
+    // Archived charges over the range's months: all, or of the first Count services listed (Count 1 with the
+    // single service 21 gives 0).
+    double RetSumArcNac(const QString& accountId, const TDateRange& range, const std::vector<Value>& services,
+                        int count);
+    // The archived charges of the range split by service, "N,sum;" in order of first appearance.
+    QString RetListArcNac(const QString& accountId, const TDateRange& range);
+    // Charges of a month, of one service or of all (-1): the working month computed through Charges, later
+    // months 0, closed months from the register.
+    double RetSumNac(const sql::Dataset& account, int serviceId, const QString& month);
+    // Recalculations of the month: Kind 1 positive rows, Kind 2 negative rows as a positive amount, else all;
+    // of one service when ServiceId >= 0.
+    double RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month);
+    // Payments of the month: SplitService -1 the payments of services counted in the balance (`flag_all`=1),
+    // a charged service the part of the payments split to it; PayService >= 0 limits the payment's service.
+    double RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month);
+    // Payments of the month for the services that carry penalties (PeniServices; all when there are none).
+    double RetSumOplPeni(const sql::Dataset& account, const QString& month);
+    // The sum of the per-service split of one payment (0 with no charged service).
+    double RetSumSubServices(const QString& payId);
+    // An integer column of a `services` row; 0 unless exactly one row.
+    int RetServNumberItem(int serviceId, const QString& field);
+
+    // Penalty settings and the script archive.
+    // `setup`.`daypeni` << 16 | the low 16 bits of `monpeni`.
+    int RetInfoPeni();
+    // A sum of `reg_uni`.`value` of an owner, alias and field over a date or a range of dates (an empty DateTo
+    // is DateFrom).
+    double ReadArchive(const QString& alias, const QString& field, const QString& owner, const QString& dateFrom,
+                       const QString& dateTo);
+    // ==== end of register reads and sums ====
+
     // ---- shared state
     QString LastError;
     bool Changed = false;
