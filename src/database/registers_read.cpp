@@ -1,0 +1,436 @@
+// Register reads and sums of the data module: an account's archived values and sums from the monthly register
+// reg_accounts for closed months and from the live tables for the working month, charges (archived or computed
+// now through the charge calculator), recalculations, payments and their per-service split, counts and dates of
+// the register, the penalty settings and the scripts' universal archive reg_uni.
+#include "database/registers_read.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+
+namespace regread {
+
+namespace {
+const QString kSumResult = QStringLiteral("SumResult");
+const QString kCountResult = QStringLiteral("CountResult");
+
+// The register condition on one month or a range of months.
+QString MonthCondition(bool oneMonth) {
+    return oneMonth ? QStringLiteral(" and `date`=:from") : QStringLiteral(" and `date`>=:from and `date`<=:to");
+}
+}  // namespace
+
+QString Ident(const QString& name) { return QLatin1Char('`') + QString(name).replace('`', "``") + QLatin1Char('`'); }
+
+bool IsArchiveTextField(const QString& field) {
+    return field == QLatin1String("first_name") || field == QLatin1String("last_name") ||
+           field == QLatin1String("middle_name") || field == QLatin1String("comment");
+}
+
+bool IsArchiveAmountField(const QString& field) {
+    return field.startsWith(QLatin1String("balance")) || field.startsWith(QLatin1String("sum")) ||
+           field == QLatin1String("peni_sum") || field == QLatin1String("peni_month") ||
+           field == QLatin1String("peni_pay");
+}
+
+TPayDays PaymentDays(const QString& month) {
+    const double first = PeriodToDate(month, QStringLiteral("min"));
+    const double last = PeriodToDate(month, QStringLiteral("max"));
+    if (first == 0 || last == 0) return {};
+    return {DateToSQL(first), DateToSQL(last + 1)};
+}
+
+QList<int> ServiceIdList(const QString& list) {
+    QList<int> ids;
+    const QStringList items = list.split(QLatin1Char(','));
+    // Every id is followed by ","; what follows the last "," is no item.
+    for (int i = 0; i + 1 < items.size(); ++i) {
+        bool ok = false;
+        const int id = items.at(i).trimmed().toInt(&ok);
+        if (ok) ids << id;
+    }
+    return ids;
+}
+
+QStringList ArchiveLines(const QString& field, bool textField, bool oneMonth) {
+    QStringList lines;
+    lines << (textField ? QStringLiteral("select %1").arg(Ident(field))
+                        : QStringLiteral("select sum(%1) as `SumResult`").arg(Ident(field)))
+          << QStringLiteral("from `reg_accounts`") << QStringLiteral("WHERE `idowner`=:account")
+          << (oneMonth ? QStringLiteral(" and `date`=:from") : QStringLiteral(" and (`date`>=:from and `date`<=:to)"));
+    // The text of a range is that of its earliest month.
+    if (textField && !oneMonth) lines << QStringLiteral("order by `date`");
+    return lines;
+}
+
+QStringList AccountColumnLines(const QString& field) {
+    return {QStringLiteral("select %1 from `accounts` where `id`=:account").arg(Ident(field))};
+}
+
+QStringList ArchiveVarLines(const QString& field) {
+    return {QStringLiteral("select %1 from `reg_accounts`").arg(Ident(field)),
+            QStringLiteral("where `idowner`=:account and `date`=:month")};
+}
+
+QStringList VolumeLines(int serviceId) {
+    return {QStringLiteral("select `volume%1` from `reg_accounts`").arg(serviceId),
+            QStringLiteral("where `idowner`=:account and `date`=:month")};
+}
+
+QStringList SumArcLines(const QString& field, const QString& condition) {
+    QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from `reg_accounts`").arg(Ident(field))};
+    if (!condition.trimmed().isEmpty()) lines << QStringLiteral("where ") + condition;
+    return lines;
+}
+
+QStringList CountArcLines(bool oneAccount) {
+    QStringList lines{QStringLiteral("select count(*) as `CountResult` from `reg_accounts`")};
+    if (oneAccount) lines << QStringLiteral("WHERE `idowner`=:account");
+    return lines;
+}
+
+QStringList IsArchiveLines(bool oneAccount) {
+    QStringList lines{QStringLiteral("select count(*) as `CountResult` from `reg_accounts`"),
+                      QStringLiteral("where `date`=:month")};
+    if (oneAccount) lines << QStringLiteral("and `idowner`=:account");
+    return lines;
+}
+
+QStringList OkArchiveLines() {
+    return {QStringLiteral("select count(*) as `CountResult` from `reg_accounts`"),
+            QStringLiteral("where `IdOwner`=:account and `Date`=:month")};
+}
+
+QStringList DateWorkLines(bool oneAccount) {
+    QStringList lines{QStringLiteral("select `date` from `reg_accounts`")};
+    if (oneAccount) lines << QStringLiteral("WHERE `idowner`=:account");
+    lines << QStringLiteral("order by `date`") << QStringLiteral("limit 1");
+    return lines;
+}
+
+QStringList SumRegisterLines(const QString& table, const QString& expression, bool oneMonth) {
+    return {QStringLiteral("select sum(%1) as `SumResult` from %2").arg(expression, Ident(table)),
+            QStringLiteral("where `idowner`=:owner"),
+            oneMonth ? QStringLiteral("and `date`=:from") : QStringLiteral("and `date`>=:from and `date`<=:to")};
+}
+
+QStringList ReadTableLines(const QString& table, bool oneRow) {
+    QStringList lines{QStringLiteral("select * from %1").arg(Ident(table))};
+    if (oneRow) lines << QStringLiteral("where `id`=:id");
+    return lines;
+}
+
+QStringList ArcChargesLines(const std::vector<int>& services, bool oneMonth) {
+    QString expression;
+    if (services.empty()) {
+        expression = QStringLiteral("sum(`sum`)");
+    } else {
+        for (size_t i = 0; i < services.size(); ++i)
+            expression += QStringLiteral("%1sum(`sum%2`)").arg(i == 0 ? "" : "+").arg(services[i]);
+        expression = QLatin1Char('(') + expression + QLatin1Char(')');
+    }
+    return {QStringLiteral("select %1 as `SumResult` from `reg_accounts` where `idowner`=:account").arg(expression),
+            MonthCondition(oneMonth)};
+}
+
+QStringList ArcChargeColumnsLines(const QString& sumColumns, bool oneMonth) {
+    if (sumColumns.isEmpty()) return {};
+    return {QStringLiteral("select %1 from `reg_accounts`").arg(sumColumns), QStringLiteral("WHERE `idowner`=:account"),
+            MonthCondition(oneMonth)};
+}
+
+QStringList MonthChargesLines(int serviceId) {
+    const QString expression =
+        serviceId == -1 ? QStringLiteral("sum(`sum`)") : QStringLiteral("sum(`sum%1`)").arg(serviceId);
+    return {QStringLiteral("select %1 as `SumResult` from `reg_accounts`").arg(expression),
+            QStringLiteral("WHERE `idowner`=:account"), QStringLiteral(" and `date`=:month")};
+}
+
+QStringList RecalcLines(int kind, int serviceId) {
+    QStringList lines{QStringLiteral("select sum(`sum`) as `SumResult` from `recalc`"),
+                      QStringLiteral("WHERE idowner=:account"), QStringLiteral(" and date=:month")};
+    if (kind == 1) lines << QStringLiteral(" and (Sum>0)");
+    else if (kind > 1) lines << QStringLiteral(" and (Sum<0)");
+    if (serviceId >= 0) lines << QStringLiteral(" and `Service`=:service");
+    return lines;
+}
+
+QStringList PaymentLines(int payService, int splitService) {
+    QStringList lines;
+    if (splitService == -1) {
+        lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
+              << QStringLiteral("left join `services` as `serv` on (`pay`.`service` = `serv`.`Id`) ")
+              << QStringLiteral("WHERE (`pay`.`idowner`=:account) ")
+              << QStringLiteral("and `pay`.`date`>=:first and `pay`.`date`<:next")
+              << QStringLiteral("and `serv`.`Flag_all`=1");
+        if (payService >= 0) lines << QStringLiteral("and `pay`.`service`=:payservice");
+    } else {
+        lines << QStringLiteral("select sum(`sum%1`) as `SumResult` from `pay`").arg(splitService)
+              << QStringLiteral("WHERE (`idowner`=:account) ")
+              << QStringLiteral("and (`date`>=:first and `date`<:next)");
+        if (payService >= 0) lines << QStringLiteral("and (`Service`=:payservice)");
+    }
+    return lines;
+}
+
+QStringList PenaltyPaymentLines(int serviceCount) {
+    QStringList lines{QStringLiteral("select sum(`sum`) as `SumResult` from `pay`"),
+                      QStringLiteral("left join `services` as `Serv` on (`pay`.`Service` = `Serv`.`Id`) "),
+                      QStringLiteral("WHERE (`pay`.`idowner`=:account) "),
+                      QStringLiteral("and (`pay`.`date`>=:first and `pay`.`date`<:next)")};
+    for (int k = 1; k <= serviceCount; ++k)
+        lines << (k == 1 ? QStringLiteral("and ( (`Service`=:peni1)") : QStringLiteral(" or (`Service`=:peni%1)").arg(k));
+    if (serviceCount > 0) lines << QStringLiteral(")");
+    return lines;
+}
+
+QStringList PaySplitLines(const QString& sumExpression) {
+    if (sumExpression.isEmpty()) return {};
+    return {QStringLiteral("select sum(%1) as `SumResult` from `pay`").arg(sumExpression),
+            QStringLiteral("WHERE `id`=:id")};
+}
+
+QStringList ServiceColumnLines(const QString& field) {
+    return {QStringLiteral("select %1 from `services`").arg(Ident(field)), QStringLiteral("WHERE `id`=:service")};
+}
+
+QStringList PenaltySettingsLines() { return {QStringLiteral("select * from `setup` WHERE `id`=1")}; }
+
+QStringList UniArchiveLines(bool oneDate) {
+    return {QStringLiteral("select sum(`value`) as `SumResult` from `reg_uni`"), QStringLiteral("where"),
+            oneDate ? QStringLiteral("`date`=:from") : QStringLiteral("(`date` between :from and :to)"),
+            QStringLiteral("and `owner`=:owner and `alias`=:alias and `field`=:field")};
+}
+
+}  // namespace regread
+
+namespace {
+
+using namespace regread;
+
+const QString kAccount = QStringLiteral("account");
+const QString kMonth = QStringLiteral("month");
+const QString kFrom = QStringLiteral("from");
+const QString kTo = QStringLiteral("to");
+
+// The month a routine works on: an empty text is the working month.
+QString MonthOrWork(const QString& month) { return month.isEmpty() ? WorkPeriod() : month; }
+
+// The first row's sum (0 for no row or a NULL sum).
+double SumOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0.0 : ds.AsFloat(0); }
+int CountOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0 : static_cast<int>(ds.AsInteger(0)); }
+
+// A column of the dataset's current row as a value of the column's own kind.
+Value FieldValue(const sql::Dataset& ds, int index) {
+    if (ds.IsNull(index)) return Value::Null();
+    switch (ds.Field(index).kind) {
+    case sql::FieldKind::Integer: return Value::Integer(ds.AsInteger(index));
+    case sql::FieldKind::LargeInt: return Value::Integer(ds.AsInteger(index), IntWidth::Int64);
+    case sql::FieldKind::Boolean: return Value::Logical(ds.AsInteger(index) != 0);
+    case sql::FieldKind::Float: return Value(ds.AsFloat(index));
+    case sql::FieldKind::Date:
+    case sql::FieldKind::DateTime:
+    case sql::FieldKind::Time: return Value::Date(ds.AsDateTime(index));
+    default: return Value(ds.AsString(index));
+    }
+}
+
+QVariantMap PayParams(const QString& accountId, const QString& month) {
+    const TPayDays days = PaymentDays(MonthOrWork(month));
+    return {{kAccount, accountId}, {QStringLiteral("first"), days.First}, {QStringLiteral("next"), days.Next}};
+}
+
+}  // namespace
+
+// ---- register values
+
+void TDMform::RetArchive(const QString& accountId, const QString& field, const QString& monthFrom,
+                         const QString& monthTo, Value& value) {
+    value = Value(0);
+    const QString name = LowerText(field);
+    const QString from = MonthOrWork(monthFrom);
+    const QString to = monthTo.isEmpty() ? from : monthTo;
+    const bool text = IsArchiveTextField(name);
+    const bool amount = IsArchiveAmountField(name);
+    if (from == WorkPeriod() && !amount) {
+        RetAccounts(accountId, name, value);
+        return;
+    }
+    auto ds = OpenRead(ArchiveLines(name, text, from == to), {{kAccount, accountId}, {kFrom, from}, {kTo, to}});
+    if (text) value = Value(ds->IsEmpty() ? QString() : ds->AsString(0));
+    else value = Value(SumOf(*ds));
+}
+
+void TDMform::RetAccounts(const QString& accountId, const QString& field, Value& value) {
+    value = Value(0);
+    if (FindRecSQL(QStringLiteral("accounts"), field) != 0) return;
+    auto ds = OpenRead(AccountColumnLines(LowerText(field)), {{kAccount, accountId}});
+    if (ds->IsEmpty()) return;
+    const QString letter = RetFieldFoxType(ds->Field(0).kind);
+    if (letter == QLatin1String("N")) value = Value::Integer(ds->AsInteger(0));
+    else if (letter == QLatin1String("F")) value = Value(ds->AsFloat(0));
+    else value = Value(ds->AsString(0));
+}
+
+void TDMform::RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value) {
+    value = Value(QString());
+    auto ds = OpenRead(ArchiveVarLines(LowerText(field)), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
+    if (ds->RecordCount() == 1) value = FieldValue(*ds, 0);
+}
+
+double TDMform::ReadVolume(const QString& accountId, const QString& month, int serviceId) {
+    auto ds = OpenRead(VolumeLines(serviceId), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
+    return SumOf(*ds);
+}
+
+double TDMform::SumArc(const QString& field, const QString& condition) {
+    return SumOf(*OpenRead(SumArcLines(LowerText(field), condition)));
+}
+
+int TDMform::CountArc(int accountId) {
+    return CountOf(*OpenRead(CountArcLines(accountId > 0), {{kAccount, accountId}}));
+}
+
+bool TDMform::IsArchive(const QString& month, const QString& accountId) {
+    return CountOf(*OpenRead(IsArchiveLines(!accountId.isEmpty()),
+                             {{kMonth, MonthOrWork(month)}, {kAccount, accountId}})) > 0;
+}
+
+bool TDMform::OkArchive(const QString& accountId, const QString& month) {
+    return CountOf(*OpenRead(OkArchiveLines(), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}})) > 0;
+}
+
+double TDMform::DateWork(const QString& accountId) {
+    auto ds = OpenRead(DateWorkLines(!accountId.isEmpty()), {{kAccount, accountId}});
+    if (!ds->IsEmpty()) {
+        const double date = PeriodToDate(ds->AsString(0), QStringLiteral("min"));
+        if (date != 0) return date;
+    }
+    return WorkPeriodDate(QStringLiteral("min"));
+}
+
+double TDMform::SumRegister(const QString& table, const QString& ownerId, const QString& expression,
+                            const QString& monthFrom, const QString& monthTo) {
+    const QString from = MonthOrWork(monthFrom);
+    const QString to = monthTo.isEmpty() ? from : monthTo;
+    try {
+        auto ds = OpenRead(SumRegisterLines(LowerText(table), expression, from == to),
+                           {{QStringLiteral("owner"), ownerId}, {kFrom, from}, {kTo, to}});
+        return SumOf(*ds);
+    } catch (const sql::Error& e) {
+        ErrorMark = true;
+        ShowError(nullptr, QStringLiteral("\"") + table + QStringLiteral("\" ") + CapError + QLatin1Char(' ') + e.Message(),
+                  true);
+        return 0;
+    }
+}
+
+bool TDMform::ReadTable(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& id) {
+    dataset = OpenRead(ReadTableLines(LowerText(table), !id.isEmpty()), {{QStringLiteral("id"), id}});
+    return dataset->RecordCount() == 1;
+}
+
+// ---- charges, recalculations, payments
+
+double TDMform::RetSumArcNac(const QString& accountId, const TDateRange& range, const std::vector<Value>& services,
+                             int count) {
+    count = std::clamp(count, 0, static_cast<int>(services.size()));
+    if (count == 1 && services[0].ToInteger() == kServiceWithoutArchivedCharges) return 0;
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(services[static_cast<size_t>(i)].ToInteger());
+    const QString from = range.Period1.left(6);
+    const QString to = range.Period2.left(6);
+    return SumOf(*OpenRead(ArcChargesLines(ids, from == to), {{kAccount, accountId}, {kFrom, from}, {kTo, to}}));
+}
+
+QString TDMform::RetListArcNac(const QString& accountId, const TDateRange& range) {
+    const QString from = range.Period1.left(6);
+    const QString to = range.Period2.left(6);
+    const QStringList lines = ArcChargeColumnsLines(SumColumns, from == to);
+    QString result;
+    if (lines.isEmpty()) return result;
+    auto ds = OpenRead(lines, {{kAccount, accountId}, {kFrom, from}, {kTo, to}});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        for (int n : NacServices) {
+            const double sum = ds->AsFloat(QStringLiteral("sum%1").arg(n));
+            if (sum != 0) result = AddKeyedSum(result, n, sum);
+        }
+    return result;
+}
+
+double TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QString& monthArg) {
+    const QString month = MonthOrWork(monthArg);
+    const QString accountId = account.AsString(QStringLiteral("id"));
+    double computed = 0;
+    if (IsWorkPeriodBetween(month, month)) {
+        const QStringList items = account.AsString(QStringLiteral("services")).split(QLatin1Char(';'));
+        for (const QString& item : items) {
+            if (item.trimmed().isEmpty()) continue;
+            const QStringList parts = item.split(QLatin1Char(','));
+            const int service = StrToInt(parts.value(0));
+            if (serviceId != -1 && service != serviceId) continue;
+            const int tariff = StrToInt(parts.value(2));
+            const double charge = Charges ? Charges->CalcServiceCharge(account, service, tariff) : 0.0;
+            computed += RoundValue(2, charge);
+        }
+    }
+    if (!IsWorkPeriodAfter(month)) return computed;
+    if (serviceId != -1 && !FindNacService(serviceId)) return 0;
+    return SumOf(*OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
+}
+
+double TDMform::RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
+    auto ds = OpenRead(RecalcLines(kind, serviceId), {{kAccount, account.AsString(QStringLiteral("id"))},
+                                                      {kMonth, MonthOrWork(month)},
+                                                      {QStringLiteral("service"), serviceId}});
+    const double sum = SumOf(*ds);
+    return kind == 2 ? std::abs(sum) : sum;
+}
+
+double TDMform::RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
+    if (splitService != -1 && !FindNacService(splitService)) return 0;
+    QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
+    params.insert(QStringLiteral("payservice"), payService);
+    return SumOf(*OpenRead(PaymentLines(payService, splitService), params));
+}
+
+double TDMform::RetSumOplPeni(const sql::Dataset& account, const QString& month) {
+    const QList<int> services = ServiceIdList(PeniServices);
+    QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
+    for (int k = 0; k < services.size(); ++k) params.insert(QStringLiteral("peni%1").arg(k + 1), services.at(k));
+    return SumOf(*OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
+}
+
+double TDMform::RetSumSubServices(const QString& payId) {
+    const QStringList lines = PaySplitLines(SumExpression);
+    if (lines.isEmpty()) return 0;
+    return SumOf(*OpenRead(lines, {{QStringLiteral("id"), payId}}));
+}
+
+int TDMform::RetServNumberItem(int serviceId, const QString& field) {
+    auto ds = OpenRead(ServiceColumnLines(LowerText(field)), {{QStringLiteral("service"), serviceId}});
+    return ds->RecordCount() == 1 ? static_cast<int>(ds->AsInteger(0)) : 0;
+}
+
+// ---- penalty settings and the script archive
+
+int TDMform::RetInfoPeni() {
+    auto ds = OpenRead(PenaltySettingsLines());
+    if (ds->IsEmpty()) return 0;
+    const auto day = static_cast<quint32>(ds->AsInteger(QStringLiteral("daypeni")));
+    const auto month = static_cast<quint32>(ds->AsInteger(QStringLiteral("monpeni")));
+    return static_cast<int>((day << 16) | (month & 0xFFFFu));
+}
+
+double TDMform::ReadArchive(const QString& alias, const QString& field, const QString& owner, const QString& dateFrom,
+                            const QString& dateTo) {
+    const QString to = dateTo.isEmpty() ? dateFrom : dateTo;
+    return SumOf(*OpenRead(UniArchiveLines(dateFrom == to), {{QStringLiteral("owner"), owner},
+                                                              {QStringLiteral("alias"), alias},
+                                                              {QStringLiteral("field"), field},
+                                                              {kFrom, dateFrom},
+                                                              {kTo, to}}));
+}
