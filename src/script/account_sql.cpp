@@ -1,0 +1,277 @@
+// SQL texts of the accounting built-ins: sums, balances, register rows, services and meters.
+#include "script/account_sql.h"
+
+#include "common/dates.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kD1 = QStringLiteral("d1");
+const QString kD2 = QStringLiteral("d2");
+const QString kM1 = QStringLiteral("m1");
+const QString kM2 = QStringLiteral("m2");
+const QString kMonth = QStringLiteral("month");
+const QString kService = QStringLiteral("service");
+
+QDate DayOf(double value) {
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(tdt::DateOf(value), y, m, d);
+    return QDate(y, m, d);
+}
+
+QString MonthOf(const QDate& day) { return day.toString(QStringLiteral("yyyyMM")); }
+
+// The account and the days of the period bound.
+TSqlText WithDays(const TAccountPeriod& p) {
+    TSqlText s;
+    s.Params.insert(kId, p.AccountId);
+    s.Params.insert(kD1, p.Day1);
+    if (p.Day1 != p.Day2) s.Params.insert(kD2, p.Day2);
+    return s;
+}
+
+// The account and the months of the period bound.
+TSqlText WithMonths(const TAccountPeriod& p) {
+    TSqlText s;
+    s.Params.insert(kId, p.AccountId);
+    s.Params.insert(kM1, p.Month1);
+    if (p.Month1 != p.Month2) s.Params.insert(kM2, p.Month2);
+    return s;
+}
+
+// Binds the service ids as :s1, :s2... and returns their parameter names.
+QStringList BindServices(TSqlText& s, const QList<int>& services) {
+    QStringList names;
+    for (int i = 0; i < services.size(); ++i) {
+        const QString name = QStringLiteral("s%1").arg(i + 1);
+        s.Params.insert(name, services[i]);
+        names << QLatin1Char(':') + name;
+    }
+    return names;
+}
+
+// The day condition of payments on the date part of Column.
+QString PayDayCondition(const TAccountPeriod& p, const QString& column) {
+    if (p.Day1 == p.Day2) return QStringLiteral("left(%1,10)=:d1").arg(column);
+    return QStringLiteral("left(%1,10)>=:d1 and left(%1,10)<=:d2").arg(column);
+}
+
+// "sum(`<prefix><id1>`)+sum(`<prefix><id2>`)..." between brackets; the plain column when there are no ids.
+QString SumOfColumns(const QString& prefix, const QList<int>& services) {
+    if (services.isEmpty()) return QStringLiteral("sum(`%1`)").arg(prefix);
+    QStringList parts;
+    for (int id : services) parts << QStringLiteral("sum(`%1%2`)").arg(prefix).arg(id);
+    return QLatin1Char('(') + parts.join(QLatin1Char('+')) + QLatin1Char(')');
+}
+
+}  // namespace
+
+TAccountPeriod MakeAccountPeriod(const QString& accountId, const TDateRange& range) {
+    TAccountPeriod p;
+    bool ok = false;
+    const qint64 id = accountId.trimmed().toLongLong(&ok);
+    p.AccountId = ok ? id : 0;
+    p.Day1 = DayOf(range.Date1);
+    p.Day2 = DayOf(range.Date2);
+    p.Month1 = MonthOf(p.Day1);
+    p.Month2 = MonthOf(p.Day2);
+    return p;
+}
+
+bool IsMonthText(const QString& month) {
+    if (month.size() != 6) return false;
+    for (QChar c : month)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    const int m = month.mid(4, 2).toInt();
+    return m >= 1 && m <= 12;
+}
+
+TSqlText PaySumSql(const TAccountPeriod& p, const QList<int>& services) {
+    TSqlText s = WithDays(p);
+    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
+            << QStringLiteral("left join `services` on (`pay`.`service`=`services`.`Id`) ")
+            << QStringLiteral("WHERE (`pay`.`idowner`=:id) ")
+            << QStringLiteral("and (%1)").arg(PayDayCondition(p, QStringLiteral("`pay`.`date`")))
+            << QStringLiteral("and (`services`.`Flag_all`=1)");
+    const QStringList ids = BindServices(s, services);
+    for (int i = 0; i < ids.size(); ++i)
+        s.Lines << (i == 0 ? QStringLiteral("and ( (`pay`.`service`=%1)") : QStringLiteral(" or (`pay`.`service`=%1)"))
+                       .arg(ids[i]);
+    if (!ids.isEmpty()) s.Lines << QStringLiteral(")");
+    return s;
+}
+
+TSqlText RecalcSumSql(const TAccountPeriod& p, int sign, const QList<int>& services) {
+    TSqlText s = WithMonths(p);
+    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `recalc`")
+            << QStringLiteral("WHERE (`idowner`=:id) ");
+    if (p.Month1 == p.Month2) s.Lines << QStringLiteral(" and (`date`=:m1)");
+    else s.Lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
+    if (sign == 1) s.Lines << QStringLiteral(" and (`Sum`>0)");
+    else if (sign != 0) s.Lines << QStringLiteral(" and (`Sum`<0)");
+    QStringList ids = BindServices(s, services);
+    if (!ids.isEmpty()) {
+        for (QString& id : ids) id = QStringLiteral("Service=") + id;
+        s.Lines << QStringLiteral(" and (") + ids.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    }
+    return s;
+}
+
+TSqlText PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& subServices) {
+    TSqlText s;
+    s.Params.insert(kId, p.AccountId);
+    s.Params.insert(kD1, p.Day1);
+    s.Params.insert(kD2, p.Day2);
+    QStringList columns;
+    for (int id : subServices) columns << QStringLiteral("`sum%1`").arg(id);
+    s.Lines << QStringLiteral("select sum(%1) as `SumResult` from `pay`").arg(columns.join(QLatin1Char('+')))
+            << QStringLiteral("WHERE `idowner`=:id")
+            << QStringLiteral(" and left(`date`,10)>=:d1 and left(`date`,10)<=:d2");
+    if (service < 999) {
+        s.Lines << QStringLiteral(" and `service`=:service");
+        s.Params.insert(kService, service);
+    }
+    return s;
+}
+
+TSqlText PenaltyPaySumSql(const TAccountPeriod& p) {
+    TSqlText s;
+    s.Params.insert(kId, p.AccountId);
+    s.Params.insert(kD1, p.Day1);
+    s.Params.insert(kD2, p.Day2);
+    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
+            << QStringLiteral("left join `services` on (`pay`.`service` = `services`.`Id`) ")
+            << QStringLiteral("WHERE `pay`.`idowner`=:id")
+            << QStringLiteral(" and left(`pay`.`date`,10)>=:d1 and left(`pay`.`date`,10)<=:d2")
+            << QStringLiteral("and `services`.`flag_pen`=1");
+    return s;
+}
+
+TSqlText PaidServicesSumSql(const TAccountPeriod& p) {
+    TSqlText s = WithDays(p);
+    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `servpay`") << QStringLiteral("WHERE `idowner`=:id");
+    if (p.Day1 == p.Day2) s.Lines << QStringLiteral(" and `date`=:d1");
+    else s.Lines << QStringLiteral(" and `date`>=:d1 and `date`<=:d2");
+    return s;
+}
+
+TSqlText PayListSql(const TAccountPeriod& p) {
+    TSqlText s = WithDays(p);
+    s.Lines << QStringLiteral("select `pay`.* from `pay`")
+            << QStringLiteral("left join `services` as `s` on (`pay`.`service` = `s`.`id`) ")
+            << QStringLiteral("WHERE `pay`.`idowner`=:id")
+            << QStringLiteral(" and ") + PayDayCondition(p, QStringLiteral("`pay`.`date`"))
+            << QStringLiteral(" and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)");
+    return s;
+}
+
+TSqlText RecalcListSql(const TAccountPeriod& p, int mode) {
+    TSqlText s = WithMonths(p);
+    s.Lines << QStringLiteral("select `service`, `reason`, `sum` from `recalc`") << QStringLiteral("WHERE `idowner`=:id");
+    if (p.Month1 == p.Month2) s.Lines << QStringLiteral(" and `date`=:m1");
+    else s.Lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
+    if (mode == 1) s.Lines << QStringLiteral(" and (Sum>0)");
+    else if (mode != 0 && mode != 3) s.Lines << QStringLiteral(" and (Sum<0)");
+    return s;
+}
+
+TSqlText BalanceSql(const TAccountPeriod& p, const QList<int>& services) {
+    TSqlText s;
+    s.Params.insert(kId, p.AccountId);
+    s.Params.insert(kM1, p.Month1);
+    s.Lines << QStringLiteral("select %1 as `SumResult` from `reg_accounts`").arg(SumOfColumns(QStringLiteral("balance"), services))
+            << QStringLiteral("WHERE `idowner`=:id and `date`=:m1");
+    return s;
+}
+
+TSqlText BalanceListSql(const TAccountPeriod& p, const QString& balanceColumns) {
+    TSqlText s;
+    s.Params.insert(kId, p.AccountId);
+    s.Params.insert(kM1, p.Month1);
+    s.Lines << QStringLiteral("select %1 from `reg_accounts`").arg(balanceColumns)
+            << QStringLiteral("WHERE (`idowner`=:id)  and (`date`=:m1)");
+    return s;
+}
+
+TSqlText PenaltySql(const TAccountPeriod& p) {
+    TSqlText s = WithMonths(p);
+    s.Lines << QStringLiteral("select sum(`peni_month`) as `SumResult` from `reg_accounts`")
+            << QStringLiteral("WHERE `idowner`=:id");
+    if (p.Month1 == p.Month2) s.Lines << QStringLiteral(" and `date`=:m1");
+    else s.Lines << QStringLiteral(" and `date`>=:m1 and `date`<=:m2");
+    return s;
+}
+
+QString RegisterRowCondition(qint64 accountId, const QString& month) {
+    return QStringLiteral("`idowner`=%1 and `date`=\"%2\"").arg(accountId).arg(month);
+}
+
+TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month) {
+    TSqlText s;
+    s.Lines << QStringLiteral("select `volume%1` from `reg_accounts`").arg(service)
+            << QStringLiteral("where `idowner`=:id and `date`=:month");
+    s.Params.insert(kId, accountId);
+    s.Params.insert(kMonth, month);
+    return s;
+}
+
+TSqlText ArchivedTariffSql(qint64 accountId, int service, const QString& month) {
+    TSqlText s;
+    s.Lines << QStringLiteral("select `tarif%1` from `reg_accounts`").arg(service)
+            << QStringLiteral("WHERE (`idowner`=:id) ") << QStringLiteral(" and (`date`=:month)");
+    s.Params.insert(kId, accountId);
+    s.Params.insert(kMonth, month);
+    return s;
+}
+
+TSqlText ServiceColumnSql(const QString& column, int service) {
+    TSqlText s;
+    QString name = column;
+    name.replace(QLatin1Char('`'), QStringLiteral("``"));
+    s.Lines << QStringLiteral("select `%1`").arg(name) << QStringLiteral("from `services`")
+            << QStringLiteral("where `id`=:service");
+    s.Params.insert(kService, service);
+    return s;
+}
+
+TSqlText MeterListSql(qint64 accountId, int service, bool closed, double workMonthStart) {
+    TSqlText s;
+    s.Lines << QStringLiteral("select * from `counters`") << QStringLiteral("WHERE `idowner`=:id");
+    s.Params.insert(kId, accountId);
+    if (service >= 0) {
+        s.Lines << QStringLiteral(" and `service`=:service");
+        s.Params.insert(kService, service);
+    }
+    if (!closed) {
+        s.Lines << QStringLiteral(" and ((`date_end`='0000-00-00 00:00:00') or (`date_end`='1899-12-30')")
+                << QStringLiteral(" or (`date_end`>=:monthstart))");
+        s.Params.insert(QStringLiteral("monthstart"), tdt::ToSqlDate(workMonthStart) + QStringLiteral(" 00:00:00"));
+    }
+    s.Lines << QStringLiteral("order by `service`, `number`, `id`");
+    return s;
+}
+
+TSqlText MeterReadingsSql(qint64 ownerId, int service, int number, const QString& month) {
+    TSqlText s;
+    s.Lines << QStringLiteral("select i.*, c.* from `countersval` as i")
+            << QStringLiteral("left join `counters` as c on (i.IdOwner = c.Id) ")
+            << QStringLiteral("where c.idowner=:owner") << QStringLiteral(" and c.Service=:service and c.Number=:number")
+            << QStringLiteral(" and i.date_month<=:month") << QStringLiteral("order by i.date_month desc")
+            << QStringLiteral("limit 2");
+    s.Params.insert(QStringLiteral("owner"), ownerId);
+    s.Params.insert(kService, service);
+    s.Params.insert(QStringLiteral("number"), number);
+    s.Params.insert(kMonth, month);
+    return s;
+}
+
+QString ReadingInfoColumn(const QString& what) {
+    const QString w = what.trimmed().toLower();
+    if (w == QLatin1String("month")) return QStringLiteral("date_month");
+    if (w == QLatin1String("value")) return QStringLiteral("value");
+    if (w == QLatin1String("info")) return QStringLiteral("info");
+    if (w == QLatin1String("author")) return QStringLiteral("author");
+    return QStringLiteral("date_in");
+}
