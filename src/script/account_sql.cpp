@@ -163,7 +163,8 @@ TSqlText PayListSql(const TAccountPeriod& p) {
             << QStringLiteral("left join `services` as `s` on (`pay`.`service` = `s`.`id`) ")
             << QStringLiteral("WHERE `pay`.`idowner`=:id")
             << QStringLiteral(" and ") + PayDayCondition(p, QStringLiteral("`pay`.`date`"))
-            << QStringLiteral(" and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)");
+            << QStringLiteral(" and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)")
+            << QStringLiteral("order by `pay`.`id`");
     return s;
 }
 
@@ -174,6 +175,7 @@ TSqlText RecalcListSql(const TAccountPeriod& p, int mode) {
     else s.Lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
     if (mode == 1) s.Lines << QStringLiteral(" and (Sum>0)");
     else if (mode != 0 && mode != 3) s.Lines << QStringLiteral(" and (Sum<0)");
+    s.Lines << QStringLiteral("order by `id`");
     return s;
 }
 

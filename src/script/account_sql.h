@@ -50,9 +50,10 @@ TSqlText PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& 
 TSqlText PenaltyPaySumSql(const TAccountPeriod& p);
 // Amounts of paid (extra) services, `servpay`.
 TSqlText PaidServicesSumSql(const TAccountPeriod& p);
-// The payment rows of charged or paid services, for the per-service list.
+// The payment rows of charged or paid services, for the per-service list, in the order they were entered.
 TSqlText PayListSql(const TAccountPeriod& p);
-// Recalculation rows (service, reason, sum): Mode 1 increases, 0 and 3 all, any other reductions.
+// Recalculation rows (service, reason, sum) in the order they were entered: Mode 1 increases, 0 and 3 all, any
+// other reductions.
 TSqlText RecalcListSql(const TAccountPeriod& p, int mode);
 // The balance of the period's first month, total or of the listed services.
 TSqlText BalanceSql(const TAccountPeriod& p, const QList<int>& services);

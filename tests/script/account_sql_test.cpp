@@ -124,27 +124,32 @@ TEST(AccountSql, GoldenTexts) {
          "left join `services` as `s` on (`pay`.`service` = `s`.`id`) \n"
          "WHERE `pay`.`idowner`=17\n"
          " and left(`pay`.`date`,10)>='2024-01-01' and left(`pay`.`date`,10)<='2024-01-31'\n"
-         " and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)"},
+         " and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)\n"
+         "order by `pay`.`id`"},
         {"payment rows of one day", PayListSql(kDay),
          "select `pay`.* from `pay`\n"
          "left join `services` as `s` on (`pay`.`service` = `s`.`id`) \n"
          "WHERE `pay`.`idowner`=17\n"
          " and left(`pay`.`date`,10)='2024-01-15'\n"
-         " and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)"},
+         " and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)\n"
+         "order by `pay`.`id`"},
         {"recalculation rows, every row", RecalcListSql(kMonth, 3),
          "select `service`, `reason`, `sum` from `recalc`\n"
          "WHERE `idowner`=17\n"
-         " and `date`='202401'"},
+         " and `date`='202401'\n"
+         "order by `id`"},
         {"recalculation rows, range, increases", RecalcListSql(kQuarter, 1),
          "select `service`, `reason`, `sum` from `recalc`\n"
          "WHERE `idowner`=17\n"
          " and (`date`>='202401' and `date`<='202403')\n"
-         " and (Sum>0)"},
+         " and (Sum>0)\n"
+         "order by `id`"},
         {"recalculation rows, reductions", RecalcListSql(kMonth, 2),
          "select `service`, `reason`, `sum` from `recalc`\n"
          "WHERE `idowner`=17\n"
          " and `date`='202401'\n"
-         " and (Sum<0)"},
+         " and (Sum<0)\n"
+         "order by `id`"},
         {"balance, total, first month of a range", BalanceSql(kQuarter, {}),
          "select sum(`balance`) as `SumResult` from `reg_accounts`\n"
          "WHERE `idowner`=17 and `date`='202401'"},
