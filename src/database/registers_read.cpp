@@ -11,12 +11,12 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace regread {
 
 namespace {
-const QString kSumResult = QStringLiteral("SumResult");
-const QString kCountResult = QStringLiteral("CountResult");
-
 // The register condition on one month or a range of months.
 QString MonthCondition(bool oneMonth) {
     return oneMonth ? QStringLiteral(" and `date`=:from") : QStringLiteral(" and `date`>=:from and `date`<=:to");
@@ -364,7 +364,8 @@ QString TDMform::RetListArcNac(const QString& accountId, const TDateRange& range
 double TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QString& monthArg) {
     const QString month = MonthOrWork(monthArg);
     const QString accountId = account.AsString(QStringLiteral("id"));
-    double computed = 0;
+    // Each item's charge is rounded to kopecks and the kopecks are added exactly.
+    qint64 kopecks = 0;
     if (IsWorkPeriodBetween(month, month)) {
         const QStringList items = account.AsString(QStringLiteral("services")).split(QLatin1Char(';'));
         for (const QString& item : items) {
@@ -374,10 +375,10 @@ double TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QStr
             if (serviceId != -1 && service != serviceId) continue;
             const int tariff = StrToInt(parts.value(2));
             const double charge = Charges ? Charges->CalcServiceCharge(account, service, tariff) : 0.0;
-            computed += RoundValue(2, charge);
+            kopecks += std::llround(RoundValue(2, charge) * 100);
         }
     }
-    if (!IsWorkPeriodAfter(month)) return computed;
+    if (!IsWorkPeriodAfter(month)) return static_cast<double>(kopecks) / 100;
     if (serviceId != -1 && !FindNacService(serviceId)) return 0;
     return SumOf(*OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
 }

@@ -296,7 +296,7 @@ TEST_F(RegistersReadTest, ChargesOfAMonth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(c.service).arg(c.month));
-        EXPECT_NEAR(dm.RetSumNac(*acc, c.service, c.month), c.sum, 1e-9);
+        EXPECT_DOUBLE_EQ(dm.RetSumNac(*acc, c.service, c.month), c.sum);
     }
     // The calculator is asked about the dataset's current row.
     charges.accounts.removeDuplicates();
