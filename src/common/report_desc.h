@@ -123,6 +123,7 @@ struct TInfoColumn {
     int NumberBarCode = 0;
     QString FontName;
     bool Active = true;
+    bool Visible = true;  // shown in the report's output (a report script may hide it); not stored
     bool Sorting = false;
     bool SumResult = false;
 };

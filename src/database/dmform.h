@@ -570,4 +570,6 @@ private:
 public:
     // The report period (SetNowDate, SetDate); starts as the working month of the shell.
     TReportPeriod ReportPeriod{shell_};
+    // The marks a report script leaves for its report and the selections of the report dialog.
+    TReportMarks ReportMarks;
 };

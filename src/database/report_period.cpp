@@ -27,3 +27,12 @@ void TReportPeriod::SetDate(const QString& from, const QString& to) {
     PeriodFromSql = SqlText(PeriodFrom);
     PeriodToSql = SqlText(PeriodTo);
 }
+
+void TReportPeriod::SetPeriodDates(double from, double to) {
+    PeriodFrom = from;
+    PeriodTo = MonthEndOf(to);
+    PeriodFromMonth = DateTimeToKey(1, QString(), PeriodFrom);
+    PeriodToMonth = DateTimeToKey(1, QString(), PeriodTo);
+    PeriodFromSql = SqlText(PeriodFrom);
+    PeriodToSql = SqlText(PeriodTo);
+}

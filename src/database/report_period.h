@@ -3,6 +3,7 @@
 // date and register functions read. Each caller sets it before its script runs and does not restore it.
 #pragma once
 
+#include "common/report_desc.h"
 #include "common/shell_services.h"
 
 #include <QString>
@@ -24,7 +25,25 @@ public:
     // From and To are "yyyymm" or "yyyymmdd" texts: the dates are their given days (day 1 when none), the
     // month texts their first six characters.
     void SetDate(const QString& from, const QString& to);
+    // The period of a report script (SETDATE): From as given, To moved to the last day of its month.
+    void SetPeriodDates(double from, double to);
 
 private:
     ShellServices* shell_;
+};
+
+// What a report script leaves in the data module for its report besides the period, and the selections the
+// user made in the report dialog. All empty when the module is created.
+struct TReportMarks {
+    QString ReportFileName;       // NAMEFILE: the output file name of the report
+    bool ReportTestMode = false;  // TEST: the test mark of the report
+    QString ReportTemplateAlias;  // ВЫБРАТЬШАБЛОН: the template alias of the report
+    // The columns whose captions and groups SETNAMECOLUMN and SETGROUPCOLUMN change.
+    TArrInfoColumn ReportColumnList;
+    // The selections of the report dialog: ids each followed by ","; empty means no selection (all selected).
+    QString SelectedChargedServices;
+    QString SelectedPaidServices;
+    QString SelectedBanks;      // payment acceptors
+    QString SelectedReasons;    // recalculation reasons
+    QString SelectedOperators;
 };

@@ -1,4 +1,255 @@
 // Built-ins: script archive, constants and record lookups.
+//
+// The script archive `reg_uni` keeps numbers of scripts under an alias, a field, an owner id and a date; the
+// named constants live in `constant`; the lookups hand their arguments to the data module's routines. Every
+// value a script passes is bound as a parameter, and table and column names are checked before they reach the
+// data module, which back-quotes them.
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "platform/tdatetime.h"
+#include "script/analyzer.h"
 #include "script/builtins.h"
 
-void RegisterArchiveBuiltins(TBuiltinTable& /*accounting*/) {}
+#include <cmath>
+
+namespace {
+
+TDMform& DataModule(TCall& c) {
+    if (!c.An.DM) throw EScriptError(QStringLiteral("No connection to the database"));
+    return *c.An.DM;
+}
+
+// A table or column name from a script: not empty, without a back-quote or a NUL (the data module writes it
+// between back-quotes).
+QString CheckedName(const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char('`')) || name.contains(QChar(u'\0')))
+        throw EScriptError(QStringLiteral("Invalid table or column name: \"%1\"").arg(name));
+    return name;
+}
+
+// A list of column names ("name,name_short"): each of them checked as a name.
+QString CheckedNameList(const QString& names) {
+    if (names.contains(QLatin1Char('`')) || names.contains(QChar(u'\0')))
+        throw EScriptError(QStringLiteral("Invalid table or column name: \"%1\"").arg(names));
+    return names;
+}
+
+// ---- the script archive
+
+// The keys of one archive row as a script gives them: alias and field lower-cased, the owner a number, the
+// date a text compared as it stands.
+QVariantMap ArchiveKeys(TCall& c) {
+    return {{QStringLiteral("alias"), LowerText(c.C(0))},
+            {QStringLiteral("field"), LowerText(c.C(1))},
+            {QStringLiteral("owner"), c.I(2)},
+            {QStringLiteral("date"), c.C(3)}};
+}
+
+void ShowArchiveError(TDMform& dm, const QString& error) {
+    ShowError(nullptr,
+              dm.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"ArchiveU\"!!!\n\r") +
+                  CapError + QLatin1Char(' ') + error,
+              true);
+}
+
+// WRITEARCHIVE (add false) and ADDARCHIVE (add true): sets or adds to the value of the archive row of the
+// keys, inserting the row when there is none. False after a failed statement, which the error box reports.
+Value WriteArchive(TCall& c, bool add) {
+    TDMform& dm = DataModule(c);
+    const QVariantMap keys = ArchiveKeys(c);
+    const double value = c.N(4);
+    if (!std::isfinite(value)) throw EScriptError(QStringLiteral("The archive value is not a number"));
+
+    QString id;
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select `id` from `reg_uni`"),
+                               QStringLiteral("where `date`=:date and `alias`=:alias and `owner`=:owner and "
+                                              "`field`=:field")},
+                              keys);
+        if (!ds->IsEmpty()) id = ds->AsString("id");
+    } catch (const sql::Error& e) {
+        ShowArchiveError(dm, e.Message());
+        return Value(false);
+    }
+
+    QVariantMap params{{QStringLiteral("value"), value},
+                       {QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())},
+                       {QStringLiteral("author"), dm.AuthorId}};
+    QStringList lines;
+    if (!id.isEmpty()) {
+        lines << QStringLiteral("update `reg_uni` set")
+              << (add ? QStringLiteral("`value`=`value`+:value") : QStringLiteral("`value`=:value"))
+              << QStringLiteral(",`date_upd`=:now") << QStringLiteral(",`author`=:author")
+              << QStringLiteral("where `id`=:id");
+        params.insert(QStringLiteral("id"), id.toLongLong());
+    } else {
+        lines << QStringLiteral("insert into `reg_uni` (") << QStringLiteral("`owner`, `alias`, `field`, `date`,")
+              << QStringLiteral("`value`, `date_ins`, `author`) ") << QStringLiteral(" values (")
+              << QStringLiteral(":owner") << QStringLiteral(",:alias") << QStringLiteral(",:field")
+              << QStringLiteral(",:date") << QStringLiteral(",:value") << QStringLiteral(",:now")
+              << QStringLiteral(",:author )");
+        params.insert(keys);
+    }
+    QString error;
+    if (ExecWrite(dm, lines, params, error)) return Value(true);
+    if (!error.isEmpty()) ShowArchiveError(dm, error);
+    return Value(false);
+}
+
+Value WriteArchiveFn(TCall& c) { return WriteArchive(c, false); }
+Value AddArchiveFn(TCall& c) { return WriteArchive(c, true); }
+
+// READARCHIVE(Alias, Field, Owner, Date1 [, Date2]): the sum of the archive values of the dates from Date1 to
+// Date2 (texts compared as texts); 0 when there is no row.
+Value ReadArchiveFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    QVariantMap params = ArchiveKeys(c);
+    const QString from = c.C(3);
+    const QString to = c.Count >= 5 ? c.C(4) : from;
+    QString dates;
+    params.remove(QStringLiteral("date"));
+    params.insert(QStringLiteral("date1"), from);
+    if (from == to) {
+        dates = QStringLiteral("`date`=:date1");
+    } else {
+        dates = QStringLiteral("(`date` between :date1 and :date2)");
+        params.insert(QStringLiteral("date2"), to);
+    }
+    auto ds = dm.OpenRead({QStringLiteral("select sum(`value`) as `SumResult` from `reg_uni`"), QStringLiteral("where"),
+                           dates,
+                           QStringLiteral("and `owner`=:owner and `alias`=:alias and `field`=:field")},
+                          params);
+    return Value(ds->IsEmpty() ? 0.0 : ds->AsFloat("SumResult"));
+}
+
+// ---- constants
+
+// READCONSTANT(Name): the constant's value in its type; the empty text unless exactly one constant has the name.
+Value ReadConstantFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    auto ds = dm.OpenRead({QStringLiteral("select * from `constant`"), QStringLiteral("where lower(`alias`)=:name")},
+                          {{QStringLiteral("name"), LowerText(c.C(0))}});
+    if (ds->RecordCount() != 1) return Value(QString());
+    const QString text = ds->AsString("value");
+    const QString type = ds->AsString("type");
+    if (type == QLatin1String("N")) {
+        if (ds->AsInteger("dec") != 0) {
+            double d = 0;
+            return Value(TryStrToFloat(text, d) ? d : 0.0);
+        }
+        qint32 i = 0;
+        return Value(TryStrToInt(text, i) ? static_cast<int>(i) : 0);
+    }
+    if (type == QLatin1String("D")) {
+        double d = 0;
+        return Value::Date(TextToDate(text, d) ? d : 0.0);
+    }
+    if (type == QLatin1String("L")) return Value(IsYes(text));
+    return Value(text);
+}
+
+// The text a constant stores for a value: numbers in general decimal text, dates "dd.mm.yyyy", logical values
+// "True"/"False".
+QString ConstantText(const Value& v) {
+    switch (v.Kind()) {
+    case ValueKind::Logical: return v.ToLogical() ? QStringLiteral("True") : QStringLiteral("False");
+    case ValueKind::Date: return DateToCompactText(0, v.ToDate());
+    case ValueKind::Float: return GeneralFloatText(v.ToNumber());
+    default: return v.ToText();
+    }
+}
+
+// WRITECONSTANT(Name, Value): sets the value of an existing constant; False when the statement failed (nothing
+// is shown). A name no constant has changes nothing and gives True.
+Value WriteConstantFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    const QString name = LowerText(c.C(0));
+    const QString text = ConstantText(c.Arg(1));
+    QString error;
+    return Value(ExecWrite(dm, {QStringLiteral("update `constant` set `value`=:value where lower(`alias`)=:name")},
+                           {{QStringLiteral("value"), text}, {QStringLiteral("name"), name}}, error));
+}
+
+Value IsConstantFn(TCall& c) { return Value(DataModule(c).IsConstant(c.C(0))); }
+
+// ---- record lookups
+
+// NAMEITEM(Id, Table [, Fields]): the named columns of the row `id`=Id joined with blanks.
+Value NameItemFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    const QString fields = c.Count >= 3 ? CheckedNameList(c.C(2)) : QStringLiteral("Name");
+    return Value(dm.NameItem(c.C(0), CheckedName(c.C(1)), fields));
+}
+
+// ROOTITEM(Id, Table): the top item above Id following `parent`; 0 when none is reached.
+Value RootItemFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    return Value(dm.GetRootItem(c.I(0), CheckedName(c.C(1))));
+}
+
+// FINDRECORD(Table, Key, Value): a row with Key = Value exists.
+Value FindRecordFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    return Value(dm.CountTableKey(CheckedName(c.C(0)), CheckedName(c.C(1)), c.C(2)) > 0);
+}
+
+// NAMEENUM(Alias, Value [, Field]): the name (or the named column) of an enumeration value.
+Value NameEnumFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    return Value(dm.NameEnum(c.C(0), c.C(1), c.Count >= 3 ? c.C(2) : QString()));
+}
+
+// OPERATOR(UserId [, Mode]): Mode 0 the user name, 1 the full name; empty for an unknown user.
+Value OperatorFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    const int mode = c.Count >= 2 ? (c.I(1) & 0xFF) : 0;
+    return Value(dm.RetUser(c.I(0), mode));
+}
+
+Value CodUserFn(TCall& c) { return Value(DataModule(c).AuthorId); }
+
+Value NamePlatFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    return Value(dm.NameOrgOpl(c.I(0)));
+}
+
+// CODPLAT(Code): no lookup; 0.
+Value CodPlatFn(TCall&) { return Value(0); }
+
+Value NamePrichFn(TCall& c) {
+    TDMform& dm = DataModule(c);
+    return Value(dm.NamePrich(c.C(0)));
+}
+
+// SELFNAME([any]): the full name of the own organisation (organisation 1).
+Value SelfNameFn(TCall& c) { return Value(DataModule(c).NameOrg(1, false)); }
+
+// ИМЯЛЬГОТЫ(Code): the empty text.
+Value NameLgotFn(TCall&) { return Value(QString()); }
+
+}  // namespace
+
+void RegisterArchiveBuiltins(TBuiltinTable& a) {
+    a.Set(5, NameEnumFn);
+    a.Set(36, ReadConstantFn);
+    a.Set(37, WriteConstantFn);
+    a.Set(39, NameLgotFn);
+    a.Set(46, OperatorFn);
+    a.Set(48, IsConstantFn);
+    a.Set(52, CodPlatFn);
+    a.Set(56, NamePlatFn);
+    a.Set(59, NamePrichFn);
+    a.Set(87, SelfNameFn);
+    a.Set(93, WriteArchiveFn);
+    a.Set(94, ReadArchiveFn);
+    a.Set(95, AddArchiveFn);
+    a.Set(96, NameItemFn);
+    a.Set(97, RootItemFn);
+    a.Set(103, CodUserFn);
+    a.Set(104, FindRecordFn);
+}
