@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "database/charges.h"
 #include "database/report_period.h"
+#include "database/result_matrices.h"
 #include "platform/sql.h"
 #include "platform/value.h"
 
@@ -536,6 +537,8 @@ public:
     bool Closing = false;
     // Set when a register sum fails; a running script stops when it finds it set, the report dialog clears it.
     bool ErrorMark = false;
+    // The result matrices of report algorithms; the report window empties them before it runs an algorithm.
+    TResultMatrices ResultMatrices;
     // The charge calculation the register sums ask for working-month charges (installed by the script engine;
     // lent, not owned). Without one, working-month charges read as 0.
     TChargeCalculator* Charges = nullptr;
