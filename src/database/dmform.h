@@ -525,6 +525,29 @@ public:
                        const QString& dateTo);
     // ==== end of register reads and sums ====
 
+    // ==== payment split and penalty (billing_split.cpp, penalty.cpp) ====
+    // The split of a payment over the charged services it covers, as "N,amount,org;" records (amounts signed,
+    // rounded to 2 decimals and adding up to Amount exactly; org the supplier of DefiPost). Empty when PayId's
+    // existing split equals Amount and Force is false. A charged or off-balance service that takes payments,
+    // and a penalty service, takes the whole amount; otherwise the amount pays the account's debts per service
+    // first and then goes by last month's charges, over the services of Division, else of the service's
+    // division variant. Database errors raise sql::Error.
+    void GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,
+                       const QString& division, QString& subService);
+    // Division when it does not begin with "!"; otherwise the charged services (NacServicesText) not in the
+    // rest of it, each followed by ",".
+    void ListOfService(const QString& division, QString& list);
+    // The penalty of the dataset's current account for Month ("yyyymm", empty = the working month) up to day
+    // Days (0 = the whole month), a positive amount rounded to 2 decimals or 0. For the working month an
+    // account with `penalty_is` 0 or a rate of 0 gives 0; another month is counted from its own opening
+    // balance with the rate in force on its first day. CalcPeni takes the 2016 method from working year 2016
+    // on, the first method before; CalculatePeni is the first method (daily percent "PROCPENI" with grace
+    // months and day), CalculatePeni2016 the two bands of the refinancing rate "ST_REF".
+    double CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month);
+    double CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month);
+    double CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month);
+    // ==== end of payment split and penalty ====
+
     // ---- shared state
     QString LastError;
     bool Changed = false;

@@ -1,0 +1,209 @@
+// The split of a payment over the charged services it covers: the pure division over given debts and
+// charges, and the data module's routines that read the paid service, the account's balances per service and
+// last month's charges for it.
+#include "database/billing_split.h"
+
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+
+#include <cmath>
+
+namespace billing {
+
+namespace {
+
+// Num / Den rounded half away from zero; Den > 0.
+qint64 RoundedQuotient(__int128 num, __int128 den) {
+    const bool negative = num < 0;
+    const __int128 a = negative ? -num : num;
+    const __int128 q = (2 * a + den) / (2 * den);
+    return static_cast<qint64>(negative ? -q : q);
+}
+
+// A share of an entry as the fraction Num / Den.
+struct TShare {
+    int Service = 0;
+    __int128 Num = 0;
+};
+
+}  // namespace
+
+qint64 ToKopecks(double amount) { return std::llround(RoundValue(2, amount) * 100.0); }
+
+QString KopecksText(qint64 kopecks) {
+    const bool negative = kopecks < 0;
+    const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
+    QString text = QString::number(a / 100);
+    const quint64 cents = a % 100;
+    if (cents != 0) {
+        text += u'.';
+        text += QChar(u'0' + static_cast<char16_t>(cents / 10));
+        if (cents % 10 != 0) text += QChar(u'0' + static_cast<char16_t>(cents % 10));
+    }
+    return negative ? u'-' + text : text;
+}
+
+bool TakesWholeAmount(int serviceId, const TPayServiceFlags& flags) {
+    return serviceId > 0 && ((flags.Charged && flags.TakesPay) || (!flags.InBalance && flags.TakesPay) ||
+                             flags.Penalty);
+}
+
+bool TDivisionSet::Contains(int serviceId) const { return !InForce || InNumberRanges(serviceId, List); }
+
+int TDivisionSet::FirstService() const {
+    QString item = GetListItem(List, 1, QStringLiteral(","));
+    if (item.isEmpty()) item = TrimText(List);
+    const int dash = item.indexOf(u'-');
+    if (dash >= 0) item = item.left(dash);
+    return StrToIntDef(TrimText(item), 0);
+}
+
+TDivisionSet DivisionSetOf(const TPayServiceFlags& flags, const QString& division, const TDivisionLists& lists) {
+    if (!division.isEmpty()) return {true, ListOfServiceText(division, lists.Charged)};
+    switch (flags.VarDel) {
+        case 0: return {};
+        case 1: return {true, lists.Jil};
+        case 2: return {true, lists.Kom};
+        case 3: return {true, lists.Tep};
+        case 4: return {true, flags.ListPay};
+        default: return {true, QString()};
+    }
+}
+
+QString ListOfServiceText(const QString& division, const QString& charged) {
+    if (!division.startsWith(u'!')) return division;
+    const QString excluded = division.mid(1, 100);
+    QString list;
+    for (const QString& item : charged.split(u',')) {
+        const QString id = TrimText(item);
+        if (id.isEmpty()) continue;
+        bool ok = false;
+        const int n = id.toInt(&ok);
+        if (ok && InNumberRanges(n, excluded)) continue;
+        list += id + u',';
+    }
+    return list;
+}
+
+TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSplitParts& charges,
+                              int fallbackService) {
+    qint64 totalDebt = 0;
+    for (const TSplitPart& d : debts) totalDebt += d.Kopecks;
+    qint64 totalCharge = 0;
+    for (const TSplitPart& c : charges) totalCharge += c.Kopecks;
+
+    qint64 rest = amount;
+    const qint64 toDebts = std::min(rest, totalDebt);
+    rest -= toDebts;
+    qint64 toCharges = 0;
+    if (rest > 0) {
+        toCharges = std::min(rest, totalCharge);
+        rest -= toCharges;
+    }
+    const qint64 byCharges = toCharges + (rest > 0 ? rest : 0);
+
+    // Each entry is the exact sum debt * ToDebts / TotalDebt + charge * ByCharges / TotalCharge, kept over
+    // the common denominator TotalDebt * TotalCharge and rounded once.
+    const bool debtShares = toDebts > 0;
+    const bool chargeShares = byCharges > 0 && totalCharge > 0;
+    const __int128 debtDen = debtShares ? totalDebt : 1;
+    const __int128 chargeDen = chargeShares ? totalCharge : 1;
+    std::vector<TShare> shares;
+    shares.reserve(debts.size() + charges.size());
+    for (const TSplitPart& d : debts)
+        shares.push_back({d.Service, debtShares ? static_cast<__int128>(d.Kopecks) * toDebts * chargeDen : 0});
+    if (chargeShares) {
+        for (const TSplitPart& c : charges) {
+            auto it = std::find_if(shares.begin(), shares.end(), [&](const TShare& s) { return s.Service == c.Service; });
+            if (it == shares.end()) {
+                shares.push_back({c.Service, 0});
+                it = shares.end() - 1;
+            }
+            it->Num += static_cast<__int128>(c.Kopecks) * byCharges * debtDen;
+        }
+    }
+
+    TSplitParts parts;
+    if (shares.empty()) {
+        parts.push_back({fallbackService, amount});
+        return parts;
+    }
+    qint64 total = 0;
+    for (const TShare& s : shares) {
+        parts.push_back({s.Service, RoundedQuotient(s.Num, debtDen * chargeDen)});
+        total += parts.back().Kopecks;
+    }
+    parts.front().Kopecks += amount - total;
+    return parts;
+}
+
+QString SplitText(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf) {
+    QString text;
+    for (const TSplitPart& p : parts)
+        text += QString::number(p.Service) + u',' + KopecksText(sign * p.Kopecks) + u',' +
+                QString::number(orgOf(p.Service)) + u';';
+    return text;
+}
+
+}  // namespace billing
+
+// ---- the data module's routines
+
+void TDMform::ListOfService(const QString& division, QString& list) {
+    list = billing::ListOfServiceText(division, NacServicesText);
+}
+
+void TDMform::GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,
+                            const QString& division, QString& subService) {
+    using namespace billing;
+    subService.clear();
+    const QString prevMonth = IncPeriod(DateTimeToKey(1, QString(), shell_.WorkDate), -1);
+
+    const double existing = payId.isEmpty() ? 0.0 : RetSumSubServices(payId);
+    if (RoundValue(2, amount) == RoundValue(2, existing) && !force) return;
+
+    const int sign = amount < 0 ? -1 : 1;
+    const qint64 whole = ToKopecks(std::fabs(amount));
+
+    TPayServiceFlags flags;
+    {
+        auto ds = OpenRead({QStringLiteral("select * from `services` WHERE `id`=:id")},
+                           {{QStringLiteral("id"), serviceId}});
+        if (ds->RecordCount() == 1) {
+            flags.Charged = ds->AsInteger(QStringLiteral("flag_nac")) == 1;
+            flags.TakesPay = ds->AsInteger(QStringLiteral("flag_pay")) == 1 || ds->AsInteger(QStringLiteral("flag_sum")) == 1;
+            flags.InBalance = ds->AsInteger(QStringLiteral("flag_all")) == 1;
+            flags.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
+            flags.VarDel = std::max<int>(0, static_cast<int>(ds->AsInteger(QStringLiteral("vardel"))));
+            flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
+        }
+    }
+    const TDivisionSet set = DivisionSetOf(flags, division, {JilServices, KomServices, TepServices, NacServicesText});
+    const auto orgOf = [&](int service) { return DefiPost(accountId, service); };
+
+    if (TakesWholeAmount(serviceId, flags)) {
+        subService = SplitText({{serviceId, whole}}, sign, orgOf);
+        return;
+    }
+
+    TSplitParts debts;
+    TSplitParts charges;
+    SetQueryAcc(accountId);
+    const bool haveAccount = ZQueryAcc && !ZQueryAcc->IsEmpty();
+    for (const int n : NacServices) {
+        if (RetServNumberItem(n, QStringLiteral("flag_sum")) == 1) continue;
+        Value balance;
+        RetArchive(accountId, QStringLiteral("balance") + QString::number(n), QString(), QString(), balance);
+        const qint64 b = ToKopecks(balance.ToNumber());
+        if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
+        const qint64 c = haveAccount ? ToKopecks(RetSumNac(*ZQueryAcc, n, prevMonth)) : 0;
+        if (c > 0 && set.Contains(n)) charges.push_back({n, c});
+    }
+    ZQueryAcc.reset();
+
+    const int first = set.FirstService();
+    const int fallback = first > 0 ? first : shell_.FirstChargedService;
+    subService = SplitText(SplitOverServices(whole, debts, charges, fallback), sign, orgOf);
+}

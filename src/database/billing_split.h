@@ -1,0 +1,79 @@
+// The split of a payment over the charged services it covers, as pure functions over given lists: the data
+// module's GetSubService reads the account's debts and charges and leaves the division to these.
+//
+// Amounts are whole kopecks. Each share is computed exactly (as a fraction of the debts and of the charges)
+// and rounded once, half away from zero; what rounding leaves over goes to the first entry, so the parts add
+// up to the payment exactly.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+namespace billing {
+
+// One service with an amount in kopecks.
+struct TSplitPart {
+    int Service = 0;
+    qint64 Kopecks = 0;
+    bool operator==(const TSplitPart&) const = default;
+};
+using TSplitParts = std::vector<TSplitPart>;
+
+// Kopecks of an amount rounded to 2 decimals (RoundValue), with its sign.
+qint64 ToKopecks(double amount);
+// The shortest decimal text of an amount in kopecks with "." as the decimal point: 36667 -> "366.67",
+// 3330 -> "33.3", -2000 -> "-20", 0 -> "0".
+QString KopecksText(qint64 kopecks);
+
+// The flags of the service a payment is taken under (its `services` row; all 0 without exactly one row).
+struct TPayServiceFlags {
+    bool Charged = false;    // FLAG_NAC = 1
+    bool TakesPay = false;   // flag_pay = 1 or FLAG_SUM = 1
+    bool InBalance = false;  // FLAG_ALL = 1
+    bool Penalty = false;    // FLAG_PEN = 1
+    int VarDel = 0;          // division variant, negative read as 0
+    QString ListPay;         // the service's own division list
+};
+
+// The service takes the whole amount itself: a charged service or one outside the balance that takes
+// payments, or a penalty service.
+bool TakesWholeAmount(int serviceId, const TPayServiceFlags& flags);
+
+// The set of charged services a payment may cover. Not in force: every service counts as in it.
+struct TDivisionSet {
+    bool InForce = false;
+    QString List;  // ids and ranges "a-b", each followed by ","
+    bool Contains(int serviceId) const;
+    // The first item of the list as a service id (the lower end of a range); 0 when there is none.
+    int FirstService() const;
+};
+
+// The charged-service lists of the data module that the division variants name.
+struct TDivisionLists {
+    QString Jil;      // FLAG_JIL = 1
+    QString Kom;      // FLAG_KOM = 1
+    QString Tep;      // FLAG_TEP = 1
+    QString Charged;  // every charged service, in the data module's order
+};
+
+// Division is not empty: the list of ListOfService, in force. Otherwise by the variant: 0 no set; 1, 2, 3 the
+// JIL, KOM, TEP lists; 4 the service's own list; anything above 4 an empty set (no service is in it).
+TDivisionSet DivisionSetOf(const TPayServiceFlags& flags, const QString& division, const TDivisionLists& lists);
+
+// Division when it does not begin with "!"; otherwise every id of Charged (ids each followed by ","), in its
+// order, that does not lie in the rest of Division (at most 100 characters after the "!"), each followed by ",".
+QString ListOfServiceText(const QString& division, const QString& charged);
+
+// The division of Amount (kopecks, not negative): the debts are paid first, in proportion to their size; what
+// is left, up to the charges and beyond them, goes in proportion to last month's charges. Debt services come
+// first in the result, then services added by charges. With neither, the whole amount goes to
+// FallbackService. Debts and charges are given as positive amounts.
+TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSplitParts& charges,
+                              int fallbackService);
+
+// "N,amount,org;" for each part, the amount carrying Sign (-1 or +1).
+QString SplitText(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf);
+
+}  // namespace billing
