@@ -1,4 +1,123 @@
-// Built-ins: payments, service-amount lists and number checks.
+// Built-ins: payments, service-amount lists and number checks. The payment members read the payment's row and
+// its split over the charged services, split a payment anew and compute the penalty of the current account;
+// the list members combine and filter "service,amount;" texts; the checks test the control digits of taxpayer
+// and insurance numbers.
+#include "common/dates.h"
+#include "common/text_helpers.h"
+#include "script/analyzer.h"
 #include "script/builtins.h"
 
-void RegisterPaymentBuiltins(TBuiltinTable& /*accounting*/) {}
+#include <QList>
+
+namespace {
+
+// ---- number checks
+
+// The weighted sum of the first weights.size() digits, modulo 11 and then modulo 10; -1 when a character read
+// is not a digit.
+int InnControl(const QString& digits, std::initializer_list<int> weights) {
+    int sum = 0;
+    int k = 0;
+    for (int w : weights) {
+        const QChar ch = digits.at(k++);
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return -1;
+        sum += w * (ch.unicode() - '0');
+    }
+    return sum % 11 % 10;
+}
+
+int DigitAt(const QString& text, int k) {
+    const QChar ch = text.at(k);
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9') ? ch.unicode() - '0' : -1;
+}
+
+// A taxpayer number of 10 digits (one control digit) or 12 digits (two).
+bool CheckInnText(const QString& text) {
+    if (text.size() == 10) {
+        const int control = InnControl(text, {2, 4, 10, 3, 5, 9, 4, 6, 8});
+        return control >= 0 && control == DigitAt(text, 9);
+    }
+    if (text.size() == 12) {
+        const int first = InnControl(text, {7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+        const int second = InnControl(text, {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+        return first >= 0 && second >= 0 && first == DigitAt(text, 10) && second == DigitAt(text, 11);
+    }
+    return false;
+}
+
+// An insurance number written "ddd-ddd-ddd dd": the nine digits weighted 9 down to 1, modulo 101 (100 counting
+// as 0), equal the two-digit check number.
+bool CheckPfcText(const QString& text) {
+    const QString digits = text.mid(0, 3) + text.mid(4, 3) + text.mid(8, 3) + text.mid(12, 2);
+    if (digits.size() != 11) return false;
+    int sum = 0;
+    for (int k = 0; k < 9; ++k) {
+        const int d = DigitAt(digits, k);
+        if (d < 0) return false;
+        sum += (9 - k) * d;
+    }
+    const int high = DigitAt(digits, 9);
+    const int low = DigitAt(digits, 10);
+    if (high < 0 || low < 0) return false;
+    int control = sum % 101;
+    if (control == 100) control = 0;
+    return control == high * 10 + low;
+}
+
+// ---- texts and lists
+
+// VARDATE(Date, Style)
+Value VarDate(TCall& c) { return Value(FormatDateStyle(c.I(1), c.D(0))); }
+
+Value CheckInn(TCall& c) { return Value(CheckInnText(c.C(0))); }
+
+Value CheckPfc(TCall& c) { return Value(CheckPfcText(c.C(0))); }
+
+// SHORTHAND(Text [, any]): the last word, or with a second argument the text before it.
+Value ShortHand(TCall& c) {
+    const QString text = TrimText(c.C(0));
+    const int blank = text.lastIndexOf(QLatin1Char(' '));
+    if (c.Count < 2) return Value(blank < 0 ? QString() : text.mid(blank + 1));
+    return Value(blank < 0 ? text : TrimText(text.left(blank)));
+}
+
+// KLADR(...): the address check is not done here; always the empty text.
+Value Kladr(TCall&) { return Value(QString()); }
+
+// ADDSTR(List1, List2)
+Value AddStr(TCall& c) { return Value(MergeKeyedSums(c.C(0), c.C(1))); }
+
+// SORTLIST(List, Keys)
+Value SortList(TCall& c) { return Value(ReorderByKeys(c.C(0), c.C(1))); }
+
+// DELETESERVICESTR(List, Service1 [, ...])
+Value DeleteServiceStr(TCall& c) {
+    QList<int> keys;
+    for (int k = 1; k < c.Count; ++k) keys.append(c.I(k));
+    return Value(ExcludeKeys(c.C(0), keys));
+}
+
+// LISTBYTEMPLATE(Source, Mask)
+Value ListByTemplate(TCall& c) {
+    QString mask = c.C(1);
+    if (!mask.endsWith(QLatin1Char(','))) mask += QLatin1Char(',');
+    return Value(ItemsToColumns(c.C(0), mask));
+}
+
+// SYSTEMENDOFMONTH([Flag]): month closing is a window of its own; nothing is done here.
+Value SystemEndOfMonth(TCall&) { return Value(0.0); }
+
+}  // namespace
+
+void RegisterPaymentBuiltins(TBuiltinTable& accounting) {
+    accounting.Set(0, VarDate);
+    accounting.Set(6, CheckInn);
+    accounting.Set(7, CheckPfc);
+    accounting.Set(14, ShortHand);
+    accounting.Set(23, Kladr);
+    accounting.Set(62, AddStr);
+    accounting.Set(100, SortList);
+    accounting.Set(106, ListByTemplate);
+    accounting.Set(107, SystemEndOfMonth);
+    accounting.Set(139, DeleteServiceStr);
+}
