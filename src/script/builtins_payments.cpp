@@ -3,11 +3,13 @@
 // the list members combine and filter "service,amount;" texts; the checks test the control digits of taxpayer
 // and insurance numbers.
 #include "common/dates.h"
+#include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
 
 #include <QList>
+#include <QSet>
 
 namespace {
 
@@ -107,6 +109,84 @@ Value ListByTemplate(TCall& c) {
 // SYSTEMENDOFMONTH([Flag]): month closing is a window of its own; nothing is done here.
 Value SystemEndOfMonth(TCall&) { return Value(0.0); }
 
+// ---- payments and penalty
+
+TDMform& DataModule(TCall& c) {
+    if (!c.An.DM) throw EScriptError(QStringLiteral("The payment and penalty functions need a database connection"));
+    TDMform& dm = *c.An.DM;
+    if (dm.NacServices.empty()) dm.InitListNacService();  // the charged services, when not read yet
+    return dm;
+}
+
+// PAYSERV(IdPay [, Template]): the payment's split as "service,amount,org;" records, in ascending service order.
+Value PayServ(TCall& c) {
+    TDMform& dm = DataModule(c);
+    auto pay = dm.OpenRead({QStringLiteral("select * from `pay`"), QStringLiteral("WHERE `id`=:id")},
+                           {{QStringLiteral("id"), c.I(0)}});
+    QString result;
+    if (pay->IsEmpty()) return Value(result);
+    for (int n : dm.NacServices) {
+        const double amount = pay->AsFloat(QStringLiteral("sum%1").arg(n));
+        if (amount == 0) continue;
+        result += QString::number(n) + QLatin1Char(',') + GeneralFloatText(amount) + QLatin1Char(',') +
+                  QString::number(pay->AsInteger(QStringLiteral("org%1").arg(n))) + QLatin1Char(';');
+    }
+    return Value(result);
+}
+
+// OKSUMPAY(IdPay): the split of a payment on a service that splits adds up to the payment's amount.
+Value OkSumPay(TCall& c) {
+    TDMform& dm = DataModule(c);
+    const QString splitSum = dm.SumExpression.isEmpty() ? QStringLiteral("0") : dm.SumExpression;
+    auto pay = dm.OpenRead({QStringLiteral("select `service`, `sum`, (") + splitSum +
+                                QStringLiteral(") as `SumSubResult` from `pay`"),
+                            QStringLiteral("WHERE `id`=:id")},
+                           {{QStringLiteral("id"), c.I(0)}});
+    if (pay->IsEmpty()) return Value(true);
+    const double amount = RoundValue(2, pay->AsFloat(QStringLiteral("sum")));
+    const double split = RoundValue(2, pay->AsFloat(QStringLiteral("SumSubResult")));
+    if (!dm.KvService(static_cast<int>(pay->AsInteger(QStringLiteral("service"))))) return Value(true);
+    return Value(amount == split);
+}
+
+// The assignments that replace a payment's split: the charged services the split names get its amount and
+// supplier, the others 0. One statement, so the payment never stays cleared without its new split.
+QString SplitAssignments(const TDMform& dm, const QString& split) {
+    QSet<int> named;
+    const int records = CountChar(QStringLiteral(";"), split);
+    for (int i = 1; i <= records; ++i)
+        named.insert(GetListItem(GetListItem(split, i, QStringLiteral(";")), 1, QStringLiteral(",")).toInt());
+    QString assignments;
+    for (int n : dm.NacServices)
+        if (!named.contains(n)) assignments += QStringLiteral("`sum%1`=0,").arg(n);
+    return assignments + SumOrgUpdateList(split);
+}
+
+// PAYSUBSERVICE(IdPay [, Write]): splits a payment of the working month or a later one over the sub-services of
+// its service, and with Write (the default) stores the split in the payment. A payment of an earlier month, on
+// a service that does not split, or that does not exist gives the empty text and is left as it is.
+Value PaySubService(TCall& c) {
+    TDMform& dm = DataModule(c);
+    const bool write = c.Count >= 2 ? c.L(1) : true;
+    const QString payId = QString::number(c.I(0));
+    auto pay = dm.OpenRead({QStringLiteral("select `idowner`, `service`, `date`, `sum` from `pay`"),
+                            QStringLiteral("WHERE `id`=:id")},
+                           {{QStringLiteral("id"), payId}});
+    if (pay->IsEmpty()) return Value(QString());
+    const int service = static_cast<int>(pay->AsInteger(QStringLiteral("service")));
+    if (!dm.KvService(service)) return Value(QString());
+    if (DateTimeToKey(1, QString(), pay->AsDateTime(QStringLiteral("date"))) < WorkPeriod()) return Value(QString());
+    // The split goes over the balances of the account the payment belongs to.
+    QString split;
+    dm.GetSubService(pay->AsString(QStringLiteral("idowner")), payId, pay->AsFloat(QStringLiteral("sum")), service,
+                     true, QString(), split);
+    if (write && !dm.ReplacePaySub(payId, SplitAssignments(dm, split))) {
+        dm.ErrorMark = true;  // the write failed (and said so): the running script stops
+        return Value(QString());
+    }
+    return Value(split);
+}
+
 }  // namespace
 
 void RegisterPaymentBuiltins(TBuiltinTable& accounting) {
@@ -115,9 +195,12 @@ void RegisterPaymentBuiltins(TBuiltinTable& accounting) {
     accounting.Set(7, CheckPfc);
     accounting.Set(14, ShortHand);
     accounting.Set(23, Kladr);
+    accounting.Set(58, PayServ);
     accounting.Set(62, AddStr);
     accounting.Set(100, SortList);
     accounting.Set(106, ListByTemplate);
     accounting.Set(107, SystemEndOfMonth);
+    accounting.Set(111, OkSumPay);
+    accounting.Set(112, PaySubService);
     accounting.Set(139, DeleteServiceStr);
 }

@@ -1,6 +1,8 @@
 // Payments, service-amount lists and number checks: the checks of taxpayer and insurance numbers, name splitting,
 // date styles and the "service,amount;" list members as tables of script cases; the payment members and the
 // penalty against payment rows of a scratch database.
+#include "database/dm_fixture.h"
+#include "platform/tdatetime.h"
 #include "script_fixture.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +101,122 @@ TEST(PaymentBuiltins, ServiceAmountLists) {
          Value("10.5,1;3,2;")},
         {"LISTBYTEMPLATE(\"service=1,org=5,sum=10.5;\", \"org,sum,\")", Value("5,10.5;")},
     });
+}
+
+// ---- payments and penalty against a scratch database
+
+namespace {
+
+// Working month March 2021. Charged services 1, 2 and 3 (1 takes payments itself), service 10 counts in the
+// balance and takes payments (its payments are spread over the charged services), service 9 does neither.
+// Account 5 owes 300 on service 1 and 100 on service 2 at the start of the working month.
+class PaymentDbBuiltins : public DmTest {
+protected:
+    PaymentDbBuiltins() {
+        shell.WorkDate = tdt::EncodeDate(2021, 3, 1);
+        Sql({"update `services` set `flag_nac`=0",
+             "insert into `services` (`id`, `name`, `flag_nac`, `flag_pay`, `flag_all`) values "
+             "(1, 'Содержание', 1, 1, 1), (2, 'Отопление', 1, 0, 1), (3, 'Вода', 1, 0, 1), (9, 'Сбор', 0, 0, 0), "
+             "(10, 'Квартплата', 0, 1, 1)",
+             "alter table `pay` add `sum1` decimal(10,2) NOT NULL default 0, add `org1` int(5) unsigned NOT NULL "
+             "default 0, add `sum2` decimal(10,2) NOT NULL default 0, add `org2` int(5) unsigned NOT NULL default 0, "
+             "add `sum3` decimal(10,2) NOT NULL default 0, add `org3` int(5) unsigned NOT NULL default 0",
+             "alter table `reg_accounts` add `balance1` decimal(12,2) NOT NULL default 0, add `sum1` decimal(10,2) "
+             "NOT NULL default 0, add `balance2` decimal(12,2) NOT NULL default 0, add `sum2` decimal(10,2) NOT NULL "
+             "default 0, add `balance3` decimal(12,2) NOT NULL default 0, add `sum3` decimal(10,2) NOT NULL default 0",
+             "insert into `accounts` (`id`, `code`, `last_name`, `penalty_is`) values (5, '5', 'Иванов', 1)",
+             "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`) values "
+             "(5, '202103', -400, -300, -100)"});
+        dm.InitListNacService();
+        r.an.DM = &dm;
+    }
+
+    int AddPay(const char* date, double sum, int service, const QString& split = QString()) {
+        sql::Query q(db.Conn());
+        q.Add(QStringLiteral("insert into `pay` (`idowner`, `date`, `sum`, `service`") +
+              (split.isEmpty() ? QString() : QStringLiteral(", ") + split.section(u'|', 0, 0)) +
+              QStringLiteral(") values (5, :date, :sum, :service") +
+              (split.isEmpty() ? QString() : QStringLiteral(", ") + split.section(u'|', 1, 1)) + QStringLiteral(")"))
+            .Bind(QStringLiteral("date"), QString::fromUtf8(date))
+            .Bind(QStringLiteral("sum"), sum)
+            .Bind(QStringLiteral("service"), service);
+        q.Exec();
+        const int id = static_cast<int>(db.Conn().LastInsertId());
+        db.Conn().Commit();
+        return id;
+    }
+
+    std::unique_ptr<sql::Dataset> PayRow(int id) {
+        db.Conn().Commit();
+        return db.Conn().Open(QStringLiteral("select * from `pay` where `id`=%1").arg(id));
+    }
+
+    Value Run(const QString& script) { return r.Run(script); }
+
+    ScriptRunner r;
+};
+
+}  // namespace
+
+TEST_F(PaymentDbBuiltins, PaymentSplitIsListedAndCheckedAgainstTheAmount) {
+    const int split = AddPay("2021-03-05 10:00:00", 333.33, 10, "`sum1`, `org1`, `sum3`, `org3`|300, 5, 33.33, 7");
+    const int short_ = AddPay("2021-03-05 11:00:00", 400, 10, "`sum1`, `org1`|300, 5");
+    const int other = AddPay("2021-03-05 12:00:00", 50, 9);
+    const QString s = QString::number(split), sh = QString::number(short_), o = QString::number(other);
+    EXPECT_EQ(Run("RETURN PAYSERV(" + s + ")"), Value("1,300,5;3,33.33,7;"));
+    EXPECT_EQ(Run("RETURN ОПЛУСЛ(" + s + ", \"any\")"), Value("1,300,5;3,33.33,7;"));
+    EXPECT_EQ(Run("RETURN PAYSERV(" + o + ")"), Value(""));
+    EXPECT_EQ(Run("RETURN PAYSERV(999999)"), Value(""));
+    EXPECT_EQ(Run("RETURN OKSUMPAY(" + s + ")"), Value(true));
+    EXPECT_EQ(Run("RETURN OKСУМОПЛ(" + sh + ")"), Value(false));
+    EXPECT_EQ(Run("RETURN OKSUMPAY(" + o + ")"), Value(true));  // a service that does not split
+    EXPECT_EQ(Run("RETURN OKSUMPAY(999999)"), Value(true));
+    // The payment id is a number: a text that is none ends the run before any statement.
+    EXPECT_FALSE(r.RunError("RETURN PAYSERV(\"1 or 1=1\")").isEmpty());
+}
+
+TEST_F(PaymentDbBuiltins, NewSplitOfAPaymentWithoutAndWithWriting) {
+    const int own = AddPay("2021-03-05 10:00:00", 500, 1);
+    const int spread = AddPay("2021-03-06 10:00:00", 400, 10, "`sum3`|7");
+    const int earlier = AddPay("2021-02-25 10:00:00", 400, 10);
+    const int later = AddPay("2021-04-02 10:00:00", 100, 1);
+    const int other = AddPay("2021-03-05 10:00:00", 50, 9);
+
+    // A charged service that takes payments keeps the whole amount.
+    EXPECT_EQ(Run(QStringLiteral("RETURN PAYSUBSERVICE(%1, .F.)").arg(own)), Value("1,500,1;"));
+    EXPECT_EQ(Run(QStringLiteral("RETURN PAYSUBSERVICE(%1, .F.)").arg(later)), Value("1,100,1;"));
+    // A payment spread over the account's services: the split the data module computes for its account.
+    QString expected;
+    dm.GetSubService("5", QString::number(spread), 400, 10, true, QString(), expected);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(Run(QStringLiteral("RETURN ПЛАТПОДУСЛУГИ(%1, .F.)").arg(spread)), Value(expected));
+    EXPECT_EQ(PayRow(spread)->AsFloat("sum3"), 7.0);  // not written
+    // Left alone: a payment of an earlier month, one on a service that does not split, a missing one.
+    EXPECT_EQ(Run(QStringLiteral("RETURN PAYSUBSERVICE(%1)").arg(earlier)), Value(""));
+    EXPECT_EQ(Run(QStringLiteral("RETURN PAYSUBSERVICE(%1)").arg(other)), Value(""));
+    EXPECT_EQ(Run("RETURN PAYSUBSERVICE(999999)"), Value(""));
+    EXPECT_EQ(PayRow(earlier)->AsFloat("sum1"), 0.0);
+
+    // Written: the new split replaces the old one (service 3's part is cleared) in one statement.
+    EXPECT_EQ(Run(QStringLiteral("RETURN PAYSUBSERVICE(%1)").arg(spread)), Value(expected));
+    EXPECT_EQ(Run(QStringLiteral("RETURN PAYSERV(%1)").arg(spread)), Value(expected));
+    EXPECT_EQ(PayRow(spread)->AsFloat("sum3"), 0.0);
+    EXPECT_EQ(Run(QStringLiteral("RETURN OKSUMPAY(%1)").arg(spread)), Value(true));
+    EXPECT_TRUE(r.rec.boxes.empty());
+}
+
+TEST_F(PaymentDbBuiltins, FailedSplitWriteStopsTheScript) {
+    const int spread = AddPay("2021-03-06 10:00:00", 400, 10, "`sum3`|7");
+    Sql({"create trigger `pay_closed` before update on `pay` for each row "
+         "signal sqlstate '45000' set message_text='payments closed'"});
+    EXPECT_EQ(Run(QStringLiteral("x = PAYSUBSERVICE(%1)\nRETURN 1").arg(spread)), Value(""));
+    EXPECT_TRUE(r.an.ErrorFlag);  // the run stopped at the failed write
+    EXPECT_TRUE(dm.ErrorMark);
+    ASSERT_EQ(r.rec.boxes.size(), 1u);
+    EXPECT_EQ(PayRow(spread)->AsFloat("sum3"), 7.0);
+}
+
+TEST(PaymentBuiltinsWithoutDatabase, PaymentMembersNeedTheDataModule) {
+    ScriptRunner r;
+    EXPECT_FALSE(r.RunError("RETURN PAYSERV(1)").isEmpty());
 }
