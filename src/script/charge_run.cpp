@@ -1,0 +1,164 @@
+// The working-month charges of every account in one run.
+#include "script/charge_run.h"
+
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+#include "script/builtins.h"
+
+namespace {
+
+qint64 IdOf(const QString& accountId) {
+    bool ok = false;
+    const qint64 id = accountId.trimmed().toLongLong(&ok);
+    if (!ok) throw EScriptError(QStringLiteral("Invalid account id \"") + accountId + QLatin1Char('"'));
+    return id;
+}
+
+QString MonthLastDay() {
+    const int y = WorkYear(), m = WorkMonth();
+    return QStringLiteral("%1-%2-%3")
+        .arg(y, 4, 10, QLatin1Char('0'))
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(MonthDayCount(m, y), 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TBulkChargeData::Load() {
+    volumes_.clear();
+    inPlace_.clear();
+    pending_.clear();
+    // The volumes of the month's readings summed per account and service (a negative sum counts as 0).
+    auto v = dm_.OpenRead({QStringLiteral("select `c`.`idowner` as `owner`, `c`.`service` as `service`, "
+                                          "sum(`i`.`volume`) as `SumVolume` from `countersval` as `i`"),
+                           QStringLiteral("left join `counters` as `c` on (`i`.`idowner` = `c`.`id`) "),
+                           QStringLiteral("where `i`.`date_month`=:month and `c`.`id` is not null"),
+                           QStringLiteral("group by `c`.`idowner`, `c`.`service`")},
+                          {{QStringLiteral("month"), WorkPeriod()}});
+    for (v->First(); !v->Eof(); v->Next())
+        volumes_[{v->AsInteger("owner"), static_cast<int>(v->AsInteger("service"))}] =
+            std::max(0.0, v->AsFloat("SumVolume"));
+    // Meters installed by the month's last day and not removed.
+    auto m = dm_.OpenRead({QStringLiteral("select distinct `idowner`, `service` from `counters`"),
+                           QStringLiteral("where `date_start`<=:last"),
+                           QStringLiteral(" and (`date_end`='0000-00-00' or `date_end`='1899-12-30')")},
+                          {{QStringLiteral("last"), MonthLastDay()}});
+    for (m->First(); !m->Eof(); m->Next())
+        inPlace_.insert({m->AsInteger("idowner"), static_cast<int>(m->AsInteger("service"))});
+}
+
+double TBulkChargeData::MeterVolume(const QString& accountId, int serviceId) {
+    const auto it = volumes_.find({IdOf(accountId), serviceId});
+    return it == volumes_.end() ? 0.0 : it->second;
+}
+
+bool TBulkChargeData::MeterInPlace(const QString& accountId, int serviceId) {
+    return inPlace_.count({IdOf(accountId), serviceId}) > 0;
+}
+
+void TBulkChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
+    pending_[{serviceId, IdOf(accountId)}] = volume;
+}
+
+bool TBulkChargeData::Flush(TChargeErrors& errors) {
+    if (pending_.empty()) return true;
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    bool ok = true;
+    try {
+        c->SetAutoCommit(false);
+        // One statement per service column: every account's volume of the batch by a CASE on the owner.
+        auto it = pending_.begin();
+        while (it != pending_.end()) {
+            const int service = it->first.first;
+            sql::Query q(*c);
+            q.Add(QStringLiteral("update `reg_accounts` set `volume%1` = case `idowner`").arg(service));
+            QStringList ids;
+            int k = 0;
+            for (; it != pending_.end() && it->first.first == service; ++it, ++k) {
+                const QString id = QString::number(it->first.second);
+                q.Add(QStringLiteral("when %1 then :v%2").arg(id).arg(k)).Bind(QStringLiteral("v%1").arg(k), it->second);
+                ids << id;
+            }
+            q.Add(QStringLiteral("end where `date`=:month and `idowner` in (") + ids.join(QLatin1Char(',')) +
+                  QLatin1Char(')'));
+            q.Bind(QStringLiteral("month"), WorkPeriod());
+            q.Exec();
+        }
+        c->Commit();
+    } catch (const std::exception& e) {
+        ok = false;
+        try {
+            c->Rollback();
+        } catch (const std::exception&) {
+        }
+        errors.Add(QStringLiteral("reg_accounts: ") + ScriptErrorMessage(e), QString(), QString());
+    }
+    pending_.clear();
+    return ok;
+}
+
+bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
+    TDMform& dm = charges_.DM();
+    TChargeRunScope scope(charges_);
+    TBulkChargeData data(dm);
+    bool ok = true;
+    try {
+        data.Load();
+    } catch (const std::exception& e) {
+        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
+        return false;
+    }
+    TChargeCore core(dm, data, TChargeOptions::WorkingMonth());
+    TLexicalAnalyzer analyzer;  // every formula run of the run
+
+    // The accounts stream on a connection of their own while the formulas and the writes use the main one.
+    sql::Connection stream;
+    std::unique_ptr<sql::RowStream> rows;
+    try {
+        stream.Connect(dm.ConnectSettings());
+        rows = stream.Stream(QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id` "
+                                            "from `accounts` as `acc` "
+                                            "left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "
+                                            "order by acc.id"));
+    } catch (const std::exception& e) {
+        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
+        return false;
+    }
+    const std::vector<sql::FieldInfo> fields = rows->Fields();
+    int inBatch = 0;
+    try {
+        while (rows->Next()) {
+            std::vector<std::optional<QByteArray>> cells;
+            cells.reserve(fields.size());
+            for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+                cells.push_back(rows->IsNull(i) ? std::optional<QByteArray>() : rows->Bytes(i));
+            std::vector<std::vector<std::optional<QByteArray>>> one;
+            one.push_back(std::move(cells));
+            sql::Dataset row(fields, std::move(one));
+            row.First();
+
+            TAccountCharges result;
+            result.Id = row.AsInteger("id");
+            result.Code = row.AsString("code");
+            const QStringList items = row.AsString("services").split(QLatin1Char(';'));
+            for (const QString& item : items) {
+                if (item.trimmed().isEmpty()) continue;
+                const QStringList parts = item.split(QLatin1Char(','));
+                const int service = StrToInt(parts.value(0));
+                const int tariff = StrToInt(parts.value(2));
+                result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, service, tariff));
+            }
+            if (sink) sink(result);
+            if (++inBatch >= BatchSize) {
+                ok = data.Flush(charges_.Errors()) && ok;
+                inBatch = 0;
+            }
+        }
+    } catch (const std::exception& e) {
+        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
+        ok = false;
+    }
+    return data.Flush(charges_.Errors()) && ok;
+}

@@ -1,0 +1,59 @@
+// The working-month charges of every account in one run, as month closing, the payment windows and reports need
+// them: each formula compiled once (the service list's slots), one analyzer for every formula run, the accounts
+// streamed from one query on a connection of their own, the month's meter volumes and meters in place read in
+// two set-based queries, and the volumes written back in batches, one transaction per batch. Amounts and volumes
+// are those of TServiceCharges::CalcServiceCharge for each item of each account's list.
+#pragma once
+
+#include "script/charges.h"
+
+#include <functional>
+#include <set>
+#include <utility>
+
+// The charges of one account: every item of its service list in order, VAT included.
+struct TAccountCharges {
+    qint64 Id = 0;
+    QString Code;
+    std::vector<std::pair<int, double>> Items;  // service id, charge
+};
+
+// The month's meter data read once for the run; volumes written are kept for the batch write.
+class TBulkChargeData : public TChargeData {
+public:
+    explicit TBulkChargeData(TDMform& dm) : dm_(dm) {}
+    // Reads the working month's meter volumes by account and service, and the meters in place.
+    void Load();
+    double TariffValue(int tariffId) override { return dm_.RetTarif(tariffId, QString()); }
+    double NormValue(const QString& alias) override { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+    double MeterVolume(const QString& accountId, int serviceId) override;
+    bool MeterInPlace(const QString& accountId, int serviceId) override;
+    void WriteVolume(const QString& accountId, int serviceId, double volume) override;
+
+    // Writes the kept volumes in one transaction and forgets them; false (rolled back, error recorded in
+    // errors) when the write fails.
+    bool Flush(TChargeErrors& errors);
+    std::size_t Pending() const { return pending_.size(); }
+
+private:
+    TDMform& dm_;
+    std::map<std::pair<qint64, int>, double> volumes_;
+    std::set<std::pair<qint64, int>> inPlace_;
+    std::map<std::pair<int, qint64>, double> pending_;  // (service, account) -> volume, the last one written
+};
+
+class TChargeRun {
+public:
+    explicit TChargeRun(TServiceCharges& charges) : charges_(charges) {}
+
+    // Accounts per batch of volume writes.
+    int BatchSize = 500;
+
+    // Computes every account (in id order) and hands each to the sink. Errors of formulas and fixed methods are
+    // shown once at the end, with the accounts concerned. False when the accounts could not be read or a batch
+    // of volumes could not be written.
+    bool Run(const std::function<void(const TAccountCharges&)>& sink);
+
+private:
+    TServiceCharges& charges_;
+};

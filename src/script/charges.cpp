@@ -1,0 +1,463 @@
+// Service charges: the charge core (fixed methods, VAT), the collected errors of a run, the table list of the
+// formulas, and the main window's service list with its compiled formulas.
+#include "script/charges.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+#include "script/builtins.h"
+
+namespace {
+
+constexpr int kHeatingService = 4;
+constexpr int kColdWaterService = 5;
+constexpr int kCombinedWaterService = 6;
+constexpr int kHotWaterService = 9;
+constexpr int kPrivatisedFreeService = 16;
+const QString kCR = QStringLiteral("\r");
+
+const TInfoTar* TariffEntry(TDMform& dm, int tariffId) {
+    const auto& cache = dm.Shell().TariffCache;
+    if (tariffId < 0 || static_cast<std::size_t>(tariffId) >= cache.size()) return nullptr;
+    return &cache[static_cast<std::size_t>(tariffId)];
+}
+
+qint64 IntColumn(const sql::Dataset& row, const char* name, qint64 missing = 0) {
+    const QString n = QString::fromLatin1(name);
+    return row.HasField(n) ? row.AsInteger(n) : missing;
+}
+
+double FloatColumn(const sql::Dataset& row, const char* name) {
+    const QString n = QString::fromLatin1(name);
+    return row.HasField(n) ? row.AsFloat(n) : 0.0;
+}
+
+QString TextColumn(const sql::Dataset& row, const char* name) {
+    const QString n = QString::fromLatin1(name);
+    return row.HasField(n) ? row.AsString(n) : QString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TChargeAccount TChargeAccount::FromRow(const sql::Dataset& row) {
+    TChargeAccount a;
+    if (row.IsEmpty() || row.Eof()) return a;
+    a.Id = TextColumn(row, "id");
+    a.Code = TextColumn(row, "code");
+    a.Services = TextColumn(row, "services");
+    a.AccCount = TextColumn(row, "acc_count");
+    a.Residents = static_cast<int>(IntColumn(row, "num_act"));
+    a.SpaceTotal = FloatColumn(row, "space_total");
+    a.SpaceLiving = FloatColumn(row, "space_living");
+    a.SpaceHeated = FloatColumn(row, "space_heated");
+    a.Privatised = IntColumn(row, "priv_is") == 1;
+    a.Closed = IntColumn(row, "close_is") == 1;
+    a.HouseCharged = IntColumn(row, "sdm_flras", 1) != 0;
+    return a;
+}
+
+TDateRange WorkMonthRange() {
+    TDateRange r;
+    r.Date1 = WorkPeriodDate(QStringLiteral("min"));
+    r.Date2 = WorkPeriodDate(QStringLiteral("max"));
+    r.Period1 = WorkPeriod();
+    r.Period2 = r.Period1;
+    return r;
+}
+
+QString WorkMonthVolumeCondition(const QString& accountId) {
+    bool ok = false;
+    const qint64 id = accountId.trimmed().toLongLong(&ok);
+    if (!ok) throw EScriptError(QStringLiteral("Invalid account id \"") + accountId + QLatin1Char('"'));
+    return QStringLiteral("`idowner`=") + QString::number(id) + QStringLiteral(" and `date`=\"") + WorkPeriod() +
+           QLatin1Char('"');
+}
+
+// ---- the per-call data
+
+double TDmChargeData::TariffValue(int tariffId) {
+    return dm_.RetTarif(tariffId, fromCache_ ? QString() : WorkPeriod());
+}
+
+double TDmChargeData::NormValue(const QString& alias) { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+
+double TDmChargeData::MeterVolume(const QString& accountId, int serviceId) {
+    return dm_.VolumeCount(accountId, WorkMonthRange(), serviceId);
+}
+
+bool TDmChargeData::MeterInPlace(const QString& accountId, int serviceId) {
+    return dm_.CheckCount(accountId, serviceId, QString());
+}
+
+void TDmChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
+    dm_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(accountId), volume);
+}
+
+// ---- the core
+
+double TChargeCore::MeterVolume(const TChargeAccount& account, int serviceId) {
+    return data_.MeterVolume(account.Id, serviceId);
+}
+
+void TChargeCore::Volume(const TChargeAccount& account, int serviceId, double quantity) {
+    if (options_.WriteVolumes) data_.WriteVolume(account.Id, serviceId, quantity);
+}
+
+double TChargeCore::FixedCharge(const TChargeAccount& account, int serviceId, int tariffId) {
+    if (tariffId == 0) return 0;
+    const double value = data_.TariffValue(tariffId);
+    const int unit = dm_.RetEdiz(tariffId);
+    double amount = 0;
+    if (serviceId == kHeatingService) {
+        const double area = account.SpaceHeated == 0 ? account.SpaceTotal : account.SpaceHeated;
+        Volume(account, serviceId, area);
+        amount = value * area;
+    } else if (serviceId == kCombinedWaterService) {
+        amount = CombinedVolumeCharge(account, tariffId, value);
+    } else {
+        amount = ChargeByUnit(account, serviceId, unit, value);
+    }
+    return RoundValue(2, amount);
+}
+
+double TChargeCore::CombinedVolumeCharge(const TChargeAccount& account, int tariffId, double value) {
+    if (!dm_.RetCount(tariffId)) return value * account.Residents;
+    auto part = [&](int service, const QString& normAlias) {
+        if (dm_.CheckServR(service, account.Services, 0) > 0) {
+            const int itemTariff = dm_.CheckServR(service, account.Services, 1);
+            if (!dm_.RetCount(itemTariff)) return data_.NormValue(normAlias) * account.Residents;
+        }
+        return MeterVolume(account, service);
+    };
+    const double cold = part(kColdWaterService, QStringLiteral("NP_HV"));
+    const double hot = part(kHotWaterService, QStringLiteral("NP_GV"));
+    Volume(account, kCombinedWaterService, cold + hot);
+    return RoundValue(2, value * (cold + hot));
+}
+
+double TChargeCore::ChargeByUnit(const TChargeAccount& account, int serviceId, int unit, double value) {
+    if (serviceId == kPrivatisedFreeService && account.Privatised) return 0;
+    double quantity = 0;
+    switch (unit) {
+    case 1: quantity = account.SpaceTotal; break;
+    case 2: quantity = account.SpaceLiving; break;
+    case 3: quantity = account.Residents; break;
+    case 4: quantity = 1; break;
+    case 5:
+        if (!options_.MeterInPlaceForUnit5 || data_.MeterInPlace(account.Id, serviceId))
+            quantity = MeterVolume(account, serviceId);
+        break;
+    case 6: quantity = MeterVolume(account, serviceId); break;
+    default: break;
+    }
+    Volume(account, serviceId, quantity);
+    return value * quantity;
+}
+
+double TChargeCore::AddVat(double amount, int tariffId) const {
+    if (!options_.WithVat) return amount;
+    const TInfoTar* t = TariffEntry(dm_, tariffId);
+    if (!t || !t->WithVat) return amount;
+    return amount + RoundValue(2, amount * dm_.Shell().VatPercent / 100);
+}
+
+// ---- collected errors
+
+void TChargeErrors::Add(const QString& head, const QString& account, const QString& tail) {
+    for (Group& g : groups_)
+        if (g.Head == head && g.Tail == tail) {
+            if (!account.isEmpty() && !g.Accounts.contains(account)) g.Accounts << account;
+            ++g.Count;
+            return;
+        }
+    Group g{head, tail, {}, 1};
+    if (!account.isEmpty()) g.Accounts << account;
+    groups_.push_back(std::move(g));
+}
+
+QStringList TChargeErrors::Texts() const {
+    // A run over thousands of accounts names the first accounts and how many there are in all.
+    constexpr int kNamedAccounts = 20;
+    QStringList out;
+    for (const Group& g : groups_) {
+        QString accounts = g.Accounts.mid(0, kNamedAccounts).join(QStringLiteral(", "));
+        if (g.Accounts.size() > kNamedAccounts)
+            accounts += QStringLiteral(" ... (%1)").arg(g.Accounts.size());
+        out << g.Head + accounts + g.Tail;
+    }
+    return out;
+}
+
+void TChargeErrors::Show() {
+    if (groups_.empty()) return;
+    const QString text = Texts().join(kCR + kCR);
+    groups_.clear();
+    ShowError(nullptr, text, true, 0, 0);
+}
+
+// ---- the table list of formulas
+
+void TChargeTables::Reload() {
+    list_.clear();
+    auto rows = dm_.OpenRead({QStringLiteral("select * from `files`"),
+                              QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
+                                             "lower(`type`)=\"reg\""),
+                              QStringLiteral("or lower(`type`)=\"list\"")});
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        TDMform::TBaseInfo e;
+        e.Type = rows->AsString("type");
+        e.Kind = e.Type;
+        e.Alias = rows->AsString("alias").toLower();
+        e.Name = rows->AsString("name");
+        const QString syn = rows->AsString("synonym") + QLatin1Char(',');
+        QString* synonyms[] = {&e.Synonym1, &e.Synonym2, &e.Synonym3, &e.Synonym4, &e.Synonym5};
+        for (int k = 0; k < 5; ++k)
+            *synonyms[k] = GetListItem(syn, k + 1, QStringLiteral(",")).trimmed().toLower();
+        list_.push_back(std::move(e));
+    }
+    loaded_ = true;
+}
+
+namespace {
+
+// The account row in the shape of the kept `accounts` dataset, so column positions stay valid from run to run
+// whatever select the caller's row came from.
+sql::Dataset AccountRowCopy(const sql::Dataset& source, const sql::Dataset& shape) {
+    std::vector<sql::FieldInfo> fields;
+    for (int i = 0; i < shape.FieldCount(); ++i) fields.push_back(shape.Field(i));
+    std::vector<std::vector<std::optional<QByteArray>>> rows;
+    if (!source.IsEmpty() && !source.Eof()) {
+        const auto& raw = source.RawRow(source.RecNo() - 1);
+        std::vector<std::optional<QByteArray>> row;
+        row.reserve(fields.size());
+        for (const sql::FieldInfo& f : fields) {
+            int c = source.FieldIndex(f.name);
+            if (c < 0 && f.name.compare(QLatin1String("sdm_id"), Qt::CaseInsensitive) == 0)
+                c = source.FieldIndex(QStringLiteral("addres"));
+            row.push_back(c >= 0 ? raw.at(static_cast<std::size_t>(c)) : std::optional<QByteArray>());
+        }
+        rows.push_back(std::move(row));
+    }
+    return sql::Dataset(std::move(fields), std::move(rows));
+}
+
+}  // namespace
+
+void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account) {
+    if (!loaded_) Reload();
+    int accounts = -1;
+    for (int i = 0; i < static_cast<int>(list_.size()); ++i) {
+        auto& e = list_[static_cast<std::size_t>(i)];
+        if (e.Alias == QLatin1String("accounts"))
+            accounts = i;
+        else
+            e.Opened = false;  // opens again on first use, as in a fresh table list
+    }
+    TScriptTables& tables = ScriptTables(an);
+    tables.SetTables(list_);
+    tables.AccountId = TChargeAccount::FromRow(account).Id;
+    if (accounts < 0) return;
+    auto& e = list_[static_cast<std::size_t>(accounts)];
+    if (!e.Query || !e.Query->Kept()) {
+        sql::Connection* conn = dm_.ConnectionOk();
+        if (!conn) throw EScriptError(QStringLiteral("No connection to the database"));
+        e.Query = std::make_shared<sql::Query>(*conn);
+        e.Query->Add(QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id`"))
+            .Add(QStringLiteral("from `accounts` as `acc`"))
+            .Add(QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "))
+            .Add(QStringLiteral("where 1=0"));
+        e.Query->OpenKept();
+    }
+    sql::Dataset* kept = e.Query->Kept();
+    kept->Reset(AccountRowCopy(account, *kept));
+    kept->First();
+    e.Opened = true;
+}
+
+// ---- the service list and the formulas
+
+std::vector<TServices> ReadServiceList(TDMform& dm) {
+    std::vector<TServices> list;
+    auto ds = dm.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TServices s;
+        s.Id = static_cast<int>(ds->AsInteger("id"));
+        s.Name = ds->AsString("name");
+        s.NameShort = ds->AsString("name_short");
+        s.FlagEval = static_cast<int>(ds->AsInteger("flag_eval"));
+        if (s.FlagEval == 1 && !ds->AsString("formula").isEmpty()) s.Formula = ds->AsString("formula");
+        list.push_back(std::move(s));
+    }
+    return list;
+}
+
+TServiceCharges::TServiceCharges(TDMform& dm) : dm_(dm), tables_(dm) {}
+
+TServiceCharges::~TServiceCharges() {
+    if (dm_.Charges == this) dm_.Charges = nullptr;
+}
+
+void TServiceCharges::Install() { dm_.Charges = this; }
+
+void TServiceCharges::InitServices() {
+    dm_.JilServices.clear();
+    dm_.KomServices.clear();
+    dm_.TepServices.clear();
+    dm_.NacServicesText.clear();
+    dm_.PeniServices.clear();
+    ServiceList.clear();
+    ServiceSlots.clear();  // a service that lost its formula loses its compiled slot too
+    FirstChargedService = 0;
+    tables_.Reload();
+    BeginRun();
+    struct EndRunGuard {
+        TServiceCharges& c;
+        ~EndRunGuard() { c.EndRun(); }
+    } guard{*this};
+    auto ds = dm_.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
+    bool first = true;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TServices s;
+        s.Id = static_cast<int>(ds->AsInteger("id"));
+        s.Name = ds->AsString("name");
+        s.NameShort = ds->AsString("name_short");
+        s.FlagEval = static_cast<int>(ds->AsInteger("flag_eval"));
+        const QString formula = ds->AsString("formula");
+        if (s.FlagEval == 1 && !formula.isEmpty()) {
+            s.Formula = formula;
+            ServiceSlots[s.Id].Formula = formula;
+            CompileService(s.Id);
+        }
+        const QString id = QString::number(s.Id) + QLatin1Char(',');
+        if (ds->AsInteger("flag_jil") == 1) dm_.JilServices += id;
+        if (ds->AsInteger("flag_kom") == 1) dm_.KomServices += id;
+        if (ds->AsInteger("flag_tep") == 1) dm_.TepServices += id;
+        if (ds->AsInteger("flag_pen") == 1) dm_.PeniServices += id;
+        dm_.NacServicesText += id;
+        if (first) FirstChargedService = s.Id;
+        first = false;
+        ServiceList.push_back(std::move(s));
+    }
+    dm_.Shell().FirstChargedService = FirstChargedService;
+}
+
+void TServiceCharges::CompileService(int serviceId) {
+    TInfoService& slot = ServiceSlots[serviceId];
+    slot.Vars = std::make_unique<TVars>();
+    slot.Arrays = std::make_unique<TArrays>();
+    slot.Procs = std::make_unique<TProcs>();
+    TLexicalAnalyzer an;
+    an.Vars = slot.Vars.get();
+    an.Arrays = slot.Arrays.get();
+    an.Procs = slot.Procs.get();
+    slot.Code.clear();
+    try {
+        an.Compile(slot.Formula);
+        slot.Count = an.GetCode(slot.Code);
+    } catch (const std::exception& e) {
+        slot.Count = 0;
+        const QString error = an.ErrorText.isEmpty() ? ScriptErrorMessage(e) : an.ErrorText;
+        errors_.Add(QStringLiteral("Service code = ") + QString::number(serviceId) + QLatin1Char('.') + kCR +
+                        QStringLiteral("Compilation error \"") + error + QLatin1Char('"') + kCR +
+                        QStringLiteral("Check the service algorithm."),
+                    QString(), QString());
+        Report();
+    }
+}
+
+const TInfoService* TServiceCharges::CompiledSlot(int serviceId) const {
+    const auto it = ServiceSlots.find(serviceId);
+    return it != ServiceSlots.end() && it->second.Count > 0 ? &it->second : nullptr;
+}
+
+double TServiceCharges::RunSlot(TLexicalAnalyzer& an, const TInfoService& slot, int serviceId,
+                                const sql::Dataset& account) {
+    dm_.ReportPeriod.SetNowDate();
+    an.Vars = slot.Vars.get();
+    an.Arrays = slot.Arrays.get();
+    an.Procs = slot.Procs.get();
+    an.DM = &dm_;
+    an.ErrorText.clear();
+    tables_.Bind(an, account);
+    try {
+        ::Value result;
+        an.Execute(slot.Code, slot.Count - 1, result);
+        return result.ToNumber();
+    } catch (const std::exception& e) {
+        const QString error = an.ErrorText.isEmpty() ? ScriptErrorMessage(e) : an.ErrorText;
+        errors_.Add(QStringLiteral("Расчет услуги с кодом = ") + QString::number(serviceId) + QLatin1Char('.') +
+                        kCR + QStringLiteral("Ошибка этапа выполнения!!!") + kCR + QStringLiteral("Лицевой счет "),
+                    TChargeAccount::FromRow(account).Code,
+                    kCR + error + kCR + QStringLiteral("Проверьте алгоритм расчета услуги."));
+        Report();
+        return 0;
+    }
+}
+
+double TServiceCharges::RasOneService(const sql::Dataset& account, int serviceId) {
+    const TInfoService* slot = CompiledSlot(serviceId);
+    if (!slot) return 0;
+    TLexicalAnalyzer an;  // a fresh analyzer each run; the slot's variables live on
+    return RunSlot(an, *slot, serviceId, account);
+}
+
+double TServiceCharges::RasOneService(const QString& accountCode, int serviceId) {
+    auto row = dm_.OpenRead({QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id`"),
+                             QStringLiteral("from `accounts` as `acc`"),
+                             QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "),
+                             QStringLiteral("where acc.code=:code")},
+                            {{QStringLiteral("code"), accountCode}});
+    row->First();
+    return RasOneService(*row, serviceId);
+}
+
+void TServiceCharges::FixedError(int serviceId, const TChargeAccount& account, const std::exception& e) {
+    errors_.Add(dm_.Shell().GetLangItem(QStringLiteral("ErrCalcServices")) + QStringLiteral(" (") +
+                    QString::number(serviceId) + QStringLiteral(", acc "),
+                account.AccCount, QStringLiteral(". ") + CapError + QLatin1Char(' ') + ScriptErrorMessage(e) +
+                                      QLatin1Char(')'));
+    Report();
+}
+
+double TServiceCharges::Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, const sql::Dataset& account,
+                              int serviceId, int tariffId) {
+    if (tariffId == 0) return 0;
+    const TChargeAccount a = TChargeAccount::FromRow(account);
+    if (!a.HouseCharged || a.Closed) return 0;
+    if (const TInfoService* slot = CompiledSlot(serviceId)) {
+        const double result = analyzer ? RunSlot(*analyzer, *slot, serviceId, account)
+                                       : RasOneService(account, serviceId);
+        return core.AddVat(result, tariffId);
+    }
+    double amount = 0;
+    try {
+        amount = core.FixedCharge(a, serviceId, tariffId);
+    } catch (const std::exception& e) {
+        FixedError(serviceId, a, e);
+        amount = 0;
+    }
+    return core.AddVat(RoundValue(2, amount), tariffId);
+}
+
+double TServiceCharges::CalcServiceCharge(const sql::Dataset& account, int serviceId, int tariffId) {
+    TDmChargeData data(dm_, true);
+    TChargeCore core(dm_, data, TChargeOptions::WorkingMonth());
+    return Charge(core, nullptr, account, serviceId, tariffId);
+}
+
+double TServiceCharges::GetPenaltyRate() {
+    return dm_.GetTarif(QStringLiteral("PROCPENI"), QStringLiteral("value"), QString());
+}
+
+void TServiceCharges::Report() {
+    if (runDepth_ == 0) errors_.Show();
+}
+
+void TServiceCharges::EndRun() {
+    if (runDepth_ > 0) --runDepth_;
+    Report();
+}

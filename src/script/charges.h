@@ -1,0 +1,249 @@
+// Service charges: the charge of one service for one account, by the service's compiled formula or by the
+// fixed method of its tariff's unit of measure.
+//
+// One charge core serves both callers: the working-month charge the register sums ask for (TServiceCharges,
+// installed in TDMform::Charges) and the charges of a period that scripts ask for (account_charges.h). Where the
+// two differ (VAT, the meter-in-place check of unit 5, writing volumes back, where the month's tariff value is
+// read, what a formula that does not compile leads to, which variables a formula starts with) the difference is
+// an option of the core, so each keeps its own behaviour.
+#pragma once
+
+#include "database/charges.h"
+#include "database/dmform.h"
+#include "script/analyzer.h"
+#include "script/script_tables.h"
+#include "script/tables.h"
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+// One charged service of the service list (`services` with `flag_nac` = 1).
+struct TServices {
+    int Id = 0;
+    int FlagEval = 0;  // 1: charged by its formula
+    QString Name;
+    QString NameShort;
+    QString Formula;  // the formula when FlagEval is 1 and it is not empty; else empty
+};
+
+// The compiled formula of one service. Its variable table lives as long as the slot: values a formula leaves in
+// its variables are still there when it runs for the next account.
+struct TInfoService {
+    QString Formula;
+    TOperList Code;
+    std::unique_ptr<TVars> Vars;
+    std::unique_ptr<TArrays> Arrays;
+    std::unique_ptr<TProcs> Procs;
+    int Count = 0;  // compiled operations; 0 = no formula or it did not compile
+};
+
+// What the charge methods read of an account row (`accounts` joined with its house).
+struct TChargeAccount {
+    QString Id;
+    QString Code;
+    QString Services;  // "service,second,tariff;" items
+    QString AccCount;  // shown in error messages only
+    int Residents = 0;
+    double SpaceTotal = 0;
+    double SpaceLiving = 0;
+    double SpaceHeated = 0;
+    bool Privatised = false;
+    bool Closed = false;
+    bool HouseCharged = true;  // the house's `flras` (as `sdm_flras`) is not 0
+    // From the dataset's current row. Columns the row does not carry read as 0 (a missing `sdm_flras` as a
+    // charged house).
+    static TChargeAccount FromRow(const sql::Dataset& row);
+};
+
+// The two ways of charging.
+struct TChargeOptions {
+    bool WithVat = false;             // add the rounded VAT where the tariff carries the VAT flag
+    bool MeterInPlaceForUnit5 = false;  // unit 5 counts the meter volume only when a meter is in place
+    bool WriteVolumes = false;        // the quantity of a fixed method is written as the month's volume<N>
+    bool TariffFromCache = true;      // the month's tariff value from the tariff cache, else from `priceval`
+    bool FormulaFallsBackToFixed = true;  // a formula that does not compile: the fixed method (else the error)
+    bool SlotVariables = true;        // formulas keep their own variables between runs (else standard variables)
+
+    // The working-month charge of one service (register sums, reports, account windows).
+    static TChargeOptions WorkingMonth() { return {true, true, true, true, true, true}; }
+    // The charges of a period computed inside a script's analyzer: no VAT, no volumes written.
+    static TChargeOptions Period() { return {false, false, false, false, false, false}; }
+};
+
+// Where the charge methods read meters and tariffs and write volumes. The per-call form asks the database
+// each time; a run over all accounts reads them once (charge_run.h).
+class TChargeData {
+public:
+    virtual ~TChargeData() = default;
+    virtual double TariffValue(int tariffId) = 0;           // the working month's value of a tariff
+    virtual double NormValue(const QString& alias) = 0;     // a norm tariff by alias ("NP_HV", "NP_GV")
+    virtual double MeterVolume(const QString& accountId, int serviceId) = 0;  // the working month's volume
+    virtual bool MeterInPlace(const QString& accountId, int serviceId) = 0;
+    virtual void WriteVolume(const QString& accountId, int serviceId, double volume) = 0;
+};
+
+// The per-call form over the data module.
+class TDmChargeData : public TChargeData {
+public:
+    TDmChargeData(TDMform& dm, bool tariffFromCache) : dm_(dm), fromCache_(tariffFromCache) {}
+    double TariffValue(int tariffId) override;
+    double NormValue(const QString& alias) override;
+    double MeterVolume(const QString& accountId, int serviceId) override;
+    bool MeterInPlace(const QString& accountId, int serviceId) override;
+    void WriteVolume(const QString& accountId, int serviceId, double volume) override;
+
+private:
+    TDMform& dm_;
+    bool fromCache_;
+};
+
+// The working month as a period of months.
+TDateRange WorkMonthRange();
+// The condition of an account's register row of the working month: "`idowner`=<id> and `date`=\"yyyymm\"".
+// Raises EScriptError when the id is not a whole number.
+QString WorkMonthVolumeCondition(const QString& accountId);
+
+// The fixed methods and VAT.
+class TChargeCore {
+public:
+    TChargeCore(TDMform& dm, TChargeData& data, const TChargeOptions& options)
+        : dm_(dm), data_(data), options_(options) {}
+
+    // The fixed method's amount rounded to 2 places (no VAT); 0 for tariff 0. Service 4 goes by the heated
+    // area (the total area when it is 0), service 6 by the combined volume, any other by the tariff's unit.
+    double FixedCharge(const TChargeAccount& account, int serviceId, int tariffId);
+    // Service 6: the tariff value times the residents when the tariff is not metered; else times the cold and
+    // hot water volumes (services 5 and 9), each metered or the norm per resident, rounded to 2 places.
+    double CombinedVolumeCharge(const TChargeAccount& account, int tariffId, double value);
+    // Value times the quantity of the unit: 1 total area, 2 living area, 3 residents, 4 one, 5 and 6 the meter
+    // volume; any other unit 0. Service 16 of a privatised account is 0.
+    double ChargeByUnit(const TChargeAccount& account, int serviceId, int unit, double value);
+    // Amount plus its VAT rounded on its own, when the options ask for VAT and the tariff carries the flag.
+    double AddVat(double amount, int tariffId) const;
+
+    const TChargeOptions& Options() const { return options_; }
+
+private:
+    double MeterVolume(const TChargeAccount& account, int serviceId);
+    void Volume(const TChargeAccount& account, int serviceId, double quantity);
+
+    TDMform& dm_;
+    TChargeData& data_;
+    TChargeOptions options_;
+};
+
+// Errors of a charge run, collected and shown once: errors that differ only by the account are shown as one
+// text naming all the accounts concerned.
+class TChargeErrors {
+public:
+    // Head + the accounts (joined by ", ") + Tail; an empty account adds nothing to the list.
+    void Add(const QString& head, const QString& account, const QString& tail);
+    bool Empty() const { return groups_.empty(); }
+    // The collected texts, one per group, in the order first met.
+    QStringList Texts() const;
+    // One error box with every text (nothing when there are none), then empties the list.
+    void Show();
+    void Clear() { groups_.clear(); }
+
+private:
+    struct Group {
+        QString Head, Tail;
+        QStringList Accounts;
+        int Count = 0;
+    };
+    std::vector<Group> groups_;
+};
+
+// The table list of the charge formulas: the registry's tables, read once, shared by every run of a formula. A
+// run starts with every table closed but `accounts`, which holds the caller's account row.
+class TChargeTables {
+public:
+    explicit TChargeTables(TDMform& dm) : dm_(dm) {}
+    // Rereads the registry (after a service or table was saved).
+    void Reload();
+    // Lends the list to the analyzer with the account row bound as its `accounts` record (copied; the caller's
+    // dataset is not moved). The analyzer's other tables open again on first use.
+    void Bind(TLexicalAnalyzer& an, const sql::Dataset& account);
+
+private:
+    TDMform& dm_;
+    TArrBaseInfo list_;
+    bool loaded_ = false;
+};
+
+// The service list and the compiled formulas of the main window, and the working-month charge of one service.
+// The main window owns it and installs it in the data module (TDMform::Charges).
+class TServiceCharges : public TChargeCalculator {
+public:
+    explicit TServiceCharges(TDMform& dm);
+    ~TServiceCharges() override;
+    TServiceCharges(const TServiceCharges&) = delete;
+    TServiceCharges& operator=(const TServiceCharges&) = delete;
+
+    // dm.Charges := this (undone when destroyed).
+    void Install();
+
+    std::vector<TServices> ServiceList;
+    std::map<int, TInfoService> ServiceSlots;  // by service id; cleared and rebuilt by InitServices
+    int FirstChargedService = 0;
+
+    // Rereads the charged services, rebuilds the list, the data module's five service lists and the slots, and
+    // compiles every formula. Compile errors are shown once, together.
+    void InitServices();
+    // Compiles the slot's formula; a failure leaves Count 0 (the service goes by its fixed method) and records
+    // the compile error.
+    void CompileService(int serviceId);
+    // Runs the service's formula for an account: unrounded; 0 after a run-time error (recorded).
+    double RasOneService(const QString& accountCode, int serviceId);
+    double RasOneService(const sql::Dataset& account, int serviceId);
+    // The working-month charge of the service for the dataset's current account row, VAT included.
+    double CalcServiceCharge(const sql::Dataset& account, int serviceId, int tariffId) override;
+    // The penalty percent of the working month ("PROCPENI").
+    double GetPenaltyRate();
+
+    // Errors met outside a run are shown at once; inside BeginRun/EndRun they are collected and EndRun shows
+    // them in one box.
+    void BeginRun() { ++runDepth_; }
+    void EndRun();
+    TChargeErrors& Errors() { return errors_; }
+    TChargeTables& Tables() { return tables_; }
+    TDMform& DM() { return dm_; }
+
+    // The shared parts of a formula run (also used by the run over all accounts with its own analyzer).
+    const TInfoService* CompiledSlot(int serviceId) const;
+    // Runs the slot on the analyzer (lent the slot's tables and the account row); 0 after a recorded error.
+    double RunSlot(TLexicalAnalyzer& an, const TInfoService& slot, int serviceId, const sql::Dataset& account);
+    // The fixed-method error of an account, recorded.
+    void FixedError(int serviceId, const TChargeAccount& account, const std::exception& e);
+    // The working-month charge with the given core (its data and options); formulas run on the analyzer when
+    // one is given, else on a fresh one.
+    double Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, const sql::Dataset& account, int serviceId,
+                  int tariffId);
+
+private:
+    void Report();
+
+    TDMform& dm_;
+    TChargeTables tables_;
+    TChargeErrors errors_;
+    int runDepth_ = 0;
+};
+
+// Collects the errors of a run over many accounts and shows them once at its end.
+class TChargeRunScope {
+public:
+    explicit TChargeRunScope(TServiceCharges& charges) : charges_(charges) { charges_.BeginRun(); }
+    ~TChargeRunScope() { charges_.EndRun(); }
+    TChargeRunScope(const TChargeRunScope&) = delete;
+    TChargeRunScope& operator=(const TChargeRunScope&) = delete;
+
+private:
+    TServiceCharges& charges_;
+};
+
+// The charged services as the service list reads them (for tools and windows without a main window).
+std::vector<TServices> ReadServiceList(TDMform& dm);
