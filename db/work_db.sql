@@ -1650,5 +1650,7 @@ INSERT INTO `files` (`type`, `alias`, `name`, `ref`, `date_mode`, `comment`, `st
     '"Name"="date_upd","Caption"="Дата модификации","Type"="DT","Len"="19","Lock"="y";',
     '"Name"="author","Caption"="Автор","Type"="N","Len"="11","Ref"="users","Unsigned"="y","Lock"="y";'),
    now(), 1);
+-- Scripts name the personal accounts "acc" (the current alias of a new analyzer).
+UPDATE `files` SET `synonym`='acc' WHERE `alias`='accounts';
 
 COMMIT;

@@ -1,6 +1,15 @@
 // scriptrun: compiles a script as a main script, runs it and prints what it showed and what it gave.
 //
-//   scriptrun [--template DOC] [--document OUT] FILE
+//   scriptrun [--db mysql://USER:PASSWORD@HOST:PORT/DATABASE [--account CODE] [--proc LIBRARY]]
+//             [--template DOC] [--document OUT] FILE
+//
+// --db runs the script against an information base: the working month is its `setup` row's, the standard
+// variables are set for it, scripts read and write its tables. A password left out of the address is read from
+// the environment variable BILLING_DB_PASSWORD (so it need not appear in the process list). --account binds the
+// personal account with that code as the script's current account, in its charge environment (the month's
+// tariffs, the service formulas as procedures, the services of the fixed methods), so that ACCRUALS and
+// LISTNACSERV give the account's charges; --proc compiles the procedure library in LIBRARY (PROCEDURE/FUNCTION
+// blocks) first, so the script can call them.
 //
 // --template loads DOC (our container, RTF or HTML) as the report document the script fills (FINDTABLE finds its
 // tables). --document writes the report document after the run, the tables the script created appended at its
@@ -22,11 +31,17 @@
 #include "platform/richdoc/writers.h"
 #include "script/builtins.h"
 #include "script/builtins_reporttables.h"
+#include "script/account_charges.h"
+#include "script/charges.h"
+#include "script/environment.h"
+#include "script/script_tables.h"
 #include "tool_io.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <charconv>
 
@@ -79,25 +94,61 @@ bool WriteDocument(const richdoc::Document& doc, const QString& path, QString* e
     return richdoc::SaveContainerFile(doc, path, error);
 }
 
+// Connects the data module to the information base of a mysql:// address and sets the working month from its
+// `setup` row. False after printing why.
+bool OpenDatabase(const QString& address, MapShell& shell, TDMform& dm) {
+    const QUrl url(address);
+    if (!url.isValid() || url.scheme() != QLatin1String("mysql") || url.path().size() < 2) {
+        std::fprintf(stderr, "scriptrun: bad address %s\n", qPrintable(address));
+        return false;
+    }
+    QString password = url.password();
+    if (password.isEmpty()) password = qEnvironmentVariable("BILLING_DB_PASSWORD");
+    const QString database = url.path().mid(1);
+    if (!dm.Connection(url.host(), QStringLiteral("mysql-5"), url.userName(), password, database, url.port(3306)))
+        return false;
+    try {
+        auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` order by `id` limit 1")});
+        const double month = setup->IsEmpty() ? 0 : setup->AsDateTime(QStringLiteral("date_calc"));
+        if (month > 0) {
+            int y = 0, m = 0, d = 0;
+            tdt::DecodeDate(month, y, m, d);
+            shell.WorkDate = tdt::EncodeDate(y, m, 1);
+        }
+    } catch (const sql::Error& e) {
+        std::fprintf(stderr, "scriptrun: %s\n", qPrintable(e.Message()));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Documents lay out text with fonts, which needs a GUI application; no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QString templatePath, documentPath, path;
+    QString templatePath, documentPath, path, dbAddress, accountCode, procPath;
     bool usage = false;
     for (int i = 1; i < argc && !usage; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if ((arg == QLatin1String("--template") || arg == QLatin1String("--document")) && i + 1 < argc)
             (arg == QLatin1String("--template") ? templatePath : documentPath) = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--db") && i + 1 < argc)
+            dbAddress = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--account") && i + 1 < argc)
+            accountCode = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--proc") && i + 1 < argc)
+            procPath = QString::fromLocal8Bit(argv[++i]);
         else if (path.isEmpty() && !arg.startsWith(QLatin1String("--")))
             path = arg;
         else
             usage = true;
     }
-    if (usage || path.isEmpty()) {
-        std::fputs("usage: scriptrun [--template DOC] [--document OUT] FILE\n", stderr);
+    if (usage || path.isEmpty() || (dbAddress.isEmpty() && !(accountCode.isEmpty() && procPath.isEmpty()))) {
+        std::fputs("usage: scriptrun [--db mysql://USER:PASSWORD@HOST:PORT/DATABASE [--account CODE] "
+                   "[--proc LIBRARY]] [--template DOC] [--document OUT] FILE\n",
+                   stderr);
         return 64;
     }
     QFile file(path);
@@ -109,13 +160,64 @@ int main(int argc, char** argv) {
 
     PrintingMessages messages;
     SetMessageService(&messages);
-    TVars vars;
+    MapShell shell;
+    SetShell(&shell);
+    TDMform dm(shell);
+    if (!dbAddress.isEmpty() && !OpenDatabase(dbAddress, shell, dm)) return 69;
+    std::unique_ptr<TVars> vars = dbAddress.isEmpty()
+                                      ? std::make_unique<TVars>()
+                                      : CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
     TArrays arrays;
-    TProcs procs;
+    std::unique_ptr<TProcs> procs = std::make_unique<TProcs>();
+    QStringList library;
+    if (!procPath.isEmpty()) {
+        QFile lib(procPath);
+        if (!lib.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "scriptrun: cannot read %s\n", qPrintable(procPath));
+            return 66;
+        }
+        library = ReadScript(lib.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    }
+    // With an account the script runs in that account's charge environment: the month's tariffs, every service
+    // formula as a procedure "EvalService<id>" besides the library, the services of the fixed methods, and the
+    // working-month charges of the register sums.
+    TServiceCharges charges(dm);
+    QString fixedServices;
+    qint64 accountId = 0, houseId = 0;
+    try {
+        if (!accountCode.isEmpty()) {
+            dm.DefTarifs(shell.WorkDate);
+            shell.VatPercent = dm.GetNDS();
+            dm.InitListNacService();
+            charges.InitServices();
+            charges.Install();
+            auto acc = dm.OpenRead({QStringLiteral("select `id`, `addres` from `accounts` where `code`=:code")},
+                                   {{QStringLiteral("code"), accountCode}});
+            if (acc->IsEmpty()) {
+                std::fprintf(stderr, "scriptrun: no account %s\n", qPrintable(accountCode));
+                return 65;
+            }
+            accountId = acc->AsInteger("id");
+            houseId = acc->AsInteger("addres");
+            library = BuildServiceScript(dm, charges.ServiceList, &library, fixedServices, QString());
+        }
+        if (!library.isEmpty()) procs = CompileProcFile(library, *vars, arrays);
+    } catch (const ESyntaxError& e) {
+        Print(QStringLiteral("error: ") + e.Text() + QLatin1Char('\n'));
+        return 1;
+    } catch (const std::exception& e) {
+        Print(QStringLiteral("error: ") + ScriptErrorMessage(e) + QLatin1Char('\n'));
+        return 2;
+    }
     TLexicalAnalyzer analyzer;
-    analyzer.Vars = &vars;
+    analyzer.Vars = vars.get();
     analyzer.Arrays = &arrays;
-    analyzer.Procs = &procs;
+    analyzer.Procs = procs.get();
+    if (!dbAddress.isEmpty()) {
+        analyzer.DM = &dm;
+        ScriptTables(analyzer).AccountCode = accountCode;
+        if (accountId > 0) BindChargeAccount(analyzer, accountId, houseId, fixedServices);
+    }
     if (!templatePath.isEmpty()) {
         const richdoc::LoadResult loaded = richdoc::LoadDocumentFile(templatePath, ReportDocument(analyzer));
         if (!loaded.ok) {
@@ -147,5 +249,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetMessageService(nullptr);
+    SetShell(nullptr);
     return 0;
 }

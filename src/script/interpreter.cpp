@@ -5,6 +5,7 @@
 // afresh in every run; within a run, entering a FOR from its start statement (not from its ENDFOR) also starts
 // it afresh, so a loop left by EXIT or RETURN restarts from its start value.
 #include "script/analyzer.h"
+#include "script/script_tables.h"
 
 #include "common/dates.h"
 #include "common/messages.h"
@@ -93,6 +94,7 @@ inline const Value& TLexicalAnalyzer::OperandRef(const TOperand& a, Frame& f, in
 }
 
 const Value& TLexicalAnalyzer::FieldOperand(const TOperand& a, Frame& f, int scratch) {
+    if (!Fields && DM) ScriptTables(*this);  // an analyzer on a database reads the registry's tables
     if (!Fields) throw EScriptError(QStringLiteral("No table is open for the field ") + a.Alias + "." + a.Field);
     f.scratch[scratch] = Fields->ReadField(*this, a.Alias, a.Field);
     return f.scratch[scratch];
@@ -342,6 +344,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
 
         case op::Replace: {
             const Value& a = right(o);
+            if (!Fields && DM) ScriptTables(*this);
             if (!Fields)
                 throw EScriptError(QStringLiteral("No table is open for the field ") + o.Operand1.Alias + "." +
                                    o.Operand1.Field);

@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -68,9 +70,11 @@ public:
     int IndexOfAlias(const QString& name) const;
     // Runs a script's own SELECT as the dataset of the table after its FROM; returns the row count.
     int OpenSelect(const QString& sql);
-    // Reopens the alias's table on "select * from `<table>` where <condition>" (the `accounts` form for that
-    // alias); returns the row count.
-    int ReopenWhere(const QString& alias, const QString& condition);
+    // Reopens the alias's table (the current alias when empty) on "select * from `<table>` where <condition>"
+    // (for `accounts` the joined form, the condition on `acc`), params bound; returns the row count.
+    int ReopenWhere(const QString& alias, const QString& condition, const QVariantMap& params = {});
+    // The `id` of the dataset's current row as text; empty when there is none.
+    static QString CurrentId(const sql::Dataset& ds);
 
     // ---- fields
     ::Value ReadField(TLexicalAnalyzer& an, const QString& alias, const QString& field) override;
@@ -100,6 +104,7 @@ private:
     sql::Dataset* Data(int index) const;
     sql::Query& NewQuery(int index);
     static QStringList AccountsSelect();
+    int ColumnOf(const sql::Dataset& ds, const QString& field);
 
     TLexicalAnalyzer* an_ = nullptr;
     TArrBaseInfo own_;
@@ -109,14 +114,15 @@ private:
     int lastOpened_ = -1;
     std::vector<TIQuery> filters_;
     std::vector<TUpdates> updates_;
+    std::map<std::pair<const sql::Dataset*, QString>, int> columns_;  // column ordinals by dataset and name
 };
 
 // The analyzer's table state, made on first use; it becomes the analyzer's field source when it has none.
 TScriptTables& ScriptTables(TLexicalAnalyzer& an);
 
 // SQL texts given by scripts (conditions, orders, QUERY statements) are SQL by design, but one call runs one
-// statement: raises EScriptError "Only one SQL statement may be given: <text>" when the text holds a ";"
-// outside quotes, back-quotes and comments (a trailing one included).
+// statement: raises EScriptError "Only one SQL statement may be given: <text>" when a ";" outside quotes,
+// back-quotes and comments is followed by anything but blanks.
 void CheckSingleStatement(const QString& sql);
 // Lower-cases a condition or order outside its quoted literals (their case is data: '%Y', LIKE patterns).
 QString LowerOutsideQuotes(const QString& sql);

@@ -1,4 +1,6 @@
 // The scriptrun tool: result lines of each kind, messages shown during the run, and the two error exits.
+#include "support/testdb.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -60,4 +62,33 @@ TEST(ScriptRunTool, ErrorsExitWithTheirCodes) {
     const Outcome run = RunTool("x = 1 / 0");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output, "error: Division by zero\n");
+}
+
+// With --db the script runs on an information base: its working month, the account bound by code, a procedure
+// library compiled first.
+TEST(ScriptRunTool, RunsAgainstAnInformationBase) {
+    testing_support::ScratchDatabase db;
+    db.Conn().Execute("update `setup` set `date_calc`='2025-03-01'");
+    db.Conn().Execute("insert into `accounts` (`id`, `code`, `last_name`) values (41, '0041', 'Sokolov')");
+    db.Conn().Commit();
+    QTemporaryDir dir;
+    const QString lib = dir.filePath("lib.prg"), script = dir.filePath("main.prg");
+    QFile l(lib), s(script);
+    l.open(QIODevice::WriteOnly);
+    l.write("PROCEDURE Greet\nPARAMETERS who\nRETURN \"Hello, \" + who\n");
+    l.close();
+    s.open(QIODevice::WriteOnly);
+    s.write("RETURN Greet(acc.last_name) + \" \" + DTOC(ДатНач) + STR(RECNO(\"acc\"), 3)");
+    s.close();
+    const auto p = db.Params();
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BILLING_DB_PASSWORD", p.password);  // kept out of the command line
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(BILLING_BIN_DIR "/scriptrun"),
+              {"--db", QStringLiteral("mysql://%1@%2:%3/%4").arg(p.user, p.host).arg(p.port).arg(p.database),
+               "--account", "0041", "--proc", lib, script});
+    run.waitForFinished(30000);
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()), "C Hello, Sokolov 01.03.2025 41\n");
 }
