@@ -110,8 +110,9 @@ double WithPeriodCore(TLexicalAnalyzer& an, F f) {
             an.ChargePeriodKey = key;
         }
     } restore{an, saved, savedKey};
-    TDmChargeData data(dm, false);
-    TChargeCore core(dm, data, TChargeOptions::Period());
+    const TChargeOptions options = TChargeOptions::Period();
+    TDmChargeData data(dm, options.TariffFromCache);
+    TChargeCore core(dm, data, options);
     return f(core, CurrentAccount(an));
 }
 

@@ -4,7 +4,10 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "script/account_charges.h"
 #include "script/builtins.h"
+#include "script/environment.h"
+#include "script/script_tables.h"
 
 namespace {
 
@@ -99,36 +102,17 @@ bool TBulkChargeData::Flush(TChargeErrors& errors) {
     return ok;
 }
 
-bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
-    TDMform& dm = charges_.DM();
-    TChargeRunScope scope(charges_);
-    TBulkChargeData data(dm);
-    bool ok = true;
-    try {
-        data.Load();
-    } catch (const std::exception& e) {
-        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
-        return false;
-    }
-    TChargeCore core(dm, data, TChargeOptions::WorkingMonth());
-    TLexicalAnalyzer analyzer;  // every formula run of the run
-
+bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row)>& onRow) {
     // The accounts stream on a connection of their own while the formulas and the writes use the main one.
     sql::Connection stream;
     std::unique_ptr<sql::RowStream> rows;
     try {
-        stream.Connect(dm.ConnectSettings());
+        stream.Connect(charges_.DM().ConnectSettings());
         rows = stream.Stream(QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id` "
                                             "from `accounts` as `acc` "
                                             "left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "
                                             "order by acc.id"));
-    } catch (const std::exception& e) {
-        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
-        return false;
-    }
-    const std::vector<sql::FieldInfo> fields = rows->Fields();
-    int inBatch = 0;
-    try {
+        const std::vector<sql::FieldInfo> fields = rows->Fields();
         while (rows->Next()) {
             std::vector<std::optional<QByteArray>> cells;
             cells.reserve(fields.size());
@@ -138,27 +122,78 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
             one.push_back(std::move(cells));
             sql::Dataset row(fields, std::move(one));
             row.First();
-
-            TAccountCharges result;
-            result.Id = row.AsInteger("id");
-            result.Code = row.AsString("code");
-            const QStringList items = row.AsString("services").split(QLatin1Char(';'));
-            for (const QString& item : items) {
-                if (item.trimmed().isEmpty()) continue;
-                const QStringList parts = item.split(QLatin1Char(','));
-                const int service = StrToInt(parts.value(0));
-                const int tariff = StrToInt(parts.value(2));
-                result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, service, tariff));
-            }
-            if (sink) sink(result);
-            if (++inBatch >= BatchSize) {
-                ok = data.Flush(charges_.Errors()) && ok;
-                inBatch = 0;
-            }
+            onRow(row);
         }
+    } catch (const ESyntaxError&) {
+        throw;
     } catch (const std::exception& e) {
         charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
-        ok = false;
+        return false;
     }
+    return true;
+}
+
+bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
+    TDMform& dm = charges_.DM();
+    TChargeRunScope scope(charges_);
+    TBulkChargeData data(dm);
+    try {
+        data.Load();
+    } catch (const std::exception& e) {
+        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
+        return false;
+    }
+    TChargeCore core(dm, data, TChargeOptions::WorkingMonth());
+    TLexicalAnalyzer analyzer;  // every formula run of the run
+    bool ok = true;
+    int inBatch = 0;
+    ok = StreamAccounts([&](const sql::Dataset& row) {
+        TAccountCharges result;
+        result.Id = row.AsInteger("id");
+        result.Code = row.AsString("code");
+        const QStringList items = row.AsString("services").split(QLatin1Char(';'));
+        for (const QString& item : items) {
+            if (item.trimmed().isEmpty()) continue;
+            const QStringList parts = item.split(QLatin1Char(','));
+            const int service = StrToInt(parts.value(0));
+            const int tariff = StrToInt(parts.value(2));
+            result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, service, tariff));
+        }
+        if (sink) sink(result);
+        if (++inBatch >= BatchSize) {
+            ok = data.Flush(charges_.Errors()) && ok;
+            inBatch = 0;
+        }
+    }) && ok;
     return data.Flush(charges_.Errors()) && ok;
+}
+
+bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink) {
+    TDMform& dm = charges_.DM();
+    TArrays arrays;
+    auto vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
+    QString fixedList;
+    const QStringList script = BuildServiceScript(dm, charges_.ServiceList, nullptr, fixedList, QString());
+    auto procs = CompileProcFile(script, *vars, arrays);
+    auto an = CreateAnalyzer(QStringLiteral("Calculate services"), *vars, arrays, *procs);
+    an->DM = &dm;
+    ChargeState(*an).FixedServices = fixedList;
+    TChargeRunScope scope(charges_);
+    TChargeTables tables(dm);
+    bool ok = true;
+    ok = StreamAccounts([&](const sql::Dataset& row) {
+        const qint64 id = row.AsInteger("id");
+        try {
+            tables.Bind(*an, row, QStringLiteral("houses"));
+            ScriptTables(*an).OpenTableById(QStringLiteral("houses"), row.AsInteger("addres"));
+            QString list;
+            ServiceCharges(*an, list);
+            if (sink) sink(id, list);
+        } catch (const std::exception& e) {
+            charges_.Errors().Add(ScriptErrorMessage(e) + QStringLiteral(" ("), row.AsString("code"),
+                                  QStringLiteral(")"));
+            ok = false;
+        }
+    }) && ok;
+    return ok;
 }

@@ -54,6 +54,17 @@ public:
     // of volumes could not be written.
     bool Run(const std::function<void(const TAccountCharges&)>& sink);
 
+    // The working month's service-amount list of every account (in id order) as CalcAccountCharges gives it (no
+    // VAT, nothing written; the form month closing uses): one analyzer prepared once with the standard variables
+    // and every formula compiled as a procedure with library 1, each streamed account bound in turn as its
+    // `accounts` record with its house current. A formula that does not compile raises ESyntaxError before any
+    // account is computed; other errors are shown once at the end, and the result is false.
+    bool RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink);
+
 private:
+    // Streams the accounts joined with their houses, in id order, each as a one-row dataset; false after a
+    // recorded error.
+    bool StreamAccounts(const std::function<void(const sql::Dataset& row)>& onRow);
+
     TServiceCharges& charges_;
 };

@@ -247,14 +247,14 @@ sql::Dataset AccountRowCopy(const sql::Dataset& source, const sql::Dataset& shap
 
 }  // namespace
 
-void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account) {
+void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, const QString& keepOpen) {
     if (!loaded_) Reload();
     int accounts = -1;
     for (int i = 0; i < static_cast<int>(list_.size()); ++i) {
         auto& e = list_[static_cast<std::size_t>(i)];
         if (e.Alias == QLatin1String("accounts"))
             accounts = i;
-        else
+        else if (e.Alias != keepOpen)
             e.Opened = false;  // opens again on first use, as in a fresh table list
     }
     TScriptTables& tables = ScriptTables(an);
@@ -444,8 +444,9 @@ double TServiceCharges::Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, co
 }
 
 double TServiceCharges::CalcServiceCharge(const sql::Dataset& account, int serviceId, int tariffId) {
-    TDmChargeData data(dm_, true);
-    TChargeCore core(dm_, data, TChargeOptions::WorkingMonth());
+    const TChargeOptions options = TChargeOptions::WorkingMonth();
+    TDmChargeData data(dm_, options.TariffFromCache);
+    TChargeCore core(dm_, data, options);
     return Charge(core, nullptr, account, serviceId, tariffId);
 }
 

@@ -59,19 +59,21 @@ struct TChargeAccount {
     static TChargeAccount FromRow(const sql::Dataset& row);
 };
 
-// The two ways of charging.
+// The two ways of charging. The other two differences lie in how the formulas are prepared: the working month
+// compiles each formula into a slot of its own whose variables live from run to run, and charges a service whose
+// formula does not compile by its fixed method (TServiceCharges); the period compiles the formulas as procedures
+// of the analyzer's procedure table over the standard variables, and a formula that does not compile ends the
+// preparation (BuildServiceScript, CompileProcFile).
 struct TChargeOptions {
-    bool WithVat = false;             // add the rounded VAT where the tariff carries the VAT flag
+    bool WithVat = false;               // add the rounded VAT where the tariff carries the VAT flag
     bool MeterInPlaceForUnit5 = false;  // unit 5 counts the meter volume only when a meter is in place
-    bool WriteVolumes = false;        // the quantity of a fixed method is written as the month's volume<N>
-    bool TariffFromCache = true;      // the month's tariff value from the tariff cache, else from `priceval`
-    bool FormulaFallsBackToFixed = true;  // a formula that does not compile: the fixed method (else the error)
-    bool SlotVariables = true;        // formulas keep their own variables between runs (else standard variables)
+    bool WriteVolumes = false;          // the quantity of a fixed method is written as the month's volume<N>
+    bool TariffFromCache = true;        // the month's tariff value from the tariff cache, else from `priceval`
 
     // The working-month charge of one service (register sums, reports, account windows).
-    static TChargeOptions WorkingMonth() { return {true, true, true, true, true, true}; }
+    static TChargeOptions WorkingMonth() { return {true, true, true, true}; }
     // The charges of a period computed inside a script's analyzer: no VAT, no volumes written.
-    static TChargeOptions Period() { return {false, false, false, false, false, false}; }
+    static TChargeOptions Period() { return {false, false, false, false}; }
 };
 
 // Where the charge methods read meters and tariffs and write volumes. The per-call form asks the database
@@ -166,8 +168,8 @@ public:
     // Rereads the registry (after a service or table was saved).
     void Reload();
     // Lends the list to the analyzer with the account row bound as its `accounts` record (copied; the caller's
-    // dataset is not moved). The analyzer's other tables open again on first use.
-    void Bind(TLexicalAnalyzer& an, const sql::Dataset& account);
+    // dataset is not moved). The analyzer's other tables (but the one of alias KeepOpen) open again on first use.
+    void Bind(TLexicalAnalyzer& an, const sql::Dataset& account, const QString& keepOpen = QString());
 
 private:
     TDMform& dm_;

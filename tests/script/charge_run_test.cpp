@@ -1,6 +1,8 @@
-// The run over all accounts gives the amounts and volumes of the per-call charge, to the kopeck.
+// The runs over all accounts give the amounts, lists and volumes of the per-call routines, to the kopeck.
 #include "charges_fixture.h"
+#include "script/account_charges.h"
 #include "script/charge_run.h"
+#include "script/environment.h"
 
 #include <cmath>
 
@@ -8,6 +10,18 @@ namespace {
 
 class ChargeRunTest : public ChargesFixture {
 protected:
+    // More accounts in the charged house, with meters and formulas, among them one whose formula fails.
+    void AddAccounts() {
+        Sql({"insert into `accounts` (`id`, `code`, `addres`, `space_total`, `space_living`, `num_act`, `services`) "
+             "values (106, '106', 1, 33.3, 20, 4, '1,0,10;3,0,12;6,0,18;10,0,15;8,0,14;12,0,24;20,0,26;22,0,13;'), "
+             "(107, '107', 1, 70, 50, 5, '6,0,19;4,0,17;16,0,23;13,0,25;22,0,13;23,0,13;')",
+             "insert into `reg_accounts` (`idowner`, `date`) values (106, '202003'), (107, '202003')",
+             "insert into `counters` (`id`, `idowner`, `service`, `number`, `date_start`, `date_end`) values "
+             "(6, 106, 10, 1, '2019-01-01', '0000-00-00'), (7, 106, 8, 1, '2020-03-31', '0000-00-00'), "
+             "(8, 106, 5, 1, '2019-01-01', '0000-00-00'), (9, 106, 10, 2, '2019-01-01', '0000-00-00')",
+             "insert into `countersval` (`idowner`, `date_month`, `value`, `volume`) values "
+             "(6, '202003', 1, 1.125), (9, '202003', 1, 2.5), (7, '202003', 1, 3.333), (8, '202003', 1, 4.75)"});
+    }
     // Every volume column of the March register rows, by account.
     std::map<qint64, std::vector<double>> Volumes() {
         std::map<qint64, std::vector<double>> out;
@@ -21,16 +35,7 @@ protected:
 };
 
 TEST_F(ChargeRunTest, RunOverAllAccountsMatchesThePerCallCharges) {
-    // More accounts in the charged house, with meters, so batches of two split the run.
-    Sql({"insert into `accounts` (`id`, `code`, `addres`, `space_total`, `space_living`, `num_act`, `services`) "
-         "values (106, '106', 1, 33.3, 20, 4, '1,0,10;3,0,12;6,0,18;10,0,15;8,0,14;12,0,24;20,0,26;22,0,13;'), "
-         "(107, '107', 1, 70, 50, 5, '6,0,19;4,0,17;16,0,23;13,0,25;22,0,13;23,0,13;')",
-         "insert into `reg_accounts` (`idowner`, `date`) values (106, '202003'), (107, '202003')",
-         "insert into `counters` (`id`, `idowner`, `service`, `number`, `date_start`, `date_end`) values "
-         "(6, 106, 10, 1, '2019-01-01', '0000-00-00'), (7, 106, 8, 1, '2020-03-31', '0000-00-00'), "
-         "(8, 106, 5, 1, '2019-01-01', '0000-00-00'), (9, 106, 10, 2, '2019-01-01', '0000-00-00')",
-         "insert into `countersval` (`idowner`, `date_month`, `value`, `volume`) values "
-         "(6, '202003', 1, 1.125), (9, '202003', 1, 2.5), (7, '202003', 1, 3.333), (8, '202003', 1, 4.75)"});
+    AddAccounts();
     TServiceCharges calc(dm);
 
     // Per call, account by account, item by item.
@@ -52,7 +57,7 @@ TEST_F(ChargeRunTest, RunOverAllAccountsMatchesThePerCallCharges) {
     const auto perCallVolumes = Volumes();
     const QStringList perCallErrors = rec.Texts();
 
-    // The run, from fresh formula variables and cleared volumes.
+    // The run, from fresh formula variables and cleared volumes; batches of two accounts.
     ClearVolumes();
     rec.Clear();
     calc.InitServices();
@@ -66,11 +71,45 @@ TEST_F(ChargeRunTest, RunOverAllAccountsMatchesThePerCallCharges) {
     EXPECT_EQ(run, perCall);
     EXPECT_EQ(Volumes(), perCallVolumes);
     EXPECT_EQ(rec.Texts(), perCallErrors);
-    // The run did charge something, wrote volumes and met the text formula of account 107 once.
+    // The run did charge, wrote volumes and met the text formula of account 107 once.
     EXPECT_EQ(run.at(106).front(), (std::pair<int, qint64>{1, 6660}));
     EXPECT_EQ(Volumes().at(106).at(9), 3.625);  // volume10: two meters of service 10
     ASSERT_EQ(perCallErrors.size(), 1);
     EXPECT_TRUE(perCallErrors[0].contains("Лицевой счет 107\r")) << perCallErrors[0];
+}
+
+// The period form over all accounts gives the lists of the per-call routine on one prepared analyzer, as month
+// closing computes them.
+TEST_F(ChargeRunTest, PeriodListsOfAllAccountsMatchThePerCallLists) {
+    AddAccounts();
+    Sql({"update `accounts` set `services`=concat(`services`, '22,0,13;') where `id` in (104, 105)"});
+    TServiceCharges calc(dm);
+    calc.InitServices();
+
+    std::map<qint64, QString> perCall;
+    {
+        TArrays arrays;
+        auto vars = CreateStdVars(QStringLiteral("e"), QStringLiteral("202003"), QStringLiteral("202003"));
+        QString fixed;
+        auto procs = CompileProcFile(BuildServiceScript(dm, calc.ServiceList, nullptr, fixed, QString()), *vars, arrays);
+        auto an = CreateAnalyzer(QStringLiteral("Calculate services"), *vars, arrays, *procs);
+        an->DM = &dm;
+        auto accounts = dm.OpenRead({"select id, addres from accounts where id <> 107 order by id"});
+        for (accounts->First(); !accounts->Eof(); accounts->Next()) {
+            BindChargeAccount(*an, accounts->AsInteger("id"), accounts->AsInteger("addres"), fixed);
+            ServiceCharges(*an, perCall[accounts->AsInteger("id")]);
+        }
+    }
+    // Account 107's text formula ends its computation with an error, which the run reports once.
+    std::map<qint64, QString> run;
+    TChargeRun bulk(calc);
+    EXPECT_FALSE(bulk.RunPeriodLists([&](qint64 id, const QString& list) { run[id] = list; }));
+    EXPECT_EQ(run, perCall);
+    EXPECT_EQ(Amounts(run.at(105)).count(22), 0u);  // a procedure's variables do not outlive its call
+    EXPECT_EQ(Amounts(run.at(106)).at(1), 66.6);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.endsWith(" (107)")) << rec.boxes[0].text;
+    for (int n = 1; n <= kMaxService; ++n) EXPECT_EQ(Volume(105, n), -1);
 }
 
 }  // namespace
