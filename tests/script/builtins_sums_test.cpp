@@ -143,3 +143,12 @@ TEST_F(SumBuiltins, FirstRegisterMonth) {
     EXPECT_DOUBLE_EQ(r.Run("DATEWORK(17)").ToDate(), tdt::EncodeDate(2023, 11, 1));
     EXPECT_DOUBLE_EQ(r.Run("ДАТАНАЧАЛАРАСЧЕТА()").ToDate(), tdt::EncodeDate(2023, 5, 1));
 }
+
+TEST_F(SumBuiltins, ChargesOfArchivedMonthsComeFromTheRegister) {
+    Sql({"insert into `reg_accounts` (`idowner`, `date`, `sum`, `sum3`, `sum5`) values "
+         "(17, '202401', 15, 10, 5), (17, '202402', 20, 20, 0), (17, '202312', 1000, 1000, 0), "
+         "(18, '202401', 700, 700, 0)"});
+    SetPeriod(2024, 1, 2024, 2);  // before the working month: nothing is computed
+    CheckNumbers({{"ACCRUALS()", 35}, {"СУМНАЧ(3)", 30}, {"ACCRUALS(5, 4)", 5}});
+    EXPECT_EQ(Text("LISTNACSERV()"), "3,30;5,5;");
+}
