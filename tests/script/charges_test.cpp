@@ -158,3 +158,29 @@ TEST_F(WorkingMonthCharges, InstalledInTheDataModuleForTheRegisterSums) {
 TEST_F(WorkingMonthCharges, PenaltyRateIsTheMonthsProcpeni) { EXPECT_DOUBLE_EQ(calc.GetPenaltyRate(), 0.1); }
 
 }  // namespace
+
+namespace {
+
+// Errors that differ only by the account make one text; a long run names its first twenty accounts and the count.
+TEST(ChargeErrors, GroupsByTextAndNamesTheAccounts) {
+    TChargeErrors errors;
+    for (int i = 1; i <= 25; ++i) errors.Add("head ", QString::number(i), " tail");
+    errors.Add("head ", "3", " tail");  // an account met twice is named once
+    errors.Add("head ", "1", " other tail");
+    errors.Add("compile error", "", "");
+    const QStringList texts = errors.Texts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], "head 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 ... (25) tail");
+    EXPECT_EQ(texts[1], "head 1 other tail");
+    EXPECT_EQ(texts[2], "compile error");
+
+    ScopedMessageRecorder rec;
+    errors.Show();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, texts.join("\r\r"));
+    EXPECT_TRUE(errors.Empty());
+    errors.Show();
+    EXPECT_EQ(rec.boxes.size(), 1u);
+}
+
+}  // namespace
