@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/script_tables.h"
 
 #include <QList>
 #include <QSet>
@@ -187,6 +188,18 @@ Value PaySubService(TCall& c) {
     return Value(split);
 }
 
+// CALCULATEPENALTY(Date): the penalty of the current account for Date's month up to Date, counted at most to
+// the last day of the working month.
+Value CalculatePenalty(TCall& c) {
+    TDMform& dm = DataModule(c);
+    double date = c.D(0);
+    const double lastDay = WorkPeriodDate(QStringLiteral("max"));
+    if (date >= lastDay + 1) date = lastDay;
+    sql::Dataset* account = ScriptTables(c.An).AccountDataSet();
+    if (!account || account->IsEmpty() || account->Eof()) return Value(0.0);
+    return Value(dm.CalculatePeni(*account, static_cast<quint16>(DayOfDate(date)), DateTimeToKey(1, QString(), date)));
+}
+
 }  // namespace
 
 void RegisterPaymentBuiltins(TBuiltinTable& accounting) {
@@ -197,6 +210,7 @@ void RegisterPaymentBuiltins(TBuiltinTable& accounting) {
     accounting.Set(23, Kladr);
     accounting.Set(58, PayServ);
     accounting.Set(62, AddStr);
+    accounting.Set(79, CalculatePenalty);
     accounting.Set(100, SortList);
     accounting.Set(106, ListByTemplate);
     accounting.Set(107, SystemEndOfMonth);

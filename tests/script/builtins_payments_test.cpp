@@ -3,6 +3,7 @@
 // penalty against payment rows of a scratch database.
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
+#include "script/script_tables.h"
 #include "script_fixture.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,29 @@ TEST_F(PaymentDbBuiltins, FailedSplitWriteStopsTheScript) {
     EXPECT_EQ(PayRow(spread)->AsFloat("sum3"), 7.0);
 }
 
+TEST_F(PaymentDbBuiltins, PenaltyIsCountedAtMostToTheEndOfTheWorkingMonth) {
+    shell.PenaltyPercent = 0.1;  // 0.1 % a day of the debt of 400: 0.40 a day
+    ScriptTables(r.an).AccountId = QStringLiteral("5");
+    const struct {
+        const char* date;
+        double expected;
+    } cases[] = {
+        {"10.03.2021", 4.0},
+        {"31.03.2021", 12.4},
+        {"01.04.2021", 12.4},  // after the working month: up to 31.03
+        {"15.06.2022", 12.4},
+        {"10.02.2021", 0.0},   // a month without a register row owes nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(QStringLiteral("RETURN CALCULATEPENALTY(CTOD(\"%1\"))").arg(QString::fromUtf8(c.date))),
+                  Value(c.expected))
+            << c.date;
+    EXPECT_EQ(Run("RETURN РАСЧИТАТЬПЕНЮ(CTOD(\"01.04.2021\")) = CALCULATEPENALTY(CTOD(\"31.03.2021\"))"),
+              Value(true));
+}
+
 TEST(PaymentBuiltinsWithoutDatabase, PaymentMembersNeedTheDataModule) {
     ScriptRunner r;
     EXPECT_FALSE(r.RunError("RETURN PAYSERV(1)").isEmpty());
+    EXPECT_FALSE(r.RunError("RETURN CALCULATEPENALTY(DATE())").isEmpty());
 }
