@@ -382,7 +382,20 @@ double TServiceCharges::RunSlot(TLexicalAnalyzer& an, const TInfoService& slot, 
     an.Procs = slot.Procs.get();
     an.DM = &dm_;
     an.ErrorText.clear();
-    tables_.Bind(an, account);
+    // A charge asked for while a formula runs (a built-in of the formula reading register sums) gets a table
+    // list of its own, so the running formula keeps its records.
+    std::unique_ptr<TChargeTables> nested;
+    TChargeTables* tables = &tables_;
+    if (runningSlots_ > 0) {
+        nested = std::make_unique<TChargeTables>(dm_);
+        tables = nested.get();
+    }
+    struct Running {
+        int& n;
+        explicit Running(int& count) : n(count) { ++n; }
+        ~Running() { --n; }
+    } running{runningSlots_};
+    tables->Bind(an, account);
     try {
         ::Value result;
         an.Execute(slot.Code, slot.Count - 1, result);

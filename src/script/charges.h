@@ -233,6 +233,7 @@ private:
     TChargeTables tables_;
     TChargeErrors errors_;
     int runDepth_ = 0;
+    int runningSlots_ = 0;  // formula runs in progress
 };
 
 // Collects the errors of a run over many accounts and shows them once at its end.
