@@ -76,4 +76,12 @@ TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSp
 // "N,amount,org;" for each part, the amount carrying Sign (-1 or +1).
 QString SplitText(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf);
 
+// Num / Den rounded half away from zero (Den > 0): the one rounding of the exact divisions and penalty sums.
+inline qint64 RoundedQuotient(__int128 num, __int128 den) {
+    const bool negative = num < 0;
+    const __int128 a = negative ? -num : num;
+    const __int128 q = (2 * a + den) / (2 * den);
+    return static_cast<qint64>(negative ? -q : q);
+}
+
 }  // namespace billing

@@ -17,14 +17,6 @@ namespace billing {
 
 namespace {
 
-// Num / Den rounded half away from zero; Den > 0.
-qint64 RoundedQuotient(__int128 num, __int128 den) {
-    const bool negative = num < 0;
-    const __int128 a = negative ? -num : num;
-    const __int128 q = (2 * a + den) / (2 * den);
-    return static_cast<qint64>(negative ? -q : q);
-}
-
 qint64 ChargeAt(const std::vector<qint64>& charges, int index) {
     return index >= 0 && index < static_cast<int>(charges.size()) ? charges[static_cast<size_t>(index)] : 0;
 }
