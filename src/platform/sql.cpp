@@ -219,7 +219,7 @@ bool IsImplicitCommit(const QString& statement) {
 void Connection::EndReadTransaction() {
     // With auto-commit off every read opens a transaction that holds table metadata locks until it ends;
     // when no write is pending it is ended at once so other workstations' structure changes never wait on us.
-    if (!pendingWrites_ && mysql_) mysql_commit(mysql_);
+    if (commitAfterReads_ && !pendingWrites_ && mysql_) mysql_commit(mysql_);
 }
 
 quint64 Connection::Execute(const QString& statement) {
@@ -488,6 +488,11 @@ void Dataset::Reset(Dataset&& other) {
     First();
 }
 
+void Dataset::ResetRows(std::vector<std::vector<std::optional<QByteArray>>> rows) {
+    rows_ = std::move(rows);
+    First();
+}
+
 // ---------------------------------------------------------------- RowStream
 
 RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement)
@@ -583,6 +588,11 @@ QString EscapeName(const QString& name) {
     return n;
 }
 
+QString NumberLiteral(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("NULL");
+    return QString::number(value, 'g', 17);
+}
+
 QString Literal(const QVariant& value, const std::function<QString(const QString&)>& escape) {
     if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
     switch (value.typeId()) {
@@ -596,11 +606,7 @@ QString Literal(const QVariant& value, const std::function<QString(const QString
     case QMetaType::UShort:
     case QMetaType::ULong: return QString::number(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) return QStringLiteral("NULL");
-        return QString::number(d, 'g', 17);
-    }
+    case QMetaType::Float: return NumberLiteral(value.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray b = value.toByteArray();
         if (b.isEmpty()) return QStringLiteral("''");

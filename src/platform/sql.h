@@ -88,6 +88,10 @@ public:
     // With auto-commit off, writes wait for Commit; reads end their own transaction when no write is
     // pending, so an idle connection holds no locks and the next read sees the latest committed data.
     bool HasPendingWrites() const { return pendingWrites_; }
+    // Off: reads leave their transaction open (until Commit, Rollback or this is switched back on), so a long
+    // run of reads costs no commit round trip each and sees one picture. On by default.
+    void SetCommitAfterReads(bool on) { commitAfterReads_ = on; }
+    bool CommitAfterReads() const { return commitAfterReads_; }
     void Commit();
     void Rollback();
     void SetAutoCommit(bool on);
@@ -112,6 +116,7 @@ private:
     st_mysql* mysql_ = nullptr;
     bool connected_ = false;
     bool pendingWrites_ = false;  // a write since the last commit or rollback
+    bool commitAfterReads_ = true;
     ConnectParams params_;
 };
 
@@ -160,6 +165,8 @@ public:
 
     // Replaces the rows with those of a fresh result (used by Query::Refresh).
     void Reset(Dataset&& other);
+    // Replaces the rows keeping the fields (the rows have the same columns) and moves to the first.
+    void ResetRows(std::vector<std::vector<std::optional<QByteArray>>> rows);
 
     const std::vector<std::optional<QByteArray>>& RawRow(int index) const { return rows_.at(index); }
 
@@ -242,6 +249,9 @@ std::vector<ParamRef> ScanParams(const QString& statement);
 
 // An identifier made safe to write between back quotes (a back quote inside it is doubled).
 QString EscapeName(const QString& name);
+
+// A number as an SQL literal, as Literal writes a double (NULL when not finite).
+QString NumberLiteral(double value);
 
 // Writes a value as an SQL literal using the given text escaper.
 QString Literal(const QVariant& value, const std::function<QString(const QString&)>& escape);

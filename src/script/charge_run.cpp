@@ -7,6 +7,7 @@
 #include "script/account_charges.h"
 #include "script/builtins.h"
 #include "script/environment.h"
+#include "script/run_data.h"
 #include "script/script_tables.h"
 
 namespace {
@@ -25,6 +26,43 @@ QString MonthLastDay() {
         .arg(m, 2, 10, QLatin1Char('0'))
         .arg(MonthDayCount(m, y), 2, 10, QLatin1Char('0'));
 }
+
+// While it lives, reads on the connection leave their transaction open instead of committing each (a run
+// reads one picture, with no commit round trip per read); at its end the setting is restored and, when reads
+// committed before and no write is pending, the run's read transaction is ended with one commit.
+class TReadsInOneTransaction {
+public:
+    explicit TReadsInOneTransaction(sql::Connection& c) : c_(c), was_(c.CommitAfterReads()) {
+        c_.SetCommitAfterReads(false);
+    }
+    ~TReadsInOneTransaction() {
+        c_.SetCommitAfterReads(was_);
+        if (!was_ || c_.HasPendingWrites() || !c_.Connected()) return;
+        try {
+            c_.Commit();
+        } catch (const std::exception&) {
+            // a lost connection has no transaction left to end
+        }
+    }
+    TReadsInOneTransaction(const TReadsInOneTransaction&) = delete;
+    TReadsInOneTransaction& operator=(const TReadsInOneTransaction&) = delete;
+
+private:
+    sql::Connection& c_;
+    bool was_;
+};
+
+// The analyzer's preloaded working-month values, from the start of a run to its end.
+class TRunPreloadScope {
+public:
+    TRunPreloadScope(TLexicalAnalyzer& an, TDMform& dm) : an_(an) { PrepareRunPreload(an, dm); }
+    ~TRunPreloadScope() { EndRunPreload(an_); }
+    TRunPreloadScope(const TRunPreloadScope&) = delete;
+    TRunPreloadScope& operator=(const TRunPreloadScope&) = delete;
+
+private:
+    TLexicalAnalyzer& an_;
+};
 
 }  // namespace
 
@@ -71,23 +109,23 @@ bool TBulkChargeData::Flush(TChargeErrors& errors) {
     bool ok = true;
     try {
         c->SetAutoCommit(false);
-        // One statement per service column: every account's volume of the batch by a CASE on the owner.
+        // One statement per service column: every account's volume of the batch by a CASE on the owner. The
+        // values are numbers of our own (account ids and computed volumes), written as literals.
+        const QString month = c->Quote(WorkPeriod());
         auto it = pending_.begin();
         while (it != pending_.end()) {
             const int service = it->first.first;
-            sql::Query q(*c);
-            q.Add(QStringLiteral("update `reg_accounts` set `volume%1` = case `idowner`").arg(service));
-            QStringList ids;
-            int k = 0;
-            for (; it != pending_.end() && it->first.first == service; ++it, ++k) {
+            QString statement = QStringLiteral("update `reg_accounts` set `volume%1` = case `idowner`").arg(service);
+            QString ids;
+            for (; it != pending_.end() && it->first.first == service; ++it) {
                 const QString id = QString::number(it->first.second);
-                q.Add(QStringLiteral("when %1 then :v%2").arg(id).arg(k)).Bind(QStringLiteral("v%1").arg(k), it->second);
-                ids << id;
+                statement += QStringLiteral("\nwhen ") + id + QStringLiteral(" then ") + sql::NumberLiteral(it->second);
+                if (!ids.isEmpty()) ids += QLatin1Char(',');
+                ids += id;
             }
-            q.Add(QStringLiteral("end where `date`=:month and `idowner` in (") + ids.join(QLatin1Char(',')) +
-                  QLatin1Char(')'));
-            q.Bind(QStringLiteral("month"), WorkPeriod());
-            q.Exec();
+            statement += QStringLiteral("\nend where `date`=") + month + QStringLiteral(" and `idowner` in (") + ids +
+                         QLatin1Char(')');
+            c->Execute(statement);
         }
         c->Commit();
     } catch (const std::exception& e) {
@@ -108,20 +146,20 @@ bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row
     std::unique_ptr<sql::RowStream> rows;
     try {
         stream.Connect(charges_.DM().ConnectSettings());
+        stream.SetCommitAfterReads(false);
         rows = stream.Stream(QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id` "
                                             "from `accounts` as `acc` "
                                             "left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "
                                             "order by acc.id"));
-        const std::vector<sql::FieldInfo> fields = rows->Fields();
+        // One dataset of the stream's columns holds each row in turn.
+        const int n = static_cast<int>(rows->Fields().size());
+        sql::Dataset row(rows->Fields(), {});
         while (rows->Next()) {
-            std::vector<std::optional<QByteArray>> cells;
-            cells.reserve(fields.size());
-            for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-                cells.push_back(rows->IsNull(i) ? std::optional<QByteArray>() : rows->Bytes(i));
-            std::vector<std::vector<std::optional<QByteArray>>> one;
-            one.push_back(std::move(cells));
-            sql::Dataset row(fields, std::move(one));
-            row.First();
+            std::vector<std::vector<std::optional<QByteArray>>> one(1);
+            one[0].reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                one[0].push_back(rows->IsNull(i) ? std::optional<QByteArray>() : rows->Bytes(i));
+            row.ResetRows(std::move(one));
             onRow(row);
         }
     } catch (const ESyntaxError&) {
@@ -136,28 +174,34 @@ bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row
 bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
     TDMform& dm = charges_.DM();
     TChargeRunScope scope(charges_);
+    TReadsInOneTransaction oneRead(dm.Conn());
     TBulkChargeData data(dm);
+    TLexicalAnalyzer analyzer;  // every formula run of the run
+    std::unique_ptr<TRunPreloadScope> preload;
     try {
         data.Load();
+        preload = std::make_unique<TRunPreloadScope>(analyzer, dm);
     } catch (const std::exception& e) {
         charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
         return false;
     }
     TChargeCore core(dm, data, TChargeOptions::WorkingMonth());
-    TLexicalAnalyzer analyzer;  // every formula run of the run
     bool ok = true;
     int inBatch = 0;
+    std::optional<TChargeAccountColumns> columns;  // of the stream's rows, resolved on the first
     ok = StreamAccounts([&](const sql::Dataset& row) {
+        if (!columns) columns.emplace(row);
+        const TChargeAccount account = TChargeAccount::FromRow(row, *columns);
         TAccountCharges result;
-        result.Id = row.AsInteger("id");
-        result.Code = row.AsString("code");
-        const QStringList items = row.AsString("services").split(QLatin1Char(';'));
-        for (const QString& item : items) {
+        result.Id = columns->Id >= 0 ? row.AsInteger(columns->Id) : row.AsInteger(QStringLiteral("id"));
+        result.Code = columns->Code >= 0 ? account.Code : row.AsString(QStringLiteral("code"));
+        if (columns->Services < 0) row.AsString(QStringLiteral("services"));  // raises the missing column
+        for (const QStringView item : QStringView(account.Services).split(QLatin1Char(';'))) {
             if (item.trimmed().isEmpty()) continue;
-            const QStringList parts = item.split(QLatin1Char(','));
-            const int service = StrToInt(parts.value(0));
-            const int tariff = StrToInt(parts.value(2));
-            result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, service, tariff));
+            const auto parts = item.split(QLatin1Char(','));
+            const int service = StrToInt(parts.value(0).toString());
+            const int tariff = StrToInt(parts.value(2).toString());
+            result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, account, service, tariff));
         }
         if (sink) sink(result);
         if (++inBatch >= BatchSize) {

@@ -24,39 +24,56 @@ const TInfoTar* TariffEntry(TDMform& dm, int tariffId) {
     return &cache[static_cast<std::size_t>(tariffId)];
 }
 
-qint64 IntColumn(const sql::Dataset& row, const char* name, qint64 missing = 0) {
-    const QString n = QString::fromLatin1(name);
-    return row.HasField(n) ? row.AsInteger(n) : missing;
+int ColumnOf(const sql::Dataset& rows, const char* name) { return rows.FieldIndex(QLatin1String(name)); }
+
+}  // namespace
+
+TChargeAccountColumns::TChargeAccountColumns(const sql::Dataset& rows)
+    : Id(ColumnOf(rows, "id")),
+      Code(ColumnOf(rows, "code")),
+      Services(ColumnOf(rows, "services")),
+      AccCount(ColumnOf(rows, "acc_count")),
+      Residents(ColumnOf(rows, "num_act")),
+      SpaceTotal(ColumnOf(rows, "space_total")),
+      SpaceLiving(ColumnOf(rows, "space_living")),
+      SpaceHeated(ColumnOf(rows, "space_heated")),
+      Privatised(ColumnOf(rows, "priv_is")),
+      Closed(ColumnOf(rows, "close_is")),
+      HouseCharged(ColumnOf(rows, "sdm_flras")) {}
+
+namespace {
+
+qint64 IntColumn(const sql::Dataset& row, int column, qint64 missing = 0) {
+    return column >= 0 ? row.AsInteger(column) : missing;
 }
 
-double FloatColumn(const sql::Dataset& row, const char* name) {
-    const QString n = QString::fromLatin1(name);
-    return row.HasField(n) ? row.AsFloat(n) : 0.0;
-}
+double FloatColumn(const sql::Dataset& row, int column) { return column >= 0 ? row.AsFloat(column) : 0.0; }
 
-QString TextColumn(const sql::Dataset& row, const char* name) {
-    const QString n = QString::fromLatin1(name);
-    return row.HasField(n) ? row.AsString(n) : QString();
-}
+QString TextColumn(const sql::Dataset& row, int column) { return column >= 0 ? row.AsString(column) : QString(); }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
 TChargeAccount TChargeAccount::FromRow(const sql::Dataset& row) {
+    if (row.IsEmpty() || row.Eof()) return {};
+    return FromRow(row, TChargeAccountColumns(row));
+}
+
+TChargeAccount TChargeAccount::FromRow(const sql::Dataset& row, const TChargeAccountColumns& c) {
     TChargeAccount a;
     if (row.IsEmpty() || row.Eof()) return a;
-    a.Id = TextColumn(row, "id");
-    a.Code = TextColumn(row, "code");
-    a.Services = TextColumn(row, "services");
-    a.AccCount = TextColumn(row, "acc_count");
-    a.Residents = static_cast<int>(IntColumn(row, "num_act"));
-    a.SpaceTotal = FloatColumn(row, "space_total");
-    a.SpaceLiving = FloatColumn(row, "space_living");
-    a.SpaceHeated = FloatColumn(row, "space_heated");
-    a.Privatised = IntColumn(row, "priv_is") == 1;
-    a.Closed = IntColumn(row, "close_is") == 1;
-    a.HouseCharged = IntColumn(row, "sdm_flras", 1) != 0;
+    a.Id = TextColumn(row, c.Id);
+    a.Code = TextColumn(row, c.Code);
+    a.Services = TextColumn(row, c.Services);
+    a.AccCount = TextColumn(row, c.AccCount);
+    a.Residents = static_cast<int>(IntColumn(row, c.Residents));
+    a.SpaceTotal = FloatColumn(row, c.SpaceTotal);
+    a.SpaceLiving = FloatColumn(row, c.SpaceLiving);
+    a.SpaceHeated = FloatColumn(row, c.SpaceHeated);
+    a.Privatised = IntColumn(row, c.Privatised) == 1;
+    a.Closed = IntColumn(row, c.Closed) == 1;
+    a.HouseCharged = IntColumn(row, c.HouseCharged, 1) != 0;
     return a;
 }
 
@@ -203,6 +220,7 @@ void TChargeErrors::Show() {
 
 void TChargeTables::Reload() {
     list_.clear();
+    columnMap_.clear();
     auto rows = dm_.OpenRead({QStringLiteral("select * from `files`"),
                               QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
                                              "lower(`type`)=\"reg\""),
@@ -222,30 +240,16 @@ void TChargeTables::Reload() {
     loaded_ = true;
 }
 
-namespace {
-
-// The account row in the shape of the kept `accounts` dataset, so column positions stay valid from run to run
-// whatever select the caller's row came from.
-sql::Dataset AccountRowCopy(const sql::Dataset& source, const sql::Dataset& shape) {
-    std::vector<sql::FieldInfo> fields;
-    for (int i = 0; i < shape.FieldCount(); ++i) fields.push_back(shape.Field(i));
-    std::vector<std::vector<std::optional<QByteArray>>> rows;
-    if (!source.IsEmpty() && !source.Eof()) {
-        const auto& raw = source.RawRow(source.RecNo() - 1);
-        std::vector<std::optional<QByteArray>> row;
-        row.reserve(fields.size());
-        for (const sql::FieldInfo& f : fields) {
-            int c = source.FieldIndex(f.name);
-            if (c < 0 && f.name.compare(QLatin1String("sdm_id"), Qt::CaseInsensitive) == 0)
-                c = source.FieldIndex(QStringLiteral("addres"));
-            row.push_back(c >= 0 ? raw.at(static_cast<std::size_t>(c)) : std::optional<QByteArray>());
-        }
-        rows.push_back(std::move(row));
-    }
-    return sql::Dataset(std::move(fields), std::move(rows));
+void TChargeTables::SourceColumns(const sql::Dataset& account) {
+    const int n = account.FieldCount();
+    bool same = static_cast<int>(sourceNames_.size()) == n;
+    for (int i = 0; same && i < n; ++i) same = sourceNames_[static_cast<std::size_t>(i)] == account.Field(i).name;
+    if (same) return;
+    sourceNames_.clear();
+    for (int i = 0; i < n; ++i) sourceNames_.push_back(account.Field(i).name);
+    idColumn_ = account.FieldIndex(QStringLiteral("id"));
+    columnMap_.clear();
 }
-
-}  // namespace
 
 void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, const QString& keepOpen) {
     if (!loaded_) Reload();
@@ -259,7 +263,9 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
     }
     TScriptTables& tables = ScriptTables(an);
     tables.SetTables(list_);
-    tables.AccountId = TChargeAccount::FromRow(account).Id;
+    SourceColumns(account);
+    const bool onRow = !account.IsEmpty() && !account.Eof();
+    tables.AccountId = onRow && idColumn_ >= 0 ? account.AsString(idColumn_) : QString();
     if (accounts < 0) return;
     auto& e = list_[static_cast<std::size_t>(accounts)];
     if (!e.Query || !e.Query->Kept()) {
@@ -273,8 +279,33 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
         e.Query->OpenKept();
     }
     sql::Dataset* kept = e.Query->Kept();
-    kept->Reset(AccountRowCopy(account, *kept));
-    kept->First();
+    // The account row in the shape of the kept `accounts` dataset, so column positions stay valid from run to
+    // run whatever select the caller's row came from; rows of one select share the map of columns.
+    bool sameShape = columnMap_.size() == static_cast<std::size_t>(kept->FieldCount());
+    for (int i = 0; sameShape && i < kept->FieldCount(); ++i)
+        sameShape = keptNames_[static_cast<std::size_t>(i)] == kept->Field(i).name;
+    if (!sameShape) {
+        columnMap_.clear();
+        keptNames_.clear();
+        for (int i = 0; i < kept->FieldCount(); ++i) {
+            const QString& name = kept->Field(i).name;
+            int c = account.FieldIndex(name);
+            if (c < 0 && name.compare(QLatin1String("sdm_id"), Qt::CaseInsensitive) == 0)
+                c = account.FieldIndex(QStringLiteral("addres"));
+            columnMap_.push_back(c);
+            keptNames_.push_back(name);
+        }
+    }
+    std::vector<std::vector<std::optional<QByteArray>>> rows;
+    if (onRow) {
+        const auto& raw = account.RawRow(account.RecNo() - 1);
+        std::vector<std::optional<QByteArray>> row;
+        row.reserve(columnMap_.size());
+        for (const int c : columnMap_)
+            row.push_back(c >= 0 ? raw.at(static_cast<std::size_t>(c)) : std::optional<QByteArray>());
+        rows.push_back(std::move(row));
+    }
+    kept->ResetRows(std::move(rows));
     e.Opened = true;
 }
 
@@ -439,7 +470,12 @@ void TServiceCharges::FixedError(int serviceId, const TChargeAccount& account, c
 double TServiceCharges::Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, const sql::Dataset& account,
                               int serviceId, int tariffId) {
     if (tariffId == 0) return 0;
-    const TChargeAccount a = TChargeAccount::FromRow(account);
+    return Charge(core, analyzer, account, TChargeAccount::FromRow(account), serviceId, tariffId);
+}
+
+double TServiceCharges::Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, const sql::Dataset& account,
+                              const TChargeAccount& a, int serviceId, int tariffId) {
+    if (tariffId == 0) return 0;
     if (!a.HouseCharged || a.Closed) return 0;
     if (const TInfoService* slot = CompiledSlot(serviceId)) {
         const double result = analyzer ? RunSlot(*analyzer, *slot, serviceId, account)

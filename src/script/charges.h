@@ -41,6 +41,14 @@ struct TInfoService {
     int Count = 0;  // compiled operations; 0 = no formula or it did not compile
 };
 
+// Positions of the columns TChargeAccount reads in a row set (-1 when absent), resolved once for every row of
+// the same shape.
+struct TChargeAccountColumns {
+    explicit TChargeAccountColumns(const sql::Dataset& rows);
+    int Id, Code, Services, AccCount, Residents, SpaceTotal, SpaceLiving, SpaceHeated, Privatised, Closed,
+        HouseCharged;
+};
+
 // What the charge methods read of an account row (`accounts` joined with its house).
 struct TChargeAccount {
     QString Id;
@@ -57,6 +65,8 @@ struct TChargeAccount {
     // From the dataset's current row. Columns the row does not carry read as 0 (a missing `sdm_flras` as a
     // charged house).
     static TChargeAccount FromRow(const sql::Dataset& row);
+    // The same with the columns resolved beforehand for the dataset's shape.
+    static TChargeAccount FromRow(const sql::Dataset& row, const TChargeAccountColumns& columns);
 };
 
 // The two ways of charging. The other two differences lie in how the formulas are prepared: the working month
@@ -172,9 +182,16 @@ public:
     void Bind(TLexicalAnalyzer& an, const sql::Dataset& account, const QString& keepOpen = QString());
 
 private:
+    // Notes the columns of the caller's rows; the maps below are made again when they change.
+    void SourceColumns(const sql::Dataset& account);
+
     TDMform& dm_;
     TArrBaseInfo list_;
     bool loaded_ = false;
+    std::vector<QString> sourceNames_;  // the columns the map was made for
+    std::vector<int> columnMap_;        // per column of the kept `accounts` dataset: the caller's column, or -1
+    std::vector<QString> keptNames_;    // the kept dataset's columns the map was made for
+    int idColumn_ = -1;                 // the caller's `id`
 };
 
 // The service list and the compiled formulas of the main window, and the working-month charge of one service.
@@ -225,6 +242,9 @@ public:
     // one is given, else on a fresh one.
     double Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, const sql::Dataset& account, int serviceId,
                   int tariffId);
+    // The same with the account row already read (TChargeAccount::FromRow of the dataset's current row).
+    double Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, const sql::Dataset& account,
+                  const TChargeAccount& parsed, int serviceId, int tariffId);
 
 private:
     void Report();
