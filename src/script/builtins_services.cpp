@@ -10,6 +10,7 @@
 #include "script/account_sql.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/run_data.h"
 #include "script/script_tables.h"
 
 namespace {
@@ -90,11 +91,32 @@ Value MeasureName(TCall& c) { return AccountingDM(c.An).NameEdiz(c.I(0), ShortAr
 // КОДУСЛСПР: always -1.
 Value ServiceCodeRef(TCall& /*c*/) { return -1; }
 
+// The preloaded values of a run over many accounts and the current account's key in them; null when the
+// built-in is to query (no run, another period, an account id that is no plain number).
+const TRunPreload* Preloaded(TCall& c, const QString& account, qint64& id) {
+    const TRunPreload* pre = RunPreload(c.An);
+    return pre && TRunPreload::AccountKey(account, id) ? pre : nullptr;
+}
+
 // КОЛСЧЕТЧИКОВ: the account's working meters of a service.
-Value MeterCount(TCall& c) { return AccountingDM(c.An).KolCount(CurrentAccountId(c.An), c.I(0)); }
+Value MeterCount(TCall& c) {
+    TDMform& dm = AccountingDM(c.An);
+    const QString account = CurrentAccountId(c.An);
+    const int service = c.I(0);
+    qint64 id = 0;
+    if (const TRunPreload* pre = Preloaded(c, account, id)) return pre->MeterCount(id, service);
+    return dm.KolCount(account, service);
+}
 
 // КОЛПОКПУ: the readings of those meters.
-Value ReadingCount(TCall& c) { return AccountingDM(c.An).KolValCount(CurrentAccountId(c.An), c.I(0)); }
+Value ReadingCount(TCall& c) {
+    TDMform& dm = AccountingDM(c.An);
+    const QString account = CurrentAccountId(c.An);
+    const int service = c.I(0);
+    qint64 id = 0;
+    if (const TRunPreload* pre = Preloaded(c, account, id)) return pre->ReadingCount(id, service);
+    return dm.KolValCount(account, service);
+}
 
 // СЧЕТЧИК: the latest reading of an account meter (Number, default 1) as of Back months before the period's
 // first month; with Back 0 only a reading of that month itself counts.
@@ -145,7 +167,14 @@ Value HouseMeterReading(TCall& c) {
 }
 
 // VOLUME: the metered volume of the account's service over the period.
-Value Volume(TCall& c) { return AccountingDM(c.An).VolumeCount(CurrentAccountId(c.An), c.An.Period, c.I(0)); }
+Value Volume(TCall& c) {
+    TDMform& dm = AccountingDM(c.An);
+    const QString account = CurrentAccountId(c.An);
+    const int service = c.I(0);
+    qint64 id = 0;
+    if (const TRunPreload* pre = Preloaded(c, account, id)) return pre->Volume(id, service);
+    return dm.VolumeCount(account, c.An.Period, service);
+}
 
 // КОЛДОМПУ: the house-meter volume over the period, of the house of the last-opened table's record (of the
 // `houses` record itself when the current alias is "houses").

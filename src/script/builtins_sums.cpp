@@ -4,6 +4,7 @@
 // the analyzer's period, other columns of the monthly register `reg_accounts`, and write volumes and charges
 // into the account's register row. Every statement binds the values it gets from the script; month texts a
 // script gives are checked to be "yyyymm".
+#include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -12,6 +13,7 @@
 #include "script/analyzer.h"
 #include "script/builtins.h"
 #include "script/period_charges.h"
+#include "script/run_data.h"
 #include "script/script_tables.h"
 
 #include <cmath>
@@ -114,8 +116,13 @@ Value BalanceList(TCall& c) {
 
 // СУММАДОЛГА: the debt of the working month: minus a negative balance, else 0.
 Value Debt(TCall& c) {
+    TDMform& dm = AccountingDM(c.An);
+    const QString account = CurrentAccountId(c.An);
     Value balance(0);
-    AccountingDM(c.An).RetArchive(CurrentAccountId(c.An), QStringLiteral("balance"), QString(), QString(), balance);
+    const TRunPreload* pre = RunPreload(c.An);
+    qint64 id = 0;
+    if (pre && TRunPreload::AccountKey(account, id) && pre->Month == WorkPeriod()) balance = Value(pre->Balance(id));
+    else dm.RetArchive(account, QStringLiteral("balance"), QString(), QString(), balance);
     const double b = balance.ToNumber();
     return b < 0 ? -b : 0.0;
 }
