@@ -9,6 +9,8 @@
 #include "common/text_helpers.h"
 #include "script/builtins.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kHeatingService = 4;
@@ -50,6 +52,29 @@ qint64 IntColumn(const sql::Dataset& row, int column, qint64 missing = 0) {
 double FloatColumn(const sql::Dataset& row, int column) { return column >= 0 ? row.AsFloat(column) : 0.0; }
 
 QString TextColumn(const sql::Dataset& row, int column) { return column >= 0 ? row.AsString(column) : QString(); }
+
+// The "service,second,tariff;" items of a service list when every item is three whole numbers (the last item
+// may be left empty); false for any other list.
+bool PlainServiceItems(const QString& list, std::vector<std::pair<int, int>>& items) {
+    items.clear();
+    const QList<QStringView> parts = QStringView(list).split(QLatin1Char(';'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts.at(i);
+        if (i == parts.size() - 1 && part.trimmed().isEmpty()) break;
+        const QList<QStringView> fields = part.split(QLatin1Char(','));
+        qint32 service = 0, second = 0, tariff = 0;
+        if (fields.size() != 3 || !TryStrToInt(fields.at(0).toString(), service) ||
+            !TryStrToInt(fields.at(1).toString(), second) || !TryStrToInt(fields.at(2).toString(), tariff))
+            return false;
+        items.emplace_back(service, tariff);
+    }
+    return true;
+}
+
+// Equal texts; copies of one text compare by their shared data at once.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 }  // namespace
 
@@ -143,9 +168,15 @@ double TChargeCore::FixedCharge(const TChargeAccount& account, int serviceId, in
 
 double TChargeCore::CombinedVolumeCharge(const TChargeAccount& account, int tariffId, double value) {
     if (!dm_.RetCount(tariffId)) return value * account.Residents;
+    // The list read once for both parts; a list that is not plain items of three whole numbers goes through
+    // the data module's reading, which names the faulty item.
+    std::vector<std::pair<int, int>> items;  // service, tariff
+    const bool plain = PlainServiceItems(account.Services, items);
     auto part = [&](int service, const QString& normAlias) {
-        if (dm_.CheckServR(service, account.Services, 0) > 0) {
-            const int itemTariff = dm_.CheckServR(service, account.Services, 1);
+        const auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == service; });
+        const bool listed = plain ? item != items.end() : dm_.CheckServR(service, account.Services, 0) > 0;
+        if (listed) {
+            const int itemTariff = plain ? item->second : dm_.CheckServR(service, account.Services, 1);
             if (!dm_.RetCount(itemTariff)) return data_.NormValue(normAlias) * account.Residents;
         }
         return MeterVolume(account, service);
@@ -243,7 +274,7 @@ void TChargeTables::Reload() {
 void TChargeTables::SourceColumns(const sql::Dataset& account) {
     const int n = account.FieldCount();
     bool same = static_cast<int>(sourceNames_.size()) == n;
-    for (int i = 0; same && i < n; ++i) same = sourceNames_[static_cast<std::size_t>(i)] == account.Field(i).name;
+    for (int i = 0; same && i < n; ++i) same = SameText(sourceNames_[static_cast<std::size_t>(i)], account.Field(i).name);
     if (same) return;
     sourceNames_.clear();
     for (int i = 0; i < n; ++i) sourceNames_.push_back(account.Field(i).name);
@@ -283,7 +314,7 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
     // run whatever select the caller's row came from; rows of one select share the map of columns.
     bool sameShape = columnMap_.size() == static_cast<std::size_t>(kept->FieldCount());
     for (int i = 0; sameShape && i < kept->FieldCount(); ++i)
-        sameShape = keptNames_[static_cast<std::size_t>(i)] == kept->Field(i).name;
+        sameShape = SameText(keptNames_[static_cast<std::size_t>(i)], kept->Field(i).name);
     if (!sameShape) {
         columnMap_.clear();
         keptNames_.clear();
@@ -407,7 +438,14 @@ const TInfoService* TServiceCharges::CompiledSlot(int serviceId) const {
 
 double TServiceCharges::RunSlot(TLexicalAnalyzer& an, const TInfoService& slot, int serviceId,
                                 const sql::Dataset& account) {
-    dm_.ReportPeriod.SetNowDate();
+    // The report period back to the working month, as computed for it once.
+    if (!nowPeriod_ || nowPeriodDate_ != dm_.Shell().WorkDate) {
+        dm_.ReportPeriod.SetNowDate();
+        nowPeriod_.emplace(dm_.ReportPeriod);
+        nowPeriodDate_ = dm_.Shell().WorkDate;
+    } else {
+        dm_.ReportPeriod = *nowPeriod_;
+    }
     an.Vars = slot.Vars.get();
     an.Arrays = slot.Arrays.get();
     an.Procs = slot.Procs.get();

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -254,6 +255,8 @@ private:
     TChargeErrors errors_;
     int runDepth_ = 0;
     int runningSlots_ = 0;  // formula runs in progress
+    std::optional<TReportPeriod> nowPeriod_;  // the report period of the working month nowPeriodDate_
+    double nowPeriodDate_ = 0;
 };
 
 // Collects the errors of a run over many accounts and shows them once at its end.
