@@ -11,18 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
 build=${2:-build}
-cmake -S . -B "$build" -DBILLING_BENCH=ON >/dev/null
-cmake --build "$build" --target charge_run_bench >/dev/null
-dir=$(mktemp -d /tmp/charge-bench.XXXXXX)
-cleanup() { scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"; }
-trap cleanup EXIT
-scripts/dbserver start "$dir" >/dev/null
-conn="$dir/connection"
-export MYSQL_PWD=$(sed -n 's/^password=//p' "$conn")
-host=127.0.0.1
-port=$(sed -n 's/^port=//p' "$conn")
-user=$(sed -n 's/^user=//p' "$conn")
-client=(mariadb -h "$host" -P "$port" -u "$user")
+. bench/private_server.sh
+bench_private_server "$build" charge_run_bench charge-bench
 "${client[@]}" -e "create database bench_charges default character set cp1251"
 python3 tools/gen_demo_db.py --accounts "$n" --bench-services --output - |
   "${client[@]}" --default-character-set=utf8mb4 bench_charges

@@ -8,18 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
 build=${2:-build}
-cmake -S . -B "$build" -DBILLING_BENCH=ON >/dev/null
-cmake --build "$build" --target dump_bench >/dev/null
-dir=$(mktemp -d /tmp/dump-bench.XXXXXX)
-cleanup() { scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"; }
-trap cleanup EXIT
-scripts/dbserver start "$dir" >/dev/null
-conn="$dir/connection"
-export MYSQL_PWD=$(sed -n 's/^password=//p' "$conn")
-host=127.0.0.1
-port=$(sed -n 's/^port=//p' "$conn")
-user=$(sed -n 's/^user=//p' "$conn")
-client=(mariadb -h "$host" -P "$port" -u "$user")
+. bench/private_server.sh
+bench_private_server "$build" dump_bench dump-bench
 "${client[@]}" -e "create database bench_dump default character set cp1251"
 python3 tools/gen_demo_db.py --accounts "$n" --output - | "${client[@]}" --default-character-set=utf8mb4 bench_dump
 echo "accounts: $n"

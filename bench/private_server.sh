@@ -1,0 +1,17 @@
+# Sourced by the timing scripts: builds TARGET with benchmarks on in BUILD, starts a private MariaDB in a temporary
+# folder (stopped and removed on exit) and sets host, port, user, MYSQL_PWD and the client command `client`.
+#   bench_private_server BUILD TARGET PREFIX
+bench_private_server() {
+    local build=$1 target=$2 prefix=$3
+    cmake -S . -B "$build" -DBILLING_BENCH=ON >/dev/null
+    cmake --build "$build" --target "$target" >/dev/null
+    dir=$(mktemp -d "/tmp/$prefix.XXXXXX")
+    trap 'scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
+    scripts/dbserver start "$dir" >/dev/null
+    local conn="$dir/connection"
+    export MYSQL_PWD=$(sed -n 's/^password=//p' "$conn")
+    host=127.0.0.1
+    port=$(sed -n 's/^port=//p' "$conn")
+    user=$(sed -n 's/^user=//p' "$conn")
+    client=(mariadb -h "$host" -P "$port" -u "$user")
+}
