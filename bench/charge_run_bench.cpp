@@ -16,6 +16,8 @@
 #include "script/charge_run.h"
 #include "script/charges.h"
 
+#include "bench_args.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -82,16 +84,8 @@ int FieldIndex(const std::vector<sql::FieldInfo>& fields, const char* name) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: charge_run_bench HOST PORT USER DATABASE (password in MYSQL_PWD)\n");
-        return 2;
-    }
     sql::ConnectParams p;
-    p.host = args[1];
-    p.port = args[2].toInt();
-    p.user = args[3];
-    p.password = qEnvironmentVariable("MYSQL_PWD");
-    p.database = args[4];
+    if (!BenchServerArgs(args, 5, "charge_run_bench HOST PORT USER DATABASE", p)) return 2;
 
     CountingMessages messages;
     SetMessageService(&messages);

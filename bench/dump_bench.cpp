@@ -3,6 +3,8 @@
 //   dump_bench HOST PORT USER DATABASE OUTDIR      (the password comes from MYSQL_PWD)
 #include "database/dump.h"
 
+#include "bench_args.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -25,16 +27,8 @@ long PeakKiB(int who) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6) {
-        std::fprintf(stderr, "usage: dump_bench HOST PORT USER DATABASE OUTDIR (password in MYSQL_PWD)\n");
-        return 2;
-    }
     sql::ConnectParams p;
-    p.host = args[1];
-    p.port = args[2].toInt();
-    p.user = args[3];
-    p.password = qEnvironmentVariable("MYSQL_PWD");
-    p.database = args[4];
+    if (!BenchServerArgs(args, 6, "dump_bench HOST PORT USER DATABASE OUTDIR", p)) return 2;
     const QString outDir = args[5];
 
     const long before = PeakKiB(RUSAGE_SELF);
