@@ -93,8 +93,8 @@ Value ServiceCodeRef(TCall& /*c*/) { return -1; }
 
 // The preloaded values of a run over many accounts and the current account's key in them; null when the
 // built-in is to query (no run, another period, an account id that is no plain number).
-const TRunPreload* Preloaded(TCall& c, const QString& account, qint64& id) {
-    const TRunPreload* pre = RunPreload(c.An);
+TRunPreload* Preloaded(TCall& c, const QString& account, qint64& id) {
+    TRunPreload* pre = RunPreload(c.An);
     return pre && TRunPreload::AccountKey(account, id) ? pre : nullptr;
 }
 
@@ -104,7 +104,7 @@ Value MeterCount(TCall& c) {
     const QString account = CurrentAccountId(c.An);
     const int service = c.I(0);
     qint64 id = 0;
-    if (const TRunPreload* pre = Preloaded(c, account, id)) return pre->MeterCount(id, service);
+    if (TRunPreload* pre = Preloaded(c, account, id)) return pre->MeterCount(id, service);
     return dm.KolCount(account, service);
 }
 
@@ -114,7 +114,7 @@ Value ReadingCount(TCall& c) {
     const QString account = CurrentAccountId(c.An);
     const int service = c.I(0);
     qint64 id = 0;
-    if (const TRunPreload* pre = Preloaded(c, account, id)) return pre->ReadingCount(id, service);
+    if (TRunPreload* pre = Preloaded(c, account, id)) return pre->ReadingCount(id, service);
     return dm.KolValCount(account, service);
 }
 
@@ -172,7 +172,7 @@ Value Volume(TCall& c) {
     const QString account = CurrentAccountId(c.An);
     const int service = c.I(0);
     qint64 id = 0;
-    if (const TRunPreload* pre = Preloaded(c, account, id)) return pre->Volume(id, service);
+    if (TRunPreload* pre = Preloaded(c, account, id)) return pre->Volume(id, service);
     return dm.VolumeCount(account, c.An.Period, service);
 }
 

@@ -119,7 +119,7 @@ Value Debt(TCall& c) {
     TDMform& dm = AccountingDM(c.An);
     const QString account = CurrentAccountId(c.An);
     Value balance(0);
-    const TRunPreload* pre = RunPreload(c.An);
+    TRunPreload* pre = RunPreload(c.An);
     qint64 id = 0;
     if (pre && TRunPreload::AccountKey(account, id) && pre->Month == WorkPeriod()) balance = Value(pre->Balance(id));
     else dm.RetArchive(account, QStringLiteral("balance"), QString(), QString(), balance);

@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "script/account_charges.h"
+#include "script/account_context.h"
 #include "script/builtins.h"
 #include "script/environment.h"
 #include "script/run_data.h"
@@ -17,14 +18,6 @@ qint64 IdOf(const QString& accountId) {
     const qint64 id = accountId.trimmed().toLongLong(&ok);
     if (!ok) throw EScriptError(QStringLiteral("Invalid account id \"") + accountId + QLatin1Char('"'));
     return id;
-}
-
-QString MonthLastDay() {
-    const int y = WorkYear(), m = WorkMonth();
-    return QStringLiteral("%1-%2-%3")
-        .arg(y, 4, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(MonthDayCount(m, y), 2, 10, QLatin1Char('0'));
 }
 
 // While it lives, reads on the connection leave their transaction open instead of committing each (a run
@@ -52,10 +45,12 @@ private:
     bool was_;
 };
 
-// The analyzer's preloaded working-month values, from the start of a run to its end.
+// The run's preloaded working-month values attached to its analyzer, from the start of a run to its end.
 class TRunPreloadScope {
 public:
-    TRunPreloadScope(TLexicalAnalyzer& an, TDMform& dm) : an_(an) { PrepareRunPreload(an, dm); }
+    TRunPreloadScope(TLexicalAnalyzer& an, TDMform& dm, std::shared_ptr<TRunPreload> data) : an_(an) {
+        AttachRunPreload(an, dm, std::move(data));
+    }
     ~TRunPreloadScope() { EndRunPreload(an_); }
     TRunPreloadScope(const TRunPreloadScope&) = delete;
     TRunPreloadScope& operator=(const TRunPreloadScope&) = delete;
@@ -66,40 +61,16 @@ private:
 
 }  // namespace
 
-void TBulkChargeData::Load() {
-    volumes_.clear();
-    inPlace_.clear();
-    pending_.clear();
-    // The volumes of the month's readings summed per account and service (a negative sum counts as 0).
-    auto v = dm_.OpenRead({QStringLiteral("select `c`.`idowner` as `owner`, `c`.`service` as `service`, "
-                                          "sum(`i`.`volume`) as `SumVolume` from `countersval` as `i`"),
-                           QStringLiteral("left join `counters` as `c` on (`i`.`idowner` = `c`.`id`) "),
-                           QStringLiteral("where `i`.`date_month`=:month and `c`.`id` is not null"),
-                           QStringLiteral("group by `c`.`idowner`, `c`.`service`")},
-                          {{QStringLiteral("month"), WorkPeriod()}});
-    for (v->First(); !v->Eof(); v->Next())
-        volumes_[{v->AsInteger("owner"), static_cast<int>(v->AsInteger("service"))}] =
-            std::max(0.0, v->AsFloat("SumVolume"));
-    // Meters installed by the month's last day and not removed.
-    auto m = dm_.OpenRead({QStringLiteral("select distinct `idowner`, `service` from `counters`"),
-                           QStringLiteral("where `date_start`<=:last"),
-                           QStringLiteral(" and (`date_end`='0000-00-00' or `date_end`='1899-12-30')")},
-                          {{QStringLiteral("last"), MonthLastDay()}});
-    for (m->First(); !m->Eof(); m->Next())
-        inPlace_.insert({m->AsInteger("idowner"), static_cast<int>(m->AsInteger("service"))});
-}
-
 double TBulkChargeData::MeterVolume(const QString& accountId, int serviceId) {
-    const auto it = volumes_.find({IdOf(accountId), serviceId});
-    return it == volumes_.end() ? 0.0 : it->second;
+    return preload_.Volume(IdOf(accountId), serviceId);
 }
 
 bool TBulkChargeData::MeterInPlace(const QString& accountId, int serviceId) {
-    return inPlace_.count({IdOf(accountId), serviceId}) > 0;
+    return preload_.MeterInPlace(IdOf(accountId), serviceId);
 }
 
 void TBulkChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
-    pending_[{serviceId, IdOf(accountId)}] = volume;
+    pending_[{IdOf(accountId), serviceId}] = volume;
 }
 
 bool TBulkChargeData::Flush(TChargeErrors& errors) {
@@ -109,24 +80,34 @@ bool TBulkChargeData::Flush(TChargeErrors& errors) {
     bool ok = true;
     try {
         c->SetAutoCommit(false);
-        // One statement per service column: every account's volume of the batch by a CASE on the owner. The
+        // One statement for the batch, each register row written once: per service column a CASE on the owner
+        // giving the account's volume, or the column's own value for an account with none of that service. The
         // values are numbers of our own (account ids and computed volumes), written as literals.
-        const QString month = c->Quote(WorkPeriod());
-        auto it = pending_.begin();
-        while (it != pending_.end()) {
-            const int service = it->first.first;
-            QString statement = QStringLiteral("update `reg_accounts` set `volume%1` = case `idowner`").arg(service);
-            QString ids;
-            for (; it != pending_.end() && it->first.first == service; ++it) {
-                const QString id = QString::number(it->first.second);
-                statement += QStringLiteral("\nwhen ") + id + QStringLiteral(" then ") + sql::NumberLiteral(it->second);
+        std::map<int, QString> cases;  // service -> its "when ... then ..." list
+        QString ids;
+        qint64 lastId = 0;
+        for (const auto& [key, volume] : pending_) {
+            const QString id = QString::number(key.first);
+            if (ids.isEmpty() || key.first != lastId) {
                 if (!ids.isEmpty()) ids += QLatin1Char(',');
                 ids += id;
+                lastId = key.first;
             }
-            statement += QStringLiteral("\nend where `date`=") + month + QStringLiteral(" and `idowner` in (") + ids +
-                         QLatin1Char(')');
-            c->Execute(statement);
+            QString& when = cases[key.second];
+            when += QStringLiteral("\nwhen ") + id + QStringLiteral(" then ") + sql::NumberLiteral(volume);
         }
+        QString statement = QStringLiteral("update `reg_accounts` set ");
+        bool first = true;
+        for (const auto& [service, when] : cases) {
+            const QString column = QStringLiteral("`volume%1`").arg(service);
+            if (!first) statement += QStringLiteral(",\n");
+            first = false;
+            statement += column + QStringLiteral(" = case `idowner`") + when + QStringLiteral("\nelse ") + column +
+                         QStringLiteral(" end");
+        }
+        statement += QStringLiteral("\nwhere `date`=") + c->Quote(WorkPeriod()) + QStringLiteral(" and `idowner` in (") +
+                     ids + QLatin1Char(')');
+        c->Execute(statement);
         c->Commit();
     } catch (const std::exception& e) {
         ok = false;
@@ -175,16 +156,16 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
     TDMform& dm = charges_.DM();
     TChargeRunScope scope(charges_);
     TReadsInOneTransaction oneRead(dm.Conn());
-    TBulkChargeData data(dm);
-    TLexicalAnalyzer analyzer;  // every formula run of the run
-    std::unique_ptr<TRunPreloadScope> preload;
+    auto preload = std::make_shared<TRunPreload>();
     try {
-        data.Load();
-        preload = std::make_unique<TRunPreloadScope>(analyzer, dm);
+        preload->Load(dm, DmWorkMonth(dm));
     } catch (const std::exception& e) {
         charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
         return false;
     }
+    TBulkChargeData data(dm, *preload);
+    TLexicalAnalyzer analyzer;  // every formula run of the run
+    TRunPreloadScope attached(analyzer, dm, preload);
     TChargeCore core(dm, data, TChargeOptions::WorkingMonth());
     bool ok = true;
     int inBatch = 0;

@@ -6,9 +6,10 @@
 #pragma once
 
 #include "script/charges.h"
+#include "script/run_data.h"
 
 #include <functional>
-#include <set>
+#include <map>
 #include <utility>
 
 // The charges of one account: every item of its service list in order, VAT included.
@@ -18,12 +19,10 @@ struct TAccountCharges {
     std::vector<std::pair<int, double>> Items;  // service id, charge
 };
 
-// The month's meter data read once for the run; volumes written are kept for the batch write.
+// The month's meter data of the run's preloaded values; volumes written are kept for the batch write.
 class TBulkChargeData : public TChargeData {
 public:
-    explicit TBulkChargeData(TDMform& dm) : dm_(dm) {}
-    // Reads the working month's meter volumes by account and service, and the meters in place.
-    void Load();
+    TBulkChargeData(TDMform& dm, const TRunPreload& preload) : dm_(dm), preload_(preload) {}
     double TariffValue(int tariffId) override { return dm_.RetTarif(tariffId, QString()); }
     double NormValue(const QString& alias) override { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
     double MeterVolume(const QString& accountId, int serviceId) override;
@@ -37,9 +36,8 @@ public:
 
 private:
     TDMform& dm_;
-    std::map<std::pair<qint64, int>, double> volumes_;
-    std::set<std::pair<qint64, int>> inPlace_;
-    std::map<std::pair<int, qint64>, double> pending_;  // (service, account) -> volume, the last one written
+    const TRunPreload& preload_;
+    std::map<std::pair<qint64, int>, double> pending_;  // (account, service) -> volume, the last one written
 };
 
 class TChargeRun {

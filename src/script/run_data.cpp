@@ -7,6 +7,8 @@
 
 #include "script/account_context.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -14,43 +16,63 @@
 namespace {
 
 struct TRunPreloadState : TAnalyzerState {
-    std::unique_ptr<TRunPreload> Data;
+    std::shared_ptr<TRunPreload> Data;
     TDMform* DM = nullptr;
 };
+
+const QString kOpenMeter = QStringLiteral("(`c`.`date_end`='0000-00-00' or `c`.`date_end`='1899-12-30')");
 
 }  // namespace
 
 void TRunPreload::Load(TDMform& dm, const QString& month) {
+    dm_ = &dm;
     Month = month;
     WorkDate = dm.Shell().WorkDate;
     services_.clear();
     balances_.clear();
-    const QString open = QStringLiteral("(`c`.`date_end`='0000-00-00' or `c`.`date_end`='1899-12-30')");
+    readingsLoaded_ = balancesLoaded_ = false;
+    const int year = QStringView(month).left(4).toInt(), monthNo = QStringView(month).mid(4, 2).toInt();
+    const QString lastDay = QDate(year, monthNo, 1).addMonths(1).addDays(-1).toString(Qt::ISODate);
 
-    auto meters = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*) from `counters` as `c`"),
-                               QStringLiteral("where ") + open, QStringLiteral("group by `c`.`idowner`, `c`.`service`")});
-    for (meters->First(); !meters->Eof(); meters->Next())
-        Slot(meters->AsInteger(0), meters->AsInteger(1))->Meters = static_cast<int>(meters->AsInteger(2));
+    // Open meters, and whether one of them was installed by the month's last day.
+    auto meters = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*), "
+                                              "sum(`c`.`date_start`<=:last) from `counters` as `c`"),
+                               QStringLiteral("where ") + kOpenMeter, QStringLiteral("group by `c`.`idowner`, `c`.`service`")},
+                              {{QStringLiteral("last"), lastDay}});
+    for (meters->First(); !meters->Eof(); meters->Next()) {
+        TServiceValues* v = Slot(meters->AsInteger(0), meters->AsInteger(1));
+        v->Meters = static_cast<int>(meters->AsInteger(2));
+        v->InPlace = meters->AsInteger(3) > 0;
+    }
 
-    auto readings = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*) from `countersval` as `i`"),
-                                 QStringLiteral("join `counters` as `c` on (`i`.`IdOwner` = `c`.`id`)"),
-                                 QStringLiteral("where ") + open,
-                                 QStringLiteral("group by `c`.`idowner`, `c`.`service`")});
-    for (readings->First(); !readings->Eof(); readings->Next())
-        Slot(readings->AsInteger(0), readings->AsInteger(1))->Readings = static_cast<int>(readings->AsInteger(2));
-
-    auto volumes = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, sum(`i`.`volume`) from `countersval` as `i`"),
-                                QStringLiteral("join `counters` as `c` on (`i`.`idowner` = `c`.`id`)"),
-                                QStringLiteral("where `i`.`date_month`=:month"),
+    // The month's readings looked up meter by meter through the (meter, month) index.
+    auto volumes = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, sum(`i`.`volume`) from `counters` as `c`"),
+                                QStringLiteral("straight_join `countersval` as `i` on (`i`.`idowner` = `c`.`id` and "
+                                               "`i`.`date_month`=:month)"),
                                 QStringLiteral("group by `c`.`idowner`, `c`.`service`")},
                                {{QStringLiteral("month"), month}});
     for (volumes->First(); !volumes->Eof(); volumes->Next())
         Slot(volumes->AsInteger(0), volumes->AsInteger(1))->Volume = volumes->AsFloat(2);
+}
 
-    auto balances = dm.OpenRead({QStringLiteral("select `idowner`, sum(`balance`) from `reg_accounts`"),
-                                 QStringLiteral("where `date`=:month group by `idowner`")},
-                                {{QStringLiteral("month"), month}});
+void TRunPreload::LoadReadings() {
+    if (readingsLoaded_ || !dm_) return;
+    auto readings = dm_->OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*) from `counters` as `c`"),
+                                   QStringLiteral("straight_join `countersval` as `i` on (`i`.`IdOwner` = `c`.`id`)"),
+                                   QStringLiteral("where ") + kOpenMeter,
+                                   QStringLiteral("group by `c`.`idowner`, `c`.`service`")});
+    for (readings->First(); !readings->Eof(); readings->Next())
+        Slot(readings->AsInteger(0), readings->AsInteger(1))->Readings = static_cast<int>(readings->AsInteger(2));
+    readingsLoaded_ = true;
+}
+
+void TRunPreload::LoadBalances() {
+    if (balancesLoaded_ || !dm_) return;
+    auto balances = dm_->OpenRead({QStringLiteral("select `idowner`, sum(`balance`) from `reg_accounts`"),
+                                   QStringLiteral("where `date`=:month group by `idowner`")},
+                                  {{QStringLiteral("month"), Month}});
     for (balances->First(); !balances->Eof(); balances->Next()) balances_[balances->AsInteger(0)] = balances->AsFloat(1);
+    balancesLoaded_ = true;
 }
 
 TRunPreload::TServiceValues* TRunPreload::Slot(qint64 account, qint64 service) {
@@ -83,7 +105,13 @@ int TRunPreload::MeterCount(qint64 account, int service) const {
     return v ? v->Meters : 0;
 }
 
-int TRunPreload::ReadingCount(qint64 account, int service) const {
+bool TRunPreload::MeterInPlace(qint64 account, int service) const {
+    const TServiceValues* v = Find(account, service);
+    return v && v->InPlace;
+}
+
+int TRunPreload::ReadingCount(qint64 account, int service) {
+    LoadReadings();
     const TServiceValues* v = Find(account, service);
     return v ? v->Readings : 0;
 }
@@ -93,7 +121,8 @@ double TRunPreload::Volume(qint64 account, int service) const {
     return v ? std::max(0.0, v->Volume) : 0.0;
 }
 
-double TRunPreload::Balance(qint64 account) const {
+double TRunPreload::Balance(qint64 account) {
+    LoadBalances();
     const auto it = balances_.find(account);
     return it == balances_.end() ? 0.0 : it->second;
 }
@@ -102,12 +131,18 @@ void PrepareRunPreload(TLexicalAnalyzer& an, TDMform& dm) {
     TRunPreloadState& state = an.State<TRunPreloadState>();
     state.Data.reset();
     state.DM = nullptr;
-    auto data = std::make_unique<TRunPreload>();
+    auto data = std::make_shared<TRunPreload>();
     try {
         data->Load(dm, DmWorkMonth(dm));
     } catch (const sql::Error&) {
         return;  // the built-ins keep querying, and report a failing query themselves
     }
+    state.Data = std::move(data);
+    state.DM = &dm;
+}
+
+void AttachRunPreload(TLexicalAnalyzer& an, TDMform& dm, std::shared_ptr<TRunPreload> data) {
+    TRunPreloadState& state = an.State<TRunPreloadState>();
     state.Data = std::move(data);
     state.DM = &dm;
 }
@@ -118,9 +153,9 @@ void EndRunPreload(TLexicalAnalyzer& an) {
     state.DM = nullptr;
 }
 
-const TRunPreload* RunPreload(TLexicalAnalyzer& an) {
+TRunPreload* RunPreload(TLexicalAnalyzer& an) {
     const TRunPreloadState& state = an.State<TRunPreloadState>();
-    const TRunPreload* data = state.Data.get();
+    TRunPreload* data = state.Data.get();
     if (!data || an.DM != state.DM || state.DM->Shell().WorkDate != data->WorkDate) return nullptr;
     const QString& month = data->Month;
     if (an.Period.Period1.size() < 6 || an.Period.Period2.size() < 6) return nullptr;

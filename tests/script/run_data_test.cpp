@@ -1,6 +1,7 @@
 // The working-month values a run over many accounts reads once: each built-in answers from them exactly what its
 // own query answers (open and closed meters, readings of several months, negative volumes, register balances
-// or none), without a statement reaching the server, and queries again once the period leaves the working month.
+// or none), without a statement per account reaching the server, and queries again once the period leaves the
+// working month.
 #include "account_fixture.h"
 #include "script/run_data.h"
 
@@ -75,12 +76,18 @@ TEST_F(RunPreloadTest, EveryMemberAnswersAsItsQueryWithoutAStatement) {
         }
         PrepareRunPreload(runner->an, dm);
         ASSERT_NE(RunPreload(runner->an), nullptr);
-        for (std::size_t i = 0; i < std::size(kMembers); ++i) {
-            qint64 selects = 0;
-            const QString script = QStringLiteral("RETURN ") + QString::fromUtf8(kMembers[i]);
-            EXPECT_EQ(Eval(*runner, script, selects), queried[i]) << account << " " << kMembers[i];
-            EXPECT_EQ(selects, 0) << account << " " << kMembers[i];
-        }
+        // The readings and balances are read for every account on first use: one statement each in the first
+        // pass, none in the second.
+        qint64 firstPass = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < std::size(kMembers); ++i) {
+                qint64 selects = 0;
+                const QString script = QStringLiteral("RETURN ") + QString::fromUtf8(kMembers[i]);
+                EXPECT_EQ(Eval(*runner, script, selects), queried[i]) << account << " " << kMembers[i];
+                if (pass == 0) firstPass += selects;
+                else EXPECT_EQ(selects, 0) << account << " " << kMembers[i];
+            }
+        EXPECT_EQ(firstPass, 2) << account;
         EndRunPreload(runner->an);
         EXPECT_EQ(RunPreload(runner->an), nullptr);
     }
