@@ -19,19 +19,29 @@ struct ServiceEntry {
 };
 
 // The entries of an account service list. Every entry carries three integers; anything else raises
-// EConvertError. Blanks after the last ";" are no entry.
-std::vector<ServiceEntry> ParseServiceList(const QString& list) {
+// EConvertError. Blanks after the last ";" are no entry. The last list read is kept (per thread), so the many
+// questions about one account's list cost a comparison of texts; the entries stay valid until the next call.
+const std::vector<ServiceEntry>& ParseServiceList(const QString& list) {
+    thread_local QString lastList;
+    thread_local std::vector<ServiceEntry> lastEntries;
+    thread_local bool valid = false;
+    if (valid && ((lastList.constData() == list.constData() && lastList.size() == list.size()) || lastList == list))
+        return lastEntries;
     std::vector<ServiceEntry> entries;
-    const QStringList parts = list.split(QLatin1Char(';'));
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString& part = parts.at(i);
+    const QList<QStringView> parts = QStringView(list).split(QLatin1Char(';'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts.at(i);
         if (i == parts.size() - 1 && part.trimmed().isEmpty()) break;
-        const QStringList items = part.split(QLatin1Char(','));
+        const QList<QStringView> items = part.split(QLatin1Char(','));
         if (items.size() != 3)
             throw EConvertError(QStringLiteral("'%1' is not a valid service list entry").arg(part));
-        entries.push_back({StrToInt(items.at(0)), StrToInt(items.at(1)), StrToInt(items.at(2))});
+        entries.push_back({StrToInt(items.at(0).toString()), StrToInt(items.at(1).toString()),
+                           StrToInt(items.at(2).toString())});
     }
-    return entries;
+    lastEntries = std::move(entries);
+    lastList = list;
+    valid = true;
+    return lastEntries;
 }
 
 // 0-based index of the first entry of the service; -1 when absent.
@@ -234,7 +244,7 @@ int TDMform::CodServiceNumber(const QString& list, int serviceId) {
 }
 
 int TDMform::CheckServR(int serviceId, const QString& list, int mode) {
-    const auto entries = ParseServiceList(list);
+    const auto& entries = ParseServiceList(list);
     const int i = FindEntry(entries, serviceId);
     if (i < 0) return 0;
     if (mode == 0) return i + 1;
@@ -243,13 +253,13 @@ int TDMform::CheckServR(int serviceId, const QString& list, int mode) {
 }
 
 int TDMform::CodService(const QString& list, int position) {
-    const auto entries = ParseServiceList(list);
+    const auto& entries = ParseServiceList(list);
     if (position < 1 || static_cast<size_t>(position) > entries.size()) return -1;
     return entries[static_cast<size_t>(position - 1)].Service;
 }
 
 int TDMform::CodPrice(const QString& list, int serviceId) {
-    const auto entries = ParseServiceList(list);
+    const auto& entries = ParseServiceList(list);
     const int i = FindEntry(entries, serviceId);
     return i < 0 ? -1 : entries[static_cast<size_t>(i)].Tariff;
 }
@@ -271,7 +281,7 @@ double TDMform::RetPrice(const QString& list, int serviceId) {
 namespace {
 // Position of the first entry of the service with that tariff (any tariff when 0); 0 when absent.
 int PositionOf(const QString& list, int serviceId, int tariff) {
-    const auto entries = ParseServiceList(list);
+    const auto& entries = ParseServiceList(list);
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].Service == serviceId && (tariff == 0 || entries[i].Tariff == tariff))
             return static_cast<int>(i) + 1;
@@ -296,7 +306,7 @@ int TDMform::DefRefer(const QString& accountCode, int serviceId) {
     auto ds = OpenRead({QStringLiteral("select `services` from `accounts`"), QStringLiteral("WHERE (`code`=:code) ")},
                        {{QStringLiteral("code"), accountCode}});
     if (ds->IsEmpty()) return 0;
-    const auto entries = ParseServiceList(ds->AsString("services"));
+    const auto& entries = ParseServiceList(ds->AsString("services"));
     const int i = FindEntry(entries, serviceId);
     return i < 0 ? 0 : entries[static_cast<size_t>(i)].Tariff;
 }

@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "database/dmform.h"
+#include "platform/tdatetime.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
 #include "script/script_tables.h"
@@ -35,6 +36,13 @@ QString CurrentAccountHouse(TLexicalAnalyzer& an) {
 }
 
 TAccountPeriod CurrentAccountPeriod(TLexicalAnalyzer& an) { return MakeAccountPeriod(CurrentAccountId(an), an.Period); }
+
+bool InWorkMonth(TDMform& dm, double date) {
+    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+    tdt::DecodeDate(tdt::DateOf(date), y1, m1, d1);
+    tdt::DecodeDate(tdt::DateOf(dm.Shell().WorkDate), y2, m2, d2);
+    return y1 == y2 && m1 == m2;
+}
 
 QString DmWorkMonth(TDMform& dm) { return DateTimeToKey(1, QString(), dm.Shell().WorkDate); }
 

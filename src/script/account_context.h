@@ -24,6 +24,8 @@ QString CurrentAccountField(TLexicalAnalyzer& an, const QString& field);
 QString CurrentAccountHouse(TLexicalAnalyzer& an);
 // The current account and the analyzer's period.
 TAccountPeriod CurrentAccountPeriod(TLexicalAnalyzer& an);
+// The date falls in the working month of the data module's shell.
+bool InWorkMonth(TDMform& dm, double date);
 // The working month "yyyymm" of the data module's shell.
 QString DmWorkMonth(TDMform& dm);
 

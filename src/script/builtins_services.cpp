@@ -29,11 +29,11 @@ Value Tariff(TCall& c) {
     const int service = c.I(0);
     if (service <= 0) return 0.0;
     TDMform& dm = AccountingDM(c.An);
-    const TAccountPeriod p = CurrentAccountPeriod(c.An);
-    if (p.Month1 == DmWorkMonth(dm)) {
+    if (InWorkMonth(dm, c.An.Period.Date1)) {
         const int tariff = dm.CodPrice(ServiceList(c), service);
         return tariff < 0 ? 0.0 : dm.RetTarif(tariff, QString());
     }
+    const TAccountPeriod p = CurrentAccountPeriod(c.An);
     auto ds = OpenSql(dm, ArchivedTariffSql(p.AccountId, service, p.Month1));
     return FirstNumber(*ds, QStringLiteral("tarif%1").arg(service));
 }

@@ -282,6 +282,24 @@ void TChargeTables::SourceColumns(const sql::Dataset& account) {
     columnMap_.clear();
 }
 
+bool TChargeTables::SameCells(const std::vector<std::optional<QByteArray>>& kept,
+                              const std::vector<std::optional<QByteArray>>& source) const {
+    if (kept.size() != columnMap_.size()) return false;
+    for (std::size_t i = 0; i < columnMap_.size(); ++i) {
+        const int c = columnMap_[i];
+        const std::optional<QByteArray>& k = kept[i];
+        if (c < 0) {
+            if (k) return false;
+            continue;
+        }
+        const std::optional<QByteArray>& v = source.at(static_cast<std::size_t>(c));
+        if (k.has_value() != v.has_value()) return false;
+        // The same shared bytes: a copy made from this very cell and not written since.
+        if (k && (k->constData() != v->constData() || k->size() != v->size())) return false;
+    }
+    return true;
+}
+
 void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, const QString& keepOpen) {
     if (!loaded_) Reload();
     int accounts = -1;
@@ -326,6 +344,12 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
             columnMap_.push_back(c);
             keptNames_.push_back(name);
         }
+    }
+    if (onRow && kept->RecordCount() == 1 && SameCells(kept->RawRow(0), account.RawRow(account.RecNo() - 1))) {
+        // The formulas of one account share its row: the kept copy is still that row, cell by cell.
+        kept->First();
+        e.Opened = true;
+        return;
     }
     std::vector<std::vector<std::optional<QByteArray>>> rows;
     if (onRow) {

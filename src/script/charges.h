@@ -185,6 +185,9 @@ public:
 private:
     // Notes the columns of the caller's rows; the maps below are made again when they change.
     void SourceColumns(const sql::Dataset& account);
+    // The kept row holds exactly the caller's cells (the same shared bytes), mapped column by column.
+    bool SameCells(const std::vector<std::optional<QByteArray>>& kept,
+                   const std::vector<std::optional<QByteArray>>& source) const;
 
     TDMform& dm_;
     TArrBaseInfo list_;
