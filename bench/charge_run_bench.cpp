@@ -4,10 +4,11 @@
 // transaction. Prints both times, their ratio, and the statements and commits each sent to the server.
 //   charge_run_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
 //
-// Statements are counted from the server's global status (Questions, Com_select, Com_insert, Com_update,
-// Com_commit, Com_rollback) before and after each stage, read on a connection of the benchmark's own; the
-// server is private to the benchmark, so the differences are the stage's own statements (every statement is one
-// round trip; connecting is not counted). The status read itself is subtracted.
+// Statements are counted from the server's global status (Questions, Com_select, Com_insert, Com_update and
+// Com_update_multi, Com_commit, Com_rollback) before and after each stage, read on a connection of the
+// benchmark's own; the server is private to the benchmark, so the differences are the stage's own statements on
+// all its connections (every statement is one round trip; connecting is not counted). The status read itself is
+// subtracted.
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -38,14 +39,15 @@ public:
     int Count = 0;
 };
 
-const char* const kCounters[] = {"Questions", "Com_select", "Com_insert", "Com_update", "Com_commit", "Com_rollback"};
+const char* const kCounters[] = {"Questions",  "Com_select", "Com_insert",  "Com_update",
+                                 "Com_update_multi", "Com_commit", "Com_rollback"};
 
 using Status = std::map<QString, qint64>;
 
 Status ReadStatus(sql::Connection& c) {
     Status s;
     auto ds = c.Open(QStringLiteral("show global status where `Variable_name` in ('Questions', 'Com_select', "
-                                    "'Com_insert', 'Com_update', 'Com_commit', 'Com_rollback')"));
+                                    "'Com_insert', 'Com_update', 'Com_update_multi', 'Com_commit', 'Com_rollback')"));
     for (ds->First(); !ds->Eof(); ds->Next()) s[ds->AsString(0)] = ds->AsString(1).toLongLong();
     return s;
 }
@@ -65,7 +67,8 @@ struct StageCounts {
 
 void PrintCounts(const char* stage, const Status& d) {
     std::printf("%-14s statements %lld (select %lld, insert %lld, update %lld), commits %lld, rollbacks %lld\n", stage,
-                d.at("Questions"), d.at("Com_select"), d.at("Com_insert"), d.at("Com_update"), d.at("Com_commit"),
+                d.at("Questions"), d.at("Com_select"), d.at("Com_insert"), d.at("Com_update") + d.at("Com_update_multi"),
+                d.at("Com_commit"),
                 d.at("Com_rollback"));
 }
 

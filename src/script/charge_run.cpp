@@ -11,6 +11,12 @@
 #include "script/run_data.h"
 #include "script/script_tables.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 qint64 IdOf(const QString& accountId) {
@@ -61,6 +67,127 @@ private:
 
 }  // namespace
 
+// Applies batches of volumes in a thread of its own, in the order they came, each batch one statement and one
+// transaction on the writer's own connection. The run's main connection never waits for it while holding
+// uncommitted writes (the batch's own writes are committed before it is handed over), so the two never block
+// each other for long.
+class TVolumeWriter {
+public:
+    using Batch = std::map<std::pair<qint64, int>, double>;
+
+    TVolumeWriter(const sql::ConnectParams& params, const QString& month) {
+        conn_.Connect(params);
+        conn_.SetAutoCommit(false);
+        // A first statement in this thread, so whatever the connection prepares lazily is ready before the
+        // worker uses it.
+        conn_.Execute(QStringLiteral("do 0"));
+        conn_.Commit();
+        month_ = conn_.Quote(month);
+        thread_ = std::thread([this] { Work(); });
+    }
+    ~TVolumeWriter() { Stop(); }
+    TVolumeWriter(const TVolumeWriter&) = delete;
+    TVolumeWriter& operator=(const TVolumeWriter&) = delete;
+
+    void Submit(Batch batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(batch));
+        }
+        wake_.notify_one();
+    }
+
+    // Waits for every batch; the errors of those that failed.
+    QStringList Finish() {
+        Stop();
+        return errors_;
+    }
+
+private:
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Work() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            Write(batch);
+        }
+    }
+
+    // One statement for the batch, each register row written once: the batch's values as a derived table of
+    // (account, volume per service) joined to the month's register rows; a service an account has no value for
+    // keeps the row's own. The values are numbers of our own (account ids and computed volumes), written as
+    // literals.
+    void Write(const Batch& batch) {
+        std::vector<int> services;
+        for (const auto& item : batch)
+            if (std::find(services.begin(), services.end(), item.first.second) == services.end())
+                services.push_back(item.first.second);
+        std::sort(services.begin(), services.end());
+        QString rows;
+        for (auto it = batch.begin(); it != batch.end();) {
+            const qint64 account = it->first.first;
+            const bool first = rows.isEmpty();
+            rows += first ? QStringLiteral("select ") : QStringLiteral("\nunion all select ");
+            rows += QString::number(account);
+            if (first) rows += QStringLiteral(" as `idowner`");
+            for (const int service : services) {
+                rows += QStringLiteral(", ");
+                if (it != batch.end() && it->first.first == account && it->first.second == service) {
+                    rows += sql::NumberLiteral(it->second);
+                    ++it;
+                } else {
+                    rows += QStringLiteral("NULL");
+                }
+                if (first) rows += QStringLiteral(" as `v%1`").arg(service);
+            }
+        }
+        QString set;
+        for (const int service : services) {
+            if (!set.isEmpty()) set += QStringLiteral(", ");
+            set += QStringLiteral("`r`.`volume%1` = coalesce(`t`.`v%1`, `r`.`volume%1`)").arg(service);
+        }
+        try {
+            conn_.Execute(QStringLiteral("update `reg_accounts` as `r` join (") + rows +
+                          QStringLiteral(") as `t` on (`r`.`idowner` = `t`.`idowner`)\nset ") + set +
+                          QStringLiteral("\nwhere `r`.`date`=") + month_);
+            conn_.Commit();
+        } catch (const std::exception& e) {
+            errors_ << ScriptErrorMessage(e);
+            try {
+                conn_.Rollback();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    sql::Connection conn_;
+    QString month_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Batch> queue_;
+    bool done_ = false;
+    QStringList errors_;  // the worker's until it is joined
+};
+
+TBulkChargeData::TBulkChargeData(TDMform& dm, const TRunPreload& preload) : dm_(dm), preload_(preload) {}
+
+TBulkChargeData::~TBulkChargeData() = default;
+
 double TBulkChargeData::MeterVolume(const QString& accountId, int serviceId) {
     return preload_.Volume(IdOf(accountId), serviceId);
 }
@@ -74,51 +201,32 @@ void TBulkChargeData::WriteVolume(const QString& accountId, int serviceId, doubl
 }
 
 bool TBulkChargeData::Flush(TChargeErrors& errors) {
-    if (pending_.empty()) return true;
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
-    bool ok = true;
+    if (!c) {
+        pending_.clear();
+        return false;
+    }
     try {
-        c->SetAutoCommit(false);
-        // One statement for the batch, each register row written once: per service column a CASE on the owner
-        // giving the account's volume, or the column's own value for an account with none of that service. The
-        // values are numbers of our own (account ids and computed volumes), written as literals.
-        std::map<int, QString> cases;  // service -> its "when ... then ..." list
-        QString ids;
-        qint64 lastId = 0;
-        for (const auto& [key, volume] : pending_) {
-            const QString id = QString::number(key.first);
-            if (ids.isEmpty() || key.first != lastId) {
-                if (!ids.isEmpty()) ids += QLatin1Char(',');
-                ids += id;
-                lastId = key.first;
-            }
-            QString& when = cases[key.second];
-            when += QStringLiteral("\nwhen ") + id + QStringLiteral(" then ") + sql::NumberLiteral(volume);
+        if (c->HasPendingWrites()) c->Commit();
+        if (!pending_.empty()) {
+            if (!writer_) writer_ = std::make_unique<TVolumeWriter>(dm_.ConnectSettings(), WorkPeriod());
+            writer_->Submit(std::move(pending_));
         }
-        QString statement = QStringLiteral("update `reg_accounts` set ");
-        bool first = true;
-        for (const auto& [service, when] : cases) {
-            const QString column = QStringLiteral("`volume%1`").arg(service);
-            if (!first) statement += QStringLiteral(",\n");
-            first = false;
-            statement += column + QStringLiteral(" = case `idowner`") + when + QStringLiteral("\nelse ") + column +
-                         QStringLiteral(" end");
-        }
-        statement += QStringLiteral("\nwhere `date`=") + c->Quote(WorkPeriod()) + QStringLiteral(" and `idowner` in (") +
-                     ids + QLatin1Char(')');
-        c->Execute(statement);
-        c->Commit();
     } catch (const std::exception& e) {
-        ok = false;
-        try {
-            c->Rollback();
-        } catch (const std::exception&) {
-        }
         errors.Add(QStringLiteral("reg_accounts: ") + ScriptErrorMessage(e), QString(), QString());
+        pending_.clear();
+        return false;
     }
     pending_.clear();
-    return ok;
+    return true;
+}
+
+bool TBulkChargeData::Finish(TChargeErrors& errors) {
+    if (!writer_) return true;
+    const QStringList failed = writer_->Finish();
+    writer_.reset();
+    for (const QString& e : failed) errors.Add(QStringLiteral("reg_accounts: ") + e, QString(), QString());
+    return failed.isEmpty();
 }
 
 bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row)>& onRow) {
@@ -190,7 +298,8 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
             inBatch = 0;
         }
     }) && ok;
-    return data.Flush(charges_.Errors()) && ok;
+    ok = data.Flush(charges_.Errors()) && ok;
+    return data.Finish(charges_.Errors()) && ok;
 }
 
 bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink) {

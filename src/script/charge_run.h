@@ -1,8 +1,9 @@
 // The working-month charges of every account in one run, as month closing, the payment windows and reports need
 // them: each formula compiled once (the service list's slots), one analyzer for every formula run, the accounts
 // streamed from one query on a connection of their own, the month's meter volumes and meters in place read in
-// two set-based queries, and the volumes written back in batches, one transaction per batch. Amounts and volumes
-// are those of TServiceCharges::CalcServiceCharge for each item of each account's list.
+// two set-based queries, and the volumes written back in batches, one statement and one transaction per batch, by
+// a writer thread on a third connection while the next batch is computed. Amounts and volumes are those of
+// TServiceCharges::CalcServiceCharge for each item of each account's list.
 #pragma once
 
 #include "script/charges.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 // The charges of one account: every item of its service list in order, VAT included.
@@ -19,25 +21,34 @@ struct TAccountCharges {
     std::vector<std::pair<int, double>> Items;  // service id, charge
 };
 
-// The month's meter data of the run's preloaded values; volumes written are kept for the batch write.
+class TVolumeWriter;
+
+// The month's meter data of the run's preloaded values; volumes written are kept and handed over in batches to a
+// writer of their own, which applies them on a connection of its own while the run goes on.
 class TBulkChargeData : public TChargeData {
 public:
-    TBulkChargeData(TDMform& dm, const TRunPreload& preload) : dm_(dm), preload_(preload) {}
+    TBulkChargeData(TDMform& dm, const TRunPreload& preload);
+    ~TBulkChargeData() override;  // waits for the writer
     double TariffValue(int tariffId) override { return dm_.RetTarif(tariffId, QString()); }
     double NormValue(const QString& alias) override { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
     double MeterVolume(const QString& accountId, int serviceId) override;
     bool MeterInPlace(const QString& accountId, int serviceId) override;
     void WriteVolume(const QString& accountId, int serviceId, double volume) override;
 
-    // Writes the kept volumes in one transaction and forgets them; false (rolled back, error recorded in
-    // errors) when the write fails.
+    // Ends the batch: commits what the run's formulas wrote on the main connection, then hands the kept volumes
+    // to the writer (connected on first use) and forgets them. False (error recorded in errors) when the
+    // commit or the connection fails.
     bool Flush(TChargeErrors& errors);
+    // Waits until the writer has applied every batch, each in a transaction of its own; false (errors recorded)
+    // when one failed and was rolled back.
+    bool Finish(TChargeErrors& errors);
     std::size_t Pending() const { return pending_.size(); }
 
 private:
     TDMform& dm_;
     const TRunPreload& preload_;
     std::map<std::pair<qint64, int>, double> pending_;  // (account, service) -> volume, the last one written
+    std::unique_ptr<TVolumeWriter> writer_;
 };
 
 class TChargeRun {

@@ -78,6 +78,23 @@ TEST_F(ChargeRunTest, RunOverAllAccountsMatchesThePerCallCharges) {
     EXPECT_TRUE(perCallErrors[0].contains("Лицевой счет 107\r")) << perCallErrors[0];
 }
 
+// A batch of volumes the server refuses (a register without the column of heating) is rolled back and reported;
+// the batches before and after it are written, and the run says it failed.
+TEST_F(ChargeRunTest, RefusedVolumeBatchIsRolledBackAndReported) {
+    db.Conn().Execute("alter table `reg_accounts` drop column `volume4`");
+    TServiceCharges calc(dm);
+    calc.InitServices();
+    TChargeRun bulk(calc);
+    bulk.BatchSize = 2;  // 101, 102 | 103, 104 | 105
+    EXPECT_FALSE(bulk.Run(nullptr));
+    const QStringList errors = rec.Texts();
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains("reg_accounts") && errors[0].contains("volume4")) << errors[0].toStdString();
+    EXPECT_EQ(Volume(101, 1), 50.5);
+    EXPECT_EQ(Volume(104, 16), -1);
+    EXPECT_EQ(Volume(105, 8), 7.5);
+}
+
 // The period form over all accounts gives the lists of the per-call routine on one prepared analyzer, as month
 // closing computes them.
 TEST_F(ChargeRunTest, PeriodListsOfAllAccountsMatchThePerCallLists) {
