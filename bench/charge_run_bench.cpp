@@ -1,7 +1,9 @@
 // Times the working-month charge run over every account of an information base (TChargeRun with volume
 // write-back) against a baseline of the same run's unavoidable database work: the same account rows streamed with
 // one SELECT and one row of (account, service, amount) per service item inserted with multi-row INSERTs in one
-// transaction. Prints both times, their ratio, and the statements and commits each sent to the server.
+// transaction, timed twice (the faster time counts). Prints both times, their ratio, and the statements and
+// commits each sent to the server. Each stage starts on a settled server: the account rows read once before, no
+// dirty pages left from the load or the stage before.
 //   charge_run_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
 //
 // Statements are counted from the server's global status (Questions, Com_select, Com_insert, Com_update and
@@ -21,7 +23,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -64,6 +68,19 @@ struct StageCounts {
         return d;
     }
 };
+
+// Waits (at most a minute) until the server has written out the pages an earlier stage left dirty, so that
+// neither stage pays for the other's writes.
+void SettleServer(sql::Connection& c) {
+    const QString was = c.Open(QStringLiteral("select @@global.innodb_max_dirty_pages_pct"))->AsString(0);
+    c.Execute(QStringLiteral("set global innodb_max_dirty_pages_pct=0"));
+    for (int i = 0; i < 600; ++i) {
+        auto ds = c.Open(QStringLiteral("show global status like 'Innodb_buffer_pool_pages_dirty'"));
+        if (ds->AsString(1).toLongLong() < 100) break;
+        QThread::msleep(100);
+    }
+    c.Execute(QStringLiteral("set global innodb_max_dirty_pages_pct=") + QString::number(was.toDouble()));
+}
 
 void PrintCounts(const char* stage, const Status& d) {
     std::printf("%-14s statements %lld (select %lld, insert %lld, update %lld), commits %lld, rollbacks %lld\n", stage,
@@ -135,6 +152,7 @@ int main(int argc, char** argv) {
         // The charge run.
         std::vector<TAccountCharges> results;
         results.reserve(static_cast<std::size_t>(accounts));
+        SettleServer(monitor);
         counts.Before = ReadStatus(monitor);
         QElapsedTimer timer;
         timer.start();
@@ -154,61 +172,76 @@ int main(int argc, char** argv) {
         auto volumes = monitor.Open(QStringLiteral("select count(*) from `reg_accounts` where `date`='") +
                                     WorkPeriod() + QStringLiteral("' and (`volume5` <> 0 or `volume7` <> 0)"));
 
-        // The baseline: the same rows streamed, the same items inserted.
-        monitor.Execute(QStringLiteral("drop table if exists `bench_charge_baseline`"));
-        monitor.Execute(QStringLiteral("create table `bench_charge_baseline` (`idowner` int unsigned not null, "
-                                       "`service` int not null, `amount` decimal(12,2) not null) engine=InnoDB"));
-        monitor.Commit();
-        counts.Before = ReadStatus(monitor);
-        timer.restart();
+        // The baseline: the same rows streamed, the same items inserted; timed twice, the faster one counts.
         qint64 inserted = 0;
-        {
-            sql::Connection reader, writer;
-            reader.Connect(p);
-            writer.Connect(p);
-            auto rows = reader.Stream(kAccountRows);
-            const int idField = FieldIndex(rows->Fields(), "id");
-            const int servicesField = FieldIndex(rows->Fields(), "services");
-            const QString head = QStringLiteral("insert into `bench_charge_baseline` (`idowner`, `service`, `amount`) values ");
-            QString statement;
-            int inStatement = 0;
-            std::size_t k = 0;
-            while (rows->Next()) {
-                const QString id = rows->AsString(idField);
-                const QStringList list = rows->AsString(servicesField).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-                // The amounts are the charge run's, in the order of the account's service list.
-                const TAccountCharges* a = k < results.size() && QString::number(results[k].Id) == id ? &results[k] : nullptr;
-                ++k;
-                for (int i = 0; i < list.size(); ++i) {
-                    const double amount = a && i < static_cast<int>(a->Items.size()) ? a->Items[i].second : 0.0;
-                    statement += (inStatement == 0 ? head : QStringLiteral(",")) + QLatin1Char('(') + id +
-                                 QLatin1Char(',') + list[i].section(QLatin1Char(','), 0, 0) + QLatin1Char(',') +
-                                 QString::number(amount, 'f', 2) + QLatin1Char(')');
-                    ++inserted;
-                    if (++inStatement == 1000) {
-                        writer.Execute(statement);
-                        statement.clear();
-                        inStatement = 0;
+        Status baseCounts;
+        auto baseline = [&]() {
+            monitor.Execute(QStringLiteral("drop table if exists `bench_charge_baseline`"));
+            monitor.Execute(QStringLiteral("create table `bench_charge_baseline` (`idowner` int unsigned not null, "
+                                           "`service` int not null, `amount` decimal(12,2) not null) engine=InnoDB"));
+            monitor.Commit();
+            SettleServer(monitor);
+            counts.Before = ReadStatus(monitor);
+            timer.restart();
+            inserted = 0;
+            {
+                sql::Connection reader, writer;
+                reader.Connect(p);
+                writer.Connect(p);
+                auto rows = reader.Stream(kAccountRows);
+                const int idField = FieldIndex(rows->Fields(), "id");
+                const int servicesField = FieldIndex(rows->Fields(), "services");
+                const QString head =
+                    QStringLiteral("insert into `bench_charge_baseline` (`idowner`, `service`, `amount`) values ");
+                QString statement;
+                int inStatement = 0;
+                std::size_t k = 0;
+                while (rows->Next()) {
+                    const QString id = rows->AsString(idField);
+                    const QStringList list = rows->AsString(servicesField).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                    // The amounts are the charge run's, in the order of the account's service list.
+                    const TAccountCharges* a =
+                        k < results.size() && QString::number(results[k].Id) == id ? &results[k] : nullptr;
+                    ++k;
+                    for (int i = 0; i < list.size(); ++i) {
+                        const double amount = a && i < static_cast<int>(a->Items.size()) ? a->Items[i].second : 0.0;
+                        statement += (inStatement == 0 ? head : QStringLiteral(",")) + QLatin1Char('(') + id +
+                                     QLatin1Char(',') + list[i].section(QLatin1Char(','), 0, 0) + QLatin1Char(',') +
+                                     QString::number(amount, 'f', 2) + QLatin1Char(')');
+                        ++inserted;
+                        if (++inStatement == 1000) {
+                            writer.Execute(statement);
+                            statement.clear();
+                            inStatement = 0;
+                        }
                     }
                 }
+                if (inStatement > 0) writer.Execute(statement);
+                writer.Commit();
             }
-            if (inStatement > 0) writer.Execute(statement);
-            writer.Commit();
-        }
-        const double baseTime = timer.elapsed() / 1000.0;
-        const Status baseCounts = counts.Delta(ReadStatus(monitor));
-        monitor.Execute(QStringLiteral("drop table `bench_charge_baseline`"));
+            const double time = timer.elapsed() / 1000.0;
+            baseCounts = counts.Delta(ReadStatus(monitor));
+            monitor.Execute(QStringLiteral("drop table `bench_charge_baseline`"));
+            return time;
+        };
+        const double base1 = baseline();
+        const double base2 = baseline();
+        const double baseTime = std::min(base1, base2);
 
         std::printf("charge run:     %.2f s, %s, %lld items, total %lld.%02lld, %lld register rows with volumes, "
                     "%d error boxes\n",
                     runTime, ok ? "ok" : "FAILED", items, kopecks / 100, std::llabs(kopecks % 100),
                     volumes->IsEmpty() ? 0LL : static_cast<long long>(volumes->AsInteger(0)), messages.Count);
+        std::printf("run stages:     meters read %.2f s, accounts computed %.2f s (volumes read alongside), last "
+                    "writes waited for %.2f s\n",
+                    run.Times.Load / 1000.0, run.Times.Compute / 1000.0, run.Times.WriterWait / 1000.0);
         std::printf("by service:    ");
         for (const auto& [service, sum] : byService)
             std::printf(" %d%s %lld.%02lld", service, charges.CompiledSlot(service) ? "(f)" : "", sum / 100,
                         std::llabs(sum % 100));
         std::printf("\n");
-        std::printf("baseline:       %.2f s, %lld rows inserted\n", baseTime, inserted);
+        std::printf("baseline:       %.2f s, %lld rows inserted (the faster of %.2f s and %.2f s)\n", baseTime,
+                    inserted, base1, base2);
         std::printf("ratio run/baseline: %.2f (target at most 2)\n", baseTime > 0 ? runTime / baseTime : 0.0);
         PrintCounts("charge run:", runCounts);
         PrintCounts("baseline:", baseCounts);

@@ -316,9 +316,17 @@ Dataset::Dataset(std::vector<FieldInfo> fields, std::vector<std::vector<std::opt
 }
 
 int Dataset::FieldIndex(const QString& name) const {
+    // Rows are read field by field, by name, many times over: each spelling is looked up once.
+    const auto known = fieldIndexes_.constFind(name);
+    if (known != fieldIndexes_.cend()) return known.value();
+    int index = -1;
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-    return -1;
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            index = static_cast<int>(i);
+            break;
+        }
+    fieldIndexes_.insert(name, index);
+    return index;
 }
 
 int Dataset::Checked(const QString& field) const {
@@ -484,6 +492,7 @@ bool Dataset::Locate(const QString& field, const QVariant& value, bool caseInsen
 
 void Dataset::Reset(Dataset&& other) {
     fields_ = std::move(other.fields_);
+    fieldIndexes_.clear();
     rows_ = std::move(other.rows_);
     First();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -175,6 +176,7 @@ private:
     int Checked(const QString& field) const;
 
     std::vector<FieldInfo> fields_;
+    mutable QHash<QString, int> fieldIndexes_;  // names asked for, as spelled, and their index (-1 when absent)
     std::vector<std::vector<std::optional<QByteArray>>> rows_;
     int row_ = -1;
     bool eof_ = true;

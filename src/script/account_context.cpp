@@ -23,8 +23,8 @@ QString CurrentAccountId(TLexicalAnalyzer& an) { return ScriptTables(an).Current
 
 QString CurrentAccountField(TLexicalAnalyzer& an, const QString& field) {
     sql::Dataset* ds = CurrentAccountRow(an);
-    if (!ds || !ds->HasField(field)) return QString();
-    return ds->AsString(field);
+    const int index = ds ? ds->FieldIndex(field) : -1;
+    return index < 0 ? QString() : ds->AsString(index);
 }
 
 QString CurrentAccountHouse(TLexicalAnalyzer& an) {
@@ -37,12 +37,26 @@ QString CurrentAccountHouse(TLexicalAnalyzer& an) {
 
 TAccountPeriod CurrentAccountPeriod(TLexicalAnalyzer& an) { return MakeAccountPeriod(CurrentAccountId(an), an.Period); }
 
-bool InWorkMonth(TDMform& dm, double date) {
-    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
-    tdt::DecodeDate(tdt::DateOf(date), y1, m1, d1);
-    tdt::DecodeDate(tdt::DateOf(dm.Shell().WorkDate), y2, m2, d2);
-    return y1 == y2 && m1 == m2;
+namespace {
+// The month of a date as year * 12 + month; the last two dates asked about are remembered, as formulas ask
+// about the period's first day and the working date over and over.
+int MonthNumber(double date) {
+    thread_local double known[2] = {-1e300, -1e300};
+    thread_local int months[2] = {0, 0};
+    const double day = tdt::DateOf(date);
+    for (int i = 0; i < 2; ++i)
+        if (known[i] == day) return months[i];
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(day, y, m, d);
+    known[1] = known[0];
+    months[1] = months[0];
+    known[0] = day;
+    months[0] = y * 12 + m;
+    return months[0];
 }
+}  // namespace
+
+bool InWorkMonth(TDMform& dm, double date) { return MonthNumber(date) == MonthNumber(dm.Shell().WorkDate); }
 
 QString DmWorkMonth(TDMform& dm) { return DateTimeToKey(1, QString(), dm.Shell().WorkDate); }
 

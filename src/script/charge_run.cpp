@@ -11,6 +11,8 @@
 #include "script/run_data.h"
 #include "script/script_tables.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -184,7 +186,7 @@ private:
     QStringList errors_;  // the worker's until it is joined
 };
 
-TBulkChargeData::TBulkChargeData(TDMform& dm, const TRunPreload& preload) : dm_(dm), preload_(preload) {}
+TBulkChargeData::TBulkChargeData(TDMform& dm, TRunPreload& preload) : dm_(dm), preload_(preload) {}
 
 TBulkChargeData::~TBulkChargeData() = default;
 
@@ -264,9 +266,13 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
     TDMform& dm = charges_.DM();
     TChargeRunScope scope(charges_);
     TReadsInOneTransaction oneRead(dm.Conn());
+    Times = {};
+    QElapsedTimer clock;
+    clock.start();
     auto preload = std::make_shared<TRunPreload>();
     try {
         preload->Load(dm, DmWorkMonth(dm));
+        Times.Load = clock.restart();
     } catch (const std::exception& e) {
         charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
         return false;
@@ -299,7 +305,10 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
         }
     }) && ok;
     ok = data.Flush(charges_.Errors()) && ok;
-    return data.Finish(charges_.Errors()) && ok;
+    Times.Compute = clock.restart();
+    ok = data.Finish(charges_.Errors()) && ok;
+    Times.WriterWait = clock.elapsed();
+    return ok;
 }
 
 bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink) {

@@ -1,9 +1,9 @@
 // The working-month charges of every account in one run, as month closing, the payment windows and reports need
 // them: each formula compiled once (the service list's slots), one analyzer for every formula run, the accounts
-// streamed from one query on a connection of their own, the month's meter volumes and meters in place read in
-// two set-based queries, and the volumes written back in batches, one statement and one transaction per batch, by
-// a writer thread on a third connection while the next batch is computed. Amounts and volumes are those of
-// TServiceCharges::CalcServiceCharge for each item of each account's list.
+// streamed from one query on a connection of their own, the month's meters read in one query and its volumes by a
+// reader thread alongside the run (TRunPreload), and the volumes written back in batches, one statement and one
+// transaction per batch, by a writer thread on a connection of its own while the next batch is computed. Amounts
+// and volumes are those of TServiceCharges::CalcServiceCharge for each item of each account's list.
 #pragma once
 
 #include "script/charges.h"
@@ -27,7 +27,7 @@ class TVolumeWriter;
 // writer of their own, which applies them on a connection of its own while the run goes on.
 class TBulkChargeData : public TChargeData {
 public:
-    TBulkChargeData(TDMform& dm, const TRunPreload& preload);
+    TBulkChargeData(TDMform& dm, TRunPreload& preload);
     ~TBulkChargeData() override;  // waits for the writer
     double TariffValue(int tariffId) override { return dm_.RetTarif(tariffId, QString()); }
     double NormValue(const QString& alias) override { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
@@ -46,7 +46,7 @@ public:
 
 private:
     TDMform& dm_;
-    const TRunPreload& preload_;
+    TRunPreload& preload_;
     std::map<std::pair<qint64, int>, double> pending_;  // (account, service) -> volume, the last one written
     std::unique_ptr<TVolumeWriter> writer_;
 };
@@ -62,6 +62,15 @@ public:
     // shown once at the end, with the accounts concerned. False when the accounts could not be read or a batch
     // of volumes could not be written.
     bool Run(const std::function<void(const TAccountCharges&)>& sink);
+
+    // Where the last Run spent its time, in milliseconds: reading the month's meters, computing the accounts (the
+    // volumes read and the batches written alongside), and waiting for the writer after the last account.
+    struct TStageTimes {
+        qint64 Load = 0;
+        qint64 Compute = 0;
+        qint64 WriterWait = 0;
+    };
+    TStageTimes Times;
 
     // The working month's service-amount list of every account (in id order) as CalcAccountCharges gives it (no
     // VAT, nothing written; the form month closing uses): one analyzer prepared once with the standard variables

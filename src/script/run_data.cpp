@@ -24,7 +24,10 @@ const QString kOpenMeter = QStringLiteral("(`c`.`date_end`='0000-00-00' or `c`.`
 
 }  // namespace
 
+TRunPreload::~TRunPreload() { StopVolumeReader(); }
+
 void TRunPreload::Load(TDMform& dm, const QString& month) {
+    StopVolumeReader();
     dm_ = &dm;
     Month = month;
     WorkDate = dm.Shell().WorkDate;
@@ -32,27 +35,105 @@ void TRunPreload::Load(TDMform& dm, const QString& month) {
     balances_.clear();
     readingsLoaded_ = balancesLoaded_ = false;
     const int year = QStringView(month).left(4).toInt(), monthNo = QStringView(month).mid(4, 2).toInt();
-    const QString lastDay = QDate(year, monthNo, 1).addMonths(1).addDays(-1).toString(Qt::ISODate);
+    const QByteArray lastDay = QDate(year, monthNo, 1).addMonths(1).addDays(-1).toString(Qt::ISODate).toLatin1();
 
-    // Open meters, and whether one of them was installed by the month's last day.
-    auto meters = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*), "
-                                              "sum(`c`.`date_start`<=:last) from `counters` as `c`"),
-                               QStringLiteral("where ") + kOpenMeter, QStringLiteral("group by `c`.`idowner`, `c`.`service`")},
-                              {{QStringLiteral("last"), lastDay}});
+    // Every meter, counted here: open ones (`date_end` zero or 1899-12-30), and whether one of them was installed
+    // by the month's last day. Dates come as "yyyy-mm-dd" texts, which compare as the dates do.
+    auto meters = dm.OpenRead({QStringLiteral("select `idowner`, `service`, `date_start`, `date_end` from `counters`")});
+    std::vector<qint64> owners;
+    owners.reserve(static_cast<std::size_t>(meters->RecordCount()));
     for (meters->First(); !meters->Eof(); meters->Next()) {
-        TServiceValues* v = Slot(meters->AsInteger(0), meters->AsInteger(1));
-        v->Meters = static_cast<int>(meters->AsInteger(2));
-        v->InPlace = meters->AsInteger(3) > 0;
+        const qint64 owner = meters->AsInteger(0);
+        owners.push_back(owner);
+        TServiceValues* v = Slot(owner, meters->AsInteger(1));
+        if (meters->IsNull(3)) continue;
+        const QByteArray end = meters->AsBytes(3);
+        if (end != "0000-00-00" && end != "1899-12-30") continue;
+        ++v->Meters;
+        if (!meters->IsNull(2) && meters->AsBytes(2) <= lastDay) v->InPlace = true;
     }
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    StartVolumeReader(owners);
+}
 
-    // The month's readings looked up meter by meter through the (meter, month) index.
-    auto volumes = dm.OpenRead({QStringLiteral("select `c`.`idowner`, `c`.`service`, sum(`i`.`volume`) from `counters` as `c`"),
-                                QStringLiteral("straight_join `countersval` as `i` on (`i`.`idowner` = `c`.`id` and "
-                                               "`i`.`date_month`=:month)"),
-                                QStringLiteral("group by `c`.`idowner`, `c`.`service`")},
-                               {{QStringLiteral("month"), month}});
-    for (volumes->First(); !volumes->Eof(); volumes->Next())
-        Slot(volumes->AsInteger(0), volumes->AsInteger(1))->Volume = volumes->AsFloat(2);
+void TRunPreload::StartVolumeReader(const std::vector<qint64>& owners) {
+    ranges_.clear();
+    const std::size_t size = std::max<std::size_t>(1, VolumeRangeSize);
+    for (std::size_t i = 0; i < owners.size(); i += size) {
+        TVolumeRange r;
+        r.First = owners[i];
+        r.Last = owners[std::min(owners.size(), i + size) - 1];
+        ranges_.push_back(std::move(r));
+    }
+    rangesReady_ = 0;
+    readerStop_ = readerFailed_ = false;
+    readerError_.clear();
+    if (ranges_.empty()) return;
+    // Connected here, so a connection that fails is the run's error at once.
+    readerConnection_ = std::make_unique<sql::Connection>();
+    readerConnection_->Connect(dm_->ConnectSettings());
+    readerConnection_->SetCommitAfterReads(false);  // the ranges are read from one picture
+    reader_ = std::thread([this] { ReadVolumes(); });
+}
+
+void TRunPreload::ReadVolumes() {
+    const QString statement = QStringLiteral(
+        "select `c`.`idowner`, `c`.`service`, sum(`i`.`volume`) from `counters` as `c`\n"
+        "straight_join `countersval` as `i` on (`i`.`idowner` = `c`.`id` and `i`.`date_month`=%1)\n"
+        "where `c`.`idowner` between %2 and %3\n"
+        "group by `c`.`idowner`, `c`.`service`");
+    try {
+        const QString month = readerConnection_->Quote(Month);
+        for (std::size_t k = 0; k < ranges_.size(); ++k) {
+            {
+                std::lock_guard<std::mutex> lock(readerMutex_);
+                if (readerStop_) return;
+            }
+            TVolumeRange& range = ranges_[k];
+            // The month's readings looked up meter by meter through the (meter, month) index.
+            auto rows = readerConnection_->Open(statement.arg(month).arg(range.First).arg(range.Last));
+            for (rows->First(); !rows->Eof(); rows->Next())
+                range.Volumes[rows->AsInteger(0)].emplace_back(static_cast<int>(rows->AsInteger(1)), rows->AsFloat(2));
+            {
+                std::lock_guard<std::mutex> lock(readerMutex_);
+                rangesReady_.store(k + 1, std::memory_order_release);
+            }
+            readerSignal_.notify_all();
+        }
+    } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(readerMutex_);
+        readerFailed_ = true;
+        const auto* error = dynamic_cast<const sql::Error*>(&e);
+        readerError_ = error ? error->Message() : QString::fromUtf8(e.what());
+        readerSignal_.notify_all();
+    }
+}
+
+void TRunPreload::StopVolumeReader() {
+    {
+        std::lock_guard<std::mutex> lock(readerMutex_);
+        readerStop_ = true;
+    }
+    if (reader_.joinable()) reader_.join();
+    readerConnection_.reset();
+}
+
+const TRunPreload::TVolumeRange* TRunPreload::VolumeRange(qint64 account) {
+    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), account,
+                                        [](qint64 id, const TVolumeRange& r) { return id < r.First; });
+    if (after == ranges_.begin()) return nullptr;
+    const std::size_t k = static_cast<std::size_t>(after - ranges_.begin()) - 1;
+    if (account > ranges_[k].Last) return nullptr;
+    if (rangesReady_.load(std::memory_order_acquire) <= k) {
+        std::unique_lock<std::mutex> lock(readerMutex_);
+        readerSignal_.wait(lock, [&] {
+            return rangesReady_.load(std::memory_order_acquire) > k || readerFailed_ || readerStop_;
+        });
+        if (rangesReady_.load(std::memory_order_acquire) <= k)
+            throw sql::Error(0, readerFailed_ ? readerError_ : QStringLiteral("The meter volumes were not read"));
+    }
+    return &ranges_[k];
 }
 
 void TRunPreload::LoadReadings() {
@@ -116,9 +197,15 @@ int TRunPreload::ReadingCount(qint64 account, int service) {
     return v ? v->Readings : 0;
 }
 
-double TRunPreload::Volume(qint64 account, int service) const {
-    const TServiceValues* v = Find(account, service);
-    return v ? std::max(0.0, v->Volume) : 0.0;
+double TRunPreload::Volume(qint64 account, int service) {
+    if (services_.find(account) == services_.end()) return 0.0;  // no meter at all: no volume to wait for
+    const TVolumeRange* range = VolumeRange(account);
+    if (!range) return 0.0;
+    const auto it = range->Volumes.find(account);
+    if (it == range->Volumes.end()) return 0.0;
+    for (const auto& [s, volume] : it->second)
+        if (s == service) return std::max(0.0, volume);
+    return 0.0;
 }
 
 double TRunPreload::Balance(qint64 account) {

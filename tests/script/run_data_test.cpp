@@ -4,9 +4,12 @@
 // working month.
 #include "account_fixture.h"
 #include "script/run_data.h"
+#include "script/account_context.h"
+#include "script/builtins.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -124,4 +127,56 @@ TEST_F(RunPreloadTest, AnotherPeriodQueriesAgain) {
     EXPECT_NE(RunPreload(runner->an), nullptr);
     EXPECT_EQ(Eval(*runner, "RETURN КОЛСЧЕТЧИКОВ(5)", selects).ToNumber(), 1);
     EXPECT_EQ(selects, 0);
+}
+
+// The volumes come range of accounts by range of accounts from a reader of their own: with one account per range
+// every account still gets its own volumes, and an account without meters gets 0 without waiting for any range.
+TEST_F(RunPreloadTest, VolumesReadRangeByRangeAnswerAsTheQueries) {
+    const char* const volumes[] = {"VOLUME(5)", "VOLUME(9)", "VOLUME(300)"};
+    std::map<int, std::vector<double>> queried;
+    for (int account : {17, 18, 19, 20}) {
+        auto runner = Runner(account);
+        qint64 selects = 0;
+        for (const char* v : volumes)
+            queried[account].push_back(Eval(*runner, QStringLiteral("RETURN ") + QString::fromUtf8(v), selects).ToNumber());
+    }
+    for (std::size_t size : {1, 2, 2000}) {
+        auto preload = std::make_shared<TRunPreload>();
+        preload->VolumeRangeSize = size;
+        preload->Load(dm, DmWorkMonth(dm));
+        for (int account : {20, 17, 19, 18}) {  // out of order: a range read later is waited for
+            auto runner = Runner(account);
+            AttachRunPreload(runner->an, dm, preload);
+            for (std::size_t i = 0; i < std::size(volumes); ++i) {
+                qint64 selects = 0;
+                EXPECT_EQ(Eval(*runner, QStringLiteral("RETURN ") + QString::fromUtf8(volumes[i]), selects).ToNumber(),
+                          queried[account][i])
+                    << size << " " << account << " " << volumes[i];
+                EXPECT_EQ(selects, 0);
+            }
+        }
+    }
+    EXPECT_DOUBLE_EQ(queried[17][0], 10.125 + 2.5 + 0.33333);
+}
+
+// A failed read of the volumes is the error of the formula that asks for one; the meters, read before, still
+// answer, and so does the volume of an account without meters.
+TEST_F(RunPreloadTest, FailedVolumeReadIsTheErrorOfTheFormulaAskingForOne) {
+    Sql({"rename table `countersval` to `countersval_away`"});
+    auto preload = std::make_shared<TRunPreload>();
+    preload->Load(dm, DmWorkMonth(dm));
+    auto a17 = Runner(17);
+    auto a19 = Runner(19);
+    AttachRunPreload(a17->an, dm, preload);
+    AttachRunPreload(a19->an, dm, preload);
+    qint64 selects = 0;
+    EXPECT_EQ(Eval(*a17, "RETURN КОЛСЧЕТЧИКОВ(5)", selects).ToNumber(), 1);
+    EXPECT_EQ(Eval(*a19, "RETURN VOLUME(5)", selects).ToNumber(), 0);
+    try {
+        Eval(*a17, "RETURN VOLUME(5)", selects);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(ScriptErrorMessage(e).contains("countersval")) << ScriptErrorMessage(e).toStdString();
+    }
+    Sql({"rename table `countersval_away` to `countersval`"});
 }
