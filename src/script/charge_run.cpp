@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -80,10 +81,6 @@ public:
     TVolumeWriter(const sql::ConnectParams& params, const QString& month) {
         conn_.Connect(params);
         conn_.SetAutoCommit(false);
-        // A first statement in this thread, so whatever the connection prepares lazily is ready before the
-        // worker uses it.
-        conn_.Execute(QStringLiteral("do 0"));
-        conn_.Commit();
         month_ = conn_.Quote(month);
         thread_ = std::thread([this] { Work(); });
     }
@@ -149,7 +146,8 @@ private:
             for (const int service : services) {
                 rows += QStringLiteral(", ");
                 if (it != batch.end() && it->first.first == account && it->first.second == service) {
-                    rows += sql::NumberLiteral(it->second);
+                    // NULL stands for "no value"; a volume that is no number is written as 0.
+                    rows += std::isfinite(it->second) ? sql::NumberLiteral(it->second) : QStringLiteral("0");
                     ++it;
                 } else {
                     rows += QStringLiteral("NULL");
@@ -163,9 +161,12 @@ private:
             set += QStringLiteral("`r`.`volume%1` = coalesce(`t`.`v%1`, `r`.`volume%1`)").arg(service);
         }
         try {
-            conn_.Execute(QStringLiteral("update `reg_accounts` as `r` join (") + rows +
-                          QStringLiteral(") as `t` on (`r`.`idowner` = `t`.`idowner`)\nset ") + set +
-                          QStringLiteral("\nwhere `r`.`date`=") + month_);
+            // The batch's rows drive the join, each looking up its register row by (account, month): only the
+            // batch's rows are locked.
+            conn_.Execute(QStringLiteral("update (") + rows +
+                          QStringLiteral(") as `t`\nstraight_join `reg_accounts` as `r` on (`r`.`idowner` = `t`.`idowner` "
+                                         "and `r`.`date`=") +
+                          month_ + QStringLiteral(")\nset ") + set);
             conn_.Commit();
         } catch (const std::exception& e) {
             errors_ << ScriptErrorMessage(e);
@@ -209,7 +210,10 @@ bool TBulkChargeData::Flush(TChargeErrors& errors) {
         return false;
     }
     try {
-        if (c->HasPendingWrites()) c->Commit();
+        // Ends the main connection's transaction: what formulas wrote is committed before the batch is handed
+        // over, and no lock taken by the run's reads outlives the batch (a structure change elsewhere waiting for
+        // one would hold up the writer, and the run waiting for the writer).
+        c->Commit();
         if (!pending_.empty()) {
             if (!writer_) writer_ = std::make_unique<TVolumeWriter>(dm_.ConnectSettings(), WorkPeriod());
             writer_->Submit(std::move(pending_));
@@ -284,26 +288,31 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
     bool ok = true;
     int inBatch = 0;
     std::optional<TChargeAccountColumns> columns;  // of the stream's rows, resolved on the first
-    ok = StreamAccounts([&](const sql::Dataset& row) {
-        if (!columns) columns.emplace(row);
-        const TChargeAccount account = TChargeAccount::FromRow(row, *columns);
-        TAccountCharges result;
-        result.Id = columns->Id >= 0 ? row.AsInteger(columns->Id) : row.AsInteger(QStringLiteral("id"));
-        result.Code = columns->Code >= 0 ? account.Code : row.AsString(QStringLiteral("code"));
-        if (columns->Services < 0) row.AsString(QStringLiteral("services"));  // raises the missing column
-        for (const QStringView item : QStringView(account.Services).split(QLatin1Char(';'))) {
-            if (item.trimmed().isEmpty()) continue;
-            const auto parts = item.split(QLatin1Char(','));
-            const int service = StrToInt(parts.value(0).toString());
-            const int tariff = StrToInt(parts.value(2).toString());
-            result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, account, service, tariff));
-        }
-        if (sink) sink(result);
-        if (++inBatch >= BatchSize) {
-            ok = data.Flush(charges_.Errors()) && ok;
-            inBatch = 0;
-        }
-    }) && ok;
+    try {
+        ok = StreamAccounts([&](const sql::Dataset& row) {
+            if (!columns) columns.emplace(row);
+            const TChargeAccount account = TChargeAccount::FromRow(row, *columns);
+            TAccountCharges result;
+            result.Id = columns->Id >= 0 ? row.AsInteger(columns->Id) : row.AsInteger(QStringLiteral("id"));
+            result.Code = columns->Code >= 0 ? account.Code : row.AsString(QStringLiteral("code"));
+            if (columns->Services < 0) row.AsString(QStringLiteral("services"));  // raises the missing column
+            for (const QStringView item : QStringView(account.Services).split(QLatin1Char(';'))) {
+                if (item.trimmed().isEmpty()) continue;
+                const auto parts = item.split(QLatin1Char(','));
+                const int service = StrToInt(parts.value(0).toString());
+                const int tariff = StrToInt(parts.value(2).toString());
+                result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, account, service, tariff));
+            }
+            if (sink) sink(result);
+            if (++inBatch >= BatchSize) {
+                ok = data.Flush(charges_.Errors()) && ok;
+                inBatch = 0;
+            }
+        }) && ok;
+    } catch (...) {
+        data.Finish(charges_.Errors());  // the batches handed over are written, and their errors kept
+        throw;
+    }
     ok = data.Flush(charges_.Errors()) && ok;
     Times.Compute = clock.restart();
     ok = data.Finish(charges_.Errors()) && ok;

@@ -35,9 +35,9 @@ public:
     bool MeterInPlace(const QString& accountId, int serviceId) override;
     void WriteVolume(const QString& accountId, int serviceId, double volume) override;
 
-    // Ends the batch: commits what the run's formulas wrote on the main connection, then hands the kept volumes
-    // to the writer (connected on first use) and forgets them. False (error recorded in errors) when the
-    // commit or the connection fails.
+    // Ends the batch: commits the main connection (what the run's formulas wrote, and the transaction of its
+    // reads), then hands the kept volumes to the writer (connected on first use) and forgets them. False (error
+    // recorded in errors) when the commit or the connection fails.
     bool Flush(TChargeErrors& errors);
     // Waits until the writer has applied every batch, each in a transaction of its own; false (errors recorded)
     // when one failed and was rolled back.

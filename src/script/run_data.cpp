@@ -73,7 +73,6 @@ void TRunPreload::StartVolumeReader(const std::vector<qint64>& owners) {
     // Connected here, so a connection that fails is the run's error at once.
     readerConnection_ = std::make_unique<sql::Connection>();
     readerConnection_->Connect(dm_->ConnectSettings());
-    readerConnection_->SetCommitAfterReads(false);  // the ranges are read from one picture
     reader_ = std::thread([this] { ReadVolumes(); });
 }
 
