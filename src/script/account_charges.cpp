@@ -98,18 +98,7 @@ TChargeAccount CurrentAccount(TLexicalAnalyzer& an) {
 template <class F>
 double WithPeriodCore(TLexicalAnalyzer& an, F f) {
     TDMform& dm = DmOf(an);
-    const TDateRange saved = an.Period;
-    const QString savedKey = an.ChargePeriodKey;
-    an.ResetPeriod();
-    struct Restore {
-        TLexicalAnalyzer& an;
-        const TDateRange& period;
-        const QString& key;
-        ~Restore() {
-            an.Period = period;
-            an.ChargePeriodKey = key;
-        }
-    } restore{an, saved, savedKey};
+    const TLexicalAnalyzer::TWorkingMonthScope workingMonth(an);
     const TChargeOptions options = TChargeOptions::Period();
     TDmChargeData data(dm, options.TariffFromCache);
     TChargeCore core(dm, data, options);

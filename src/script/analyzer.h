@@ -105,6 +105,24 @@ public:
     void RunServiceProc(int serviceId, int tariffId, ::Value& result);
     // The period to the working month, ChargePeriodKey to the working period text.
     void ResetPeriod();
+    // While it lives the period is reset (ResetPeriod); at its end the period and ChargePeriodKey are put back.
+    class TWorkingMonthScope {
+    public:
+        explicit TWorkingMonthScope(TLexicalAnalyzer& an) : an_(an), period_(an.Period), key_(an.ChargePeriodKey) {
+            an.ResetPeriod();
+        }
+        ~TWorkingMonthScope() {
+            an_.Period = period_;
+            an_.ChargePeriodKey = key_;
+        }
+        TWorkingMonthScope(const TWorkingMonthScope&) = delete;
+        TWorkingMonthScope& operator=(const TWorkingMonthScope&) = delete;
+
+    private:
+        TLexicalAnalyzer& an_;
+        const TDateRange period_;
+        const QString key_;
+    };
 
     // ---- run-time state
     TFieldSource* Fields = nullptr;  // lent; see TFieldSource

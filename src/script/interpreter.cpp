@@ -68,18 +68,7 @@ void TLexicalAnalyzer::RunServiceProc(int serviceId, int tariffId, Value& result
     if (tariffId == 0 || !Procs) return;
     const int p = Procs->IndexOf(QStringLiteral("EvalService") + QString::number(serviceId));
     if (p < 0) return;
-    const TDateRange saved = Period;
-    const QString savedKey = ChargePeriodKey;
-    ResetPeriod();
-    struct Restore {
-        TLexicalAnalyzer& an;
-        const TDateRange& period;
-        const QString& key;
-        ~Restore() {
-            an.Period = period;
-            an.ChargePeriodKey = key;
-        }
-    } restore{*this, saved, savedKey};
+    const TWorkingMonthScope workingMonth(*this);
     const TProcedures& proc = Procs->Item(p);
     Execute(proc.Code, proc.OpCount, result);
 }
