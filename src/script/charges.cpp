@@ -366,18 +366,30 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
 
 // ---- the service list and the formulas
 
+namespace {
+
+// The charged services, `services` rows with `flag_nac` 1.
+std::unique_ptr<sql::Dataset> ChargedServiceRows(TDMform& dm) {
+    return dm.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
+}
+
+// A charged service of its row; the formula only of a service charged by one.
+TServices ServiceOfRow(const sql::Dataset& row) {
+    TServices s;
+    s.Id = static_cast<int>(row.AsInteger("id"));
+    s.Name = row.AsString("name");
+    s.NameShort = row.AsString("name_short");
+    s.FlagEval = static_cast<int>(row.AsInteger("flag_eval"));
+    if (s.FlagEval == 1) s.Formula = row.AsString("formula");
+    return s;
+}
+
+}  // namespace
+
 std::vector<TServices> ReadServiceList(TDMform& dm) {
     std::vector<TServices> list;
-    auto ds = dm.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        TServices s;
-        s.Id = static_cast<int>(ds->AsInteger("id"));
-        s.Name = ds->AsString("name");
-        s.NameShort = ds->AsString("name_short");
-        s.FlagEval = static_cast<int>(ds->AsInteger("flag_eval"));
-        if (s.FlagEval == 1 && !ds->AsString("formula").isEmpty()) s.Formula = ds->AsString("formula");
-        list.push_back(std::move(s));
-    }
+    auto ds = ChargedServiceRows(dm);
+    for (ds->First(); !ds->Eof(); ds->Next()) list.push_back(ServiceOfRow(*ds));
     return list;
 }
 
@@ -404,18 +416,12 @@ void TServiceCharges::InitServices() {
         TServiceCharges& c;
         ~EndRunGuard() { c.EndRun(); }
     } guard{*this};
-    auto ds = dm_.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
+    auto ds = ChargedServiceRows(dm_);
     bool first = true;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        TServices s;
-        s.Id = static_cast<int>(ds->AsInteger("id"));
-        s.Name = ds->AsString("name");
-        s.NameShort = ds->AsString("name_short");
-        s.FlagEval = static_cast<int>(ds->AsInteger("flag_eval"));
-        const QString formula = ds->AsString("formula");
-        if (s.FlagEval == 1 && !formula.isEmpty()) {
-            s.Formula = formula;
-            ServiceSlots[s.Id].Formula = formula;
+        TServices s = ServiceOfRow(*ds);
+        if (!s.Formula.isEmpty()) {
+            ServiceSlots[s.Id].Formula = s.Formula;
             CompileService(s.Id);
         }
         const QString id = QString::number(s.Id) + QLatin1Char(',');
