@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/langcatalog.h"
+#include "platform/richdoc/fonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,6 +43,7 @@ QMap<QString, QString> ReadConnectionFile(const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    richdoc::InstallDocumentFontSubstitutions();
     QApplication::setOrganizationName(QStringLiteral("TalvexSQL"));
     QApplication::setApplicationName(QStringLiteral("TalvexSQL"));
 

@@ -2,6 +2,7 @@
 // placeholder work of reports.
 #include "platform/codepage.h"
 #include "platform/richdoc/container.h"
+#include "platform/richdoc/fonts.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/rtf_reader.h"
 #include "platform/richdoc/writer_util.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -175,6 +177,18 @@ TEST(RichDocument, MergesInsideTheTableAndAcrossNoOtherMerge) {
     EXPECT_TRUE(MergeCells(t, 0, 2, 1, 3));
     EXPECT_EQ(t->cellAt(1, 1).row(), 0);
     EXPECT_EQ(t->cellAt(2, 2).rowSpan(), 3);
+}
+
+// Documents name Windows families; the test program maps them at start as the program does, so pagination does
+// not depend on which other fonts (URW, DejaVu, Noto) the machine has.
+TEST(RichDocument, WindowsFontFamiliesResolveToTheirMetricCompatibleLiberationFamilies) {
+    for (const auto& [windowsFamily, liberation] : MetricCompatibleFamilies()) {
+        const QFont font(windowsFamily, 10);
+        EXPECT_EQ(QFontInfo(font).family(), liberation) << windowsFamily.toStdString();
+    }
+    // Installing the mapping twice keeps one substitute per family.
+    InstallDocumentFontSubstitutions();
+    EXPECT_EQ(QFont::substitutes(QStringLiteral("Arial")).size(), 1);
 }
 
 TEST(RichDocument, AHundredAndThirtyRowTableIsLaidOutToPdfOnThreePagesWithThePageLine) {

@@ -1,4 +1,6 @@
 // Main of every test program: a QApplication on the offscreen platform, then GoogleTest.
+#include "platform/richdoc/fonts.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    richdoc::InstallDocumentFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
