@@ -7,22 +7,38 @@ target_compile_options(billing_warnings INTERFACE -Wall -Wextra)
 target_compile_definitions(billing_warnings INTERFACE
   BILLING_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
-# One precompiled header for every target (Qt and the standard library).
-add_library(billing_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(billing_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network
-                      billing_warnings)
-target_precompile_headers(billing_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch.h)
+# Qt modules of the two layers: the libraries below the window layer use no widget; the window libraries, the
+# program and the tests add Widgets and PrintSupport.
+set(BILLING_QT_CORE Qt6::Core Qt6::Gui Qt6::Network)
+set(BILLING_QT_GUI ${BILLING_QT_CORE} Qt6::Widgets Qt6::PrintSupport)
 
+# Two precompiled headers (the standard library and Qt), one per layer, since a precompiled header is only
+# reused by targets compiled with the same Qt modules.
+add_library(billing_pch_core STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(billing_pch_core PUBLIC ${BILLING_QT_CORE} billing_warnings)
+target_precompile_headers(billing_pch_core PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch_core.h)
+
+add_library(billing_pch_gui STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(billing_pch_gui PUBLIC ${BILLING_QT_GUI} billing_warnings)
+target_precompile_headers(billing_pch_gui PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch.h)
+
+# billing_use_pch(target [GUI]): the core header, or with GUI the one with the widget modules. A target that links
+# a window library must pass GUI.
 function(billing_use_pch target)
+  set(pch billing_pch_core)
+  if("GUI" IN_LIST ARGN)
+    set(pch billing_pch_gui)
+  endif()
   target_link_libraries(${target} PRIVATE billing_warnings)
-  target_precompile_headers(${target} REUSE_FROM billing_pch)
-  add_dependencies(${target} billing_pch)
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  add_dependencies(${target} ${pch})
 endfunction()
 
-# billing_library(name dep): one static library of all sources in src/<name>, standing on the library before
-# it. A folder without sources yet makes no library; the next one then stands on the last that exists.
-set(BILLING_LAST_LIBRARY "" CACHE INTERNAL "")
+# billing_library(name [GUI] [deps...]): one static library of all sources in src/<name>, linking exactly the
+# libraries it names. GUI marks a window library (it links Qt Widgets and PrintSupport). A folder without sources
+# yet makes no library.
 function(billing_library name)
+  cmake_parse_arguments(BL "GUI" "" "" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
   if(NOT srcs)
@@ -30,10 +46,18 @@ function(billing_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  if(BILLING_LAST_LIBRARY)
-    target_link_libraries(${name} PUBLIC ${BILLING_LAST_LIBRARY})
+  foreach(dep IN LISTS BL_UNPARSED_ARGUMENTS)
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "billing_library(${name}): ${dep} is not declared before it")
+    endif()
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${BL_UNPARSED_ARGUMENTS})
+  if(BL_GUI)
+    target_link_libraries(${name} PUBLIC ${BILLING_QT_GUI})
+    billing_use_pch(${name} GUI)
+  else()
+    target_link_libraries(${name} PUBLIC ${BILLING_QT_CORE})
+    billing_use_pch(${name})
   endif()
-  set(BILLING_LAST_LIBRARY ${name} CACHE INTERNAL "")
-  billing_use_pch(${name})
   set(BILLING_ALL_LIBRARIES ${name} ${BILLING_ALL_LIBRARIES} CACHE INTERNAL "")
 endfunction()

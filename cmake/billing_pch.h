@@ -1,4 +1,4 @@
-// Precompiled header of every target: the standard library and Qt.
+// Precompiled header of the window libraries, the program and the tests: the standard library and Qt with widgets.
 #pragma once
 #ifdef __cplusplus
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "database/dmform.h"
 #include "database/langcatalog.h"
 #include "platform/richdoc/fonts.h"
+#include "shell/window_services.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         }
     } stderrMessages;
     if (parser.isSet(screenshot)) SetMessageService(&stderrMessages);
+    WindowServices windowServices(!parser.isSet(screenshot));
 
     AppShell shell;
     SetShell(&shell);

@@ -6,7 +6,6 @@
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
 
-#include <QApplication>
 
 #include <algorithm>
 #include <climits>
@@ -388,7 +387,7 @@ bool CheckDateText(const QString& text, bool showError) {
     double value;
     if (text.trimmed() == kBlankMaskTrimmed || TryStrToDateTime(text, value)) return true;
     if (showError) {
-        QApplication::beep();
+        SystemBeep();
         ShowWarning(nullptr, QStringLiteral("Дата задана неверно !!!"));
     }
     return false;

@@ -1,11 +1,9 @@
 // File and folder choosers. Every open, save and folder dialog goes through the installed FileDialogService:
-// the program uses Qt's standard dialogs, tests install a recorder that keeps the requests and returns
+// the program installs Qt's standard dialogs, tests a recorder that keeps the requests and returns
 // scripted answers, so no test waits on a modal dialog.
 #pragma once
 
 #include <QString>
-#include <deque>
-#include <vector>
 
 enum class FileDialogKind { Open, OpenPicture, Save, Folder };
 
@@ -24,26 +22,7 @@ public:
     virtual QString Choose(const FileDialogRequest& request) = 0;
 };
 
+// The installed service; until the program installs its dialogs every choice is cancelled.
 FileDialogService& FileDialogs();
-// Installs a service (not owned); null restores the Qt dialogs.
+// Installs a service (not owned); null restores the one that cancels.
 void SetFileDialogService(FileDialogService* service);
-
-// A chooser for tests: keeps every request and answers from a script (else as a cancelled dialog).
-class RecordingFileDialogs : public FileDialogService {
-public:
-    QString Choose(const FileDialogRequest& request) override;
-    std::vector<FileDialogRequest> requests;
-    std::deque<QString> answers;
-};
-
-// Installs a recorder for the lifetime of the object (tests).
-class ScopedFileDialogRecorder : public RecordingFileDialogs {
-public:
-    ScopedFileDialogRecorder();
-    ~ScopedFileDialogRecorder() override;
-    ScopedFileDialogRecorder(const ScopedFileDialogRecorder&) = delete;
-    ScopedFileDialogRecorder& operator=(const ScopedFileDialogRecorder&) = delete;
-
-private:
-    FileDialogService* previous_;
-};

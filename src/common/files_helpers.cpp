@@ -8,8 +8,6 @@
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 
-#include <QAbstractScrollArea>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -17,10 +15,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
-#include <QScrollBar>
-#include <QSpinBox>
 #include <QStandardPaths>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QUuid>
 
@@ -259,16 +254,6 @@ bool IsSpacerItem(const QString& type, const QString& caption) {
     return t == u"spacer" || t == u"separator" || caption.startsWith(QLatin1Char('-'));
 }
 
-bool TreeHasNodeName(QTreeWidget* tree, const QString& name) {
-    if (!tree) return false;
-    const QString wanted = LowerText(name);
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const QVariant data = (*it)->data(0, Qt::UserRole);
-        if (data.canConvert<TMyInterface>() && LowerText(data.value<TMyInterface>().Name) == wanted) return true;
-    }
-    return false;
-}
-
 // ---- Screen units ----
 
 double ScreenPixelsPerInch() {
@@ -289,39 +274,3 @@ QString NewGuidText() {
     return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-bool FitFormToContent(QWidget* form) {
-    auto* area = qobject_cast<QAbstractScrollArea*>(form);
-    if (!area) return true;
-    for (int guard = 0; area->verticalScrollBar()->isVisible() && guard < 1000; ++guard)
-        area->resize(area->width(), area->height() + 3);
-    for (int guard = 0; area->horizontalScrollBar()->isVisible() && guard < 1000; ++guard)
-        area->resize(area->width() + 3, area->height());
-    return true;
-}
-
-void ShiftPeriodPickers(int mode, int months, QSpinBox* fromYear, QSpinBox* toYear, QComboBox* fromMonth,
-                        QComboBox* toMonth) {
-    const auto period = [](QSpinBox* year, QComboBox* month) {
-        return QStringLiteral("%1%2").arg(year->value(), 4, 10, QLatin1Char('0')).arg(month->currentIndex() + 1, 2, 10,
-                                                                                      QLatin1Char('0'));
-    };
-    const auto set = [](const QString& p, QSpinBox* year, QComboBox* month) {
-        year->setValue(p.left(4).toInt());
-        month->setCurrentIndex(p.mid(4, 2).toInt() - 1);
-    };
-    QString from = period(fromYear, fromMonth);
-    QString to = period(toYear, toMonth);
-    if (mode == 0) {
-        set(IncPeriod(from, months), fromYear, fromMonth);
-        return;
-    }
-    if (mode == 1) {
-        from = IncPeriod(from, months);
-        if (to < from) to = from;
-    } else {
-        to = IncPeriod(to, months);
-        if (to < from) from = to;
-    }
-    set(from, fromYear, fromMonth);
-    set(to, toYear, toMonth);
-}

@@ -8,11 +8,6 @@
 #include <QStringList>
 #include <stdexcept>
 
-class QWidget;
-class QTreeWidget;
-class QSpinBox;
-class QComboBox;
-
 // A file that cannot be opened, created, read or written.
 class EInOutError : public std::runtime_error {
 public:
@@ -78,9 +73,6 @@ int IntToCellVAlign(int value, int fallback);  // 0..2 kept
 // ---- Toolbar and menu items ----
 bool IsStandardButtonName(const QString& name);
 bool IsSpacerItem(const QString& type, const QString& caption);
-// True when the menu item record kept by some node of the tree (Qt::UserRole, a TMyInterface) has that
-// name, ignoring case. False for a tree without nodes.
-bool TreeHasNodeName(QTreeWidget* tree, const QString& name);
 
 // ---- Screen units (P pixels per inch of the screen) ----
 double ScreenPixelsPerInch();
@@ -93,9 +85,3 @@ double MmToInch(double x);
 
 // ---- Other ----
 QString NewGuidText();  // 8-4-4-4-12 upper-case hexadecimal digits, no braces
-// Grows a scroll area while its scroll bars show (3 pixels a step); true.
-bool FitFormToContent(QWidget* form);
-// Moves a from/to period picker (year spinners, month lists indexed 0..11) by Months months. Mode 0 moves
-// the from pickers only; mode 1 moves From and pulls To up to it; other modes move To and pull From down.
-void ShiftPeriodPickers(int mode, int months, QSpinBox* fromYear, QSpinBox* toYear, QComboBox* fromMonth,
-                        QComboBox* toMonth);

@@ -5,14 +5,7 @@
 #include "common/proptext.h"
 #include "common/text_helpers.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QHash>
-#include <QLabel>
-#include <QLineEdit>
 
 namespace {
 
@@ -165,46 +158,6 @@ void ReadFormInfo(const QStringList& lines, TArrObjInfo& items) {
                 items.append(TObjInfo{});
             });
     }
-}
-
-void ApplyFontInfo(QWidget* control, const TArrObjInfo& items, int index) {
-    if (!control || index < 0 || index >= items.size()) return;
-    const bool known = qobject_cast<QAbstractItemView*>(control) || qobject_cast<QGroupBox*>(control) ||
-                       qobject_cast<QLabel*>(control) || qobject_cast<QLineEdit*>(control) ||
-                       qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QComboBox*>(control) ||
-                       qobject_cast<QAbstractButton*>(control);
-    if (!known) return;
-    const TObjInfo& item = items[index];
-    QFont font = control->font();
-    if (!item.Font.isEmpty()) font.setFamily(item.Font);
-    if (item.Size > 0) font.setPointSize(item.Size);
-    if (item.FontBold) font.setBold(true);
-    if (item.FontItalic) font.setItalic(true);
-    if (item.FontUnderline) font.setUnderline(true);
-    if (item.FontStrikeOut) font.setStrikeOut(true);
-    control->setFont(font);
-    QPalette palette = control->palette();
-    bool paletteChanged = false;
-    if (item.FontColor != 0) {
-        const QColor c = TColorToQColor(item.FontColor);
-        if (c.isValid()) {
-            palette.setColor(QPalette::WindowText, c);
-            palette.setColor(QPalette::Text, c);
-            palette.setColor(QPalette::ButtonText, c);
-            paletteChanged = true;
-        }
-    }
-    if (item.Color != 0) {
-        const QColor c = TColorToQColor(item.Color);
-        if (c.isValid()) {
-            palette.setColor(QPalette::Window, c);
-            palette.setColor(QPalette::Base, c);
-            palette.setColor(QPalette::Button, c);
-            control->setAutoFillBackground(true);
-            paletteChanged = true;
-        }
-    }
-    if (paletteChanged) control->setPalette(palette);
 }
 
 void DefaultDialogDescription(QStringList& lines) {

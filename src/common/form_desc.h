@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
 
 // One control of a form, or (type "Form") the window itself. Fields without a key in the text are working
 // fields of the window that shows the form.
@@ -112,10 +111,5 @@ using TArrObjInfo = QList<TObjInfo>;
 void ReadFormInfo(const QStringList& lines, TArrObjInfo& items);
 // Sets element Index to the defaults.
 void ClearObjInfo(TArrObjInfo& items, int index);
-// Applies the font and colour settings of element Index to a string grid, group box, label, line or spin
-// edit, combo box, check box or button: the font name when not empty, the size when above 0, the font and
-// background colours when not 0 (system colours are left to the style), and the styles that are set
-// (added, never removed). Other controls are left alone.
-void ApplyFontInfo(QWidget* control, const TArrObjInfo& items, int index);
 // Clears Lines and fills them with the description of a new report dialog.
 void DefaultDialogDescription(QStringList& lines);

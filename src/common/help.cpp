@@ -4,19 +4,18 @@
 #include "platform/appdirs.h"
 
 #include <QFileInfo>
-#include <QTextBrowser>
 #include <QUrl>
 
 namespace {
-const char* kViewerClass = "TalvexHelpViewer";
+HelpViewer* g_viewer = nullptr;
 }
+
+void SetHelpViewer(HelpViewer* viewer) { g_viewer = viewer; }
+HelpViewer* InstalledHelpViewer() { return g_viewer; }
 
 TChm::TChm(const QString& fileName) { SetFile(fileName); }
 
-TChm::~TChm() {
-    Close();
-    if (viewer_) delete viewer_.data();
-}
+TChm::~TChm() { Close(); }
 
 QString TChm::MakeBaseUrl(const QString& fileName) {
     if (fileName.isEmpty()) return {};
@@ -53,29 +52,19 @@ bool TChm::ShowTopic(const QString& topic) {
         windowClass_.clear();
         return false;
     }
-    if (!viewer_) {
-        viewer_ = new QTextBrowser();
-        viewer_->setObjectName(QLatin1String(kViewerClass));
-        viewer_->setAttribute(Qt::WA_DeleteOnClose, false);
-        viewer_->setOpenExternalLinks(false);
-        viewer_->resize(760, 560);
-        viewer_->setWindowTitle(QStringLiteral("Справка"));
-    }
-    viewer_->setSearchPaths({folder});
-    viewer_->setSource(QUrl::fromLocalFile(path));
-    viewer_->show();
-    viewer_->raise();
+    if (!g_viewer) return false;
+    g_viewer->ShowPage(path, folder);
     isOpen_ = true;
     windowClass_ = GetWindowClass();
     return true;
 }
 
-QString TChm::GetWindowClass() const { return viewer_ ? viewer_->objectName().left(255) : QString(); }
+QString TChm::GetWindowClass() const { return g_viewer ? g_viewer->WindowClass().left(255) : QString(); }
 
 void TChm::Close() {
-    if (!isOpen_ || !viewer_) return;
+    if (!isOpen_ || !g_viewer) return;
     if (GetWindowClass() != windowClass_) return;
-    viewer_->close();
+    g_viewer->ClosePage();
     isOpen_ = false;
     windowClass_.clear();
 }

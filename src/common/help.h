@@ -1,10 +1,20 @@
 // The help opener: one topic per window, shown in the program's own help viewer from the help folder.
 #pragma once
 
-#include <QPointer>
 #include <QString>
 
-class QTextBrowser;
+// The window that shows help pages; the program installs its viewer, a process without windows has none.
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    // Shows the page file (an HTML topic) with Folder as the place of its links and pictures.
+    virtual void ShowPage(const QString& path, const QString& folder) = 0;
+    virtual void ClosePage() = 0;
+    // The class name of the viewer window (empty while there is none).
+    virtual QString WindowClass() const = 0;
+};
+void SetHelpViewer(HelpViewer* viewer);  // not owned; null for none
+HelpViewer* InstalledHelpViewer();
 
 class TChm {
 public:
@@ -12,7 +22,8 @@ public:
     ~TChm();
 
     void SetFile(const QString& fileName);
-    // Shows a topic; true when the viewer opened it. A missing topic shows a clear message.
+    // Shows a topic in the installed viewer; true when it opened it. A missing topic shows a clear message;
+    // without a viewer nothing is shown.
     bool ShowTopic(const QString& topic);
     // Closes the viewer if it is still the one this object opened.
     void Close();
@@ -23,7 +34,6 @@ public:
     // The topic address built by the last ShowTopic (kept for diagnostics and tests).
     const QString& LastUrl() const { return lastUrl_; }
     bool IsOpen() const { return isOpen_; }
-    QTextBrowser* Viewer() const { return viewer_; }
 
     // The address of a topic: BaseUrl + "::/" + topic, blanks as %20, backslashes as "/" (the file part
     // included); an empty topic keeps the backslashes.
@@ -39,5 +49,4 @@ private:
     QString lastUrl_;
     bool isOpen_ = false;
     QString windowClass_;
-    QPointer<QTextBrowser> viewer_;
 };

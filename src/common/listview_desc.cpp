@@ -3,7 +3,6 @@
 #include "common/proptext.h"
 #include "common/text_helpers.h"
 
-#include <QListWidget>
 
 namespace {
 QString LowTrim(const QString& v) { return LowerText(TrimText(v)); }
@@ -217,27 +216,4 @@ bool IsLockedColumn(const QString& tableType, const QString& table, const QStrin
     if (table == u"accounts" && accounts.contains(c)) return true;
     if (table == u"services" && services.contains(c)) return true;
     return false;
-}
-
-bool FillFieldListView(const QString& tableType, const QString& table, const QString& keyField, quint8 mode,
-                       QListWidget* listView, TArrStrucDb& fields) {
-    if (listView) listView->clear();
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        TStrucDb& f = fields[i];
-        QString text;
-        if (mode == 0) text = f.Name;
-        else if (mode == 1) text = f.Caption;
-        else if (mode == 2) text = f.Name + QStringLiteral(" - ") + f.Caption;
-        f.Lock = IsLockedColumn(tableType, table, f.Name);
-        int image = 0;
-        if (f.Name == keyField || f.Name == u"id") image = 5;
-        else if (f.Lock) image = 0;
-        else image = FieldTypeImage(f);
-        if (listView) {
-            auto* item = new QListWidgetItem(text, listView);
-            item->setData(Qt::UserRole, int(i));
-            item->setData(Qt::UserRole + 1, image);
-        }
-    }
-    return true;
 }

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class QListWidget;
 
 // One grid column. Text values are lower-cased except Caption, which is kept exactly as quoted.
 struct TInfoGrid {
@@ -107,8 +106,3 @@ void MoveLastAfter(TArrMyInterface& items, const QString& name);
 // The columns every table, every document table or the tables "accounts" and "services" own.
 bool IsLockedColumn(const QString& tableType, const QString& table, const QString& column);
 
-// Lists the columns in a list widget: the text by Mode (0 name, 1 caption, 2 name - caption), the column's
-// index in Qt::UserRole and its image number (5 key, 0 locked, else the type's image) in Qt::UserRole + 1.
-// Sets each column's Lock flag. Always true.
-bool FillFieldListView(const QString& tableType, const QString& table, const QString& keyField, quint8 mode,
-                       QListWidget* listView, TArrStrucDb& fields);

@@ -1,9 +1,8 @@
 #include "common/messages.h"
 
-#include "common/balloon.h"
 #include "common/shell_services.h"
 
-#include <QApplication>
+#include <cstdio>
 
 namespace {
 MessageService* g_service = nullptr;
@@ -21,13 +20,28 @@ int CancelButtonResult(unsigned buttons) {
     return mrOk;
 }
 
+namespace {
+
+// The service of a process without message boxes: the text goes to the error stream, the answer is Esc's.
+class StreamMessageService : public MessageService {
+public:
+    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return CancelButtonResult(buttons);
+    }
+};
+
+}  // namespace
+
 MessageService& Messages() {
     if (g_service) return *g_service;
-    static BalloonMessageService balloons;
-    return balloons;
+    static StreamMessageService stream;
+    return stream;
 }
 
 void SetMessageService(MessageService* service) { g_service = service; }
+
+void SystemBeep() { Messages().Beep(); }
 
 void ShowError(QWidget* control, const QString& text, bool isError, int offsetX, int offsetY) {
     if (isError)
@@ -43,7 +57,7 @@ void ShowWarning(QWidget* control, const QString& text, int offsetX, int offsetY
 }
 
 void ShowInfo(QWidget* control, const QString& text, int offsetX, int offsetY) {
-    QApplication::beep();
+    SystemBeep();
     Messages().MessageDlg(text.isEmpty() ? QStringLiteral("Information !!!") : text, MsgDlgType::Information, mbOK,
                           control, offsetX, offsetY);
 }
@@ -65,23 +79,3 @@ bool AskYesNo(QWidget* control, const QString& text, int offsetX, int offsetY) {
 int AskYesNoCancel(QWidget* control, const QString& text, int offsetX, int offsetY) {
     return Messages().MessageDlg(text, MsgDlgType::Confirmation, mbYes | mbNo | mbCancel, control, offsetX, offsetY);
 }
-
-int RecordingMessageService::MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget*, int, int) {
-    boxes.push_back(Box{kind, text, buttons});
-    if (!answers.empty()) {
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    return CancelButtonResult(buttons);
-}
-
-QStringList RecordingMessageService::Texts() const {
-    QStringList out;
-    for (const auto& b : boxes) out << b.text;
-    return out;
-}
-
-ScopedMessageRecorder::ScopedMessageRecorder() : previous_(g_service) { SetMessageService(this); }
-
-ScopedMessageRecorder::~ScopedMessageRecorder() { SetMessageService(previous_); }

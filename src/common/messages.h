@@ -4,8 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <vector>
 
 class QWidget;
 
@@ -43,11 +41,17 @@ public:
     // Shows a modal box and returns its modal result. Control (may be null) is what the message is about.
     virtual int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
                            int offsetY) = 0;
+    // The desktop's beep (information boxes and some checks sound one); silent by default.
+    virtual void Beep() {}
 };
 
+// The installed service. Until the program installs its message boxes (and in tools without windows) each box is
+// written to the error stream and answered as Esc would answer it.
 MessageService& Messages();
-// Installs a service (not owned); null restores the balloon boxes.
+// Installs a service (not owned); null restores the error-stream service.
 void SetMessageService(MessageService* service);
+// Sounds the beep of the installed service.
+void SystemBeep();
 
 // The six entry points.
 void ShowError(QWidget* control, const QString& text, bool isError = true, int offsetX = 0, int offsetY = 0);
@@ -59,29 +63,3 @@ bool AskYesNo(QWidget* control, const QString& text, int offsetX = 0, int offset
 // A plain box with the text and an OK button.
 void ShowMessage(const QString& text);
 int AskYesNoCancel(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
-
-// A message service for tests: keeps every box and answers from a script (else as Esc would).
-class RecordingMessageService : public MessageService {
-public:
-    struct Box {
-        MsgDlgType kind;
-        QString text;
-        unsigned buttons;
-    };
-    int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
-                   int offsetY) override;
-    std::vector<Box> boxes;
-    std::deque<int> answers;  // modal results to return, in order
-    QStringList Texts() const;
-    void Clear() { boxes.clear(); answers.clear(); }
-};
-
-// Installs a recorder for the lifetime of the object (tests).
-class ScopedMessageRecorder : public RecordingMessageService {
-public:
-    ScopedMessageRecorder();
-    ~ScopedMessageRecorder() override;
-
-private:
-    MessageService* previous_;
-};

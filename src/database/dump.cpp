@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <mysql.h>
 #include <zip.h>
@@ -291,10 +289,7 @@ QString TDumpSQL::ScriptPath() const { return Folder + u'/' + FileName; }
 QString TDumpSQL::ArchivePath() const { return ScriptPath() + QStringLiteral(".zip"); }
 
 void TDumpSQL::ShowTime() {
-    if (!TimeStatus) return;
-    const QString text = DumpElapsedText(StartTime.secsTo(QDateTime::currentDateTime()));
-    TimeStatus->setText(text);
-    TimeStatus->setMinimumWidth(TimeStatus->fontMetrics().horizontalAdvance(text) + 50);
+    if (Progress) Progress->Time(DumpElapsedText(StartTime.secsTo(QDateTime::currentDateTime())));
 }
 
 int TDumpSQL::Execute() {
@@ -325,10 +320,7 @@ int TDumpSQL::Execute() {
         }
         conn.Rollback();
     } catch (...) {
-        if (Progress) {
-            Progress->setValue(0);
-            Progress->setEnabled(false);
-        }
+        if (Progress) Progress->Finish();
         throw;
     }
     conn.Disconnect();
@@ -357,20 +349,13 @@ void TDumpSQL::WriteAll(Writer& out, sql::Connection& conn) {
         TotalRows = 0;
         for (const QString& t : Tables)
             TotalRows += conn.Open(QStringLiteral("select count(*) as `CountResult` from ") + BackQuoted(t))->AsInteger(0);
-        Progress->setTextVisible(true);
-        Progress->setEnabled(true);
-        Progress->setRange(0, static_cast<int>(std::min<qint64>(TotalRows, INT_MAX)));
-        Progress->setValue(0);
+        Progress->Start(TotalRows);
     }
     for (const QString& t : Tables) {
-        if (StatusPane) StatusPane->setText(t);
+        if (Progress) Progress->Status(t);
         WriteTable(out, conn, t);
     }
-    if (Progress) {
-        Progress->setTextVisible(false);
-        Progress->setValue(0);
-        Progress->setEnabled(false);
-    }
+    if (Progress) Progress->Finish();
     out.Line(QString());
     out.Line(DumpFooterLine(Now()));
 }
@@ -490,7 +475,7 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
         ++rows;
         ++rowsDone_;
         if (rows % 20 == 0) {
-            if (Progress) Progress->setValue(static_cast<int>(std::min<qint64>(rowsDone_, INT_MAX)));
+            if (Progress) Progress->Step(rowsDone_);
             ShowTime();
             if (Pump) Pump();
         }
@@ -501,22 +486,20 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
         out.Raw(";\r\n");
         out.Raw("/*!40000 ALTER TABLE " + name + " ENABLE KEYS */;\r\nUNLOCK TABLES;\r\n");
     }
-    if (Progress) Progress->setValue(static_cast<int>(std::min<qint64>(rowsDone_, INT_MAX)));
+    if (Progress) Progress->Step(rowsDone_);
     ShowTime();
 }
 
 namespace {
 
 struct ZipProgress {
-    QProgressBar* bar;
-    QLabel* pane;
-    QString caption;
+    DumpProgress* progress;
     std::function<void()> pump;
 };
 
 void OnZipProgress(zip_t*, double done, void* state) {
     auto* p = static_cast<ZipProgress*>(state);
-    if (p->bar) p->bar->setValue(static_cast<int>(done * 100));
+    if (p->progress) p->progress->Step(static_cast<qint64>(done * 100));
     if (p->pump) p->pump();
 }
 
@@ -525,14 +508,11 @@ void OnZipProgress(zip_t*, double done, void* state) {
 bool TDumpSQL::Pack() {
     const QString archive = ArchivePath();
     QFile::remove(archive);
-    ZipProgress state{Progress, StatusPane, ZipCaption, Pump};
+    ZipProgress state{Progress, Pump};
     if (Progress) {
-        Progress->setTextVisible(true);
-        Progress->setEnabled(true);
-        Progress->setRange(0, 100);
-        Progress->setValue(0);
+        Progress->Start(100);
+        Progress->Status(ZipCaption + FileName);
     }
-    if (StatusPane) StatusPane->setText(ZipCaption + FileName);
     int error = 0;
     const QByteArray archiveName = QFile::encodeName(archive);
     bool ok = false;
@@ -550,11 +530,9 @@ bool TDumpSQL::Pack() {
         }
     }
     if (Progress) {
-        Progress->setTextVisible(false);
-        Progress->setValue(0);
-        Progress->setEnabled(false);
+        Progress->Finish();
+        Progress->Status(QStringLiteral("Done"));
     }
-    if (StatusPane) StatusPane->setText(QStringLiteral("Done"));
     // The script goes only once the archive holds it.
     if (ok && QFile::exists(archive)) {
         QFile::remove(ScriptPath());

@@ -19,8 +19,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
-class QProgressBar;
 class TDMform;
 
 // ---- pure layout pieces ----
@@ -82,6 +80,18 @@ QString DumpProposedName(const QString& prefix, const QDate& date);
 
 // ---- the writer ----
 
+// What shows a dump's progress: a gauge over the rows (or per cent of the archive), a status text and the
+// elapsed time. The dump window implements it; a dump without it runs unseen.
+class DumpProgress {
+public:
+    virtual ~DumpProgress() = default;
+    virtual void Start(qint64 total) = 0;  // the gauge runs from 0 to total, shown and enabled
+    virtual void Step(qint64 done) = 0;
+    virtual void Finish() = 0;             // the gauge back at 0, disabled
+    virtual void Status(const QString& text) = 0;
+    virtual void Time(const QString& text) = 0;
+};
+
 class TDumpSQL {
 public:
     // Takes the connection settings, host, port, database and program version of the data module.
@@ -99,9 +109,7 @@ public:
     QString DateText;        // today as "yyyy-mm-dd"
     bool ZipIt = false;
     qint64 TotalRows = 0;
-    QLabel* StatusPane = nullptr;
-    QProgressBar* Progress = nullptr;
-    QLabel* TimeStatus = nullptr;
+    DumpProgress* Progress = nullptr;  // what shows the progress (the dump window); none when null
     QString Prefix;
     QString Name;            // empty: Prefix + DateText
     QString ZipCaption;

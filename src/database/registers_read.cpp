@@ -4,6 +4,7 @@
 // the register, the penalty settings and the scripts' universal archive reg_uni.
 #include "database/registers_read.h"
 
+#include "common/service_list.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -367,14 +368,9 @@ double TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QStr
     // Each item's charge is rounded to kopecks and the kopecks are added exactly.
     qint64 kopecks = 0;
     if (IsWorkPeriodBetween(month, month)) {
-        const QStringList items = account.AsString(QStringLiteral("services")).split(QLatin1Char(';'));
-        for (const QString& item : items) {
-            if (item.trimmed().isEmpty()) continue;
-            const QStringList parts = item.split(QLatin1Char(','));
-            const int service = StrToInt(parts.value(0));
-            if (serviceId != -1 && service != serviceId) continue;
-            const int tariff = StrToInt(parts.value(2));
-            const double charge = Charges ? Charges->CalcServiceCharge(account, service, tariff) : 0.0;
+        for (const TServiceListEntry& item : ReadServiceList(account.AsString(QStringLiteral("services")))) {
+            if (serviceId != -1 && item.Service != serviceId) continue;
+            const double charge = Charges ? Charges->CalcServiceCharge(account, item.Service, item.Tariff) : 0.0;
             kopecks += std::llround(RoundValue(2, charge) * 100);
         }
     }

@@ -1,6 +1,7 @@
 // Small shared services of the data module: stored templates and icon sets, pictures attached to records,
 // counts and keys of tables, deletion by id, related-record counts, changes of an account's service list,
 // the account cursor, the last period of a report, and the fixed name tables.
+#include "common/service_list.h"
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
@@ -16,24 +17,6 @@ QString TableIdent(const QString& table) { return Ident(LowerText(table)); }
 QString NotFoundTemplate(TDMform& dm, const QString& alias) {
     return dm.Shell().GetLangItem(QStringLiteral("NotFoundTemplate")) + QStringLiteral(" \"") + alias +
            QStringLiteral("\"!!!");
-}
-
-// The first three parts of every item of an account service list "service,percent,tariff;".
-QList<QStringList> ServiceItems(const QString& list) {
-    QList<QStringList> items;
-    for (const QString& item : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (item.trimmed().isEmpty()) continue;
-        QStringList parts = item.split(QLatin1Char(','));
-        while (parts.size() < 3) parts << QString();
-        items << parts.mid(0, 3);
-    }
-    return items;
-}
-
-bool SameId(const QString& part, int id) {
-    bool ok = false;
-    const int v = part.trimmed().toInt(&ok);
-    return ok && v == id;
 }
 
 // A write that shows errorText followed by the server's message when the server refuses it.
@@ -188,8 +171,7 @@ int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stop
 bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {
     const QString condition = QStringLiteral("`id`=%1").arg(Conn().Quote(accountId));
     const QString list = ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
-    for (const QStringList& item : ServiceItems(list))
-        if (SameId(item.at(0), serviceId)) return false;
+    if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
     Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
             QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
     return true;
@@ -197,12 +179,12 @@ bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) 
 
 void TDMform::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
     const QString condition = QStringLiteral("`id`=%1").arg(Conn().Quote(accountId));
-    QString list;
-    for (QStringList item : ServiceItems(ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition))) {
-        if (SameId(item.at(0), serviceId)) item[2] = QString::number(tariffId);
-        list += item.join(QLatin1Char(',')) + QLatin1Char(';');
-    }
-    Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, list);
+    // Each entry is written back with its first three parts.
+    std::vector<TServiceListEntry> entries = ReadServiceList(
+        ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);
+    for (TServiceListEntry& e : entries)
+        if (e.Service == serviceId) e.Tariff = tariffId;
+    Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries));
 }
 
 void TDMform::SetQueryAcc(const QString& accountId) {

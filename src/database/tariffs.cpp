@@ -1,6 +1,7 @@
 // Tariffs and service lists: the working month's tariff cache (each price's values weighted by the days they
 // are in force), tariff lookups by id and alias, the account service lists "service,percent,tariff;", the
 // service flags and the suppliers of a service.
+#include "common/service_list.h"
 #include "common/convert_error.h"
 #include "common/dates.h"
 #include "common/numbers.h"
@@ -12,43 +13,20 @@
 
 namespace {
 
-struct ServiceEntry {
-    int Service = 0;
-    int Percent = 0;
-    int Tariff = 0;
-};
-
-// The entries of an account service list. Every entry carries three integers; anything else raises
-// EConvertError. Blanks after the last ";" are no entry. The last list read is kept (per thread), so the many
-// questions about one account's list cost a comparison of texts; the entries stay valid until the next call.
-const std::vector<ServiceEntry>& ParseServiceList(const QString& list) {
+// The entries of an account service list (a malformed entry raises EConvertError). The last list read is kept
+// (per thread), so the many questions about one account's list cost a comparison of texts; the entries stay valid
+// until the next call.
+const std::vector<TServiceListEntry>& ParseServiceList(const QString& list) {
     thread_local QString lastList;
-    thread_local std::vector<ServiceEntry> lastEntries;
+    thread_local std::vector<TServiceListEntry> lastEntries;
     thread_local bool valid = false;
     if (valid && ((lastList.constData() == list.constData() && lastList.size() == list.size()) || lastList == list))
         return lastEntries;
-    std::vector<ServiceEntry> entries;
-    const QList<QStringView> parts = QStringView(list).split(QLatin1Char(';'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QStringView part = parts.at(i);
-        if (i == parts.size() - 1 && part.trimmed().isEmpty()) break;
-        const QList<QStringView> items = part.split(QLatin1Char(','));
-        if (items.size() != 3)
-            throw EConvertError(QStringLiteral("'%1' is not a valid service list entry").arg(part));
-        entries.push_back({StrToInt(items.at(0).toString()), StrToInt(items.at(1).toString()),
-                           StrToInt(items.at(2).toString())});
-    }
-    lastEntries = std::move(entries);
+    valid = false;
+    lastEntries = ReadServiceList(list);
     lastList = list;
     valid = true;
     return lastEntries;
-}
-
-// 0-based index of the first entry of the service; -1 when absent.
-int FindEntry(const std::vector<ServiceEntry>& entries, int serviceId) {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].Service == serviceId) return static_cast<int>(i);
-    return -1;
 }
 
 // The working month as "yyyymm".
@@ -236,16 +214,16 @@ QString TDMform::NameEd(int serviceId, double value) {
 // ---- account service lists
 
 int TDMform::CheckServiceList(const QString& list, int serviceId) {
-    return FindEntry(ParseServiceList(list), serviceId) + 1;
+    return FindServiceEntry(ParseServiceList(list), serviceId) + 1;
 }
 
 int TDMform::CodServiceNumber(const QString& list, int serviceId) {
-    return FindEntry(ParseServiceList(list), serviceId) + 1;
+    return FindServiceEntry(ParseServiceList(list), serviceId) + 1;
 }
 
 int TDMform::CheckServR(int serviceId, const QString& list, int mode) {
     const auto& entries = ParseServiceList(list);
-    const int i = FindEntry(entries, serviceId);
+    const int i = FindServiceEntry(entries, serviceId);
     if (i < 0) return 0;
     if (mode == 0) return i + 1;
     if (mode == 1) return entries[static_cast<size_t>(i)].Tariff;
@@ -260,7 +238,7 @@ int TDMform::CodService(const QString& list, int position) {
 
 int TDMform::CodPrice(const QString& list, int serviceId) {
     const auto& entries = ParseServiceList(list);
-    const int i = FindEntry(entries, serviceId);
+    const int i = FindServiceEntry(entries, serviceId);
     return i < 0 ? -1 : entries[static_cast<size_t>(i)].Tariff;
 }
 
@@ -307,7 +285,7 @@ int TDMform::DefRefer(const QString& accountCode, int serviceId) {
                        {{QStringLiteral("code"), accountCode}});
     if (ds->IsEmpty()) return 0;
     const auto& entries = ParseServiceList(ds->AsString("services"));
-    const int i = FindEntry(entries, serviceId);
+    const int i = FindServiceEntry(entries, serviceId);
     return i < 0 ? 0 : entries[static_cast<size_t>(i)].Tariff;
 }
 

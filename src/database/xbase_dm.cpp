@@ -9,55 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
-#include <QVBoxLayout>
 
-// ------------------------------------------------------------------ reindex window
+// ------------------------------------------------------------------ reindex progress
 
-TIndexForm::TIndexForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    auto* layout = new QVBoxLayout(this);
-    text_ = new QLabel(this);
-    gauge_ = new QProgressBar(this);
-    layout->addWidget(text_);
-    layout->addWidget(gauge_);
-    setModal(false);
-    resize(360, 110);
-}
+namespace {
+ReindexObserver* g_reindexObserver = nullptr;
+}  // namespace
 
-void TIndexForm::Execute(const QString& fileName, xbase::Table& table) {
-    gauge_->setRange(0, 100);
-    gauge_->setValue(0);
-    QPointer<TIndexForm> self(this);
-    table.SetProgress([self](qint64 done, qint64 total) {
-        if (!self) return;
-        self->gauge_->setRange(0, int(std::min<qint64>(total, 1 << 30)));
-        self->gauge_->setValue(int(std::min<qint64>(done, 1 << 30)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    setWindowTitle(QStringLiteral("Восстановление ") + fileName);
-    text_->setText(QStringLiteral("Реиндексация файла...\n") + fileName + QStringLiteral(".DBF"));
-    setEnabled(true);
-    show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TIndexForm::Release(xbase::Table& table) { table.SetProgress({}); }
-
-int TIndexForm::Position() const { return gauge_->value(); }
-int TIndexForm::Maximum() const { return gauge_->maximum(); }
-QString TIndexForm::Lines() const { return text_->text(); }
-
-TIndexForm& IndexForm() {
-    static QPointer<TIndexForm> form;
-    if (!form) {
-        form = new TIndexForm;
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->setEnabled(false);
-    }
-    return *form;
-}
+void SetReindexObserver(ReindexObserver* observer) { g_reindexObserver = observer; }
+ReindexObserver* InstalledReindexObserver() { return g_reindexObserver; }
 
 // ------------------------------------------------------------------ locating files
 
@@ -183,17 +143,15 @@ void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase:
     }
     if (!haveWanted && table.FieldIndex(indexTag) >= 0) rebuild.append({indexTag.trimmed().toUpper(), indexTag.trimmed().toUpper()});
 
-    TIndexForm& form = IndexForm();
-    form.Execute(fileName, table);
+    ReindexObserver* observer = g_reindexObserver;
+    if (observer) observer->Begin(fileName, table);
     try {
         if (!rebuild.isEmpty()) table.BuildIndex(paths.index, rebuild);
     } catch (...) {
-        form.Release(table);
-        form.close();
+        if (observer) observer->End(table);
         throw;
     }
-    form.Release(table);
-    form.close();
+    if (observer) observer->End(table);
 
     table.Close();
     table.Open(paths.table, true, false);

@@ -1,36 +1,26 @@
 // xBase tables of the data module: locating, opening (with repair of a damaged header or index), creating
-// from a field-list text, the current order and the engine's seek settings; and the reindex window that
-// shows a rebuild's progress.
+// from a field-list text, the current order and the engine's seek settings; and the seam through which the
+// program's reindex window shows a rebuild's progress.
 #pragma once
 
 #include "common/field_types.h"
 #include "platform/xbase/xbase.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 
 class TDMform;
-class QProgressBar;
-class QLabel;
 
-// The reindex window: one per program, created hidden on first use and reused.
-class TIndexForm : public QDialog {
+// What shows the progress of an index rebuild: the program installs its reindex window; without one a rebuild
+// runs unseen. Begin directs the table's progress reports to the observer, End stops them.
+class ReindexObserver {
 public:
-    explicit TIndexForm(QWidget* parent = nullptr);
-    // Shows the window for the rebuild of fileName and makes it the receiver of the table's progress.
-    void Execute(const QString& fileName, xbase::Table& table);
-    // Stops receiving the table's progress.
-    void Release(xbase::Table& table);
-    int Position() const;
-    int Maximum() const;
-    QString Lines() const;
-
-private:
-    QProgressBar* gauge_;
-    QLabel* text_;
+    virtual ~ReindexObserver() = default;
+    virtual void Begin(const QString& fileName, xbase::Table& table) = 0;
+    virtual void End(xbase::Table& table) = 0;
 };
-TIndexForm& IndexForm();
+void SetReindexObserver(ReindexObserver* observer);  // not owned; null for none
+ReindexObserver* InstalledReindexObserver();
 
 // Where a table and its compound index lie. A stored "\" reads as "/"; a relative Folder + FileName lies
 // below the program folder ("COMMONDB\" and an empty folder alike); names are found regardless of letter

@@ -11,7 +11,7 @@
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -455,7 +455,7 @@ Value Os(TCall&) { return Value(QStringLiteral("Linux")); }
 // The sound file is not played: the desktop beep stands for it.
 Value Beep(TCall& c) {
     if (!QFileInfo(ScriptFilePath(c.An, c.C(0))).isFile()) return Value(false);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+    SystemBeep();
     return Value(true);
 }
 

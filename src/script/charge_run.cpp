@@ -1,6 +1,7 @@
 // The working-month charges of every account in one run.
 #include "script/charge_run.h"
 
+#include "common/service_list.h"
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
@@ -296,13 +297,9 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
             result.Id = columns->Id >= 0 ? row.AsInteger(columns->Id) : row.AsInteger(QStringLiteral("id"));
             result.Code = columns->Code >= 0 ? account.Code : row.AsString(QStringLiteral("code"));
             if (columns->Services < 0) row.AsString(QStringLiteral("services"));  // raises the missing column
-            for (const QStringView item : QStringView(account.Services).split(QLatin1Char(';'))) {
-                if (item.trimmed().isEmpty()) continue;
-                const auto parts = item.split(QLatin1Char(','));
-                const int service = StrToInt(parts.value(0).toString());
-                const int tariff = StrToInt(parts.value(2).toString());
-                result.Items.emplace_back(service, charges_.Charge(core, &analyzer, row, account, service, tariff));
-            }
+            for (const TServiceListEntry& item : ReadServiceList(account.Services))
+                result.Items.emplace_back(item.Service,
+                                          charges_.Charge(core, &analyzer, row, account, item.Service, item.Tariff));
             if (sink) sink(result);
             if (++inBatch >= BatchSize) {
                 ok = data.Flush(charges_.Errors()) && ok;

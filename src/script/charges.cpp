@@ -2,6 +2,7 @@
 // formulas, and the main window's service list with its compiled formulas.
 #include "script/charges.h"
 
+#include "common/service_list.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -52,24 +53,6 @@ qint64 IntColumn(const sql::Dataset& row, int column, qint64 missing = 0) {
 double FloatColumn(const sql::Dataset& row, int column) { return column >= 0 ? row.AsFloat(column) : 0.0; }
 
 QString TextColumn(const sql::Dataset& row, int column) { return column >= 0 ? row.AsString(column) : QString(); }
-
-// The "service,second,tariff;" items of a service list when every item is three whole numbers (the last item
-// may be left empty); false for any other list.
-bool PlainServiceItems(const QString& list, std::vector<std::pair<int, int>>& items) {
-    items.clear();
-    const QList<QStringView> parts = QStringView(list).split(QLatin1Char(';'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QStringView part = parts.at(i);
-        if (i == parts.size() - 1 && part.trimmed().isEmpty()) break;
-        const QList<QStringView> fields = part.split(QLatin1Char(','));
-        qint32 service = 0, second = 0, tariff = 0;
-        if (fields.size() != 3 || !TryStrToInt(fields.at(0).toString(), service) ||
-            !TryStrToInt(fields.at(1).toString(), second) || !TryStrToInt(fields.at(2).toString(), tariff))
-            return false;
-        items.emplace_back(service, tariff);
-    }
-    return true;
-}
 
 // Equal texts; copies of one text compare by their shared data at once.
 bool SameText(const QString& a, const QString& b) {
@@ -168,17 +151,12 @@ double TChargeCore::FixedCharge(const TChargeAccount& account, int serviceId, in
 
 double TChargeCore::CombinedVolumeCharge(const TChargeAccount& account, int tariffId, double value) {
     if (!dm_.RetCount(tariffId)) return value * account.Residents;
-    // The list read once for both parts; a list that is not plain items of three whole numbers goes through
-    // the data module's reading, which names the faulty item.
-    std::vector<std::pair<int, int>> items;  // service, tariff
-    const bool plain = PlainServiceItems(account.Services, items);
+    // The list read once for both parts; a faulty entry raises the conversion error naming it.
+    const std::vector<TServiceListEntry> entries = ReadServiceList(account.Services);
     auto part = [&](int service, const QString& normAlias) {
-        const auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == service; });
-        const bool listed = plain ? item != items.end() : dm_.CheckServR(service, account.Services, 0) > 0;
-        if (listed) {
-            const int itemTariff = plain ? item->second : dm_.CheckServR(service, account.Services, 1);
-            if (!dm_.RetCount(itemTariff)) return data_.NormValue(normAlias) * account.Residents;
-        }
+        const int i = FindServiceEntry(entries, service);
+        if (i >= 0 && !dm_.RetCount(entries[static_cast<size_t>(i)].Tariff))
+            return data_.NormValue(normAlias) * account.Residents;
         return MeterVolume(account, service);
     };
     const double cold = part(kColdWaterService, QStringLiteral("NP_HV"));

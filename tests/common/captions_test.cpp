@@ -1,4 +1,5 @@
 #include "common/captions.h"
+#include "support/recorders.h"
 #include "common/help.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -57,19 +58,3 @@ TEST(Help, TopicAddressesFollowTheHelpFileRules) {
     EXPECT_EQ(TChm::MakeBaseUrl(""), "");
 }
 
-TEST(Help, ExistingTopicOpensTheViewerAndAMissingOneSaysSo) {
-    ScopedMessageRecorder rec;
-    TChm chm("mvq.chm");
-    EXPECT_TRUE(chm.ShowTopic("mvqmain.htm"));
-    ASSERT_NE(chm.Viewer(), nullptr);
-    EXPECT_TRUE(chm.Viewer()->isVisible());
-    EXPECT_TRUE(chm.Viewer()->toPlainText().contains(QStringLiteral("Главное окно")));
-    EXPECT_TRUE(rec.boxes.empty());
-    chm.Close();
-    EXPECT_FALSE(chm.Viewer()->isVisible());
-    EXPECT_FALSE(chm.IsOpen());
-    chm.Close();  // a second close does nothing
-    EXPECT_FALSE(chm.ShowTopic("no_such_topic.htm"));
-    ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_TRUE(rec.boxes[0].text.contains("no_such_topic.htm"));
-}

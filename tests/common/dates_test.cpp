@@ -1,4 +1,5 @@
 #include "common/captions.h"
+#include "support/recorders.h"
 #include "common/convert_error.h"
 #include "common/dates.h"
 #include "common/messages.h"

@@ -1,5 +1,6 @@
 // Workbook conversion between the old binary format and XLSX.
 #include "common/excel_convert.h"
+#include "support/recorders.h"
 #include "common/messages.h"
 #include "platform/xlsx/workbook.h"
 

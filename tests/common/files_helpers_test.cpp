@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
-#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 namespace {
 QByteArray ReadAll(const QString& name) {
@@ -161,53 +158,6 @@ TEST(FilesHelpers, ToolbarItemKindsAndTreeNames) {
     EXPECT_TRUE(IsSpacerItem("button", "-"));
     EXPECT_TRUE(IsSpacerItem("Separator", "x"));
     EXPECT_FALSE(IsSpacerItem("button", "x-"));
-
-    QTreeWidget tree;
-    EXPECT_FALSE(TreeHasNodeName(&tree, "a"));
-    auto* root = new QTreeWidgetItem(&tree);
-    TMyInterface top;
-    top.Name = "Menu1";
-    root->setData(0, Qt::UserRole, QVariant::fromValue(top));
-    auto* child = new QTreeWidgetItem(root);
-    TMyInterface leaf;
-    leaf.Name = "Open";
-    child->setData(0, Qt::UserRole, QVariant::fromValue(leaf));
-    EXPECT_TRUE(TreeHasNodeName(&tree, "OPEN"));
-    EXPECT_TRUE(TreeHasNodeName(&tree, "menu1"));
-    EXPECT_FALSE(TreeHasNodeName(&tree, "close"));
-}
-
-TEST(FilesHelpers, ShiftPeriodPickers) {
-    QSpinBox fromYear, toYear;
-    fromYear.setRange(1900, 2100);
-    toYear.setRange(1900, 2100);
-    QComboBox fromMonth, toMonth;
-    for (int m = 1; m <= 12; ++m) {
-        fromMonth.addItem(QString::number(m));
-        toMonth.addItem(QString::number(m));
-    }
-    const auto set = [&](int fy, int fm, int ty, int tm) {
-        fromYear.setValue(fy);
-        fromMonth.setCurrentIndex(fm - 1);
-        toYear.setValue(ty);
-        toMonth.setCurrentIndex(tm - 1);
-    };
-    const auto state = [&] {
-        return QStringLiteral("%1.%2-%3.%4")
-            .arg(fromYear.value())
-            .arg(fromMonth.currentIndex() + 1)
-            .arg(toYear.value())
-            .arg(toMonth.currentIndex() + 1);
-    };
-    set(2024, 11, 2024, 12);
-    ShiftPeriodPickers(0, 3, &fromYear, &toYear, &fromMonth, &toMonth);
-    EXPECT_EQ(state(), "2025.2-2024.12");  // mode 0 moves only the from pickers
-    set(2024, 11, 2024, 12);
-    ShiftPeriodPickers(1, 3, &fromYear, &toYear, &fromMonth, &toMonth);
-    EXPECT_EQ(state(), "2025.2-2025.2");
-    set(2024, 11, 2024, 12);
-    ShiftPeriodPickers(2, -2, &fromYear, &toYear, &fromMonth, &toMonth);
-    EXPECT_EQ(state(), "2024.10-2024.10");
 }
 
 TEST(FilesHelpers, GuidAndScreenUnits) {

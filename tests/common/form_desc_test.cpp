@@ -97,34 +97,3 @@ TEST(FormDescription, DefaultDialogDescriptionReadsBack) {
     EXPECT_EQ(items[3].TabOrder, 2);
 }
 
-TEST(FormDescription, ApplyFontInfoSetsOnlyWhatIsGiven) {
-    TArrObjInfo items;
-    ReadFormInfo({"Type=Label, Font=\"DejaVu Sans\", Size=9, FontBold=y, FontStrikeOut=y, FontColor=255;",
-                  "Type=Label, FontColor=0, Color=0;"},
-                 items);
-    QLabel label;
-    QFont start = label.font();
-    start.setItalic(true);
-    start.setPointSize(13);
-    label.setFont(start);
-    ApplyFontInfo(&label, items, 0);
-    EXPECT_EQ(label.font().family(), "DejaVu Sans");
-    EXPECT_EQ(label.font().pointSize(), 9);
-    EXPECT_TRUE(label.font().bold());
-    EXPECT_TRUE(label.font().strikeOut());
-    EXPECT_TRUE(label.font().italic());  // styles are added, never removed
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
-
-    QLabel other;
-    other.setFont(start);
-    const QColor before = other.palette().color(QPalette::WindowText);
-    ApplyFontInfo(&other, items, 1);  // no size: size untouched; colour 0 (black) is "not set"
-    EXPECT_EQ(other.font().pointSize(), 13);
-    EXPECT_EQ(other.palette().color(QPalette::WindowText), before);
-
-    QTabWidget tabs;  // not a control the settings apply to
-    const QFont tabsFont = tabs.font();
-    ApplyFontInfo(&tabs, items, 0);
-    EXPECT_EQ(tabs.font(), tabsFont);
-    ApplyFontInfo(&label, items, 7);  // no such element: nothing happens
-}

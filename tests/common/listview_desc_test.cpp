@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QListWidget>
 
 namespace {
 QStringList Names(const TArrMyInterface& items) {
@@ -158,23 +157,3 @@ TEST(ListViewColumns, LockedColumns) {
     for (const Case& c : cases) EXPECT_EQ(IsLockedColumn(c.type, c.table, c.column), c.locked) << c.column;
 }
 
-TEST(ListViewColumns, FillFieldListViewTextsImagesAndLocks) {
-    TArrStrucDb fields(3);
-    fields[0].Name = "id";
-    fields[1].Name = "code";
-    fields[1].Caption = "Code";
-    fields[2].Name = "sum";
-    fields[2].Caption = "Sum";
-    fields[2].Type = "N";
-    QListWidget list;
-    list.addItem("old");
-    EXPECT_TRUE(FillFieldListView("", "t", "key", 2, &list, fields));
-    ASSERT_EQ(list.count(), 3);
-    EXPECT_EQ(list.item(1)->text(), "code - Code");
-    EXPECT_EQ(list.item(0)->data(Qt::UserRole + 1).toInt(), 5);
-    EXPECT_EQ(list.item(1)->data(Qt::UserRole + 1).toInt(), 0);
-    EXPECT_EQ(list.item(2)->data(Qt::UserRole + 1).toInt(), FieldTypeImage(fields[2]));
-    EXPECT_EQ(list.item(2)->data(Qt::UserRole).toInt(), 2);
-    EXPECT_TRUE(fields[1].Lock);
-    EXPECT_FALSE(fields[2].Lock);
-}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/messages.h"
+#include "support/recorders.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "support/testdb.h"

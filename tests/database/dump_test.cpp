@@ -2,7 +2,7 @@
 
 #include "common/captions.h"
 #include "database/dump.h"
-#include "database/dump_window.h"
+#include "shell/dump_window.h"
 #include "platform/codepage.h"
 
 #include <QCheckBox>

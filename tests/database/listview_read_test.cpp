@@ -1,4 +1,5 @@
 #include "common/captions.h"
+#include "support/recorders.h"
 #include "common/messages.h"
 #include "database/dmform.h"
 #include "database/listview_read.h"

@@ -1,4 +1,6 @@
 #include "common/messages.h"
+#include "support/recorders.h"
+#include "shell/index_form.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/xbase_dm.h"
@@ -190,7 +192,9 @@ TEST_F(XbaseModuleFiles, TableLivesThroughSeeksReopeningAndRepairs) {
     EXPECT_EQ(t.Order(), "FIO");
     t.Close();
 
-    // The index file is lost: the repair rebuilds the wanted tag over the field of that name.
+    // The index file is lost: the repair rebuilds the wanted tag over the field of that name, showing its
+    // progress in the program's reindex window.
+    SetReindexObserver(&IndexForm());
     QFile::remove(cdx);
     ASSERT_TRUE(OpenApDBF(dm, "", path, t, "ACC", true, false));
     EXPECT_TRUE(t.Exclusive());
@@ -200,6 +204,7 @@ TEST_F(XbaseModuleFiles, TableLivesThroughSeeksReopeningAndRepairs) {
     EXPECT_EQ(IndexForm().Lines(), "Реиндексация файла...\n" + path + ".DBF");
     EXPECT_EQ(IndexForm().Position(), IndexForm().Maximum());
     EXPECT_FALSE(IndexForm().isVisible());
+    SetReindexObserver(nullptr);
     t.CreateTag("FIO", "UPPER(FIO)");
     t.Close();
 

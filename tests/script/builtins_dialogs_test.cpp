@@ -3,6 +3,8 @@
 #include "script_fixture.h"
 #include "script/builtins_files.h"
 #include "script/editor_form.h"
+#include "support/fake_editor_form.h"
+#include "support/recorders.h"
 
 #include "common/file_dialogs.h"
 #include "common/files_helpers.h"

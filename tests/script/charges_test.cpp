@@ -1,6 +1,7 @@
 // The working-month charge of one service (formula or fixed method, VAT, volumes written back), the service
 // list with its compiled formulas, and the collected errors of a run.
 #include "charges_fixture.h"
+#include "support/recorders.h"
 #include "common/numbers.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/messages.h"
+#include "support/recorders.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
 

@@ -84,4 +84,5 @@ class BalloonMessageService : public MessageService {
 public:
     int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
                    int offsetY) override;
+    void Beep() override;
 };

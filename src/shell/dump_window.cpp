@@ -1,5 +1,5 @@
 // The dump window.
-#include "database/dump_window.h"
+#include "shell/dump_window.h"
 
 #include "common/captions.h"
 #include "common/messages.h"
@@ -9,6 +9,7 @@
 #include "platform/appdirs.h"
 
 #include <QApplication>
+#include <climits>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -101,12 +102,43 @@ void TFormAdminDumpSave::Execute() {
     show();
 }
 
+namespace {
+
+// The dump's progress in the window's status bar: the gauge, the pane of the table being written, the time.
+class StatusBarProgress : public DumpProgress {
+public:
+    StatusBarProgress(QProgressBar* bar, QLabel* pane, QLabel* time) : bar_(bar), pane_(pane), time_(time) {}
+    void Start(qint64 total) override {
+        bar_->setTextVisible(true);
+        bar_->setEnabled(true);
+        bar_->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+        bar_->setValue(0);
+    }
+    void Step(qint64 done) override { bar_->setValue(static_cast<int>(std::min<qint64>(done, INT_MAX))); }
+    void Finish() override {
+        bar_->setTextVisible(false);
+        bar_->setValue(0);
+        bar_->setEnabled(false);
+    }
+    void Status(const QString& text) override { pane_->setText(text); }
+    void Time(const QString& text) override {
+        time_->setText(text);
+        time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance(text) + 50);
+    }
+
+private:
+    QProgressBar* bar_;
+    QLabel* pane_;
+    QLabel* time_;
+};
+
+}  // namespace
+
 void TFormAdminDumpSave::RunDump() {
     TDumpSQL dump(dm_);
+    StatusBarProgress progress(RzProgressStatus1, RzStatusPane1, RzGlyphStatusTime);
     dump.BaseFolder = BaseFolder;
-    dump.Progress = RzProgressStatus1;
-    dump.StatusPane = RzStatusPane1;
-    dump.TimeStatus = RzGlyphStatusTime;
+    dump.Progress = &progress;
     dump.DatabaseName = Shell().DatabaseName;
     dump.ZipIt = JvCheckBoxPackDump->isChecked();
     dump.ZipCaption = Shell().GetLangItem(QStringLiteral("Packing..."));

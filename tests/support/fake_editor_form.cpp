@@ -1,4 +1,4 @@
-#include "script/editor_form.h"
+#include "support/fake_editor_form.h"
 
 QString TFakeEditorControl::Text() const {
     if (kind_ == TControlKind::ListBox) return items.value(itemIndex);

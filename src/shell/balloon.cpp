@@ -1,4 +1,4 @@
-#include "common/balloon.h"
+#include "shell/balloon.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -238,3 +238,5 @@ int BalloonMessageService::MessageDlg(const QString& text, MsgDlgType kind, unsi
     BalloonDialog dlg(text, kind, buttons, control, offsetX, offsetY, QApplication::activeWindow());
     return dlg.exec();
 }
+
+void BalloonMessageService::Beep() { QApplication::beep(); }

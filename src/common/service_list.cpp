@@ -1,0 +1,58 @@
+#include "common/service_list.h"
+
+#include "common/convert_error.h"
+#include "common/numbers.h"
+
+#include <QList>
+#include <QStringView>
+
+namespace {
+
+// Reads the entries. Strict: a malformed entry raises (an entry of other than three parts as a service list
+// error, a part that is no whole number as the number's conversion error); else false for a malformed list.
+bool ReadEntries(const QString& list, std::vector<TServiceListEntry>& entries, bool strict, ExtraParts extra) {
+    entries.clear();
+    const QList<QStringView> parts = QStringView(list).split(QLatin1Char(';'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts.at(i);
+        if (i == parts.size() - 1 && part.trimmed().isEmpty()) break;
+        QList<QStringView> fields = part.split(QLatin1Char(','));
+        if (extra == ExtraParts::Drop && fields.size() > 3) fields.resize(3);
+        TServiceListEntry e;
+        if (fields.size() == 3 && TryStrToInt(fields.at(0).toString(), e.Service) &&
+            TryStrToInt(fields.at(1).toString(), e.Percent) && TryStrToInt(fields.at(2).toString(), e.Tariff)) {
+            entries.push_back(e);
+            continue;
+        }
+        entries.clear();
+        if (!strict) return false;
+        if (fields.size() != 3)
+            throw EConvertError(QStringLiteral("'%1' is not a valid service list entry").arg(part));
+        for (const QStringView f : fields) StrToInt(f.toString());  // raises for the first that is no number
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<TServiceListEntry> ReadServiceList(const QString& list, ExtraParts extra) {
+    std::vector<TServiceListEntry> entries;
+    ReadEntries(list, entries, true, extra);
+    return entries;
+}
+
+bool TryReadServiceList(const QString& list, std::vector<TServiceListEntry>& entries) {
+    return ReadEntries(list, entries, false, ExtraParts::Refuse);
+}
+QString ServiceListText(const std::vector<TServiceListEntry>& entries) {
+    QString text;
+    for (const TServiceListEntry& e : entries)
+        text += QStringLiteral("%1,%2,%3;").arg(e.Service).arg(e.Percent).arg(e.Tariff);
+    return text;
+}
+
+int FindServiceEntry(const std::vector<TServiceListEntry>& entries, int serviceId) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Service == serviceId) return static_cast<int>(i);
+    return -1;
+}

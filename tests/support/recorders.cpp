@@ -1,0 +1,32 @@
+#include "support/recorders.h"
+
+int RecordingMessageService::MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget*, int, int) {
+    boxes.push_back(Box{kind, text, buttons});
+    if (!answers.empty()) {
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    return CancelButtonResult(buttons);
+}
+
+QStringList RecordingMessageService::Texts() const {
+    QStringList out;
+    for (const auto& b : boxes) out << b.text;
+    return out;
+}
+
+ScopedMessageRecorder::ScopedMessageRecorder() : previous_(&Messages()) { SetMessageService(this); }
+
+ScopedMessageRecorder::~ScopedMessageRecorder() { SetMessageService(previous_); }
+
+QString RecordingFileDialogs::Choose(const FileDialogRequest& request) {
+    requests.push_back(request);
+    if (answers.empty()) return QString();
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+ScopedFileDialogRecorder::ScopedFileDialogRecorder() : previous_(&FileDialogs()) { SetFileDialogService(this); }
+ScopedFileDialogRecorder::~ScopedFileDialogRecorder() { SetFileDialogService(previous_); }
