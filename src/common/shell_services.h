@@ -37,8 +37,9 @@ public:
     // The caption of a language key in the user's current language (see LangCatalog for the rules).
     virtual QString GetLangItem(const QString& item, const QString& defaultText = QString()) = 0;
 
-    // Registration of work windows with the main window's tab strip.
-    virtual void PanelMDI() {}
+    // Registration of work windows with the main window's tab strip: PanelMDI puts Window (when given) into the
+    // work area and gives every work window without a tab its tab.
+    virtual void PanelMDI(QWidget* /*window*/ = nullptr) {}
     virtual void ActiveChild(QWidget* /*window*/) {}
     virtual void DestroyChild(QWidget* /*window*/) {}
 

@@ -13,7 +13,8 @@ QString LangCatalog::GetLangItem(const QString& language, const QString& item, c
     const QString lowKey = key.toLower();
     auto& perLang = cache_[lang];
     auto hit = perLang.constFind(lowKey);
-    if (hit != perLang.constEnd()) return (hit->isNull() ? key : *hit) + suffix;
+    // An empty translation counts as none.
+    if (hit != perLang.constEnd()) return (hit->isEmpty() ? key : *hit) + suffix;
     if (complete_.contains(lang)) return key + suffix;
     try {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `language`"),
@@ -23,7 +24,7 @@ QString LangCatalog::GetLangItem(const QString& language, const QString& item, c
         if (ds->RecordCount() == 1) {
             const QString name = ds->AsString(QStringLiteral("name"));
             perLang.insert(lowKey, name);
-            return name + suffix;
+            return (name.isEmpty() ? key : name) + suffix;
         }
         perLang.insert(lowKey, QString());
         return key + suffix;

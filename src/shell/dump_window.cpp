@@ -26,7 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminDumpSave"), QStringLiteral("mvqsave.htm"), parent), dm_(dm) {
     ShellServices& shell = Shell();
     setWindowTitle(shell.GetLangItem(QStringLiteral("DumpCreate"), QStringLiteral("SQL dump")));
     EditPrefix = new QLineEdit(this);
@@ -73,10 +74,12 @@ TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent) : QWidget(p
         if (ready_) EditFullName->setText(ProposedName(prefix));
     });
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { RunDump(); });
-    connect(BitBtnEsc, &QPushButton::clicked, this, [this] { close(); });
+    connect(BitBtnEsc, &QPushButton::clicked, this, [this] { CloseWindow(); });
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] {
-        if (OnHelp) OnHelp(Shell().HelpTopic);
+        if (OnHelp) OnHelp(HelpTopic());
+        else ShowHelpTopic(HelpTopic());
     });
+    SetDefaultButton(BitBtnOk);
     connect(JvSpeedButtonOpenFolderDump, &QToolButton::clicked, this, [this] {
         QDir().mkpath(folder_);
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder_));
@@ -84,7 +87,7 @@ TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent) : QWidget(p
     BaseFolder = appdirs::UserDataFolder();
 }
 
-TFormAdminDumpSave::~TFormAdminDumpSave() { Shell().DestroyChild(this); }
+TFormAdminDumpSave::~TFormAdminDumpSave() = default;
 
 QDate TFormAdminDumpSave::CurrentDate() const { return Today ? Today() : QDate::currentDate(); }
 
@@ -98,8 +101,7 @@ void TFormAdminDumpSave::Execute() {
     EditFullName->setText(ProposedName(EditPrefix->text()));
     folder_ = BaseFolder + u'/' + shell.DatabaseName + QStringLiteral("/Backup");
     ready_ = true;
-    shell.PanelMDI();
-    show();
+    ShowInMain();
 }
 
 namespace {
@@ -172,24 +174,4 @@ void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {
     Shell().Settings.insert(QStringLiteral("dump.prefix"), EditPrefix->text());
     Shell().Settings.insert(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
     event->accept();
-}
-
-void TFormAdminDumpSave::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        focusNextChild();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool TFormAdminDumpSave::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) {
-        Shell().HelpTopic = QStringLiteral("mvqsave.htm");
-        Shell().ActiveChild(this);
-    }
-    return QWidget::event(event);
 }

@@ -2,8 +2,9 @@
 // database as an SQL script into its "Backup" work folder with TDumpSQL.
 #pragma once
 
+#include "shell/work_window.h"
+
 #include <QDate>
-#include <QWidget>
 #include <functional>
 
 class QCheckBox;
@@ -15,13 +16,13 @@ class QStatusBar;
 class QToolButton;
 class TDMform;
 
-class TFormAdminDumpSave : public QWidget {
+class TFormAdminDumpSave : public TWorkWindow {
 public:
     explicit TFormAdminDumpSave(TDMform& dm, QWidget* parent = nullptr);
     ~TFormAdminDumpSave() override;
 
-    // Fills the edits from the settings "dump.prefix" and "dump.zip", shows the window and registers it
-    // with the main window.
+    // Fills the edits from the settings "dump.prefix" and "dump.zip" and shows the window in the main window's
+    // work area.
     void Execute();
     // Writes the dump (OK). A failure is shown in an error box and leaves the window usable.
     void RunDump();
@@ -52,8 +53,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     QDate CurrentDate() const;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -339,33 +340,36 @@ TEST_F(Dump, FailureRaisesClosesAndRemovesTheScript) {
 TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
     shell.Settings["dump.prefix"] = "Base";
     shell.Settings["dump.zip"] = false;
-    TFormAdminDumpSave w(dm);
-    w.BaseFolder = dir.path();
-    w.Today = [] { return QDate(2020, 7, 19); };
-    w.Execute();
-    EXPECT_EQ(w.EditPrefix->text(), "Base");
-    EXPECT_EQ(w.EditFullName->text(), "Base2020-07-19.sql");
-    EXPECT_EQ(w.OutputFolder(), dir.path() + "/" + db.Name() + "/Backup");
-    w.EditPrefix->clear();
-    w.EditPrefix->setText("Dump");
-    emit w.EditPrefix->textEdited("Dump");
-    EXPECT_EQ(w.EditFullName->text(), "Dump2020-07-19.sql");
-    w.JvCheckBoxPackDump->setChecked(true);
-    w.BitBtnOk->click();
+    // A work window deletes itself when closed.
+    QPointer<TFormAdminDumpSave> w = new TFormAdminDumpSave(dm);
+    w->BaseFolder = dir.path();
+    w->Today = [] { return QDate(2020, 7, 19); };
+    w->Execute();
+    EXPECT_EQ(w->EditPrefix->text(), "Base");
+    EXPECT_EQ(w->EditFullName->text(), "Base2020-07-19.sql");
+    EXPECT_EQ(w->OutputFolder(), dir.path() + "/" + db.Name() + "/Backup");
+    w->EditPrefix->clear();
+    w->EditPrefix->setText("Dump");
+    emit w->EditPrefix->textEdited("Dump");
+    EXPECT_EQ(w->EditFullName->text(), "Dump2020-07-19.sql");
+    w->JvCheckBoxPackDump->setChecked(true);
+    w->BitBtnOk->click();
     EXPECT_EQ(rec.Texts(), QStringList{CapDone.isEmpty() ? QString("Information !!!") : CapDone});
-    EXPECT_TRUE(QFile::exists(w.OutputFolder() + "/Dump2020-07-19.sql.zip"));
-    EXPECT_FALSE(QFile::exists(w.OutputFolder() + "/Dump2020-07-19.sql"));
-    EXPECT_TRUE(w.BitBtnOk->isEnabled());
+    EXPECT_TRUE(QFile::exists(w->OutputFolder() + "/Dump2020-07-19.sql.zip"));
+    EXPECT_FALSE(QFile::exists(w->OutputFolder() + "/Dump2020-07-19.sql"));
+    EXPECT_TRUE(w->BitBtnOk->isEnabled());
 
     // a failed dump is reported and leaves the buttons usable
     rec.Clear();
     shell.DatabaseName = "no_such_database_here";
-    w.BitBtnOk->click();
+    w->BitBtnOk->click();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
-    EXPECT_TRUE(w.BitBtnOk->isEnabled());
-    EXPECT_TRUE(w.BitBtnEsc->isEnabled());
-    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->BitBtnEsc->isEnabled());
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
     EXPECT_EQ(shell.Settings["dump.prefix"].toString(), "Dump");
     EXPECT_TRUE(shell.Settings["dump.zip"].toBool());
 }

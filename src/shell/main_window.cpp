@@ -1,0 +1,497 @@
+#include "shell/main_window.h"
+
+#include "common/dates.h"
+#include "database/dmform.h"
+#include "database/langcatalog.h"
+#include "platform/appdirs.h"
+#include "platform/tdatetime.h"
+#include "shell/desktop_alert.h"
+#include "shell/tab_strip.h"
+#include "shell/window_factory.h"
+#include "shell/work_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+constexpr int kColorPanelThickness = 4;
+constexpr const char* kTabTag = "talvexTabTag";     // set on a work window once its tab is made
+constexpr const char* kLockTag = "talvexLockTag";   // set on a form hidden by the lock (the "Tag 55")
+
+// The registry key path as a settings group: "\Software\TalvexSQL" -> "Software/TalvexSQL".
+QString KeyGroup(const QString& keyPath) {
+    QString g = keyPath;
+    g.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (g.startsWith(QLatin1Char('/'))) g.remove(0, 1);
+    while (g.endsWith(QLatin1Char('/'))) g.chop(1);
+    return g;
+}
+
+const QString kReestrKey = QStringLiteral("\\Software\\TalvexSQL");
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    ScreenWidth = [] {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->geometry().width() : 1920;
+    };
+    Registry = [] { return std::make_unique<QSettings>(QStringLiteral("TalvexSQL"), QStringLiteral("TalvexSQL")); };
+
+    body_ = new QWidget(this);
+    auto* grid = new QGridLayout(body_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    MdiArea = new QMdiArea(body_);
+    MdiArea->setObjectName(QStringLiteral("MDIArea"));
+    MdiArea->setBackground(QColor(0xE4, 0xE8, 0xEE));
+    PanelTab = new QWidget(body_);
+    PanelTab->setObjectName(QStringLiteral("PanelTab"));
+    auto* tabLayout = new QGridLayout(PanelTab);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlInfo = new TTabStrip(PanelTab);
+    PageControlInfo->setObjectName(QStringLiteral("PageControlInfo"));
+    tabLayout->addWidget(PageControlInfo, 0, 0);
+    PanelColor = new QWidget(body_);
+    PanelColor->setObjectName(QStringLiteral("PanelColor"));
+    PanelColor->setAutoFillBackground(true);
+    setCentralWidget(body_);
+
+    connect(PageControlInfo, &TTabStrip::CurrentChanged, this, &TForm1::OnTabChanged);
+    connect(PageControlInfo, &TTabStrip::CloseRequested, this, [this](int index) {
+        OnTabChanged(index);
+        if (QMdiSubWindow* active = MdiArea->activeSubWindow()) active->close();
+    });
+    connect(PageControlInfo, &TTabStrip::MenuRequested, this, [this](const QPoint& at) { TabMenu->exec(at); });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &TForm1::OnSubWindowActivated);
+
+    BuildWindowMenu();
+    BuildTabMenu();
+    BuildStatusBar();
+    SetTabShow(TabPlace, TabVerticalText, 0, 0);
+    FitTabs();
+    resize(1100, 720);
+}
+
+TForm1::~TForm1() {
+    // The work windows go first, while the strip they unregister from still exists.
+    for (QMdiSubWindow* frame : MdiArea->subWindowList()) delete frame;
+    if (&Shell() == this) SetShell(nullptr);
+}
+
+void TForm1::AttachDataModule(TDMform* dm) {
+    dm_ = dm;
+    catalog_ = dm ? std::make_unique<LangCatalog>(*dm) : nullptr;
+}
+
+// ------------------------------------------------------------------------------------------------- captions
+
+QString TForm1::GetLangItem(const QString& item, const QString& defaultText) {
+    if (catalog_ && dm_ && dm_->Conn().Connected()) return catalog_->GetLangItem(LanguageCode, item, defaultText);
+    if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
+    QString key, suffix;
+    SplitLangKey(item, key, suffix);
+    return key + suffix;
+}
+
+void TForm1::SetLanguage(const QString& code) {
+    if (code.compare(LanguageCode, Qt::CaseInsensitive) != 0 && catalog_) catalog_->Clear();
+    LanguageCode = code;
+}
+
+// ------------------------------------------------------------------------------------------------- work windows
+
+QMdiSubWindow* TForm1::FrameOf(QWidget* window) const {
+    for (QMdiSubWindow* frame : MdiArea->subWindowList())
+        if (frame->widget() == window) return frame;
+    return nullptr;
+}
+
+QList<TWorkWindow*> TForm1::WorkWindows() const {
+    QList<TWorkWindow*> out;
+    for (QMdiSubWindow* frame : MdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* w = qobject_cast<TWorkWindow*>(frame->widget())) out << w;
+    return out;
+}
+
+void TForm1::PanelMDI(QWidget* window) {
+    if (window && !FrameOf(window)) {
+        QMdiSubWindow* frame = MdiArea->addSubWindow(window);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        static const QIcon noIcon = [] {
+            QPixmap blank(16, 16);
+            blank.fill(Qt::transparent);
+            return QIcon(blank);
+        }();
+        frame->setWindowIcon(window->windowIcon().isNull() ? noIcon : window->windowIcon());
+        // A new window opens at its own size, but not smaller than a usable work window nor larger than the area.
+        const QSize area = MdiArea->viewport()->size();
+        QSize size = frame->sizeHint().expandedTo(QSize(560, 380));
+        if (area.width() > 100 && area.height() > 100) size = size.boundedTo(area);
+        frame->resize(size);
+        window->show();
+        MdiArea->setActiveSubWindow(frame);
+    }
+    for (QMdiSubWindow* frame : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        QWidget* child = frame->widget();
+        if (!child || child->property(kTabTag).toBool()) continue;
+        const int index = PageControlInfo->AddTab(child->windowTitle(), child);
+        child->setProperty(kTabTag, true);
+        if (frame == MdiArea->activeSubWindow()) PageControlInfo->SetCurrentIndex(index);
+        FitTabs();
+    }
+}
+
+void TForm1::ActiveChild(QWidget* window) {
+    const int index = PageControlInfo->IndexOf(window);
+    if (index >= 0) PageControlInfo->SetCurrentIndex(index);
+    FitTabs();
+}
+
+void TForm1::DestroyChild(QWidget* window) {
+    const int index = PageControlInfo->IndexOf(window);
+    if (index >= 0) {
+        PageControlInfo->RemoveTab(index);
+        FitTabs();
+    }
+    // A window deleted on its own leaves its frame behind: the frame goes too.
+    if (QMdiSubWindow* frame = FrameOf(window)) {
+        frame->setWidget(nullptr);
+        frame->deleteLater();
+    }
+}
+
+void TForm1::FitTabs() {
+    const int count = PageControlInfo->Count();
+    if (count >= 1) {
+        const int width = ScreenWidth ? ScreenWidth() : 1920;
+        const int divisor = count <= 4 ? 5 : count <= 9 ? 7 : count <= 14 ? 9 : count <= 19 ? 11 : 13;
+        const int base = width / divisor;
+        if (PageControlInfo->VerticalText()) PageControlInfo->SetTabSize(PageControlInfo->TabWidth(), base / 2);
+        else PageControlInfo->SetTabSize(base, PageControlInfo->TabHeight());
+        PageControlInfo->SetSelectedColor(SelectedColor);
+    } else {
+        PageControlInfo->SetSelectedColor(QColor());  // the button face
+    }
+}
+
+bool TForm1::ChildActive(const QString& name) {
+    bool found = false;
+    for (QMdiSubWindow* frame : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        QWidget* child = frame->widget();
+        if (!child) continue;
+        const QString upper = child->objectName().toUpper();
+        if (upper.size() != name.size() || !upper.startsWith(name)) continue;
+        if (frame->isMinimized()) frame->showNormal();
+        frame->show();
+        MdiArea->setActiveSubWindow(frame);
+        found = true;
+    }
+    return found;
+}
+
+bool TForm1::SprActive(const QString& table, const QString& account, const QString& view) {
+    bool found = false;
+    for (TWorkWindow* w : WorkWindows()) {
+        if (!w->MatchesList(table, account, view)) continue;
+        QMdiSubWindow* frame = FrameOf(w);
+        if (frame->isMinimized()) frame->showNormal();
+        frame->show();
+        MdiArea->setActiveSubWindow(frame);
+        found = true;
+    }
+    return found;
+}
+
+void TForm1::CloseAllWindows(const QString& name) {
+    const QList<QMdiSubWindow*> frames = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+        if (!(*it)->widget() || (*it)->widget()->objectName() != name) (*it)->close();
+}
+
+void TForm1::ActionCloseAllExecute() {
+    const QList<QMdiSubWindow*> frames = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it) (*it)->close();
+}
+
+void TForm1::SetTabShow(int place, bool verticalText, int height, int width) {
+    if (height <= 0) height = PanelHeight;
+    if (width <= 0) width = 150;
+    auto* grid = static_cast<QGridLayout*>(body_->layout());
+    PanelTab->setVisible(place != 9);
+    if (place < 0 || place > 3) return;
+    grid->removeWidget(PanelTab);
+    grid->removeWidget(PanelColor);
+    grid->removeWidget(MdiArea);
+    PanelTab->setMinimumSize(0, 0);
+    PanelTab->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    PanelColor->setMinimumSize(0, 0);
+    PanelColor->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    TabPlace = place;
+    TabVerticalText = verticalText && (place == 2 || place == 3);
+    PageControlInfo->SetReversed(false);
+    PageControlInfo->SetVerticalText(TabVerticalText);
+    const bool side = place == 2 || place == 3;
+    PageControlInfo->SetVertical(side);
+    const int tabPos = place == 0 ? 2 : 0;  // row of a horizontal strip, column of a side strip
+    if (!side) {
+        grid->addWidget(PanelTab, tabPos, 0, 1, 3);
+        grid->addWidget(PanelColor, 2 - tabPos, 0, 1, 3);
+        grid->addWidget(MdiArea, 1, 0, 1, 3);
+        PanelTab->setFixedHeight(height);
+        PanelColor->setFixedHeight(kColorPanelThickness);
+        PageControlInfo->SetTabSize(180, height - 8);
+    } else {
+        const int column = place == 2 ? 0 : 2;
+        const int stripWidth = TabVerticalText ? 35 : width + 10;
+        grid->addWidget(PanelTab, 0, column, 3, 1);
+        grid->addWidget(MdiArea, 1, 1);
+        if (TabVerticalText) {
+            grid->addWidget(PanelColor, 0, 2 - column, 3, 1);
+            PanelColor->setFixedWidth(kColorPanelThickness);
+            PageControlInfo->SetTabSize(25, 150);
+        } else {
+            grid->addWidget(PanelColor, 0, 1);
+            PanelColor->setFixedHeight(kColorPanelThickness);
+            PageControlInfo->SetTabSize(width, height);
+        }
+        PanelTab->setFixedWidth(stripWidth);
+    }
+    FitTabs();
+}
+
+void TForm1::SetTabStyle(int style) {
+    if (style >= 0 && style <= 5) TabShape = style;
+    PageControlInfo->SetSelectedColor(PageControlInfo->Count() > 0 ? SelectedColor : QColor());
+    QPalette pal = PanelColor->palette();
+    pal.setColor(QPalette::Window, SelectedColor.isValid() ? SelectedColor : palette().color(QPalette::Button));
+    PanelColor->setPalette(pal);
+}
+
+void TForm1::ActionLockExecute() {
+    hide();
+    Locked = true;
+    QList<QWidget*> hidden;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint)) continue;
+        w->setProperty(kLockTag, 55);
+        w->hide();
+    }
+    if (RunLockWindow) RunLockWindow();
+    show();
+    Locked = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->property(kLockTag).toInt() != 55) continue;
+        w->setProperty(kLockTag, 0);
+        w->show();
+    }
+}
+
+void TForm1::OnTabChanged(int index) {
+    QDir::setCurrent(appdirs::ProgramFolder());
+    QWidget* window = PageControlInfo->TabWindow(index);
+    if (!window) return;
+    if (QMdiSubWindow* frame = FrameOf(window)) {
+        if (frame->isMinimized()) frame->showNormal();
+        MdiArea->setActiveSubWindow(frame);
+    }
+}
+
+void TForm1::OnSubWindowActivated(QMdiSubWindow* frame) {
+    if (!frame) return;
+    if (auto* w = qobject_cast<TWorkWindow*>(frame->widget())) w->OnActivate();
+    else ActiveChild(frame->widget());
+}
+
+void TForm1::TileWindows(Qt::Orientation orientation) {
+    QList<QMdiSubWindow*> frames;
+    for (QMdiSubWindow* f : MdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (!f->isMinimized() && f->isVisible()) frames << f;
+    if (frames.isEmpty()) return;
+    const QRect area = MdiArea->viewport()->rect();
+    const int n = static_cast<int>(frames.size());
+    for (int i = 0; i < n; ++i) {
+        frames[i]->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int h = area.height() / n;
+            frames[i]->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+        } else {
+            const int w = area.width() / n;
+            frames[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+        }
+    }
+}
+
+void TForm1::BuildWindowMenu() {
+    WindowMenu = menuBar()->addMenu(GetLangItem(QStringLiteral("Window")));
+    WindowMenu->setObjectName(QStringLiteral("WindowMenu"));
+    WindowMenu->addAction(GetLangItem(QStringLiteral("Cascade")), MdiArea, &QMdiArea::cascadeSubWindows);
+    WindowMenu->addAction(GetLangItem(QStringLiteral("Horizontal")), this, [this] { TileWindows(Qt::Horizontal); });
+    WindowMenu->addAction(GetLangItem(QStringLiteral("Vertical")), this, [this] { TileWindows(Qt::Vertical); });
+    WindowMenu->addSeparator();
+    WindowMenu->addAction(GetLangItem(QStringLiteral("MinimizeAll")), this, [this] {
+        for (QMdiSubWindow* f : MdiArea->subWindowList()) f->showMinimized();
+    });
+    QAction* closeAll = WindowMenu->addAction(GetLangItem(QStringLiteral("CloseAll")), this,
+                                              &TForm1::ActionCloseAllExecute);
+    closeAll->setObjectName(QStringLiteral("ActionCloseAll"));
+    connect(WindowMenu, &QMenu::aboutToShow, this,
+            [this, closeAll] { closeAll->setEnabled(!MdiArea->subWindowList().isEmpty()); });
+}
+
+void TForm1::BuildTabMenu() {
+    TabMenu = new QMenu(this);
+    TabMenu->setObjectName(QStringLiteral("PopupMenuTab"));
+    QAction* restore = TabMenu->addAction(QStringLiteral("Восстановить"));
+    QAction* minimise = TabMenu->addAction(QStringLiteral("Свернуть"));
+    TabMenu->addSeparator();
+    QAction* maximise = TabMenu->addAction(QStringLiteral("Развернуть"));
+    QAction* close = TabMenu->addAction(QStringLiteral("Закрыть"));
+    connect(TabMenu, &QMenu::aboutToShow, this, [=, this] {
+        QMdiSubWindow* active = MdiArea->activeSubWindow();
+        const bool any = !MdiArea->subWindowList().isEmpty();
+        for (QAction* a : {restore, minimise, maximise, close}) a->setEnabled(any);
+        if (!active) return;
+        if (active->isMinimized()) minimise->setEnabled(false);
+        else if (active->isMaximized()) maximise->setEnabled(false);
+        else restore->setEnabled(false);
+    });
+    connect(restore, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* a = MdiArea->activeSubWindow()) a->showNormal();
+    });
+    connect(minimise, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* a = MdiArea->activeSubWindow()) a->showMinimized();
+    });
+    connect(maximise, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* a = MdiArea->activeSubWindow()) a->showMaximized();
+    });
+    connect(close, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* a = MdiArea->activeSubWindow()) a->close();
+    });
+}
+
+// ------------------------------------------------------------------------------------------------- status bar
+
+void TForm1::BuildStatusBar() {
+    auto pane = [this](const char* name, bool link) {
+        auto* label = new QLabel(statusBar());
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFrameShape(QFrame::StyledPanel);
+        if (link) label->installEventFilter(this);
+        statusBar()->addPermanentWidget(label);
+        return label;
+    };
+    StatusPanes.Month = pane("PaneMonth", true);
+    StatusPanes.Computer = pane("PaneComputer", true);
+    StatusPanes.User = pane("PaneUser", false);
+    StatusPanes.Caps = pane("PaneCaps", false);
+    StatusPanes.Num = pane("PaneNum", false);
+    StatusPanes.Insert = pane("PaneInsert", false);
+    StatusPanes.Site = pane("PaneSite", true);
+    StatusPanes.Organisation = pane("PaneOrganisation", true);
+    StatusPanes.Version = pane("PaneVersion", false);
+    StatusPanes.Database = pane("PaneDatabase", false);
+    // The keyboard's lock states cannot be read portably: the panes show their names, greyed.
+    StatusPanes.Caps->setText(QStringLiteral("CAPS"));
+    StatusPanes.Num->setText(QStringLiteral("NUM"));
+    StatusPanes.Insert->setText(QStringLiteral("INS"));
+    for (QLabel* l : {StatusPanes.Caps, StatusPanes.Num, StatusPanes.Insert}) l->setEnabled(false);
+    StatusPanes.Site->setText(QStringLiteral("SitePGM"));
+    statusBar()->setSizeGripEnabled(true);
+}
+
+void TForm1::ViewDateRas() {
+    int year = 0, month = 0, day = 0;
+    tdt::DecodeDate(WorkDate, year, month, day);
+    setWindowTitle(GetLangItem(QStringLiteral("NamePGM")) + QStringLiteral(" - ") + MonthName(month, false) +
+                   QLatin1Char(' ') + QString::number(year) + QLatin1Char(' ') +
+                   GetLangItem(QStringLiteral("YearWhen")).toLower());
+    DefineStatus();
+    ApplicationTitle = GetLangItem(QStringLiteral("NamePGM"));
+}
+
+void TForm1::DefineStatus() {
+    auto set = [](QLabel* pane, const QString& text, int extra, int minimum = 0) {
+        pane->setText(text);
+        pane->setFixedWidth(std::max(pane->fontMetrics().horizontalAdvance(text) + extra, minimum));
+    };
+    set(StatusPanes.Organisation, OrganisationName, 15, 200);
+    set(StatusPanes.Database,
+        QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName), 30);
+    set(StatusPanes.Month, FormatDateStyle(11, WorkDate), 40);
+    set(StatusPanes.Computer, ComputerName, 30);
+    set(StatusPanes.User, UserText.isEmpty() ? GetLangItem(QStringLiteral("NotDefined")) : UserText, 30);
+    StatusPanes.Site->setText(GetLangItem(StatusPanes.Site->text()));
+    set(StatusPanes.Version, GetLangItem(QStringLiteral("Version")) + QLatin1Char(' ') + VersionText, 20);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    auto* pane = qobject_cast<QLabel*>(watched);
+    if (pane && pane->parent() == statusBar()) {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            const bool in = event->type() == QEvent::Enter;
+            QFont f = pane->font();
+            f.setUnderline(in);
+            pane->setFont(f);
+            pane->setCursor(in ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            if (pane == StatusPanes.Computer) {
+                emit ComputerPaneClicked();
+                if (Windows().Has(QStringLiteral("about"))) Windows().Open(QStringLiteral("about"));
+            } else if (pane == StatusPanes.Site && !SiteUrl.isEmpty()) {
+                QDesktopServices::openUrl(QUrl(SiteUrl));
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+TDesktopAlert* TForm1::ShowAlert(const QString& text, const QString& header, int height) {
+    TDesktopAlert::Style style;
+    if (height > 0) style.Height = height;
+    auto* alert = new TDesktopAlert(header.isEmpty() ? QStringLiteral("Информация") : header,
+                                    QStringLiteral("\n\r") + text, style);
+    alert->show();
+    return alert;
+}
+
+// ------------------------------------------------------------------------------------------------- registry
+
+void TForm1::WriteReestr(const QString& name, const QString& text) {
+    if (!Registry) return;
+    auto store = Registry();
+    if (!store || !store->isWritable()) return;  // nothing written, nothing reported
+    store->setValue(KeyGroup(kReestrKey) + QLatin1Char('/') + name, text);
+}
+
+QString TForm1::ReadReestr(const QString& name, const QString& keyPath) {
+    if (!Registry) return QStringLiteral("none");
+    auto store = Registry();
+    if (!store) return QStringLiteral("none");
+    store->beginGroup(KeyGroup(keyPath));
+    const bool exists = !store->childKeys().isEmpty() || !store->childGroups().isEmpty();
+    const QString value = store->value(name).toString();
+    store->endGroup();
+    return exists ? value : QStringLiteral("none");
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    ActionCloseAllExecute();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,91 @@
+#include "shell/work_window.h"
+
+#include "common/help.h"
+#include "common/shell_services.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+TWorkWindow::TWorkWindow(const QString& componentName, const QString& helpTopic, QWidget* parent)
+    : QWidget(parent), helpTopic_(helpTopic) {
+    setObjectName(componentName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    qApp->installEventFilter(this);
+}
+
+TWorkWindow::~TWorkWindow() {
+    qApp->removeEventFilter(this);
+    Shell().DestroyChild(this);
+}
+
+void TWorkWindow::ShowInMain() { Shell().PanelMDI(this); }
+
+bool TWorkWindow::MatchesList(const QString&, const QString&, const QString&) const { return false; }
+
+void TWorkWindow::CloseWindow() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->close();
+    else close();
+}
+
+void TWorkWindow::OnActivate() {
+    Shell().HelpTopic = helpTopic_;
+    Shell().ActiveChild(this);
+}
+
+void TWorkWindow::keyPressEvent(QKeyEvent* event) {
+    if (!HandleKey(event)) QWidget::keyPressEvent(event);
+}
+
+bool TWorkWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Keys pressed anywhere inside the window reach it before the control that has the focus, so the window's
+    // keys work whatever control the user is in (the window's "key preview").
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w != this && isAncestorOf(w) && w == QApplication::focusWidget())
+            return HandleKey(static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TWorkWindow::HandleKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        CloseWindow();
+        return true;
+    }
+    if (key == Qt::Key_F1 && mods == Qt::NoModifier) {
+        ShowHelpTopic(helpTopic_);
+        return true;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    if (mods == Qt::ControlModifier) {
+        if (defaultButton_ && defaultButton_->isEnabled() && defaultButton_->isVisible()) defaultButton_->click();
+        return defaultButton_ != nullptr;
+    }
+    if (mods != Qt::NoModifier) return false;
+    QWidget* focus = QApplication::focusWidget();
+    // Text editors take Enter as a new line, buttons as a press, lists and grids as their own command.
+    if (!focus || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+        qobject_cast<QAbstractButton*>(focus) || qobject_cast<QAbstractItemView*>(focus))
+        return false;
+    focusNextChild();
+    return true;
+}
+
+TWorkWindow* WorkWindowOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* ww = qobject_cast<TWorkWindow*>(w)) return ww;
+    return nullptr;
+}
+
+void ShowHelpTopic(const QString& topic) {
+    static TChm help(QStringLiteral("mvq.chm"));
+    help.ShowTopic(topic);
+}

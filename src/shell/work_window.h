@@ -1,0 +1,61 @@
+// The base class of every work window: a child of the main window's work area with a tab on its tab strip.
+//
+// The registration protocol: a window that may be open only once is looked up by its component name first
+// (TForm1::ChildActive); the window is created on demand, its Execute prepares it and ends with ShowInMain(), which
+// gives it a tab; activating it makes its help topic current and its tab active; closing it deletes it, and its
+// destruction removes its tab.
+//
+// Keys common to all work windows: Esc closes the window, Enter moves to the next control (except in text editors,
+// lists and on buttons, which keep their own Enter), Ctrl+Enter presses the default button, F1 shows the window's
+// help topic.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+
+class TWorkWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The component name (compared in capitals by the once-only lookup) and the help topic ("mvq<window>.htm").
+    TWorkWindow(const QString& componentName, const QString& helpTopic, QWidget* parent = nullptr);
+    ~TWorkWindow() override;
+
+    const QString& HelpTopic() const { return helpTopic_; }
+    void SetHelpTopic(const QString& topic) { helpTopic_ = topic; }
+
+    // The button Ctrl+Enter presses (none by default).
+    void SetDefaultButton(QPushButton* button) { defaultButton_ = button; }
+    QPushButton* DefaultButton() const { return defaultButton_; }
+
+    // Puts the window into the main window's work area and gives it its tab (the last step of Execute).
+    void ShowInMain();
+
+    // A list window answers whether it shows this table, account text and view (the once-only lookup of lists).
+    virtual bool MatchesList(const QString& table, const QString& account, const QString& view) const;
+
+    // Closes the window's frame in the work area (or the window itself when it has none).
+    void CloseWindow();
+
+    // Called by the main window when the window becomes the active one: makes its help topic current and its tab
+    // active.
+    virtual void OnActivate();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleKey(QKeyEvent* event);
+
+    QString helpTopic_;
+    QPointer<QPushButton> defaultButton_;
+};
+
+// The work window that contains the widget (itself, or an ancestor); null for none.
+TWorkWindow* WorkWindowOf(QWidget* widget);
+
+// Shows a topic of the program's help (the windows' F1 and Help buttons).
+void ShowHelpTopic(const QString& topic);

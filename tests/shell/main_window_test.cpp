@@ -1,0 +1,324 @@
+#include "shell/desktop_alert.h"
+#include "shell/main_window.h"
+#include "shell/tab_strip.h"
+#include "shell/window_factory.h"
+#include "shell/work_window.h"
+#include "support/recorders.h"
+#include "support/testdb.h"
+
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+// A main window on its own, installed as the shell, with a fixed screen width and a registry in a scratch file.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        SetShell(&form);
+        form.ScreenWidth = [] { return 1920; };
+        const QString ini = dir.filePath("registry.ini");
+        form.Registry = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+    }
+    ~MainWindowTest() override { SetShell(nullptr); }
+
+    // A work window with two edits and a default button, opened in the work area.
+    TWorkWindow* Open(const QString& name, const QString& caption) {
+        auto* w = new TWorkWindow(name, "mvq" + name.toLower() + ".htm");
+        w->setWindowTitle(caption);
+        auto* layout = new QVBoxLayout(w);
+        auto* first = new QLineEdit(w);
+        first->setObjectName("First");
+        layout->addWidget(first);
+        auto* second = new QLineEdit(w);
+        second->setObjectName("Second");
+        layout->addWidget(second);
+        auto* ok = new QPushButton("Ok", w);
+        ok->setObjectName("Ok");
+        layout->addWidget(ok);
+        w->SetDefaultButton(ok);
+        w->ShowInMain();
+        return w;
+    }
+
+    QTemporaryDir dir;
+    ScopedMessageRecorder rec;
+    TForm1 form;
+};
+
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TabWidthsFollowTheNumberOfWindowsOnTheScreen) {
+    struct Case {
+        int windows;
+        int width;
+    };
+    // 1920 / 5 for up to four tabs, / 7 for five to nine, / 9, / 11, / 13 from twenty on.
+    const Case cases[] = {{1, 384}, {4, 384}, {5, 274}, {9, 274}, {10, 213}, {15, 174}, {20, 147}};
+    int open = 0;
+    for (const Case& c : cases) {
+        while (open < c.windows) Open(QString("FormW%1").arg(open++), "Окно");
+        EXPECT_EQ(form.PageControlInfo->Count(), c.windows);
+        EXPECT_EQ(form.PageControlInfo->TabWidth(), c.width) << c.windows << " windows";
+    }
+    // With vertical text the tabs run along the strip: their height is half the base width.
+    form.SetTabShow(2, true, 0, 0);
+    EXPECT_EQ(form.PageControlInfo->TabHeight(), 147 / 2);
+    EXPECT_EQ(form.PanelTab->width(), 35);
+}
+
+TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
+    TWorkWindow* a = Open("FormA", "Лицевые счета");
+    QPointer<TWorkWindow> b = Open("FormB", "Оплаты");
+    ASSERT_EQ(form.PageControlInfo->Count(), 2);
+    EXPECT_EQ(form.PageControlInfo->TabText(0), "Лицевые счета");
+    EXPECT_EQ(form.PageControlInfo->TabWindow(1), b.data());
+    EXPECT_EQ(form.PageControlInfo->CurrentIndex(), 1);  // the window opened last is active
+    EXPECT_EQ(form.HelpTopic, "mvqformb.htm");
+
+    form.PageControlInfo->Tab(0)->click();  // choosing a tab brings its window forward
+    EXPECT_EQ(form.MdiArea->activeSubWindow(), form.FrameOf(a));
+    EXPECT_EQ(form.HelpTopic, "mvqforma.htm");
+
+    b->CloseWindow();
+    Settle();
+    EXPECT_TRUE(b.isNull());
+    ASSERT_EQ(form.PageControlInfo->Count(), 1);
+    EXPECT_EQ(form.MdiArea->subWindowList().size(), 1);
+
+    // Closing the last window leaves the strip in the button-face colour.
+    form.SelectedColor = QColor(0x33, 0x99, 0xFF);
+    form.FitTabs();
+    EXPECT_EQ(form.PageControlInfo->StripColor(), QColor(0x33, 0x99, 0xFF));
+    form.ActionCloseAllExecute();
+    Settle();
+    EXPECT_EQ(form.PageControlInfo->Count(), 0);
+    EXPECT_EQ(form.PageControlInfo->StripColor(), form.PageControlInfo->palette().color(QPalette::Button));
+}
+
+TEST_F(MainWindowTest, AnOpenWindowIsFoundOnlyByItsWholeNameInCapitals) {
+    Open("FormSetting", "Настройки");
+    EXPECT_FALSE(form.ChildActive("FORMSET"));  // a longer name that begins with the letters does not match
+    Open("FormSet", "Набор");
+    Open("FormOther", "Другое");
+    EXPECT_TRUE(form.ChildActive("FORMSET"));
+    EXPECT_EQ(form.MdiArea->activeSubWindow()->widget()->objectName(), "FormSet");
+    EXPECT_FALSE(form.ChildActive("FormSet"));  // the name asked for is given in capitals
+
+    form.FrameOf(form.WorkWindows()[0])->showMinimized();
+    EXPECT_TRUE(form.ChildActive("FORMSETTING"));
+    EXPECT_FALSE(form.FrameOf(form.WorkWindows()[0])->isMinimized());  // brought back to normal
+
+    form.CloseAllWindows("FormSet");
+    Settle();
+    ASSERT_EQ(form.WorkWindows().size(), 1);
+    EXPECT_EQ(form.WorkWindows()[0]->objectName(), "FormSet");
+}
+
+TEST_F(MainWindowTest, WorkWindowKeysCloseMoveOnAndPressTheDefaultButton) {
+    form.show();
+    TWorkWindow* w = Open("FormKeys", "Клавиши");
+    auto* first = w->findChild<QLineEdit*>("First");
+    auto* second = w->findChild<QLineEdit*>("Second");
+    auto* ok = w->findChild<QPushButton*>("Ok");
+    int pressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+    QApplication::setActiveWindow(&form);
+    first->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(first, &enter);
+    EXPECT_EQ(QApplication::focusWidget(), second);  // Enter moves to the next control
+    QKeyEvent ctrlEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(second, &ctrlEnter);
+    EXPECT_EQ(pressed, 1);  // Ctrl+Enter presses the default button
+
+    QPointer<TWorkWindow> guard = w;
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(second, &esc);
+    Settle();
+    EXPECT_TRUE(guard.isNull());  // Esc closes the window
+    EXPECT_EQ(form.PageControlInfo->Count(), 0);
+}
+
+TEST_F(MainWindowTest, TheLockHidesAndRestoresOnlyTheStayOnTopFormsThatWereShown) {
+    form.show();
+    QWidget shown(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    QWidget hidden(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    QWidget ordinary;
+    shown.show();
+    ordinary.show();
+    bool ran = false;
+    form.RunLockWindow = [&] {
+        ran = true;
+        EXPECT_TRUE(form.Locked);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(shown.isVisible());
+        EXPECT_TRUE(ordinary.isVisible());  // only stay-on-top forms are hidden
+    };
+    form.ActionLockExecute();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(form.Locked);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(hidden.isVisible());  // a form that was hidden before the lock stays hidden
+}
+
+TEST_F(MainWindowTest, TheWindowMenuAndTheTabMenuFollowTheOpenWindows) {
+    QAction* closeAll = form.WindowMenu->findChild<QAction*>("ActionCloseAll");
+    ASSERT_NE(closeAll, nullptr);
+    emit form.WindowMenu->aboutToShow();
+    EXPECT_FALSE(closeAll->isEnabled());
+    emit form.TabMenu->aboutToShow();
+    for (QAction* a : form.TabMenu->actions())
+        if (!a->isSeparator()) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+    Open("FormMenu", "Меню");
+    emit form.WindowMenu->aboutToShow();
+    EXPECT_TRUE(closeAll->isEnabled());
+    emit form.TabMenu->aboutToShow();
+    const QList<QAction*> items = form.TabMenu->actions();  // restore, minimise, separator, maximise, close
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0]->isEnabled(), form.MdiArea->activeSubWindow()->isMinimized() ||
+                                         form.MdiArea->activeSubWindow()->isMaximized());
+    EXPECT_TRUE(items[4]->isEnabled());
+}
+
+TEST_F(MainWindowTest, AWindowNobodyRegisteredSaysItIsNotAvailable) {
+    WindowFactory factory;
+    int opened = 0;
+    factory.Register("EnterPay", [&](const QVariantMap& args) {
+        opened += args.value("count", 1).toInt();
+        return true;
+    });
+    EXPECT_TRUE(factory.Open("enterpay", {{"count", 2}}));
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_FALSE(factory.Open("closemonth"));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "NotAvailableInVersion: closemonth");
+}
+
+TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
+    form.WorkDate = tdt::EncodeDate(2026, 3, 1);
+    form.OrganisationName = "ТСЖ Берёзка";
+    form.ComputerName = "kassa1";
+    form.VersionText = "15.5.0";
+    form.DatabaseHost = "127.0.0.1";
+    form.DatabasePort = 3306;
+    form.DatabaseName = "brelvik";
+    form.ViewDateRas();
+    EXPECT_EQ(form.windowTitle(), "NamePGM - март 2026 yearwhen");
+    EXPECT_EQ(form.StatusPanes.Month->text(), "2026-03");
+    EXPECT_EQ(form.StatusPanes.Database->text(), "127.0.0.1:3306, brelvik");
+    EXPECT_EQ(form.StatusPanes.User->text(), "NotDefined");  // no user text yet
+    EXPECT_EQ(form.StatusPanes.Organisation->width(), 200);  // at least 200 wide
+    EXPECT_EQ(form.StatusPanes.Version->text(), "Version 15.5.0");
+
+    EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\TalvexSQL"), "none");  // no key yet
+    form.WriteReestr("TalvexMvq4", "10,20,800,600");
+    EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\TalvexSQL"), "10,20,800,600");
+    EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\Other"), "none");
+
+    QPointer<TDesktopAlert> alert = form.ShowAlert("Записей: 12", "", 0);
+    ASSERT_FALSE(alert.isNull());
+    EXPECT_EQ(alert->Header(), "Информация");
+    EXPECT_EQ(alert->Text(), "\n\rЗаписей: 12");
+    EXPECT_EQ(alert->height(), 100);
+    EXPECT_EQ(TDesktopAlert::Placement(QRect(0, 0, 1920, 1040), QSize(320, 100)), QRect(1592, 932, 320, 100));
+    alert->close();
+    QPointer<TDesktopAlert> tall = form.ShowAlert("x", "Внимание", 160);
+    EXPECT_EQ(tall->height(), 160);
+    EXPECT_EQ(tall->Header(), "Внимание");
+    tall->close();
+}
+
+TEST_F(MainWindowTest, TheMainWindowWithTwoWorkWindowsIsDrawn) {
+    form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+    form.OrganisationName = "ТСЖ Берёзка";
+    form.SelectedColor = QColor(0xC8, 0xDC, 0xF0);
+    form.ViewDateRas();
+    Open("FormAccounts", "Лицевые счета");
+    Open("FormPay", "Оплаты за декабрь");
+    form.resize(1000, 600);
+    form.show();
+    QApplication::processEvents();
+    const QString out = QDir::temp().filePath("main_window.png");
+    ASSERT_TRUE(form.grab().save(out));
+    for (int place : {0, 2, 3}) {
+        form.SetTabShow(place, place == 3, 0, 0);
+        QApplication::processEvents();
+        ASSERT_TRUE(form.grab().save(QDir::temp().filePath(QString("main_window_tabs%1.png").arg(place))));
+    }
+}
+
+// Captions come from the `language` rows of the open information base.
+class CaptionsTest : public ::testing::Test {
+protected:
+    CaptionsTest() : dm(form) {
+        SetShell(&form);
+        const auto p = db.Params();
+        if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
+            throw std::runtime_error("cannot connect to the scratch database");
+        form.AttachDataModule(&dm);
+        db.Conn().Execute("delete from `language`");
+        db.Conn().Execute(
+            "insert into `language` (`lang`, `item`, `name`) values ('rus', 'ListInfoDB', 'Список баз'), "
+            "('RUS', 'Close', 'Закрыть'), ('eng', 'Close', 'Close it'), ('rus', 'Empty', ''), "
+            "('rus', 'Quote''s', 'Кавычка')");
+        db.Conn().Commit();
+    }
+    ~CaptionsTest() override { SetShell(nullptr); }
+
+    testing_support::ScratchDatabase db;
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    TDMform dm;
+};
+
+TEST_F(CaptionsTest, KeysAreLookedUpWithoutAmpersandAndSuffixInTheCurrentLanguage) {
+    form.SetLanguage("rus");
+    struct Case {
+        const char* item;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"ListInfoDB:", "Список баз:"},      // the suffix follows the translation
+        {"ListInfoDB: ", "Список баз: "},
+        {"&Close", "Закрыть"},               // "&" is removed; the language code compares without case
+        {"Missing!!!", "Missing!!!"},        // no translation: the key with its suffix
+        {"Empty.", "Empty."},                // an empty translation gives the key
+        {"Quote's", "Кавычка"},              // the key is bound, so an apostrophe is no problem
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(form.GetLangItem(c.item), QString::fromUtf8(c.caption)) << c.item;
+    EXPECT_EQ(form.GetLangItem("Close", "Given"), "Given");  // a default is returned untranslated
+    form.SetLanguage("eng");
+    EXPECT_EQ(form.GetLangItem("Close"), "Close it");        // the other language's row
+    EXPECT_EQ(form.GetLangItem("ListInfoDB:"), "ListInfoDB:");
+    EXPECT_TRUE(rec.boxes.empty());
+}
