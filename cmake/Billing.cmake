@@ -4,8 +4,11 @@ set(BILLING_ALL_LIBRARIES "" CACHE INTERNAL "")
 
 add_library(billing_warnings INTERFACE)
 target_compile_options(billing_warnings INTERFACE -Wall -Wextra)
-target_compile_definitions(billing_warnings INTERFACE
-  BILLING_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Precompiled headers make a cold build fast. Several checkouts of the tree that share one compiler cache build
+# faster without them (a precompiled header embeds its checkout's paths, so no object of one checkout is a cache
+# hit in another): configure those with -DBILLING_PCH=OFF.
+option(BILLING_PCH "Use precompiled headers" ON)
 
 # Qt modules of the two layers: the libraries below the window layer use no widget; the window libraries, the
 # program and the tests add Widgets and PrintSupport.
@@ -14,13 +17,15 @@ set(BILLING_QT_GUI ${BILLING_QT_CORE} Qt6::Widgets Qt6::PrintSupport)
 
 # Two precompiled headers (the standard library and Qt), one per layer, since a precompiled header is only
 # reused by targets compiled with the same Qt modules.
-add_library(billing_pch_core STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(billing_pch_core PUBLIC ${BILLING_QT_CORE} billing_warnings)
-target_precompile_headers(billing_pch_core PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch_core.h)
+if(BILLING_PCH)
+  add_library(billing_pch_core STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(billing_pch_core PUBLIC ${BILLING_QT_CORE} billing_warnings)
+  target_precompile_headers(billing_pch_core PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch_core.h)
 
-add_library(billing_pch_gui STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(billing_pch_gui PUBLIC ${BILLING_QT_GUI} billing_warnings)
-target_precompile_headers(billing_pch_gui PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch.h)
+  add_library(billing_pch_gui STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(billing_pch_gui PUBLIC ${BILLING_QT_GUI} billing_warnings)
+  target_precompile_headers(billing_pch_gui PRIVATE ${CMAKE_SOURCE_DIR}/cmake/billing_pch.h)
+endif()
 
 # billing_use_pch(target [GUI]): the core header, or with GUI the one with the widget modules. A target that links
 # a window library must pass GUI.
@@ -30,8 +35,10 @@ function(billing_use_pch target)
     set(pch billing_pch_gui)
   endif()
   target_link_libraries(${target} PRIVATE billing_warnings)
-  target_precompile_headers(${target} REUSE_FROM ${pch})
-  add_dependencies(${target} ${pch})
+  if(BILLING_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+    add_dependencies(${target} ${pch})
+  endif()
 endfunction()
 
 # billing_library(name [GUI] [deps...]): one static library of all sources in src/<name>, linking exactly the

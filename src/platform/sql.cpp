@@ -6,6 +6,8 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include "common/help.h"
 
 #include <QPointer>
+#include <QTextBrowser>
 
-class QTextBrowser;
 
 class TextBrowserHelpViewer : public HelpViewer {
 public:

@@ -11,10 +11,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
-class QPushButton;
 
 class TWorkWindow : public QWidget {
     Q_OBJECT

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QEvent>
 #include "dm_fixture.h"
 
 #include "common/captions.h"

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include "dm_fixture.h"
 
 #include "platform/tdatetime.h"

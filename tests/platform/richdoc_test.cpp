@@ -9,6 +9,7 @@
 #include "platform/richdoc/writers.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "platform/sql.h"
 
 #include <gtest/gtest.h>
+#include <QDate>
 
 namespace {
 QStringList Names(const QString& s) {

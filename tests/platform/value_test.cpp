@@ -2,6 +2,7 @@
 #include "platform/value.h"
 
 #include <gtest/gtest.h>
+#include <QDate>
 
 namespace {
 

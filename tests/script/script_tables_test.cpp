@@ -1,3 +1,4 @@
+#include <QDateTime>
 // Scripts reading and writing the registry's tables on a scratch information base: opening `accounts` by id or
 // code, filters, synonyms, REPLACE, the record pointer, SEEK, APPEND, QUERY and the single-statement rule.
 #include "database/dm_fixture.h"

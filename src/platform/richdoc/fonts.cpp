@@ -1,6 +1,7 @@
 #include "platform/richdoc/fonts.h"
 
 #include <QFont>
+#include <QStringList>
 
 namespace richdoc {
 

@@ -2,6 +2,8 @@
 // for checks. Each run has a profile folder of its own, so runs in parallel do not wait for each other.
 #include "platform/xlsx/workbook.h"
 
+#include <QStringList>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
