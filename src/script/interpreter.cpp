@@ -2,8 +2,8 @@
 //
 // Results of operations and FOR pass counts live in a frame of the run, not in the compiled list, so one list
 // can be run by several callers and re-entered by a recursive procedure call. A FOR loop therefore starts
-// afresh in every run; within a run, entering a FOR from its start statement (not from its ENDFOR) also starts
-// it afresh, so a loop left by EXIT or RETURN restarts from its start value.
+// afresh in every run; within a run, entering a FOR from its start statement (not from its ENDFOR or a LOOP of
+// its body) also starts it afresh, so a loop left by EXIT or RETURN restarts from its start value.
 #include "script/analyzer.h"
 #include "script/script_tables.h"
 
@@ -156,7 +156,8 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
     const int last = std::min(high, static_cast<int>(code.size()) - 1);
     const Value* current = nullptr;
     int currentVar = -1;
-    bool fromEndFor = false;
+    // Set by ENDFOR and by a LOOP that jumps back to the head of a FOR: that FOR goes on with its next pass.
+    bool nextPass = false;
     // A jump target the compiler left unresolved (a block whose end was swallowed by an unclosed string, say)
     // ends the run instead of reading outside the list.
     std::int64_t checkAt = NextStepCheck();
@@ -354,17 +355,22 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         }
 
         case op::EndFor:
-            fromEndFor = true;
+            nextPass = true;
             i = jump(o.Target);
+            continue;
+        case op::Loop:
+            // To the head of the innermost open loop: a DO WHILE tests its condition again, a FOR steps its
+            // variable like ENDFOR does.
+            i = jump(o.Target);
+            nextPass = i <= last && ops[i].OpCode == op::LabelFor;
             continue;
         case op::Else:
         case op::EndDo:
-        case op::Loop:
         case op::Exit:
         case op::GoTo: i = jump(o.Target); continue;
 
         case op::LabelFor:
-            if (!fromEndFor) {
+            if (!nextPass) {
                 // Entered from the loop's start statement: the FOR it heads starts afresh.
                 for (int j = i + 1; j <= last; ++j)
                     if (ops[j].OpCode == op::For) {
@@ -372,7 +378,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
                         break;
                     }
             }
-            fromEndFor = false;
+            nextPass = false;
             ++i;
             continue;
 

@@ -170,6 +170,55 @@ TEST(ScriptInterpreter, ForLeftByExitStartsAfreshWhenEnteredAgain) {
     EXPECT_EQ(v, Value(6.0));  // (1 + 2) twice: the inner loop restarts from 1
 }
 
+// LOOP goes to the head of the innermost open loop: a FOR takes its next step, a DO WHILE tests again. The step
+// limit turns a LOOP that restarts its FOR (and so never ends) into a failure instead of a hang.
+TEST(ScriptInterpreter, LoopGoesOnWithTheNextPassOfItsLoop) {
+    struct Case {
+        const char* rule;
+        const char* script;
+        double trace;  // the values the body added, as digits
+    };
+    const Case cases[] = {
+        {"LOOP inside IF inside FOR", "FOR I = 1 TO 6\n  IF MOD(I, 2) = 0\n    LOOP\n  ENDIF\n  s = s * 10 + I\nENDFOR",
+         135},
+        {"LOOP as a statement of the FOR body", "FOR I = 1 TO 3\n  s = s * 10 + I\n  LOOP\n  s = 0\nENDFOR", 123},
+        {"LOOP in a FOR stepping down", "FOR I = 4 TO 1 STEP (-1)\n  IF I = 3\n    LOOP\n  ENDIF\n  s = s * 10 + I\nENDFOR",
+         421},
+        {"LOOP inside IF inside DO WHILE",
+         "I = 0\nDO WHILE I < 6\n  I = I + 1\n  IF MOD(I, 2) = 0\n    LOOP\n  ENDIF\n  s = s * 10 + I\nENDDO", 135},
+        {"LOOP of an inner FOR, which restarts from its start value on each outer pass",
+         "FOR I = 1 TO 2\n  FOR J = 1 TO 3\n    IF J = 2\n      LOOP\n    ENDIF\n    s = s * 10 + J\n  ENDFOR\nENDFOR",
+         1313},
+        {"LOOP after a closed inner FOR steps the outer FOR",
+         "FOR I = 1 TO 3\n  FOR J = 1 TO 2\n    s = s * 10 + J\n  ENDFOR\n  IF I = 2\n    LOOP\n  ENDIF\n"
+         "  s = s * 10 + 9\nENDFOR",
+         12912129},
+        {"LOOP after a closed inner DO WHILE steps the outer FOR",
+         "FOR I = 1 TO 2\n  K = 0\n  DO WHILE K < 2\n    K = K + 1\n    s = s * 10 + K\n  ENDDO\n  LOOP\n"
+         "  s = 0\nENDFOR",
+         1212},
+        {"LOOP of a DO WHILE inside a FOR", "FOR I = 1 TO 2\n  K = 0\n  DO WHILE K < 3\n    K = K + 1\n    IF K = 2\n"
+         "      LOOP\n    ENDIF\n    s = s * 10 + K\n  ENDDO\nENDFOR",
+         1313},
+        {"LOOP after a closed inner FOR tests the outer DO WHILE again",
+         "K = 0\nDO WHILE K < 2\n  K = K + 1\n  FOR J = 1 TO 2\n    s = s * 10 + J\n  ENDFOR\n  LOOP\n  s = 0\nENDDO",
+         1212},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ScriptRunner r;
+        r.an.StepLimit = 10000;
+        r.vars.Add("S", Value(0.0), 1, {});
+        EXPECT_EQ(r.RunError(QString::fromUtf8(c.script)), QString());
+        EXPECT_EQ(r.vars.GetValue(r.vars.IndexOf("S", {}, 1)), Value(c.trace));
+    }
+    // The loop variable ends one step past the bound, as without LOOP.
+    ScriptRunner r;
+    r.an.StepLimit = 10000;
+    EXPECT_EQ(r.Run(QStringLiteral("FOR I = 1 TO 6\n  IF MOD(I, 2) = 0\n    LOOP\n  ENDIF\nENDFOR\nRETURN I")),
+              Value(7.0));
+}
+
 TEST(ScriptInterpreter, ALoopThatNeverEndsHitsTheStepLimit) {
     ScriptRunner r;
     r.an.StepLimit = 10000;
