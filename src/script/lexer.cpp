@@ -36,6 +36,21 @@ QString ReadWord(const QString& text, int& pos) {
     return ScriptUpper(text.mid(start, pos - start));
 }
 
+// The run a dot word is read from: ".", Latin and Cyrillic letters, upper-cased (".T.", ".AND.", ".ИЛИ.").
+QString ReadDotRun(const QString& text, int& pos) {
+    const int start = pos;
+    while (pos < text.size() && (text[pos] == QLatin1Char('.') || IsLatin(text[pos]) || IsCyrillic(text[pos])))
+        ++pos;
+    return ScriptUpper(text.mid(start, pos - start));
+}
+
+// True when the run at pos is one of the dot words: the logical literals and the dotted AND and OR.
+bool IsDotWordAt(const QString& text, int pos) {
+    const QString run = ReadDotRun(text, pos);
+    return run == QLatin1String(".T.") || run == QLatin1String(".F.") || run == QLatin1String(".AND.") ||
+           run == QLatin1String(".OR.") || run == QStringLiteral(".И.") || run == QStringLiteral(".ИЛИ.");
+}
+
 }  // namespace
 
 void TLexicalAnalyzer::ResetCompileState() {
@@ -337,9 +352,7 @@ void TLexicalAnalyzer::DateLiteral(const QString& text, int& pos) {
 
 void TLexicalAnalyzer::DotWord(const QString& text, int& pos) {
     const int start = pos;
-    while (pos < text.size() && (text[pos] == QLatin1Char('.') || IsLatin(text[pos]) || IsCyrillic(text[pos])))
-        ++pos;
-    const QString word = ScriptUpper(text.mid(start, pos - start));
+    const QString word = ReadDotRun(text, pos);
     if (word == QLatin1String(".AND.") || word == QStringLiteral(".И.")) {
         AddLexeme(op::And, start + 1, 0, QStringLiteral("and"));
     } else if (word == QLatin1String(".OR.") || word == QStringLiteral(".ИЛИ.")) {
@@ -358,7 +371,10 @@ void TLexicalAnalyzer::Word(const QString& text, int& pos) {
     const QString word = ReadWord(text, pos);
     while (At(text, pos) == QLatin1Char(' ')) ++pos;
     const QChar c = At(text, pos);
-    if (c == QLatin1Char('.') || (c == QLatin1Char('-') && At(text, pos + 1) == QLatin1Char('>'))) {
+    // A "." or "->" after the word makes a table field ("acc.code", "acc->code", "acc .code"), except a dot word:
+    // "IF .T.", "RETURN NOT .F.", "a .AND. b" read the word and then the dot word as their own lexemes.
+    if ((c == QLatin1Char('.') && !IsDotWordAt(text, pos)) ||
+        (c == QLatin1Char('-') && At(text, pos + 1) == QLatin1Char('>'))) {
         TableField(word, text, pos);
         return;
     }

@@ -136,6 +136,12 @@ TEST(ScriptInterpreter, ResultOfARun) {
         {"x = 1\nIF x < 2\n  x = 10\nENDIF", Value(10.0)},
         {"RETURN 3 * 4\nx = 1", Value(12.0)},
         {"x = 0\nDO WHILE x < 5\n  x = x + 2\nENDDO\nRETURN x", Value(6.0)},
+        // dot words after a keyword or a variable
+        {"x = .T. XOR .T.", Value(false)},
+        {"RETURN NOT .F.", Value(true)},
+        {"a = .T.\nRETURN a .AND. .F.", Value(false)},
+        {"a = .F.\nRETURN a .OR. .T.", Value(true)},
+        {"IF .T.\n  y = 1\nENDIF\nRETURN y", Value(1.0)},
         {"DO CASE\nCASE 1 = 2\n  y = 1\nCASE 2 = 2\n  y = 2\nOTHERWISE\n  y = 3\nENDCASE\nRETURN y", Value(2.0)},
     };
     for (const Case& c : cases) EXPECT_EQ(RunScriptText(QString::fromUtf8(c.script)), c.expected) << c.script;

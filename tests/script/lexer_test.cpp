@@ -101,13 +101,20 @@ const LexCase kLexCases[] = {
     // tables fields
     {"X = acc.name", "28 38 30"},
     {"X = acc->name + acc . code", "28 38 30 6 30"},
+    {"X = acc .code + acc.t + acc .F + acc.and", "28 38 30 6 30 6 30 6 30"},  // no dot word: still fields
     {"REPLACE acc.name WITH 'x'", "39 30 40 33"},
     {"REPL acc.name WITH 'x'", "39 30 40 33"},
     // blocks and keywords with the prefix rule
     {"IF X > 1\nX = 1\nELSE\nX = 2\nENDI\n", "42 28 2 32 63 28 38 32 63 43 63 28 38 32 63 44 63"},
     {"RETU X", "41 28"},
-    // a word followed by "." or "->" is a table field, a keyword too: RETURN .T. reads RETURN.T and fails
-    {"RETURN .T.", "error: Log T .Row 1 Error in expression"},
+    // a dot word after a word and blanks is read as a dot word, after a keyword or a variable alike
+    {"RETURN .T.", "41 35"},
+    {"IF .T.\nENDIF", "42 35 63 44"},
+    {"X = .T. XOR .T.", "28 38 35 14 35"},
+    {"RETURN NOT .t.", "41 18 35"},
+    {"X = A .AND. B", "28 38 28 12 28"},
+    {"X = A .OR. .F.", "28 38 28 13 35"},
+    {"X = A.and. B .или. C .и. A", "28 38 28 12 28 13 28 12 28"},
     {"RETURN (.T.)", "41 16 35 17"},
     {"RETURN(X)", "41 16 28 17"},
     {"IF(X)\nENDIF", "42 16 28 17 63 44"},
