@@ -278,7 +278,8 @@ public:
     // no tariff (0, or -1 where a list routine reports "absent").
     // Rebuilds the tariff cache for the month of Date: each price's values weighted by their days in force.
     void DefTarifs(double date);
-    // The value of a tariff for a month "yyyymm"; an empty month is the working month (from the cache).
+    // The value of a tariff for a month "yyyymm"; the working month, empty or named, is answered from the cache,
+    // another month by the value in force at its start.
     double RetTarif(int priceId, const QString& month);
     // The tariff with that alias: Field "value" or "measure"; Date "yyyymmdd" or empty for the working month.
     double GetTarif(const QString& alias, const QString& field, const QString& date);

@@ -112,14 +112,18 @@ void TDMform::DefTarifs(double date) {
 }
 
 double TDMform::RetTarif(int priceId, const QString& month) {
-    if (month.isEmpty()) {
+    // The working month, named or not, comes from the cache: its value is weighted by the days of each change
+    // inside the month, as every other charge of the month sees it.
+    if (month.isEmpty() || month.left(6) == WorkMonth(shell_)) {
         const auto& cache = shell_.TariffCache;
         return priceId >= 0 && static_cast<size_t>(priceId) < cache.size() ? cache[priceId].Value : 0;
     }
+    // Another month: the value in force at the month's start, the earliest of those the month overlaps.
     const QString ym = month.left(4) + QLatin1Char('-') + month.mid(4, 2);
     auto ds = OpenRead({QStringLiteral("select * from `priceval`"), QStringLiteral("where `idowner`=:id"),
                         QStringLiteral("and left(`date_start`,7)<=:month and (left(`date_end`,7)>=:month or "
-                                       "`date_end`=\"0000-00-00\" or `date_end`=\"1899-12-30\")")},
+                                       "`date_end`=\"0000-00-00\" or `date_end`=\"1899-12-30\")"),
+                        QStringLiteral("order by `date_start`, `id`")},
                        {{QStringLiteral("id"), priceId}, {QStringLiteral("month"), ym}});
     return ds->IsEmpty() ? 0 : ds->AsFloat("value");
 }

@@ -100,7 +100,7 @@ double WithPeriodCore(TLexicalAnalyzer& an, F f) {
     TDMform& dm = DmOf(an);
     const TLexicalAnalyzer::TWorkingMonthScope workingMonth(an);
     const TChargeOptions options = TChargeOptions::Period();
-    TDmChargeData data(dm, options.TariffFromCache);
+    TDmChargeData data(dm);
     TChargeCore core(dm, data, options);
     return f(core, CurrentAccount(an));
 }

@@ -104,9 +104,7 @@ QString WorkMonthVolumeCondition(const QString& accountId) {
 
 // ---- the per-call data
 
-double TDmChargeData::TariffValue(int tariffId) {
-    return dm_.RetTarif(tariffId, fromCache_ ? QString() : WorkPeriod());
-}
+double TDmChargeData::TariffValue(int tariffId) { return dm_.RetTarif(tariffId, QString()); }
 
 double TDmChargeData::NormValue(const QString& alias) { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
 
@@ -540,7 +538,7 @@ double TServiceCharges::Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, co
 
 double TServiceCharges::CalcServiceCharge(const sql::Dataset& account, int serviceId, int tariffId) {
     const TChargeOptions options = TChargeOptions::WorkingMonth();
-    TDmChargeData data(dm_, options.TariffFromCache);
+    TDmChargeData data(dm_);
     TChargeCore core(dm_, data, options);
     return Charge(core, nullptr, account, serviceId, tariffId);
 }

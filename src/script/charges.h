@@ -79,12 +79,11 @@ struct TChargeOptions {
     bool WithVat = false;               // add the rounded VAT where the tariff carries the VAT flag
     bool MeterInPlaceForUnit5 = false;  // unit 5 counts the meter volume only when a meter is in place
     bool WriteVolumes = false;          // the quantity of a fixed method is written as the month's volume<N>
-    bool TariffFromCache = true;        // the month's tariff value from the tariff cache, else from `priceval`
 
     // The working-month charge of one service (register sums, reports, account windows).
-    static TChargeOptions WorkingMonth() { return {true, true, true, true}; }
+    static TChargeOptions WorkingMonth() { return {true, true, true}; }
     // The charges of a period computed inside a script's analyzer: no VAT, no volumes written.
-    static TChargeOptions Period() { return {false, false, false, false}; }
+    static TChargeOptions Period() { return {false, false, false}; }
 };
 
 // Where the charge methods read meters and tariffs and write volumes. The per-call form asks the database
@@ -92,7 +91,7 @@ struct TChargeOptions {
 class TChargeData {
 public:
     virtual ~TChargeData() = default;
-    virtual double TariffValue(int tariffId) = 0;           // the working month's value of a tariff
+    virtual double TariffValue(int tariffId) = 0;           // the working month's value of a tariff (the cache's)
     virtual double NormValue(const QString& alias) = 0;     // a norm tariff by alias ("NP_HV", "NP_GV")
     virtual double MeterVolume(const QString& accountId, int serviceId) = 0;  // the working month's volume
     virtual bool MeterInPlace(const QString& accountId, int serviceId) = 0;
@@ -102,7 +101,7 @@ public:
 // The per-call form over the data module.
 class TDmChargeData : public TChargeData {
 public:
-    TDmChargeData(TDMform& dm, bool tariffFromCache) : dm_(dm), fromCache_(tariffFromCache) {}
+    explicit TDmChargeData(TDMform& dm) : dm_(dm) {}
     double TariffValue(int tariffId) override;
     double NormValue(const QString& alias) override;
     double MeterVolume(const QString& accountId, int serviceId) override;
@@ -111,7 +110,6 @@ public:
 
 private:
     TDMform& dm_;
-    bool fromCache_;
 };
 
 // The working month as a period of months.

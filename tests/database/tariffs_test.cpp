@@ -74,11 +74,22 @@ TEST_F(TariffsTest, TariffByIdAndAliasForWorkingAndOtherMonths) {
     EXPECT_NEAR(dm.RetTarif(10, ""), 10.0 * 14 / 31 + 12.0 * 17 / 31, 1e-9);
     EXPECT_EQ(dm.RetTarif(999, ""), 0);
     EXPECT_EQ(dm.RetTarif(-1, ""), 0);
-    // Other months by SQL: the first value in force in the month.
+    // The working month named by its text is the working month too: the cache's day-weighted value.
+    EXPECT_NEAR(dm.RetTarif(10, "202007"), 10.0 * 14 / 31 + 12.0 * 17 / 31, 1e-9);
+    EXPECT_NEAR(dm.RetTarif(20, "202007"), 1.0 * 10 / 31 + 2.0 * 10 / 31 + 3.0 * 11 / 31, 1e-9);
+    // Other months by SQL: the value in force at the month's start.
     EXPECT_EQ(dm.RetTarif(10, "202006"), 10);
     EXPECT_EQ(dm.RetTarif(10, "202008"), 12);
-    EXPECT_EQ(dm.RetTarif(14, "202007"), 8);
-    EXPECT_EQ(dm.RetTarif(12, "202007"), 0);
+    EXPECT_EQ(dm.RetTarif(14, "202006"), 8);
+    EXPECT_EQ(dm.RetTarif(12, "202006"), 0);
+    // A closed month with a change on the 16th, the later value stored first, on a table without the index that
+    // happens to give the rows in date order: still the earlier value.
+    Sql({"alter table `priceval` drop index `idowner`",
+         "insert into `priceval` (`idowner`, `value`, `date_start`, `date_end`) values "
+         "(21, 4, '2020-05-16', '0000-00-00'), (21, 3, '2020-01-01', '2020-05-15')"});
+    EXPECT_EQ(dm.RetTarif(21, "202005"), 3);
+    EXPECT_EQ(dm.RetTarif(21, "202006"), 4);
+    EXPECT_EQ(dm.RetTarif(21, "202004"), 3);
 
     EXPECT_NEAR(dm.GetTarif("ProcPeni", "value", ""), 0.1, 1e-9);
     EXPECT_NEAR(dm.GetTarif("WATER", "value", "20200705"), 10.0 * 14 / 31 + 12.0 * 17 / 31, 1e-9);

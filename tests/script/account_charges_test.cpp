@@ -104,7 +104,8 @@ TEST_F(PeriodCharges, CacheAnswersForTheSameAccountUntilCleared) {
     Prepare(101, 1, "202003", "202003");
     EXPECT_EQ(List(), kMarch101);
     Sql({"update `priceval` set `value`=3 where `idowner`=10"});
-    EXPECT_EQ(List()[1], 101);  // from the cache
+    dm.DefTarifs(shell.WorkDate);  // the month's tariffs rebuilt, as after an edit of a tariff
+    EXPECT_EQ(List()[1], 101);     // from the charge cache
     EXPECT_NEAR(Total({Value(1)}), 101, 1e-9);
     EXPECT_TRUE(ChargeCacheHas(*an, "101", an->ChargePeriodKey, 1, an->ChargePeriodKey));
     EXPECT_DOUBLE_EQ(ChargeCacheGet(*an, "101", an->ChargePeriodKey, 20, an->ChargePeriodKey), 50.55);
@@ -129,6 +130,21 @@ TEST_F(PeriodCharges, FixedMethodsOfThePeriodWriteNothingAndAddNoVat) {
     EXPECT_DOUBLE_EQ(CombinedVolumeCharge(*an, 19, 30), 30);  // one resident, tariff not metered
     for (int account : {104, 105})
         for (int service : {4, 6, 8}) EXPECT_DOUBLE_EQ(Volume(account, service), -1);
+}
+
+// A tariff that changes inside the working month: the period's fixed method weighs both values by their days,
+// as the working-month charge does.
+TEST_F(PeriodCharges, FixedMethodOfTheWorkingMonthWeighsATariffChange) {
+    Sql({"delete from `priceval` where `idowner`=13",
+         "insert into `priceval` (`idowner`, `value`, `date_start`, `date_end`) values "
+         "(13, 10, '2020-01-01', '2020-03-14'), (13, 12, '2020-03-15', '0000-00-00')"});
+    dm.DefTarifs(shell.WorkDate);
+    const double march = 11.10;  // 10.00 x 14/31 + 12.00 x 17/31, rounded
+    Prepare(101, 1, "202002", "202003");
+    EXPECT_NEAR(List()[7], 5 + march, 1e-9);  // February's register amount and March computed
+    EXPECT_NEAR(FixedCharge(*an, 7, 13), march, 1e-9);
+    TServiceCharges charges(dm);
+    EXPECT_NEAR(charges.CalcServiceCharge(*Account(101), 7, 13), march, 1e-9);
 }
 
 TEST_F(PeriodCharges, ServiceScriptWithAndWithoutProcedureIds) {
