@@ -3,13 +3,14 @@
 //   scriptrun [--db mysql://USER:PASSWORD@HOST:PORT/DATABASE [--account CODE] [--proc LIBRARY]]
 //             [--template DOC] [--document OUT] FILE
 //
-// --db runs the script against an information base: the working month is its `setup` row's, the standard
-// variables are set for it, scripts read and write its tables. A password left out of the address is read from
-// the environment variable BILLING_DB_PASSWORD (so it need not appear in the process list). --account binds the
-// personal account with that code as the script's current account, in its charge environment (the month's
-// tariffs, the service formulas as procedures, the services of the fixed methods), so that ACCRUALS and
-// LISTNACSERV give the account's charges; --proc compiles the procedure library in LIBRARY (PROCEDURE/FUNCTION
-// blocks) first, so the script can call them.
+// The script starts with the standard variables ("Дата", "ДатНач", "NPP", "Excel", "KeyReport"...) set for the
+// working month: the current month, or with --db the information base's. --db runs the script against an
+// information base: the working month is its `setup` row's, scripts read and write its tables. A password left
+// out of the address is read from the environment variable BILLING_DB_PASSWORD (so it need not appear in the
+// process list). --account binds the personal account with that code as the script's current account, in its
+// charge environment (the month's tariffs, the service formulas as procedures, the services of the fixed
+// methods), so that ACCRUALS and LISTNACSERV give the account's charges; --proc compiles the procedure library
+// in LIBRARY (PROCEDURE/FUNCTION blocks) first, so the script can call them.
 //
 // --template loads DOC (our container, RTF or HTML) as the report document the script fills (FINDTABLE finds its
 // tables). --document writes the report document after the run, the tables the script created appended at its
@@ -164,11 +165,16 @@ int main(int argc, char** argv) {
     SetMessageService(&messages);
     MapShell shell;
     SetShell(&shell);
+    // The working month is the current one unless the information base names its own.
+    {
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(tdt::Today(), y, m, d);
+        shell.WorkDate = tdt::EncodeDate(y, m, 1);
+    }
     TDMform dm(shell);
     if (!dbAddress.isEmpty() && !OpenDatabase(dbAddress, shell, dm)) return 69;
-    std::unique_ptr<TVars> vars = dbAddress.isEmpty()
-                                      ? std::make_unique<TVars>()
-                                      : CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
+    // The standard variables, with or without an information base, so a script that reads them runs alike.
+    std::unique_ptr<TVars> vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
     TArrays arrays;
     std::unique_ptr<TProcs> procs = std::make_unique<TProcs>();
     QStringList library;

@@ -1,6 +1,7 @@
 // The scriptrun tool: result lines of each kind, messages shown during the run, and the two error exits.
 #include "support/testdb.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -42,6 +43,39 @@ TEST(ScriptRunTool, PrintsTheResultByKind) {
         {"x = 2 < 1", "L .F.\n"},
         {"x = {29.02.2024} + 1", "D 01.03.2024\n"},
         {"", "L .T.\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = RunTool(QByteArray(c.script));
+        EXPECT_EQ(o.exitCode, 0) << c.script;
+        EXPECT_EQ(o.output, QString::fromUtf8(c.output)) << c.script;
+    }
+}
+
+// Without an information base the script still has the standard variables, set for the current month.
+TEST(ScriptRunTool, StandardVariablesWithoutAnInformationBase) {
+    // The month is read before and after the runs, so a run across a month's end still matches one of them.
+    auto month = [](const char* format) {
+        const QDate first = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+        return QString::fromUtf8(format).arg(first.toString("dd.MM.yyyy"),
+                                              first.addMonths(1).addDays(-1).toString("dd.MM.yyyy"));
+    };
+    const QString before = month("D %1\nD %1\nD %2\n");
+    const Outcome dates = RunTool("RETURN Дата");
+    const Outcome start = RunTool("RETURN ДатНач");
+    const Outcome end = RunTool("RETURN ДатКон");
+    const QString after = month("D %1\nD %1\nD %2\n");
+    const QString got = dates.output + start.output + end.output;
+    EXPECT_TRUE(got == before || got == after) << got.toStdString();
+
+    struct Case {
+        const char* script;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"RETURN NPP + IndexNumber + ПорядковыйНомер + RowsTemplate", "N 0\n"},
+        {"RETURN Excel .OR. NewRecord .OR. НоваяЗапись", "L .F.\n"},
+        {"RETURN KeyReport + КлючОтчета + \"-\"", "C -\n"},
+        {"RETURN CurrentDate = ТекДата", "L .T.\n"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunTool(QByteArray(c.script));
