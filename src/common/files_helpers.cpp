@@ -166,6 +166,48 @@ QColor TColorToQColor(int color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+QColor TColorToDisplayColor(int color, const QPalette& palette) {
+    if (color >= 0) return TColorToQColor(color);
+    struct SystemColour {
+        int index;
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+    };
+    // The system colours by their index, as the palette names them.
+    static const SystemColour table[] = {
+        {0, QPalette::Active, QPalette::Button},            // scroll bar
+        {1, QPalette::Active, QPalette::Window},            // desktop
+        {2, QPalette::Active, QPalette::Highlight},         // active caption
+        {3, QPalette::Inactive, QPalette::Window},          // inactive caption
+        {4, QPalette::Active, QPalette::Window},            // menu
+        {5, QPalette::Active, QPalette::Base},              // window
+        {6, QPalette::Active, QPalette::Shadow},            // window frame
+        {7, QPalette::Active, QPalette::WindowText},        // menu text
+        {8, QPalette::Active, QPalette::Text},              // window text
+        {9, QPalette::Active, QPalette::HighlightedText},   // caption text
+        {10, QPalette::Active, QPalette::Mid},              // active border
+        {11, QPalette::Inactive, QPalette::Mid},            // inactive border
+        {12, QPalette::Active, QPalette::Dark},             // application workspace
+        {13, QPalette::Active, QPalette::Highlight},        // highlight
+        {14, QPalette::Active, QPalette::HighlightedText},  // highlighted text
+        {15, QPalette::Active, QPalette::Button},           // button face
+        {16, QPalette::Active, QPalette::Dark},             // button shadow
+        {17, QPalette::Disabled, QPalette::Text},           // grey text
+        {18, QPalette::Active, QPalette::ButtonText},       // button text
+        {19, QPalette::Inactive, QPalette::WindowText},     // inactive caption text
+        {20, QPalette::Active, QPalette::Light},            // button highlight
+        {21, QPalette::Active, QPalette::Shadow},           // 3D dark shadow
+        {22, QPalette::Active, QPalette::Midlight},         // 3D light
+        {23, QPalette::Active, QPalette::ToolTipText},      // info text
+        {24, QPalette::Active, QPalette::ToolTipBase},      // info background
+    };
+    const int index = color & 0xFF;
+    if ((static_cast<unsigned>(color) & 0xFFFFFF00u) == 0x80000000u)
+        for (const SystemColour& s : table)
+            if (s.index == index) return palette.color(s.group, s.role);
+    return QColor();
+}
+
 int QColorToTColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
 
 namespace {

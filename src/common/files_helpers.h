@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -53,6 +54,9 @@ bool ShellOpen(const QString& fileName);  // opens the file with its associated 
 // A TColor holds red in its low byte, then green, then blue. Negative values are system colours.
 QColor TColorToQColor(int color);  // invalid for system colours
 int QColorToTColor(const QColor& color);
+// The colour to show for a stored colour value, system colours (0x80000000 + the system colour's index)
+// taken from the palette. For display only: records keep the stored value and are written back with it.
+QColor TColorToDisplayColor(int color, const QPalette& palette);
 // The colour of a name of the table (exact lower-case names), else of an HTML text; plus Offset.
 int ColorByName(const QString& name, const QString& kind, int offset);
 // "#rrggbb" (either case); white for any other text. A pair with non-hexadecimal characters counts its

@@ -113,3 +113,23 @@ void ReadFormInfo(const QStringList& lines, TArrObjInfo& items);
 void ClearObjInfo(TArrObjInfo& items, int index);
 // Clears Lines and fills them with the description of a new report dialog.
 void DefaultDialogDescription(QStringList& lines);
+
+// ---- Writing (the form designer's save) ----
+
+// The description of the elements, one entry line per element in array order, each followed by its script
+// blocks (OnActivate, OnEnter, OnExit, OnClick, OnChange, each when not empty; the Form's and the sheets'
+// scripts too). Each kind is written in the designer's form: its head, its keys in their order and under
+// their conditions, the kind word spelt as the designer spells it (inputs keep the element's spelling).
+// Every other value of the element that differs from its default (keys the designer does not edit, such as
+// Mode, SystemId, UseSprav, VisibleCod and Need) follows before the ";", so a save keeps what was read.
+// Values are taken from the element as they stand (the captions of labels and the items of lists already
+// escaped); a double quote becomes an apostrophe, and a value the designer writes bare is quoted when it
+// holds a character that would end it (",", ";", ":", "=" or a double quote). Elements whose stored values
+// are all at their defaults (the empty element after the last entry) are not written.
+QStringList FormInfoToText(const TArrObjInfo& items);
+// The designer's own changes before a save: an input (MaskEdit ... StringGrid) with Len 0 and Dec 0 gets
+// Len 10 and Dec 2; a RadioGroup without items is left out.
+void PrepareFormInfoForSave(TArrObjInfo& items);
+// The values a form description carries are equal (working and compiled fields are not compared).
+bool SameStoredObjInfo(const TObjInfo& a, const TObjInfo& b);
+bool SameStoredForm(const TArrObjInfo& a, const TArrObjInfo& b);

@@ -1,6 +1,7 @@
 #include "common/interface_items.h"
 
 #include "common/captions.h"
+#include "common/files_helpers.h"
 #include "common/numbers.h"
 #include "common/proptext.h"
 #include "common/text_helpers.h"
@@ -22,6 +23,7 @@ void ReadInterfaceList(const QStringList& lines, TArrMyInterface& items) {
             else if (key == u"color") it.Color = PropInt(v);
             else if (key == u"fontname") it.FontName = v;
             else if (key == u"fontcolor") it.FontColor = PropInt(v);
+            else if (key == u"fontsize") it.FontSize = PropInt(v);
             else if (key == u"fontbold") it.FontBold = IsYes(v);
             else if (key == u"fontitalic") it.FontItalic = IsYes(v);
             else if (key == u"fontunderline") it.FontUnderline = IsYes(v);
@@ -125,4 +127,150 @@ TArrMyInterface DefaultStdButtons() {
         buttons << b;
     }
     return buttons;
+}
+
+// ---- Writing item texts ----
+
+bool IsTopLevelItem(const TMyInterface& item) { return LowerText(item.Parent) == u"_root"; }
+
+bool IsSeparatorItem(const TMyInterface& item) {
+    return IsSpacerItem(item.Name, item.Caption) || IsSpacerItem(item.Type, QString());
+}
+
+namespace {
+
+// Collects the pairs of one line: "key":"value" joined by the dialect's separator.
+class ItemLine {
+public:
+    explicit ItemLine(ItemDialect dialect)
+        : sep_(dialect == ItemDialect::MenuSet ? QStringLiteral(",") : QStringLiteral(", ")) {}
+    void Add(const char* key, const QString& value, const QString& sep = QString()) {
+        if (!line_.isEmpty()) line_ += sep.isEmpty() ? sep_ : sep;
+        line_ += Quoted(QLatin1String(key)) + QLatin1Char(':') + Quoted(QuotableValue(value));
+    }
+    void AddIf(bool when, const char* key, const QString& value) {
+        if (when) Add(key, value);
+    }
+    void Yes(bool when, const char* key) { AddIf(when, key, QStringLiteral("y")); }
+    void No(bool off, const char* key) { AddIf(off, key, QStringLiteral("n")); }
+    QString End() const { return line_ + QLatin1Char(';'); }
+
+private:
+    QString sep_;
+    QString line_;
+};
+
+}  // namespace
+
+QString InterfaceItemToText(const TMyInterface& it, ItemDialect dialect) {
+    const bool menuSet = dialect == ItemDialect::MenuSet;
+    const bool separator = IsSeparatorItem(it);
+    // A command item carries its command pairs always; a top-level item or a separator only what it holds.
+    const bool command = !separator && !IsTopLevelItem(it);
+    ItemLine l(dialect);
+    l.Add("type", it.Type);
+    l.Add("name", it.Name);
+    l.AddIf(!separator || !it.Item.isEmpty(), "item", it.Item);
+    l.Add("caption", it.Caption);
+    if (it.UseCaption) l.Add("UseCaption", QStringLiteral("y"), QStringLiteral(", "));
+    l.Add("parent", it.Parent);
+    l.AddIf(!it.Hint.isEmpty(), "hint", it.Hint);
+    l.AddIf(command || !it.Action.isEmpty(), "action", it.Action);
+    l.AddIf(command || !it.IdObject.isEmpty(), "IdObject", it.IdObject);
+    l.AddIf(command || !it.Object.isEmpty(), "object", it.Object);
+    l.AddIf(command || !it.Command.isEmpty(), "command", it.Command);
+    if (menuSet) {
+        l.AddIf(!it.Query.isEmpty(), "query", it.Query);
+        l.AddIf(!it.Dialog.isEmpty(), "dialog", it.Dialog);
+        l.AddIf(!it.Id.isEmpty(), "id", it.Id);
+        l.AddIf(!it.Key.isEmpty(), "key", it.Key);
+    } else {
+        l.AddIf(!it.Id.isEmpty(), "id", it.Id);
+        l.AddIf(!it.Key.isEmpty(), "key", it.Key);
+        l.AddIf(!it.Query.isEmpty(), "query", it.Query);
+        l.AddIf(!it.Dialog.isEmpty(), "dialog", it.Dialog);
+    }
+    l.AddIf(!it.Shortcut.isEmpty(), "ShortCut", it.Shortcut);
+    // "list" is taken by the menu reader only.
+    l.AddIf(menuSet && !it.List.isEmpty(), "List", it.List);
+    // 97 is the designers' mark for "no own icon": never written, it reads back as none.
+    l.AddIf(it.Image >= 0 && it.Image != 97, "image", QString::number(it.Image));
+    l.AddIf(it.ImageList != 0, "ImageList", QString::number(it.ImageList));
+    l.AddIf(it.Color != 0, "Color", QString::number(it.Color));
+    l.AddIf(!it.Style.isEmpty(), "Style", it.Style);
+    if (menuSet) {
+        l.No(!it.Enabled, "Enabled");
+        l.No(!it.Visible, "Visible");
+    }
+    l.AddIf(!it.FontName.isEmpty(), "FontName", it.FontName);
+    l.AddIf(it.FontColor != 0, "FontColor", QString::number(it.FontColor));
+    l.AddIf(it.FontSize != 0, "FontSize", QString::number(it.FontSize));
+    l.Yes(it.Panel, "Panel");
+    l.Yes(it.FontBold, "FontBold");
+    l.Yes(it.FontItalic, "FontItalic");
+    l.Yes(it.FontUnderline, "FontUnderline");
+    l.Yes(it.FontStrikeOut, "FontStrikeOut");
+    if (!menuSet) {
+        l.No(!it.Enabled, "Enabled");
+        l.No(!it.Visible, "Visible");
+    }
+    return l.End();
+}
+
+QStringList InterfaceListToText(const TArrMyInterface& items, ItemDialect dialect) {
+    QStringList lines;
+    for (const TMyInterface& it : items) {
+        lines << InterfaceItemToText(it, dialect);
+        if (dialect != ItemDialect::ListButtons) continue;
+        // The button reader drops empty lines, also inside a block.
+        const QStringList script = ScriptBlockLines(it.OnClick, [](const QString& l) { return !l.isEmpty(); });
+        if (script.isEmpty()) continue;
+        lines << QStringLiteral("<OnClick>") << script << QStringLiteral("</OnClick>");
+    }
+    return lines;
+}
+
+TArrMyInterface InterfaceTreeOrder(const TArrMyInterface& items) {
+    TArrMyInterface ordered;
+    std::vector<bool> placed(items.size(), false);
+    std::function<void(const QString&)> children = [&](const QString& parentName) {
+        const QString parent = LowerText(parentName);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (placed[i] || IsTopLevelItem(items[i]) || LowerText(items[i].Parent) != parent) continue;
+            placed[i] = true;
+            ordered << items[i];
+            children(items[i].Name);
+        }
+    };
+    QList<qsizetype> roots;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!IsTopLevelItem(items[i])) continue;
+        placed[i] = true;
+        ordered << items[i];
+        roots << i;
+    }
+    for (qsizetype r : roots) children(items[r].Name);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (!placed[i]) ordered << items[i];
+    return ordered;
+}
+
+bool SameStoredItem(const TMyInterface& a, const TMyInterface& b) {
+    return a.Type == b.Type && a.Item == b.Item && a.Name == b.Name && a.Parent == b.Parent &&
+           a.Caption == b.Caption && a.Hint == b.Hint && a.List == b.List && a.Shortcut == b.Shortcut &&
+           a.IdObject == b.IdObject && a.Object == b.Object && a.Command == b.Command && a.Id == b.Id &&
+           a.Key == b.Key && a.Action == b.Action && a.Query == b.Query && a.Dialog == b.Dialog &&
+           a.Style == b.Style && a.OnClick == b.OnClick && a.ImageList == b.ImageList && a.Image == b.Image &&
+           a.Color == b.Color && a.FontColor == b.FontColor && a.FontSize == b.FontSize &&
+           a.FontName == b.FontName && a.Panel == b.Panel && a.FontBold == b.FontBold &&
+           a.FontItalic == b.FontItalic && a.FontUnderline == b.FontUnderline &&
+           a.FontStrikeOut == b.FontStrikeOut && a.UseCaption == b.UseCaption && a.Visible == b.Visible &&
+           a.Enabled == b.Enabled;
+}
+
+bool SameStoredItems(const TArrMyInterface& a, const TArrMyInterface& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!SameStoredItem(a[i], b[i])) return false;
+    return true;
 }

@@ -35,6 +35,7 @@ struct TMyInterface {
     int Image = -1;
     int Color = 0;
     int FontColor = 0;
+    int FontSize = 0;  // kept so that a save writes it back; the main window does not apply it
     QString FontName;
     bool Panel = false;
     bool FontBold = false;
@@ -90,6 +91,31 @@ using TArrAccess = QList<TAccess>;
 
 // Menu and toolbar text: values kept exactly as quoted; a line without a closing ";" adds no item.
 void ReadInterfaceList(const QStringList& lines, TArrMyInterface& items);
+// ---- Writing item texts ----
+
+// The two writers of item texts: the menu and toolbar set designer (`interface`.`menu` and `panel`: pairs
+// joined by ",") and the toolbar frame of the list-view designer (`forml`.`buttons`: pairs joined by ", ",
+// a click script as an "<OnClick>" block after its button).
+enum class ItemDialect { MenuSet, ListButtons };
+
+// A top-level item: a menu of the menu bar or a toolbar (parent "_root", any case).
+bool IsTopLevelItem(const TMyInterface& item);
+// A separator or spacer: name or type "spacer" or "separator" (any case), or a caption beginning with "-".
+bool IsSeparatorItem(const TMyInterface& item);
+// One item as one line. The pairs a designer writes come in their fixed order; every other value the item
+// holds that differs from its default (a key the designer does not edit, read from the stored text) is
+// written too, so that nothing read is lost. Double quotes become apostrophes.
+QString InterfaceItemToText(const TMyInterface& item, ItemDialect dialect);
+// The items in the given order, one line each; in the ListButtons dialect a click script follows its line.
+QStringList InterfaceListToText(const TArrMyInterface& items, ItemDialect dialect);
+// The order the designers save a tree in: the top-level items in their order, then every other item
+// depth-first (a parent before its children, siblings in their order; parents matched without case). Items
+// whose parent is missing keep their order at the end.
+TArrMyInterface InterfaceTreeOrder(const TArrMyInterface& items);
+// The values an item text carries are equal (compiled scripts and the standard-button marks are not).
+bool SameStoredItem(const TMyInterface& a, const TMyInterface& b);
+bool SameStoredItems(const TArrMyInterface& a, const TArrMyInterface& b);
+
 // Launcher items: lines trimmed; ico, left, angle, fontsize, color and fontcolor are strict numbers (a
 // conversion error ends the reading, the items read so far stay); sizeico and top read 0 when not a number.
 void ReadItemsList(const QStringList& lines, TArrInfoItems& items);

@@ -86,6 +86,7 @@ void ReadListButtons(const QStringList& lines, TArrMyInterface& buttons, TArrMyI
                 else if (key == u"color") slot.Color = PropInt(v);
                 else if (key == u"fontname") slot.FontName = v;
                 else if (key == u"fontcolor") slot.FontColor = PropInt(v);
+                else if (key == u"fontsize") slot.FontSize = PropInt(v);
                 else if (key == u"fontbold") slot.FontBold = IsYes(v);
                 else if (key == u"fontitalic") slot.FontItalic = IsYes(v);
                 else if (key == u"fontunderline") slot.FontUnderline = IsYes(v);
@@ -216,4 +217,167 @@ bool IsLockedColumn(const QString& tableType, const QString& table, const QStrin
     if (table == u"accounts" && accounts.contains(c)) return true;
     if (table == u"services" && services.contains(c)) return true;
     return false;
+}
+
+// ---- Writers ----
+
+namespace {
+
+// Pairs Key="value" (bare keys) or "Key"="value" (quoted keys) joined by ",".
+class ViewLine {
+public:
+    explicit ViewLine(bool quotedKeys) : quotedKeys_(quotedKeys) {}
+    void Add(const char* key, const QString& value) {
+        if (!line_.isEmpty()) line_ += QLatin1Char(',');
+        const QString k = QLatin1String(key);
+        line_ += (quotedKeys_ ? Quoted(k) : k) + QLatin1Char('=') + Quoted(QuotableValue(value));
+    }
+    void AddIf(bool when, const char* key, const QString& value) {
+        if (when) Add(key, value);
+    }
+    void Yes(bool when, const char* key) { AddIf(when, key, QStringLiteral("y")); }
+    QString End() const { return line_ + QLatin1Char(';'); }
+
+private:
+    bool quotedKeys_;
+    QString line_;
+};
+
+QString YN(bool v) { return v ? QStringLiteral("y") : QStringLiteral("n"); }
+
+}  // namespace
+
+QStringList GridColumnsToText(const TArrInfoGrid& columns) {
+    QStringList lines;
+    for (const TInfoGrid& c : columns) {
+        ViewLine l(false);
+        l.Add("Name", c.Name);
+        l.Add("Caption", c.Caption);
+        l.Add("Width", QString::number(c.Width));
+        if (!c.Ref.isEmpty()) {
+            l.Add("Ref", c.Ref);
+            if (c.Ref == u"listings") l.Add("IdEnum", c.IdEnum);
+            l.Add("Fields", c.Fields);
+            l.AddIf(!c.Date.isEmpty(), "Date", c.Date);
+        }
+        l.AddIf(c.Align != 0, "Align", QString::number(c.Align));
+        l.AddIf(!c.Mode.isEmpty(), "Mode", c.Mode);
+        if (c.Sort) {
+            l.Add("Sort", QStringLiteral("y"));
+            l.Add("FieldsSort", c.FieldsSort);
+        } else {
+            l.Yes(c.ZeroEmpty, "ZeroEmpty");
+        }
+        l.AddIf(!c.Type.isEmpty(), "Type", c.Type);
+        l.Yes(c.ReadOnly, "ReadOnly");
+        l.Yes(c.Fixed, "Fixed");
+        l.AddIf(!c.FieldsJson.isEmpty(), "FieldsJson", c.FieldsJson);
+        lines << l.End();
+    }
+    return lines;
+}
+
+QString GridPropsToText(const TGridProps& p) {
+    ViewLine l(false);
+    l.Add("ColumnLines", YN(p.ColumnLines));
+    l.Add("RowLines", YN(p.RowLines));
+    l.Add("RowIndicator", YN(p.RowIndicator));
+    l.Add("AlwaysShowSelection", YN(p.AlwaysShowSelection));
+    l.Add("UseXPThemes", YN(p.UseXPThemes));
+    l.Add("DotNetHighlighting", YN(p.DotNetHighlighting));
+    l.Add("WordWrap", YN(p.WordWrap));
+    l.Add("TitleRowHeight", QString::number(p.TitleRowHeight));
+    return l.End();
+}
+
+QStringList ColorListToText(const TArrInfoColors& colors) {
+    QStringList lines;
+    for (const TInfoColors& c : colors) {
+        ViewLine l(true);
+        l.Add("Name", c.Name);
+        l.Add("Condition", c.Condition);
+        l.Add("Column", QString::number(c.Column));
+        l.Add("Background", QString::number(c.Background));
+        l.Add("FontColor", QString::number(c.FontColor));
+        l.Add("FontName", c.FontName);
+        l.Add("FontSize", QString::number(c.FontSize));
+        l.Yes(c.FontBold, "FontBold");
+        l.Yes(c.FontItalic, "FontItalic");
+        l.Yes(c.FontUnderline, "FontUnderLine");
+        l.Yes(c.FontStrikeOut, "FontStrikeOut");
+        l.AddIf(!c.Active, "Active", QStringLiteral("n"));
+        lines << l.End();
+    }
+    return lines;
+}
+
+QStringList SortListToText(const TArrSort& sort) {
+    QStringList lines;
+    for (const TSort& s : sort) {
+        ViewLine l(false);
+        l.Add("Name", s.Name);
+        l.Add("Caption", s.Caption);
+        l.Add("Fields", s.Fields);
+        lines << l.End();
+    }
+    return lines;
+}
+
+QStringList ListButtonsToText(const TArrMyInterface& buttons) {
+    return InterfaceListToText(buttons, ItemDialect::ListButtons);
+}
+
+bool SameStoredColumns(const TArrInfoGrid& a, const TArrInfoGrid& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TInfoGrid& x, const TInfoGrid& y) {
+        return x.Type == y.Type && x.Name == y.Name && x.Caption == y.Caption && x.Mode == y.Mode &&
+               x.ZeroEmpty == y.ZeroEmpty && x.Sort == y.Sort && x.FieldsSort == y.FieldsSort && x.Ref == y.Ref &&
+               x.Fields == y.Fields && x.IdEnum == y.IdEnum && x.Date == y.Date && x.FieldsJson == y.FieldsJson &&
+               x.Width == y.Width && x.Align == y.Align && x.ReadOnly == y.ReadOnly && x.Fixed == y.Fixed;
+    });
+}
+
+bool SameStoredProps(const TGridProps& a, const TGridProps& b) {
+    return a.DotNetHighlighting == b.DotNetHighlighting && a.RowLines == b.RowLines &&
+           a.ColumnLines == b.ColumnLines && a.RowIndicator == b.RowIndicator && a.UseXPThemes == b.UseXPThemes &&
+           a.AlwaysShowSelection == b.AlwaysShowSelection && a.WordWrap == b.WordWrap &&
+           a.TitleRowHeight == b.TitleRowHeight;
+}
+
+bool SameStoredColors(const TArrInfoColors& a, const TArrInfoColors& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TInfoColors& x, const TInfoColors& y) {
+        return x.Condition == y.Condition && x.Column == y.Column && x.Active == y.Active && x.Name == y.Name &&
+               x.FontName == y.FontName && x.FontColor == y.FontColor && x.FontSize == y.FontSize &&
+               x.FontBold == y.FontBold && x.FontItalic == y.FontItalic && x.FontUnderline == y.FontUnderline &&
+               x.FontStrikeOut == y.FontStrikeOut && x.Background == y.Background;
+    });
+}
+
+bool SameStoredSort(const TArrSort& a, const TArrSort& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TSort& x, const TSort& y) {
+        return x.Name == y.Name && x.Caption == y.Caption && x.Fields == y.Fields;
+    });
+}
+
+TListFormTexts ListFormTextsToSave(const TListFormTexts& stored, const TArrInfoGrid& columns,
+                                   const TArrMyInterface& buttons, const TArrInfoColors& colors,
+                                   const TGridProps& props) {
+    TListFormTexts out;
+    out.List = KeepUnchangedText(
+        stored.List, columns, [](const QString& t, TArrInfoGrid& r) { ReadGridColumns(SplitPropLines(t), r); },
+        [](const TArrInfoGrid& r) { return JoinPropLines(GridColumnsToText(r)); }, SameStoredColumns);
+    out.Buttons = KeepUnchangedText(
+        stored.Buttons, buttons,
+        [](const QString& t, TArrMyInterface& r) {
+            TArrMyInterface none;
+            ReadListButtons(SplitPropLines(t), r, none);
+        },
+        [](const TArrMyInterface& r) { return JoinPropLines(ListButtonsToText(r)); }, SameStoredItems);
+    out.Colors = KeepUnchangedText(
+        stored.Colors, colors, [](const QString& t, TArrInfoColors& r) { ReadColorList(SplitPropLines(t), r); },
+        [](const TArrInfoColors& r) { return JoinPropLines(ColorListToText(r)); }, SameStoredColors);
+    out.Properties = KeepUnchangedText(
+        stored.Properties, props, [](const QString& t, TGridProps& r) { ReadGridProps(t, r); },
+        [](const TGridProps& r) { return GridPropsToText(r); }, SameStoredProps);
+    out.Sort = stored.Sort;
+    return out;
 }

@@ -99,6 +99,38 @@ void CompleteListButtons(TArrMyInterface& buttons, TArrMyInterface& stdButtons, 
 void ParseListFormTexts(const TListFormTexts& texts, TArrInfoGrid& columns, TArrMyInterface& buttons, TArrSort& sort,
                         TArrInfoColors& colors, TGridProps& props, TArrMyInterface& stdButtons, bool forEditing);
 
+// ---- Writers (the list-view designer's save and the default views of a new table) ----
+// Lines are stored joined by CR LF. Values stand between double quotes; a double quote in a value becomes an
+// apostrophe. Keys that the designer does not edit but the reader takes (a column's Type, ReadOnly, Fixed,
+// FieldsJson; a rule's Active) are written when they differ from their default, so that a save keeps them.
+
+// One line per column: Name, Caption, Width; with a reference Ref (and IdEnum for "listings"), Fields and
+// Date when set; Align when not 0; Mode when set; Sort="y" with FieldsSort, or else ZeroEmpty="y".
+QStringList GridColumnsToText(const TArrInfoGrid& columns);
+// One line: the seven options as "y"/"n", then TitleRowHeight.
+QString GridPropsToText(const TGridProps& props);
+// One line per rule, keys in double quotes: Name, Condition, Column, Background, FontColor, FontName,
+// FontSize, then the styles that are set.
+QStringList ColorListToText(const TArrInfoColors& colors);
+// One line per sort order: Name, Caption, Fields. The designer never rewrites a stored sort text; this is the
+// form of new views.
+QStringList SortListToText(const TArrSort& sort);
+// The toolbar buttons in the given order (the tree's), in the list-view dialect with their click blocks.
+QStringList ListButtonsToText(const TArrMyInterface& buttons);
+
+// The values each text carries are equal (working and compiled fields are not compared).
+bool SameStoredColumns(const TArrInfoGrid& a, const TArrInfoGrid& b);
+bool SameStoredProps(const TGridProps& a, const TGridProps& b);
+bool SameStoredColors(const TArrInfoColors& a, const TArrInfoColors& b);
+bool SameStoredSort(const TArrSort& a, const TArrSort& b);
+
+// The texts to store after the designer's edit: each of list, buttons, colors and properties stays the stored
+// text, byte for byte, when it reads back to the edited records, else it is the edited records' text; sort is
+// never rewritten.
+TListFormTexts ListFormTextsToSave(const TListFormTexts& stored, const TArrInfoGrid& columns,
+                                   const TArrMyInterface& buttons, const TArrInfoColors& colors,
+                                   const TGridProps& props);
+
 // Moves the last item right after the first item named Name (ignoring case); nothing when none matches or
 // the match is the last item.
 void MoveLastAfter(TArrMyInterface& items, const QString& name);

@@ -190,3 +190,19 @@ int PropInt(const QString& text) {
 }
 
 QString Quoted(const QString& value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
+
+QString QuotableValue(const QString& value) {
+    QString v = value;
+    v.replace(QLatin1Char('"'), QLatin1Char('\''));
+    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
+QStringList ScriptBlockLines(const QString& script, const std::function<bool(const QString&)>& keepLine) {
+    QStringList out;
+    for (const QString& line : SplitPropLines(script))
+        if (keepLine(line)) out << line;
+    return out;
+}

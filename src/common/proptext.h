@@ -77,3 +77,27 @@ void AppendScriptLine(QString& script, const QString& line);
 int PropInt(const QString& text);
 // Quotes a value: "value".
 QString Quoted(const QString& value);
+
+// ---- Writing ----
+
+// A value as the writers put it between double quotes: no escape exists for a double quote, so it becomes an
+// apostrophe, and a line break (the texts are read line by line) becomes a blank.
+QString QuotableValue(const QString& value);
+// The lines of a script as a block writer puts them out: split at CR LF, CR or LF, without the lines that
+// the block's reader would drop (keepLine false).
+QStringList ScriptBlockLines(const QString& script, const std::function<bool(const QString&)>& keepLine);
+
+// The stored text when reading it gives the same records as the edited ones, so that a part nobody changed is
+// written back byte for byte; otherwise the text of the edited records.
+template <class Records, class Read, class Write, class Same>
+QString KeepUnchangedText(const QString& stored, const Records& edited, Read read, Write write, Same same) {
+    Records storedRecords{};
+    bool readable = true;
+    try {
+        read(stored, storedRecords);
+    } catch (...) {
+        readable = false;  // a text that no longer reads is replaced
+    }
+    if (readable && same(storedRecords, edited)) return stored;
+    return write(edited);
+}

@@ -83,7 +83,7 @@ quint16 StrictWord(const QString& value) { return static_cast<quint16>(StrToInt(
 
 // key="value", as one line of the header text.
 QString HeaderLine(const char* key, const QString& value) {
-    return QLatin1String(key) + QLatin1Char('=') + Quoted(value) + QLatin1Char(',');
+    return QLatin1String(key) + QLatin1Char('=') + Quoted(QuotableValue(value)) + QLatin1Char(',');
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ QStringList ColumnListToText(const TArrInfoColumn& columns) {
     for (const TInfoColumn& c : columns) {
         QStringList pairs;
         const auto quoted = [&](const char* key, const QString& v) {
-            pairs << QLatin1String(key) + QLatin1Char('=') + Quoted(v);
+            pairs << QLatin1String(key) + QLatin1Char('=') + Quoted(QuotableValue(v));
         };
         const auto bare = [&](const char* key, qint64 v, bool when) {
             if (when) pairs << QLatin1String(key) + QLatin1Char('=') + QString::number(v);
@@ -298,14 +298,22 @@ QStringList ColumnListToText(const TArrInfoColumn& columns) {
         bare("Size", c.Size, c.Size != 0);
         bare("OrderLs", c.OrderLs, c.OrderLs != 0);
         bare("Width", c.Width, c.Width != 0);
-        if (!c.FontName.isEmpty()) pairs << QStringLiteral("FontName=") + c.FontName;
+        if (!c.FontName.isEmpty()) {
+            // Bare, as the editor writes it, unless the name holds a character that would end the pair.
+            const bool plain = !c.FontName.contains(QLatin1Char(',')) && !c.FontName.contains(QLatin1Char(';')) &&
+                               !c.FontName.contains(QLatin1Char('"'));
+            pairs << QStringLiteral("FontName=") + (plain ? c.FontName : Quoted(QuotableValue(c.FontName)));
+        }
         // Read-only keys of older texts are kept so that a save does not lose them.
         bare("ExcelList", c.ExcelList, c.ExcelList != 0);
         if (!c.ExcelCell.isEmpty()) quoted("ExcelCell", c.ExcelCell);
         if (!c.Active) quoted("Active", QStringLiteral("n"));
         out << pairs.join(QStringLiteral(", ")) + QLatin1Char(';');
         out << QStringLiteral("<Formula>");
-        if (!c.Formula.isEmpty()) out << SplitPropLines(c.Formula + QStringLiteral("\r\n"));
+        // The reader loses the empty lines before the first line of a formula and keeps the others.
+        QStringList formula = c.Formula.isEmpty() ? QStringList() : SplitPropLines(c.Formula + QStringLiteral("\r\n"));
+        while (!formula.isEmpty() && formula.first().isEmpty()) formula.removeFirst();
+        out << formula;
         out << QStringLiteral("<\\Formula>") << QString();
     }
     return out;
@@ -338,7 +346,7 @@ QStringList ParmListToText(const TArrInfoParm& parms) {
     for (const TInfoParm& p : parms) {
         QStringList pairs;
         const auto pair = [&](const char* key, const QString& v) {
-            pairs << QLatin1String(key) + QLatin1Char('=') + Quoted(v);
+            pairs << QLatin1String(key) + QLatin1Char('=') + Quoted(QuotableValue(v));
         };
         pair("Name", p.Name);
         if (!p.Msg.isEmpty()) pair("Msg", p.Msg);
@@ -397,7 +405,7 @@ QString InfoMaskToText(const TInfoMask& mask) {
     QStringList pairs;
     for (const Sheet& s : kSheets)
         if (!(mask.*(s.alias)).isEmpty())
-            pairs << QLatin1String(s.key) + QLatin1Char('=') + Quoted(mask.*(s.alias));
+            pairs << QLatin1String(s.key) + QLatin1Char('=') + Quoted(QuotableValue(mask.*(s.alias)));
     return pairs.isEmpty() ? QString() : pairs.join(QLatin1Char(',')) + QLatin1Char(';');
 }
 
@@ -409,4 +417,62 @@ bool UseExcelTemplate(const QString& format, const QString& kind, const TInfoMas
         result = true;
     if (result && kind == u"template" && mask.ItemExcelSheet.isEmpty()) result = false;
     return result;
+}
+
+// ---- Comparing what the texts carry ----
+
+bool SameStoredDefine(const TReportDefine& a, const TReportDefine& b) {
+    const DefineKeys& k = HeaderKeys();
+    for (auto m : k.texts)
+        if (a.*m != b.*m) return false;
+    for (auto m : k.numbers)
+        if (a.*m != b.*m) return false;
+    for (auto m : k.words)
+        if (a.*m != b.*m) return false;
+    for (auto m : k.flags)
+        if (a.*m != b.*m) return false;
+    return a.Format == b.Format;
+}
+
+bool SameStoredReportColumns(const TArrInfoColumn& a, const TArrInfoColumn& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TInfoColumn& x, const TInfoColumn& y) {
+        return x.Name == y.Name && x.Type == y.Type && x.Group == y.Group && x.Len == y.Len && x.Dec == y.Dec &&
+               x.ExcelList == y.ExcelList && x.OrderLs == y.OrderLs && x.Width == y.Width &&
+               x.ExcelCell == y.ExcelCell && x.Formula == y.Formula && x.Format == y.Format && x.Sort == y.Sort &&
+               x.KeyGroup == y.KeyGroup && x.KeyItog == y.KeyItog && x.Sum == y.Sum && x.SumPage == y.SumPage &&
+               x.SumReport == y.SumReport && x.Align == y.Align && x.VAlign == y.VAlign && x.CountIn == y.CountIn &&
+               x.Object == y.Object && x.CutName == y.CutName && x.Result == y.Result && x.Number == y.Number &&
+               x.LenName == y.LenName && x.LenVop == y.LenVop && x.LenSum == y.LenSum && x.Size == y.Size &&
+               x.NumberTable == y.NumberTable && x.NumberBarCode == y.NumberBarCode && x.FontName == y.FontName &&
+               x.Active == y.Active && x.Sorting == y.Sorting && x.SumResult == y.SumResult;
+    });
+}
+
+bool SameStoredParms(const TArrInfoParm& a, const TArrInfoParm& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TInfoParm& x, const TInfoParm& y) {
+        return x.Msg == y.Msg && x.Name == y.Name && x.Type == y.Type && x.Len == y.Len && x.Dec == y.Dec &&
+               x.Init == y.Init && x.List == y.List;
+    });
+}
+
+bool SameStoredMask(const TInfoMask& a, const TInfoMask& b) {
+    for (const Sheet& s : kSheets)
+        if (a.*(s.alias) != b.*(s.alias)) return false;
+    return true;
+}
+
+// ---- Id lists ----
+
+QString IdListText(const QList<int>& ids) {
+    QString text;
+    for (int id : ids) text += QString::number(id) + QLatin1Char(',');
+    return text;
+}
+
+bool IdListHas(const QString& list, int id) {
+    return (QLatin1Char(',') + list + QLatin1Char(',')).contains(QLatin1Char(',') + QString::number(id) + QLatin1Char(','));
+}
+
+QString InterfacesColumn(const QString& headerInterfaces) {
+    return headerInterfaces.startsWith(QLatin1Char(',')) ? headerInterfaces : QLatin1Char(',') + headerInterfaces;
 }

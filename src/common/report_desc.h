@@ -172,6 +172,24 @@ void ReadInfoMask(const QStringList& lines, TInfoMask& mask, const std::function
 // The pairs of every sheet that names a template alias; ";" at the end; empty when there is none.
 QString InfoMaskToText(const TInfoMask& mask);
 
+// The values each text carries are equal: every stored field of the header; every stored field and the
+// formula of the columns; the parameters; the ten aliases of the template sheets (the names come from the
+// database, not from the text).
+bool SameStoredDefine(const TReportDefine& a, const TReportDefine& b);
+bool SameStoredReportColumns(const TArrInfoColumn& a, const TArrInfoColumn& b);
+bool SameStoredParms(const TArrInfoParm& a, const TArrInfoParm& b);
+bool SameStoredMask(const TInfoMask& a, const TInfoMask& b);
+
+// ---- Id lists of a report (procedure libraries, launcher windows) ----
+// The ids each followed by a comma ("3,7,"), as the header keys `Procedures` and `interfaces` hold them.
+QString IdListText(const QList<int>& ids);
+// Whether the list holds the id: a comma, the id and a comma occur in it once a comma is put before and after.
+bool IdListHas(const QString& list, int id);
+// The `Interfaces` column of a report row from the header's `interfaces` key: a comma in front unless it
+// begins with one, so that a report no launcher window offers stores a single comma and a window finds its
+// reports by a comma, its id and a comma.
+QString InterfacesColumn(const QString& headerInterfaces);
+
 // Whether a run fills a spreadsheet template: "excel" yes, "default" as the setting "report.exceldefault",
 // others no; never for Kind "template" without a spreadsheet item sheet.
 bool UseExcelTemplate(const QString& format, const QString& kind, const TInfoMask& mask);

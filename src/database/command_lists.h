@@ -1,0 +1,15 @@
+// The lists of the command catalogue that come from the database: the objects of a kind and the views or
+// forms of a table, as the item property dialog offers them. The statements run on the data module's
+// connection; a database error propagates as sql::Error, the list keeping the rows read so far.
+#pragma once
+
+#include "database/dmform.h"
+
+// Fills the list for the kind (compared without case): "system" the system commands with their translated
+// captions; "file" the user tables; "report" the reports that are not register templates; "interface" the
+// launcher windows. Captions are the rows' names, values their aliases in lower case. Any other kind leaves
+// the list empty.
+void InitListObjects(TDMform& dm, TComboValues& combo, const QString& kind);
+// Fills the list with the list views ("list") or the edit forms ("edit") of a table: caption the name and the
+// lower-cased alias in brackets, value the lower-cased alias. Any other command leaves the list empty.
+void InitListViews(TDMform& dm, TComboValues& combo, const QString& table, const QString& command);

@@ -1,0 +1,329 @@
+#include "database/report_rows.h"
+
+#include "common/captions.h"
+#include "common/messages.h"
+#include "common/report_desc.h"
+#include "common/text_helpers.h"
+#include "platform/tdatetime.h"
+
+namespace {
+
+// Server errors after which a new alias is tried: a duplicate key, or a deadlock between two inserts that
+// checked the same alias at the same moment.
+constexpr unsigned kDuplicateKey = 1062;
+constexpr unsigned kDeadlock = 1213;
+constexpr int kAliasTries = 20;
+
+QString TableName(const QString& table) { return QLatin1Char('`') + sql::EscapeName(LowerText(table)) + QLatin1Char('`'); }
+QString ColumnName(const QString& column) { return QLatin1Char('`') + sql::EscapeName(column) + QLatin1Char('`'); }
+
+// The text a LIKE pattern needs to match the text itself.
+QString LikeLiteral(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return t;
+}
+
+void RollbackQuietly(sql::Connection& c) {
+    try {
+        c.Rollback();
+    } catch (const sql::Error&) {
+    }
+}
+
+bool RetryWithAnotherAlias(const sql::Error& e) { return e.Code() == kDuplicateKey || e.Code() == kDeadlock; }
+
+}  // namespace
+
+int NextAliasNumber(TDMform& dm, const QString& table, const QString& prefix) {
+    auto rows = dm.OpenRead({QStringLiteral("select `alias` from %1").arg(TableName(table)),
+                             QStringLiteral("where lower(`alias`) like :pattern")},
+                            {{QStringLiteral("pattern"), LikeLiteral(LowerText(prefix)) + QLatin1Char('%')}});
+    qint64 largest = 0;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString alias = TrimText(rows->AsString(0));
+        if (!alias.startsWith(prefix, Qt::CaseInsensitive)) continue;
+        const QString digits = alias.mid(prefix.size());
+        bool ok = false;
+        const qint64 n = digits.toLongLong(&ok);
+        if (ok && !digits.isEmpty() && digits[0].isDigit() && n > largest) largest = n;
+    }
+    return static_cast<int>(largest + 1);
+}
+
+QString NextFreeAlias(TDMform& dm, const QString& table, const QString& prefix) {
+    return prefix + QString::number(NextAliasNumber(dm, table, prefix));
+}
+
+AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString& alias, const TRowValues& values,
+                               int& id, QString& error) {
+    id = 0;
+    error.clear();
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return AliasInsert::Failed;
+    QStringList columns{QStringLiteral("`alias`")};
+    QStringList params{QStringLiteral(":alias")};
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        columns << ColumnName(values[i].first);
+        params << QStringLiteral(":v%1").arg(i);
+    }
+    const QString t = TableName(table);
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        q.Add(QStringLiteral("INSERT INTO %1 (%2)").arg(t, columns.join(QStringLiteral(", "))))
+            .Add(QStringLiteral("SELECT %1 FROM DUAL").arg(params.join(QStringLiteral(", "))))
+            .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)").arg(t));
+        q.BindText(QStringLiteral("alias"), alias).BindText(QStringLiteral("lower"), LowerText(alias));
+        for (qsizetype i = 0; i < values.size(); ++i) q.Bind(QStringLiteral("v%1").arg(i), values[i].second);
+        if (q.Exec() == 0) {
+            RollbackQuietly(*c);
+            return AliasInsert::Taken;
+        }
+        // The id is read only after the insert succeeded.
+        id = static_cast<int>(c->LastInsertId());
+        c->Commit();
+        return AliasInsert::Inserted;
+    } catch (const sql::Error& e) {
+        RollbackQuietly(*c);
+        id = 0;
+        error = e.Message();
+        return RetryWithAnotherAlias(e) ? AliasInsert::Taken : AliasInsert::Failed;
+    }
+}
+
+bool InsertWithNewAlias(TDMform& dm, const QString& table, const QString& prefix, const TRowValues& values,
+                        const QString& errorKey, QString& alias, int& id) {
+    alias.clear();
+    id = 0;
+    QString error;
+    try {
+        for (int attempt = 0; attempt < kAliasTries; ++attempt) {
+            const QString candidate = NextFreeAlias(dm, table, prefix);
+            const AliasInsert result = TryInsertWithAlias(dm, table, candidate, values, id, error);
+            if (result == AliasInsert::Inserted) {
+                alias = candidate;
+                dm.MarkChanged(LowerText(table), id);
+                return true;
+            }
+            if (result == AliasInsert::Failed) break;
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();  // reading the aliases failed
+    }
+    if (!dm.Conn().Connected()) return false;  // the connection has said why
+    ShowError(nullptr, dm.Shell().GetLangItem(errorKey) + QStringLiteral(" \"") + table + QStringLiteral("\"!!!\n\r") +
+                           CapError + QLatin1Char(' ') + error,
+              true);
+    return false;
+}
+
+// ---- The `reports` row ----
+
+bool ReadReportRow(TDMform& dm, const QString& alias, TReportRow& row) {
+    row = TReportRow{};
+    auto ds = dm.OpenRead({QStringLiteral("select * from `reports`"), QStringLiteral("where `alias`=:alias")},
+                          {{QStringLiteral("alias"), alias}});
+    if (ds->IsEmpty()) {
+        ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundDescReport")) + QStringLiteral(" \"") + alias +
+                               QStringLiteral("\"!!!"));
+        return false;
+    }
+    const auto text = [&](const char* column) { return ds->AsString(QLatin1String(column)); };
+    row.Id = static_cast<int>(ds->AsInteger(QStringLiteral("id")));
+    row.Parent = static_cast<int>(ds->AsInteger(QStringLiteral("parent")));
+    row.Alias = text("alias");
+    row.Name = text("name");
+    row.IdTable = text("idtable");
+    row.Type = text("type");
+    row.Mode = text("mode");
+    row.ModeExec = text("modeexec");
+    row.Parm = text("parm");
+    row.Template = text("template");
+    row.Details = text("details");
+    row.Procedures = text("Procedures");
+    row.OnActive = text("OnActive");
+    row.Befor = text("befor");
+    row.Formula = text("formula");
+    row.After = text("after");
+    row.Conditions = text("conditions");
+    row.Items = text("items");
+    row.ItemsSum = text("items_sum");
+    row.Description = text("description");
+    row.Dialog1 = text("dialog1");
+    row.Dialog2 = text("dialog2");
+    row.Interfaces = text("Interfaces");
+    row.Ico = static_cast<int>(ds->AsInteger(QStringLiteral("ico")));
+    row.IsTemplate = static_cast<int>(ds->AsInteger(QStringLiteral("is_template")));
+    row.Date1 = ds->AsDateTime(QStringLiteral("date1"));
+    row.Date2 = ds->AsDateTime(QStringLiteral("date2"));
+    return true;
+}
+
+QStringList UpdateReportRowLines() {
+    return {QStringLiteral("UPDATE `reports` SET "), QStringLiteral("`name`=:Name"),
+            QStringLiteral(",`idtable`=:IdTable"),   QStringLiteral(",`mode`=:Mode"),
+            QStringLiteral(",`modeexec`=:ModeExec"), QStringLiteral(",`template`=:Temp"),
+            QStringLiteral(",`parm`=:ParmsL"),       QStringLiteral(",`details`=:DetailsL"),
+            QStringLiteral(",`Procedures`=:SynMemoProcedures"), QStringLiteral(",`OnActive`=:SynMemoActive"),
+            QStringLiteral(",`befor`=:SynMemoRveBefor"),        QStringLiteral(",`formula`=:SynMemoRve"),
+            QStringLiteral(",`after`=:SynMemoRveAfter"),        QStringLiteral(",`conditions`=:SynMemoRveSel"),
+            QStringLiteral(",`items`=:Items"),       QStringLiteral(",`items_sum`=:Items_sum"),
+            QStringLiteral(",`Interfaces`=:Interfaces"), QStringLiteral(",`ico`=:Ico"),
+            QStringLiteral(",`date_upd`=:DateUpd"),  QStringLiteral(",`author`=:Author"),
+            QStringLiteral("where `id`=:Id")};
+}
+
+QStringList InsertReportRowLines() {
+    return {QStringLiteral("INSERT into `reports` ("),
+            QStringLiteral("`parent`, `type`, `mode`, `idtable`, `modeexec`, `alias`, `name`, "),
+            QStringLiteral("`template`, `parm`, `details`, `Procedures`, `OnActive`, `befor`, `formula`, `after`,"),
+            QStringLiteral("`conditions`, `items`, `items_sum`, `description`,"),
+            QStringLiteral("`dialog1`, `dialog2`, `Interfaces`, `ico`,"),
+            QStringLiteral("`date_ins`, `author`) "),
+            QStringLiteral(" VALUES ("),
+            QStringLiteral(":Parent,:Type,:Mode,:IdTable,:ModeExec"),
+            QStringLiteral(",:Alias"),
+            QStringLiteral(",:Name"),
+            QStringLiteral(",:Temp"),
+            QStringLiteral(",:ParmsL"),
+            QStringLiteral(",:DetailsL"),
+            QStringLiteral(",:SynMemoProcedures"),
+            QStringLiteral(",:SynMemoActive"),
+            QStringLiteral(",:SynMemoRveBefor"),
+            QStringLiteral(",:SynMemoRve"),
+            QStringLiteral(",:SynMemoRveAfter"),
+            QStringLiteral(",:SynMemoRveSel"),
+            QStringLiteral(",:Items"),
+            QStringLiteral(",:Items_sum"),
+            QStringLiteral(",''"),
+            QStringLiteral(",:dialog1"),
+            QStringLiteral(",''"),
+            QStringLiteral(",:Interfaces"),
+            QStringLiteral(",:Ico"),
+            QStringLiteral(",:DateIns"),
+            QStringLiteral(",:Author"),
+            QStringLiteral(" )")};
+}
+
+namespace {
+
+// The parameters both statements share.
+void BindEditedColumns(sql::Query& q, TDMform& dm, const TReportRow& row) {
+    q.BindText(QStringLiteral("Name"), row.Name)
+        .BindText(QStringLiteral("IdTable"), row.IdTable)
+        .BindText(QStringLiteral("Mode"), row.Mode)
+        .BindText(QStringLiteral("ModeExec"), row.ModeExec)
+        .BindText(QStringLiteral("Temp"), row.Template)
+        .BindText(QStringLiteral("ParmsL"), row.Parm)
+        .BindText(QStringLiteral("DetailsL"), row.Details)
+        .BindText(QStringLiteral("SynMemoProcedures"), row.Procedures)
+        .BindText(QStringLiteral("SynMemoActive"), row.OnActive)
+        .BindText(QStringLiteral("SynMemoRveBefor"), row.Befor)
+        .BindText(QStringLiteral("SynMemoRve"), row.Formula)
+        .BindText(QStringLiteral("SynMemoRveAfter"), row.After)
+        .BindText(QStringLiteral("SynMemoRveSel"), row.Conditions)
+        .BindText(QStringLiteral("Items"), row.Items)
+        .BindText(QStringLiteral("Items_sum"), row.ItemsSum)
+        .BindText(QStringLiteral("Interfaces"), InterfacesColumn(row.Interfaces))
+        .Bind(QStringLiteral("Ico"), row.Ico)
+        .Bind(QStringLiteral("Author"), dm.AuthorIdText.toInt());
+}
+
+void ShowReportsError(TDMform& dm, const char* key, const QString& message) {
+    ShowError(nullptr, dm.Shell().GetLangItem(QLatin1String(key)) + QStringLiteral(" \"Reports\"!!!\n\r") + CapError +
+                           QLatin1Char(' ') + message,
+              true);
+}
+
+}  // namespace
+
+bool UpdateReportRow(TDMform& dm, const TReportRow& row) {
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return false;
+    bool ok = true;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        for (const QString& l : UpdateReportRowLines()) q.Add(l);
+        BindEditedColumns(q, dm, row);
+        q.BindText(QStringLiteral("DateUpd"), tdt::ToSqlDateTime(tdt::Now())).Bind(QStringLiteral("Id"), row.Id);
+        q.Exec();
+        c->Commit();
+    } catch (const sql::Error& e) {
+        RollbackQuietly(*c);
+        ShowReportsError(dm, "ErrCorTableEntries", e.Message());
+        ok = false;
+    }
+    dm.MarkChanged(QStringLiteral("reports"), row.Id);
+    return ok;
+}
+
+QString NewReportAlias(TDMform& dm, const QString& name) {
+    QString base = TranslitText(name).left(45);
+    const auto taken = [&](const QString& alias) {
+        auto ds = dm.OpenRead({QStringLiteral("select count(*) as `CountResult` from `reports`"),
+                               QStringLiteral("where lower(`alias`)=:alias")},
+                              {{QStringLiteral("alias"), LowerText(alias)}});
+        return ds->AsInteger(QStringLiteral("CountResult")) > 0;
+    };
+    QString alias = base;
+    for (int n = 1; alias.isEmpty() || taken(alias); ++n) alias = base + QStringLiteral("-%1").arg(n);
+    return alias;
+}
+
+AliasInsert TryInsertReportRow(TDMform& dm, const TReportRow& row, const QString& alias, int& id, QString& error) {
+    id = 0;
+    error.clear();
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return AliasInsert::Failed;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        for (const QString& l : InsertReportRowLines()) q.Add(l);
+        BindEditedColumns(q, dm, row);
+        q.Bind(QStringLiteral("Parent"), row.Parent)
+            .BindText(QStringLiteral("Type"), row.Type)
+            .BindText(QStringLiteral("Alias"), alias)
+            .BindText(QStringLiteral("dialog1"), row.Dialog1)
+            .BindText(QStringLiteral("DateIns"), tdt::ToSqlDateTime(tdt::Now()));
+        q.Exec();
+        // The id is read only after the insert succeeded.
+        id = static_cast<int>(c->LastInsertId());
+        c->Commit();
+        return AliasInsert::Inserted;
+    } catch (const sql::Error& e) {
+        RollbackQuietly(*c);
+        id = 0;
+        error = e.Message();
+        return RetryWithAnotherAlias(e) ? AliasInsert::Taken : AliasInsert::Failed;
+    }
+}
+
+bool InsertReportRow(TDMform& dm, TReportRow& row) {
+    QString error;
+    try {
+        for (int attempt = 0; attempt < kAliasTries; ++attempt) {
+            const QString alias = NewReportAlias(dm, row.Name);
+            int id = 0;
+            const AliasInsert result = TryInsertReportRow(dm, row, alias, id, error);
+            if (result == AliasInsert::Inserted) {
+                row.Id = id;
+                row.Alias = alias;
+                row.Interfaces = InterfacesColumn(row.Interfaces);
+                row.Description.clear();
+                row.Dialog2.clear();
+                dm.MarkChanged(QStringLiteral("reports"), id);
+                return true;
+            }
+            if (result == AliasInsert::Failed) break;
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();  // reading the aliases failed
+    }
+    if (!dm.Conn().Connected()) return false;
+    ShowReportsError(dm, "ErrAddTableEntries", error);
+    return false;
+}
