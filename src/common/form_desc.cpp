@@ -537,3 +537,9 @@ void PrepareFormInfoForSave(TArrObjInfo& items) {
         }
     }
 }
+
+QString FormTextToSave(const QString& stored, const TArrObjInfo& items) {
+    return KeepUnchangedText(
+        stored, items, [](const QString& t, TArrObjInfo& r) { ReadFormInfo(SplitPropLines(t), r); },
+        [](const TArrObjInfo& r) { return JoinPropLines(FormInfoToText(r)); }, SameStoredForm);
+}

@@ -133,3 +133,6 @@ void PrepareFormInfoForSave(TArrObjInfo& items);
 // The values a form description carries are equal (working and compiled fields are not compared).
 bool SameStoredObjInfo(const TObjInfo& a, const TObjInfo& b);
 bool SameStoredForm(const TArrObjInfo& a, const TArrObjInfo& b);
+// The text to store after the designer's save: the stored text itself, byte for byte, when it reads back to
+// the elements being saved; otherwise their description, lines joined by CR LF.
+QString FormTextToSave(const QString& stored, const TArrObjInfo& items);

@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/files_helpers.h"
+#include "common/listview_desc.h"
 #include "common/numbers.h"
 #include "common/proptext.h"
 #include "common/text_helpers.h"
@@ -273,4 +274,19 @@ bool SameStoredItems(const TArrMyInterface& a, const TArrMyInterface& b) {
     for (qsizetype i = 0; i < a.size(); ++i)
         if (!SameStoredItem(a[i], b[i])) return false;
     return true;
+}
+
+QString ItemTextToSave(const QString& stored, const TArrMyInterface& items, ItemDialect dialect) {
+    return KeepUnchangedText(
+        stored, items,
+        [dialect](const QString& t, TArrMyInterface& r) {
+            if (dialect == ItemDialect::MenuSet) {
+                ReadInterfaceList(SplitPropLines(t), r);
+            } else {
+                TArrMyInterface none;
+                ReadListButtons(SplitPropLines(t), r, none);
+            }
+        },
+        [dialect](const TArrMyInterface& r) { return JoinPropLines(InterfaceListToText(r, dialect)); },
+        SameStoredItems);
 }

@@ -115,6 +115,9 @@ TArrMyInterface InterfaceTreeOrder(const TArrMyInterface& items);
 // The values an item text carries are equal (compiled scripts and the standard-button marks are not).
 bool SameStoredItem(const TMyInterface& a, const TMyInterface& b);
 bool SameStoredItems(const TArrMyInterface& a, const TArrMyInterface& b);
+// The item text to store after a designer's save: the stored text itself, byte for byte, when it reads back
+// to the items being saved (in the dialect's reader); otherwise the items' text, lines joined by CR LF.
+QString ItemTextToSave(const QString& stored, const TArrMyInterface& items, ItemDialect dialect);
 
 // Launcher items: lines trimmed; ico, left, angle, fontsize, color and fontcolor are strict numbers (a
 // conversion error ends the reading, the items read so far stay); sizeico and top read 0 when not a number.

@@ -365,13 +365,7 @@ TListFormTexts ListFormTextsToSave(const TListFormTexts& stored, const TArrInfoG
     out.List = KeepUnchangedText(
         stored.List, columns, [](const QString& t, TArrInfoGrid& r) { ReadGridColumns(SplitPropLines(t), r); },
         [](const TArrInfoGrid& r) { return JoinPropLines(GridColumnsToText(r)); }, SameStoredColumns);
-    out.Buttons = KeepUnchangedText(
-        stored.Buttons, buttons,
-        [](const QString& t, TArrMyInterface& r) {
-            TArrMyInterface none;
-            ReadListButtons(SplitPropLines(t), r, none);
-        },
-        [](const TArrMyInterface& r) { return JoinPropLines(ListButtonsToText(r)); }, SameStoredItems);
+    out.Buttons = ItemTextToSave(stored.Buttons, buttons, ItemDialect::ListButtons);
     out.Colors = KeepUnchangedText(
         stored.Colors, colors, [](const QString& t, TArrInfoColors& r) { ReadColorList(SplitPropLines(t), r); },
         [](const TArrInfoColors& r) { return JoinPropLines(ColorListToText(r)); }, SameStoredColors);

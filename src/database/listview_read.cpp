@@ -29,6 +29,14 @@ bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TA
     return result;
 }
 
+void ResolveEnumReferences(TDMform& dm, TArrInfoGrid& columns) {
+    for (TInfoGrid& c : columns) {
+        if (c.Ref.isEmpty() || c.Ref == u"listings" || !dm.IsEnum(c.Ref)) continue;
+        c.IdEnum = c.Ref;
+        c.Ref = QStringLiteral("listings");
+    }
+}
+
 void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask) {
     ReadInfoMask(lines, mask, [&](const QString& alias) { return dm.GetTemplate(alias, QStringLiteral("name")); });
 }

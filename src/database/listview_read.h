@@ -14,5 +14,9 @@ bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TA
                       TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
                       bool forEditing);
 
+// Before the list-view designer writes its columns: a column whose reference is an enumeration table becomes
+// a reference to "listings" with that enumeration's alias.
+void ResolveEnumReferences(TDMform& dm, TArrInfoGrid& columns);
+
 // Reads the template sheets and looks their names up (TDMform::GetTemplate of their `name`).
 void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask);

@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/messages.h"
+#include "common/proptext.h"
 #include "common/report_desc.h"
 #include "common/text_helpers.h"
 #include "platform/tdatetime.h"
@@ -121,6 +122,26 @@ bool InsertWithNewAlias(TDMform& dm, const QString& table, const QString& prefix
 }
 
 // ---- The `reports` row ----
+
+void SetReportTexts(TReportRow& row, const TArrInfoParm& parms, const TInfoMask& mask, const TReportDefine& define,
+                    const TArrInfoColumn& items, const TArrInfoColumn& itemsSum) {
+    const auto columns = [](const QString& stored, const TArrInfoColumn& edited) {
+        return KeepUnchangedText(
+            stored, edited, [](const QString& t, TArrInfoColumn& r) { ReadColumnList(SplitPropLines(t), r); },
+            [](const TArrInfoColumn& r) { return JoinPropLines(ColumnListToText(r)); }, SameStoredReportColumns);
+    };
+    row.Parm = KeepUnchangedText(
+        row.Parm, parms, [](const QString& t, TArrInfoParm& r) { ReadParmList(SplitPropLines(t), r); },
+        [](const TArrInfoParm& r) { return JoinPropLines(ParmListToText(r)); }, SameStoredParms);
+    row.Template = KeepUnchangedText(
+        row.Template, mask, [](const QString& t, TInfoMask& r) { ReadInfoMask(SplitPropLines(t), r, nullptr); },
+        [](const TInfoMask& r) { return InfoMaskToText(r); }, SameStoredMask);
+    row.Details = KeepUnchangedText(
+        row.Details, define, [](const QString& t, TReportDefine& r) { ReadReportDefine(SplitPropLines(t), r); },
+        [](const TReportDefine& r) { return JoinPropLines(ReportDefineToText(r)); }, SameStoredDefine);
+    row.Items = columns(row.Items, items);
+    row.ItemsSum = columns(row.ItemsSum, itemsSum);
+}
 
 bool ReadReportRow(TDMform& dm, const QString& alias, TReportRow& row) {
     row = TReportRow{};

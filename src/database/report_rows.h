@@ -2,6 +2,7 @@
 // report definition editor loads and saves it.
 #pragma once
 
+#include "common/report_desc.h"
 #include "database/dmform.h"
 
 #include <QList>
@@ -65,6 +66,12 @@ struct TReportRow {
     double Date1 = 0;     // the last period the report ran for
     double Date2 = 0;
 };
+
+// The editor's texts into the row: each of `parm`, `template`, `details`, `items` and `items_sum` stays as
+// the row holds it, byte for byte, when it reads back to the edited records; otherwise it becomes their text
+// (lines joined by CR LF).
+void SetReportTexts(TReportRow& row, const TArrInfoParm& parms, const TInfoMask& mask, const TReportDefine& define,
+                    const TArrInfoColumn& items, const TArrInfoColumn& itemsSum);
 
 // Reads the row of that alias. False when there is none, after the message "NotFoundDescReport" with the alias;
 // the row is then left at its defaults. A database error propagates as sql::Error.

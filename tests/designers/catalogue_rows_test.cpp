@@ -3,7 +3,9 @@
 #include "common/command_catalogue.h"
 #include "common/report_desc.h"
 #include "database/command_lists.h"
+#include "common/proptext.h"
 #include "database/dm_fixture.h"
+#include "database/listview_read.h"
 #include "database/report_rows.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,51 @@ TEST_F(CatalogueRows, GeneratedAliasesTakeTheNextNumberFreeAmongTheTablesAliases
     EXPECT_TRUE(alias.isEmpty());
     ASSERT_EQ(rec.Texts().size(), 1);
     EXPECT_TRUE(rec.Texts()[0].contains("\"interface\""));
+}
+
+TEST(ReportTextsToSave, TextsNobodyChangedStayAsStored) {
+    TReportRow row;
+    row.Parm = "name=\"a\",type=\"N\",len=\"5\";";
+    row.Template = "templateitemsheet=\"t1\"";
+    row.Details = "Caption=\"x\", Orient=\"1\";";
+    row.Items = "Name=\"c\",Type=\"C\",Len=\"5\";";
+    row.ItemsSum = "";
+    TArrInfoParm parms;
+    TInfoMask mask;
+    TReportDefine define;
+    TArrInfoColumn items, sums;
+    ReadParmList(SplitPropLines(row.Parm), parms);
+    ReadInfoMask(SplitPropLines(row.Template), mask, nullptr);
+    ReadReportDefine(SplitPropLines(row.Details), define);
+    ReadColumnList(SplitPropLines(row.Items), items);
+    const TReportRow stored = row;
+    SetReportTexts(row, parms, mask, define, items, sums);
+    EXPECT_EQ(row.Parm, stored.Parm);
+    EXPECT_EQ(row.Template, stored.Template);
+    EXPECT_EQ(row.Details, stored.Details);
+    EXPECT_EQ(row.Items, stored.Items);
+    EXPECT_EQ(row.ItemsSum, "");
+
+    parms[0].Len = 8;
+    define.Orient = 0;
+    SetReportTexts(row, parms, mask, define, items, sums);
+    EXPECT_EQ(row.Parm, "Name=\"a\", Type=\"N\", Len=\"8\";");
+    EXPECT_EQ(row.Details, ReportDefineToText(define).join("\r\n"));
+    EXPECT_EQ(row.Template, stored.Template);
+    EXPECT_EQ(row.Items, stored.Items);
+}
+
+TEST_F(CatalogueRows, EnumerationReferencesBecomeListingsBeforeASave) {
+    Sql({"insert into `files` (`type`, `alias`, `name`) values ('list', 'kinds', 'Виды'), ('ref', 'towns', 'Города')"});
+    TArrInfoGrid columns(3);
+    columns[0].Ref = "kinds";
+    columns[1].Ref = "towns";
+    columns[2].Ref = "listings";
+    columns[2].IdEnum = "other";
+    ResolveEnumReferences(dm, columns);
+    EXPECT_EQ(columns[0].Ref, "listings");
+    EXPECT_EQ(columns[0].IdEnum, "kinds");
+    EXPECT_EQ(columns[1].Ref, "towns");
+    EXPECT_EQ(columns[2].IdEnum, "other");
+    EXPECT_TRUE(GridColumnsToText(columns)[0].contains(R"(Ref="listings",IdEnum="kinds")"));
 }

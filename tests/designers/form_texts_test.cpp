@@ -281,3 +281,16 @@ TEST(FormTexts, UnknownKindsAndUnquotableCharactersKeepTheirValues) {
     EXPECT_EQ(back[1].Style, "a,b;c:d");
     EXPECT_EQ(back[1].Hint, "say 'x'");
 }
+
+TEST(FormTexts, AFormNobodyChangedIsWrittenBackByteForByte) {
+    // Not in the designer's form, yet unchanged: stored as it was.
+    const QString stored = "type = Form, top = 1;\r\n  Type=BitBtn,Name=B1, caption=\"Ok\";\r\n<onclick>\r\n x\r\n</onclick>";
+    TArrObjInfo items;
+    ReadFormInfo({"type = Form, top = 1;", "  Type=BitBtn,Name=B1, caption=\"Ok\";", "<onclick>", " x", "</onclick>"},
+                 items);
+    EXPECT_EQ(FormTextToSave(stored, items), stored);
+    items[1].Caption = "OK";
+    const QString saved = FormTextToSave(stored, items);
+    EXPECT_EQ(saved, FormInfoToText(items).join("\r\n"));
+    EXPECT_TRUE(saved.contains("Type=BitBtn, Name=B1,Caption=\"OK\""));
+}
