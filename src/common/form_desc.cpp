@@ -233,6 +233,18 @@ public:
         if (!e_.Field.isEmpty()) Q("Field", e_.Field);
     }
     void ReadOnly() { Yes("ReadOnly", e_.ReadOnly); }
+    // The kind word and the name, the head of every entry.
+    void Kind(const QString& word, const char* nameSep = ",") {
+        Head(word);
+        Bare("Name", e_.Name, nameSep);
+    }
+    // Position, font, hint and colour: the tail of most kinds.
+    void Look() {
+        Position();
+        Font();
+        Hint();
+        Colour();
+    }
 
     // Every stored value not written yet that differs from its default, then ";".
     QString End() {
@@ -279,24 +291,18 @@ QString EntryText(const TObjInfo& e) {
         w.QNum("FontColor", e.FontColor);
         w.Styles();
     } else if (kind == u"LIST") {
-        w.Head(QStringLiteral("List"));
-        w.Bare("Name", e.Name);
+        w.Kind(QStringLiteral("List"));
         w.Q("Hint", e.Hint);
         w.QNum("Image", e.Image);
         w.Q("Caption", e.Caption);
     } else if (kind == u"PANEL") {
-        w.Head(QStringLiteral("Panel"));
-        w.Bare("Name", e.Name);
+        w.Kind(QStringLiteral("Panel"));
         w.Q("Caption", e.Caption);
         w.Bare("Parent", e.Parent);
         w.Num("Align", e.Align);
-        w.Position();
-        w.Font();
-        w.Hint();
-        w.Colour();
+        w.Look();
     } else if (kind == u"CHECKBOX") {
-        w.Head(QStringLiteral("CheckBox"));
-        w.Bare("Name", e.Name, ", ");
+        w.Kind(QStringLiteral("CheckBox"), ", ");
         w.Q("Caption", e.Caption);
         w.Bare("Parent", e.Parent);
         w.Position();
@@ -309,20 +315,15 @@ QString EntryText(const TObjInfo& e) {
         w.Colour();
         w.Yes("OnlyCurrentDateDoc", e.OnlyCurrentDateDoc);
     } else if (kind == u"LABEL" || kind == u"LABELHTML") {
-        w.Head(kind == u"LABEL" ? QStringLiteral("Label") : QStringLiteral("LabelHtml"));
-        w.Bare("Name", e.Name);
+        w.Kind(kind == u"LABEL" ? QStringLiteral("Label") : QStringLiteral("LabelHtml"));
         w.Q("Caption", e.Caption);
         w.Bare("Parent", e.Parent);
-        w.Position();
-        w.Font();
-        w.Hint();
-        w.Colour();
+        w.Look();
         if (kind == u"LABEL" && e.Angle > 0) w.Num("Angle", e.Angle);
     } else if (kind == u"SYSTEMDATE" || kind == u"SYSTEMKEY" || kind == u"CHECKTREE") {
-        w.Head(kind == u"SYSTEMDATE"  ? QStringLiteral("SystemDate")
+        w.Kind(kind == u"SYSTEMDATE"  ? QStringLiteral("SystemDate")
                : kind == u"SYSTEMKEY" ? QStringLiteral("SystemKey")
                                       : QStringLiteral("CheckTree"));
-        w.Bare("Name", e.Name);
         w.Q("Caption", e.Caption);
         w.Bare("Parent", e.Parent);
         w.Q("Style", e.Style);
@@ -331,10 +332,7 @@ QString EntryText(const TObjInfo& e) {
             w.Q("Filter", e.Filter);
             w.Q("Root", e.Root);
         }
-        w.Position();
-        w.Font();
-        w.Hint();
-        w.Colour();
+        w.Look();
         if (kind == u"SYSTEMDATE") {
             w.No("ShowBorder", !e.ShowBorder);
             w.No("ShowTitle", !e.ShowTitle);
@@ -343,8 +341,7 @@ QString EntryText(const TObjInfo& e) {
             w.Yes("OnlyCurrentDateDoc", e.OnlyCurrentDateDoc);
         }
     } else if (kind == u"RADIOGROUP") {
-        w.Head(QStringLiteral("RadioGroup"));
-        w.Bare("Name", e.Name);
+        w.Kind(QStringLiteral("RadioGroup"));
         w.Q("Caption", e.Caption);
         w.Bare("Parent", e.Parent);
         w.Num("Columns", e.Columns);
@@ -355,26 +352,18 @@ QString EntryText(const TObjInfo& e) {
         w.Q("Items", e.Items);
         w.Field();
         w.ReadOnly();
-        w.Position();
-        w.Font();
-        w.Hint();
-        w.Colour();
+        w.Look();
     } else if (kind == u"LISTBOX") {
-        w.Head(QStringLiteral("ListBox"));
-        w.Bare("Name", e.Name);
+        w.Kind(QStringLiteral("ListBox"));
         w.Bare("Parent", e.Parent);
         w.Num("Columns", e.Columns);
         w.Q("Style", e.Style);
         if (!e.Items.isEmpty()) w.Q("Items", e.Items);
         w.Field();
         w.ReadOnly();
-        w.Position();
-        w.Font();
-        w.Hint();
-        w.Colour();
+        w.Look();
     } else if (IsInputKind(kind)) {
-        w.Head(e.Type);
-        w.Bare("Name", e.Name);
+        w.Kind(e.Type);
         w.Bare("Parent", e.Parent);
         w.Field();
         w.Position();
@@ -415,8 +404,7 @@ QString EntryText(const TObjInfo& e) {
         w.Yes("OnlyCurrentDateDoc", e.OnlyCurrentDateDoc);
     } else if (kind == u"RICHVIEW" || kind == u"IMAGE") {
         const bool image = kind == u"IMAGE";
-        w.Head(image ? QStringLiteral("Image") : QStringLiteral("RichView"));
-        w.Bare("Name", e.Name, ", ");
+        w.Kind(image ? QStringLiteral("Image") : QStringLiteral("RichView"), ", ");
         w.Bare("Parent", e.Parent);
         w.Num("Number", e.Number);
         w.Q("IdHiperObj", e.IdHiperObj);
@@ -433,8 +421,7 @@ QString EntryText(const TObjInfo& e) {
             w.Colour();
         }
     } else if (kind == u"BEVEL") {
-        w.Head(QStringLiteral("Bevel"));
-        w.Bare("Name", e.Name, ", ");
+        w.Kind(QStringLiteral("Bevel"), ", ");
         w.Bare("Parent", e.Parent);
         w.Num("Number", e.Number);
         w.Num("Align", e.Align);
@@ -442,8 +429,7 @@ QString EntryText(const TObjInfo& e) {
         w.Position();
         w.Hint();
     } else if (kind == u"LINE") {
-        w.Head(QStringLiteral("Line"));
-        w.Bare("Name", e.Name, ", ");
+        w.Kind(QStringLiteral("Line"), ", ");
         w.Bare("Parent", e.Parent);
         w.Num("Number", e.Number);
         w.Bare("Caption", e.Caption);
@@ -456,8 +442,7 @@ QString EntryText(const TObjInfo& e) {
         w.Position();
         w.Hint();
     } else if (kind == u"BITBTN") {
-        w.Head(QStringLiteral("BitBtn"));
-        w.Bare("Name", e.Name, ", ");
+        w.Kind(QStringLiteral("BitBtn"), ", ");
         w.Q("Caption", e.Caption);
         w.Bare("Parent", e.Parent);
         w.Num("TabOrder", e.TabOrder);
@@ -472,8 +457,7 @@ QString EntryText(const TObjInfo& e) {
         w.Colour();
     } else {
         // A kind the designer does not place: its type word, its name, and what it holds.
-        w.Head(e.Type);
-        w.Bare("Name", e.Name);
+        w.Kind(e.Type);
     }
     return w.End();
 }

@@ -7,6 +7,8 @@
 #include "common/text_helpers.h"
 #include "platform/tdatetime.h"
 
+#include <functional>
+
 namespace {
 
 // Server errors after which a new alias is tried: a duplicate key, or a deadlock between two inserts that
@@ -36,6 +38,32 @@ void RollbackQuietly(sql::Connection& c) {
 
 bool RetryWithAnotherAlias(const sql::Error& e) { return e.Code() == kDuplicateKey || e.Code() == kDeadlock; }
 
+// Runs one insert that Build writes into the query. An insert that changed no row found its alias taken.
+AliasInsert RunAliasInsert(TDMform& dm, const std::function<void(sql::Query&)>& build, int& id, QString& error) {
+    id = 0;
+    error.clear();
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return AliasInsert::Failed;
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        build(q);
+        if (q.Exec() == 0) {
+            RollbackQuietly(*c);
+            return AliasInsert::Taken;
+        }
+        // The id is read only after the insert succeeded.
+        id = static_cast<int>(c->LastInsertId());
+        c->Commit();
+        return AliasInsert::Inserted;
+    } catch (const sql::Error& e) {
+        RollbackQuietly(*c);
+        id = 0;
+        error = e.Message();
+        return RetryWithAnotherAlias(e) ? AliasInsert::Taken : AliasInsert::Failed;
+    }
+}
+
 }  // namespace
 
 int NextAliasNumber(TDMform& dm, const QString& table, const QString& prefix) {
@@ -60,10 +88,6 @@ QString NextFreeAlias(TDMform& dm, const QString& table, const QString& prefix) 
 
 AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString& alias, const TRowValues& values,
                                int& id, QString& error) {
-    id = 0;
-    error.clear();
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) return AliasInsert::Failed;
     QStringList columns{QStringLiteral("`alias`")};
     QStringList params{QStringLiteral(":alias")};
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -71,48 +95,54 @@ AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString&
         params << QStringLiteral(":v%1").arg(i);
     }
     const QString t = TableName(table);
-    try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        q.Add(QStringLiteral("INSERT INTO %1 (%2)").arg(t, columns.join(QStringLiteral(", "))))
-            .Add(QStringLiteral("SELECT %1 FROM DUAL").arg(params.join(QStringLiteral(", "))))
-            .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)").arg(t));
-        q.BindText(QStringLiteral("alias"), alias).BindText(QStringLiteral("lower"), LowerText(alias));
-        for (qsizetype i = 0; i < values.size(); ++i) q.Bind(QStringLiteral("v%1").arg(i), values[i].second);
-        if (q.Exec() == 0) {
-            RollbackQuietly(*c);
-            return AliasInsert::Taken;
-        }
-        // The id is read only after the insert succeeded.
-        id = static_cast<int>(c->LastInsertId());
-        c->Commit();
-        return AliasInsert::Inserted;
-    } catch (const sql::Error& e) {
-        RollbackQuietly(*c);
-        id = 0;
-        error = e.Message();
-        return RetryWithAnotherAlias(e) ? AliasInsert::Taken : AliasInsert::Failed;
-    }
+    return RunAliasInsert(
+        dm,
+        [&](sql::Query& q) {
+            q.Add(QStringLiteral("INSERT INTO %1 (%2)").arg(t, columns.join(QStringLiteral(", "))))
+                .Add(QStringLiteral("SELECT %1 FROM DUAL").arg(params.join(QStringLiteral(", "))))
+                .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)").arg(t));
+            q.BindText(QStringLiteral("alias"), alias).BindText(QStringLiteral("lower"), LowerText(alias));
+            for (qsizetype i = 0; i < values.size(); ++i) q.Bind(QStringLiteral("v%1").arg(i), values[i].second);
+        },
+        id, error);
 }
 
-bool InsertWithNewAlias(TDMform& dm, const QString& table, const QString& prefix, const TRowValues& values,
-                        const QString& errorKey, QString& alias, int& id) {
-    alias.clear();
-    id = 0;
-    QString error;
+namespace {
+
+// Tries aliases until an insert goes through: each candidate from nextAlias, inserted by tryInsert. False when
+// an insert failed for another reason or no candidate was free in kAliasTries tries, error then holding the
+// server's message.
+bool InsertUnderFreeAlias(const std::function<QString()>& nextAlias,
+                          const std::function<AliasInsert(const QString&, QString&)>& tryInsert, QString& alias,
+                          QString& error) {
     try {
         for (int attempt = 0; attempt < kAliasTries; ++attempt) {
-            const QString candidate = NextFreeAlias(dm, table, prefix);
-            const AliasInsert result = TryInsertWithAlias(dm, table, candidate, values, id, error);
+            const QString candidate = nextAlias();
+            const AliasInsert result = tryInsert(candidate, error);
             if (result == AliasInsert::Inserted) {
                 alias = candidate;
-                dm.MarkChanged(LowerText(table), id);
                 return true;
             }
             if (result == AliasInsert::Failed) break;
         }
     } catch (const sql::Error& e) {
         error = e.Message();  // reading the aliases failed
+    }
+    return false;
+}
+
+}  // namespace
+
+bool InsertWithNewAlias(TDMform& dm, const QString& table, const QString& prefix, const TRowValues& values,
+                        const QString& errorKey, QString& alias, int& id) {
+    alias.clear();
+    id = 0;
+    QString error;
+    if (InsertUnderFreeAlias([&] { return NextFreeAlias(dm, table, prefix); },
+                             [&](const QString& a, QString& e) { return TryInsertWithAlias(dm, table, a, values, id, e); },
+                             alias, error)) {
+        dm.MarkChanged(LowerText(table), id);
+        return true;
     }
     if (!dm.Conn().Connected()) return false;  // the connection has said why
     ShowError(nullptr, dm.Shell().GetLangItem(errorKey) + QStringLiteral(" \"") + table + QStringLiteral("\"!!!\n\r") +
@@ -296,53 +326,33 @@ QString NewReportAlias(TDMform& dm, const QString& name) {
 }
 
 AliasInsert TryInsertReportRow(TDMform& dm, const TReportRow& row, const QString& alias, int& id, QString& error) {
-    id = 0;
-    error.clear();
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) return AliasInsert::Failed;
-    try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        for (const QString& l : InsertReportRowLines()) q.Add(l);
-        BindEditedColumns(q, dm, row);
-        q.Bind(QStringLiteral("Parent"), row.Parent)
-            .BindText(QStringLiteral("Type"), row.Type)
-            .BindText(QStringLiteral("Alias"), alias)
-            .BindText(QStringLiteral("dialog1"), row.Dialog1)
-            .BindText(QStringLiteral("DateIns"), tdt::ToSqlDateTime(tdt::Now()));
-        q.Exec();
-        // The id is read only after the insert succeeded.
-        id = static_cast<int>(c->LastInsertId());
-        c->Commit();
-        return AliasInsert::Inserted;
-    } catch (const sql::Error& e) {
-        RollbackQuietly(*c);
-        id = 0;
-        error = e.Message();
-        return RetryWithAnotherAlias(e) ? AliasInsert::Taken : AliasInsert::Failed;
-    }
+    return RunAliasInsert(
+        dm,
+        [&](sql::Query& q) {
+            for (const QString& l : InsertReportRowLines()) q.Add(l);
+            BindEditedColumns(q, dm, row);
+            q.Bind(QStringLiteral("Parent"), row.Parent)
+                .BindText(QStringLiteral("Type"), row.Type)
+                .BindText(QStringLiteral("Alias"), alias)
+                .BindText(QStringLiteral("dialog1"), row.Dialog1)
+                .BindText(QStringLiteral("DateIns"), tdt::ToSqlDateTime(tdt::Now()));
+        },
+        id, error);
 }
 
 bool InsertReportRow(TDMform& dm, TReportRow& row) {
-    QString error;
-    try {
-        for (int attempt = 0; attempt < kAliasTries; ++attempt) {
-            const QString alias = NewReportAlias(dm, row.Name);
-            int id = 0;
-            const AliasInsert result = TryInsertReportRow(dm, row, alias, id, error);
-            if (result == AliasInsert::Inserted) {
-                row.Id = id;
-                row.Alias = alias;
-                row.Interfaces = InterfacesColumn(row.Interfaces);
-                row.Description.clear();
-                row.Dialog2.clear();
-                dm.MarkChanged(QStringLiteral("reports"), id);
-                return true;
-            }
-            if (result == AliasInsert::Failed) break;
-        }
-    } catch (const sql::Error& e) {
-        error = e.Message();  // reading the aliases failed
+    QString alias, error;
+    int id = 0;
+    if (InsertUnderFreeAlias([&] { return NewReportAlias(dm, row.Name); },
+                             [&](const QString& a, QString& e) { return TryInsertReportRow(dm, row, a, id, e); },
+                             alias, error)) {
+        row.Id = id;
+        row.Alias = alias;
+        row.Interfaces = InterfacesColumn(row.Interfaces);
+        row.Description.clear();
+        row.Dialog2.clear();
+        dm.MarkChanged(QStringLiteral("reports"), id);
+        return true;
     }
     if (!dm.Conn().Connected()) return false;
     ShowReportsError(dm, "ErrAddTableEntries", error);

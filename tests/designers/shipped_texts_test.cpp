@@ -21,73 +21,30 @@ namespace {
 
 using Rewrite = std::function<QStringList(const QStringList&)>;
 
-QStringList MenuSet(const QStringList& lines) {
-    TArrMyInterface items;
-    ReadInterfaceList(lines, items);
+// Reads a text into its records with Read and writes them with Write.
+template <class R, class Read, class Write>
+Rewrite Via(Read read, Write write) {
+    return [=](const QStringList& lines) {
+        R records{};
+        read(lines, records);
+        return write(records);
+    };
+}
+
+// The designers save item texts in their tree order.
+QStringList MenuSet(const TArrMyInterface& items) {
     return InterfaceListToText(InterfaceTreeOrder(items), ItemDialect::MenuSet);
 }
-
-QStringList Buttons(const QStringList& lines) {
-    TArrMyInterface items, none;
+QStringList Buttons(const TArrMyInterface& items) { return ListButtonsToText(InterfaceTreeOrder(items)); }
+void ReadButtons(const QStringList& lines, TArrMyInterface& items) {
+    TArrMyInterface none;
     ReadListButtons(lines, items, none);
-    return ListButtonsToText(InterfaceTreeOrder(items));
 }
-
-QStringList Columns(const QStringList& lines) {
-    TArrInfoGrid r;
-    ReadGridColumns(lines, r);
-    return GridColumnsToText(r);
-}
-
-QStringList Colours(const QStringList& lines) {
-    TArrInfoColors r;
-    ReadColorList(lines, r);
-    return ColorListToText(r);
-}
-
-QStringList Sort(const QStringList& lines) {
-    TArrSort r;
-    ReadSortList(lines, r);
-    return SortListToText(r);
-}
-
-QStringList Props(const QStringList& lines) {
-    TGridProps r;
-    ReadGridProps(lines.join(QString()), r);
-    return {GridPropsToText(r)};
-}
-
+QStringList OneLine(const QString& line) { return line.isEmpty() ? QStringList() : QStringList{line}; }
 // The form designer's save: its own changes, then the writer.
-QStringList Form(const QStringList& lines) {
-    TArrObjInfo r;
-    ReadFormInfo(lines, r);
-    PrepareFormInfoForSave(r);
-    return FormInfoToText(r);
-}
-
-QStringList Parms(const QStringList& lines) {
-    TArrInfoParm r;
-    ReadParmList(lines, r);
-    return ParmListToText(r);
-}
-
-QStringList Template(const QStringList& lines) {
-    TInfoMask r;
-    ReadInfoMask(lines, r, nullptr);
-    const QString line = InfoMaskToText(r);
-    return line.isEmpty() ? QStringList() : QStringList{line};
-}
-
-QStringList Header(const QStringList& lines) {
-    TReportDefine r;
-    ReadReportDefine(lines, r);
-    return ReportDefineToText(r);
-}
-
-QStringList ReportColumns(const QStringList& lines) {
-    TArrInfoColumn r;
-    ReadColumnList(lines, r);
-    return ColumnListToText(r);
+QStringList Form(TArrObjInfo items) {
+    PrepareFormInfoForSave(items);
+    return FormInfoToText(items);
 }
 
 struct TextColumn {
@@ -98,11 +55,24 @@ struct TextColumn {
 
 const std::vector<TextColumn>& MetadataTexts() {
     static const std::vector<TextColumn> texts = {
-        {"interface", "menu", MenuSet},  {"interface", "panel", MenuSet}, {"forml", "list", Columns},
-        {"forml", "buttons", Buttons},   {"forml", "colors", Colours},    {"forml", "sort", Sort},
-        {"forml", "properties", Props},  {"forme", "forms", Form},        {"reports", "parm", Parms},
-        {"reports", "template", Template}, {"reports", "details", Header}, {"reports", "items", ReportColumns},
-        {"reports", "items_sum", ReportColumns}, {"reports", "dialog1", Form}};
+        {"interface", "menu", Via<TArrMyInterface>(ReadInterfaceList, MenuSet)},
+        {"interface", "panel", Via<TArrMyInterface>(ReadInterfaceList, MenuSet)},
+        {"forml", "list", Via<TArrInfoGrid>(ReadGridColumns, GridColumnsToText)},
+        {"forml", "buttons", Via<TArrMyInterface>(ReadButtons, Buttons)},
+        {"forml", "colors", Via<TArrInfoColors>(ReadColorList, ColorListToText)},
+        {"forml", "sort", Via<TArrSort>(ReadSortList, SortListToText)},
+        {"forml", "properties",
+         Via<TGridProps>([](const QStringList& l, TGridProps& r) { ReadGridProps(l.join(QString()), r); },
+                         [](const TGridProps& r) { return OneLine(GridPropsToText(r)); })},
+        {"forme", "forms", Via<TArrObjInfo>(ReadFormInfo, Form)},
+        {"reports", "parm", Via<TArrInfoParm>(ReadParmList, ParmListToText)},
+        {"reports", "template",
+         Via<TInfoMask>([](const QStringList& l, TInfoMask& r) { ReadInfoMask(l, r, nullptr); },
+                        [](const TInfoMask& r) { return OneLine(InfoMaskToText(r)); })},
+        {"reports", "details", Via<TReportDefine>(ReadReportDefine, ReportDefineToText)},
+        {"reports", "items", Via<TArrInfoColumn>(ReadColumnList, ColumnListToText)},
+        {"reports", "items_sum", Via<TArrInfoColumn>(ReadColumnList, ColumnListToText)},
+        {"reports", "dialog1", Via<TArrObjInfo>(ReadFormInfo, Form)}};
     return texts;
 }
 
