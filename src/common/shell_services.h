@@ -54,6 +54,7 @@ public:
     QString CurrentAccountCode;
     QString CurrentAccountHolder;  // the name of the current account's holder
     int CurrentHouseId = 0;       // the house (`addres`) of the current account
+    qint64 CurrentAccountId = 0;  // the `id` of the current account (0: none)
     double VatPercent = 0;
     double PenaltyPercent = 0;
     int FirstChargedService = 0;

@@ -255,6 +255,8 @@ public:
     };
     static void InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op);
     bool InsertJurOp(const TJurOp& op);
+    // The same row inside the caller's transaction: written without a commit; a failure raises sql::Error.
+    void WriteJurOp(const TJurOp& op);
     bool CreateTableJurOp();
     static QStringList CreateTableJurOpLines();
 
@@ -570,6 +572,7 @@ public:
     bool Changed = false;
     QString ChangedTable;
     int ChangedId = 0;
+    QString ChangedIdText;  // the changed row's id as text, for keys that are not numbers (empty: none)
     QString ChangedAction;
     bool ViewChanged = false;
     QString ChangedView;

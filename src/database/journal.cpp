@@ -12,18 +12,17 @@ void TDMform::InitJurOp(int func, const QString& table, int idOwner, const QStri
     op.Comment.clear();
 }
 
-bool TDMform::InsertJurOp(const TJurOp& op) {
-    if (!JournalOn) return true;
-    sql::Connection* c = ConnectionOk();
-    if (!c) return false;
+namespace {
+
+// The INSERT of one journal row with its values bound.
+void PrepareJurOp(sql::Query& q, const TDMform::TJurOp& op, int author) {
     QStringList lines{QStringLiteral("insert into `jurop` ("), QStringLiteral("`func`, `date_month`, `table`, `idowner`,")};
     if (!op.Info.isEmpty()) lines << QStringLiteral("`info`, ");
     if (!op.Comment.isEmpty()) lines << QStringLiteral("`comment`, ");
     lines << QStringLiteral("`date_ins`, `author`) values (") << QStringLiteral(":func,:date_month,:table,:idowner,");
     if (!op.Info.isEmpty()) lines << QStringLiteral(":info, ");
     if (!op.Comment.isEmpty()) lines << QStringLiteral(":comment, ");
-    lines << QStringLiteral("\"%1\",%2)").arg(tdt::ToSqlDateTime(tdt::Now())).arg(AuthorIdText.toInt());
-    sql::Query q(*c);
+    lines << QStringLiteral("\"%1\",%2)").arg(tdt::ToSqlDateTime(tdt::Now())).arg(author);
     for (const QString& l : lines) q.Add(l);
     q.Bind(QStringLiteral("func"), op.Func)
         .Bind(QStringLiteral("date_month"), FormatWorkDate(QStringLiteral("yyyymm")))
@@ -31,6 +30,16 @@ bool TDMform::InsertJurOp(const TJurOp& op) {
         .Bind(QStringLiteral("idowner"), op.IdOwner);
     if (!op.Info.isEmpty()) q.Bind(QStringLiteral("info"), op.Info);
     if (!op.Comment.isEmpty()) q.Bind(QStringLiteral("comment"), op.Comment);
+}
+
+}  // namespace
+
+bool TDMform::InsertJurOp(const TJurOp& op) {
+    if (!JournalOn) return true;
+    sql::Connection* c = ConnectionOk();
+    if (!c) return false;
+    sql::Query q(*c);
+    PrepareJurOp(q, op, AuthorIdText.toInt());
     // The journal row has a transaction of its own: a failed write never undoes the journalled operation.
     try {
         c->SetAutoCommit(false);
@@ -45,6 +54,13 @@ bool TDMform::InsertJurOp(const TJurOp& op) {
         ShowError(nullptr, e.Message(), true);
         return false;
     }
+}
+
+void TDMform::WriteJurOp(const TJurOp& op) {
+    if (!JournalOn) return;
+    sql::Query q(Conn());
+    PrepareJurOp(q, op, AuthorIdText.toInt());
+    q.Exec();
 }
 
 QStringList TDMform::CreateTableJurOpLines() {
