@@ -805,6 +805,15 @@ def global_rows(cfg, houses):
     return "".join(out)
 
 
+def closed_accounts(cfg):
+    """A few accounts closed on the first day of the working month (a flat joined to its neighbour, a house pulled
+    down): the lists show them apart and the working month charges them nothing. Written after the accounts."""
+    months = Months(cfg.working)
+    return ("START TRANSACTION;\n"
+            "UPDATE `accounts` SET `close_is`=1, `close_date`='%s' WHERE `id` %% 67 = 0;\n"
+            "COMMIT;\n" % months.date_text(HISTORY, 1))
+
+
 # ---------------------------------------------------------------------------------------------------- main
 
 
@@ -858,6 +867,7 @@ def main(argv=None):
         else:
             for task in tasks:
                 out.write(generate_chunk(task))
+        out.write(closed_accounts(cfg))
         out.write("SET SESSION unique_checks=1;\n")
     finally:
         if out is not sys.stdout:
