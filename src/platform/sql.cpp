@@ -529,6 +529,21 @@ void Dataset::RemoveRow(int row) {
     if (n == 0) eof_ = bof_ = true;
 }
 
+void Dataset::ReorderRows(const std::vector<int>& order) {
+    std::vector<bool> seen(rows_.size(), false);
+    for (int from : order) {
+        if (from < 0 || static_cast<size_t>(from) >= seen.size() || seen[static_cast<size_t>(from)] ||
+            order.size() != rows_.size())
+            throw std::invalid_argument("Dataset::ReorderRows: not a permutation");
+        seen[static_cast<size_t>(from)] = true;
+    }
+    std::vector<std::vector<std::optional<QByteArray>>> moved;
+    moved.reserve(rows_.size());
+    for (int from : order) moved.push_back(std::move(rows_.at(static_cast<size_t>(from))));
+    rows_ = std::move(moved);
+    First();
+}
+
 void Dataset::Reset(Dataset&& other) {
     fields_ = std::move(other.fields_);
     fieldIndexes_.clear();

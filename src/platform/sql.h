@@ -180,6 +180,9 @@ public:
     // to the new last one at the end.
     void RemoveRow(int row);
 
+    // Puts the rows in a new order: row i becomes the row that stood at order[i] (order is a permutation of the
+    // row numbers). The cursor goes to the first row.
+    void ReorderRows(const std::vector<int>& order);
     // Replaces the rows with those of a fresh result (used by Query::Refresh).
     void Reset(Dataset&& other);
     // Replaces the rows keeping the fields (the rows have the same columns) and moves to the first.
