@@ -1,0 +1,151 @@
+// The list window (TFormListOne): the rows of any table described in the metadata, in a grid built from a list
+// view, with the view's toolbar of buttons and menus, the find panel, the folder tree and toolbar of tables with
+// folders, and the row count and request time below. Standard buttons act on the current row (new, copy, edit,
+// delete, find, filter, report, date, view, select); every other button runs its command through the command
+// runner. As a picker it hands the chosen row back to the window that opened it.
+//
+// Windows it opens through the window factory (an unregistered one says it is not available in this version):
+//   "editor"           the record editor. Args "Execute" (TExecute), "Id", "Mode"; the data module's hand-over
+//                      values are written first.
+//   "tariffeditor"     args "CallerName", "Id", "Execute" (its Access the rights), "Mode".
+//   "serviceeditor"    args "Id", "Mode".
+//   "listfilter"       args "Execute".
+//   "reestr"           the register builder: "Table", "View", "Where", "KeyField", "OwnerId", "PeriodFrom",
+//                      "PeriodTo".
+//   "listviewdesigner" args "Table", "View", "Mode" ("l"), "Caller" ("List"), "Id".
+//   "addfolder"        args "Table", "Folder", "Id", "Mode" ("n" new folder, "k" edit the folder), "HasCode".
+//   "movefolder"       args "Table", "Id", "SelectId".
+//   "findhome"         the address finder: "Text", "Caller" (this window's name).
+//   "command"          a button or menu item that is no standard command: "Item" (TMyInterface), "Menu" (bool).
+#pragma once
+
+#include "shell/work_window.h"
+#include "windows/list_data.h"
+
+#include <QMap>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QSplitter;
+class TDMform;
+
+// A window that takes a row picked in a list into one of its elements (the record editor).
+class TPickedValueTaker {
+public:
+    virtual ~TPickedValueTaker() = default;
+    // Element (1-based index) gets the row id; Edit shows the element's new text.
+    virtual void TakePickedValue(int element, qint64 id, QLineEdit* edit) = 0;
+};
+
+class TFormListOne : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormListOne(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormListOne() override;
+
+    // Opens the list of the command's table and view. LocateValue/LocateField: the row to show first; Where: an
+    // extra condition (the list filter's); CallerName and CallerEdit: the picker's caller. False when the table
+    // or its view is missing: the window then stays without rows.
+    bool Execute(const TExecute& exec, const QString& locateValue = {}, const QString& where = {},
+                 const QString& callerName = {}, const QString& locateField = {}, QLineEdit* callerEdit = nullptr);
+
+    TListData& Data() { return data_; }
+    bool MatchesList(const QString& table, const QString& account, const QString& view) const override;
+    void OnActivate() override;
+    void OnDeactivate();
+
+    // ---- commands (buttons, context menu, keys)
+    void EditClick(const QString& mode, int buttonIndex);
+    void DeleteClick();
+    void ShowFind();
+    void FindText();
+    void FilterClick();
+    void ReportClick();
+    void DatesClick();
+    void ViewClick();
+    void SelectClick();
+    void FolderAddClick();
+    void EditFolder();
+    void MoveToFolder();
+    // Enter or a double click on the current row.
+    void OpenCurrentRow();
+    void SetButtonStates();
+    // The standard button of that name (lower case), or null.
+    QToolButton* StdButton(const QString& name) const { return std_.value(name); }
+    int ButtonIndex(const QString& name) const;
+
+    // The period dialog the date command asks (the real dialog unless a test puts another here).
+    static inline std::function<bool(QString& from, QString& to, QString& format, const QString& info,
+                                     bool allowDays)>
+        PeriodDialog;
+    // The icon of an image number of the main window's list (none: the buttons show their captions).
+    static inline std::function<QIcon(int image)> IconProvider;
+
+    // ---- controls
+    QToolBar* PanelList;
+    QWidget* PanelFind = nullptr;
+    QLabel* LabelFind = nullptr;
+    QLineEdit* EditFind = nullptr;
+    QToolBar* RzToolbarLevels;
+    QToolButton* SbFolderAdd;
+    QToolButton* SbFolderMove;
+    QToolButton* SbFolderBack;
+    QToolButton* SbFolderIs;
+    QSplitter* Splitter;
+    QWidget* RzSizePanelInfo;
+    QTreeWidget* RzTreeViewInfo;
+    QTableView* RxDBGrid1;
+    QLabel* RzFieldStatus1;
+    QLabel* RzFieldStatus2;
+    QLabel* RzGlyphStatusFilter;
+    QMenu* PopupMenuContext;
+    QMenu* RxMenuKey = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildButtons();
+    QToolButton* CreateButton(QToolBar* bar, const TMyInterface& item, int index);
+    void BuildKeyMenu();
+    void BuildContextMenu();
+    void BuildFolderTree();
+    void LoadFolderChildren(QTreeWidgetItem* node);
+    void ApplyGridProps();
+    void SystemButtonClick(int index);
+    void CommandClick(int index, bool fromMenu);
+    void AfterRowsChanged();
+    void SyncGridToData();
+    void ShowCounts();
+    void SetCaptionText(const QString& caption);
+    bool HandleKey(QWidget* target, QKeyEvent* event);
+    int BalloonX() const;
+    int BalloonY() const;
+    QString Lang(const QString& key) const;
+
+    struct THotKey {
+        QString Kind;  // "button" or "menu"
+        QObject* Target = nullptr;
+        QKeySequence Keys;
+    };
+
+    TDMform& dm_;
+    TListData data_;
+    QPointer<QLineEdit> callerEdit_;
+    QMap<QString, QToolButton*> std_;
+    QList<THotKey> hotKeys_;
+    bool syncing_ = false;
+    bool opened_ = false;
+};
+
+// Registers the list window under "list" (args "Execute" (TExecute), and for pickers or filtered lists
+// "LocateValue", "Where", "CallerName", "LocateField", "CallerEdit" (a QLineEdit as QObject*)).
+void RegisterListWindows(TDMform& dm);
