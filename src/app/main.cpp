@@ -30,6 +30,7 @@
 #include "shell/window_factory.h"
 #include "shell/window_services.h"
 #include "windows/calc_window.h"
+#include "windows/list_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     RegisterCalculatorWindows(dm);
     RegisterReportWindows(Windows());
     RegisterStreetWindows(dm);
+    RegisterListWindows(dm);
     RegisterSettingsWindows(form, dm);
     RegisterShellWindows(form, dm);
 

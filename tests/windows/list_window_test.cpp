@@ -613,3 +613,33 @@ TEST_F(ListTest, RowsSortedInMemoryStandAsTheServerOrdersThem) {
     EXPECT_FALSE(SortRowsLikeServer(*rows, {"cast(t as unsigned)"}, {false}));
     EXPECT_EQ(rows->AsStringAt(0, 0), "1");
 }
+
+TEST_F(ListTest, TheDateCommandAsksForAPeriodAndNamesItInTheCaption) {
+    TFormListOne* w = Window(Exec("pay"));
+    ASSERT_NE(w->StdButton("date"), nullptr);
+    struct Asked {
+        QString From, To, Format;
+        bool Days = false;
+    } asked;
+    bool answer = false;
+    TFormListOne::PeriodDialog = [&](QString& from, QString& to, QString& format, const QString&, bool days) {
+        asked = {from, to, format, days};
+        from = "20240301";
+        to = "20240310";
+        return answer;
+    };
+    w->StdButton("date")->click();  // cancelled: nothing changes
+    EXPECT_EQ(asked.From + "-" + asked.To, "202403-202403");
+    EXPECT_EQ(asked.Format, "00");
+    EXPECT_TRUE(asked.Days);  // the payments' date mode offers days
+    EXPECT_EQ(w->windowTitle(), "Оплата март 2024 года");
+    EXPECT_EQ(w->Data().RowCount(), 3);
+
+    answer = true;
+    w->StdButton("date")->click();
+    EXPECT_EQ(w->windowTitle(), "Оплата 1 марта - 10 марта 2024 года");
+    EXPECT_EQ(w->Data().RowCount(), 2);
+    EXPECT_EQ(w->Data().CurrentId(), 3);  // a document list stands on its newest row
+    EXPECT_TRUE(w->RzFieldStatus1->text().endsWith(": 2"));
+    TFormListOne::PeriodDialog = nullptr;
+}
