@@ -11,6 +11,7 @@
 #include "shell/tab_strip.h"
 #include "shell/window_factory.h"
 #include "windows/period_dialog.h"
+#include "windows/window_lookup.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -668,11 +669,20 @@ void TFormListOne::FindText() {
     if (sort < 0) return;
     const TListColumn& column = data_.Query().Columns[sort];
     if (data_.Table == u"accounts" && column.ViewName == u"addres") {
-        Windows().Open(QStringLiteral("findhome"), {{QStringLiteral("Text"), EditFind->text()},
-                                                    {QStringLiteral("Caller"), objectName()}});
+        OpenAddressFinder(EditFind->text());
         return;
     }
     if (data_.LocatePartial(sort, SearchTextFor(column, EditFind->text()))) AfterRowsChanged();
+}
+
+void TFormListOne::OpenAddressFinder(const QString& street) {
+    // Below the find panel (below the toolbar while the panel is hidden).
+    QWidget* anchor = PanelFind && PanelFind->isVisible() ? PanelFind : static_cast<QWidget*>(PanelList);
+    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    Windows().Open(QStringLiteral("findhome"), {{QStringLiteral("Street"), street},
+                                                {QStringLiteral("Left"), at.x()},
+                                                {QStringLiteral("Top"), at.y()},
+                                                {QStringLiteral("Owner"), QVariant::fromValue<QWidget*>(this)}});
 }
 
 void TFormListOne::FilterClick() {
@@ -713,16 +723,14 @@ void TFormListOne::ViewClick() {
 void TFormListOne::SelectClick() {
     if (data_.CallerName.isEmpty() || data_.CurrentRow() < 0) return;
     const qint64 id = data_.CurrentId();
-    const QString wanted = data_.CallerName.toUpper();
-    for (QWidget* w : QApplication::allWidgets()) {
-        auto* caller = qobject_cast<TWorkWindow*>(w);
-        if (!caller || caller == this || caller->objectName().toUpper() != wanted) continue;
+    TWorkWindow* caller = FindWorkWindow(data_.CallerName);
+    if (caller && caller != this) {
         if (data_.LocateField == u"#") {
             const int element = callerEdit_ ? callerEdit_->property("Tag").toInt() : 0;
             if (auto* taker = dynamic_cast<TPickedValueTaker*>(caller); taker && element != 0)
                 taker->TakePickedValue(element, id, callerEdit_);
         } else if (callerEdit_) {
-            caller->show();
+            ShowWorkWindow(caller);
             QString field = data_.LocateField;
             if (field.isEmpty()) field = data_.Table == u"accounts" ? QStringLiteral("code") : QStringLiteral("id");
             callerEdit_->setText(data_.CurrentValue(field));
@@ -733,19 +741,15 @@ void TFormListOne::SelectClick() {
     CloseWindow();
 }
 
-void TFormListOne::FolderAddClick() {
-    Windows().Open(QStringLiteral("addfolder"), {{QStringLiteral("Table"), data_.Table},
-                                                 {QStringLiteral("Folder"), data_.Folder},
-                                                 {QStringLiteral("Id"), data_.CurrentId()},
-                                                 {QStringLiteral("Mode"), QStringLiteral("n")},
-                                                 {QStringLiteral("HasCode"), true}});
-}
+void TFormListOne::FolderAddClick() { OpenFolderDialog(QStringLiteral("n")); }
 
-void TFormListOne::EditFolder() {
+void TFormListOne::EditFolder() { OpenFolderDialog(QStringLiteral("k")); }
+
+void TFormListOne::OpenFolderDialog(const QString& mode) {
     Windows().Open(QStringLiteral("addfolder"), {{QStringLiteral("Table"), data_.Table},
                                                  {QStringLiteral("Folder"), data_.Folder},
                                                  {QStringLiteral("Id"), data_.CurrentId()},
-                                                 {QStringLiteral("Mode"), QStringLiteral("k")},
+                                                 {QStringLiteral("Mode"), mode},
                                                  {QStringLiteral("HasCode"), true}});
 }
 
@@ -838,9 +842,7 @@ bool TFormListOne::HandleKey(QWidget* target, QKeyEvent* event) {
         const TListData::SearchOutcome found = data_.SearchKey(event->text()[0], data_.Clock());
         if (EditFind) EditFind->setText(data_.SearchBuffer.toUpper());
         if (found == TListData::SearchOutcome::Found) AfterRowsChanged();
-        if (found == TListData::SearchOutcome::AddressFinder)
-            Windows().Open(QStringLiteral("findhome"), {{QStringLiteral("Text"), data_.SearchBuffer},
-                                                        {QStringLiteral("Caller"), objectName()}});
+        if (found == TListData::SearchOutcome::AddressFinder) OpenAddressFinder(data_.SearchBuffer);
         return true;
     }
     if (key != Qt::Key_Escape && key != Qt::Key_F1) {

@@ -15,7 +15,8 @@
 //   "listviewdesigner" args "Table", "View", "Mode" ("l"), "Caller" ("List"), "Id".
 //   "addfolder"        args "Table", "Folder", "Id", "Mode" ("n" new folder, "k" edit the folder), "HasCode".
 //   "movefolder"       args "Table", "Id", "SelectId".
-//   "findhome"         the address finder: "Text", "Caller" (this window's name).
+//   "findhome"         the address finder: "Street" (the typed text), "Left", "Top" (a screen point below the
+//                      find panel), "Owner" (this window).
 //   "command"          a button or menu item that is no standard command: "Item" (TMyInterface), "Menu" (bool).
 #pragma once
 
@@ -120,6 +121,9 @@ private:
     void BuildFolderTree();
     void LoadFolderChildren(QTreeWidgetItem* node);
     void ApplyGridProps();
+    void OpenAddressFinder(const QString& street);
+    // The folder dialog: a new folder ("n") or the current folder row ("k").
+    void OpenFolderDialog(const QString& mode);
     void SystemButtonClick(int index);
     void CommandClick(int index, bool fromMenu);
     void AfterRowsChanged();

@@ -1,13 +1,10 @@
 #include "windows/period_model.h"
 
+#include "common/convert_error.h"
 #include "common/dates.h"
 #include "platform/tdatetime.h"
 
 namespace {
-
-QString PeriodText(int year, int month) {
-    return QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
-}
 
 int Digits(const QString& text, int from, int count) { return text.mid(from, count).toInt(); }
 
@@ -26,20 +23,15 @@ bool DayDate(const QString& text, double& date) {
 
 }  // namespace
 
-QString MonthListName(int month) {
-    const QString name = MonthName(month, false);
-    return name.left(1).toUpper() + name.mid(1);
-}
-
 void TPeriodModel::Open(const QString& date1, const QString& date2, const QString& format, const QString& info,
                         bool allowDays) {
     format_ = format;
     info_ = info;
     allowDays_ = allowDays;
-    year1_ = Digits(date1, 0, 4);
-    month1_ = qBound(1, Digits(date1, 4, 2), 12);
-    year2_ = Digits(date2, 0, 4);
-    month2_ = qBound(1, Digits(date2, 4, 2), 12);
+    months_.Year1 = Digits(date1, 0, 4);
+    months_.Month1 = qBound(1, Digits(date1, 4, 2), 12);
+    months_.Year2 = Digits(date2, 0, 4);
+    months_.Month2 = qBound(1, Digits(date2, 4, 2), 12);
     dayTab_ = date1.size() == 8;
     if (dayTab_) {
         day1_ = DayTextOf(date1);
@@ -52,49 +44,37 @@ void TPeriodModel::Open(const QString& date1, const QString& date2, const QStrin
     UpdateMonthCaption();
 }
 
-QString TPeriodModel::Period1() const { return PeriodText(year1_, month1_); }
-QString TPeriodModel::Period2() const { return PeriodText(year2_, month2_); }
+QString TPeriodModel::Period1() const { return months_.StartPeriod(); }
+QString TPeriodModel::Period2() const { return months_.EndPeriod(); }
 
-void TPeriodModel::SetPeriods(const QString& p1, const QString& p2) {
-    year1_ = Digits(p1, 0, 4);
-    month1_ = Digits(p1, 4, 2);
-    year2_ = Digits(p2, 0, 4);
-    month2_ = Digits(p2, 4, 2);
+void TPeriodModel::Shift(int mode, int months) {
+    try {
+        if (mode == 1) months_.StepStart(months);
+        else months_.StepEnd(months);
+    } catch (const EConvertError&) {
+        return;  // a move past the first or the last year the calendar knows leaves the months as they were
+    }
     UpdateMonthCaption();
 }
 
-void TPeriodModel::Shift(int mode, int months) {
-    QString from = Period1(), to = Period2();
-    if (mode == 1) {
-        from = IncPeriod(from, months);
-        if (to < from) to = from;
-    } else {
-        to = IncPeriod(to, months);
-        if (to < from) from = to;
-    }
-    SetPeriods(from, to);
-}
-
 void TPeriodModel::SetYear1(int year) {
-    year1_ = year;
-    if (year2_ < year1_) year2_ = year1_;
-    Shift(1, 0);
+    months_.SetStartYear(year);
+    UpdateMonthCaption();
 }
 
 void TPeriodModel::SetYear2(int year) {
-    year2_ = year;
-    if (year1_ > year2_) year1_ = year2_;
-    Shift(2, 0);
+    months_.SetEndYear(year);
+    UpdateMonthCaption();
 }
 
 void TPeriodModel::SetMonth1(int month) {
-    month1_ = qBound(1, month, 12);
-    Shift(1, 0);
+    months_.SetStartMonth(month);
+    UpdateMonthCaption();
 }
 
 void TPeriodModel::SetMonth2(int month) {
-    month2_ = qBound(1, month, 12);
-    Shift(2, 0);
+    months_.SetEndMonth(month);
+    UpdateMonthCaption();
 }
 
 const QStringList& TPeriodModel::QuickPickItems() {
@@ -105,22 +85,15 @@ const QStringList& TPeriodModel::QuickPickItems() {
 }
 
 void TPeriodModel::QuickPick(const QString& item) {
+    // The dialog's items under the names of the frames' quick choices.
+    static const QStringList ids{QStringLiteral("Id1"), QStringLiteral("Id2"), QStringLiteral("Id3"), QStringLiteral("Id4"),
+                                 QStringLiteral("Id5"), QStringLiteral("Id6"), QStringLiteral("Id7")};
+    const qsizetype named = QuickPickItems().indexOf(item);
     int from = 0, to = 0;
-    if (item == u"1Q") from = 1, to = 3;
-    else if (item == u"2Q") from = 4, to = 6;
-    else if (item == u"3Q") from = 7, to = 9;
-    else if (item == u"4Q") from = 10, to = 12;
-    else if (item == u"HalfYear") from = 1, to = 6;
-    else if (item == u"9months") from = 1, to = 9;
-    else if (item == u"Year") from = 1, to = 12;
-    else {
-        bool ok = false;
-        from = to = item.toInt(&ok);
-        if (!ok || from < 1 || from > 12) return;
-    }
-    year2_ = year1_;
-    month1_ = from;
-    month2_ = to;
+    if (!QuickChoiceMonths(named >= 0 ? ids[named] : QStringLiteral("M") + item, from, to)) return;
+    months_.Year2 = months_.Year1;
+    months_.Month1 = from;
+    months_.Month2 = to;
     day1_ = DateToStr(PeriodToDate(Period1(), QStringLiteral("min")));
     day2_ = DateToStr(PeriodToDate(Period2(), QStringLiteral("max")));
     UpdateMonthCaption();
@@ -128,7 +101,8 @@ void TPeriodModel::QuickPick(const QString& item) {
 
 void TPeriodModel::UpdateMonthCaption() {
     // Years before 1900 leave the caption as it was.
-    if (year1_ >= 1900 && year2_ >= 1900) monthCaption_ = PeriodsCaption(Period1(), Period2());
+    const QString caption = months_.Caption();
+    if (!caption.isEmpty()) monthCaption_ = caption;
 }
 
 void TPeriodModel::SetDayText(int which, const QString& text) { (which == 1 ? day1_ : day2_) = text; }

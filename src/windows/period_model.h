@@ -3,6 +3,8 @@
 // and go as "yyyymm" texts (months) or "yyyymmdd" texts (days).
 #pragma once
 
+#include "windows/date_frames_model.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +37,10 @@ public:
     void SetFormat(const QString& format) { format_ = format; }
 
     // ---- what the dialog shows
-    int Year1() const { return year1_; }
-    int Month1() const { return month1_; }
-    int Year2() const { return year2_; }
-    int Month2() const { return month2_; }
+    int Year1() const { return months_.Year1; }
+    int Month1() const { return months_.Month1; }
+    int Year2() const { return months_.Year2; }
+    int Month2() const { return months_.Month2; }
     const QString& DayText1() const { return day1_; }
     const QString& DayText2() const { return day2_; }
     bool DayTab() const { return dayTab_; }
@@ -61,10 +63,9 @@ public:
     QString Period2() const;
 
 private:
-    void SetPeriods(const QString& p1, const QString& p2);
     void UpdateMonthCaption();
 
-    int year1_ = 2000, month1_ = 1, year2_ = 2000, month2_ = 1;
+    TMonthPeriod months_;
     QString day1_, day2_;
     bool dayTab_ = false;
     bool allowDays_ = false;
@@ -72,6 +73,3 @@ private:
     QString info_;
     QString monthCaption_;
 };
-
-// The long name of a month as the dialog's lists show it ("Январь").
-QString MonthListName(int month);

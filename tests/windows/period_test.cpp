@@ -107,6 +107,11 @@ TEST_F(PeriodTest, TheStartNeverPassesTheEnd) {
         c.change(m);
         EXPECT_EQ(Periods(m), c.periods) << c.name;
     }
+    // Moving before the first year the calendar knows changes nothing.
+    m.Open("000101", "000102", "", "", false);
+    m.Shift(1, -1);
+    m.Shift(2, -3);
+    EXPECT_EQ(Periods(m), "000101-000102");
     // Years before 1900 leave the caption as it was.
     m.Open("202401", "202403", "", "", false);
     const QString caption = m.Caption();
