@@ -2314,7 +2314,7 @@ INSERT INTO `forml` (`file`, `alias`, `name`, `caption`, `properties`, `buttons`
    '',
    concat_ws('\r\n',
     '"Name"="обычные","Condition"="","Column"="0","Background"="16777215","FontColor"="0","FontName"="","FontSize"="0";',
-    '"Name"="выключенные","Condition"="services.flag_on = .F.","Column"="0","Background"="16777215","FontColor"="8421504","FontName"="","FontSize"="0","FontItalic"="y";'),
+    '"Name"="выключенные","Condition"="services.flag_on = .f.","Column"="0","Background"="16777215","FontColor"="8421504","FontName"="","FontSize"="0","FontItalic"="y";'),
    now(), 1),
   ('measure', 'main', 'Основной', 'Единицы измерения', 'ColumnLines="y",RowLines="y",RowIndicator="n",AlwaysShowSelection="y",UseXPThemes="y",DotNetHighlighting="n",WordWrap="y",TitleRowHeight="100";',
    '',

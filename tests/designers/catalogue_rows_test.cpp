@@ -46,7 +46,9 @@ TEST(CommandCatalogue, KindsCommandsAndLevels) {
 class CatalogueRows : public DmTest {};
 
 TEST_F(CatalogueRows, ObjectsAndViewsFromTheDatabase) {
-    Sql({"insert into `reports` (`alias`, `name`, `is_template`) values ('RepB', 'Б отчет', 0), "
+    // The views and forms of this test only: those a fresh base ships are set aside.
+    Sql({"delete from `forml`", "delete from `forme`",
+         "insert into `reports` (`alias`, `name`, `is_template`) values ('RepB', 'Б отчет', 0), "
          "('Template_3', 'Шаблон реестра', 1), ('REPA', 'А отчет', 0)",
          "insert into `formi` (`alias`, `name`) values ('Win1', 'Окно')",
          "insert into `forml` (`file`, `alias`, `name`) values ('accounts', 'Main', 'Основной'), "
