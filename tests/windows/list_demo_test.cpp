@@ -77,7 +77,8 @@ TEST(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
         int rows;
         const char* caption;
     };
-    const Case cases[] = {{"accounts", 200, "Лицевые счета"}, {"houses", 11, "Дома"}, {"pay", 84, "Оплата декабрь 2026 года"}};
+    const Case cases[] = {{"accounts", 200, "Лицевые счета"}, {"houses", 11, "Дома"}, {"pay", 84, "Оплата декабрь 2026 года"},
+                          {"sector", 1, "Участки"}};  // the town's folder at the top level
     for (const Case& c : cases) {
         TExecute e;
         e.ObjectKind = "file";

@@ -182,6 +182,7 @@ TEST_F(PeriodTest, TheDialogShowsAndTakesWhatItsControlsSay) {
         EXPECT_EQ(d.ComboBoxMes2->currentIndex(), 5);
         EXPECT_EQ(d.RzPanelDate->text(), PeriodsCaption("202404", "202406"));
         d.PopupMenuTools->actions().at(0)->trigger();
+        d.grab().save(QStringLiteral(BILLING_BIN_DIR "/../pictures/period_months.png"));
         // Changing the year box moves both when the start would pass the end.
         d.EditGod1->setValue(2025);
         EXPECT_EQ(d.EditGod2->value(), 2025);
@@ -203,6 +204,7 @@ TEST_F(PeriodTest, TheDayTabDisablesOkForAnImpossibleRange) {
         EXPECT_EQ(d.RzPanelDate->text(), "Неверный интервал дат");
         EXPECT_TRUE(d.DateEdit1->styleSheet().isEmpty());   // each date itself is a date
         d.DateEdit2->setText("31.02.2024");
+        d.grab().save(QStringLiteral(BILLING_BIN_DIR "/../pictures/period_days.png"));
         EXPECT_FALSE(d.DateEdit2->styleSheet().isEmpty());  // an impossible date shows its fault
         EXPECT_EQ(d.RzPanelDate->text(), "Ошибка значения даты");
         d.SbDownD1->click();                                  // the start a day back
