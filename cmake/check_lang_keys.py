@@ -71,7 +71,7 @@ def script_keys_and_captions(script):
         for k in re.findall(r'"(?:item|hint)":"([^"]+)"', text[start:end]):
             keys.setdefault(stem(k), "interface row")
     captions = {}
-    for block in re.findall(r"INSERT INTO `language` \([^)]*\) VALUES\s*(.*?);\n", text, re.S):
+    for block in re.findall(r"INSERT (?:IGNORE )?INTO `language` \([^)]*\) VALUES\s*(.*?);\n", text, re.S):
         for lang, item in re.findall(r"\('(\w+)',\s*'((?:[^'\\]|\\.|'')*)',", block):
             captions.setdefault(stem(item.replace("''", "'")), set()).add(lang.lower())
     return keys, captions

@@ -2547,8 +2547,6 @@ INSERT INTO `forme` (`file`, `alias`, `name`, `caption`, `date_ins`, `author`) V
 INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'RecordRemoved', 'The record will be deleted', now(), 1),
   ('rus', 'RecordRemoved', 'Запись будет удалена', now(), 1),
-  ('eng', 'WillBeRemoved', 'will be deleted', now(), 1),
-  ('rus', 'WillBeRemoved', 'будет удален', now(), 1),
   ('eng', 'ConfirmDelete', 'Confirm the deletion', now(), 1),
   ('rus', 'ConfirmDelete', 'Подтвердите удаление', now(), 1),
   ('eng', 'CanNotDelete', 'The record cannot be deleted: other records refer to it or its month is closed', now(), 1),

@@ -138,9 +138,10 @@ protected:
                 opened << line;
                 return true;
             });
-        Sql({"insert into `files` (`type`, `alias`, `name`) values ('list', 'kinds', 'Kinds')",
-             "insert into `forml` (`file`, `alias`, `name`) values ('accounts', 'main', 'Accounts')",
-             "insert into `forml` (`file`, `alias`, `name`) values ('houses', 'short', 'Houses')"});
+        // The fresh base may ship some of these views already; the test needs them whatever it ships.
+        Sql({"insert ignore into `files` (`type`, `alias`, `name`) values ('list', 'kinds', 'Kinds')",
+             "insert ignore into `forml` (`file`, `alias`, `name`) values ('accounts', 'main', 'Accounts')",
+             "insert ignore into `forml` (`file`, `alias`, `name`) values ('houses', 'short', 'Houses')"});
         shell.CurrentAccountCode = "000123";
         shell.CurrentHouseId = 7;
         shell.Captions = {{"NoAccess", "No access"}, {"NoAuthority", "Not your level"}};
@@ -198,7 +199,7 @@ TEST_F(DispatchTest, CommandsOpenTheirWindowsOrSayWhyNot) {
         {R"("idobject"="file","object"="accounts","command"="list";)", {}, 5, {}, {"list view=main"}, {}},
         {R"("idobject"="file","object"="kinds","command"="list";)", {}, 5, {}, {"enumeration Table=kinds view="}, {}},
         {R"("idobject"="file","object"="houses","command"="list","id"="short";)", {}, 5, {}, {"list view=short"}, {}},
-        {R"("idobject"="file","object"="houses","command"="list";)", {}, 5, {}, {}, {"NotFoundDescForm \"main\" (houses)!!!"}},
+        {R"("idobject"="file","object"="reg_uni","command"="list";)", {}, 5, {}, {}, {"NotFoundDescForm \"main\" (reg_uni)!!!"}},
         // Reports: the dialog, a run on the current account, or no key.
         {R"("idobject"="report","object"="R1","command"="execute";)", {}, 5, {}, {"editor Mode=k Id=0 view="}, {}},
         {R"("idobject"="report","object"="r1","command"="execute","dialog"="none","key"="id";)", {}, 5, {},

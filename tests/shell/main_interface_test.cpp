@@ -33,7 +33,7 @@ protected:
         form.AttachDataModule(&dm);
         form.SetLanguage("rus");
         form.Factory = &factory;
-        for (const char* name : {"enterpay", "setup", "calculator"})
+        for (const char* name : {"enterpay", "setup", "calculator", "list"})
             factory.Register(name, [this, name](const QVariantMap&) {
                 opened << name;
                 return true;
@@ -108,12 +108,13 @@ TEST_F(MainInterfaceTest, TheShippedMenuSetBuildsRussianMenusAndAToolbarThatRunC
     EXPECT_EQ(opened, QStringList({"enterpay", "calculator", "enterpay"}));
     opened.clear();
 
-    // A list without its view, and an administration command for a user of level 2, say why not.
+    // The accounts list opens the list window with its shipped view; an administration command for a user of
+    // level 2 says why not.
     form.findChild<QAction*>("mAccounts")->trigger();
+    EXPECT_EQ(opened, QStringList({"list"}));
     form.Level = 2;
     form.findChild<QAction*>("mAdminDb")->trigger();
-    EXPECT_EQ(rec.Texts(), QStringList({"Не найдена форма просмотра \"main\" (accounts)!!!",
-                                        "Эта команда доступна только администраторам"}));
+    EXPECT_EQ(rec.Texts(), QStringList({"Эта команда доступна только администраторам"}));
     rec.Clear();
     form.findChild<QAction*>("mBarCode")->trigger();  // a window nobody has registered yet
     EXPECT_EQ(rec.Texts(), QStringList({"Недоступно в этой версии: barcode"}));
