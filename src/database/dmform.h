@@ -7,13 +7,19 @@
 #include "database/charges.h"
 #include "database/report_period.h"
 #include "database/result_matrices.h"
+#include "platform/barcode/barcode.h"
 #include "platform/sql.h"
 #include "platform/value.h"
 
+#include <QSize>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
+
+namespace richdoc {
+class Document;
+}
 
 // ==== types of the meter and readings lookups (meters.cpp) ====
 // A period of months: the first day of the first month, the last day of the last month, and texts whose first
@@ -426,7 +432,8 @@ public:
     // The stored template of that alias as bytes; false when there is none.
     bool ReadTemplateXLS(const QString& alias, QByteArray& bytes);
     // The stored template of that kind and alias as bytes (a rich-text document); false (after the
-    // "NotFoundTemplate" message) when there is none.
+    // "NotFoundTemplate" message) when there is none. An advertising block (kind "recl") whose `enable` is 0
+    // gives true with no bytes: it is not put on receipts.
     bool LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes);
     // The stored icon set of that alias as bytes; the result is its size (0: none).
     int InitIcon(const QString& alias, QByteArray& bytes);
@@ -466,6 +473,22 @@ public:
     static QString RetTypeOrg(int kind);
     static int GetTypeOrg(const QString& text);
     // ==== end of constants, templates, pictures and other services ====
+
+    // ==== bar codes (barcodes.cpp) ====
+    // The definitions of `barcode` in the order the server returns them; a report column names one by its
+    // position, counting from 1.
+    std::vector<TInfoBarCode> BarCodes;
+    // Reloads the list (program start, and the bar-code window after each save). A failed read leaves it empty.
+    void InitBarCodes();
+    // Puts the picture of definition Index (from 1) for Text into View as its only content, in paragraph style
+    // ParaNo, centred on the line. An unknown index or dimension leaves View untouched; a text the code cannot
+    // hold (too long for any QR version) leaves View empty and says so, naming the definition.
+    void CreateBarCode(int index, const QString& text, richdoc::Document& view, int paraNo);
+    // The same picture as PNG bytes for a worksheet cell (Worksheet::AddPictureData); a QR picture also gives
+    // its size in pixels (a linear one leaves Size alone). False with Stream empty where CreateBarCode puts
+    // nothing.
+    bool CreateBarCodeExcel(int index, const QString& text, QSize& size, QByteArray& stream);
+    // ==== end of bar codes ====
 
     // ==== register reads and sums (registers_read.cpp) ====
     // Months are "yyyymm" texts; an empty month is the working month. Accounts are given by their `id`. Every

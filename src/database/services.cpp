@@ -50,13 +50,16 @@ bool TDMform::ReadTemplateXLS(const QString& alias, QByteArray& bytes) {
 }
 
 bool TDMform::LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes) {
-    auto ds = OpenRead({QStringLiteral("select `template` from `template`"),
+    bytes.clear();
+    auto ds = OpenRead({QStringLiteral("select `template`, `enable` from `template`"),
                         QStringLiteral("where lower(`type`)=:kind and lower(`alias`)=:alias")},
                        {{QStringLiteral("kind"), LowerText(kind)}, {QStringLiteral("alias"), LowerText(alias)}});
     if (ds->IsEmpty()) {
         ShowMessage(NotFoundTemplate(*this, alias));
         return false;
     }
+    // An advertising block switched off for receipts is found but puts nothing.
+    if (LowerText(kind) == QLatin1String("recl") && ds->AsInteger(1) == 0) return true;
     bytes = ds->AsBytes(0);
     return true;
 }

@@ -384,9 +384,15 @@ QString Worksheet::Comment(int row, int column) const {
 void Worksheet::AddPicture(int row, int column, const QString& fileName, bool stretchToCell) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read the picture \"%1\"").arg(fileName));
-  QByteArray bytes = file.readAll();
+  const QByteArray bytes = file.readAll();
+  if (QImage().loadFromData(bytes)) return AddPictureData(row, column, bytes, stretchToCell);
+  throw Error(QStringLiteral("The file \"%1\" is not a picture").arg(fileName));
+}
+
+void Worksheet::AddPictureData(int row, int column, const QByteArray& picture, bool stretchToCell) {
+  QByteArray bytes = picture;
   QImage image;
-  if (!image.loadFromData(bytes)) throw Error(QStringLiteral("The file \"%1\" is not a picture").arg(fileName));
+  if (!image.loadFromData(bytes)) throw Error(QStringLiteral("The data is not a picture"));
   if (!bytes.startsWith("\x89PNG")) {
     QBuffer buffer(&bytes);
     bytes.clear();

@@ -173,6 +173,8 @@ class Worksheet {
   // Places a PNG (or any image Qt can read, stored as PNG) at the cell; stretched over the cell, or at its own
   // size. Throws Error for a file that is not an image.
   void AddPicture(int row, int column, const QString& fileName, bool stretchToCell);
+  // The same for a picture held in memory (PNG, JPEG, BMP...).
+  void AddPictureData(int row, int column, const QByteArray& picture, bool stretchToCell);
   void SetHyperlink(int row, int column, const QString& address, HyperlinkKind kind);
   QString Hyperlink(int row, int column) const;
 

@@ -1,0 +1,143 @@
+#include "database/barcodes.h"
+
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "database/dmform.h"
+#include "platform/richdoc/document.h"
+
+#include <QBuffer>
+#include <QTextCursor>
+
+// ---------------------------------------------------------------- pictures of a definition
+
+QImage CreateBarCode1D(const TInfoBarCode& def, const QString& text, QString* error) {
+    const barcode::LinearPicture picture = barcode::DrawLinear(def, text);
+    if (error) *error = picture.error;
+    return picture.image;
+}
+
+QImage CreateBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics, QString* error) {
+    if (metrics) *metrics = {};
+    QString why;
+    const QByteArray content = barcode::QrContentBytes(text, barcode::ShowEncoding(def.CSMethod), &why);
+    QImage picture;
+    if (why.isEmpty()) {
+        const barcode::QrModules modules = barcode::EncodeQr(content, def.Error, def.Top);
+        why = modules.error;
+        if (!modules.image.isNull()) {
+            const int size = static_cast<int>(FloorMultiple(def.Height, modules.columns));
+            picture = barcode::StretchModules(modules.image, size);
+            if (metrics) *metrics = {modules.columns, modules.rows, modules.quietZone, size};
+        }
+    }
+    if (error) *error = why;
+    return picture;
+}
+
+QString QrMetricsText(const TBarCodeMetrics& m) {
+    return QStringLiteral("%1x%2 (%3x%4), real size %5x%5")
+        .arg(m.Columns)
+        .arg(m.Rows)
+        .arg(m.Columns - 2 * m.QuietZone)
+        .arg(m.Rows - 2 * m.QuietZone)
+        .arg(m.Size);
+}
+
+QString BarCodeFailureText(const TInfoBarCode& def, const QString& text, const QString& error) {
+    QString shown = text;
+    if (shown.size() > 60) shown = shown.left(57) + QStringLiteral("...");
+    return QStringLiteral("Штрих-код \"%1\" не построен для текста \"%2\": %3").arg(def.Name, shown, error);
+}
+
+void PutBarCodePicture(richdoc::Document& view, const QImage& picture, int paraNo) {
+    view.Clear();
+    if (picture.isNull()) return;
+    QTextCursor at(&view.Text());
+    at.setBlockFormat(view.BlockFormat(paraNo));
+    view.InsertPicture(at, picture);
+    // The picture stands in the middle of its line.
+    at.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    QTextCharFormat middle;
+    middle.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    at.mergeCharFormat(middle);
+}
+
+// ---------------------------------------------------------------- the data module's list
+
+void TDMform::InitBarCodes() {
+    BarCodes.clear();
+    try {
+        auto ds = OpenRead({QStringLiteral("select * from `barcode`")});
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            TInfoBarCode b;
+            b.Name = ds->AsString(QStringLiteral("NAME"));
+            b.Dimension = ds->AsString(QStringLiteral("DIMENSION")).toUpper();
+            b.Top = static_cast<int>(ds->AsInteger(QStringLiteral("TOP")));
+            b.Left = static_cast<int>(ds->AsInteger(QStringLiteral("LEFT")));
+            b.Height = static_cast<int>(ds->AsInteger(QStringLiteral("HEIGHT")));
+            b.Modul = static_cast<int>(ds->AsInteger(QStringLiteral("MODUL")));
+            b.Angle = static_cast<int>(ds->AsInteger(QStringLiteral("ANGLE")));
+            b.Error = static_cast<int>(ds->AsInteger(QStringLiteral("ERROR")));
+            b.Ratio = ds->AsFloat(QStringLiteral("RATIO"));
+            b.CS = ds->AsString(QStringLiteral("CS")) == QLatin1String("1");
+            b.Type = ds->AsString(QStringLiteral("TYPE"));
+            b.ShowText = ds->AsString(QStringLiteral("SHOWTEXT"));
+            b.CSMethod = ds->AsString(QStringLiteral("CS_METHOD"));
+            BarCodes.push_back(b);
+        }
+    } catch (const sql::Error& e) {
+        BarCodes.clear();
+        ShowError(nullptr, e.Message());
+    }
+}
+
+namespace {
+
+// The picture of definition Index for Text; null when there is nothing to draw (Known false: an unknown index or
+// dimension) or when drawing failed (error set).
+QImage DrawDefinition(const std::vector<TInfoBarCode>& list, int index, const QString& text, bool& known,
+                      QString& error, TBarCodeMetrics* metrics) {
+    known = false;
+    error.clear();
+    if (index < 1 || index > static_cast<int>(list.size())) return {};
+    const TInfoBarCode& def = list[index - 1];
+    if (def.Dimension == QLatin1String("1D")) {
+        known = true;
+        return CreateBarCode1D(def, text, &error);
+    }
+    if (def.Dimension == QLatin1String("2D")) {
+        known = true;
+        return CreateBarCode2D(def, text, metrics, &error);
+    }
+    return {};
+}
+
+}  // namespace
+
+void TDMform::CreateBarCode(int index, const QString& text, richdoc::Document& view, int paraNo) {
+    bool known = false;
+    QString error;
+    const QImage picture = DrawDefinition(BarCodes, index, text, known, error, nullptr);
+    if (!known) return;
+    PutBarCodePicture(view, picture, paraNo);
+    if (picture.isNull() && !text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
+}
+
+bool TDMform::CreateBarCodeExcel(int index, const QString& text, QSize& size, QByteArray& stream) {
+    stream.clear();
+    bool known = false;
+    QString error;
+    TBarCodeMetrics metrics;
+    const QImage picture = DrawDefinition(BarCodes, index, text, known, error, &metrics);
+    if (!known) return false;
+    if (picture.isNull()) {
+        if (!text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
+        return false;
+    }
+    // PNG keeps every module sharp, so the code in the workbook reads as well as the one in a document.
+    QBuffer buffer(&stream);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    if (BarCodes[index - 1].Dimension == QLatin1String("2D")) size = picture.size();
+    return true;
+}

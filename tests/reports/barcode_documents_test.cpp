@@ -1,0 +1,181 @@
+// The data module's bar-code definitions and their pictures in documents and workbooks: the list read from
+// `barcode`, a definition's picture put into a document (and on into DOCX) or a worksheet cell (XLSX), read back
+// by zbarimg; unknown definitions leave things alone and a text no QR code can hold leaves them empty with a
+// message instead of an exception. Disabled advertising blocks give nothing.
+#include "barcode_decode.h"
+#include "barcode_fixture.h"
+
+#include "database/barcodes.h"
+#include "platform/codepage.h"
+#include "platform/richdoc/document.h"
+#include "platform/richdoc/pictures.h"
+#include "platform/richdoc/writers.h"
+#include "platform/xlsx/workbook.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+namespace {
+
+class BarCodeDocumentsTest : public BarCodeDbTest {
+protected:
+    BarCodeDocumentsTest() {
+        // Rows given out of id order: the list keeps the server's order, which is the id order here.
+        Sql({QStringLiteral("insert into `barcode` (`id`,`name`,`dimension`,`type`,`showtext`,`top`,`left`,`height`,"
+                            "`angle`,`ratio`,`modul`,`cs`,`cs_method`,`error`) values "
+                            "(1,'Лицевой счёт','1d','EAN13','bcoCode',2,3,60,0,2.5,2,'1','csmModulo10',0),"
+                            "(2,'Оплата','2D','QR-code','',4,4,150,0,0,0,'0','Windows-1251',1),"
+                            "(3,'Чужой','3D','QR-code','',4,4,150,0,0,0,'0','Auto',0),"
+                            "(4,'Ссылка','2D','QR-code','',2,2,100,0,0,0,'0','UTF-8 with BOM',3)")});
+        dm.InitBarCodes();
+    }
+
+    // A document holding one paragraph of text.
+    static void Fill(richdoc::Document& doc) {
+        doc.Clear();
+        doc.AddParagraph(QStringLiteral("прежний текст"), 0, 0);
+    }
+
+    static QImage OnlyPicture(const richdoc::Document& doc) {
+        const auto pictures = richdoc::Pictures(doc.Text());
+        return pictures.size() == 1 ? pictures.first() : QImage();
+    }
+};
+
+}  // namespace
+
+TEST_F(BarCodeDocumentsTest, TheListHoldsTheRowsAsTheyAreRead) {
+    ASSERT_EQ(dm.BarCodes.size(), 4u);
+    const TInfoBarCode& ean = dm.BarCodes[0];
+    EXPECT_EQ(ean.Name, QStringLiteral("Лицевой счёт"));
+    EXPECT_EQ(ean.Dimension, QStringLiteral("1D"));  // upper-cased
+    EXPECT_EQ(ean.Type, QStringLiteral("EAN13"));
+    EXPECT_EQ(ean.Top, 2);
+    EXPECT_EQ(ean.Left, 3);
+    EXPECT_EQ(ean.Height, 60);
+    EXPECT_EQ(ean.Modul, 2);
+    EXPECT_DOUBLE_EQ(ean.Ratio, 2.5);
+    EXPECT_TRUE(ean.CS);
+    EXPECT_EQ(ean.CSMethod, QStringLiteral("csmModulo10"));
+    EXPECT_EQ(ean.ShowText, QStringLiteral("bcoCode"));
+    EXPECT_EQ(dm.BarCodes[1].Error, 1);
+    EXPECT_FALSE(dm.BarCodes[1].CS);
+
+    // Reloading empties the list first.
+    Sql({QStringLiteral("delete from `barcode` where `id`>1")});
+    dm.InitBarCodes();
+    EXPECT_EQ(dm.BarCodes.size(), 1u);
+}
+
+TEST_F(BarCodeDocumentsTest, APictureBecomesTheDocumentsOnlyContent) {
+    richdoc::Document doc;
+    doc.paraStyles.insert(2, richdoc::ParaStyle{Qt::AlignCenter, 0, QColor()});
+    Fill(doc);
+    dm.CreateBarCode(2, QStringLiteral("ST00011|Name=ТСЖ «Рассвет» № 3"), doc, 2);
+    EXPECT_TRUE(doc.Text().toPlainText().trimmed() == QString(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(doc.Text().blockCount(), 1);
+    EXPECT_EQ(doc.Text().firstBlock().blockFormat().property(richdoc::ParaStyleNo).toInt(), 2);
+    EXPECT_EQ(doc.Text().firstBlock().blockFormat().alignment(), Qt::AlignCenter);
+    QTextCursor c(&doc.Text());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().verticalAlignment(), QTextCharFormat::AlignMiddle);
+    const QImage picture = OnlyPicture(doc);
+    EXPECT_EQ(picture.width(), picture.height());
+    QString log;
+    EXPECT_EQ(DecodeSymbol(picture, &log), codepage::ToCp1251(QStringLiteral("ST00011|Name=ТСЖ «Рассвет» № 3")))
+        << log.toStdString();
+
+    // A linear definition: the check digit computed, the text under the bars.
+    dm.CreateBarCode(1, QStringLiteral("460123456789"), doc, 0);
+    EXPECT_EQ(DecodeSymbol(OnlyPicture(doc), &log), "4601234567893") << log.toStdString();
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(BarCodeDocumentsTest, AnUnknownDefinitionLeavesTheDocumentAlone) {
+    richdoc::Document doc;
+    for (int index : {0, 5, -1, 3}) {  // outside the list, and a row of an unknown dimension
+        Fill(doc);
+        dm.CreateBarCode(index, QStringLiteral("0123"), doc, 0);
+        EXPECT_EQ(doc.Text().toPlainText(), QStringLiteral("прежний текст")) << index;
+        QSize size(1, 2);
+        QByteArray stream("x");
+        EXPECT_FALSE(dm.CreateBarCodeExcel(index, QStringLiteral("0123"), size, stream)) << index;
+        EXPECT_TRUE(stream.isEmpty());
+        EXPECT_EQ(size, QSize(1, 2));
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(BarCodeDocumentsTest, ATextNoQrCodeCanHoldLeavesThingsEmptyAndNamesTheDefinition) {
+    const QString tooLong(5000, QChar(u'Ж'));
+    richdoc::Document doc;
+    Fill(doc);
+    ASSERT_NO_THROW(dm.CreateBarCode(4, tooLong, doc, 0));
+    EXPECT_TRUE(doc.IsEmpty());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_TRUE(messages.boxes[0].text.contains(QStringLiteral("\"Ссылка\""))) << messages.boxes[0].text.toStdString();
+
+    QSize size(1, 2);
+    QByteArray stream;
+    EXPECT_FALSE(dm.CreateBarCodeExcel(4, tooLong, size, stream));
+    EXPECT_TRUE(stream.isEmpty());
+    EXPECT_EQ(size, QSize(1, 2));
+    EXPECT_EQ(messages.boxes.size(), 2u);
+}
+
+TEST_F(BarCodeDocumentsTest, WorkbookPicturesArePngWithTheirSize) {
+    QSize size(1, 2);
+    QByteArray qr, linear;
+    ASSERT_TRUE(dm.CreateBarCodeExcel(2, QStringLiteral("Сумма 1523.50"), size, qr));
+    EXPECT_TRUE(qr.startsWith("\x89PNG"));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(qr));
+    EXPECT_EQ(size, image.size());
+    EXPECT_EQ(size, QSize(145, 145));  // 29 modules (version 1 and the zone) of 5 pixels each
+
+    QSize unchanged(7, 8);
+    ASSERT_TRUE(dm.CreateBarCodeExcel(1, QStringLiteral("460123456789"), unchanged, linear));
+    EXPECT_EQ(unchanged, QSize(7, 8));  // a linear picture leaves the size alone
+
+    // Into worksheet cells and through the saved workbook, both still read.
+    QTemporaryDir dir;
+    auto book = xlsx::Workbook::Create();
+    xlsx::Worksheet* sheet = book->Sheet(0);
+    sheet->SetText(0, 0, QStringLiteral("Квитанция"));
+    sheet->AddPictureData(2, 1, qr, false);
+    const QString path = book->Save(dir.filePath(QStringLiteral("receipt.xlsx")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray media = ZipEntryEndingWith(f.readAll(), QStringLiteral("media/image1.png"));
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(media));
+    QString log;
+    EXPECT_EQ(DecodeSymbol(stored, &log), codepage::ToCp1251(QStringLiteral("Сумма 1523.50"))) << log.toStdString();
+    image.loadFromData(linear);
+    EXPECT_EQ(DecodeSymbol(image, &log), "4601234567893") << log.toStdString();
+}
+
+TEST_F(BarCodeDocumentsTest, DocumentPicturesReachDocxAsPng) {
+    richdoc::Document doc;
+    dm.CreateBarCode(4, QStringLiteral("https://pay.example/?ls=000123"), doc, 0);
+    const QByteArray png = ZipEntryEndingWith(richdoc::ToDocx(doc), QStringLiteral("media/image1.png"));
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(png));
+    QString log;
+    EXPECT_EQ(DecodeSymbol(stored, &log), "\xEF\xBB\xBFhttps://pay.example/?ls=000123") << log.toStdString();
+}
+
+TEST_F(BarCodeDocumentsTest, DisabledAdvertisingBlocksGiveNothing) {
+    Sql({QStringLiteral("insert into `template` (`type`,`alias`,`name`,`template`,`enable`) values "
+                        "('Recl','Info-1','Весна','block one',1),('Recl','Info-2','Лето','block two',0)")});
+    QByteArray bytes;
+    EXPECT_TRUE(dm.LoadTemplate(QStringLiteral("info-1"), QStringLiteral("recl"), bytes));
+    EXPECT_EQ(bytes, "block one");
+    EXPECT_TRUE(dm.LoadTemplate(QStringLiteral("Info-2"), QStringLiteral("RECL"), bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_FALSE(dm.LoadTemplate(QStringLiteral("Info-3"), QStringLiteral("recl"), bytes));
+    EXPECT_EQ(messages.boxes.size(), 1u);
+}
