@@ -15,9 +15,11 @@
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
 #include "platform/richdoc/fonts.h"
+#include "reports/barcode_window.h"
 #include "reports/document_window.h"
 #include "script/charges.h"
 #include "shell/database_list.h"
+#include "reports/reclama_window.h"
 #include "shell/about_form.h"
 #include "shell/dump_window.h"
 #include "shell/login_forms.h"
@@ -132,6 +134,8 @@ int main(int argc, char** argv) {
     RegisterListWindows(dm);
     RegisterSettingsWindows(form, dm);
     RegisterShellWindows(form, dm);
+    RegisterBarCodeWindow(dm, Windows());
+    RegisterReclamaWindow(dm, Windows());
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = parser.isSet(connFile) && parser.isSet(database);

@@ -76,12 +76,14 @@ bool TStartUp::Run() {
         Outcome = Ended::NoWorkFolder;
         return false;
     }
-    // 8. Captions, the standard buttons that carry them, the charged services.
+    // 8. Captions, the standard buttons that carry them, the charged services, the bar-code definitions of
+    // report columns.
     form_.PreloadCaptions();
     LoadCaptions();
     form_.StdButtons = DefaultStdButtons();
     form_.TranslateFixedMenus();
     dm_.InitListNacService();
+    dm_.InitBarCodes();
     // 9-11. Splash with the structure upgrade and the login.
     if (SplashLogin) User = SplashLogin();
     if (!User) {

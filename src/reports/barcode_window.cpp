@@ -1,0 +1,565 @@
+#include "reports/barcode_window.h"
+
+#include "common/file_dialogs.h"
+#include "common/files_helpers.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/barcodes.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "platform/richdoc/container.h"
+#include "platform/tdatetime.h"
+#include "reports/barcode_model.h"
+#include "reports/print_form.h"
+#include "reports/work_list.h"
+#include "shell/dataset_model.h"
+#include "shell/window_factory.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLinearSample = QStringLiteral("0123456789");
+const QString kQrSample = QStringLiteral("Тест двухмерного штрихкода");
+
+QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
+
+QSpinBox* Spin(QWidget* parent, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+QComboBox* Choices(QWidget* parent, const QStringList& items) {
+    auto* c = new QComboBox(parent);
+    c->addItems(items);
+    return c;
+}
+
+// A label above a short hint in smaller grey text.
+QLabel* Hint(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: #606060; font-size: 8pt;"));
+    return l;
+}
+
+void SetComboText(QComboBox* box, const QString& text) {
+    // The server gives a CHAR column back without trailing blanks: "Code 25 Interleaved" is the list's
+    // "Code 25 Interleaved ".
+    int i = -1;
+    for (int k = 0; k < box->count() && i < 0; ++k)
+        if (box->itemText(k).trimmed() == text.trimmed()) i = k;
+    if (i < 0) {
+        // A stored type the list does not offer stays as it is stored.
+        box->addItem(text);
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
+}
+
+}  // namespace
+
+TFormBarCode::TFormBarCode(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormBarCode"), QStringLiteral("mvqbarcode.htm"), parent), dm_(dm) {
+    setWindowTitle(QStringLiteral("Штрих-кодирование"));
+    BuildControls();
+    SetDefaultButton(OkButton);
+}
+
+TFormBarCode::~TFormBarCode() {
+    // The picture view shows a document of this window: it goes before the document does.
+    delete PictureView;
+}
+
+void TFormBarCode::BuildControls() {
+    auto* root = new QHBoxLayout(this);
+
+    // ---- the list with its toolbar
+    TGridColumn number, name;
+    number.Caption = QStringLiteral("Номер");
+    number.Fields = {QStringLiteral("ID")};
+    number.Width = 50;
+    number.Align = 1;
+    name.Caption = QStringLiteral("Штрих-код");
+    name.Fields = {QStringLiteral("Name")};
+    WorkList side = MakeWorkList(this, {number, name});
+    List = side.List;
+    model_ = side.Model;
+    NewButton = side.AddButton(Cap("Add"));
+    NewButton->setPopupMode(QToolButton::InstantPopup);
+    auto* newMenu = new QMenu(NewButton);
+    newMenu->addAction(Cap("Linear"), this, [this] { NewBarCode(QStringLiteral("1D")); });
+    newMenu->addAction(Cap("Dimensional"), this, [this] { NewBarCode(QStringLiteral("2D")); });
+    NewButton->setMenu(newMenu);
+    EditButton = side.AddButton(Cap("Edit"));
+    connect(EditButton, &QToolButton::clicked, this, [this] { (linear_ ? LinearName : QrName)->setFocus(); });
+    DeleteButton = side.AddButton(Cap("Delete"));
+    DeleteButton->setEnabled(false);  // definitions are never deleted here: report columns refer to them by place
+    side.Panel->setFixedWidth(250);
+    root->addWidget(side.Panel);
+
+    // ---- the pages
+    auto* right = new QVBoxLayout;
+    Pages = new QTabWidget(this);
+
+    auto* linear = new QWidget(Pages);
+    auto* lg = new QGridLayout(linear);
+    LinearName = new QLineEdit(linear);
+    LinearType = Choices(linear, BarCodeTypeList());
+    ShowTextBox = Choices(linear, BarCodeShowTextCaptions());
+    BarHeight = Spin(linear, 0, 999, 50);
+    PictureWidth = Spin(linear, 0, 99999, 0);
+    PictureWidth->setReadOnly(true);
+    PictureWidth->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    PictureWidth->setMaximumWidth(80);
+    LeftIndent = Spin(linear, 0, 999, 0);
+    TopIndent = Spin(linear, 0, 999, 0);
+    AngleBox = Spin(linear, 0, 359, 0);
+    RatioBox = new QDoubleSpinBox(linear);
+    RatioBox->setRange(1, 4);
+    RatioBox->setDecimals(2);
+    RatioBox->setSingleStep(0.1);
+    RatioBox->setValue(2);
+    ModulBox = Spin(linear, 1, 10, 1);
+    CheckGroup = new QGroupBox(Cap("ChecksumCode39"), linear);
+    auto* cg = new QHBoxLayout(CheckGroup);
+    CalcCS = new QCheckBox(Cap("CalcCS"), CheckGroup);
+    MethodBox = Choices(CheckGroup, BarCodeMethodCaptions());
+    cg->addWidget(CalcCS);
+    cg->addWidget(new QLabel(Cap("MethodCalc"), CheckGroup));
+    cg->addWidget(MethodBox, 1);
+    int row = 0;
+    auto add = [&](QGridLayout* g, const QString& caption, QWidget* w, QWidget* hint = nullptr) {
+        g->addWidget(new QLabel(caption, w->parentWidget()), row, 0);
+        g->addWidget(w, row, 1);
+        if (hint) g->addWidget(hint, row, 2);
+        ++row;
+    };
+    add(lg, Cap("Name"), LinearName);
+    add(lg, Cap("Type"), LinearType);
+    add(lg, Cap("Text"), ShowTextBox);
+    add(lg, Cap("Height"), BarHeight);
+    add(lg, Cap("Width"), PictureWidth);
+    add(lg, Cap("Left"), LeftIndent);
+    add(lg, Cap("Top"), TopIndent);
+    add(lg, Cap("Tilt"), AngleBox, Hint(linear, Cap("Use0To359Degrees")));
+    add(lg, Cap("Proportion"), RatioBox,
+        Hint(linear, Cap("RatioBetweenWideNarrowLines") + QLatin1Char('\n') + Cap("NormalValuesFrom2_3")));
+    add(lg, Cap("LineWidth"), ModulBox, Hint(linear, Cap("WidthSmallestLine")));
+    lg->addWidget(CheckGroup, row++, 0, 1, 3);
+    lg->setRowStretch(row, 1);
+    lg->setColumnStretch(2, 1);
+    Pages->addTab(linear, Cap("Linear"));
+
+    auto* qr = new QWidget(Pages);
+    auto* qg = new QGridLayout(qr);
+    row = 0;
+    QrName = new QLineEdit(qr);
+    QrType = Choices(qr, {QStringLiteral("QR-code")});
+    QrType->setEnabled(false);
+    EncodingBox = Choices(qr, barcode::QrEncodingNames());
+    QuietZoneBox = Spin(qr, 1, 20, 4);
+    SizeBox = Spin(qr, 50, 500, 50);
+    SizeCopy = Spin(qr, 0, 99999, 50);
+    SizeCopy->setReadOnly(true);
+    SizeCopy->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    SizeCopy->setMaximumWidth(80);
+    LevelBox = Choices(qr, QrLevelCaptions());
+    QrText = new QPlainTextEdit(qr);
+    QrText->setMaximumHeight(70);
+    MetricsLabel = new QLabel(qr);
+    add(qg, Cap("Name"), QrName);
+    add(qg, Cap("Type"), QrType);
+    add(qg, Cap("Encoding"), EncodingBox);
+    add(qg, Cap("Indent"), QuietZoneBox);
+    add(qg, Cap("SizePx"), SizeBox, SizeCopy);
+    add(qg, QStringLiteral("Уровень коррекции"), LevelBox);
+    add(qg, Cap("Text"), QrText);
+    qg->addWidget(MetricsLabel, row++, 0, 1, 3);
+    qg->setRowStretch(row, 1);
+    qg->setColumnStretch(2, 1);
+    Pages->addTab(qr, Cap("Dimensional"));
+    right->addWidget(Pages);
+
+    // ---- sample text, picture, buttons
+    SampleLabel = new QLabel(this);
+    SampleText = new QLineEdit(this);
+    right->addWidget(SampleLabel);
+    right->addWidget(SampleText);
+    PictureView = new QTextEdit(this);
+    PictureView->setReadOnly(true);
+    PictureView->setDocument(&picture_.Text());
+    PictureView->setMinimumHeight(170);
+    right->addWidget(PictureView, 1);
+    PictureMessage = new QLabel(this);
+    PictureMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
+    PictureMessage->setWordWrap(true);
+    right->addWidget(PictureMessage);
+    auto* buttons = new QHBoxLayout;
+    OkButton = new QPushButton(Cap("Ok"), this);
+    CancelButton = new QPushButton(Cap("Cancel"), this);
+    HelpButton = new QPushButton(Cap("Help"), this);
+    PrintButton = new QPushButton(Cap("Print"), this);
+    JpegButton = new QPushButton(Cap("SaveAsJpeg"), this);
+    buttons->addWidget(PrintButton);
+    buttons->addWidget(JpegButton);
+    buttons->addStretch();
+    for (QPushButton* b : {OkButton, CancelButton, HelpButton}) buttons->addWidget(b);
+    right->addLayout(buttons);
+    root->addLayout(right, 1);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { Print(); });
+    connect(JpegButton, &QPushButton::clicked, this, [this] { SaveAsJpeg(); });
+
+    // Every change of a linear control redraws the linear picture, of a QR control the QR picture.
+    auto linearChanged = [this] {
+        RebuildLinear();
+        MarkChanged();
+    };
+    auto qrChanged = [this] {
+        RebuildQr();
+        MarkChanged();
+    };
+    connect(LinearName, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    connect(QrName, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    for (QComboBox* c : {LinearType, ShowTextBox, MethodBox})
+        connect(c, &QComboBox::currentIndexChanged, this, linearChanged);
+    for (QSpinBox* s : {BarHeight, LeftIndent, TopIndent, AngleBox, ModulBox})
+        connect(s, &QSpinBox::valueChanged, this, linearChanged);
+    connect(RatioBox, &QDoubleSpinBox::valueChanged, this, linearChanged);
+    connect(CalcCS, &QCheckBox::toggled, this, linearChanged);
+    connect(SampleText, &QLineEdit::textChanged, this, linearChanged);
+    connect(SampleText, &QLineEdit::editingFinished, this, [this] {
+        if (SampleText->text().trimmed().isEmpty()) SampleText->setText(kLinearSample);
+    });
+    for (QComboBox* c : {EncodingBox, LevelBox}) connect(c, &QComboBox::currentIndexChanged, this, qrChanged);
+    for (QSpinBox* s : {QuietZoneBox, SizeBox}) connect(s, &QSpinBox::valueChanged, this, qrChanged);
+    connect(QrText, &QPlainTextEdit::textChanged, this, qrChanged);
+    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RowChosen(); });
+}
+
+// ---------------------------------------------------------------- list and rows
+
+void TFormBarCode::Execute() {
+    loading_ = true;
+    QuietZoneBox->setValue(4);
+    SizeBox->setValue(50);
+    EncodingBox->setCurrentIndex(0);
+    LevelBox->setCurrentIndex(0);
+    loading_ = false;
+    OpenList(-1);
+    SetOkEnabled(false);
+    ShowInMain();
+}
+
+int TFormBarCode::RowCount() const { return rows_ ? rows_->RecordCount() : 0; }
+
+bool TFormBarCode::OpenList(int positionId) {
+    std::unique_ptr<sql::Dataset> rows;
+    try {
+        rows = dm_.OpenRead({QStringLiteral("select * from `barcode`"), QStringLiteral("order by `id`")});
+    } catch (const sql::Error& e) {
+        ShowError(this, e.Message());
+        return false;
+    }
+    moving_ = true;
+    model_->SetDataset(rows.get());
+    rows_ = std::move(rows);
+    moving_ = false;
+    const int row = positionId >= 0 ? model_->RowOfKey(positionId) : -1;
+    SelectId(row >= 0 ? positionId : (RowCount() > 0 ? static_cast<int>(model_->KeyOfRow(0)) : -1));
+    return true;
+}
+
+int TFormBarCode::SelectedId() const {
+    const QModelIndex i = List->currentIndex();
+    return i.isValid() ? static_cast<int>(model_->KeyOfRow(i.row())) : -1;
+}
+
+void TFormBarCode::SelectId(int id) {
+    moving_ = true;
+    SelectListRow(*List, *model_, id);
+    moving_ = false;
+    ShowCurrentRow();
+}
+
+bool TFormBarCode::ShowRow(int id) {
+    if (model_->RowOfKey(id) < 0) return false;
+    if (id == currentId_) return true;
+    if (!LeaveChangedRow()) return false;
+    // Saving may have reopened the list: the row is looked up again.
+    SelectId(id);
+    return currentId_ == id;
+}
+
+void TFormBarCode::RowChosen() {
+    if (moving_) return;
+    const int id = SelectedId();
+    if (id == currentId_) return;
+    // The row left behind is asked about first; the move then goes on to the chosen row. When its save fails
+    // the list goes back to it with the typed values kept.
+    if (!LeaveChangedRow()) {
+        moving_ = true;
+        SelectListRow(*List, *model_, currentId_);
+        moving_ = false;
+        return;
+    }
+    SelectId(id);
+}
+
+bool TFormBarCode::LeaveChangedRow() {
+    if (changedId_ < 0) return true;
+    const QString question = QStringLiteral("Сохранить изменения в штрих-коде \"%1\" ?").arg(changedName_);
+    if (AskYesNo(this, question)) return Save();
+    changedId_ = -1;
+    SetOkEnabled(false);
+    return true;
+}
+
+void TFormBarCode::ShowCurrentRow() {
+    const int id = SelectedId();
+    currentId_ = id;
+    loading_ = true;
+    if (id < 0 || !rows_ || !rows_->MoveTo(model_->RowOfKey(id) + 1)) {
+        PutBarCodePicture(picture_, {}, 0);
+        pictureImage_ = {};
+        loading_ = false;
+        return;
+    }
+    const sql::Dataset& r = *rows_;
+    linear_ = r.AsString(QStringLiteral("dimension")).toUpper() == QLatin1String("1D");
+    Pages->setTabVisible(0, linear_);
+    Pages->setTabVisible(1, !linear_);
+    Pages->setCurrentIndex(linear_ ? 0 : 1);
+    SampleLabel->setVisible(linear_);
+    SampleText->setVisible(linear_);
+    if (linear_) {
+        LinearName->setText(r.AsString(QStringLiteral("name")));
+        SetComboText(LinearType, r.AsString(QStringLiteral("type")));
+        ShowTextBox->setCurrentIndex(qMax(0, BarCodeShowTextNames().indexOf(r.AsString(QStringLiteral("showtext")))));
+        BarHeight->setValue(static_cast<int>(r.AsInteger(QStringLiteral("height"))));
+        TopIndent->setValue(static_cast<int>(r.AsInteger(QStringLiteral("top"))));
+        LeftIndent->setValue(static_cast<int>(r.AsInteger(QStringLiteral("left"))));
+        AngleBox->setValue(static_cast<int>(r.AsInteger(QStringLiteral("angle"))));
+        const double ratio = r.AsFloat(QStringLiteral("ratio"));
+        RatioBox->setValue(ratio >= 1 ? ratio : 2);
+        ModulBox->setValue(static_cast<int>(r.AsInteger(QStringLiteral("modul"))));
+        CalcCS->setChecked(r.AsString(QStringLiteral("cs")) == QLatin1String("1"));
+        MethodBox->setCurrentIndex(qMax(0, BarCodeMethodNames().indexOf(r.AsString(QStringLiteral("cs_method")))));
+        const QString sample = r.AsString(QStringLiteral("text"));
+        SampleText->setText(sample.trimmed().isEmpty() ? kLinearSample : sample);
+        RebuildLinear();
+    } else {
+        QrName->setText(r.AsString(QStringLiteral("name")));
+        SizeBox->setValue(static_cast<int>(r.AsInteger(QStringLiteral("height"))));
+        QuietZoneBox->setValue(static_cast<int>(r.AsInteger(QStringLiteral("top"))));
+        EncodingBox->setCurrentIndex(barcode::ShowEncoding(r.AsString(QStringLiteral("cs_method"))));
+        LevelBox->setCurrentIndex(qBound(0, static_cast<int>(r.AsInteger(QStringLiteral("error"))), 3));
+        const QString text = r.AsString(QStringLiteral("text"));
+        QrText->setPlainText(text.trimmed().isEmpty() ? kQrSample : text);
+        RebuildQr();
+    }
+    loading_ = false;
+}
+
+void TFormBarCode::MarkChanged() {
+    if (loading_ || currentId_ < 0) return;
+    changedId_ = currentId_;
+    changedName_ = (linear_ ? LinearName : QrName)->text();
+    SetOkEnabled(true);
+}
+
+void TFormBarCode::SetOkEnabled(bool on) { SetBoldEnabled(OkButton, on); }
+
+// ---------------------------------------------------------------- pictures
+
+TInfoBarCode TFormBarCode::ShownDefinition() const { return Definition(linear_); }
+
+TInfoBarCode TFormBarCode::Definition(bool linear) const {
+    TInfoBarCode d;
+    if (linear) {
+        d.Name = LinearName->text();
+        d.Dimension = QStringLiteral("1D");
+        d.Type = LinearType->currentText();
+        d.ShowText = BarCodeShowTextNames().value(ShowTextBox->currentIndex());
+        d.Height = BarHeight->value();
+        d.Top = TopIndent->value();
+        d.Left = LeftIndent->value();
+        d.Angle = AngleBox->value();
+        d.Ratio = RatioBox->value();
+        d.Modul = ModulBox->value();
+        d.CS = CalcCS->isChecked();
+        d.CSMethod = BarCodeMethodNames().value(MethodBox->currentIndex());
+    } else {
+        d.Name = QrName->text();
+        d.Dimension = QStringLiteral("2D");
+        d.Type = QrType->currentText();
+        d.CSMethod = EncodingBox->currentText();
+        d.Top = d.Left = QuietZoneBox->value();
+        d.Height = SizeBox->value();
+        d.Error = LevelBox->currentIndex();
+    }
+    return d;
+}
+
+void TFormBarCode::ShowPicture(const QImage& image, const QString& error) {
+    pictureImage_ = image;
+    pictureError_ = error;
+    PutBarCodePicture(picture_, image, 0);
+    PictureMessage->setText(error.isEmpty() ? QString() : QStringLiteral("Штрих-код не построен: ") + error);
+}
+
+void TFormBarCode::RebuildLinear() {
+    if (!linear_) return;
+    TInfoBarCode d = ShownDefinition();
+    const barcode::Symbology symbology = barcode::BarCodeType(d.Type);
+    const QString sample = CutBarCodeSample(symbology, SampleText->text());
+    if (sample != SampleText->text()) {
+        const QSignalBlocker block(SampleText);
+        SampleText->setText(sample);
+    }
+    SampleLabel->setText(BarCodeSampleCaption(sample));
+    const bool offered = BarCodeCheckDigitOffered(symbology);
+    CheckGroup->setEnabled(offered);
+    if (!offered) d.CS = false;
+    QString error;
+    const QImage image = CreateBarCode1D(d, sample, &error);
+    {
+        const QSignalBlocker block(PictureWidth);
+        PictureWidth->setValue(image.width());
+    }
+    ShowPicture(image, error);
+}
+
+void TFormBarCode::RebuildQr() {
+    if (linear_) return;
+    {
+        const QSignalBlocker block(SizeCopy);
+        SizeCopy->setValue(SizeBox->value());
+    }
+    TBarCodeMetrics metrics;
+    QString error;
+    const QImage image = CreateBarCode2D(ShownDefinition(), QrText->toPlainText(), &metrics, &error);
+    MetricsLabel->setText(image.isNull() ? QString() : QrMetricsText(metrics));
+    ShowPicture(image, error);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TFormBarCode::Save() {
+    const int id = currentId_;
+    if (id < 0) return false;
+    const TInfoBarCode d = ShownDefinition();
+    const QString now = tdt::ToSqlDateTime(tdt::Now());
+    const BarCodeStatement s =
+        linear_ ? BarCodeUpdate1D(id, d, SampleText->text(), PictureWidth->value(), now, Shell().UserId)
+                : BarCodeUpdate2D(id, d, QrText->toPlainText(), SizeCopy->value(), now, Shell().UserId);
+    QString error;
+    if (!ExecWrite(dm_, s.Lines, s.Params, error)) {
+        if (!error.isEmpty())
+            ShowMessage(Cap("ErrCorTableEntries") + QStringLiteral("\"BarCode\" ") + Cap("Error") + QLatin1Char(' ') +
+                        error);
+        return false;
+    }
+    changedId_ = -1;
+    SetOkEnabled(false);
+    dm_.MarkChanged(QStringLiteral("barcode"), id);
+    dm_.InitBarCodes();
+    OpenList(id);
+    return true;
+}
+
+bool TFormBarCode::NewBarCode(const QString& dimension) {
+    const bool linear = dimension == QLatin1String("1D");
+    if (!AskYesNo(this, Cap(linear ? "CreateNew1DBarCode?" : "CreateNew2DBarCode?"))) return false;
+    if (!LeaveChangedRow()) return false;
+    const QString now = tdt::ToSqlDateTime(tdt::Now());
+    // A new linear definition copies the linear settings shown; from a QR row those are the page's last ones.
+    const BarCodeStatement s = linear ? BarCodeInsert1D(Definition(true), SampleText->text(),
+                                                        PictureWidth->value(), now, Shell().UserId)
+                                      : BarCodeInsert2D(now, Shell().UserId);
+    QString error;
+    quint64 newId = 0;
+    if (!ExecWrite(dm_, s.Lines, s.Params, error, nullptr, &newId)) {
+        if (!error.isEmpty())
+            ShowMessage(Cap("ErrAddTableEntries") + QStringLiteral("\"BarCode\" ") + Cap("Error") + QLatin1Char(' ') +
+                        error);
+        return false;
+    }
+    dm_.MarkChanged(QStringLiteral("barcode"), static_cast<int>(newId));
+    OpenList(static_cast<int>(newId));
+    return true;
+}
+
+TPrintForm* TFormBarCode::Print() {
+    // The test print goes through a file in the work folder of the information base.
+    const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/bc_0.rvf");
+    QString error;
+    if (!richdoc::SaveContainerFile(picture_, file, &error)) {
+        ShowError(this, error);
+        return nullptr;
+    }
+    auto* window = new TPrintForm();
+    window->setWindowTitle(windowTitle());
+    window->FileToOpen = file;
+    window->ExecuteOt(objectName(), PictureView);
+    return window;
+}
+
+bool TFormBarCode::SaveAsJpeg() {
+    FileDialogRequest request;
+    request.Kind = FileDialogKind::Save;
+    request.Filter = QStringLiteral("JPEG Image File (*.jpeg)");
+    request.DefaultExt = QStringLiteral("jpeg");
+    request.FileName = QStringLiteral("qr_cod.jpeg");
+    const QString path = FileDialogs().Choose(request);
+    if (path.isEmpty() || pictureImage_.isNull()) return false;
+    // The best quality JPEG keeps the modules readable.
+    if (!pictureImage_.save(path, "JPEG", 100)) {
+        ShowError(this, Cap("Error") + QStringLiteral(": ") + path);
+        return false;
+    }
+    return true;
+}
+
+void TFormBarCode::closeEvent(QCloseEvent* event) {
+    if (changedId_ >= 0) {
+        const QString question = QStringLiteral("Сохранить изменения в штрих-коде \"%1\" ?").arg(changedName_);
+        if (AskYesNo(this, question) && !Save()) {
+            // A failed save keeps the window open with what was typed.
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterBarCodeWindow(TDMform& dm, WindowFactory& factory) {
+    RegisterOnceWindow<TFormBarCode>(factory, QStringLiteral("barcode"), dm);
+}

@@ -1,0 +1,143 @@
+// The bar-code definitions window "Штрих-кодирование": the rows of `barcode` in a list, the linear and the QR
+// page that edit the row shown with its live picture, new definitions, a test print through the document window
+// and the picture saved as JPEG. Each row keeps its own changed mark: leaving a changed row, or closing the
+// window on one, asks whether to save it.
+#pragma once
+
+#include "platform/barcode/barcode.h"
+#include "platform/richdoc/document.h"
+#include "shell/work_window.h"
+
+#include <QPointer>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+class TDMform;
+class TDatasetModel;
+class TPrintForm;
+class WindowFactory;
+namespace sql {
+class Dataset;
+}
+
+class TFormBarCode : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormBarCode(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormBarCode() override;
+
+    // Opens the list on the first row and shows the window in the main window's work area.
+    void Execute();
+
+    // ---- commands
+    // Saves the row shown ("Ok"); false when the update failed.
+    bool Save();
+    // A new linear (dimension "1D") or QR ("2D") definition after a confirmation; false when none was made.
+    bool NewBarCode(const QString& dimension);
+    // The picture in a document window, from a file in the work folder of the information base; the document
+    // comes back into the picture when that window closes.
+    TPrintForm* Print();
+    // The picture of the page shown, as a JPEG file chosen in a save dialog.
+    bool SaveAsJpeg();
+    // Moves to the row of that id; a changed row is asked about first. False when the id is not listed or the
+    // move was refused.
+    bool ShowRow(int id);
+
+    // ---- state
+    int CurrentId() const { return currentId_; }
+    bool IsChanged() const { return changedId_ >= 0; }
+    bool IsLinear() const { return linear_; }
+    int RowCount() const;
+    // The picture shown (null when the definition draws nothing) and why it draws nothing.
+    QImage Picture() const { return pictureImage_; }
+    QString PictureError() const { return pictureError_; }
+    // The definition as the controls of the page shown have it.
+    TInfoBarCode ShownDefinition() const;
+    richdoc::Document& PictureDocument() { return picture_; }
+
+    // ---- controls
+    QTableView* List = nullptr;
+    QToolButton* NewButton = nullptr;
+    QToolButton* EditButton = nullptr;
+    QToolButton* DeleteButton = nullptr;
+    QTabWidget* Pages = nullptr;
+    // linear page
+    QLineEdit* LinearName = nullptr;
+    QComboBox* LinearType = nullptr;
+    QComboBox* ShowTextBox = nullptr;
+    QSpinBox* BarHeight = nullptr;
+    QSpinBox* PictureWidth = nullptr;  // read-only: the drawn picture's width
+    QSpinBox* LeftIndent = nullptr;
+    QSpinBox* TopIndent = nullptr;
+    QSpinBox* AngleBox = nullptr;
+    QDoubleSpinBox* RatioBox = nullptr;
+    QSpinBox* ModulBox = nullptr;
+    QGroupBox* CheckGroup = nullptr;
+    QCheckBox* CalcCS = nullptr;
+    QComboBox* MethodBox = nullptr;
+    QLabel* SampleLabel = nullptr;
+    QLineEdit* SampleText = nullptr;
+    // QR page
+    QLineEdit* QrName = nullptr;
+    QComboBox* QrType = nullptr;
+    QComboBox* EncodingBox = nullptr;
+    QSpinBox* QuietZoneBox = nullptr;
+    QSpinBox* SizeBox = nullptr;
+    QSpinBox* SizeCopy = nullptr;  // read-only copy of the size
+    QComboBox* LevelBox = nullptr;
+    QPlainTextEdit* QrText = nullptr;
+    QLabel* MetricsLabel = nullptr;
+    // picture and buttons
+    QTextEdit* PictureView = nullptr;
+    QLabel* PictureMessage = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+    QPushButton* JpegButton = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    TInfoBarCode Definition(bool linear) const;
+    bool OpenList(int positionId);
+    void ShowCurrentRow();
+    void RowChosen();
+    bool LeaveChangedRow();
+    void MarkChanged();
+    void RebuildLinear();
+    void RebuildQr();
+    void ShowPicture(const QImage& image, const QString& error);
+    void SetOkEnabled(bool on);
+    int SelectedId() const;
+    void SelectId(int id);
+
+    TDMform& dm_;
+    std::unique_ptr<sql::Dataset> rows_;
+    TDatasetModel* model_ = nullptr;
+    richdoc::Document picture_;
+    QImage pictureImage_;
+    QString pictureError_;
+    int currentId_ = -1;
+    int changedId_ = -1;  // the row whose controls hold unsaved changes; -1 for none
+    QString changedName_;
+    bool linear_ = true;
+    bool loading_ = false;  // the controls are being filled from a row: no change marks
+    bool moving_ = false;   // a move in the list is being handled
+};
+
+// Registers the command "barcode" (one window at a time) with the factory; the window works on dm.
+void RegisterBarCodeWindow(TDMform& dm, WindowFactory& factory);

@@ -1,0 +1,347 @@
+#include "reports/reclama_window.h"
+
+#include "common/files_helpers.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "common/listview_desc.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "platform/richdoc/container.h"
+#include "platform/tdatetime.h"
+#include "reports/print_form.h"
+#include "reports/work_list.h"
+#include "shell/dataset_model.h"
+#include "shell/window_factory.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
+
+}  // namespace
+
+QString NextAdvertisingAlias(int rowCount, const QStringList& taken) {
+    for (int n = rowCount + 1;; ++n) {
+        const QString alias = QStringLiteral("Info-%1").arg(n);
+        if (!taken.contains(alias, Qt::CaseInsensitive)) return alias;
+    }
+}
+
+TFormReclama::TFormReclama(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormReclama"), QStringLiteral("mvqreclama.htm"), parent), dm_(dm) {
+    setWindowTitle(Cap("AdvertisingReceipts"));
+    BuildControls();
+    SetDefaultButton(OkButton);
+}
+
+TFormReclama::~TFormReclama() {
+    // The editor shows a document of this window: it goes before the document does.
+    delete Editor;
+}
+
+void TFormReclama::BuildControls() {
+    auto* root = new QHBoxLayout(this);
+    TGridColumn name;
+    name.Caption = Cap("Name");
+    name.Fields = {QStringLiteral("name")};
+    WorkList side = MakeWorkList(this, {name});
+    List = side.List;
+    model_ = side.Model;
+    // Blocks shown on receipts stand in bold.
+    TInfoColors plain, shown;
+    for (TInfoColors* rule : {&plain, &shown}) {
+        rule->FontColor = -16777208;   // the system's window text and window colours: the view's palette
+        rule->Background = -16777211;
+    }
+    shown.Condition = QStringLiteral("recl.enable");
+    shown.FontBold = true;
+    model_->SetColors({plain, shown}, &dm_);
+    NewButton = side.AddButton(Cap("New"));
+    EditButton = side.AddButton(Cap("Edit"));  // the text is edited in place: the button does nothing
+    DeleteButton = side.AddButton(Cap("Delete"));
+    side.Panel->setMinimumWidth(220);
+    root->addWidget(side.Panel);
+
+    auto* right = new QVBoxLayout;
+    auto* fields = new QGridLayout;
+    NameEdit = new QLineEdit(this);
+    AliasEdit = new QLineEdit(this);
+    AliasEdit->setReadOnly(true);
+    ShowReceipt = new QCheckBox(Cap("ShowReceipt"), this);
+    EditorLink = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Cap("OpenEditor").toHtmlEscaped()), this);
+    fields->addWidget(new QLabel(Cap("Name"), this), 0, 0);
+    fields->addWidget(NameEdit, 0, 1, 1, 2);
+    fields->addWidget(new QLabel(Cap("Alias"), this), 1, 0);
+    fields->addWidget(AliasEdit, 1, 1);
+    fields->addWidget(ShowReceipt, 1, 2);
+    fields->addWidget(EditorLink, 2, 2, Qt::AlignRight);
+    fields->setColumnStretch(1, 1);
+    right->addLayout(fields);
+    Editor = new QTextEdit(this);
+    Editor->setDocument(&text_.Text());
+    right->addWidget(Editor, 1);
+    auto* buttons = new QHBoxLayout;
+    OkButton = new QPushButton(Cap("Ok"), this);
+    CancelButton = new QPushButton(Cap("Cancel"), this);
+    HelpButton = new QPushButton(Cap("Help"), this);
+    buttons->addStretch();
+    for (QPushButton* b : {OkButton, CancelButton, HelpButton}) buttons->addWidget(b);
+    right->addLayout(buttons);
+    root->addLayout(right, 1);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(NewButton, &QToolButton::clicked, this, [this] { NewBlock(); });
+    connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteBlock(); });
+    connect(EditorLink, &QLabel::linkActivated, this, [this] { OpenEditor(); });
+    connect(NameEdit, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    connect(ShowReceipt, &QCheckBox::clicked, this, [this] { MarkChanged(); });
+    connect(&text_.Text(), &QTextDocument::contentsChanged, this, [this] { MarkChanged(); });
+    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RowChosen(); });
+}
+
+void TFormReclama::Execute() {
+    OpenList(-1);
+    SetChanged(false);
+    ShowInMain();
+}
+
+int TFormReclama::RowCount() const { return rows_ ? rows_->RecordCount() : 0; }
+
+bool TFormReclama::OpenList(int positionId) {
+    std::unique_ptr<sql::Dataset> rows;
+    try {
+        rows = dm_.OpenRead({QStringLiteral("select * from `template`"), QStringLiteral("where lower(`type`)='recl'"),
+                             QStringLiteral("order by `name`")});
+    } catch (const sql::Error& e) {
+        ShowError(this, e.Message());
+        return false;
+    }
+    moving_ = true;
+    model_->SetDataset(rows.get());
+    rows_ = std::move(rows);
+    moving_ = false;
+    SelectId(model_->RowOfKey(positionId) >= 0 ? positionId
+                                                : (RowCount() > 0 ? static_cast<int>(model_->KeyOfRow(0)) : -1));
+    return true;
+}
+
+int TFormReclama::SelectedId() const {
+    const QModelIndex i = List->currentIndex();
+    return i.isValid() ? static_cast<int>(model_->KeyOfRow(i.row())) : -1;
+}
+
+int TFormReclama::SelectedRecNo() const {
+    const QModelIndex i = List->currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void TFormReclama::SelectId(int id) {
+    moving_ = true;
+    SelectListRow(*List, *model_, id);
+    moving_ = false;
+    ShowCurrentRow();
+}
+
+void TFormReclama::ShowCurrentRow() {
+    const int id = SelectedId();
+    keptId_ = id;
+    // The first row of the list cannot be deleted.
+    DeleteButton->setEnabled(SelectedRecNo() > 1);
+    loading_ = true;
+    oldFormat_ = false;
+    text_.Clear();
+    if (id >= 0 && rows_ && rows_->MoveTo(SelectedRecNo())) {
+        const sql::Dataset& r = *rows_;
+        NameEdit->setText(r.AsString(QStringLiteral("name")));
+        AliasEdit->setText(r.AsString(QStringLiteral("alias")));
+        ShowReceipt->setChecked(r.AsInteger(QStringLiteral("enable")) == 1);
+        const richdoc::LoadResult loaded = richdoc::LoadDocument(r.AsBytes(QStringLiteral("template")), text_);
+        oldFormat_ = !loaded.ok;
+        if (oldFormat_) {
+            // A block of an older format is kept as it is stored: the editor only says so.
+            text_.Clear();
+            text_.AddParagraph(loaded.error, 0, 0);
+        }
+    } else {
+        NameEdit->clear();
+        AliasEdit->clear();
+        ShowReceipt->setChecked(false);
+    }
+    Editor->setReadOnly(oldFormat_ || id < 0);
+    EditorLink->setEnabled(!oldFormat_ && id >= 0);
+    text_.Text().setModified(false);
+    loading_ = false;
+    SetChanged(false);
+}
+
+void TFormReclama::RowChosen() {
+    if (moving_) return;
+    const int id = SelectedId();
+    if (id == keptId_) return;
+    if (!LeaveChangedRow()) {
+        moving_ = true;
+        SelectListRow(*List, *model_, keptId_);
+        moving_ = false;
+        return;
+    }
+    SelectId(id);
+}
+
+bool TFormReclama::ShowRow(int id) {
+    if (model_->RowOfKey(id) < 0) return false;
+    if (id == keptId_) return true;
+    if (!LeaveChangedRow()) return false;
+    SelectId(id);
+    return keptId_ == id;
+}
+
+bool TFormReclama::LeaveChangedRow() {
+    if (!changed_) return true;
+    if (AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")))
+        return Save();
+    SetChanged(false);
+    return true;
+}
+
+void TFormReclama::MarkChanged() {
+    if (loading_ || keptId_ < 0 || keptId_ != SelectedId()) return;
+    SetChanged(true);
+}
+
+void TFormReclama::SetChanged(bool on) {
+    changed_ = on;
+    SetBoldEnabled(OkButton, on);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TFormReclama::Save() {
+    const int id = keptId_;
+    if (id < 0) return false;
+    QStringList lines = {QStringLiteral("UPDATE `template` SET `name`=:name, `enable`=:enable,"),
+                         QStringLiteral("`date_upd`=:date_upd, `author`=:author")};
+    QVariantMap params = {{QStringLiteral("name"), NameEdit->text()},
+                          {QStringLiteral("enable"), ShowReceipt->isChecked() ? 1 : 0},
+                          {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
+                          {QStringLiteral("author"), Shell().UserId},
+                          {QStringLiteral("id"), id}};
+    if (!oldFormat_) {
+        lines.append(QStringLiteral(", `template`=:template"));
+        params.insert(QStringLiteral("template"), richdoc::SaveContainer(text_));
+    }
+    lines.append(QStringLiteral("WHERE `id`=:id"));
+    QString error;
+    if (!ExecWrite(dm_, lines, params, error)) {
+        if (!error.isEmpty())
+            ShowMessage(Cap("ErrCorTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
+                        error);
+        return false;
+    }
+    SetChanged(false);
+    dm_.MarkChanged(QStringLiteral("template"), id);
+    OpenList(id);
+    return true;
+}
+
+bool TFormReclama::NewBlock() {
+    if (!AskYesNo(this, QStringLiteral("Хотите создать новую рекламу?"))) return false;
+    if (!LeaveChangedRow()) return false;
+    QStringList taken;
+    try {
+        auto aliases = dm_.OpenRead({QStringLiteral("select `alias` from `template`"),
+                                     QStringLiteral("where lower(`type`)='recl'")});
+        for (aliases->First(); !aliases->Eof(); aliases->Next()) taken.append(aliases->AsString(0));
+    } catch (const sql::Error& e) {
+        ShowError(this, e.Message());
+        return false;
+    }
+    const QString alias = NextAdvertisingAlias(RowCount(), taken);
+    const QString name = keptId_ >= 0 ? NameEdit->text() + QStringLiteral(" (copy)") : alias;
+    QString error;
+    quint64 newId = 0;
+    if (!ExecWrite(dm_,
+                   {QStringLiteral("INSERT into `template` ( `type`, `alias`, `name`, `date_ins`, `author` )"),
+                    QStringLiteral(" VALUES ('Recl', :alias, :name, :date_ins, :author )")},
+                   {{QStringLiteral("alias"), alias},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
+                    {QStringLiteral("author"), Shell().UserId}},
+                   error, nullptr, &newId)) {
+        if (!error.isEmpty())
+            ShowMessage(Cap("ErrAddTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
+                        error);
+        OpenList(keptId_);
+        return false;
+    }
+    dm_.MarkChanged(QStringLiteral("template"), static_cast<int>(newId));
+    OpenList(static_cast<int>(newId));
+    return true;
+}
+
+bool TFormReclama::DeleteBlock() {
+    const int id = keptId_;
+    if (id < 0 || SelectedRecNo() <= 1) return false;
+    if (!AskYesNo(this, Cap("ConfirmDelete") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" !")))
+        return false;
+    rows_->MoveTo(SelectedRecNo());
+    const int priorId = TDMform::GetPriorId(*rows_);
+    QString error;
+    if (!ExecWrite(dm_, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}},
+                   error)) {
+        if (!error.isEmpty())
+            ShowMessage(Cap("ErrDeleteTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") +
+                        QLatin1Char(' ') + error);
+        OpenList(id);
+        return false;
+    }
+    SetChanged(false);
+    dm_.MarkChanged(QStringLiteral("template"), id);
+    OpenList(priorId);
+    return true;
+}
+
+TPrintForm* TFormReclama::OpenEditor() {
+    if (keptId_ < 0 || oldFormat_) return nullptr;
+    const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/recl_%1.rvf").arg(keptId_);
+    QString error;
+    if (!richdoc::SaveContainerFile(text_, file, &error)) {
+        ShowError(this, error);
+        return nullptr;
+    }
+    auto* window = new TPrintForm();
+    window->setWindowTitle(NameEdit->text());
+    window->FileToOpen = file;
+    window->FileToSaveBack = file;
+    window->ExecuteOt(objectName(), Editor);
+    return window;
+}
+
+void TFormReclama::closeEvent(QCloseEvent* event) {
+    if (changed_ &&
+        AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")) &&
+        !Save()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void RegisterReclamaWindow(TDMform& dm, WindowFactory& factory) {
+    RegisterOnceWindow<TFormReclama>(factory, QStringLiteral("reclama"), dm);
+}

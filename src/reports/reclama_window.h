@@ -1,0 +1,103 @@
+// The advertising texts of receipts: short rich-text blocks kept as rows of `template` of type "Recl", which
+// receipt templates insert by their identifier "Info-<n>". The window lists them by name, edits the name, the
+// "show on receipts" mark and the text (here or in the document window), makes new ones as copies of the name
+// shown and deletes any row but the first. Each row keeps its own changed mark: leaving a changed row, or
+// closing the window on one, asks whether to save it.
+#pragma once
+
+#include "platform/richdoc/document.h"
+#include "shell/work_window.h"
+
+#include <QStringList>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+class TDMform;
+class TDatasetModel;
+class TPrintForm;
+class WindowFactory;
+namespace sql {
+class Dataset;
+}
+
+// The identifier of a new block: "Info-" and the row count plus 1, or the next number after it that no block
+// has yet (identifiers compared without case).
+QString NextAdvertisingAlias(int rowCount, const QStringList& taken);
+
+class TFormReclama : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormReclama(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormReclama() override;
+
+    // Opens the list on its first row and shows the window in the main window's work area.
+    void Execute();
+
+    // ---- commands
+    // Writes the row shown ("OK") in one transaction; false when it failed.
+    bool Save();
+    // A new block after a confirmation: the next free identifier, the name shown with " (copy)".
+    bool NewBlock();
+    // Deletes the row shown after a confirmation (never the first row) and moves to the row before it.
+    bool DeleteBlock();
+    // Opens the text in the document window through a file in the work folder; the text comes back when that
+    // window closes.
+    TPrintForm* OpenEditor();
+    // Moves to the row of that id (a changed row is asked about first); false when not listed or refused.
+    bool ShowRow(int id);
+
+    // ---- state
+    int CurrentId() const { return keptId_; }
+    int RowCount() const;
+    bool IsChanged() const { return changed_; }
+    // The text is of an older format: shown as a notice, never written back.
+    bool IsOldFormat() const { return oldFormat_; }
+    richdoc::Document& Text() { return text_; }
+
+    // ---- controls
+    QTableView* List = nullptr;
+    QToolButton* NewButton = nullptr;
+    QToolButton* EditButton = nullptr;
+    QToolButton* DeleteButton = nullptr;
+    QLineEdit* NameEdit = nullptr;
+    QLineEdit* AliasEdit = nullptr;
+    QCheckBox* ShowReceipt = nullptr;
+    QLabel* EditorLink = nullptr;
+    QTextEdit* Editor = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    bool OpenList(int positionId);
+    void SelectId(int id);
+    void ShowCurrentRow();
+    void RowChosen();
+    bool LeaveChangedRow();
+    void MarkChanged();
+    void SetChanged(bool on);
+    int SelectedId() const;
+    int SelectedRecNo() const;
+
+    TDMform& dm_;
+    std::unique_ptr<sql::Dataset> rows_;
+    TDatasetModel* model_ = nullptr;
+    richdoc::Document text_;
+    int keptId_ = -1;
+    bool changed_ = false;
+    bool oldFormat_ = false;
+    bool loading_ = false;
+    bool moving_ = false;
+};
+
+// Registers the command "reclama" (one window at a time) with the factory; the window works on dm.
+void RegisterReclamaWindow(TDMform& dm, WindowFactory& factory);

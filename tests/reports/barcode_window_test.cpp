@@ -1,0 +1,304 @@
+// The bar-code definitions window: the list and the page of each kind of row, the live pictures and what the
+// controls do to them, saving both kinds of row, the changed mark of each row with the question on leaving it,
+// new definitions, the test print through the document window, the JPEG file, and a picture of the window.
+#include "barcode_decode.h"
+#include "barcode_fixture.h"
+
+#include "database/barcodes.h"
+#include "reports/barcode_model.h"
+#include "reports/barcode_window.h"
+#include "reports/print_form.h"
+#include "shell/window_factory.h"
+
+#include "common/files_helpers.h"
+#include "platform/richdoc/pictures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+class BarCodeWindowTest : public BarCodeDbTest {
+protected:
+    BarCodeWindowTest() {
+        Sql({QStringLiteral("insert into `barcode` (`id`,`name`,`dimension`,`type`,`text`,`showtext`,`top`,`left`,"
+                            "`height`,`width`,`angle`,`ratio`,`modul`,`cs`,`cs_method`,`error`) values "
+                            "(1,'Лицевой счёт','1D','Code128B','','bcoCode',0,0,60,0,0,2,2,'0','csmNone',0),"
+                            "(2,'Оплата','2d','QR-code','ST00012|Sum=100','',4,4,150,150,0,0,0,'0','UTF-8 with BOM',1),"
+                            "(3,'Товар','1D','EAN13','4601234567893','bcoNone',5,5,50,0,0,2,1,'0','csmNone',0)")});
+    }
+
+    TFormBarCode* Open() {
+        auto* w = new TFormBarCode(dm);
+        w->Execute();
+        w->resize(900, 600);
+        return w;
+    }
+    QString Barcode(int id, const char* fields) {
+        return Rows(QStringLiteral("select %1 from `barcode` where `id`=%2").arg(QLatin1String(fields)).arg(id)).value(0);
+    }
+};
+
+}  // namespace
+
+TEST_F(BarCodeWindowTest, OpensOnTheFirstRowWithItsPageAndAPicture) {
+    TFormBarCode* w = Open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Штрих-кодирование"));
+    EXPECT_EQ(w->RowCount(), 3);
+    EXPECT_EQ(w->CurrentId(), 1);
+    EXPECT_TRUE(w->IsLinear());
+    EXPECT_TRUE(w->Pages->isTabVisible(0));
+    EXPECT_FALSE(w->Pages->isTabVisible(1));
+    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_FALSE(w->DeleteButton->isEnabled());
+    EXPECT_EQ(w->LinearName->text(), QStringLiteral("Лицевой счёт"));
+    EXPECT_EQ(w->SampleText->text(), QStringLiteral("0123456789"));  // a blank sample
+    EXPECT_EQ(w->SampleLabel->text(), QStringLiteral("Образец штрих-кода (10)"));
+    EXPECT_EQ(w->PictureWidth->value(), w->Picture().width());
+    QString log;
+    EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "0123456789") << log.toStdString();
+
+    // Showing the QR row: its page only, the size copy and the metrics.
+    ASSERT_TRUE(w->ShowRow(2));
+    EXPECT_FALSE(w->IsLinear());
+    EXPECT_FALSE(w->Pages->isTabVisible(0));
+    EXPECT_FALSE(w->SampleText->isVisible() && w->isVisible());
+    EXPECT_EQ(w->EncodingBox->currentText(), QStringLiteral("UTF-8 with BOM"));
+    EXPECT_EQ(w->LevelBox->currentIndex(), 1);
+    EXPECT_EQ(w->SizeCopy->value(), 150);
+    // 18 bytes at level M need version 2: 25 modules and 4 on each side.
+    EXPECT_EQ(w->MetricsLabel->text(), QStringLiteral("33x33 (25x25), real size 132x132"));
+    EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "\xEF\xBB\xBFST00012|Sum=100");
+    // Nothing was changed by looking.
+    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(BarCodeWindowTest, ControlsRedrawThePicture) {
+    TFormBarCode* w = Open();
+    ASSERT_TRUE(w->ShowRow(3));
+    // The stored EAN-13 sample with a 15-digit text typed: cut to 13.
+    w->SampleText->setText(QStringLiteral("460123456789312"));
+    EXPECT_EQ(w->SampleText->text(), QStringLiteral("4601234567893"));
+    EXPECT_EQ(w->SampleLabel->text(), QStringLiteral("Образец штрих-кода (13)"));
+    EXPECT_TRUE(w->CheckGroup->isEnabled());
+    QString log;
+    EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "4601234567893");
+
+    // The check-digit group is offered for Code 93, EAN-8 and EAN-13 only.
+    for (const QString& type : BarCodeTypeList()) {
+        w->LinearType->setCurrentText(type);
+        const barcode::Symbology s = barcode::BarCodeType(type);
+        EXPECT_EQ(w->CheckGroup->isEnabled(),
+                  s == barcode::Symbology::Code93 || s == barcode::Symbology::Ean8 || s == barcode::Symbology::Ean13)
+            << type.toStdString();
+    }
+    w->LinearType->setCurrentText(QStringLiteral("Code39"));
+    const int narrow = w->PictureWidth->value();
+    w->ModulBox->setValue(2);
+    EXPECT_GT(w->PictureWidth->value(), narrow);
+    w->LeftIndent->setValue(20);
+    w->TopIndent->setValue(10);
+    w->BarHeight->setValue(40);
+    EXPECT_EQ(w->Picture().height(), 50);
+    w->AngleBox->setValue(90);
+    EXPECT_EQ(w->Picture().width(), 50);
+    EXPECT_TRUE(w->OkButton->isEnabled());
+
+    // A sample the symbology cannot carry shows why instead of a picture.
+    w->AngleBox->setValue(0);
+    w->LinearType->setCurrentText(QStringLiteral("EAN8"));
+    w->SampleText->setText(QStringLiteral("ABC"));
+    EXPECT_TRUE(w->Picture().isNull());
+    EXPECT_FALSE(w->PictureMessage->text().isEmpty());
+
+    // QR: the size rounds down to whole modules; a text no version holds shows why.
+    ASSERT_TRUE(w->ShowRow(2));  // the changed linear row is asked about: the recorder answers No
+    w->SizeBox->setValue(100);
+    EXPECT_EQ(w->SizeCopy->value(), 100);
+    EXPECT_EQ(w->Picture().width(), 99);
+    w->QrText->setPlainText(QString(4000, QChar(u'Ж')));
+    EXPECT_TRUE(w->Picture().isNull());
+    EXPECT_FALSE(w->PictureMessage->text().isEmpty());
+    EXPECT_TRUE(w->MetricsLabel->text().isEmpty());
+}
+
+TEST_F(BarCodeWindowTest, SavingWritesTheRowAndReloadsTheDataModulesList) {
+    TFormBarCode* w = Open();
+    w->LinearName->setText(QStringLiteral("Счёт 'основной'"));
+    emit w->LinearName->textEdited(w->LinearName->text());
+    w->LinearType->setCurrentIndex(0);  // "Code 25 Interleaved " with its blank
+    w->ShowTextBox->setCurrentIndex(3);
+    w->BarHeight->setValue(70);
+    w->LeftIndent->setValue(3);
+    w->TopIndent->setValue(4);
+    w->AngleBox->setValue(180);
+    w->RatioBox->setValue(2.75);
+    w->ModulBox->setValue(3);
+    w->SampleText->setText(QStringLiteral("00012345"));
+    ASSERT_TRUE(w->OkButton->isEnabled());
+    w->OkButton->click();
+    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_EQ(Barcode(1, "`name`,`type`,`text`,`showtext`,`top`,`left`,`height`,`angle`,`ratio`,`modul`,`cs`,"
+                         "`cs_method`,`author`"),
+              QStringLiteral("Счёт 'основной'|Code 25 Interleaved|00012345|bcoBoth|4|3|70|180|2.75|3|0|csmNone|7"));
+    // The server keeps no trailing blank in the type: the list still shows its own entry for it.
+    EXPECT_EQ(w->LinearType->currentIndex(), 0);
+    EXPECT_EQ(w->LinearType->count(), BarCodeTypeList().size());
+    EXPECT_EQ(Barcode(1, "`width`").toInt(), w->PictureWidth->value());
+    ASSERT_EQ(dm.BarCodes.size(), 3u);
+    EXPECT_EQ(dm.BarCodes[0].Name, QStringLiteral("Счёт 'основной'"));
+    EXPECT_TRUE(dm.Changed);
+    EXPECT_EQ(dm.ChangedTable, QStringLiteral("barcode"));
+    EXPECT_EQ(w->CurrentId(), 1);
+
+    ASSERT_TRUE(w->ShowRow(2));
+    w->EncodingBox->setCurrentText(QStringLiteral("Windows-1251"));
+    w->QuietZoneBox->setValue(2);
+    w->SizeBox->setValue(200);
+    w->LevelBox->setCurrentIndex(3);
+    w->QrText->setPlainText(QStringLiteral("ST00011|Name=ТСЖ"));
+    w->Save();
+    EXPECT_EQ(Barcode(2, "`type`,`text`,`top`,`left`,`height`,`width`,`cs_method`,`error`"),
+              QStringLiteral("QR-code|ST00011|Name=ТСЖ|2|2|200|200|Windows-1251|3"));
+    EXPECT_EQ(dm.BarCodes[1].CSMethod, QStringLiteral("Windows-1251"));
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(BarCodeWindowTest, EachRowKeepsItsChangedMarkAndLeavingItAsks) {
+    TFormBarCode* w = Open();
+    w->BarHeight->setValue(99);
+    ASSERT_TRUE(w->IsChanged());
+    // No: the row keeps what it had, the move goes on.
+    messages.answers = {mrNo};
+    ASSERT_TRUE(w->ShowRow(3));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("Сохранить изменения в штрих-коде \"Лицевой счёт\" ?"));
+    EXPECT_EQ(Barcode(1, "`height`"), QStringLiteral("60"));
+    EXPECT_FALSE(w->IsChanged());
+    EXPECT_FALSE(w->OkButton->isEnabled());
+
+    // Yes: the row left behind is saved; a click in the list moves on to the row clicked.
+    w->BarHeight->setValue(45);
+    messages.answers = {mrYes};
+    w->List->setCurrentIndex(w->List->model()->index(0, 1));
+    EXPECT_EQ(Barcode(3, "`height`"), QStringLiteral("45"));
+    EXPECT_EQ(w->CurrentId(), 1);
+    EXPECT_EQ(w->BarHeight->value(), 60);
+
+    // Moving without a change asks nothing; closing on a changed row asks and saves.
+    messages.Clear();
+    ASSERT_TRUE(w->ShowRow(2));
+    EXPECT_TRUE(messages.boxes.empty());
+    w->QrName->setText(QStringLiteral("Оплата ЖКУ"));
+    emit w->QrName->textEdited(w->QrName->text());
+    messages.answers = {mrYes};
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("Сохранить изменения в штрих-коде \"Оплата ЖКУ\" ?"));
+    EXPECT_EQ(Barcode(2, "`name`"), QStringLiteral("Оплата ЖКУ"));
+}
+
+TEST_F(BarCodeWindowTest, NewDefinitions) {
+    TFormBarCode* w = Open();
+    ASSERT_TRUE(w->ShowRow(3));
+    // Declined: nothing is made.
+    messages.answers = {mrNo};
+    EXPECT_FALSE(w->NewBarCode(QStringLiteral("1D")));
+    EXPECT_EQ(w->RowCount(), 3);
+
+    // A linear one copies the settings shown.
+    w->ModulBox->setValue(2);
+    messages.answers = {mrYes, mrNo};  // create; then leave the changed row unsaved
+    ASSERT_TRUE(w->NewBarCode(QStringLiteral("1D")));
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("Создать линейный штрих-код?"));
+    EXPECT_EQ(w->RowCount(), 4);
+    EXPECT_EQ(w->CurrentId(), 4);
+    EXPECT_EQ(Barcode(4, "`name`,`dimension`,`type`,`text`,`showtext`,`top`,`left`,`height`,`angle`,`ratio`,"
+                         "`modul`,`cs`,`cs_method`,`author`"),
+              QStringLiteral("New 1D barcode|1D|EAN13|4601234567893|bcoNone|5|5|50|0|2|2|0|csmNone|7"));
+    EXPECT_EQ(w->LinearName->text(), QStringLiteral("New 1D barcode"));
+    EXPECT_EQ(Barcode(3, "`modul`"), QStringLiteral("1"));
+
+    // A QR one takes the standard settings.
+    messages.Clear();
+    messages.answers = {mrYes};
+    ASSERT_TRUE(w->NewBarCode(QStringLiteral("2D")));
+    EXPECT_EQ(Barcode(5, "`name`,`dimension`,`type`,`text`,`top`,`left`,`height`,`width`,`cs_method`,`error`"),
+              QStringLiteral("New 2D barcode|2D|QR-code|Test is a two-dimensional barcode|4|4|150|150|Auto|1"));
+    EXPECT_FALSE(w->IsLinear());
+    QString log;
+    EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "Test is a two-dimensional barcode");
+}
+
+TEST_F(BarCodeWindowTest, TestPrintGoesThroughTheWorkFolderAndComesBack) {
+    TFormBarCode* w = Open();
+    TPrintForm* print = w->Print();
+    ASSERT_NE(print, nullptr);
+    const QString file = print->CurrentFile();
+    EXPECT_TRUE(file.startsWith(QDir(DatabaseWorkFolder()).absolutePath() + QStringLiteral("/Txt/")))
+        << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("bc_0.rvf"));
+    EXPECT_EQ(print->CallerName(), QStringLiteral("FormBarCode"));
+    EXPECT_EQ(richdoc::Pictures(print->Doc().Text()).size(), 1);
+    // Typed into the print, brought back into the picture when the print closes.
+    QTextCursor c(&print->Doc().Text());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral(" проба"));
+    print->Save();
+    print->close();
+    EXPECT_TRUE(w->PictureDocument().Text().toPlainText().contains(QStringLiteral("проба")));
+}
+
+TEST_F(BarCodeWindowTest, SavesThePictureAsJpeg) {
+    TFormBarCode* w = Open();
+    ASSERT_TRUE(w->ShowRow(2));
+    QTemporaryDir dir;
+    dialogs.answers = {dir.filePath(QStringLiteral("qr.jpeg"))};
+    ASSERT_TRUE(w->SaveAsJpeg());
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].FileName, QStringLiteral("qr_cod.jpeg"));
+    EXPECT_EQ(dialogs.requests[0].DefaultExt, QStringLiteral("jpeg"));
+    QString log;
+    EXPECT_EQ(DecodeSymbolFile(dir.filePath(QStringLiteral("qr.jpeg")), &log), "\xEF\xBB\xBFST00012|Sum=100")
+        << log.toStdString();
+}
+
+TEST_F(BarCodeWindowTest, TheCommandOpensOneWindow) {
+    WindowFactory factory;
+    RegisterBarCodeWindow(dm, factory);
+    ASSERT_TRUE(factory.Open(QStringLiteral("barcode")));
+    ASSERT_TRUE(factory.Open(QStringLiteral("BarCode")));
+    int windows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) windows += qobject_cast<TFormBarCode*>(top) != nullptr;
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(BarCodeWindowTest, PictureOfTheWindow) {
+    TFormBarCode* w = Open();
+    w->show();
+    ASSERT_TRUE(w->ShowRow(3));
+    w->ShowTextBox->setCurrentIndex(1);
+    w->ModulBox->setValue(2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->grab().save(QDir::temp().filePath(QStringLiteral("barcode_window_linear.png"))));
+    messages.answers = {mrNo};
+    ASSERT_TRUE(w->ShowRow(2));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->grab().save(QDir::temp().filePath(QStringLiteral("barcode_window_qr.png"))));
+}
