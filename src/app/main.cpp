@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
     RegisterFiscalCommands(kkm);
     RegisterAboutBox(Windows(), dm);
     FormRveWork().DataModule = &dm;  // advertising blocks of documents come from this base
+    // Bar-code columns of reports draw the definitions of this base.
+    FormRveWork().DrawBarCode = [&dm](int number, const QString& value, richdoc::Document& into, int paraNo) {
+        dm.CreateBarCode(number, value, into, paraNo);
+    };
     RegisterCalculatorWindows(dm);
     RegisterReportWindows(Windows());
     RegisterStreetWindows(dm);

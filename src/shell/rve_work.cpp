@@ -42,7 +42,8 @@ bool TFormRveWork::LoadAdvertising(const QString& alias) {
         ShowMessage(QStringLiteral("\"%1\": %2").arg(alias, loaded.error));
         return false;
     }
-    return !AdvertisingBuffer.IsEmpty();
+    // A block switched off for receipts comes without text: it is read, and puts nothing.
+    return true;
 }
 
 int TFormRveWork::FillField(TLexicalAnalyzer* scriptTables, Document& target, const QString& value,
@@ -87,7 +88,8 @@ int TFormRveWork::FillField(TLexicalAnalyzer* scriptTables, Document& target, co
                 advertisingOk = LoadAdvertising(value);
             }
             if (advertisingOk) {
-                InsertDocument(AdvertisingBuffer, target, found);
+                if (AdvertisingBuffer.IsEmpty()) found.removeSelectedText();  // nothing stands in its place
+                else InsertDocument(AdvertisingBuffer, target, found);
                 inserted = true;
             }
         }

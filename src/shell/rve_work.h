@@ -47,7 +47,8 @@ public:
     //     else without a bar-code number the value replaces it as text; else the bar code NumberBarCode of the
     //     value, drawn in the paragraph style of the placeholder's text style (1 for a style above 2);
     //   - type "G": the advertising block whose alias is the value, unless the value is empty or the column is a
-    //     picture column (Number set).
+    //     picture column (Number set); a block switched off for receipts (or without text) takes the placeholder
+    //     away and puts nothing.
     // An occurrence for which there is nothing to insert (no such table, no bar-code drawing, no value, a block
     // that cannot be read) keeps its placeholder. The number of occurrences replaced.
     int FillField(TLexicalAnalyzer* scriptTables, richdoc::Document& target, const QString& value,
