@@ -88,6 +88,32 @@ std::unique_ptr<sql::Dataset> TDMform::OpenRead(const QStringList& lines, const 
     return q.Open();
 }
 
+bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error) {
+    error.clear();
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        body(*c);
+        c->Commit();
+        return true;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        error = e.Message();
+        return false;
+    } catch (...) {
+        // Any other failure of the body leaves nothing written either; the caller sees it as it was raised.
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        throw;
+    }
+}
+
 bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
                quint64* affected, quint64* insertId) {
     error.clear();
