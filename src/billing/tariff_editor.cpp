@@ -1,0 +1,539 @@
+#include "billing/tariff_editor.h"
+
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "shell/main_window.h"
+#include "shell/window_factory.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Данные тарифа или ставки");
+const QString kCaptionNew = QStringLiteral("Ввод нового тарифа");
+const QString kGroupValue = QStringLiteral("Значение и период действия тарифа");
+const QString kGroupNewValue = QStringLiteral("Ввод нового значения и периода действия тарифа");
+const QString kProperties = QStringLiteral("Свойства тарифа");
+const QString kSaveChanges = QStringLiteral("Сохранить изменения");
+const QString kAddValue = QStringLiteral("Добавить значение");
+const QString kDateMask = QStringLiteral("99.99.9999");
+
+void SetBold(QWidget* w, bool bold) {
+    QFont f = w->font();
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+QString GridValueText(double value, int len, int dec) { return FormatGrouped(len, dec, QStringLiteral("."), value, true).trimmed(); }
+
+}  // namespace
+
+TFormTarEdit::TFormTarEdit(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormTarEdit"), QStringLiteral("mvqtaredit.htm"), parent), dm_(dm), store_(dm) {
+    setWindowTitle(kCaption);
+
+    GridValues = new QTableWidget(0, 2, this);
+    GridValues->setObjectName(QStringLiteral("GridValues"));
+    GridValues->setHorizontalHeaderLabels({QStringLiteral("Значение"), QStringLiteral("Период")});
+    GridValues->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    GridValues->setColumnWidth(0, 100);
+    GridValues->setColumnWidth(1, 200);
+    GridValues->horizontalHeader()->setStretchLastSection(true);
+    GridValues->verticalHeader()->hide();
+    GridValues->verticalHeader()->setDefaultSectionSize(22);
+    GridValues->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridValues->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridValues->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridValues->setMinimumWidth(320);
+
+    // The value editor.
+    GroupValue = new QGroupBox(kGroupValue, this);
+    EditValue = new QLineEdit(GroupValue);
+    EditValue->setObjectName(QStringLiteral("EditValue"));
+    EditValue->setAlignment(Qt::AlignRight);
+    EditDateStart = new QLineEdit(GroupValue);
+    EditDateEnd = new QLineEdit(GroupValue);
+    for (QLineEdit* e : {EditDateStart, EditDateEnd}) {
+        e->setInputMask(kDateMask);
+        e->setFixedWidth(110);
+    }
+    EditDateStart->setObjectName(QStringLiteral("EditDateStart"));
+    EditDateEnd->setObjectName(QStringLiteral("EditDateEnd"));
+    ButtonAddValue = new QPushButton(kAddValue, GroupValue);
+    ButtonEditValue = new QPushButton(QStringLiteral("Править значение тарифа"), GroupValue);
+    ButtonSaveValue = new QPushButton(kSaveChanges, GroupValue);
+    ButtonDeleteValue = new QPushButton(QStringLiteral("Удалить"), GroupValue);
+    {
+        auto* grid = new QGridLayout(GroupValue);
+        grid->addWidget(new QLabel(QStringLiteral("Значение"), GroupValue), 0, 0);
+        grid->addWidget(EditValue, 0, 1, 1, 3);
+        grid->addWidget(new QLabel(QStringLiteral("Период с"), GroupValue), 1, 0);
+        auto* period = new QHBoxLayout;
+        period->addWidget(EditDateStart);
+        period->addWidget(new QLabel(QStringLiteral("по"), GroupValue));
+        period->addWidget(EditDateEnd);
+        period->addStretch(1);
+        grid->addLayout(period, 1, 1, 1, 3);
+        auto* buttons = new QGridLayout;
+        buttons->addWidget(ButtonAddValue, 0, 0);
+        buttons->addWidget(ButtonEditValue, 0, 1);
+        buttons->addWidget(ButtonSaveValue, 1, 0);
+        buttons->addWidget(ButtonDeleteValue, 1, 1);
+        grid->addLayout(buttons, 2, 0, 1, 4);
+        grid->setColumnStretch(3, 1);
+    }
+
+    // The properties.
+    GroupProperties = new QGroupBox(kProperties, this);
+    EditAlias = new QLineEdit(GroupProperties);
+    EditAlias->setObjectName(QStringLiteral("EditAlias"));
+    EditAlias->setMaxLength(20);  // the width of `price`.`alias` and `code`
+    EditName = new QLineEdit(GroupProperties);
+    EditName->setMaxLength(100);
+    ComboService = new QComboBox(GroupProperties);
+    ComboMeasure = new QComboBox(GroupProperties);
+    for (QComboBox* c : {ComboService, ComboMeasure}) {
+        c->setMinimumContentsLength(24);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    ButtonClearService = new QPushButton(QStringLiteral("Очистить"), GroupProperties);
+    ButtonClearMeasure = new QPushButton(QStringLiteral("Очистить"), GroupProperties);
+    SpinLen = new QSpinBox(GroupProperties);
+    SpinLen->setRange(1, 20);
+    SpinDec = new QSpinBox(GroupProperties);
+    SpinDec->setRange(0, 5);  // `priceval`.`value` keeps five decimals
+    CheckNds = new QCheckBox(QStringLiteral("Начислять НДС"), GroupProperties);
+    {
+        auto* form = new QFormLayout(GroupProperties);
+        form->addRow(QStringLiteral("Идентификатор"), EditAlias);
+        form->addRow(QStringLiteral("Название"), EditName);
+        auto* service = new QHBoxLayout;
+        service->addWidget(ComboService, 1);
+        service->addWidget(ButtonClearService);
+        form->addRow(QStringLiteral("Услуга"), service);
+        auto* measure = new QHBoxLayout;
+        measure->addWidget(ComboMeasure, 1);
+        measure->addWidget(ButtonClearMeasure);
+        form->addRow(QStringLiteral("Единица измерения"), measure);
+        auto* size = new QHBoxLayout;
+        size->addWidget(SpinLen);
+        size->addWidget(SpinDec);
+        size->addStretch(1);
+        form->addRow(QStringLiteral("Длина, точность"), size);
+        form->addRow(QString(), CheckNds);
+    }
+
+    // The error panel: a warning picture and the message in bold red.
+    PanelError = new QWidget(this);
+    auto* picture = new QLabel(PanelError);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
+    LabelError = new QLabel(PanelError);
+    LabelError->setObjectName(QStringLiteral("LabelError"));
+    LabelError->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); font-weight: bold;"));
+    LabelError->setWordWrap(true);
+    {
+        auto* h = new QHBoxLayout(PanelError);
+        h->setContentsMargins(4, 2, 4, 2);
+        h->addWidget(picture);
+        h->addWidget(LabelError, 1);
+    }
+    PanelError->hide();
+
+    ButtonSave = new QPushButton(QStringLiteral("Записать"), this);
+    ButtonClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* right = new QVBoxLayout;
+    right->addWidget(GroupValue);
+    right->addWidget(GroupProperties);
+    right->addStretch(1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(GridValues, 1);
+    body->addLayout(right);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(PanelError, 1);
+    bottom->addStretch(0);
+    bottom->addWidget(ButtonSave);
+    bottom->addWidget(ButtonClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(bottom);
+    SetDefaultButton(ButtonSave);
+
+    connect(GridValues, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (row != previous && row >= 0) ShowCurrentRow();
+    });
+    connect(ButtonAddValue, &QPushButton::clicked, this, [this] { AddValueClick(); });
+    connect(ButtonEditValue, &QPushButton::clicked, this, [this] { EditValueClick(); });
+    connect(ButtonSaveValue, &QPushButton::clicked, this, [this] { SaveValueClick(); });
+    connect(ButtonDeleteValue, &QPushButton::clicked, this, [this] { DeleteValueClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(ButtonClose, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(ButtonClearService, &QPushButton::clicked, this, [this] {
+        ComboService->setCurrentIndex(-1);
+        serviceKey_ = -1;
+    });
+    connect(ButtonClearMeasure, &QPushButton::clicked, this, [this] {
+        ComboMeasure->setCurrentIndex(-1);
+        measureKey_ = -1;
+    });
+    connect(ComboService, &QComboBox::activated, this, [this](int i) { serviceKey_ = ComboService->itemData(i).toInt(); });
+    connect(ComboMeasure, &QComboBox::activated, this, [this](int i) { measureKey_ = ComboMeasure->itemData(i).toInt(); });
+    connect(EditAlias, &QLineEdit::textChanged, this, [this] { UpdateSaveEnabled(); });
+    connect(SpinDec, &QSpinBox::valueChanged, this, [this] { SetValueDecimals(); });
+    connect(EditDateStart, &QLineEdit::textChanged, this, [this] { MarkDateField(EditDateStart, false); });
+    connect(EditDateEnd, &QLineEdit::textChanged, this, [this] { MarkDateField(EditDateEnd, true); });
+}
+
+TFormTarEdit::~TFormTarEdit() = default;
+
+void TFormTarEdit::Execute(const QString& callerName, qint64 id, const TAccess& access, const QString& mode) {
+    callerName_ = callerName;
+    mode_ = mode.toLower();
+    access_ = access;
+    id_ = id;
+    // Opening: cleared fields, length 10 and two decimals, no service.
+    TTariffRecord record;
+    serviceKey_ = measureKey_ = -1;
+    GroupProperties->setTitle(kProperties + QStringLiteral(" (%1)").arg(id));
+    if (mode_ == QLatin1String("e")) {
+        if (!store_.ReadTariff(id, record)) record = TTariffRecord();
+    } else if (mode_ == QLatin1String("n")) {
+        id_ = 0;
+    }
+    LoadLookups();
+    {
+        const QSignalBlocker b1(EditAlias), b2(SpinDec);
+        EditAlias->setText(record.Alias);
+        EditName->setText(record.Name);
+        SpinLen->setValue(record.SizeLen);
+        SpinDec->setValue(record.SizeDec);
+        CheckNds->setChecked(record.Nds);
+    }
+    serviceKey_ = record.Service;
+    measureKey_ = record.Measure;
+    ComboService->setCurrentIndex(ComboService->findData(serviceKey_));
+    ComboMeasure->setCurrentIndex(ComboMeasure->findData(measureKey_));
+    EditAlias->setReadOnly(IsFixedTariffIdentifier(record.Alias) && mode_ == QLatin1String("e"));
+    SetValueDecimals();
+
+    dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
+    ReloadValues(0);
+    countAtOpening_ = static_cast<int>(values_.size());
+
+    const bool edit = mode_ == QLatin1String("e");
+    GroupValue->setEnabled(edit);
+    MarkDateField(EditDateStart, false);
+    MarkDateField(EditDateEnd, true);
+    if (mode_ == QLatin1String("n")) setWindowTitle(kCaptionNew);
+    EditValue->setReadOnly(!access_.Edit);
+    ValueButtons();
+    UpdateSaveEnabled();
+    CheckValueList();
+    ShowInMain();
+    if (edit && values_.empty()) AddValueClick();
+    else if (edit) EditValue->setFocus();
+    else EditAlias->setFocus();
+}
+
+void TFormTarEdit::LoadLookups() {
+    ComboService->clear();
+    ComboMeasure->clear();
+    try {
+        auto services = dm_.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")});
+        for (services->First(); !services->Eof(); services->Next())
+            ComboService->addItem(services->AsString("name"), static_cast<int>(services->AsInteger("id")));
+        auto measures = dm_.OpenRead({QStringLiteral("select * from `measure`")});
+        for (measures->First(); !measures->Eof(); measures->Next())
+            ComboMeasure->addItem(measures->AsString("name"), static_cast<int>(measures->AsInteger("id")));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    ComboService->setCurrentIndex(-1);
+    ComboMeasure->setCurrentIndex(-1);
+}
+
+void TFormTarEdit::ReloadValues(qint64 selectId) {
+    try {
+        values_ = store_.ReadValues(id_);
+    } catch (const sql::Error& e) {
+        values_.clear();
+        ShowError(nullptr, e.Message());
+    }
+    FillGrid();
+    int row = static_cast<int>(values_.size()) - 1;  // the last value is the current row
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (selectId != 0 && values_[i].Id == selectId) row = static_cast<int>(i);
+    if (row >= 0) {
+        const QSignalBlocker block(GridValues);
+        GridValues->setCurrentCell(row, 0);
+    }
+    ShowCurrentRow();
+}
+
+void TFormTarEdit::FillGrid() {
+    const QSignalBlocker block(GridValues);
+    GridValues->setRowCount(static_cast<int>(values_.size()));
+    const QBrush openBackground = palette().brush(QPalette::Midlight);
+    for (size_t i = 0; i < values_.size(); ++i) {
+        const TPriceValue& v = values_[i];
+        auto* value = new QTableWidgetItem(GridValueText(v.Value, SpinLen->value(), SpinDec->value()));
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* period = new QTableWidgetItem(DateToStr(v.DateStart) + QStringLiteral(" - ") +
+                                            (v.OpenEnd() ? QString() : DateToStr(v.DateEnd)));
+        // The value in force (an open end) is bold on a light background.
+        if (v.OpenEnd()) {
+            for (QTableWidgetItem* item : {value, period}) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+                item->setBackground(openBackground);
+            }
+        }
+        GridValues->setItem(static_cast<int>(i), 0, value);
+        GridValues->setItem(static_cast<int>(i), 1, period);
+    }
+}
+
+int TFormTarEdit::CurrentRow() const {
+    const int row = GridValues->currentRow();
+    return row >= 0 && row < static_cast<int>(values_.size()) ? row : -1;
+}
+
+void TFormTarEdit::ShowCurrentRow() {
+    if (newValue_) return;
+    const int row = CurrentRow();
+    if (row < 0) {
+        ShowValue(0);
+        EditDateStart->clear();
+        EditDateEnd->clear();
+        return;
+    }
+    const TPriceValue& v = values_[static_cast<size_t>(row)];
+    ShowValue(v.Value);
+    EditDateStart->setText(DateToStr(v.DateStart));
+    if (v.OpenEnd()) EditDateEnd->clear();
+    else EditDateEnd->setText(DateToStr(v.DateEnd));
+}
+
+void TFormTarEdit::ShowValue(double value) {
+    EditValue->setText(FormatFixed(0, SpinDec->value(), QStringLiteral("."), value, false).trimmed());
+}
+
+double TFormTarEdit::ValueTyped() const {
+    double v = 0;
+    return TryStrToFloat(EditValue->text(), v) ? v : 0;
+}
+
+void TFormTarEdit::SetValueDecimals() {
+    const int dec = SpinDec->value();
+    const double value = ValueTyped();
+    const QString pattern = dec > 0 ? QStringLiteral("-?\\d{0,12}(\\.\\d{0,%1})?").arg(dec) : QStringLiteral("-?\\d{0,12}");
+    EditValue->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), EditValue));
+    ShowValue(value);
+    FillGrid();
+}
+
+void TFormTarEdit::MarkDateField(QLineEdit* field, bool blankIsValid) {
+    // Red while the text is not a whole valid date (a blank end is valid), the usual frame otherwise.
+    const QString text = field->displayText();
+    const bool valid = (blankIsValid && IsBlankDateText(text)) || DatePartsValid(text, false) || !GroupValue->isEnabled();
+    field->setStyleSheet(valid ? QString() : QStringLiteral("QLineEdit { border: 1px solid rgb(255, 0, 0); }"));
+}
+
+void TFormTarEdit::ValueButtons() {
+    const bool edit = mode_ == QLatin1String("e");
+    const bool rows = !values_.empty();
+    ButtonAddValue->setEnabled(access_.Insert && edit);
+    ButtonEditValue->setEnabled(access_.Edit && edit && rows);
+    ButtonDeleteValue->setEnabled(access_.Delete && edit && rows);
+    ButtonSaveValue->setEnabled(access_.Edit && edit);
+}
+
+void TFormTarEdit::UpdateSaveEnabled() { ButtonSave->setEnabled(access_.Edit && ValidTariffIdentifier(EditAlias->text())); }
+
+void TFormTarEdit::CheckValueList() {
+    const QString message = CheckPriceValues(values_);
+    LabelError->setText(message);
+    PanelError->setVisible(!message.isEmpty());
+}
+
+QString TFormTarEdit::PanelMessage() const { return PanelError->isHidden() ? QString() : LabelError->text(); }
+
+void TFormTarEdit::OnActivate() {
+    TWorkWindow::OnActivate();
+    ValueButtons();
+}
+
+void TFormTarEdit::AddValueClick() {
+    if (!ButtonAddValue->isEnabled()) return;
+    newValue_ = true;
+    SetBold(EditDateStart, true);
+    SetBold(ButtonSaveValue, true);
+    EditDateStart->setText(DateToStr(WorkPeriodDate(QStringLiteral("min"))));
+    EditDateEnd->clear();
+    GroupValue->setTitle(kGroupNewValue);
+    ButtonSaveValue->setText(kAddValue);
+    ShowValue(0);
+    EditValue->setFocus();
+    EditValue->selectAll();
+}
+
+void TFormTarEdit::EditValueClick() {
+    newValue_ = false;
+    SetBold(EditDateStart, false);
+    SetBold(ButtonSaveValue, false);
+    GroupValue->setTitle(kGroupValue);
+    ButtonSaveValue->setText(kSaveChanges);
+    ShowCurrentRow();
+    EditValue->setFocus();
+}
+
+bool TFormTarEdit::ReadDateField(QLineEdit* field, double& date) {
+    date = 0;
+    const QString text = field->displayText();
+    const bool blank = IsBlankDateText(text);
+    // A partly typed date is no date, even where the reader would complete it with the current year.
+    if (!CheckDateText(text, true) || (!blank && !DatePartsValid(text, false))) {
+        ShowError(field, WrongDateText());
+        field->setFocus();
+        return false;
+    }
+    if (!blank) date = StrToDate(text);
+    return true;
+}
+
+bool TFormTarEdit::SaveValueClick() {
+    double start = 0, end = 0;
+    if (!ReadDateField(EditDateStart, start) || !ReadDateField(EditDateEnd, end)) return false;
+    if (start == 0) {
+        if (values_.empty()) return true;  // nothing to save yet
+        ShowError(EditDateStart, EmptyStartText());
+        EditDateStart->setFocus();
+        return false;
+    }
+    if (end != 0 && end < start) {
+        ShowError(EditDateEnd, EndBeforeStartText());
+        EditDateEnd->setFocus();
+        return false;
+    }
+    const double value = RoundValue(5, ValueTyped());
+    qint64 selectId = 0;
+    if (newValue_) {
+        // Closing the value in force may not leave it ending before it starts.
+        const int close = ValueToClose(values_, start, end);
+        if (close >= 0 && tdt::DateOf(start) <= tdt::DateOf(values_[static_cast<size_t>(close)].DateStart)) {
+            ShowError(EditDateStart, StartNotAfterLastText(values_[static_cast<size_t>(close)].DateStart));
+            EditDateStart->setFocus();
+            return false;
+        }
+        if (!store_.AddValue(id_, start, end, value, &selectId)) return false;
+    } else {
+        const int row = CurrentRow();
+        if (row < 0) return true;
+        selectId = values_[static_cast<size_t>(row)].Id;
+        if (!store_.ChangeValue(id_, selectId, start, end, value)) return false;
+    }
+    dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
+    if (newValue_) EditValueClick();
+    ReloadValues(selectId);
+    ValueButtons();
+    CheckValueList();
+    return true;
+}
+
+void TFormTarEdit::DeleteValueClick() {
+    const int row = CurrentRow();
+    if (row < 0 || !ButtonDeleteValue->isEnabled()) return;
+    const TPriceValue v = values_[static_cast<size_t>(row)];
+    if (!AskYesNo(ButtonDeleteValue, QStringLiteral("Значение тарифа ") + FloatToStr(v.Value) +
+                                          QStringLiteral("\nбудет удалено. Подтвердите удаление !")))
+        return;
+    if (!store_.DeleteValue(id_, v.Id)) return;
+    dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
+    ReloadValues(0);
+    ValueButtons();
+    CheckValueList();
+}
+
+TTariffRecord TFormTarEdit::RecordOfFields() const {
+    TTariffRecord r;
+    r.Alias = EditAlias->text().trimmed();
+    r.Name = EditName->text();
+    r.Service = serviceKey_;
+    r.Measure = measureKey_;
+    r.SizeLen = SpinLen->value();
+    r.SizeDec = SpinDec->value();
+    r.Nds = CheckNds->isChecked();
+    return r;
+}
+
+bool TFormTarEdit::SaveClick() {
+    if (!ButtonSave->isEnabled()) return false;
+    dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
+    if (mode_ == QLatin1String("e") && !SaveValueClick()) return false;
+    qint64 id = id_;
+    if (!store_.SaveTariff(mode_, id, RecordOfFields())) return false;
+    id_ = id;
+    dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
+    // The working month's tariffs are read again, so charges see the change at once.
+    try {
+        dm_.DefTarifs(WorkPeriodDate(QStringLiteral("min")));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && !callerName_.isEmpty())
+        form->ChildActive(callerName_.toUpper());
+    CloseWindow();
+    return true;
+}
+
+// The base class watches every event of the program (its key preview); the identifier's focus and the grid's
+// Delete key are picked from them.
+bool TFormTarEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditAlias && event->type() == QEvent::FocusOut) {
+        // Leaving the identifier (but for "Закрыть") with an invalid text warns and returns to it.
+        QWidget* next = QApplication::focusWidget();
+        if (next != ButtonClose && isAncestorOf(next) && !EditAlias->isReadOnly() &&
+            !ValidTariffIdentifier(EditAlias->text())) {
+            ShowWarning(EditAlias, IdentifierRuleText());
+            EditAlias->setFocus();
+        }
+    } else if (watched == GridValues && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DeleteValueClick();
+        return true;
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
+
+void RegisterTariffEditor(TDMform& dm) {
+    Windows().Register(QStringLiteral("tariffeditor"), [&dm](const QVariantMap& args) {
+        auto* window = new TFormTarEdit(dm);
+        const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
+        window->Execute(args.value(QStringLiteral("CallerName")).toString(),
+                        args.value(QStringLiteral("Id")).toLongLong(), exec.Access,
+                        args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+        return true;
+    });
+}

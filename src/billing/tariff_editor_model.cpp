@@ -1,0 +1,297 @@
+#include "billing/tariff_editor_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+
+namespace {
+
+// "yyyy-mm-dd" of a start or end date; an open end is "0000-00-00".
+QString SqlDay(double date) { return IsEmptyDate(date) ? QStringLiteral("0000-00-00") : DateToSQL(date); }
+
+QString SqlNow(double now) { return DateTimeToKey(2, QStringLiteral("-"), now); }
+
+TPriceValue ValueOfRow(const sql::Dataset& ds) {
+    TPriceValue v;
+    v.Id = ds.AsInteger("id");
+    v.Value = ds.AsFloat("value");
+    v.DateStart = ds.AsDateTime("date_start");
+    v.DateEnd = ds.AsDateTime("date_end");
+    return v;
+}
+
+TPriceValues ReadValuesOn(sql::Connection& c, qint64 tariffId) {
+    sql::Query q(c);
+    for (const QString& l : SelectPriceValuesLines()) q.Add(l);
+    q.Bind(QStringLiteral("id"), tariffId);
+    auto ds = q.Open();
+    TPriceValues values;
+    for (ds->First(); !ds->Eof(); ds->Next()) values.push_back(ValueOfRow(*ds));
+    return values;
+}
+
+// `price`.`last_value` and `date_start` from the last value of the list as it stands now.
+void SetLastValue(sql::Connection& c, qint64 tariffId) {
+    const TPriceValues values = ReadValuesOn(c, tariffId);
+    sql::Query q(c);
+    q.Add(QStringLiteral("update `price` set `last_value`=:value, `date_start`=:start"))
+        .Add(QStringLiteral("where `id`=:id"))
+        .Bind(QStringLiteral("id"), tariffId);
+    if (values.empty()) {
+        q.Bind(QStringLiteral("value"), 0).Bind(QStringLiteral("start"), QStringLiteral("0000-00-00 00:00:00"));
+    } else {
+        q.Bind(QStringLiteral("value"), values.back().Value)
+            .Bind(QStringLiteral("start"), DateTimeToKey(2, QStringLiteral("-"), values.back().DateStart));
+    }
+    q.Exec();
+}
+
+// The write error box: the caption of the operation, the table in double quotes, the error caption and the
+// server's message.
+void ShowWriteError(const QString& key, const QString& table, const QString& message) {
+    ShowError(nullptr, Shell().GetLangItem(key) + QStringLiteral(" \"") + table + QStringLiteral("\" . ") + CapError +
+                           message);
+}
+
+void Exec(sql::Connection& c, const QStringList& lines, const QVariantMap& params = {}) {
+    sql::Query q(c);
+    for (const QString& l : lines) q.Add(l);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+    q.Exec();
+}
+
+}  // namespace
+
+bool TPriceValue::OpenEnd() const { return IsEmptyDate(DateEnd); }
+
+// ---- messages
+
+QString NoTariffInForceText() { return QStringLiteral("Нет действующего тарифа!!!"); }
+QString OneDayRuleText() {
+    return QStringLiteral("Дата начала тарифа д.б. +1 день от \nокончания предыдущего тарифа!!!");
+}
+QString IdentifierRuleText() {
+    return QStringLiteral("Идентификатор тарифа может содержать латинские буквы,\nбуквы национального алфавита, "
+                          "цифры, подчеркивание и дефис !");
+}
+QString WrongDateText() { return QStringLiteral("Неверно задана дата!!!"); }
+QString EmptyStartText() { return QStringLiteral("Дата начала действия тарифа не должна быть пустой!!!"); }
+QString EndBeforeStartText() { return QStringLiteral("Дата окончания тарифа раньше даты начала!!!"); }
+QString StartNotAfterLastText(double lastStart) {
+    return QStringLiteral("Новое значение должно начинаться позже действующего (с %1)!!!").arg(DateToStr(lastStart));
+}
+
+// ---- rules
+
+QString CheckPriceValues(const TPriceValues& values) {
+    if (values.empty() || !values.back().OpenEnd()) return NoTariffInForceText();
+    for (size_t i = 1; i < values.size(); ++i) {
+        const TPriceValue& before = values[i - 1];
+        if (before.OpenEnd()) continue;
+        if (tdt::DateOf(values[i].DateStart) != tdt::DateOf(before.DateEnd) + 1) return OneDayRuleText();
+    }
+    return {};
+}
+
+bool ValidTariffIdentifier(const QString& identifier) {
+    if (identifier.isEmpty()) return false;
+    for (const QChar c : identifier) {
+        const char16_t u = c.unicode();
+        const bool latin = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        const bool national = (u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451;  // А-я, Ё, ё
+        const bool digit = u >= '0' && u <= '9';
+        if (!latin && !national && !digit && u != '_' && u != '-') return false;
+    }
+    return true;
+}
+
+bool IsFixedTariffIdentifier(const QString& identifier) {
+    const QString a = identifier.trimmed().toUpper();
+    return a == QLatin1String("PROCPENI") || a == QLatin1String("NDS");
+}
+
+bool NdsFlagOf(const QString& stored) {
+    const QString s = stored.trimmed().toUpper();
+    return s == QLatin1String("1") || s == QLatin1String("Y") || s == QLatin1String("YES") || s == QLatin1String("TRUE");
+}
+
+int ValueToClose(const TPriceValues& values, double newStart, double newEnd) {
+    if (values.empty() || !IsEmptyDate(newEnd)) return -1;
+    const TPriceValue& last = values.back();
+    if (last.OpenEnd() || tdt::DateOf(last.DateEnd) >= tdt::DateOf(newStart)) return static_cast<int>(values.size()) - 1;
+    return -1;
+}
+
+// ---- statements
+
+QStringList SelectPriceValuesLines() {
+    return {QStringLiteral("select * from `priceval`"), QStringLiteral("where `idowner`=:id"),
+            QStringLiteral("order by `date_start`, `id`")};
+}
+
+QStringList InsertPriceValueLines(qint64 tariffId, double start, double end, double value, double now, int userId) {
+    return {QStringLiteral("INSERT into `priceval` ("),
+            QStringLiteral("`idowner`, `date_start`, `date_end`, `info`, `value`, "),
+            QStringLiteral("`date_ins`, `author`) "),
+            QStringLiteral(" VALUES ("),
+            QString::number(tariffId),
+            QStringLiteral(",\"%1\"").arg(SqlDay(start)),
+            QStringLiteral(",\"%1\"").arg(SqlDay(end)),
+            QStringLiteral(",:info"),
+            QStringLiteral(",") + PriceNumberText(value),
+            QStringLiteral(",'%1'").arg(SqlNow(now)),
+            QStringLiteral(",%1").arg(userId),
+            QStringLiteral(" )")};
+}
+
+QStringList UpdatePriceValueLines(qint64 rowId, double start, double end, double now, int userId) {
+    return {QStringLiteral("UPDATE `priceval` SET "),
+            QStringLiteral("`date_start`=\"%1\"").arg(SqlDay(start)),
+            QStringLiteral(",`date_end`=\"%1\"").arg(SqlDay(end)),
+            QStringLiteral(",`value`=:value"),
+            QStringLiteral(",`date_upd`=\"%1\"").arg(SqlNow(now)),
+            QStringLiteral(",`author`=%1").arg(userId),
+            QStringLiteral("WHERE `id`=%1").arg(rowId)};
+}
+
+QStringList UpdatePriceLines(qint64 tariffId, const TTariffRecord& r, double now, int userId) {
+    return {QStringLiteral("update `price` set "),
+            QStringLiteral("`service`=:service,`measure`=:measure,`alias`=:alias,`code`=:alias"),
+            QStringLiteral(",`name`=:name"),
+            QStringLiteral(",`size_len`=%1").arg(r.SizeLen),
+            QStringLiteral(",`size_dec`=%1").arg(r.SizeDec),
+            QStringLiteral(",`nds`='%1'").arg(r.Nds ? 1 : 0),
+            QStringLiteral(",`date_upd`=\"%1\"").arg(SqlNow(now)),
+            QStringLiteral(",`author`=%1").arg(userId),
+            QStringLiteral("where `id`=%1").arg(tariffId)};
+}
+
+QStringList InsertPriceLines(const TTariffRecord& r, double now, int userId) {
+    return {QStringLiteral("insert into `price` ("),
+            QStringLiteral("`service`, `measure`, `alias`, `code`, `name`, `size_len`, `size_dec`, `nds`, "),
+            QStringLiteral("`date_ins`, `author`) "),
+            QStringLiteral(" values ("),
+            QStringLiteral(":service,:measure,:alias,:alias,:name"),
+            QStringLiteral(",%1").arg(r.SizeLen),
+            QStringLiteral(",%1").arg(r.SizeDec),
+            QStringLiteral(",'%1'").arg(r.Nds ? 1 : 0),
+            QStringLiteral(",'%1'").arg(SqlNow(now)),
+            QStringLiteral(",%1").arg(userId),
+            QStringLiteral(" )")};
+}
+
+QVariantMap PriceParams(const TTariffRecord& r) {
+    return {{QStringLiteral("service"), r.Service},
+            {QStringLiteral("measure"), r.Measure},
+            {QStringLiteral("alias"), r.Alias},
+            {QStringLiteral("name"), r.Name}};
+}
+
+QString PriceNumberText(double value) { return FloatToStr(value); }
+
+// ---- the writes
+
+bool TTariffStore::ReadTariff(qint64 id, TTariffRecord& record) {
+    auto ds = dm_.OpenRead({QStringLiteral("select * from `price`"), QStringLiteral("where `id`=:id")},
+                           {{QStringLiteral("id"), id}});
+    if (ds->IsEmpty()) return false;
+    record.Alias = ds->AsString("alias").trimmed();
+    record.Name = ds->AsString("name");
+    record.SizeLen = static_cast<int>(ds->AsInteger("size_len"));
+    record.SizeDec = static_cast<int>(ds->AsInteger("size_dec"));
+    record.Measure = static_cast<int>(ds->AsInteger("measure"));
+    record.Service = static_cast<int>(ds->AsInteger("service"));
+    record.Nds = NdsFlagOf(ds->AsString("nds"));
+    return true;
+}
+
+TPriceValues TTariffStore::ReadValues(qint64 tariffId) {
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return {};
+    return ReadValuesOn(*c, tariffId);
+}
+
+bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double value, qint64* newId) {
+    const double now = tdt::Now();
+    const int user = dm_.AuthorId;
+    QString error;
+    const QString table = QStringLiteral("PriceVal");
+    QString key = QStringLiteral("ErrAddTableEntries");
+    qint64 id = 0;
+    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        // The list is read again inside the change, so the value closed is the last one as it stands now.
+        const TPriceValues values = ReadValuesOn(c, tariffId);
+        const int close = ValueToClose(values, start, end);
+        if (close >= 0) {
+            key = QStringLiteral("ErrCorTableEntries");
+            Exec(c, {QStringLiteral("update `priceval` set `date_end`=:value where (id=:id)")},
+                 {{QStringLiteral("value"), DateTimeToKey(2, QStringLiteral("-"), tdt::DateOf(start) - 1)},
+                  {QStringLiteral("id"), values[static_cast<size_t>(close)].Id}});
+        }
+        key = QStringLiteral("ErrAddTableEntries");
+        Exec(c, InsertPriceValueLines(tariffId, start, end, value, now, user), {{QStringLiteral("info"), QString()}});
+        id = static_cast<qint64>(c.LastInsertId());
+        key = QStringLiteral("ErrCorTableEntries");
+        SetLastValue(c, tariffId);
+    }, error);
+    if (!ok) {
+        if (!error.isEmpty()) ShowWriteError(key, table, error);
+        return false;
+    }
+    if (newId) *newId = id;
+    return true;
+}
+
+bool TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value) {
+    const double now = tdt::Now();
+    QString error;
+    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        // The value is bound as its number text, as it is written everywhere else.
+        Exec(c, UpdatePriceValueLines(rowId, start, end, now, dm_.AuthorId),
+             {{QStringLiteral("value"), PriceNumberText(value)}});
+        SetLastValue(c, tariffId);
+    }, error);
+    if (!ok && !error.isEmpty()) ShowWriteError(QStringLiteral("ErrCorTableEntries"), QStringLiteral("PriceVal"), error);
+    return ok;
+}
+
+bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
+    QString error;
+    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        Exec(c, {QStringLiteral("delete from `priceval` where `id`=:id")}, {{QStringLiteral("id"), rowId}});
+        SetLastValue(c, tariffId);
+    }, error);
+    if (!ok && !error.isEmpty())
+        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"priceval\".") +
+                               CapError + error);
+    return ok;
+}
+
+bool TTariffStore::SaveTariff(const QString& mode, qint64& id, const TTariffRecord& record) {
+    const double now = tdt::Now();
+    const bool update = mode == QLatin1String("e");
+    QString error;
+    qint64 newId = 0;
+    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        if (update) {
+            Exec(c, UpdatePriceLines(id, record, now, dm_.AuthorId), PriceParams(record));
+        } else {
+            Exec(c, InsertPriceLines(record, now, dm_.AuthorId), PriceParams(record));
+            newId = static_cast<qint64>(c.LastInsertId());
+        }
+    }, error);
+    if (!ok) {
+        if (!error.isEmpty())
+            ShowWriteError(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries"),
+                           QStringLiteral("Price"), error);
+        return false;
+    }
+    if (!update) id = newId;
+    return true;
+}

@@ -1,0 +1,101 @@
+// The decisions of the tariff editor apart from its widgets: the rules of a tariff's dated value list, the
+// identifier rule, the statements that write `price` and `priceval`, and the writes themselves.
+//
+// A tariff (`price`) has values by period (`priceval`): each from a start date to an end date, the value in force
+// with an open end (stored as "0000-00-00"). The list is read in the order of its start dates (rows starting on
+// the same day in the order they were entered), so "the last value" is the one that starts last whatever order
+// the server keeps the rows in. `price`.`last_value` and `price`.`date_start` repeat the last value and its start;
+// every write of a value keeps them in step within the same transaction.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <vector>
+
+class TDMform;
+
+// One dated value of a tariff.
+struct TPriceValue {
+    qint64 Id = 0;
+    double Value = 0;
+    double DateStart = 0;
+    double DateEnd = 0;  // a date before 1900 (the empty date, 30.12.1899) is an open end
+    bool OpenEnd() const;
+};
+using TPriceValues = std::vector<TPriceValue>;
+
+// The properties of a tariff the editor shows and writes.
+struct TTariffRecord {
+    QString Alias;     // the identifier, written to `alias` and `code`
+    QString Name;
+    int Service = -1;  // `services`.`id`; -1 for none
+    int Measure = -1;  // `measure`.`id`; -1 for none
+    int SizeLen = 10;
+    int SizeDec = 2;
+    bool Nds = false;
+};
+
+// ---- messages
+QString NoTariffInForceText();    // "Нет действующего тарифа!!!"
+QString OneDayRuleText();         // the one-day rule, with a line break after "от"
+QString IdentifierRuleText();     // what an identifier may hold
+QString WrongDateText();          // "Неверно задана дата!!!"
+QString EmptyStartText();         // a start date is needed once the tariff has values
+QString EndBeforeStartText();     // an end date before the start date
+// A new open value must start after the value it closes; Start is the closed value's start.
+QString StartNotAfterLastText(double lastStart);
+
+// ---- rules
+// The check of a value list in its order: empty when consistent; otherwise the first message: no value with an
+// open end last (or no value at all), or a value that does not start one day after its predecessor's real end.
+QString CheckPriceValues(const TPriceValues& values);
+// Latin or national letters, digits, "_" and "-", at least one character.
+bool ValidTariffIdentifier(const QString& identifier);
+// The tariffs the program reads by these identifiers keep them: "PROCPENI" and "NDS".
+bool IsFixedTariffIdentifier(const QString& identifier);
+// The stored VAT flag: "1", "Y", "YES", "TRUE" in any case.
+bool NdsFlagOf(const QString& stored);
+
+// What saving a new value does to the list: the index of the value to close (its end becomes the day before the
+// new start), or -1. The last value is closed when the new value has an open end and the last one would
+// otherwise still be in force on the new start (it is open, or ends on or after it).
+int ValueToClose(const TPriceValues& values, double newStart, double newEnd);
+
+// ---- statements (the values are the program's own numbers and dates; texts are bound)
+QStringList SelectPriceValuesLines();  // :id
+QStringList InsertPriceValueLines(qint64 tariffId, double start, double end, double value, double now, int userId);
+QStringList UpdatePriceValueLines(qint64 rowId, double start, double end, double now, int userId);  // :value
+QStringList UpdatePriceLines(qint64 tariffId, const TTariffRecord& r, double now, int userId);
+QStringList InsertPriceLines(const TTariffRecord& r, double now, int userId);
+// :service, :measure, :alias, :name of the two price statements.
+QVariantMap PriceParams(const TTariffRecord& r);
+// The number text a value is written with: general format, "." as decimal separator.
+QString PriceNumberText(double value);
+
+// ---- the writes. Each is one transaction; a failure rolls it back, shows the error box of its table and gives
+// false.
+class TTariffStore {
+public:
+    explicit TTariffStore(TDMform& dm) : dm_(dm) {}
+
+    // The tariff's properties; false when there is no such row.
+    bool ReadTariff(qint64 id, TTariffRecord& record);
+    // The values in list order (start date, then id).
+    TPriceValues ReadValues(qint64 tariffId);
+
+    // A new value: closes the value ValueToClose names, inserts the new one and sets last value and start.
+    // NewId gets the new row's id.
+    bool AddValue(qint64 tariffId, double start, double end, double value, qint64* newId = nullptr);
+    // A changed value of row RowId, then last value and start.
+    bool ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value);
+    // Deletes row RowId, then last value and start from what is left (0 and no date when nothing is).
+    bool DeleteValue(qint64 tariffId, qint64 rowId);
+
+    // Mode "e" updates tariff Id; "n" and "c" insert a new tariff and set Id to the new row's id.
+    bool SaveTariff(const QString& mode, qint64& id, const TTariffRecord& record);
+
+private:
+    TDMform& dm_;
+};

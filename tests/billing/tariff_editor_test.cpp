@@ -1,0 +1,324 @@
+#include "billing/tariff_editor.h"
+
+#include "common/dates.h"
+#include "service_tariff_fixture.h"
+#include "shell/window_factory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+
+double D(int y, int m, int d) { return tdt::EncodeDate(y, m, d); }
+
+TPriceValue V(qint64 id, double start, double end, double value = 1) { return {id, value, start, end}; }
+
+}  // namespace
+
+TEST(TariffValueRules, CheckOfTheValueListInItsOrder) {
+    struct Case {
+        const char* what;
+        TPriceValues values;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no value at all", {}, NoTariffInForceText()},
+        {"the last value has an end", {V(1, D(2024, 1, 1), D(2024, 12, 31))}, NoTariffInForceText()},
+        {"one open value", {V(1, D(2024, 1, 1), 0)}, QString()},
+        {"closed the day before the next starts", {V(1, D(2024, 1, 1), D(2024, 3, 31)), V(2, D(2024, 4, 1), 0)}, QString()},
+        {"a second row starting two days after the first ends",
+         {V(1, D(2024, 1, 1), D(2024, 3, 31)), V(2, D(2024, 4, 2), 0)},
+         OneDayRuleText()},
+        {"an open predecessor is not checked", {V(1, D(2024, 1, 1), 0), V(2, D(2024, 5, 1), 0)}, QString()},
+        {"a stored end of 30.12.1899 is open", {V(1, D(2024, 1, 1), D(1899, 12, 30)), V(2, D(2024, 9, 9), 0)}, QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckPriceValues(c.values), c.message) << c.what;
+    EXPECT_EQ(OneDayRuleText(), "Дата начала тарифа д.б. +1 день от \nокончания предыдущего тарифа!!!");
+}
+
+TEST(TariffValueRules, IdentifiersAndTheValueANewOneCloses) {
+    for (const char* good : {"HV", "ХВС_1-a", "Ёлка", "NP_GV", "12"}) EXPECT_TRUE(ValidTariffIdentifier(good)) << good;
+    for (const char* bad : {"", "a b", "a.b", "цена%", "x;y", "a'b"}) EXPECT_FALSE(ValidTariffIdentifier(bad)) << bad;
+    EXPECT_TRUE(IsFixedTariffIdentifier("PROCPENI"));
+    EXPECT_TRUE(IsFixedTariffIdentifier("nds"));
+    EXPECT_FALSE(IsFixedTariffIdentifier("ST_REF"));
+    for (const char* yes : {"1", "Y", "yes", "TRUE"}) EXPECT_TRUE(NdsFlagOf(yes)) << yes;
+    for (const char* no : {"0", "", "N", "false"}) EXPECT_FALSE(NdsFlagOf(no)) << no;
+
+    const TPriceValues open = {V(1, D(2024, 1, 1), D(2024, 2, 29)), V(2, D(2024, 3, 1), 0)};
+    EXPECT_EQ(ValueToClose(open, D(2024, 8, 1), 0), 1);
+    EXPECT_EQ(ValueToClose(open, D(2024, 8, 1), D(2024, 12, 31)), -1) << "a value with its own end closes nothing";
+    EXPECT_EQ(ValueToClose({}, D(2024, 8, 1), 0), -1);
+    const TPriceValues closed = {V(1, D(2024, 3, 1), D(2024, 9, 30))};
+    EXPECT_EQ(ValueToClose(closed, D(2024, 8, 1), 0), 0) << "a value still in force on the new start is cut short";
+    EXPECT_EQ(ValueToClose(closed, D(2024, 11, 1), 0), -1) << "a value that already ended is left as it is";
+}
+
+TEST(TariffValueRules, StatementsWriteNumbersAndDaysAndBindTheTexts) {
+    const double now = D(2024, 8, 5) + tdt::EncodeTime(10, 20, 30);
+    EXPECT_EQ(InsertPriceValueLines(12, D(2024, 8, 1), 0, 12.5, now, 7).join('\n'),
+              "INSERT into `priceval` (\n`idowner`, `date_start`, `date_end`, `info`, `value`, \n`date_ins`, `author`) \n"
+              " VALUES (\n12\n,\"2024-08-01\"\n,\"0000-00-00\"\n,:info\n,12.5\n,'2024-08-05 10:20:30'\n,7\n )");
+    EXPECT_EQ(UpdatePriceValueLines(40, D(2024, 3, 1), D(2024, 7, 31), now, 7).join('\n'),
+              "UPDATE `priceval` SET \n`date_start`=\"2024-03-01\"\n,`date_end`=\"2024-07-31\"\n,`value`=:value\n"
+              ",`date_upd`=\"2024-08-05 10:20:30\"\n,`author`=7\nWHERE `id`=40");
+    TTariffRecord r;
+    r.Alias = "HV";
+    r.Name = "Холодная вода";
+    r.Nds = true;
+    EXPECT_EQ(UpdatePriceLines(3, r, now, 7).join('\n'),
+              "update `price` set \n`service`=:service,`measure`=:measure,`alias`=:alias,`code`=:alias\n,`name`=:name\n"
+              ",`size_len`=10\n,`size_dec`=2\n,`nds`='1'\n,`date_upd`=\"2024-08-05 10:20:30\"\n,`author`=7\nwhere `id`=3");
+    EXPECT_EQ(InsertPriceLines(r, now, 7).join('\n'),
+              "insert into `price` (\n`service`, `measure`, `alias`, `code`, `name`, `size_len`, `size_dec`, `nds`, \n"
+              "`date_ins`, `author`) \n values (\n:service,:measure,:alias,:alias,:name\n,10\n,2\n,'1'\n"
+              ",'2024-08-05 10:20:30'\n,7\n )");
+    EXPECT_EQ(PriceParams(r).value("alias").toString(), "HV");
+    EXPECT_EQ(PriceParams(r).value("service").toInt(), -1);
+}
+
+class TariffEditorWindow : public ServiceTariffTest {
+protected:
+    TariffEditorWindow() {
+        AddService(5, "Холодное водоснабжение", true);
+        AddService(6, "Водоотведение", false);
+        Sql({"insert into `price` (`id`, `service`, `measure`, `alias`, `code`, `name`, `size_len`, `size_dec`) "
+             "values (20, 5, 6, 'HV', 'HV', 'Холодная вода по счетчику', 10, 3)"});
+        rights.Edit = rights.Insert = rights.Delete = true;
+    }
+    TFormTarEdit* Open(qint64 id, const QString& mode) {
+        auto* w = new TFormTarEdit(dm);
+        w->Execute("FormListOnePrice", id, rights, mode);
+        return w;
+    }
+    void AddValueRow(qint64 id, const QString& start, const QString& end, const QString& value) {
+        Sql({QStringLiteral("insert into `priceval` (`id`, `idowner`, `value`, `date_start`, `date_end`) values "
+                            "(%1, 20, %4, '%2', '%3')")
+                 .arg(id)
+                 .arg(start, end, value)});
+    }
+    TAccess rights;
+};
+
+TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOnTheLastOfJuly) {
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    Sql({"update `price` set `last_value`=10.5, `date_start`='2024-03-01' where `id`=20"});
+    TFormTarEdit* w = Open(20, "e");
+    EXPECT_FALSE(w->NewValueMode());
+    EXPECT_EQ(w->EditValue->text(), "10.500") << "the value shows the tariff's three decimals";
+    EXPECT_EQ(w->PanelMessage(), "");
+
+    w->AddValueClick();
+    EXPECT_TRUE(w->NewValueMode());
+    EXPECT_EQ(w->EditDateStart->text(), "01.08.2024") << "a new value starts on the first day of the working month";
+    EXPECT_EQ(w->ButtonSaveValue->text(), "Добавить значение");
+    EXPECT_EQ(w->GroupValue->title(), "Ввод нового значения и периода действия тарифа");
+    w->EditValue->setText("12.75");
+    Grab(w, "tariff_editor_new_value.png");
+    ASSERT_TRUE(w->SaveValueClick()) << rec.Texts().join(" | ").toStdString();
+
+    EXPECT_EQ(Value("select date_format(`date_end`, '%Y-%m-%d') from `priceval` where `id`=40"), "2024-07-31");
+    EXPECT_EQ(Value("select concat(`value`, ' ', `date_start`, ' ', `date_end`) from `priceval` where `idowner`=20 and `id`<>40"),
+              "12.75000 2024-08-01 0000-00-00");
+    EXPECT_EQ(Value("select concat(`last_value`, ' ', `date_start`) from `price` where `id`=20"), "12.75000 2024-08-01");
+    EXPECT_FALSE(w->NewValueMode());
+    ASSERT_EQ(w->Values().size(), 2u);
+    EXPECT_EQ(w->GridValues->currentRow(), 1) << "the new value is the current row";
+    EXPECT_EQ(w->GridValues->item(0, 1)->text(), "01.03.2024 - 31.07.2024");
+    EXPECT_EQ(w->GridValues->item(1, 1)->text(), "01.08.2024 - ");
+    EXPECT_TRUE(w->GridValues->item(1, 0)->font().bold()) << "the value in force is bold";
+    EXPECT_EQ(w->PanelMessage(), "");
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
+    Grab(w, "tariff_editor_two_values.png");
+}
+
+TEST_F(TariffEditorWindow, AValueWithItsOwnEndLeavesThePreviousOpenAndThePanelSaysNoValueIsInForce) {
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    TFormTarEdit* w = Open(20, "e");
+    w->AddValueClick();
+    w->EditValue->setText("11");
+    w->EditDateEnd->setText("31.12.2024");
+    ASSERT_TRUE(w->SaveValueClick());
+    EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "0000-00-00");
+    EXPECT_EQ(w->PanelMessage(), "Нет действующего тарифа!!!");
+    EXPECT_TRUE(w->PanelError->isVisibleTo(w));
+    Grab(w, "tariff_editor_no_value_in_force.png");
+}
+
+TEST_F(TariffEditorWindow, TheListIsOrderedByStartWhateverOrderTheRowsWereEnteredIn) {
+    // The later value was entered first (lower id): the list and last_value still follow the dates.
+    AddValueRow(40, "2024-04-02", "0000-00-00", "11");
+    AddValueRow(41, "2024-01-01", "2024-03-31", "10");
+    TFormTarEdit* w = Open(20, "e");
+    ASSERT_EQ(w->Values().size(), 2u);
+    EXPECT_EQ(w->Values()[0].Id, 41);
+    EXPECT_EQ(w->PanelMessage(), OneDayRuleText()) << "02.04 is two days after 31.03";
+    Grab(w, "tariff_editor_one_day_rule.png");
+
+    // Deleting the value in force recomputes last_value and the start from what is left.
+    w->GridValues->setCurrentCell(1, 0);
+    rec.answers = {mrYes};
+    w->DeleteValueClick();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "Значение тарифа 11\nбудет удалено. Подтвердите удаление !");
+    EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
+    EXPECT_EQ(Value("select concat(`last_value`, ' ', `date_start`) from `price` where `id`=20"), "10.00000 2024-01-01");
+    EXPECT_EQ(w->PanelMessage(), NoTariffInForceText());
+}
+
+TEST_F(TariffEditorWindow, ATariffWithoutValuesOpensInNewValueModeAndAnEmptyStartSavesNothing) {
+    TFormTarEdit* w = Open(20, "e");
+    EXPECT_TRUE(w->NewValueMode());
+    EXPECT_EQ(w->EditDateStart->text(), "01.08.2024");
+    EXPECT_EQ(w->PanelMessage(), NoTariffInForceText());
+    EXPECT_FALSE(w->ButtonDeleteValue->isEnabled());
+    EXPECT_FALSE(w->ButtonEditValue->isEnabled());
+
+    w->EditDateStart->clear();
+    EXPECT_TRUE(w->SaveValueClick()) << "nothing to save is no error";
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
+    EXPECT_EQ(Value("select count(*) from `priceval`"), "5") << "only the template's values";
+
+    // A start typed in part is no date, also where the reader would complete the year.
+    w->EditDateStart->setText("01.08.");
+    EXPECT_FALSE(w->EditDateStart->styleSheet().isEmpty()) << "the border turns red";
+    EXPECT_FALSE(w->SaveValueClick());
+    EXPECT_EQ(rec.Texts().last(), WrongDateText());
+}
+
+TEST_F(TariffEditorWindow, ANewValueThatWouldEndTheCurrentBeforeItStartsIsRefused) {
+    AddValueRow(40, "2024-09-01", "0000-00-00", "10.5");
+    TFormTarEdit* w = Open(20, "e");
+    w->AddValueClick();  // starts 01.08.2024, before the value in force
+    EXPECT_FALSE(w->SaveValueClick());
+    EXPECT_EQ(rec.Texts().last(), StartNotAfterLastText(D(2024, 9, 1)));
+    w->EditDateStart->setText("01.10.2024");
+    w->EditDateEnd->setText("30.09.2024");
+    EXPECT_FALSE(w->SaveValueClick());
+    EXPECT_EQ(rec.Texts().last(), EndBeforeStartText());
+    EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
+}
+
+TEST_F(TariffEditorWindow, ClosingTheCurrentValueAndInsertingTheNewOneFailTogether) {
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    TFormTarEdit* w = Open(20, "e");
+    // The new row cannot be inserted once its `info` column is gone.
+    Sql({"alter table `priceval` drop column `info`"});
+    w->AddValueClick();
+    w->EditValue->setText("12");
+    EXPECT_FALSE(w->SaveValueClick());
+    EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "0000-00-00") << "the closing was rolled back";
+    EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_TRUE(rec.boxes.back().text.startsWith("Ошибка добавления записи в таблицу \"PriceVal\" . Ошибка"))
+        << rec.boxes.back().text.toStdString();
+    EXPECT_TRUE(w->NewValueMode()) << "the user's input stays";
+}
+
+TEST_F(TariffEditorWindow, IdentifierRulesAndTheFixedTariffs) {
+    TFormTarEdit* fixed = Open(1, "e");  // PROCPENI of the template
+    EXPECT_TRUE(fixed->EditAlias->isReadOnly());
+    EXPECT_EQ(fixed->EditAlias->text(), "PROCPENI");
+    fixed->CloseWindow();
+    Settle();
+
+    TFormTarEdit* w = Open(20, "e");
+    EXPECT_FALSE(w->EditAlias->isReadOnly());
+    EXPECT_TRUE(w->ButtonSave->isEnabled());
+    w->EditAlias->setText("HV 2");
+    EXPECT_FALSE(w->ButtonSave->isEnabled());
+    w->EditAlias->setText("HV.2");
+    EXPECT_FALSE(w->ButtonSave->isEnabled());
+    EXPECT_FALSE(w->SaveClick());
+    w->EditAlias->setText("ХВС-2");
+    EXPECT_TRUE(w->ButtonSave->isEnabled());
+
+    // Leaving the field with a bad identifier warns there and returns to it; leaving for "Закрыть" does not.
+    ShowForm();
+    w->EditAlias->setFocus();
+    w->EditAlias->setText("a b");
+    w->EditName->setFocus();
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.back().text, IdentifierRuleText());
+    const size_t boxes = rec.boxes.size();
+    w->EditAlias->setFocus();
+    w->ButtonClose->setFocus();
+    EXPECT_EQ(rec.boxes.size(), boxes);
+}
+
+TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesTheWindow) {
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    dm.DefTarifs(tdt::EncodeDate(2024, 8, 1));
+    ASSERT_GT(form.TariffCache.size(), 20u);
+    EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 10.5);
+
+    QPointer<TFormTarEdit> w = Open(20, "e");
+    w->EditValue->setText("11.25");  // the value in the editor is saved first
+    w->EditName->setText("Вода 'холодная' \"ХВС\"");
+    w->CheckNds->setChecked(true);
+    w->SpinDec->setValue(2);
+    ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
+    Settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(Value("select concat(`name`, '|', `nds`, '|', `size_dec`, '|', `service`, '|', `measure`, '|', `author`) "
+                    "from `price` where `id`=20"),
+              "Вода 'холодная' \"ХВС\"|1|2|5|6|7");
+    EXPECT_EQ(Value("select concat(`value`) from `priceval` where `id`=40"), "11.25000");
+    EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 11.25) << "the tariff cache of the working month was rebuilt";
+    EXPECT_TRUE(dm.Changed);
+    EXPECT_EQ(dm.ChangedTable, "price");
+    EXPECT_EQ(dm.ChangedId, 20);
+}
+
+TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSourceValues) {
+    QPointer<TFormTarEdit> w = Open(0, "n");
+    EXPECT_EQ(w->windowTitle(), "Ввод нового тарифа");
+    EXPECT_FALSE(w->GroupValue->isEnabled());
+    EXPECT_FALSE(w->ButtonSave->isEnabled()) << "no identifier yet";
+    EXPECT_EQ(w->SpinLen->value(), 10);
+    EXPECT_EQ(w->SpinDec->value(), 2);
+    w->EditAlias->setText("VO");
+    w->EditName->setText("Водоотведение");
+    w->ComboService->setCurrentIndex(w->ComboService->findData(5));
+    emit w->ComboService->activated(w->ComboService->currentIndex());
+    Grab(w, "tariff_editor_new_tariff.png");
+    ASSERT_TRUE(w->SaveClick());
+    Settle();
+    EXPECT_EQ(Value("select concat(`alias`, '|', `code`, '|', `service`, '|', `measure`) from `price` where `alias`='VO'"),
+              "VO|VO|5|-1");
+    EXPECT_EQ(dm.ChangedId, Value("select `id` from `price` where `alias`='VO'").toInt());
+
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    TFormTarEdit* copy = Open(20, "c");
+    EXPECT_EQ(copy->windowTitle(), "Данные тарифа или ставки");
+    EXPECT_EQ(copy->Values().size(), 1u);
+    EXPECT_EQ(copy->EditAlias->text(), "");
+    EXPECT_FALSE(copy->GroupValue->isEnabled());
+}
+
+TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
+    RegisterTariffEditor(dm);
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    TExecute exec;
+    exec.Access.Edit = true;  // no insert or delete right
+    ASSERT_TRUE(Windows().Open("tariffeditor", {{"CallerName", "FormListOnePrice"},
+                                                {"Id", "20"},
+                                                {"Execute", QVariant::fromValue(exec)},
+                                                {"Mode", "e"}}));
+    auto* w = qobject_cast<TFormTarEdit*>(form.WorkWindows().value(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->TariffId(), 20);
+    EXPECT_EQ(w->EditAlias->text(), "HV");
+    EXPECT_FALSE(w->ButtonAddValue->isEnabled());
+    EXPECT_FALSE(w->ButtonDeleteValue->isEnabled());
+    EXPECT_TRUE(w->ButtonEditValue->isEnabled());
+    EXPECT_EQ(w->ComboService->currentText(), "Холодное водоснабжение");
+    Grab(&form, "tariff_editor_in_main_window.png");
+}
