@@ -1,0 +1,140 @@
+// The service editor: one row of `services` (rent, water, heating, penalties...) with how it is charged (by a
+// formula of the script language or not at all), how it takes part in balances, payments and receipts, how a
+// payment of it is divided over other services, which services change their tariff when meters are used, and its
+// codes for banks and the state housing information system. The list window opens it for rows of `services` by the
+// name "serviceeditor". After a save the charged services are read again and their formulas compiled; a service
+// that has just become charged gets its columns in the registers.
+#pragma once
+
+#include "billing/service_editor_model.h"
+#include "shell/work_window.h"
+
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class TDMform;
+
+class TFormServEdit : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormServEdit(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormServEdit() override;
+
+    // Fills the window for service Id in mode "n" (new), "c" (copy) or "e" (edit) and shows it.
+    void Execute(int id, const QString& mode);
+    // "Записать" (and Ctrl+Enter): checks the code of a new service, writes the row, rebuilds the compiled
+    // formulas and, for a service that became charged, the registers' columns; the window closes after a
+    // successful save and stays open with the user's input after a refusal or a failed write.
+    bool SaveClick();
+    // The code check when the code field is left: false (after the error box at the field) for a bad code.
+    bool CheckCode(bool onSave);
+
+    // The record the fields describe now.
+    TServiceRecord RecordOfFields() const;
+    const QString& Mode() const { return mode_; }
+    // The picker's service appended to the payment list (true) or the meter list (false), as the plus buttons do.
+    void AddPicked(bool paymentList);
+
+    QSpinBox* SpinCode;
+    QLineEdit* EditName;
+    QLineEdit* EditNameShort;
+    QTabWidget* Pages;
+    // Page "Параметры"
+    QCheckBox *CheckAll, *CheckSsb, *CheckNac, *CheckPay, *CheckSum, *CheckOn, *CheckKkm, *CheckPen, *CheckLg, *CheckSubs,
+        *CheckJil, *CheckKom, *CheckTep;
+    // Page "Алгоритм"
+    QWidget* PageFormula;
+    QCheckBox* CheckEval;
+    QPlainTextEdit* EditFormula;
+    // Page "Оплата"
+    QGroupBox* GroupDivision;
+    QButtonGroup* Division;
+    QGroupBox* GroupPayList;
+    QComboBox* ComboPayPicker;
+    QToolButton* ButtonPayAdd;
+    QListWidget* ListPay;
+    // Page "Приборы учета"
+    QWidget* PageMeters;
+    QCheckBox* CheckPu;
+    QGroupBox* GroupMeterList;
+    QComboBox* ComboMeterPicker;
+    QToolButton* ButtonMeterAdd;
+    QListWidget* ListRecalc;
+    QLabel* LabelMeterNote;
+    QSpinBox* SpinPuYear;
+    QSpinBox* SpinPuMonth;
+    // Page "Вид"
+    QButtonGroup* Kind;
+    QLabel* LabelRelated;
+    QSpinBox* SpinRelated;
+    QCheckBox* CheckSoi;
+    // Page "Банки"
+    QCheckBox* CheckSber;
+    QSpinBox* SpinCodSber;
+    QLineEdit* EditCodNov;
+    QLineEdit* EditCodOookp;
+    // Page "ГИС ЖКХ"
+    QButtonGroup* GisKind;
+    QComboBox* ComboGis;
+    QLineEdit* EditSprGis;
+    QLineEdit* EditCodGis;
+    QCheckBox* CheckNogis;
+
+    QPushButton* ButtonSave;
+    QPushButton* ButtonClose;
+
+    // The size a new window opens at: room for every layout of its controls.
+    QSize sizeHint() const override { return {720, 540}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildParameters();
+    QWidget* BuildFormula();
+    QWidget* BuildPayment();
+    QWidget* BuildMeters();
+    QWidget* BuildKind();
+    QWidget* BuildBanks();
+    QWidget* BuildGis();
+    void LoadLookups();
+    void Clear();
+    void Fill(const TServiceRecord& r);
+    void FillList(QListWidget* list, std::vector<int>& ids, const QString& text);
+
+    // The dependent states of the clicks.
+    void EvalClicked();
+    void ChargedClicked();
+    void MetersClicked();
+    void DivisionClicked();
+    void SeparateSumClicked();
+    void PaidStates();
+    void PenaltyClicked();
+    void BalanceClicked();
+    void KindClicked();
+    void GisKindChanged();
+    void PickerChanged(bool paymentList);
+
+    TDMform& dm_;
+    QString mode_;
+    int id_ = 0;
+    bool chargedAtOpening_ = false;
+    int storedMop_ = 0;
+    int storedMain_ = 0;
+    std::vector<int> payIds_;     // the ids behind the entries of the payment list, in order
+    std::vector<int> recalcIds_;  // the same for the meter list
+};
+
+// Registers the window under "serviceeditor" (arguments Id and Mode) with the program's window factory.
+void RegisterServiceEditor(TDMform& dm);

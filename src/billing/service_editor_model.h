@@ -1,0 +1,85 @@
+// The decisions of the service editor apart from its widgets: the `services` row it edits, the code rules, the
+// id-list texts of the payment division and meter lists, the statements that write the row, and what follows a
+// save (the compiled formulas rebuilt, the registers' columns of a service that became charged).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <vector>
+
+class TDMform;
+
+// One row of `services` as the editor shows it.
+struct TServiceRecord {
+    int Id = 0;
+    QString Name;
+    QString NameShort;
+    QString Formula;
+    bool FlagEval = false, FlagAll = false, FlagSsb = false, FlagNac = false, FlagPu = false, FlagPay = false,
+         FlagSum = false, FlagOn = false, FlagKkm = false, FlagJil = false, FlagKom = false, FlagTep = false,
+         FlagPen = false, FlagLg = false, FlagSubs = false;
+    int ServType = 0;    // 0 main service, 1 common-area service
+    int ServMop = 0;     // of a main service: its common-area service
+    int ServMain = 0;    // of a common-area service: its main service
+    bool ServSber = false;
+    int CodSber = 0;
+    int PuYear = 0;
+    int PuMonth = 0;
+    QString CodNov;
+    QString CodOookp;
+    int Vardel = -1;     // payment division 0..4; -1 when none applies
+    QString ListPay;     // ids each followed by ","
+    QString ListRecalc;
+    int Gr1 = 0;
+    int Gr2 = 0;
+    QString SprGisjkh;
+    QString CodGisjkh;
+    bool Nogis = false;
+    bool Soi = false;
+
+    // The code shown beside the kind: the main service's code of a common-area service, else the common-area
+    // service's code.
+    int RelatedCode() const { return ServType == 1 ? ServMain : ServMop; }
+    // Sets the related code by the kind; the other one becomes 0.
+    void SetRelatedCode(int code);
+};
+
+// ---- code rules
+inline constexpr int kServiceCodeLimit = 150;
+QString CodeTooLargeText();  // "Код услуги должен быть < 150!!!"
+QString CodeRepeatedText();  // "Повторение кода услуги!!!"
+QString CodeNotPositiveText();
+// The message a code gets: too large (150 and above), not positive (an id of 0 would take the table's next
+// automatic id instead), or, when Exists says so, repeated; empty for a good code.
+QString ServiceCodeError(int code, bool exists);
+
+// ---- list texts of the payment division ("На перечисленные услуги") and the meter services
+// The ids of a stored list text ("3,5" or "3,5,"); an item that is no number is skipped.
+std::vector<int> IdsOfList(const QString& text);
+// The stored text of a list: the ids whose entries are checked, each followed by ",".
+QString ListOfChecked(const std::vector<int>& ids, const std::vector<bool>& checked);
+
+// The division stored: the choice while the division applies (a service paid only as a separate amount and not
+// charged), else -1.
+int StoredVardel(bool charged, bool separateSum, int choice);
+
+// ---- statements
+QStringList ServiceUpdateLines(const TServiceRecord& r, double now, int userId);
+QStringList ServiceInsertLines(const TServiceRecord& r, double now, int userId);
+// The bound texts of both statements: names, formula, the bank codes, the two lists and the housing-system codes.
+QVariantMap ServiceParams(const TServiceRecord& r);
+
+// ---- reading and writing
+// The row of that id; false when there is none.
+bool ReadServiceRecord(TDMform& dm, int id, TServiceRecord& record);
+// Mode "e" updates the row, "n" and "c" insert it; one transaction. A failure rolls back, shows the error box
+// and gives false.
+bool SaveServiceRecord(TDMform& dm, const QString& mode, const TServiceRecord& record);
+
+// The register tables a newly charged service still lacks its columns in: "reg_accounts" without
+// balance<code>, "reg_houses" without sum<code>, "pay" without sum<code>, in that order.
+QStringList RegistersMissingColumns(TDMform& dm, int code);
+// The information box of a register that needs its structure changed.
+QString RegisterChangeText(const QString& table);

@@ -1,0 +1,358 @@
+#include "billing/service_editor.h"
+
+#include "script/charges.h"
+#include "service_tariff_fixture.h"
+#include "shell/window_factory.h"
+#include "windows/script_highlighter.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+TEST(ServiceEditorRules, CodesListsAndTheDivisionStored) {
+    struct Code {
+        int code;
+        bool exists;
+        QString error;
+    };
+    for (const Code& c : {Code{149, false, ""}, {150, false, "Код услуги должен быть < 150!!!"}, {1, false, ""},
+                         {0, false, CodeNotPositiveText()}, {12, true, "Повторение кода услуги!!!"},
+                         {200, true, "Код услуги должен быть < 150!!!"}})
+        EXPECT_EQ(ServiceCodeError(c.code, c.exists), c.error) << c.code;
+
+    EXPECT_EQ(IdsOfList("3,5"), (std::vector<int>{3, 5})) << "a text without the trailing comma";
+    EXPECT_EQ(IdsOfList("3,5,"), (std::vector<int>{3, 5}));
+    EXPECT_EQ(IdsOfList(""), std::vector<int>{});
+    EXPECT_EQ(ListOfChecked({3, 5}, {true, false}), "3,");
+    EXPECT_EQ(ListOfChecked({3, 5, 7}, {true, true, true}), "3,5,7,");
+    EXPECT_EQ(ListOfChecked({3}, {false}), "");
+
+    struct Division {
+        bool charged, separate;
+        int choice, stored;
+    };
+    for (const Division& d : {Division{true, true, 2, -1}, {false, false, 2, -1}, {false, true, 2, 2}, {false, true, -1, 0},
+                             {true, false, 4, -1}})
+        EXPECT_EQ(StoredVardel(d.charged, d.separate, d.choice), d.stored) << d.charged << d.separate << d.choice;
+
+    TServiceRecord r;
+    r.ServType = 1;
+    r.SetRelatedCode(7);
+    EXPECT_EQ(r.ServMain, 7);
+    EXPECT_EQ(r.ServMop, 0);
+    r.ServType = 0;
+    r.SetRelatedCode(9);
+    EXPECT_EQ(r.ServMop, 9);
+    EXPECT_EQ(r.ServMain, 0);
+}
+
+TEST(ServiceEditorRules, StatementsBindEveryTextAndWriteTheKindsCodes) {
+    TServiceRecord r;
+    r.Id = 12;
+    r.ServType = 1;
+    r.ServMain = 7;
+    r.FlagNac = true;
+    r.Vardel = -1;
+    const QString update = ServiceUpdateLines(r, tdt::EncodeDate(2024, 8, 5), 7).join('\n');
+    for (const char* piece : {"`name`=:name,`name_short`=:name_short", ",`flag_nac`=1", ",`serv_main`=7\n,`serv_mop`=0",
+                              ",`cod_nov`=:cod_nov", ",`cod_oookp`=:cod_oookp", ",`list_pay`=:list_pay",
+                              ",`list_recalc`=:list_recalc", ",`formula`=:formula", ",`vardel`=-1",
+                              ",`date_upd`='2024-08-05 00:00:00'", "WHERE (`Id`=12)"})
+        EXPECT_TRUE(update.contains(piece)) << piece << "\n" << update.toStdString();
+    const QString insert = ServiceInsertLines(r, tdt::EncodeDate(2024, 8, 5), 7).join('\n');
+    EXPECT_TRUE(insert.contains("12,:name,:name_short,:formula\n,0\n,0\n,0\n,1\n")) << insert.toStdString();
+    EXPECT_TRUE(insert.contains(",1\n,0\n,7\n,0\n,0\n,0\n,0\n,:cod_nov\n,:cod_oookp\n,-1\n,:list_pay\n,:list_recalc"))
+        << insert.toStdString();
+    EXPECT_TRUE(insert.endsWith(",\"2024-08-05 00:00:00\"\n,7\n )"));
+    EXPECT_EQ(ServiceParams(r).size(), 9);
+}
+
+TEST(ScriptHighlighting, KeywordsFunctionsTextsNumbersAndComments) {
+    using K = TScriptHighlighter::Kind;
+    const QString line = "IF ROUND(x, 2) > 10 .AND. s = \"a && b\"  && note";
+    const auto kinds = TScriptHighlighter::Classify(line);
+    auto kindAt = [&](const QString& part) { return kinds[static_cast<size_t>(line.indexOf(part))]; };
+    EXPECT_EQ(kindAt("IF"), K::Keyword);
+    EXPECT_EQ(kindAt("ROUND"), K::Function);
+    EXPECT_EQ(kindAt("x,"), K::Plain);
+    EXPECT_EQ(kindAt("10"), K::Number);
+    EXPECT_EQ(kindAt(".AND."), K::Keyword);
+    EXPECT_EQ(kindAt("\"a"), K::Text);
+    EXPECT_EQ(kinds[static_cast<size_t>(line.indexOf("&& b"))], K::Text) << "a comment mark inside a text is text";
+    EXPECT_EQ(kindAt("note"), K::Comment);
+    EXPECT_EQ(TScriptHighlighter::Classify("  * a whole line")[2], K::Comment);
+    EXPECT_EQ(TScriptHighlighter::Classify("ENDI")[0], K::Keyword) << "keywords are taken by their first four letters";
+    EXPECT_EQ(TScriptHighlighter::Classify("total(1)")[0], K::Plain) << "a name that is no built-in";
+}
+
+class ServiceEditorWindow : public ServiceTariffTest {
+protected:
+    ServiceEditorWindow() {
+        AddService(3, "Отопление", true);
+        AddService(5, "Холодное водоснабжение", true);
+        AddService(7, "Содержание жилья", true);
+        AddService(12, "Вывоз мусора", false);
+        Sql({"insert into `listings` (`alias`, `code`, `name`) values ('servicegis', 1, 'Холодное водоснабжение'), "
+             "('servicegis', 2, 'Отопление')"});
+    }
+    TFormServEdit* Open(int id, const QString& mode) {
+        auto* w = new TFormServEdit(dm);
+        w->Execute(id, mode);
+        return w;
+    }
+    // Leaves the code field for another control, as a user does.
+    void LeaveCode(TFormServEdit* w) {
+        ShowForm();
+        w->SpinCode->setFocus();
+        w->EditName->setFocus();
+    }
+};
+
+TEST_F(ServiceEditorWindow, AStoredListWithoutTheTrailingCommaShowsItsEntriesAndUncheckingOneDropsIt) {
+    Sql({"update `services` set `flag_sum`=1, `flag_pay`=0, `vardel`=4, `list_pay`='3,5', `cod_nov`='000123' "
+         "where `id`=12"});
+    QPointer<TFormServEdit> w = Open(12, "e");
+    EXPECT_EQ(w->windowTitle(), "Правка услуги \"Вывоз мусора\"");
+    EXPECT_TRUE(w->SpinCode->isReadOnly());
+    EXPECT_TRUE(w->CheckPay->isChecked()) << "paid only separately is paid";
+    EXPECT_TRUE(w->GroupDivision->isEnabled());
+    EXPECT_EQ(w->Division->checkedId(), 4);
+    EXPECT_TRUE(w->GroupPayList->isEnabled());
+    ASSERT_EQ(w->ListPay->count(), 2);
+    EXPECT_EQ(w->ListPay->item(0)->text(), "Отопление");
+    EXPECT_EQ(w->ListPay->item(1)->checkState(), Qt::Checked);
+    EXPECT_FALSE(w->Pages->isTabEnabled(w->Pages->indexOf(w->PageFormula))) << "a service not charged has no formula";
+    w->Pages->setCurrentIndex(2);
+    Grab(w, "service_editor_payment_division.png");
+
+    w->ListPay->item(1)->setCheckState(Qt::Unchecked);
+    ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
+    Settle();
+    EXPECT_TRUE(w.isNull()) << "the window closes after a save";
+    EXPECT_EQ(Value("select concat(`list_pay`, '|', `vardel`, '|', `cod_nov`, '|', `flag_pay`) from `services` where "
+                    "`id`=12"),
+              "3,|4|000123|1");
+    EXPECT_TRUE(rec.boxes.empty()) << "a service that stays not charged gets no register warnings";
+}
+
+TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMode) {
+    QPointer<TFormServEdit> w = Open(0, "n");
+    EXPECT_EQ(w->windowTitle(), "Новая услуга");
+    EXPECT_EQ(w->SpinCode->value(), 13) << "the next free code";
+    EXPECT_FALSE(w->SpinCode->isReadOnly());
+
+    w->SpinCode->setValue(150);
+    LeaveCode(w);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "Код услуги должен быть < 150!!!");
+    EXPECT_EQ(QApplication::focusWidget(), w->SpinCode) << "the focus returns to the code";
+    rec.Clear();
+    // Ctrl+Enter straight from the field saves through the same check.
+    EXPECT_FALSE(w->SaveClick());
+    EXPECT_EQ(rec.Texts(), QStringList{"Код услуги должен быть < 150!!!"});
+    EXPECT_FALSE(w.isNull()) << "a refused save keeps the window open";
+    EXPECT_EQ(Value("select count(*) from `services` where `id`>=150"), "0");
+
+    rec.Clear();
+    w->SpinCode->setValue(12);
+    LeaveCode(w);
+    EXPECT_EQ(rec.Texts(), QStringList{"Повторение кода услуги!!!"});
+
+    rec.Clear();
+    w->SpinCode->setValue(149);
+    LeaveCode(w);
+    EXPECT_TRUE(rec.boxes.empty());
+    w->EditName->setText("Антенна");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_EQ(Value("select `name` from `services` where `id`=149"), "Антенна");
+
+    // A copy is not checked for a repeated code when the field is left, but its save is.
+    Settle();
+    QPointer<TFormServEdit> copy = Open(12, "c");
+    copy->SpinCode->setValue(12);
+    rec.Clear();
+    LeaveCode(copy);
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_FALSE(copy->SaveClick());
+    EXPECT_EQ(rec.Texts(), QStringList{"Повторение кода услуги!!!"});
+    EXPECT_FALSE(copy.isNull());
+}
+
+TEST_F(ServiceEditorWindow, ANewServiceKeepsItsMeterServicesApartFromItsPaymentServicesAndBindsItsTexts) {
+    QPointer<TFormServEdit> w = Open(0, "n");
+    w->SpinCode->setValue(20);
+    w->EditName->setText("Горячая вода 'ГВС' \"с\" \\ подогревом");
+    w->CheckNac->click();
+    w->CheckPu->click();
+    EXPECT_TRUE(w->GroupMeterList->isEnabled());
+    w->ComboMeterPicker->setCurrentIndex(w->ComboMeterPicker->findData(5));
+    emit w->ComboMeterPicker->activated(w->ComboMeterPicker->currentIndex());
+    EXPECT_TRUE(w->ButtonMeterAdd->isEnabled());
+    w->ButtonMeterAdd->click();
+    EXPECT_FALSE(w->ButtonMeterAdd->isEnabled()) << "a service already listed cannot be added again";
+    emit w->ComboMeterPicker->activated(w->ComboMeterPicker->currentIndex());
+    EXPECT_FALSE(w->ButtonMeterAdd->isEnabled());
+    w->ComboMeterPicker->setCurrentIndex(w->ComboMeterPicker->findData(3));
+    emit w->ComboMeterPicker->activated(w->ComboMeterPicker->currentIndex());
+    w->ButtonMeterAdd->click();
+    w->ComboPayPicker->setCurrentIndex(w->ComboPayPicker->findData(7));
+    w->AddPicked(true);
+    w->CheckEval->click();
+    w->EditFormula->setPlainText("&& по счетчику\nRETURN ROUND(VOLUME(20) * TARIF(20), 2)");
+    w->EditCodOookp->setText("12345678901234");
+    w->Pages->setCurrentIndex(3);
+    Grab(w, "service_editor_meters.png");
+    w->Pages->setCurrentIndex(1);
+    Grab(w, "service_editor_formula.png");
+    rec.answers = {mrNo, mrNo, mrNo};
+    ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
+    EXPECT_EQ(Value("select concat(`name`, '|', `list_recalc`, '|', `list_pay`, '|', `flag_pu`, '|', `cod_oookp`, '|', "
+                    "`vardel`, '|', `author`) from `services` where `id`=20"),
+              "Горячая вода 'ГВС' \"с\" \\ подогревом|5,3,|7,|1|123456789012|-1|7");
+    EXPECT_TRUE(Value("select `formula` from `services` where `id`=20").startsWith("&& по счетчику"));
+}
+
+TEST_F(ServiceEditorWindow, AServiceThatBecomesChargedWarnsAboutMissingRegisterColumnsAndGetsThem) {
+    QPointer<TFormServEdit> w = Open(12, "e");
+    w->CheckNac->click();
+    EXPECT_TRUE(w->Pages->isTabEnabled(w->Pages->indexOf(w->PageFormula)));
+    // The two warnings, then the register structure routine asks for pay, reg_accounts and reg_houses.
+    rec.answers = {mrOk, mrOk, mrYes, mrYes, mrYes};
+    ASSERT_TRUE(w->SaveClick());
+    const QStringList texts = rec.Texts();
+    ASSERT_GE(texts.size(), 5) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts[0], "Необходимо изменить структуру регистра \"reg_accounts\"!");
+    EXPECT_EQ(texts[1], "Необходимо изменить структуру регистра \"reg_houses\"!");
+    EXPECT_TRUE(texts[2].startsWith("Внести изменения в структуру файла оплаты \"pay\"")) << texts[2].toStdString();
+    EXPECT_EQ(dm.FindRecSQL("reg_accounts", "balance12"), 0);
+    EXPECT_EQ(dm.FindRecSQL("reg_accounts", "tarif12"), 0);
+    EXPECT_EQ(dm.FindRecSQL("reg_houses", "sum12"), 0);
+    EXPECT_EQ(dm.FindRecSQL("pay", "org12"), 0);
+    EXPECT_TRUE(dm.FindNacService(12)) << "the charged services were read again";
+
+    // Saving it again, already charged, warns about nothing.
+    Settle();
+    rec.Clear();
+    QPointer<TFormServEdit> again = Open(12, "e");
+    ASSERT_TRUE(again->SaveClick());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
+}
+
+TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCompiledAfterTheSave) {
+    TServiceCharges charges(dm);
+    charges.Install();
+    charges.InitServices();
+    EXPECT_EQ(charges.ServiceSlots.count(5), 0u);
+    QPointer<TFormServEdit> w = Open(5, "e");
+    w->CheckEval->click();
+    EXPECT_TRUE(w->EditFormula->isEnabled());
+    w->EditFormula->setPlainText("RETURN 2 * 21");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
+    ASSERT_EQ(charges.ServiceSlots.count(5), 1u) << "the compiled formulas were rebuilt";
+    EXPECT_GT(charges.ServiceSlots.at(5).Count, 0);
+
+    // A formula that does not compile is reported by the rebuild; the service is saved all the same.
+    Settle();
+    QPointer<TFormServEdit> bad = Open(5, "e");
+    bad->EditFormula->setPlainText("RETURN (1 +");
+    ASSERT_TRUE(bad->SaveClick());
+    EXPECT_EQ(Value("select `formula` from `services` where `id`=5"), "RETURN (1 +");
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_TRUE(rec.boxes.back().text.contains("Service code = 5")) << rec.boxes.back().text.toStdString();
+}
+
+TEST_F(ServiceEditorWindow, KindsDivisionAndPenaltyStates) {
+    QPointer<TFormServEdit> w = Open(12, "e");
+    // A common-area service stores its main service's code.
+    w->Pages->setCurrentIndex(4);
+    w->Kind->button(1)->click();
+    EXPECT_EQ(w->LabelRelated->text(), "-> код основной услуги");
+    w->SpinRelated->setValue(7);
+    w->Kind->button(0)->click();
+    EXPECT_EQ(w->LabelRelated->text(), "--> код услуги МОП");
+    EXPECT_EQ(w->SpinRelated->value(), 0);
+    w->Kind->button(1)->click();
+    EXPECT_EQ(w->SpinRelated->value(), 7);
+    Grab(w, "service_editor_kind.png");
+
+    // Paid only separately: the division applies (choice 0 at first) and "Включать в разносимые" may be chosen.
+    w->Pages->setCurrentIndex(0);
+    EXPECT_FALSE(w->GroupDivision->isEnabled());
+    w->CheckSum->click();
+    EXPECT_TRUE(w->CheckPay->isChecked());
+    EXPECT_TRUE(w->GroupDivision->isEnabled());
+    EXPECT_EQ(w->Division->checkedId(), 0);
+    EXPECT_TRUE(w->CheckOn->isEnabled());
+    EXPECT_FALSE(w->CheckPen->isEnabled());
+    w->CheckOn->click();
+    w->CheckSum->click();
+    EXPECT_FALSE(w->CheckOn->isChecked()) << "unchecking the separate sum unchecks the spread services";
+    w->CheckSum->click();
+
+    // The penalty service locks the boxes it excludes, and unchecking gives them back.
+    w->CheckSum->click();
+    w->CheckPay->click();
+    ASSERT_TRUE(w->CheckPen->isEnabled());
+    w->CheckPen->click();
+    for (QCheckBox* b : {w->CheckAll, w->CheckNac, w->CheckSum, w->CheckJil, w->CheckPu, w->CheckEval, w->CheckSubs})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_TRUE(w->CheckOn->isEnabled());
+    Grab(w, "service_editor_penalty.png");
+    w->CheckPen->click();
+    EXPECT_TRUE(w->CheckNac->isEnabled());
+    w->CheckAll->click();
+    EXPECT_FALSE(w->CheckPen->isEnabled()) << "a service in the total balance carries no penalty payments";
+
+    w->CheckSum->click();
+    ASSERT_TRUE(w->GroupDivision->isEnabled());
+    w->Division->button(2)->click();
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_EQ(Value("select concat(`serv_type`, '|', `serv_main`, '|', `serv_mop`, '|', `vardel`) from `services` where "
+                    "`id`=12"),
+              "1|7|0|2");
+}
+
+TEST_F(ServiceEditorWindow, AFailedWriteKeepsTheWindowOpenWithTheInput) {
+    QPointer<TFormServEdit> w = Open(12, "e");
+    w->EditName->setText("Новое имя");
+    Sql({"alter table `services` drop column `nogis`"});
+    EXPECT_FALSE(w->SaveClick());
+    Settle();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->EditName->text(), "Новое имя");
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.startsWith("EDatabaseError Ошибка изменения записи в таблице \"Services\" .Ошибка "))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_EQ(Value("select `name` from `services` where `id`=12"), "Вывоз мусора");
+}
+
+TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
+    RegisterServiceEditor(dm);
+    ASSERT_TRUE(Windows().Open("serviceeditor", {{"Id", "3"}, {"Mode", "e"}}));
+    auto* w = qobject_cast<TFormServEdit*>(form.WorkWindows().value(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->EditName->text(), "Отопление");
+    EXPECT_TRUE(w->CheckNac->isChecked());
+    EXPECT_NE(w->EditFormula->document()->findChild<TScriptHighlighter*>(), nullptr);
+    Grab(w, "service_editor_parameters.png");
+    w->Pages->setCurrentIndex(5);
+    Grab(w, "service_editor_banks.png");
+    w->Pages->setCurrentIndex(6);
+    EXPECT_EQ(w->ComboGis->count(), 2);
+    EXPECT_TRUE(w->ComboGis->isEnabled());
+    w->GisKind->button(1)->click();
+    EXPECT_FALSE(w->ComboGis->isEnabled()) << "the communal service look-up is for kind КУ only";
+    Grab(w, "service_editor_gis.png");
+}
