@@ -1,0 +1,103 @@
+// The bulk service changes window: changes the service lists of many personal accounts at once. It adds a service
+// with a tariff (optionally only to accounts that have a condition service), replaces one service by another,
+// deletes a service, or puts every account's services into the common order kept in `setup`.`sortserv`. The
+// dispatcher opens it by the command "tools"; an open one is brought forward.
+//
+// The accounts: until the key-selection frame is part of the window, the window takes a plain list of account ids
+// (SetAccountIds, or the factory argument "AccountIds"); an empty list is the whole company. A condition the frame
+// gives (SetCondition) restricts the accounts further.
+#pragma once
+
+#include "billing/bulk_services_model.h"
+#include "shell/work_window.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class TDMform;
+
+class TFormTools : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormTools(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormTools() override;
+
+    // Initialises the window (help topic, lists, the sort order of `setup`) and shows it.
+    void Execute();
+    // The accounts the functions apply to (empty: all) and the condition of the key selection (empty: none).
+    void SetAccountIds(const std::vector<qint64>& ids);
+    void SetCondition(const QString& condition);
+
+    // Chooses a function (the index of the function list, -1 none).
+    void SetFunction(int index);
+    // Chooses a service in group 1 or 2 by its id (0 clears it); its tariffs are listed and the first one chosen.
+    void SetService(int group, int serviceId);
+    // Chooses a tariff of group 1 or 2 by its `price` id (0 clears the choice).
+    void SetTariff(int group, int priceId);
+    // "Ok": runs the function over the accounts; the result of the last run.
+    void OkClick();
+    const TBulkResult& LastResult() const { return last_; }
+
+    // The sort list: insert a service before the selected one, delete the selected one, move it up or down.
+    void InsertSortService(int serviceId);
+    void DeleteSortService();
+    void MoveSortService(int delta);
+    const std::vector<int>& SortOrder() const { return sortOrder_; }
+
+    // The change the controls describe now.
+    TBulkChange ChangeOfControls() const;
+
+    QComboBox* ComboFunction;
+    QGroupBox* GroupKey;
+    QLabel* LabelKey;
+    QGroupBox* Group1;
+    QComboBox* ComboService1;
+    QComboBox* ComboTariff1;
+    QGroupBox* Group2;
+    QComboBox* ComboService2;
+    QComboBox* ComboTariff2;
+    QGroupBox* PanelSort;
+    QToolButton* ButtonSortInsert;
+    QToolButton* ButtonSortDelete;
+    QToolButton* ButtonSortUp;
+    QToolButton* ButtonSortDown;
+    QListWidget* ListSort;
+    QProgressBar* Progress;
+    QLabel* LabelStatus;
+    QPushButton* ButtonOk;
+    QPushButton* ButtonHelp;
+    QPushButton* ButtonCancel;
+
+    // The size a new window opens at: room for every layout of its controls.
+    QSize sizeHint() const override { return {780, 450}; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FunctionChanged();
+    void UpdateOk();
+    void LoadTariffs(int group);
+    void FillSortList(int selectRow);
+    void SortButtons();
+    void ShowKey();
+    QComboBox* ServiceCombo(int group) const { return group == 1 ? ComboService1 : ComboService2; }
+    QComboBox* TariffCombo(int group) const { return group == 1 ? ComboTariff1 : ComboTariff2; }
+
+    TDMform& dm_;
+    QMenu* insertMenu_ = nullptr;
+    TAccountSelection selection_;
+    std::vector<int> sortOrder_;
+    QString sortAtOpening_;
+    TBulkResult last_;
+    bool running_ = false;
+    bool cancel_ = false;
+};
+
+// Registers the window under the command "tools" (argument AccountIds: a list of account ids) with the program's
+// window factory.
+void RegisterBulkServices(TDMform& dm);
