@@ -1693,6 +1693,33 @@ INSERT INTO `priceval` (`id`, `idowner`, `value`, `date_start`, `date_end`, `dat
   (4, 4, 4.9, '2000-01-01', '0000-00-00', now(), 1),
   (5, 5, 3.5, '2000-01-01', '0000-00-00', now(), 1);
 
+-- Captions of the tariff, service and bulk service windows.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'ServiceGroupFunctions', 'Service group functions', now(), 1),
+  ('rus', 'ServiceGroupFunctions', 'Групповые операции с услугами', now(), 1),
+  ('eng', 'Function', 'Function', now(), 1),
+  ('rus', 'Function', 'Функция', now(), 1),
+  ('eng', 'ListServices', 'Order of services', now(), 1),
+  ('rus', 'ListServices', 'Порядок услуг', now(), 1),
+  ('eng', 'Service', 'Service', now(), 1),
+  ('rus', 'Service', 'Услуга', now(), 1),
+  ('eng', 'Price', 'Tariff', now(), 1),
+  ('rus', 'Price', 'Тариф', now(), 1),
+  ('eng', 'Clear', 'Clear', now(), 1),
+  ('rus', 'Clear', 'Очистить', now(), 1),
+  ('eng', 'KeyExecute', 'Key execute', now(), 1),
+  ('rus', 'KeyExecute', 'Выполнить для', now(), 1),
+  ('eng', 'Done', 'Done', now(), 1),
+  ('rus', 'Done', 'Выполнено', now(), 1),
+  ('rus', 'ErrAddTableEntries', 'Ошибка добавления записи в таблицу', now(), 1),
+  ('rus', 'ErrCorTableEntries', 'Ошибка изменения записи в таблице', now(), 1),
+  ('rus', 'ErrDeleteTableRecord', 'Ошибка удаления записи из таблицы', now(), 1),
+  ('rus', 'Error', 'Ошибка', now(), 1),
+  ('rus', 'Help', 'Справка', now(), 1),
+  ('rus', 'Cancel', 'Отмена', now(), 1),
+  ('rus', 'Up', 'Вверх', now(), 1),
+  ('rus', 'Down', 'Вниз', now(), 1);
+
 -- Library 1 is compiled for every report and charge; it starts empty.
 INSERT INTO `procedures` (`id`, `idowner`, `parent`, `isfolder`, `name`, `name_short`, `comment`, `content`,
                           `date_ins`, `author`)

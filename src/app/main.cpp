@@ -5,7 +5,10 @@
 // Development and tests may name the information base on the command line instead of choosing it:
 //   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
+#include "billing/bulk_services.h"
+#include "billing/service_editor.h"
 #include "billing/streets_window.h"
+#include "billing/tariff_editor.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "database/dmform.h"
@@ -140,6 +143,9 @@ int main(int argc, char** argv) {
     RegisterShellWindows(form, dm);
     RegisterBarCodeWindow(dm, Windows());
     RegisterReclamaWindow(dm, Windows());
+    RegisterTariffEditor(dm);
+    RegisterServiceEditor(dm);
+    RegisterBulkServices(dm);
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = parser.isSet(connFile) && parser.isSet(database);
