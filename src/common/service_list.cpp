@@ -45,9 +45,17 @@ bool TryReadServiceList(const QString& list, std::vector<TServiceListEntry>& ent
     return ReadEntries(list, entries, false, ExtraParts::Refuse);
 }
 QString ServiceListText(const std::vector<TServiceListEntry>& entries) {
+    // Appended number by number: bulk changes write this for many thousands of accounts at a time.
     QString text;
-    for (const TServiceListEntry& e : entries)
-        text += QStringLiteral("%1,%2,%3;").arg(e.Service).arg(e.Percent).arg(e.Tariff);
+    text.reserve(static_cast<qsizetype>(entries.size()) * 12);
+    for (const TServiceListEntry& e : entries) {
+        text += QString::number(e.Service);
+        text += u',';
+        text += QString::number(e.Percent);
+        text += u',';
+        text += QString::number(e.Tariff);
+        text += u';';
+    }
     return text;
 }
 

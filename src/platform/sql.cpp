@@ -709,15 +709,23 @@ Query& Query::Bind(const QString& name, const QVariant& value) {
 }
 
 QString Query::Expanded() const {
-    QString s = SQL();
+    const QString s = SQL();
     const auto refs = ScanParams(s);
     auto esc = [this](const QString& t) { return connection_.Escape(t); };
-    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-        auto p = params_.find(it->name.toLower());
-        if (p == params_.end()) throw Error(0, QStringLiteral("Parameter '%1' not found").arg(it->name), s);
-        s.replace(it->position, it->length, Literal(p->second, esc));
+    // The statement is copied once, each parameter's literal in its place: a long statement with many
+    // parameters (a multi-row write) costs no more than its length.
+    QString out;
+    out.reserve(s.size() + static_cast<qsizetype>(refs.size()) * 8);
+    qsizetype from = 0;
+    for (const ParamRef& ref : refs) {
+        auto p = params_.find(ref.name.toLower());
+        if (p == params_.end()) throw Error(0, QStringLiteral("Parameter '%1' not found").arg(ref.name), s);
+        out += QStringView(s).mid(from, ref.position - from);
+        out += Literal(p->second, esc);
+        from = ref.position + ref.length;
     }
-    return s;
+    out += QStringView(s).mid(from);
+    return out;
 }
 
 std::unique_ptr<Dataset> Query::Open() { return connection_.Open(Expanded()); }
