@@ -1,5 +1,6 @@
 // Times the bulk "add service" over every account of an information base (TBulkServicesRun: one read of the
-// accounts, the new lists worked out in memory, multi-row UPDATEs of the changed lists in one transaction) against
+// accounts, the new lists worked out in memory, multi-row INSERTs into a temporary table and one joined UPDATE in
+// one transaction) against
 // a bare UPDATE of the same rows to the same texts (one set-based statement, one commit). A charged service no
 // account has is added with a tariff of its own; after each stage the lists are put back with one UPDATE
 // (untimed). Each stage runs twice and the faster time counts. Prints both times and their ratio.
@@ -103,8 +104,8 @@ int main(int argc, char** argv) {
     }
     std::printf("accounts:                          %lld\n", static_cast<long long>(accounts));
     std::printf("accounts changed by the run:       %d\n", changed);
-    std::printf("bulk add service (read, compute, batched UPDATE, one commit): %.2f s\n", best);
-    std::printf("bare UPDATE of the same rows (one statement, one commit):      %.2f s\n", bare);
+    std::printf("bulk add service (read, compute, write, one commit): %.2f s\n", best);
+    std::printf("bare UPDATE of the same rows (one statement, one commit): %.2f s\n", bare);
     std::printf("ratio:                             %.1f\n", bare > 0 ? best / bare : 0.0);
     return 0;
 }

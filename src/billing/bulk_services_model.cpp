@@ -224,50 +224,64 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
     std::vector<TBulkFailure> writeFailures;
     QString error;
     try {
-        const bool ok = ExecTransaction(dm_, [&](sql::Connection& conn) {
+        const bool ok = pending.empty() || ExecTransaction(dm_, [&](sql::Connection& conn) {
+            // The new lists go into a temporary table of this session, many rows a statement; one UPDATE then
+            // joins it to the accounts.
+            conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));
+            conn.Execute(QStringLiteral("CREATE TEMPORARY TABLE `tmp_bulk_services` (`id` int(11) unsigned NOT NULL, "
+                                        "`services` text NOT NULL, PRIMARY KEY (`id`)) ENGINE=InnoDB DEFAULT CHARSET=cp1251"));
             QElapsedTimer pump;
             pump.start();
-            for (size_t from = 0; from < pending.size(); from += static_cast<size_t>(batch)) {
+            bool joined = true;
+            for (size_t from = 0; from < pending.size() && joined; from += static_cast<size_t>(batch)) {
                 if (Progress && pump.elapsed() >= ProgressMs) {
                     pump.restart();
                     if (!Progress(result.Accounts, result.Accounts)) throw TCancelled();
                 }
                 const size_t to = std::min(pending.size(), from + static_cast<size_t>(batch));
                 sql::Query q(conn);
-                q.Add(QStringLiteral("UPDATE `accounts` SET `services`=CASE `id`"));
-                QStringList ids;
+                q.Add(QStringLiteral("INSERT INTO `tmp_bulk_services` (`id`, `services`) VALUES"));
                 for (size_t i = from; i < to; ++i) {
                     const QString name = QStringLiteral("s%1").arg(i - from);
-                    q.Add(QStringLiteral("WHEN %1 THEN :%2").arg(pending[i].Id).arg(name));
+                    q.Add(QStringLiteral("%1(%2, :%3)").arg(i == from ? QString() : QStringLiteral(",")).arg(pending[i].Id).arg(name));
                     q.Bind(name, pending[i].Services);
-                    ids << QString::number(pending[i].Id);
                 }
-                q.Add(QStringLiteral("ELSE `services` END"));
-                q.Add(QStringLiteral("WHERE `id` in (") + ids.join(u',') + u')');
                 try {
                     q.Exec();
-                    written += static_cast<int>(to - from);
-                    continue;
                 } catch (const sql::Error& e) {
                     if (EndsTransaction(e)) throw;
+                    joined = false;
                 }
-                // The statement failed as a whole: each account of the batch is written on its own, so that only
-                // the accounts that fail stay unchanged.
-                for (size_t i = from; i < to; ++i) {
+            }
+            if (joined) {
+                try {
+                    conn.Execute(QStringLiteral("UPDATE `accounts` JOIN `tmp_bulk_services` AS `n` ON (`accounts`.`id` = `n`.`id`) "
+                                                "SET `accounts`.`services` = `n`.`services`"));
+                    written = static_cast<int>(pending.size());
+                } catch (const sql::Error& e) {
+                    if (EndsTransaction(e)) throw;
+                    joined = false;
+                }
+            }
+            if (!joined) {
+                // The set-based write failed as a whole: each account is written on its own, so that only the
+                // accounts that fail stay unchanged.
+                for (const TPending& p : pending) {
                     sql::Query one(conn);
                     one.Add(QStringLiteral("UPDATE `accounts` SET `services`=:services"))
                         .Add(QStringLiteral("WHERE `id`=:id"))
-                        .Bind(QStringLiteral("services"), pending[i].Services)
-                        .Bind(QStringLiteral("id"), pending[i].Id);
+                        .Bind(QStringLiteral("services"), p.Services)
+                        .Bind(QStringLiteral("id"), p.Id);
                     try {
                         one.Exec();
                         ++written;
                     } catch (const sql::Error& e) {
                         if (EndsTransaction(e)) throw;
-                        writeFailures.push_back({pending[i].Id, pending[i].Code, e.Message()});
+                        writeFailures.push_back({p.Id, p.Code, e.Message()});
                     }
                 }
             }
+            conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));
         }, error);
         if (!ok) {
             result.Error = error;

@@ -2,11 +2,12 @@
 // service list ("service,percent,tariff;" entries), when OK may run, the statements that choose the accounts and
 // list a service's tariffs, the texts of the result, and the run over many accounts.
 //
-// The run reads the chosen accounts in one statement, works out every new list in memory and writes the changed
-// lists in one transaction with multi-row statements (the lists bound as parameters). An account whose list cannot
-// be read or would not fit its column is left as it is and reported; a write that fails for one account leaves
-// that account unchanged and reported, the others are written. A failure of the change as a whole (or Cancel)
-// rolls everything back.
+// The run reads the chosen accounts in one statement and works out every new list in memory. The changed lists
+// are written in one transaction: multi-row INSERTs (the lists bound as parameters) into a temporary table of the
+// session, then one UPDATE that joins it to the accounts. An account whose list cannot be read or would not fit
+// its column is left as it is and reported. When the joined write fails, each account is written on its own, so
+// that an account whose write fails stays unchanged and is reported while the others are written. A failure of
+// the change as a whole (or Cancel) rolls everything back.
 #pragma once
 
 #include <QString>
@@ -94,8 +95,8 @@ public:
     std::function<bool(int done, int total)> Progress;
     // The least time between two progress calls, in milliseconds.
     int ProgressMs = 100;
-    // Accounts written per statement.
-    int BatchSize = 250;
+    // New lists sent per statement.
+    int BatchSize = 1000;
 
     TBulkResult Run(const TBulkChange& change, const TAccountSelection& selection);
 

@@ -230,6 +230,18 @@ TEST_F(BulkServicesWindow, AccountsThatCannotBeChangedAreListedAndTheOthersWritt
     EXPECT_EQ(Services(103), longList);
     EXPECT_EQ(Services(101), "1,100,12;5,100,30;");
     EXPECT_EQ(Services(104), "2,100,7;1,100,12;5,100,30;");
+
+    // An account the server refuses to change fails alone: the others are written and it is listed.
+    Sql({"create trigger `accounts_locked` before update on `accounts` for each row "
+         "if new.`id` = 104 then signal sqlstate '45000' set message_text = 'account 104 is locked'; end if"});
+    const TBulkResult d = run.Run(Change(F::Delete, 5), {});
+    ASSERT_TRUE(d.Ok) << d.Error.toStdString();
+    EXPECT_EQ(d.Changed, 1);
+    ASSERT_EQ(d.Failures.size(), 2u);
+    EXPECT_EQ(d.Failures[1].Code, "0104");
+    EXPECT_TRUE(d.Failures[1].Reason.contains("account 104 is locked")) << d.Failures[1].Reason.toStdString();
+    EXPECT_EQ(Services(101), "1,100,12;");
+    EXPECT_EQ(Services(104), "2,100,7;1,100,12;5,100,30;");
 }
 
 TEST_F(BulkServicesWindow, ManyAccountsAreWrittenInBatchesAndCancelRollsEverythingBack) {
