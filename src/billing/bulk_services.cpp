@@ -1,5 +1,6 @@
 #include "billing/bulk_services.h"
 
+#include "billing/service_editor_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -203,7 +204,7 @@ void TFormTools::Execute() {
     sortAtOpening_ = sort;
     // Services that no longer exist leave the order.
     sortOrder_.clear();
-    for (int id : SortOrderOf(sort)) {
+    for (int id : IdsOfList(sort)) {
         try {
             if (dm_.OkService(id)) sortOrder_.push_back(id);
         } catch (const sql::Error&) {

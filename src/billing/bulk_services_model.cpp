@@ -91,15 +91,6 @@ QStringList BulkFunctionNames() {
             QStringLiteral("Удалить услугу"), QStringLiteral("Сортировать услуги")};
 }
 
-std::vector<int> SortOrderOf(const QString& text) {
-    std::vector<int> ids;
-    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        qint32 id = 0;
-        if (TryStrToInt(item.trimmed(), id)) ids.push_back(id);
-    }
-    return ids;
-}
-
 QString SortOrderText(const std::vector<int>& ids) {
     QString text;
     for (int id : ids) text += QString::number(id) + QLatin1Char(',');

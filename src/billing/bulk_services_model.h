@@ -46,8 +46,7 @@ bool BulkOkEnabled(const TBulkChange& change);
 // The names of the four functions, in the order of TBulkFunction.
 QStringList BulkFunctionNames();
 
-// The sort order text (`setup`.`sortserv`): ids each followed by ",".
-std::vector<int> SortOrderOf(const QString& text);
+// The sort order text (`setup`.`sortserv`): ids each followed by "," (read with IdsOfList).
 QString SortOrderText(const std::vector<int>& ids);
 
 // The accounts a change applies to: an SQL condition from the key selection (over `accounts`, `houses` and

@@ -116,30 +116,21 @@ bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& b
 
 bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
                quint64* affected, quint64* insertId) {
-    error.clear();
     if (affected) *affected = 0;
     if (insertId) *insertId = 0;
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) return false;
-    try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
+    quint64 n = 0, id = 0;
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        sql::Query q(c);
         for (const QString& l : lines) q.Add(l);
         for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-        const quint64 n = q.Exec();
-        const quint64 id = c->LastInsertId();
-        c->Commit();
+        n = q.Exec();
+        id = c.LastInsertId();
+    }, error);
+    if (ok) {
         if (affected) *affected = n;
         if (insertId) *insertId = id;
-        return true;
-    } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-        error = e.Message();
-        return false;
     }
+    return ok;
 }
 
 bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,

@@ -86,7 +86,6 @@ TEST(BulkServiceChanges, WhenOkMayRunAndTheTextsOfTheRun) {
     EXPECT_FALSE(BulkOkEnabled(Change(F::Sort, 0)));
     EXPECT_TRUE(BulkOkEnabled(Change(F::Sort, 0, 0, 0, 0, {3})));
 
-    EXPECT_EQ(SortOrderOf("1,2,5,"), (std::vector<int>{1, 2, 5}));
     EXPECT_EQ(SortOrderText({1, 2, 5}), "1,2,5,");
     EXPECT_EQ(BulkDoneText(F::Add, 4, 3), "Выполнено. Обработано 4 л/с. Добавлено услуг 3");
     EXPECT_EQ(BulkDoneText(F::Replace, 4, 1), "Выполнено. Обработано 4 л/с. Заменено услуг 1");
