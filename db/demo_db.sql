@@ -1718,7 +1718,12 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
   ('rus', 'Help', 'Справка', now(), 1),
   ('rus', 'Cancel', 'Отмена', now(), 1),
   ('rus', 'Up', 'Вверх', now(), 1),
-  ('rus', 'Down', 'Вниз', now(), 1);
+  ('rus', 'Down', 'Вниз', now(), 1),
+  ('rus', 'Company', 'Вся организация', now(), 1),
+  ('rus', 'ListLocality', 'Список участков', now(), 1),
+  ('rus', 'ListHouses', 'Список домов', now(), 1),
+  ('rus', 'Expand', 'Развернуть', now(), 1),
+  ('rus', 'Turn', 'Свернуть', now(), 1);
 
 -- Library 1 is compiled for every report and charge; it starts empty.
 INSERT INTO `procedures` (`id`, `idowner`, `parent`, `isfolder`, `name`, `name_short`, `comment`, `content`,

@@ -72,15 +72,8 @@ TFormTools::TFormTools(TDMform& dm, QWidget* parent)
     ComboFunction->setCurrentIndex(-1);
     ComboFunction->setMinimumContentsLength(28);
 
-    GroupKey = new QGroupBox(CapKeyExecute, this);
-    LabelKey = new QLabel(GroupKey);
-    LabelKey->setWordWrap(true);
-    LabelKey->setMinimumWidth(200);
-    {
-        auto* v = new QVBoxLayout(GroupKey);
-        v->addWidget(LabelKey);
-        v->addStretch(1);
-    }
+    FrameKey = new TFrameKey(&dm_, this);
+    FrameKey->setMinimumSize(360, 300);  // room for the kind list and its three buttons
 
     QToolButton *clearService1, *clearTariff1, *clearService2, *clearTariff2;
     Group1 = ServiceGroup(ComboService1, ComboTariff1, clearService1, clearTariff1, this);
@@ -135,7 +128,7 @@ TFormTools::TFormTools(TDMform& dm, QWidget* parent)
     right->addWidget(Group2);
     right->addStretch(1);
     auto* body = new QHBoxLayout;
-    body->addWidget(GroupKey);
+    body->addWidget(FrameKey);
     body->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -214,27 +207,19 @@ void TFormTools::Execute() {
     const QSignalBlocker block(ComboFunction);
     ComboFunction->setCurrentIndex(-1);
     FunctionChanged();
-    ShowKey();
+    FrameKey->CallerName = objectName();
+    FrameKey->BaseTable = QStringLiteral("accounts");
+    FrameKey->InitFrame(QStringLiteral("KeyExecute"));
     ShowInMain();
 }
 
-void TFormTools::SetAccountIds(const std::vector<qint64>& ids) {
-    selection_.AccountIds = ids;
-    ShowKey();
-}
+void TFormTools::SetPendingHouses(const QString& pickedHouses) { pendingHouses_ = pickedHouses; }
 
-void TFormTools::SetCondition(const QString& condition) {
-    selection_.Condition = condition;
-    ShowKey();
-}
-
-void TFormTools::ShowKey() {
-    if (selection_.AccountIds.empty() && selection_.Condition.isEmpty())
-        LabelKey->setText(QStringLiteral("Все лицевые счета"));
-    else if (!selection_.AccountIds.empty())
-        LabelKey->setText(QStringLiteral("Выбрано лицевых счетов: %1").arg(selection_.AccountIds.size()));
-    else
-        LabelKey->setText(QStringLiteral("Лицевые счета по условию выбора"));
+void TFormTools::OnActivate() {
+    TWorkWindow::OnActivate();
+    // Houses picked in the streets window reach the key frame; the hand-back is used once.
+    if (!pendingHouses_.isNull()) dm_.AddressChoice = QString();
+    FrameKey->TakePickedHouses(pendingHouses_);
 }
 
 void TFormTools::SetFunction(int index) { ComboFunction->setCurrentIndex(index); }
@@ -364,7 +349,9 @@ void TFormTools::OkClick() {
         QCoreApplication::processEvents();
         return self && !cancel_;
     };
-    last_ = run.Run(change, selection_);
+    TAccountSelection selection;
+    selection.Condition = FrameKey->Selection(QStringLiteral("Sql"));
+    last_ = run.Run(change, selection);
     if (!self) return;
     running_ = false;
     Progress->reset();
@@ -399,13 +386,10 @@ void TFormTools::closeEvent(QCloseEvent* event) {
 }
 
 void RegisterBulkServices(TDMform& dm) {
-    Windows().Register(QStringLiteral("tools"), [&dm](const QVariantMap& args) {
+    Windows().Register(QStringLiteral("tools"), [&dm](const QVariantMap&) {
         if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMTOOLS")))
             return true;
         auto* window = new TFormTools(dm);
-        std::vector<qint64> ids;
-        for (const QVariant& v : args.value(QStringLiteral("AccountIds")).toList()) ids.push_back(v.toLongLong());
-        window->SetAccountIds(ids);
         window->Execute();
         return true;
     });

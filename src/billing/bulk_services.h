@@ -1,15 +1,14 @@
 // The bulk service changes window: changes the service lists of many personal accounts at once. It adds a service
 // with a tariff (optionally only to accounts that have a condition service), replaces one service by another,
 // deletes a service, or puts every account's services into the common order kept in `setup`.`sortserv`. The
-// dispatcher opens it by the command "tools"; an open one is brought forward.
-//
-// The accounts: until the key-selection frame is part of the window, the window takes a plain list of account ids
-// (SetAccountIds, or the factory argument "AccountIds"); an empty list is the whole company. A condition the frame
-// gives (SetCondition) restricts the accounts further.
+// accounts are chosen with the key-selection frame (the whole company, sectors, or houses picked in the streets
+// window, which hands them back when this window is activated again). The dispatcher opens it by the command
+// "tools"; an open one is brought forward.
 #pragma once
 
 #include "billing/bulk_services_model.h"
 #include "shell/work_window.h"
+#include "windows/key_frame.h"
 
 class QComboBox;
 class QGroupBox;
@@ -20,17 +19,17 @@ class QProgressBar;
 class QToolButton;
 class TDMform;
 
-class TFormTools : public TWorkWindow {
+class TFormTools : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
 public:
     explicit TFormTools(TDMform& dm, QWidget* parent = nullptr);
     ~TFormTools() override;
 
-    // Initialises the window (help topic, lists, the sort order of `setup`) and shows it.
+    // Initialises the window (help topic, key frame, lists, the sort order of `setup`) and shows it.
     void Execute();
-    // The accounts the functions apply to (empty: all) and the condition of the key selection (empty: none).
-    void SetAccountIds(const std::vector<qint64>& ids);
-    void SetCondition(const QString& condition);
+    // The houses the streets window picked for the key frame; the frame takes them at the next activation.
+    void SetPendingHouses(const QString& pickedHouses) override;
+    void OnActivate() override;
 
     // Chooses a function (the index of the function list, -1 none).
     void SetFunction(int index);
@@ -52,8 +51,7 @@ public:
     TBulkChange ChangeOfControls() const;
 
     QComboBox* ComboFunction;
-    QGroupBox* GroupKey;
-    QLabel* LabelKey;
+    TFrameKey* FrameKey;
     QGroupBox* Group1;
     QComboBox* ComboService1;
     QComboBox* ComboTariff1;
@@ -73,7 +71,7 @@ public:
     QPushButton* ButtonCancel;
 
     // The size a new window opens at: room for every layout of its controls.
-    QSize sizeHint() const override { return {780, 450}; }
+    QSize sizeHint() const override { return {920, 450}; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,13 +82,12 @@ private:
     void LoadTariffs(int group);
     void FillSortList(int selectRow);
     void SortButtons();
-    void ShowKey();
     QComboBox* ServiceCombo(int group) const { return group == 1 ? ComboService1 : ComboService2; }
     QComboBox* TariffCombo(int group) const { return group == 1 ? ComboTariff1 : ComboTariff2; }
 
     TDMform& dm_;
     QMenu* insertMenu_ = nullptr;
-    TAccountSelection selection_;
+    QString pendingHouses_;  // null: nothing handed back
     std::vector<int> sortOrder_;
     QString sortAtOpening_;
     TBulkResult last_;
@@ -98,6 +95,5 @@ private:
     bool cancel_ = false;
 };
 
-// Registers the window under the command "tools" (argument AccountIds: a list of account ids) with the program's
-// window factory.
+// Registers the window under the command "tools" with the program's window factory.
 void RegisterBulkServices(TDMform& dm);

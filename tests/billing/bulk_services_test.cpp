@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -119,9 +120,11 @@ protected:
              "(30, 25.5, '2024-01-01', '2024-08-15'), (30, 27.25, '2024-08-16', '0000-00-00'), "
              "(31, 30, '2024-01-01', '0000-00-00'), (40, 18.4, '2024-01-01', '0000-00-00'), "
              "(41, 11, '2023-01-01', '2023-12-31')",
-             "insert into `accounts` (`id`, `code`, `services`) values "
-             "(101, '0101', '1,100,12;'), (102, '0102', '1,100,12;5,100,31;'), (103, '0103', ''), "
-             "(104, '0104', '2,100,7;1,100,12;')"});
+             "insert into `sector` (`id`, `name`, `isfolder`, `parent`) values (1, 'Северный', 2, 0), (2, 'Южный', 2, 0)",
+             "insert into `houses` (`id`, `street`, `home`, `sector1`) values (5, 'Ленина', 3, 1), (9, 'Мира', 10, 2)",
+             "insert into `accounts` (`id`, `code`, `addres`, `services`) values "
+             "(101, '0101', 5, '1,100,12;'), (102, '0102', 5, '1,100,12;5,100,31;'), (103, '0103', 9, ''), "
+             "(104, '0104', 9, '2,100,7;1,100,12;')"});
     }
     QString Services(int id) { return Value(QStringLiteral("select `services` from `accounts` where `id`=%1").arg(id)); }
     TFormTools* Open() {
@@ -156,7 +159,8 @@ TEST_F(BulkServicesWindow, AddingWithAnEmptyKeySelectionReachesEveryAccountInOne
     w->SetService(1, 5);
     EXPECT_EQ(w->ComboTariff1->currentData().toInt(), 30) << "the first tariff is chosen";
     EXPECT_TRUE(w->ButtonOk->isEnabled());
-    EXPECT_EQ(w->LabelKey->text(), "Все лицевые счета");
+    EXPECT_EQ(w->FrameKey->Kind(), kkCompany);
+    EXPECT_EQ(w->FrameKey->title(), "Выполнить для");
     Grab(w, "bulk_services_add.png");
 
     w->OkClick();
@@ -181,8 +185,12 @@ TEST_F(BulkServicesWindow, AddingWithAnEmptyKeySelectionReachesEveryAccountInOne
 
 TEST_F(BulkServicesWindow, ReplaceAndDeleteOnTheChosenAccountsOnly) {
     TFormTools* w = Open();
-    w->SetAccountIds({101, 102});
-    EXPECT_EQ(w->LabelKey->text(), "Выбрано лицевых счетов: 2");
+    // The accounts of the sector "Северный" only.
+    w->FrameKey->SetKind(kkListLocality);
+    const auto south = w->FrameKey->Tree->findItems("Южный", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(south.size(), 1);
+    south.first()->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(w->FrameKey->Selection("Sql"), "(houses.sector1=1 ) ");
     w->SetFunction(1);
     EXPECT_EQ(w->Group2->title(), "Заменить на услугу");
     w->SetService(1, 1);
@@ -210,6 +218,31 @@ TEST_F(BulkServicesWindow, ReplaceAndDeleteOnTheChosenAccountsOnly) {
     w->SetTariff(1, 0);
     w->OkClick();
     EXPECT_EQ(Services(102), "2,100,50;");
+}
+
+TEST_F(BulkServicesWindow, HousesPickedInTheStreetsWindowChooseTheAccounts) {
+    TFormTools* w = Open();
+    // The streets window belongs to another part of the program: here its opener only records the request.
+    std::vector<QVariantMap> requests;
+    Windows().Register("streets", [&requests](const QVariantMap& args) {
+        requests.push_back(args);
+        return true;
+    });
+    w->FrameKey->SetKind(kkListHouses);
+    Windows().Register("streets", nullptr);
+    ASSERT_EQ(requests.size(), 1u);
+    w->SetPendingHouses("9,");  // what the streets window hands back
+    dm.AddressChoice = "9,";
+    w->OnActivate();
+    EXPECT_EQ(w->FrameKey->Selection("Sql"), "accounts.addres=9");
+    EXPECT_TRUE(dm.AddressChoice.isNull()) << "the hand-back is used once";
+    w->SetFunction(2);
+    w->SetService(1, 1);
+    w->OkClick();
+    EXPECT_EQ(rec.Texts(), QStringList{"Выполнено. Обработано 2 л/с. Удалено услуг 1"});
+    EXPECT_EQ(Services(104), "2,100,7;");
+    EXPECT_EQ(Services(101), "1,100,12;");
+    Grab(w, "bulk_services_picked_houses.png");
 }
 
 TEST_F(BulkServicesWindow, AccountsThatCannotBeChangedAreListedAndTheOthersWritten) {
