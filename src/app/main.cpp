@@ -7,6 +7,7 @@
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
 #include "billing/bulk_services.h"
 #include "billing/service_editor.h"
+#include "billing/meter_windows.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor.h"
 #include "common/files_helpers.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     RegisterTariffEditor(dm);
     RegisterServiceEditor(dm);
     RegisterBulkServices(dm);
+    RegisterMeterWindows(dm);
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = parser.isSet(connFile) && parser.isSet(database);

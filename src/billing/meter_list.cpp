@@ -1,0 +1,622 @@
+#include "billing/meter_list.h"
+
+#include "billing/meter_pictures.h"
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+#include "shell/dataset_model.h"
+#include "shell/window_factory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Lang(const QString& key) { return Shell().GetLangItem(key); }
+
+// Colours written as $BBGGRR.
+QColor FromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QString DateCellText(const sql::Dataset& ds, int row, int field) {
+    const double d = ds.AsDateTimeAt(row, field);
+    return IsEmptyDate(d) ? QString() : DateToStr(d);
+}
+
+// The meter grid: the working mark as a picture, the direction in words, dates as "dd.mm.yyyy" and the font colour
+// of the service.
+class TMeterGridModel : public TDatasetModel {
+public:
+    using TDatasetModel::TDatasetModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const sql::Dataset* ds = Dataset();
+        if (!index.isValid() || !ds || index.row() >= ds->RecordCount()) return {};
+        const int row = index.row(), column = index.column();
+        if (column == 0) {
+            if (role == Qt::DecorationRole) {
+                const double end = ds->AsDateTimeAt(row, ds->FieldIndex(QStringLiteral("date_end")));
+                return MeterStatePicture(end < tdt::EncodeDate(1900, 1, 1));
+            }
+            if (role == Qt::DisplayRole) return {};
+        }
+        if (role == Qt::DisplayRole) {
+            const QString field = Columns().at(column).Fields.value(0).toLower();
+            if (field == u"sc_dir") return ds->AsIntegerAt(row, ds->FieldIndex(field)) != 0 ? CapBack : CapForward;
+            if (field.startsWith(u"date_")) return DateCellText(*ds, row, ds->FieldIndex(field));
+        }
+        if (role == Qt::ForegroundRole) {
+            switch (ds->AsIntegerAt(row, ds->FieldIndex(QStringLiteral("service")))) {
+            case 4: return QBrush(FromBgr(0x800080));
+            case 5: return QBrush(FromBgr(0xFF0000));
+            case 6: return QBrush(Qt::black);
+            case 9: return QBrush(FromBgr(0x800000));
+            case 10: return QBrush(FromBgr(0x0000FF));
+            default: return {};
+            }
+        }
+        return TDatasetModel::data(index, role);
+    }
+};
+
+// The reading grid: the month as "yyyy - month name", values with the meter's decimals, the author with the note;
+// a reading typed in by import (`type_input` 1) on yellow, a negative volume in red.
+class TReadingGridModel : public TDatasetModel {
+public:
+    using TDatasetModel::TDatasetModel;
+    int Decimals = 3;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const sql::Dataset* ds = Dataset();
+        if (!index.isValid() || !ds || index.row() >= ds->RecordCount()) return {};
+        const int row = index.row(), column = index.column();
+        const double volume = ds->AsFloatAt(row, ds->FieldIndex(QStringLiteral("volume")));
+        if (role == Qt::DisplayRole) {
+            switch (column) {
+            case 0: {
+                const QString m = ds->AsStringAt(row, ds->FieldIndex(QStringLiteral("date_month")));
+                const int month = m.mid(4, 2).toInt();
+                if (m.size() < 6 || month < 1 || month > 12) return m;
+                return m.left(4) + QStringLiteral(" - ") + MonthName(month, false).toLower();
+            }
+            case 1: return DateCellText(*ds, row, ds->FieldIndex(QStringLiteral("date_in")));
+            case 2: return MeterNumberText(ds->AsFloatAt(row, ds->FieldIndex(QStringLiteral("value"))), Decimals);
+            case 3: return MeterNumberText(volume, Decimals);
+            case 4: {
+                const QString user = ds->AsStringAt(row, ds->FieldIndex(QStringLiteral("username"))).trimmed();
+                const QString note = ds->AsStringAt(row, ds->FieldIndex(QStringLiteral("info")));
+                return note.isEmpty() ? user : user + QStringLiteral(" / ") + note;
+            }
+            default: break;
+            }
+        }
+        if (role == Qt::TextAlignmentRole && (column == 2 || column == 3))
+            return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+        if (column == 3 && volume < 0) {
+            if (role == Qt::ForegroundRole) return QBrush(Qt::red);
+            if (role == Qt::BackgroundRole) return QApplication::palette().brush(QPalette::Button);
+        }
+        if (role == Qt::BackgroundRole) {
+            const int typeInput = ds->FieldIndex(QStringLiteral("type_input"));
+            if (typeInput >= 0 && ds->AsIntegerAt(row, typeInput) == 1) return QBrush(FromBgr(0xFFFF00));
+        }
+        return TDatasetModel::data(index, role);
+    }
+};
+
+TGridColumn Column(const QString& caption, const QString& field, int width) {
+    TGridColumn c;
+    c.Caption = caption;
+    c.Fields = {field};
+    c.Width = width;
+    return c;
+}
+
+void SetColumnWidths(QTableView* view, const TGridColumns& columns) {
+    for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columns[i].Width);
+}
+
+QTableView* MakeGrid(QWidget* parent) {
+    auto* v = new QTableView(parent);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setDefaultSectionSize(20);
+    v->horizontalHeader()->setHighlightSections(false);
+    v->setAlternatingRowColors(false);
+    return v;
+}
+
+double ParseNumber(const QString& text) {
+    double v = 0;
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return TryStrToFloat(t, v) ? v : 0;
+}
+
+}  // namespace
+
+TFormCount::TFormCount(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormCount"), QStringLiteral("mvqpulist.htm"), parent), dm_(dm), model_(dm) {
+    BuildControls();
+    resize(1000, 640);
+}
+
+TFormCount::~TFormCount() = default;
+
+void TFormCount::BuildControls() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->setSpacing(2);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    root->addWidget(splitter);
+
+    // ---- meters
+    auto* top = new QWidget(splitter);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    MeterBar = new QToolBar(top);
+    MeterBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ActNew = MeterBar->addAction(MeterToolPicture(QStringLiteral("new")), CapNew, this, &TFormCount::NewMeter);
+    ActEdit = MeterBar->addAction(MeterToolPicture(QStringLiteral("edit")), CapEdit, this, &TFormCount::EditMeter);
+    ActDelete =
+        MeterBar->addAction(MeterToolPicture(QStringLiteral("delete")), CapDelete, this, &TFormCount::DeleteMeter);
+    MeterBar->addSeparator();
+    ActReport =
+        MeterBar->addAction(MeterToolPicture(QStringLiteral("report")), CapReport, this, &TFormCount::OpenReport);
+    MeterBar->addSeparator();
+    ActUp = MeterBar->addAction(MeterToolPicture(QStringLiteral("up")), CapUp, this, &TFormCount::MoveUp);
+    ActDown = MeterBar->addAction(MeterToolPicture(QStringLiteral("down")), CapDown, this, &TFormCount::MoveDown);
+    ActUp->setToolTip(Lang(QStringLiteral("ChangeOrderMeters")) + QStringLiteral(" - ") + CapUp);
+    ActDown->setToolTip(Lang(QStringLiteral("ChangeOrderMeters")) + QStringLiteral(" - ") + CapDown);
+    topLayout->addWidget(MeterBar);
+    MeterGrid = MakeGrid(top);
+    MeterGrid->setObjectName(QStringLiteral("MeterGrid"));
+    topLayout->addWidget(MeterGrid);
+    meterModel_ = new TMeterGridModel(this);
+    meterModel_->SetColumns({Column(QString(), QStringLiteral("Id"), 20),
+                             Column(Lang(QStringLiteral("Utilities")), QStringLiteral("Name"), 150),
+                             Column(QStringLiteral("N"), QStringLiteral("Number"), 40),
+                             Column(Lang(QStringLiteral("Direction")), QStringLiteral("Sc_dir"), 60),
+                             Column(Lang(QStringLiteral("SerialNumber")), QStringLiteral("Sn"), 90),
+                             Column(Lang(QStringLiteral("Manufacturer")), QStringLiteral("Producer"), 100),
+                             Column(CapModel, QStringLiteral("Model"), 80),
+                             Column(Lang(QStringLiteral("Place")), QStringLiteral("Place"), 60),
+                             Column(Lang(QStringLiteral("Installed")), QStringLiteral("Date_start"), 70),
+                             Column(Lang(QStringLiteral("Disabled")), QStringLiteral("Date_end"), 70),
+                             Column(Lang(QStringLiteral("AccGisPu")), QStringLiteral("AccGisPu"), 120),
+                             Column(CapComment, QStringLiteral("Comment"), 90),
+                             Column(CapAuthor, QStringLiteral("UserName"), 140)});
+    MeterGrid->setModel(meterModel_);
+    SetColumnWidths(MeterGrid, meterModel_->Columns());
+
+    // ---- readings and the entry panel
+    auto* bottom = new QWidget(splitter);
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->setSpacing(0);
+    ReadingBar = new QToolBar(bottom);
+    ReadingBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ActAddReading =
+        ReadingBar->addAction(MeterToolPicture(QStringLiteral("new")), CapAdd, this, &TFormCount::AddReading);
+    ActEditReading =
+        ReadingBar->addAction(MeterToolPicture(QStringLiteral("edit")), CapEdit, this, &TFormCount::EditReading);
+    ActDeleteReading =
+        ReadingBar->addAction(MeterToolPicture(QStringLiteral("delete")), CapDelete, this, &TFormCount::DeleteReading);
+    bottomLayout->addWidget(ReadingBar);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    bottomLayout->addLayout(row);
+    ReadingGrid = MakeGrid(bottom);
+    ReadingGrid->setObjectName(QStringLiteral("ReadingGrid"));
+    row->addWidget(ReadingGrid, 1);
+    auto* readingModel = new TReadingGridModel(this);
+    readingModel_ = readingModel;
+    readingModel_->SetColumns({Column(CapYear + QStringLiteral("/") + CapMonth, QStringLiteral("Date_month"), 110),
+                               Column(Lang(QStringLiteral("DateMeterRead")), QStringLiteral("Date_in"), 80),
+                               Column(CapValue, QStringLiteral("Value"), 80),
+                               Column(CapVolume, QStringLiteral("Volume"), 60),
+                               Column(CapAuthor + QStringLiteral("/") + CapComment, QStringLiteral("UserName"), 230)});
+    ReadingGrid->setModel(readingModel_);
+    SetColumnWidths(ReadingGrid, readingModel_->Columns());
+
+    PanelEntry = new QWidget(bottom);
+    PanelEntry->setObjectName(QStringLiteral("PanelEntry"));
+    PanelEntry->setFixedWidth(330);
+    row->addWidget(PanelEntry);
+    auto* entry = new QVBoxLayout(PanelEntry);
+    entry->setContentsMargins(4, 4, 4, 4);
+
+    PanelOverdue = new QFrame(PanelEntry);
+    PanelOverdue->setFrameShape(QFrame::StyledPanel);
+    PanelOverdue->setStyleSheet(QStringLiteral("QFrame { background: #FFE4E1; }"));
+    auto* overdue = new QHBoxLayout(PanelOverdue);
+    overdue->setContentsMargins(4, 2, 4, 2);
+    auto* overduePicture = new QLabel(PanelOverdue);
+    overduePicture->setPixmap(MeterToolPicture(QStringLiteral("warning")).pixmap(16, 16));
+    overdue->addWidget(overduePicture);
+    overdue->addWidget(new QLabel(Lang(QStringLiteral("OutDatedMetering")), PanelOverdue), 1);
+    // The "Disable" button has no action of its own: the meter is closed in its parameters.
+    overdue->addWidget(new QPushButton(Lang(QStringLiteral("Disable")), PanelOverdue));
+    PanelOverdue->hide();
+    entry->addWidget(PanelOverdue);
+
+    GroupDate = new QGroupBox(CapDate, PanelEntry);
+    auto* date = new QGridLayout(GroupDate);
+    date->addWidget(new QLabel(CapYear, GroupDate), 0, 0);
+    SpinYear = new QSpinBox(GroupDate);
+    SpinYear->setRange(1990, 2100);
+    date->addWidget(SpinYear, 0, 1);
+    date->addWidget(new QLabel(CapMonth, GroupDate), 0, 2);
+    ComboMonth = new QComboBox(GroupDate);
+    for (int m = 1; m <= 12; ++m) ComboMonth->addItem(MonthName(m, false));
+    date->addWidget(ComboMonth, 0, 3);
+    date->addWidget(new QLabel(Lang(QStringLiteral("DateMeterRead")), GroupDate), 1, 0, 1, 2);
+    EditDate = new QLineEdit(GroupDate);
+    EditDate->setInputMask(QStringLiteral("99.99.9999"));
+    date->addWidget(EditDate, 1, 2, 1, 2);
+    entry->addWidget(GroupDate);
+
+    auto* values = new QGridLayout;
+    RadioValue = new QRadioButton(Lang(QStringLiteral("Value")), PanelEntry);
+    RadioVolume = new QRadioButton(Lang(QStringLiteral("MeterVolume")), PanelEntry);
+    EditValue = new QLineEdit(PanelEntry);
+    EditVolume = new QLineEdit(PanelEntry);
+    EditValue->setAlignment(Qt::AlignRight);
+    EditVolume->setAlignment(Qt::AlignRight);
+    values->addWidget(RadioValue, 0, 0);
+    values->addWidget(EditValue, 0, 1);
+    values->addWidget(RadioVolume, 1, 0);
+    values->addWidget(EditVolume, 1, 1);
+    values->addWidget(new QLabel(Lang(QStringLiteral("Notes:")), PanelEntry), 2, 0, 1, 2);
+    EditNote = new QLineEdit(PanelEntry);
+    values->addWidget(EditNote, 3, 0, 1, 2);
+    entry->addLayout(values);
+
+    auto* buttons = new QHBoxLayout;
+    ButtonOk = new QPushButton(CapOk, PanelEntry);
+    ButtonHelp = new QPushButton(CapHelp, PanelEntry);
+    ButtonCancel = new QPushButton(CapCancel, PanelEntry);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonHelp);
+    buttons->addWidget(ButtonCancel);
+    entry->addLayout(buttons);
+    CheckArchive = new QCheckBox(Lang(QStringLiteral("EditArchiveMeter")), PanelEntry);
+    entry->addWidget(CheckArchive);
+    entry->addStretch(1);
+    SetDefaultButton(ButtonOk);
+
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+
+    connect(MeterGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { OnMeterRowChanged(current.row()); });
+    connect(ReadingGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { OnReadingRowChanged(current.row()); });
+    connect(MeterGrid, &QTableView::doubleClicked, this, [this] {
+        if (ActEdit->isEnabled()) EditMeter();
+    });
+    connect(ComboMonth, qOverload<int>(&QComboBox::activated), this, [this] { OnMonthChosen(); });
+    connect(SpinYear, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
+        if (SpinYear->hasFocus()) OnMonthChosen();
+    });
+    connect(RadioValue, &QRadioButton::clicked, this, [this] { SetInputMode(TMeterListModel::ValueMode); });
+    connect(RadioVolume, &QRadioButton::clicked, this, [this] { SetInputMode(TMeterListModel::VolumeMode); });
+    connect(EditValue, &QLineEdit::textEdited, this, [this] { OnValueEdited(); });
+    connect(EditVolume, &QLineEdit::textEdited, this, [this] { OnVolumeEdited(); });
+    connect(EditNote, &QLineEdit::textEdited, this, [this] { SetOkLook(ButtonOk->text(), true); });
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { SaveReading(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &TFormCount::CancelEntry);
+    connect(ButtonHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(CheckArchive, &QCheckBox::toggled, this, [this] { ShowCurrentReading(); });
+}
+
+QString TFormCount::Caption() const {
+    QString text = Lang(QStringLiteral("Мetering:")) + QStringLiteral(" ");
+    try {
+        if (model_.Tables().Flat())
+            text += dm_.NameAddresAcc(Shell().CurrentAccountCode, QStringLiteral("-")) + QStringLiteral(", ") +
+                    Shell().CurrentAccountHolder;
+        else
+            text += dm_.NameAddresHouse(QString::number(model_.OwnerId()));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    return text;
+}
+
+void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 ownerId) {
+    model_.Setup(kind, access, ownerId);
+    model_.Adding = false;
+    dm_.Changed = false;
+    model_.Mode = Shell().Settings.value(model_.Tables().Flat() ? QStringLiteral("count.flat")
+                                                                : QStringLiteral("count.house"))
+                      .toInt() == 1
+                      ? TMeterListModel::VolumeMode
+                      : TMeterListModel::ValueMode;
+    setWindowTitle(Caption());
+    SpinYear->setValue(WorkYear());
+    ComboMonth->setCurrentIndex(WorkMonth() - 1);
+    EditDate->setText(DateToStr(tdt::Today()));
+    (model_.Mode == TMeterListModel::VolumeMode ? RadioVolume : RadioValue)->setChecked(true);
+    model_.LoadMeters();
+    ShowMeters(0);
+    ShowInMain();
+}
+
+void TFormCount::ShowMeters(qint64 selectId) {
+    loaded_ = false;
+    if (selectId > 0) model_.SelectMeterById(selectId);
+    meterModel_->SetDataset(model_.Meters());
+    loaded_ = true;
+    if (model_.MeterRow() >= 0) MeterGrid->setCurrentIndex(meterModel_->index(model_.MeterRow(), 1));
+    ShowReadings();
+}
+
+void TFormCount::OnMeterRowChanged(int row) {
+    if (!loaded_ || row < 0) return;
+    if (row != model_.MeterRow()) {
+        if (dm_.RetVersionMySQL(true).isEmpty()) return;
+        model_.SelectMeter(row);
+    }
+    ShowReadings();
+}
+
+void TFormCount::ShowReadings() {
+    PanelOverdue->setVisible(model_.Tables().Flat() && model_.Overdue());
+    static_cast<TReadingGridModel*>(readingModel_)->Decimals = model_.Scale().Decimals();
+    const bool was = loaded_;
+    loaded_ = false;
+    readingModel_->SetDataset(model_.Readings());
+    if (model_.ReadingRow() >= 0) ReadingGrid->setCurrentIndex(readingModel_->index(model_.ReadingRow(), 0));
+    loaded_ = was;
+    ShowCurrentReading();
+}
+
+void TFormCount::OnReadingRowChanged(int row) {
+    if (!loaded_ || row < 0) return;
+    model_.SelectReading(row);
+    model_.Adding = false;
+    ShowCurrentReading();
+}
+
+QLineEdit* TFormCount::ModeField() const {
+    return model_.Mode == TMeterListModel::VolumeMode ? EditVolume : EditValue;
+}
+
+void TFormCount::EnableEntry(bool on) {
+    SpinYear->setEnabled(on);
+    ComboMonth->setEnabled(on);
+    EditDate->setEnabled(on);
+    EditValue->setEnabled(on && model_.Mode == TMeterListModel::ValueMode);
+    EditVolume->setEnabled(on && model_.Mode == TMeterListModel::VolumeMode);
+    EditNote->setEnabled(on);
+    ButtonOk->setEnabled(on);
+}
+
+void TFormCount::ShowCurrentReading() {
+    const int decimals = model_.Scale().Decimals();
+    EditValue->clear();
+    EditVolume->clear();
+    EditNote->clear();
+    QString month;
+    if (model_.ReadingCount() == 0) {
+        EditDate->setText(DateToStr(MonthEndDate(WorkMonth(), WorkYear())));
+        month = WorkPeriod();
+    } else {
+        EditDate->setText(DateToStr(model_.ReadingDate()));
+        EditValue->setText(MeterNumberText(model_.ReadingValue(), decimals));
+        EditVolume->setText(MeterNumberText(model_.ReadingVolume(), decimals));
+        EditNote->setText(model_.ReadingNote());
+        month = model_.ReadingMonth();
+    }
+    if (month.size() >= 6) {
+        SpinYear->setValue(month.left(4).toInt());
+        ComboMonth->setCurrentIndex(qBound(0, month.mid(4, 2).toInt() - 1, 11));
+    }
+    EnableEntry(model_.PanelEditable(CheckArchive->isChecked()));
+    SetOkLook(CapOk, false);
+    SetButtons();
+}
+
+void TFormCount::SetButtons() {
+    const auto b = model_.ButtonStates(CheckArchive->isChecked());
+    ActNew->setEnabled(b.New);
+    ActEdit->setEnabled(b.Edit);
+    ActDelete->setEnabled(b.Delete);
+    ActUp->setEnabled(b.Up);
+    ActDown->setEnabled(b.Down);
+    ActReport->setEnabled(true);
+    ActAddReading->setEnabled(b.ReadingAdd);
+    ActEditReading->setEnabled(b.ReadingEdit);
+    ActDeleteReading->setEnabled(b.ReadingDelete);
+    CheckArchive->setEnabled(b.Archive);
+}
+
+void TFormCount::SetOkLook(const QString& caption, bool bold) {
+    ButtonOk->setText(caption);
+    QFont f = ButtonOk->font();
+    f.setBold(bold);
+    ButtonOk->setFont(f);
+}
+
+// ---- commands
+
+void TFormCount::NewMeter() {
+    if (!ActNew->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
+    Windows().Open(QStringLiteral("meterparams"),
+                   {{QStringLiteral("Mode"), QStringLiteral("n")}, {QStringLiteral("Kind"), model_.Tables().Kind},
+                    {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
+                    {QStringLiteral("OwnerId"), model_.OwnerId()}, {QStringLiteral("Reason"), QString()}});
+}
+
+void TFormCount::EditMeter() {
+    if (!ActEdit->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
+    Windows().Open(QStringLiteral("meterparams"),
+                   {{QStringLiteral("Mode"), QStringLiteral("k")}, {QStringLiteral("Kind"), model_.Tables().Kind},
+                    {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
+                    {QStringLiteral("OwnerId"), model_.OwnerId()}, {QStringLiteral("Reason"), QString()}});
+}
+
+void TFormCount::DeleteMeter() {
+    if (!ActDelete->isEnabled()) return;
+    if (model_.DeleteMeter()) ShowMeters(0);
+}
+
+void TFormCount::OpenReport() {
+    if (dm_.RetVersionMySQL(true).isEmpty()) return;
+    Windows().Open(QStringLiteral("meterreport"), {{QStringLiteral("OwnerId"), QString::number(model_.OwnerId())},
+                                                   {QStringLiteral("Kind"), model_.Tables().Kind}});
+}
+
+void TFormCount::MoveUp() {
+    if (ActUp->isEnabled() && model_.MoveMeter(-1)) ShowMeters(0);
+}
+
+void TFormCount::MoveDown() {
+    if (ActDown->isEnabled() && model_.MoveMeter(1)) ShowMeters(0);
+}
+
+void TFormCount::AddReading() {
+    if (!ActAddReading->isEnabled()) return;
+    model_.Adding = true;
+    EnableEntry(true);
+    SpinYear->setValue(WorkYear());
+    ComboMonth->setCurrentIndex(WorkMonth() - 1);
+    EditDate->setText(DateToStr(TMeterListModel::DateForMonth(WorkYear(), WorkMonth())));
+    SetOkLook(CapAdd, true);
+    SpinYear->setFocus();
+}
+
+void TFormCount::EditReading() {
+    if (!ActEditReading->isEnabled()) return;
+    model_.Adding = false;
+    EnableEntry(true);
+    SetOkLook(CapOk, true);
+    SpinYear->setFocus();
+}
+
+void TFormCount::DeleteReading() {
+    if (!ActDeleteReading->isEnabled() || model_.ReadingCount() == 0) return;
+    if (model_.DeleteReading(CheckArchive->isChecked())) ShowReadings();
+}
+
+void TFormCount::CancelEntry() {
+    model_.Adding = false;
+    ShowCurrentReading();
+}
+
+void TFormCount::SetInputMode(int mode) {
+    model_.Mode = mode == TMeterListModel::VolumeMode ? TMeterListModel::VolumeMode : TMeterListModel::ValueMode;
+    (model_.Mode == TMeterListModel::VolumeMode ? RadioVolume : RadioValue)->setChecked(true);
+    if (CheckArchive->isChecked() || EditValue->isEnabled() || EditVolume->isEnabled()) {
+        EditValue->setEnabled(model_.Mode == TMeterListModel::ValueMode);
+        EditVolume->setEnabled(model_.Mode == TMeterListModel::VolumeMode);
+    }
+}
+
+void TFormCount::OnMonthChosen() {
+    EditDate->setText(DateToStr(TMeterListModel::DateForMonth(SpinYear->value(), ComboMonth->currentIndex() + 1)));
+    SetOkLook(ButtonOk->text(), true);
+}
+
+void TFormCount::OnValueEdited() {
+    if (EditValue->text().contains(QLatin1Char(','))) EditValue->setText(EditValue->text().replace(',', '.'));
+    if (model_.Mode == TMeterListModel::ValueMode && model_.PreviousValue())
+        EditVolume->setText(
+            MeterNumberText(model_.VolumeForValue(ParseNumber(EditValue->text())), model_.Scale().Decimals()));
+    SetOkLook(ButtonOk->text(), true);
+}
+
+void TFormCount::OnVolumeEdited() {
+    if (EditVolume->text().contains(QLatin1Char(','))) EditVolume->setText(EditVolume->text().replace(',', '.'));
+    if (model_.Mode == TMeterListModel::VolumeMode)
+        EditValue->setText(
+            MeterNumberText(model_.ValueForVolume(ParseNumber(EditVolume->text())), model_.Scale().Decimals()));
+    SetOkLook(ButtonOk->text(), true);
+}
+
+bool TFormCount::SaveReading() {
+    if (!ButtonOk->isEnabled()) return false;
+    double date = 0;
+    if (!TryStrToDate(EditDate->text(), date)) {
+        ShowError(EditDate, CapWrongDate + QStringLiteral("!!!"));
+        EditDate->setFocus();
+        return false;
+    }
+    TReadingEntry e;
+    e.Month = QStringLiteral("%1%2").arg(SpinYear->value(), 4, 10, QLatin1Char('0')).arg(ComboMonth->currentIndex() + 1, 2, 10, QLatin1Char('0'));
+    e.DateIn = date;
+    e.Value = ParseNumber(EditValue->text());
+    e.Volume = ParseNumber(EditVolume->text());
+    e.Note = EditNote->text();
+    switch (model_.Save(e)) {
+    case TMeterListModel::SaveResult::Declined:
+        ModeField()->setFocus();
+        return false;
+    case TMeterListModel::SaveResult::Failed:
+        return false;
+    case TMeterListModel::SaveResult::Saved:
+        break;
+    }
+    ShowReadings();
+    ReadingGrid->setFocus();
+    return true;
+}
+
+void TFormCount::OnActivate() {
+    TWorkWindow::OnActivate();
+    // Only a change of this window's meters is taken: another table's mark is left to the windows that show it.
+    if (!dm_.Changed || dm_.ChangedTable.compare(model_.Tables().Meters, Qt::CaseInsensitive) != 0) return;
+    dm_.Changed = false;
+    const qint64 id = dm_.ChangedId;
+    dm_.ChangedId = 0;
+    model_.LoadMeters();
+    ShowMeters(id);
+}
+
+void TFormCount::closeEvent(QCloseEvent* event) {
+    Shell().Settings.insert(model_.Tables().Flat() ? QStringLiteral("count.flat") : QStringLiteral("count.house"),
+                            model_.Mode);
+    TWorkWindow::closeEvent(event);
+}
+
+bool TFormCount::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == MeterGrid || watched == ReadingGrid)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const int k = key->key();
+            if (watched == MeterGrid) {
+                if (k == Qt::Key_F2 || k == Qt::Key_Insert) return NewMeter(), true;
+                if (k == Qt::Key_F4 && model_.MeterCount() > 0) return EditMeter(), true;
+                if ((k == Qt::Key_F8 || k == Qt::Key_Delete) && model_.MeterCount() > 0) return DeleteMeter(), true;
+            } else {
+                if (k == Qt::Key_F2 || k == Qt::Key_Insert) return AddReading(), true;
+                if ((k == Qt::Key_F8 || k == Qt::Key_Delete) && model_.ReadingCount() > 0)
+                    return DeleteReading(), true;
+            }
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,443 @@
+#include "billing/meter_list_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QString Lower(const QString& table) { return sql::EscapeName(table.toLower()); }
+
+}  // namespace
+
+TMeterTables MeterTablesOf(const QString& kind) {
+    TMeterTables t;
+    t.Kind = kind;
+    if (t.Flat()) {
+        t.Meters = QStringLiteral("Counters");
+        t.Readings = QStringLiteral("CountersVal");
+    } else {
+        t.Meters = QStringLiteral("CountersHome");
+        t.Readings = QStringLiteral("CountersValHome");
+    }
+    return t;
+}
+
+// ------------------------------------------------------------------------------------------------ statements
+
+QStringList MeterListSql(const QString& meterTable, qint64 ownerId) {
+    return {QStringLiteral("select c.*, s.name, u.username "),
+            QStringLiteral("from `%1` as c").arg(Lower(meterTable)),
+            QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
+            QStringLiteral("left join `users` as u on (c.Author = u.Id) "),
+            QStringLiteral("where c.idowner=%1").arg(ownerId), QStringLiteral("order by c.service, c.number;")};
+}
+
+QStringList ReadingListSql(const QString& readingTable, qint64 meterId) {
+    return {QStringLiteral("select i.*, u.username"), QStringLiteral("from `%1` as `i`").arg(Lower(readingTable)),
+            QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) "),
+            QStringLiteral("where `i`.`idowner`=%1").arg(meterId),
+            QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")};
+}
+
+QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
+                             double value, double volume, double now, int userId) {
+    return {QStringLiteral("INSERT into `%1` (").arg(Lower(readingTable)),
+            QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, `info`, "),
+            QStringLiteral("`date_ins`, `author`) "),
+            QStringLiteral(" VALUES ("),
+            QString::number(meterId),
+            QStringLiteral(",'%1'").arg(month),
+            QStringLiteral(",'%1'").arg(DateToSQL(dateIn)),
+            QStringLiteral(",%1").arg(MeterSqlNumber(value)),
+            QStringLiteral(",%1").arg(MeterSqlNumber(volume)),
+            QStringLiteral(",:info"),
+            QStringLiteral(",'%1'").arg(tdt::ToSqlDateTime(now)),
+            QStringLiteral(",%1").arg(userId),
+            QStringLiteral(" )")};
+}
+
+QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
+                             double value, double volume, double now, int userId) {
+    return {QStringLiteral("UPDATE `%1` SET ").arg(Lower(readingTable)),
+            QStringLiteral("`date_month`='%1'").arg(month),
+            QStringLiteral(",`date_in`='%1'").arg(DateToSQL(dateIn)),
+            QStringLiteral(",`value`='%1'").arg(MeterSqlNumber(value)),
+            QStringLiteral(",`volume`='%1'").arg(MeterSqlNumber(volume)),
+            QStringLiteral(",`Info`=:info"),
+            QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)),
+            QStringLiteral(",`author`=%1").arg(userId),
+            QStringLiteral("WHERE `Id`=%1").arg(readingId)};
+}
+
+QString DeleteRowSql(const QString& table, qint64 id) {
+    return QStringLiteral("delete from `%1` where `id`=%2").arg(sql::EscapeName(table)).arg(id);
+}
+
+QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number) {
+    return QStringLiteral("UPDATE `%1` SET `number`=%2 WHERE `Id`=%3;").arg(Lower(meterTable)).arg(number).arg(meterId);
+}
+
+// ------------------------------------------------------------------------------------------------ the model
+
+TMeterListModel::TMeterListModel(TDMform& dm) : dm_(dm) {}
+
+void TMeterListModel::Setup(const QString& kind, const TAccess& access, qint64 ownerId) {
+    tables_ = MeterTablesOf(kind);
+    access_ = access;
+    ownerId_ = ownerId;
+}
+
+QString TMeterListModel::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+
+void TMeterListModel::LoadMeters() {
+    meterRow_ = -1;
+    try {
+        meters_ = dm_.OpenRead(MeterListSql(tables_.Meters, ownerId_));
+    } catch (const sql::Error& e) {
+        meters_.reset();
+        ShowError(nullptr, e.Message());
+    }
+    if (MeterCount() > 0) meterRow_ = 0;
+    LoadReadings();
+}
+
+void TMeterListModel::LoadReadings() {
+    readingRow_ = -1;
+    readings_.reset();
+    if (meterRow_ < 0) return;
+    try {
+        readings_ = dm_.OpenRead(ReadingListSql(tables_.Readings, MeterId()));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    readingRow_ = ReadingCount() - 1;
+}
+
+void TMeterListModel::SelectMeter(int row) {
+    if (row < 0 || row >= MeterCount()) return;
+    if (row == meterRow_ && readings_) return;
+    meterRow_ = row;
+    LoadReadings();
+}
+
+void TMeterListModel::SelectReading(int row) {
+    if (row >= 0 && row < ReadingCount()) readingRow_ = row;
+}
+
+bool TMeterListModel::SelectMeterById(qint64 id) {
+    for (int r = 0; r < MeterCount(); ++r)
+        if (meters_->AsIntegerAt(r, meters_->FieldIndex(QStringLiteral("id"))) == id) {
+            meterRow_ = -1;
+            SelectMeter(r);
+            return true;
+        }
+    return false;
+}
+
+bool TMeterListModel::SelectReadingById(qint64 id) {
+    for (int r = 0; r < ReadingCount(); ++r)
+        if (readings_->AsIntegerAt(r, readings_->FieldIndex(QStringLiteral("id"))) == id) {
+            readingRow_ = r;
+            return true;
+        }
+    return false;
+}
+
+// ---- the selected meter and reading
+
+namespace {
+
+qint64 IntAt(const sql::Dataset* ds, int row, const char* field) {
+    if (!ds || row < 0 || row >= ds->RecordCount()) return 0;
+    const int i = ds->FieldIndex(QLatin1String(field));
+    return i < 0 ? 0 : ds->AsIntegerAt(row, i);
+}
+double FloatAt(const sql::Dataset* ds, int row, const char* field) {
+    if (!ds || row < 0 || row >= ds->RecordCount()) return 0;
+    const int i = ds->FieldIndex(QLatin1String(field));
+    return i < 0 ? 0 : ds->AsFloatAt(row, i);
+}
+double DateAt(const sql::Dataset* ds, int row, const char* field) {
+    if (!ds || row < 0 || row >= ds->RecordCount()) return 0;
+    const int i = ds->FieldIndex(QLatin1String(field));
+    return i < 0 ? 0 : ds->AsDateTimeAt(row, i);
+}
+QString TextAt(const sql::Dataset* ds, int row, const char* field) {
+    if (!ds || row < 0 || row >= ds->RecordCount()) return {};
+    const int i = ds->FieldIndex(QLatin1String(field));
+    return i < 0 ? QString() : ds->AsStringAt(row, i);
+}
+
+}  // namespace
+
+qint64 TMeterListModel::MeterId() const { return IntAt(meters_.get(), meterRow_, "id"); }
+int TMeterListModel::MeterService() const { return static_cast<int>(IntAt(meters_.get(), meterRow_, "service")); }
+int TMeterListModel::MeterNumber() const { return static_cast<int>(IntAt(meters_.get(), meterRow_, "number")); }
+QString TMeterListModel::ServiceName() const { return TextAt(meters_.get(), meterRow_, "name"); }
+int TMeterListModel::Direction() const { return static_cast<int>(IntAt(meters_.get(), meterRow_, "sc_dir")); }
+TMeterScale TMeterListModel::Scale() const {
+    return TMeterScale::Of(static_cast<int>(IntAt(meters_.get(), meterRow_, "size_len")),
+                           static_cast<int>(IntAt(meters_.get(), meterRow_, "size_dec")));
+}
+double TMeterListModel::NextCheckDate() const { return DateAt(meters_.get(), meterRow_, "date_check2"); }
+double TMeterListModel::EndDate() const { return DateAt(meters_.get(), meterRow_, "date_end"); }
+bool TMeterListModel::Overdue() const { return meterRow_ >= 0 && dm_.DateCountOff(NextCheckDate(), EndDate()); }
+
+qint64 TMeterListModel::ReadingId() const { return IntAt(readings_.get(), readingRow_, "id"); }
+QString TMeterListModel::ReadingMonth() const { return TextAt(readings_.get(), readingRow_, "date_month"); }
+double TMeterListModel::ReadingDate() const { return DateAt(readings_.get(), readingRow_, "date_in"); }
+double TMeterListModel::ReadingValue() const { return FloatAt(readings_.get(), readingRow_, "value"); }
+double TMeterListModel::ReadingVolume() const { return FloatAt(readings_.get(), readingRow_, "volume"); }
+QString TMeterListModel::ReadingNote() const { return TextAt(readings_.get(), readingRow_, "info"); }
+
+bool TMeterListModel::PanelEditable(bool archiveChecked) const {
+    if (ReadingCount() == 0 || readingRow_ < 0 || !access_.Edit) return false;
+    return ReadingMonth() >= WorkPeriod() || archiveChecked;
+}
+
+TMeterListModel::Buttons TMeterListModel::ButtonStates(bool archiveChecked) const {
+    Buttons b;
+    const bool meters = MeterCount() > 0;
+    const bool readings = ReadingCount() > 0 && readingRow_ >= 0;
+    b.New = access_.Insert;
+    b.Edit = meters && access_.Edit;
+    b.Delete = meters && access_.Delete;
+    b.Up = access_.Edit && meters && meterRow_ > 0;
+    b.Down = access_.Edit && meters && meterRow_ < MeterCount() - 1;
+    // Adding a reading changes the meter's readings: it needs the right to edit, as correcting does.
+    b.ReadingAdd = meters && access_.Edit;
+    b.Archive = readings;
+    const bool archive = readings && ReadingMonth() < WorkPeriod();
+    const bool allowed = archive ? archiveChecked : readings && meters;
+    b.ReadingEdit = allowed && access_.Edit;
+    b.ReadingDelete = allowed;
+    return b;
+}
+
+std::optional<double> TMeterListModel::PreviousValue() const {
+    if (ReadingCount() == 0 || readingRow_ < 0) return std::nullopt;
+    if (Adding) return ReadingValue();
+    if (readingRow_ == 0) return std::nullopt;
+    return FloatAt(readings_.get(), readingRow_ - 1, "value");
+}
+
+double TMeterListModel::VolumeForValue(double value) const {
+    const auto previous = PreviousValue();
+    if (!previous) return 0;
+    return MeterConsumption(value, *previous, Direction(), Scale());
+}
+
+double TMeterListModel::ValueForVolume(double volume) const {
+    return MeterValueFromVolume(PreviousValue().value_or(0), volume, Direction(), Scale());
+}
+
+double TMeterListModel::DateForMonth(int year, int month) {
+    const double last = tdt::EncodeDate(year, month, tdt::DaysInMonth(year, month));
+    const double today = tdt::Today();
+    if (year == WorkYear() && month == WorkMonth() && today < last) return today;
+    return last;
+}
+
+// ---- writes
+
+void TMeterListModel::ReportWriteError(const QString& key, const QString& table, const QString& message,
+                                       bool plain) const {
+    const QString text = Lang(key) + QStringLiteral(" \"") + table + QStringLiteral("\". ") + CapError +
+                         QStringLiteral(" ") + message;
+    if (plain) ShowMessage(text);
+    else ShowError(nullptr, text);
+}
+
+void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const {
+    auto ds = c.Open(QStringLiteral("select `id`, `value`, `volume` from `%1` where `idowner`=%2 "
+                                    "order by `date_month`, `date_in`, `id`")
+                         .arg(Lower(tables_.Readings))
+                         .arg(meterId));
+    const int idField = ds->FieldIndex(QStringLiteral("id"));
+    const int valueField = ds->FieldIndex(QStringLiteral("value"));
+    const int volumeField = ds->FieldIndex(QStringLiteral("volume"));
+    int from = -1;
+    for (int r = 0; r < ds->RecordCount() && from < 0; ++r)
+        if (ds->AsIntegerAt(r, idField) == readingId) from = r;
+    if (from < 0) return;
+    for (int r = from; r < ds->RecordCount(); ++r) {
+        const double volume = r == 0 ? 0
+                                     : MeterConsumption(ds->AsFloatAt(r, valueField), ds->AsFloatAt(r - 1, valueField),
+                                                        Direction(), Scale());
+        if (MeterSqlNumber(volume) == MeterSqlNumber(ds->AsFloatAt(r, volumeField))) continue;
+        c.Execute(QStringLiteral("update `%1` set `volume`=%2 where `id`=%3")
+                      .arg(Lower(tables_.Readings), MeterSqlNumber(volume))
+                      .arg(ds->AsIntegerAt(r, idField)));
+    }
+}
+
+TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
+    savedId_ = 0;
+    if (dm_.RetVersionMySQL(true).isEmpty()) return SaveResult::Failed;
+    if (MeterCount() == 0 || (!Adding && ReadingCount() == 0)) return SaveResult::Failed;
+    const auto previous = PreviousValue();
+    double value = entry.Value;
+    double volume = entry.Volume;
+    if (Mode == VolumeMode) {
+        value = ValueForVolume(volume);
+    } else if (previous) {
+        volume = VolumeForValue(value);
+    }
+    if (previous && IsRollOver(value, *previous, Direction()) &&
+        !AskYesNo(nullptr, QStringLiteral("Предыдущее показания больше текущего!!!\rПредполагается переход "
+                                          "счетчика.\rОставить как есть?")))
+        return SaveResult::Declined;
+
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return SaveResult::Failed;
+    const qint64 meterId = MeterId();
+    const double now = tdt::Now();
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        const QStringList lines =
+            Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
+                                      dm_.AuthorId)
+                   : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
+                                      dm_.AuthorId);
+        for (const QString& l : lines) q.Add(l);
+        q.Bind(QStringLiteral("info"), entry.Note);
+        q.Exec();
+        const qint64 id = Adding ? static_cast<qint64>(c->LastInsertId()) : ReadingId();
+        // A reading of a closed month changes the consumption of every later reading of the meter.
+        if (entry.Month < WorkPeriod()) RecalcVolumesFrom(*c, meterId, id);
+        c->Commit();
+        savedId_ = id;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ReportWriteError(Adding ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries"),
+                         tables_.Readings, e.Message(), false);
+        return SaveResult::Failed;
+    }
+    Adding = false;
+    LoadReadings();
+    SelectReadingById(savedId_);
+    return SaveResult::Saved;
+}
+
+bool TMeterListModel::DeleteMeter() {
+    if (MeterCount() == 0 || !access_.Delete) return false;
+    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    const qint64 id = MeterId();
+    qint64 readings = 0;
+    try {
+        auto ds = dm_.OpenRead({QStringLiteral("select count(*) as `n` from `%1` where `idowner`=%2")
+                                    .arg(Lower(tables_.Readings))
+                                    .arg(id)});
+        readings = ds->AsInteger("n");
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
+    if (readings > 0) {
+        ShowWarning(nullptr, QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!"));
+        return false;
+    }
+    if (!AskYesNo(nullptr, QStringLiteral(" Подтвердите удаление прибора учета № %1 по услуге \"%2\" !")
+                               .arg(MeterNumber())
+                               .arg(ServiceName())))
+        return false;
+    const int row = meterRow_;
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        c->Execute(DeleteRowSql(tables_.Meters, id));
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Meters, e.Message(), true);
+        return false;
+    }
+    LoadMeters();
+    if (MeterCount() > 0) {
+        meterRow_ = -1;
+        SelectMeter(std::max(0, std::min(row - 1, MeterCount() - 1)));
+    }
+    return true;
+}
+
+bool TMeterListModel::DeleteReading(bool archiveChecked) {
+    if (ReadingCount() == 0 || readingRow_ < 0) return false;
+    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!PanelEditable(archiveChecked)) {
+        ShowWarning(nullptr, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
+        return false;
+    }
+    if (!AskYesNo(nullptr, QStringLiteral(" Пожалуйста, подтвердите удаление показания счетчика № %1\r по услуге "
+                                          "\"%2\" от %3 !")
+                               .arg(MeterNumber())
+                               .arg(ServiceName(), DateToStr(ReadingDate()))))
+        return false;
+    const int row = readingRow_;
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        c->Execute(DeleteRowSql(tables_.Readings, ReadingId()));
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Readings, e.Message(), true);
+        return false;
+    }
+    LoadReadings();
+    if (ReadingCount() > 0) readingRow_ = std::max(0, std::min(row - 1, ReadingCount() - 1));
+    return true;
+}
+
+bool TMeterListModel::MoveMeter(int step) {
+    const int other = meterRow_ + step;
+    if (!access_.Edit || meterRow_ < 0 || other < 0 || other >= MeterCount()) return false;
+    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (IntAt(meters_.get(), other, "service") != MeterService()) {
+        ShowWarning(nullptr, QStringLiteral("Можно изменить порядок ПУ в пределах одной услуги!"));
+        return false;
+    }
+    const qint64 id = MeterId(), otherId = IntAt(meters_.get(), other, "id");
+    const int number = MeterNumber(), otherNumber = static_cast<int>(IntAt(meters_.get(), other, "number"));
+    if (!AskYesNo(nullptr, QStringLiteral("Хотите изменить нумерацию приборов учета %1,%2\rпо услуге \"%3\" ?")
+                               .arg(number)
+                               .arg(otherNumber)
+                               .arg(ServiceName())))
+        return false;
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        c->Execute(MeterNumberSql(tables_.Meters, id, otherNumber));
+        c->Execute(MeterNumberSql(tables_.Meters, otherId, number));
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ReportWriteError(QStringLiteral("ErrCorTableEntries"), tables_.Meters, e.Message(), true);
+        return false;
+    }
+    LoadMeters();
+    SelectMeterById(id);
+    return true;
+}

@@ -1,0 +1,152 @@
+// The decisions of the meter list window: the meters of one owner (a personal account or a house) with the readings
+// of the selected meter, the state of the reading entry panel, the live calculation between value and volume, and
+// the writes (readings saved with the volumes of later readings in one transaction, deletions behind their guards,
+// meters swapped within one service). Messages and questions go through the message seam; no widget is touched.
+#pragma once
+
+#include "billing/meter_volume.h"
+#include "common/interface_items.h"
+#include "platform/sql.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class TDMform;
+
+// The tables of an owner kind: "flat" -> "Counters" / "CountersVal", any other kind -> "CountersHome" /
+// "CountersValHome" (names as the windows hold them; statements use them lower-cased).
+struct TMeterTables {
+    QString Kind;
+    QString Meters;
+    QString Readings;
+    bool Flat() const { return Kind == QLatin1String("flat"); }
+};
+TMeterTables MeterTablesOf(const QString& kind);
+
+// ---- statements
+QStringList MeterListSql(const QString& meterTable, qint64 ownerId);
+QStringList ReadingListSql(const QString& readingTable, qint64 meterId);
+// The insert of a reading; the note is the parameter ":info".
+QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
+                             double value, double volume, double now, int userId);
+// The update of a reading; the note is the parameter ":info".
+QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
+                             double value, double volume, double now, int userId);
+QString DeleteRowSql(const QString& table, qint64 id);
+QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number);
+
+// The entry panel's values when OK is pressed.
+struct TReadingEntry {
+    QString Month;       // "yyyymm"
+    double DateIn = 0;   // the reading date
+    double Value = 0;    // the value field
+    double Volume = 0;   // the volume field
+    QString Note;
+};
+
+class TMeterListModel {
+public:
+    enum InputMode { ValueMode = 0, VolumeMode = 1 };
+
+    explicit TMeterListModel(TDMform& dm);
+
+    // The owner kind, the user's rights for the command and the owner's id.
+    void Setup(const QString& kind, const TAccess& access, qint64 ownerId);
+    const TMeterTables& Tables() const { return tables_; }
+    const TAccess& Access() const { return access_; }
+    qint64 OwnerId() const { return ownerId_; }
+
+    int Mode = ValueMode;
+    // Set while a new reading is entered (Add), clear while one is corrected.
+    bool Adding = false;
+
+    // ---- the lists (a failed read is shown and leaves the list empty)
+    void LoadMeters();
+    // The readings of the selected meter; the selection goes to the last reading.
+    void LoadReadings();
+    sql::Dataset* Meters() const { return meters_.get(); }
+    sql::Dataset* Readings() const { return readings_.get(); }
+    int MeterCount() const { return meters_ ? meters_->RecordCount() : 0; }
+    int ReadingCount() const { return readings_ ? readings_->RecordCount() : 0; }
+    // Rows are 0-based; -1 is none.
+    int MeterRow() const { return meterRow_; }
+    int ReadingRow() const { return readingRow_; }
+    void SelectMeter(int row);
+    void SelectReading(int row);
+    bool SelectMeterById(qint64 id);
+    bool SelectReadingById(qint64 id);
+
+    // ---- the selected meter
+    qint64 MeterId() const;
+    int MeterService() const;
+    int MeterNumber() const;
+    QString ServiceName() const;
+    int Direction() const;
+    TMeterScale Scale() const;
+    double NextCheckDate() const;
+    double EndDate() const;
+    // A working meter whose next check date is past (the overdue panel of flat meters).
+    bool Overdue() const;
+
+    // ---- the selected reading
+    qint64 ReadingId() const;
+    QString ReadingMonth() const;
+    double ReadingDate() const;
+    double ReadingValue() const;
+    double ReadingVolume() const;
+    QString ReadingNote() const;
+
+    // The entry panel may change the selected reading: there is one, the user may edit, and its month is not
+    // before the working month unless the archive box is checked.
+    bool PanelEditable(bool archiveChecked) const;
+    struct Buttons {
+        bool New = false, Edit = false, Delete = false, Up = false, Down = false;
+        bool ReadingAdd = false, ReadingEdit = false, ReadingDelete = false, Archive = false;
+    };
+    Buttons ButtonStates(bool archiveChecked) const;
+
+    // The reading an entry is counted from: the selected one while adding, the one before the selected one while
+    // correcting; none without readings or for the first reading.
+    std::optional<double> PreviousValue() const;
+    // The live calculation of the entry panel: the volume a typed value gives, the value a typed volume gives.
+    double VolumeForValue(double value) const;
+    double ValueForVolume(double volume) const;
+    // The date a chosen month gives the entry: its last day, or today when that is earlier in the working month.
+    static double DateForMonth(int year, int month);
+
+    // ---- writes
+    enum class SaveResult { Saved, Declined, Failed };
+    // Saves the entry (insert while adding, else update of the selected reading). A value that went the wrong
+    // way asks whether it is a roll-over; No declines. The value and the stored volume follow the input mode:
+    // a typed volume is stored as typed and gives the value; a typed value gives the volume shown. A month before
+    // the working month recalculates the volumes of that reading and every later one, in the same transaction.
+    // On success the readings are read again with the saved one selected.
+    SaveResult Save(const TReadingEntry& entry);
+    qint64 LastSavedId() const { return savedId_; }
+    // Deletes the selected meter (none with readings) or reading (only one the panel may change), after the
+    // question; the selection moves to the row before. True when a row was deleted.
+    bool DeleteMeter();
+    bool DeleteReading(bool archiveChecked);
+    // Swaps the numbers of the selected meter and its neighbour above (-1) or below (+1), which must be of the same
+    // service; the selection stays on the moved meter. True when swapped.
+    bool MoveMeter(int step);
+
+private:
+    QString Lang(const QString& key) const;
+    void ReportWriteError(const QString& key, const QString& table, const QString& message, bool plain) const;
+    // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
+    // only changed volumes are written. Runs inside the caller's transaction.
+    void RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const;
+
+    TDMform& dm_;
+    TMeterTables tables_;
+    TAccess access_;
+    qint64 ownerId_ = 0;
+    std::unique_ptr<sql::Dataset> meters_;
+    std::unique_ptr<sql::Dataset> readings_;
+    int meterRow_ = -1;
+    int readingRow_ = -1;
+    qint64 savedId_ = 0;
+};

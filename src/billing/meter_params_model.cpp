@@ -1,0 +1,295 @@
+#include "billing/meter_params_model.h"
+
+#include "common/captions.h"
+#include "common/convert_error.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/service_list.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+namespace {
+
+QString Lower(const QString& table) { return sql::EscapeName(table.toLower()); }
+
+void BindTexts(sql::Query& q, const TMeterPassport& p) {
+    q.Bind(QStringLiteral("sn"), p.Sn)
+        .Bind(QStringLiteral("stamp"), p.Stamp)
+        .Bind(QStringLiteral("place"), p.Place)
+        .Bind(QStringLiteral("model"), p.Model)
+        .Bind(QStringLiteral("producer"), p.Producer)
+        .Bind(QStringLiteral("comment"), p.Comment)
+        .Bind(QStringLiteral("class"), p.Class)
+        .Bind(QStringLiteral("accgispu"), p.AccGisPu)
+        .Bind(QStringLiteral("reasoff"), p.ReasonOff);
+}
+
+QString Number(double value) { return MeterSqlNumber(value); }
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------ statements
+
+QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now,
+                           int userId) {
+    return {QStringLiteral("UPDATE `%1` SET ").arg(Lower(meterTable)),
+            QStringLiteral("`sn`=:sn"),
+            QStringLiteral(",`sc_dir`=%1").arg(p.ScDir),
+            QStringLiteral(",`scheme`=%1").arg(p.Scheme),
+            QStringLiteral(",`date_pr`='%1'").arg(DateToSQL(p.DatePr)),
+            QStringLiteral(",`date_check0`='%1'").arg(DateToSQL(p.DateCheck0)),
+            QStringLiteral(",`date_check1`='%1'").arg(DateToSQL(p.DateCheck1)),
+            QStringLiteral(",`date_check2`='%1'").arg(DateToSQL(p.DateCheck2)),
+            QStringLiteral(",`date_start`='%1'").arg(DateToSQL(p.DateStart)),
+            QStringLiteral(",`date_end`='%1'").arg(DateToSQL(p.DateEnd)),
+            QStringLiteral(",`int_check`=%1").arg(p.IntCheck),
+            QStringLiteral(",`stamp`=:stamp"),
+            QStringLiteral(",`place`=:place"),
+            QStringLiteral(",`model`=:model"),
+            QStringLiteral(",`size_len`=%1").arg(p.SizeLen),
+            QStringLiteral(",`size_dec`=%1").arg(p.SizeDec),
+            QStringLiteral(",`producer`=:producer"),
+            QStringLiteral(",`koef_trans`=%1").arg(Number(p.KoefTrans)),
+            QStringLiteral(",`comment`=:comment"),
+            QStringLiteral(",`class`=:class"),
+            QStringLiteral(",`accgispu`=:accgispu"),
+            QStringLiteral(",`reasoff`=:reasoff"),
+            QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)),
+            QStringLiteral(",`author`=%1").arg(userId),
+            QStringLiteral("WHERE `Id`=%1").arg(meterId)};
+}
+
+QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMeterPassport& p, double now,
+                           int userId) {
+    return {QStringLiteral("INSERT into `%1` (").arg(Lower(meterTable)),
+            QStringLiteral("`idowner`, `service`, `number`, `sn`, `sc_dir`, `scheme`, `date_pr`, `date_check0`, "
+                           "`date_check1`, `date_check2`, "),
+            QStringLiteral("`date_start`, `date_end`, `int_check`, `stamp`, `place`, `model`, `size_len`, `size_dec`, "
+                           "`producer`, `koef_trans`, `class`, `accgispu`, `comment`, `reasoff`, "),
+            QStringLiteral("`date_ins`, `author`) "),
+            QStringLiteral(" VALUES ("),
+            QString::number(ownerId),
+            QStringLiteral(",%1").arg(p.Service),
+            QStringLiteral(",%1").arg(p.Number),
+            QStringLiteral(",:sn"),
+            QStringLiteral(",%1").arg(p.ScDir),
+            QStringLiteral(",%1").arg(p.Scheme),
+            QStringLiteral(",'%1'").arg(DateToSQL(p.DatePr)),
+            QStringLiteral(",'%1'").arg(DateToSQL(p.DateCheck0)),
+            QStringLiteral(",'%1'").arg(DateToSQL(p.DateCheck1)),
+            QStringLiteral(",'%1'").arg(DateToSQL(p.DateCheck2)),
+            QStringLiteral(",'%1'").arg(DateToSQL(p.DateStart)),
+            QStringLiteral(",'%1'").arg(DateToSQL(p.DateEnd)),
+            QStringLiteral(",%1").arg(p.IntCheck),
+            QStringLiteral(",:stamp"),
+            QStringLiteral(",:place"),
+            QStringLiteral(",:model"),
+            QStringLiteral(",%1").arg(p.SizeLen),
+            QStringLiteral(",%1").arg(p.SizeDec),
+            QStringLiteral(",:producer"),
+            QStringLiteral(",'%1'").arg(Number(p.KoefTrans)),
+            QStringLiteral(",:class"),
+            QStringLiteral(",:accgispu"),
+            QStringLiteral(",:comment"),
+            QStringLiteral(",:reasoff"),
+            QStringLiteral(",'%1'").arg(tdt::ToSqlDateTime(now)),
+            QStringLiteral(",%1").arg(userId),
+            QStringLiteral(" )")};
+}
+
+QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId) {
+    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from `%1`").arg(Lower(meterTable)),
+            QStringLiteral("where `idowner`=%1 and `service`=%2").arg(ownerId).arg(serviceId),
+            QStringLiteral("order by `service`, `number`")};
+}
+
+// ------------------------------------------------------------------------------------------------ the model
+
+TMeterParamsModel::TMeterParamsModel(TDMform& dm) : dm_(dm) {}
+
+bool TMeterParamsModel::Setup(QChar mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId) {
+    mode_ = mode == QLatin1Char('k') ? QLatin1Char('k') : QLatin1Char('n');
+    tables_ = MeterTablesOf(kind);
+    meterId_ = New() ? 0 : meterId;
+    ownerId_ = ownerId;
+    Services.clear();
+    Places.clear();
+    Passport = TMeterPassport{};
+    try {
+        auto places = dm_.OpenRead({QStringLiteral("select `alias`, `name` from `listings`"),
+                                    QStringLiteral("where `alias`=\"place\"")});
+        for (places->First(); !places->Eof(); places->Next()) Places << places->AsString("name");
+        auto services = dm_.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where `flag_pu`=1")});
+        for (services->First(); !services->Eof(); services->Next())
+            Services.push_back({static_cast<int>(services->AsInteger("id")), services->AsString("name"),
+                                static_cast<int>(services->AsInteger("pu_year"))});
+        if (!New()) {
+            auto ds = dm_.OpenRead({QStringLiteral("select * from `%1`").arg(Lower(tables_.Meters)),
+                                    QStringLiteral("where `id`=%1").arg(meterId_)});
+            if (ds->IsEmpty()) {
+                ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NotFound")) + QStringLiteral(" ") +
+                                       QString::number(meterId_));
+                return false;
+            }
+            TMeterPassport& p = Passport;
+            p.Number = static_cast<int>(ds->AsInteger("number"));
+            p.Service = static_cast<int>(ds->AsInteger("service"));
+            p.Sn = ds->AsString("sn");
+            p.Model = ds->AsString("model");
+            p.ScDir = static_cast<int>(ds->AsInteger("sc_dir"));
+            p.Producer = ds->AsString("producer");
+            p.DateStart = ds->AsDateTime("date_start");
+            p.Place = ds->AsString("place");
+            p.DateEnd = ds->AsDateTime("date_end");
+            p.ReasonOff = ds->AsString("reasoff");
+            p.KoefTrans = ds->AsFloat("koef_trans");
+            p.Scheme = static_cast<int>(ds->AsInteger("scheme"));
+            p.SizeLen = static_cast<int>(ds->AsInteger("size_len"));
+            p.SizeDec = static_cast<int>(ds->AsInteger("size_dec"));
+            p.DatePr = ds->AsDateTime("date_pr");
+            p.DateCheck0 = ds->AsDateTime("date_check0");
+            p.DateCheck1 = ds->AsDateTime("date_check1");
+            p.DateCheck2 = ds->AsDateTime("date_check2");
+            p.IntCheck = static_cast<int>(ds->AsInteger("int_check"));
+            p.Stamp = ds->AsString("stamp");
+            p.Comment = ds->AsString("comment");
+            p.Class = ds->AsString("class");
+            p.AccGisPu = ds->AsString("accgispu");
+            return true;
+        }
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
+    Passport.DateStart = WorkPeriodDate(QStringLiteral("min"));
+    Passport.Service = serviceId > 0 ? serviceId : (Services.empty() ? 0 : Services.front().Id);
+    if (Passport.Service > 0) ChooseService(Passport.Service, true);
+    return true;
+}
+
+const TMeteredService* TMeterParamsModel::ServiceOf(int serviceId) const {
+    for (const TMeteredService& s : Services)
+        if (s.Id == serviceId) return &s;
+    return nullptr;
+}
+
+int TMeterParamsModel::SetNumber(int serviceId) {
+    try {
+        auto ds = dm_.OpenRead(MeterNumbersSql(tables_.Meters, ownerId_, serviceId));
+        if (ds->IsEmpty()) return 1;
+        ds->Last();
+        return static_cast<int>(ds->AsInteger("number")) + 1;
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return 1;
+    }
+}
+
+void TMeterParamsModel::ChooseService(int serviceId, bool leaving) {
+    Passport.Service = serviceId;
+    if (New()) Passport.Number = SetNumber(serviceId);
+    if (leaving && New())
+        if (const TMeteredService* s = ServiceOf(serviceId)) Passport.IntCheck = s->PuYear;
+}
+
+QString TMeterParamsModel::fDay(int n) {
+    if (n == 1) return QStringLiteral("день");
+    if (n >= 2 && n <= 4) return QStringLiteral("дня");
+    return QStringLiteral("дней");
+}
+
+QString TMeterParamsModel::TariffText() const {
+    if (Passport.Number > 1) return {};
+    const int tariff = dm_.GetTarifPU(Passport.Service);
+    if (tariff <= 0 || tariff >= static_cast<int>(Shell().TariffCache.size())) return {};
+    const TInfoTar& t = Shell().TariffCache[static_cast<size_t>(tariff)];
+    QString unit;
+    try {
+        unit = dm_.NameEdiz(t.MeasureId, true);
+    } catch (const sql::Error&) {
+    }
+    return QStringLiteral("Использовать тариф %1 %2").arg(FloatToText(t.Value), unit).trimmed();
+}
+
+QString TMeterParamsModel::ExtraDaysText() const {
+    if (!New() || !tables_.Flat() || Passport.Number != 1 || IsEmptyDate(Passport.DateStart)) return {};
+    const int day = DayOfDate(Passport.DateStart);
+    if (day <= 1) return {};
+    try {
+        if (dm_.CheckService(QString::number(ownerId_), Passport.Service, 0) <= 0) return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    return QStringLiteral("Доначислить услугу за %1 %2").arg(day - 1).arg(fDay(day - 1));
+}
+
+bool TMeterParamsModel::Save() {
+    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (Passport.Service <= 0 || !ServiceOf(Passport.Service)) {
+        if (New()) {
+            ShowError(nullptr, QStringLiteral("Не выбрана услуга"));
+            return false;
+        }
+    }
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    const double now = tdt::Now();
+    const QString owner = QString::number(ownerId_);
+    qint64 id = meterId_;
+    try {
+        c->SetAutoCommit(false);
+        // The first flat meter of a service marks the account: cold and hot water flags, the installation date of
+        // the service where the account has a column for it, and the service in the account's list.
+        if (New() && tables_.Flat() && Passport.Number == 1) {
+            const auto setAccount = [&](const QString& column, const QVariant& value) {
+                sql::Query q(*c);
+                q.Add(QStringLiteral("update `accounts` set `%1`=:value where `id`=:id").arg(sql::EscapeName(column)));
+                q.Bind(QStringLiteral("value"), value).Bind(QStringLiteral("id"), ownerId_);
+                q.Exec();
+            };
+            if (Passport.Service == 5) setAccount(QStringLiteral("mcw_is"), QStringLiteral("1"));
+            if (Passport.Service == 9) setAccount(QStringLiteral("mhw_is"), QStringLiteral("1"));
+            const QString dateColumn = QStringLiteral("date_ipu%1").arg(Passport.Service);
+            if (dm_.FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
+                setAccount(dateColumn, DateToSQL(Passport.DateStart));
+            sql::Query read(*c);
+            read.Add(QStringLiteral("select `services` from `accounts` where `id`=:id"));
+            read.Bind(QStringLiteral("id"), ownerId_);
+            auto ds = read.Open();
+            if (!ds->IsEmpty()) {
+                const QString list = ds->AsString("services");
+                if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), Passport.Service) < 0)
+                    setAccount(QStringLiteral("services"),
+                               QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(dm_.GetTarifPU(Passport.Service)) +
+                                   list);
+            }
+        }
+        sql::Query q(*c);
+        const QStringList lines = New() ? MeterInsertSql(tables_.Meters, ownerId_, Passport, now, dm_.AuthorId)
+                                        : MeterUpdateSql(tables_.Meters, meterId_, Passport, now, dm_.AuthorId);
+        for (const QString& l : lines) q.Add(l);
+        BindTexts(q, Passport);
+        q.Exec();
+        if (New()) id = static_cast<qint64>(c->LastInsertId());
+        c->Commit();
+    } catch (const std::exception& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        QString message;
+        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) message = s->Message();
+        else if (const auto* v = dynamic_cast<const EConvertError*>(&e)) message = v->Message();
+        else message = QString::fromLocal8Bit(e.what());
+        ShowError(nullptr, Shell().GetLangItem(New() ? QStringLiteral("ErrAddTableEntries")
+                                                     : QStringLiteral("ErrCorTableEntries")) +
+                               QStringLiteral(" \"") + tables_.Meters + QStringLiteral("\". ") + CapError +
+                               QStringLiteral(" ") + message);
+        return false;
+    }
+    meterId_ = id;
+    dm_.MarkChanged(tables_.Meters, static_cast<int>(id));
+    return true;
+}

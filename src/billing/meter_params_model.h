@@ -1,0 +1,98 @@
+// The decisions of the meter parameters dialog: the passport of a flat or house meter, its defaults for a new
+// meter (the next number of the owner and service, the service's check interval), the tariff hints, and the save:
+// the meter written with its reason of disconnection and, for the first flat meter of a service, the account's
+// marks, installation date and service list, all in one transaction.
+#pragma once
+
+#include "billing/meter_list_model.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TDMform;
+
+// The columns of a meter the dialog edits.
+struct TMeterPassport {
+    int Number = 0;
+    int Service = 0;
+    QString Sn;
+    QString Model;
+    int ScDir = 0;
+    QString Producer;
+    double DateStart = 0;
+    QString Place;
+    double DateEnd = 0;
+    QString ReasonOff;
+    double KoefTrans = 0;
+    int Scheme = 0;
+    int SizeLen = 9;
+    int SizeDec = 3;
+    double DatePr = 0;
+    double DateCheck0 = 0;
+    double DateCheck1 = 0;
+    double DateCheck2 = 0;
+    int IntCheck = 0;
+    QString Stamp;
+    QString Comment;
+    QString Class;
+    QString AccGisPu;
+};
+
+// A service read from meters (`flag_pu`=1).
+struct TMeteredService {
+    int Id = 0;
+    QString Name;
+    int PuYear = 0;
+};
+
+// The statements of the save; the texts are the parameters :sn, :stamp, :place, :model, :producer, :comment,
+// :class, :accgispu and :reasoff.
+QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now, int userId);
+QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMeterPassport& p, double now, int userId);
+QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId);
+
+class TMeterParamsModel {
+public:
+    explicit TMeterParamsModel(TDMform& dm);
+
+    // Mode 'n' a new meter of the owner (service preselected when above 0), 'k' the meter MeterId. Reads the lists
+    // and the passport; false (after the message) when they cannot be read.
+    bool Setup(QChar mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId);
+    QChar Mode() const { return mode_; }
+    bool New() const { return mode_ == QLatin1Char('n'); }
+    const TMeterTables& Tables() const { return tables_; }
+    qint64 OwnerId() const { return ownerId_; }
+    qint64 MeterId() const { return meterId_; }
+
+    std::vector<TMeteredService> Services;
+    QStringList Places;
+    TMeterPassport Passport;
+
+    // The owner's highest number of the service + 1 (gaps are not filled), 1 for the first meter.
+    int SetNumber(int serviceId);
+    // A service was chosen: the number follows it; when the lookup is left a new meter also takes the service's
+    // check interval.
+    void ChooseService(int serviceId, bool leaving);
+    const TMeteredService* ServiceOf(int serviceId) const;
+
+    // The tariff hints shown while the number is 1: the metered tariff of the service ("Использовать тариф ...",
+    // empty when it has none) and, for a new flat meter installed after the first day of the month whose service
+    // the account already has, the days to charge ("Доначислить услугу за ...", empty otherwise).
+    bool TariffPanelVisible() const { return Passport.Number == 1; }
+    QString TariffText() const;
+    QString ExtraDaysText() const;
+    // "день" for 1, "дня" for 2 to 4, "дней" for any other number.
+    static QString fDay(int n);
+
+    // Writes the meter (one transaction with the account's changes of a first flat meter) and sets the
+    // data-changed mark with its id. False after the message; nothing is written then.
+    bool Save();
+
+private:
+    TDMform& dm_;
+    QChar mode_ = QLatin1Char('n');
+    TMeterTables tables_;
+    qint64 meterId_ = 0;
+    qint64 ownerId_ = 0;
+};

@@ -1,0 +1,354 @@
+#include "billing/meter_readings_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+
+#include <algorithm>
+
+// ------------------------------------------------------------------------------------------------ a row
+
+QString MeterEntryRow::Caption() const {
+    return QStringLiteral("Сч. %1 \"%2\" %3").arg(Number).arg(ServiceName, PlaceText);
+}
+
+QString MeterEntryRow::PreviousCaption() const {
+    return QStringLiteral(" - предыдущее показание (%1)")
+        .arg(Previous && !IsEmptyDate(PreviousDate) ? DateToStr(PreviousDate) : QStringLiteral("00.00.0000"));
+}
+
+QString MeterEntryRow::PreviousText() const {
+    if (Previous && *Previous > 0) return MeterNumberText(*Previous, Decimals);
+    return NoPreviousShown ? QStringLiteral("НЕТ") : QString();
+}
+
+QString MeterEntryRow::VolumeText() const { return VolumeShown ? MeterNumberText(Volume, Decimals) : QString(); }
+
+double MeterEntryRow::TypedValue() const {
+    QString t = Value.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    double v = 0;
+    return TryStrToFloat(t, v) ? v : 0;
+}
+
+// ------------------------------------------------------------------------------------------------ statements
+
+QStringList EntryAccountSql() {
+    return {QStringLiteral("select `accounts`.*, `houses`.`street`, `houses`.`home`, `houses`.`home_alpha`"),
+            QStringLiteral("from `accounts`"),
+            QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) "),
+            QStringLiteral("where `accounts`.`code`=:code"), QStringLiteral("limit 1")};
+}
+
+QStringList EntryMetersSql(qint64 accountId) {
+    return {QStringLiteral("select "), QStringLiteral("c.*, s.name "), QStringLiteral("from `counters` as c"),
+            QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
+            QStringLiteral("where c.idowner=%1").arg(accountId), QStringLiteral("order by c.service, c.number;")};
+}
+
+QStringList EntryMonthSql(qint64 meterId, const QString& month) {
+    return {QStringLiteral("select i.* from `countersval` as i"),
+            QStringLiteral("where i.idowner=%1 and i.date_month<=:month").arg(meterId),
+            QStringLiteral("order by i.date_month, i.date_in;")};
+}
+
+QStringList NeighbourAccountSql(bool next) {
+    return {QStringLiteral("select `counters`.*, `accounts`.`id` as `AccId`, `accounts`.`code` as `AccCode` from "
+                           "`counters`"),
+            QStringLiteral("left join `accounts` on (`accounts`.`id` = `counters`.`idowner`) "),
+            QStringLiteral("where `accounts`.`code`%1:code").arg(next ? QLatin1Char('>') : QLatin1Char('<')),
+            QStringLiteral("order by `accounts`.`code` %1").arg(next ? QString() : QStringLiteral("desc")),
+            QStringLiteral("limit 1")};
+}
+
+// ------------------------------------------------------------------------------------------------ the model
+
+TMeterEntryModel::TMeterEntryModel(TDMform& dm) : dm_(dm) {
+    month_ = WorkPeriod();
+    ReadingDate = StrToDate(dm_.RetDate());
+}
+
+TMeterEntryModel::~TMeterEntryModel() = default;
+
+QString TMeterEntryModel::Caption() const {
+    return QStringLiteral("Разноска показаний приборов учета за %1 %2 года")
+        .arg(MonthName(month_.mid(4, 2).toInt(), false).toLower(), month_.left(4));
+}
+
+bool TMeterEntryModel::SetAccount(const QString& code) {
+    const QString padded = TDMform::Ret_acc(code.trimmed(), true);
+    std::unique_ptr<sql::Dataset> ds;
+    try {
+        ds = dm_.OpenRead(EntryAccountSql(), {{QStringLiteral("code"), padded}});
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
+    if (ds->IsEmpty()) return false;
+    code_ = padded;
+    accountId_ = ds->AsInteger("id");
+    account_ = std::move(ds);
+    BuildRows();
+    return true;
+}
+
+QString TMeterEntryModel::NeighbourCode(bool next) {
+    try {
+        auto ds = dm_.OpenRead(NeighbourAccountSql(next), {{QStringLiteral("code"), code_}});
+        return ds->IsEmpty() ? QString() : ds->AsString("AccCode");
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return {};
+    }
+}
+
+void TMeterEntryModel::BuildRows() {
+    Rows.clear();
+    ClosedCount = 0;
+    std::unique_ptr<sql::Dataset> ds;
+    try {
+        ds = dm_.OpenRead(EntryMetersSql(accountId_));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return;
+    }
+    const auto& cache = Shell().TariffCache;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        // A meter with any date of disconnection (even 30.12.1899) is closed: it is only counted.
+        const QString end = ds->IsNull("date_end") ? QString() : ds->AsString("date_end");
+        if (!end.isEmpty() && !end.startsWith(QLatin1String("0000-00-00"))) {
+            ++ClosedCount;
+            continue;
+        }
+        MeterEntryRow row;
+        row.MeterId = ds->AsInteger("id");
+        row.ServiceId = static_cast<int>(ds->AsInteger("service"));
+        row.Number = static_cast<int>(ds->AsInteger("number"));
+        const int sizeLen = static_cast<int>(ds->AsInteger("size_len"));
+        const int sizeDec = static_cast<int>(ds->AsInteger("size_dec"));
+        row.Digits = std::max(9, sizeLen);
+        row.Scale = TMeterScale::Of(sizeLen, sizeDec);
+        row.Decimals = row.Scale.Decimals();
+        row.Direction = static_cast<int>(ds->AsInteger("sc_dir"));
+        row.ServiceName = ds->AsString("name");
+        switch (ds->AsInteger("scheme")) {
+        case 0: row.PlaceText = ds->AsString("place"); break;
+        case 1: row.PlaceText = QStringLiteral("(вход)"); break;
+        case 2: row.PlaceText = QStringLiteral("(выход)"); break;
+        default: break;
+        }
+        row.Overdue = dm_.DateCountOff(ds->AsDateTime("date_check2"), ds->AsDateTime("date_end"));
+        try {
+            const int tariff = dm_.DefRefer(code_, row.ServiceId);
+            if (tariff > 0 && tariff < static_cast<int>(cache.size())) {
+                row.TariffValue = cache[static_cast<size_t>(tariff)].Value;
+                row.MeteredTariff = cache[static_cast<size_t>(tariff)].Metered;
+            }
+        } catch (const std::exception&) {
+            // a malformed service list leaves the row without a tariff; the panel names the problem
+        }
+        LoadRowMonth(row, false);
+        Rows.push_back(row);
+    }
+}
+
+void TMeterEntryModel::LoadRowMonth(MeterEntryRow& row, bool afterMonthChange) {
+    row.ReadingId = 0;
+    row.CurrentValue = 0;
+    row.Value.clear();
+    row.Previous.reset();
+    row.PreviousDate = 0;
+    row.NoPreviousShown = false;
+    std::unique_ptr<sql::Dataset> ds;
+    try {
+        ds = dm_.OpenRead(EntryMonthSql(row.MeterId, month_), {{QStringLiteral("month"), month_}});
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return;
+    }
+    const int n = ds->RecordCount();
+    const int month = ds->FieldIndex(QStringLiteral("date_month"));
+    const int id = ds->FieldIndex(QStringLiteral("id"));
+    const int value = ds->FieldIndex(QStringLiteral("value"));
+    const int dateIn = ds->FieldIndex(QStringLiteral("date_in"));
+    int previous = n - 1;
+    if (n > 0 && ds->AsStringAt(n - 1, month) == month_) {
+        row.ReadingId = ds->AsIntegerAt(n - 1, id);
+        row.CurrentValue = ds->AsFloatAt(n - 1, value);
+        row.Value = row.CurrentValue == 0 ? QString() : MeterNumberText(row.CurrentValue, row.Decimals);
+        previous = n - 2;
+    }
+    if (previous >= 0) {
+        row.Previous = ds->AsFloatAt(previous, value);
+        row.PreviousDate = ds->AsDateTimeAt(previous, dateIn);
+    }
+    row.NoPreviousShown = afterMonthChange && !(row.Previous && *row.Previous > 0);
+    Recalc(row);
+}
+
+void TMeterEntryModel::Recalc(MeterEntryRow& row) const {
+    const double value = row.TypedValue();
+    row.Wrong = false;
+    if (value > 0 && row.Previous) {
+        row.Volume = MeterConsumption(value, *row.Previous, row.Direction, row.Scale);
+        row.VolumeShown = true;
+        row.Wrong = IsRollOver(value, *row.Previous, row.Direction);
+    } else {
+        row.Volume = 0;
+        row.VolumeShown = false;
+    }
+}
+
+void TMeterEntryModel::SetValue(int index, const QString& text) {
+    if (index < 0 || index >= static_cast<int>(Rows.size())) return;
+    Rows[static_cast<size_t>(index)].Value = text;
+    Recalc(Rows[static_cast<size_t>(index)]);
+}
+
+bool TMeterEntryModel::LeaveValue(int index, const QString& text) {
+    SetValue(index, text);
+    if (index < 0 || index >= static_cast<int>(Rows.size())) return true;
+    return !Rows[static_cast<size_t>(index)].Wrong;
+}
+
+TMeterEntryModel::DateCheck TMeterEntryModel::SetReadingDate(const QString& text) {
+    double date = 0;
+    if (!TryStrToDate(text.trimmed(), date)) return DateCheck::NotDate;
+    const double first = WorkPeriodDate(QStringLiteral("min"));
+    const QString nextMonth = IncPeriod(WorkPeriod(), 1);
+    const double last = PeriodToDate(nextMonth, QStringLiteral("max"));
+    if (date < first || tdt::DateOf(date) > last) return DateCheck::OutOfRange;
+    ReadingDate = tdt::DateOf(date);
+    const QString month = DateTimeToKey(1, QString(), ReadingDate);
+    if (month != month_) {
+        month_ = month;
+        for (MeterEntryRow& row : Rows) {
+            row.Value.clear();
+            row.ReadingId = 0;
+            row.Volume = 0;
+            row.VolumeShown = false;
+            LoadRowMonth(row, true);
+        }
+    }
+    return DateCheck::Ok;
+}
+
+MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
+    MeterEntryInfo info;
+    info.Message = message;
+    info.Stored = stored;
+    std::unique_ptr<sql::Dataset> ds;
+    try {
+        ds = dm_.OpenRead(EntryAccountSql(), {{QStringLiteral("code"), code_}});
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return info;
+    }
+    if (ds->IsEmpty()) return info;
+    info.AccountFound = true;
+    info.Holder = QStringLiteral("%1 %2 %3")
+                      .arg(ds->AsString("last_name"), ds->AsString("first_name"), ds->AsString("middle_name"));
+    info.Address = QStringLiteral("%1 %2%3 кв %4%5 ( кол - %6 ,площадь общая - %7, площадь жилая - %8 )")
+                       .arg(ds->AsString("street"), ds->AsString("home"), ds->AsString("home_alpha"),
+                            ds->AsString("flat"), ds->AsString("flat_alpha"), ds->AsString("num_reg"),
+                            ds->AsString("space_total"), ds->AsString("space_living"));
+    ShellServices& shell = Shell();
+    shell.CurrentAccountCode = code_;
+    shell.CurrentAccountHolder = info.Holder;
+    shell.CurrentAccountId = ds->AsInteger("id");
+    shell.CurrentHouseId = static_cast<int>(ds->AsInteger("addres"));
+
+    try {
+        for (const MeterEntryRow& row : Rows) {
+            if (dm_.CheckServ(code_, row.ServiceId, 0) <= 0) {
+                info.Problem = QStringLiteral("Отсутствует услуга \"%1!!!").arg(row.ServiceName);
+                break;
+            }
+            if (!row.MeteredTariff) {
+                info.Problem = QStringLiteral("По услуге \"%1\" тариф не по счетчику!!!").arg(row.ServiceName);
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        info.Problem = QStringLiteral("Отсутствует услуга \"%1!!!").arg(Rows.empty() ? QString() : Rows.front().ServiceName);
+    }
+    if (Rows.empty())
+        info.Problem = ClosedCount > 0 ? QStringLiteral("Все приборы учета отключены!!!")
+                                       : QStringLiteral("Нет ни одного прибора учета!!!");
+    info.OkEnabled = !Rows.empty();
+    for (const MeterEntryRow& row : Rows) {
+        if (row.Overdue)
+            info.Overdue << QStringLiteral("Услуга \"%1\" истек срок эксплуатации прибора учета!!!").arg(row.ServiceName);
+        auto it = std::find_if(info.Totals.begin(), info.Totals.end(),
+                               [&](const MeterEntryInfo::Total& t) { return t.ServiceId == row.ServiceId; });
+        if (it == info.Totals.end()) {
+            info.Totals.push_back({row.ServiceId, row.ServiceName, 0});
+            it = info.Totals.end() - 1;
+        }
+        it->Volume = RoundValue(5, it->Volume + row.Volume);
+    }
+    return info;
+}
+
+bool TMeterEntryModel::Store() {
+    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    const QString now = tdt::ToSqlDateTime(tdt::Now());
+    std::vector<qint64> ids(Rows.size(), 0);
+    QString failing = QStringLiteral("ErrCorTableEntries");
+    try {
+        c->SetAutoCommit(false);
+        for (size_t i = 0; i < Rows.size(); ++i) {
+            const MeterEntryRow& row = Rows[i];
+            const double value = row.TypedValue();
+            ids[i] = row.ReadingId;
+            if (value > 0 && row.ReadingId > 0) {
+                failing = QStringLiteral("ErrCorTableEntries");
+                c->Execute(QStringList{QStringLiteral("UPDATE `countersval` SET "),
+                                       QStringLiteral("`value`=%1").arg(MeterSqlNumber(value)),
+                                       QStringLiteral(",`volume`=%1").arg(MeterSqlNumber(row.Volume)),
+                                       QStringLiteral(",`date_upd`=\"%1\"").arg(now),
+                                       QStringLiteral(",`author`=%1").arg(dm_.AuthorId),
+                                       QStringLiteral("WHERE `id`=%1;").arg(row.ReadingId)}
+                               .join(QLatin1Char('\n')));
+            } else if (value > 0) {
+                failing = QStringLiteral("ErrAddTableEntries");
+                c->Execute(QStringList{QStringLiteral("INSERT into `countersval` ("),
+                                       QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, "),
+                                       QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
+                                       QString::number(row.MeterId), QStringLiteral(",'%1'").arg(month_),
+                                       QStringLiteral(",'%1'").arg(DateToSQL(ReadingDate)),
+                                       QStringLiteral(",%1").arg(MeterSqlNumber(value)),
+                                       QStringLiteral(",%1").arg(MeterSqlNumber(row.Volume)),
+                                       QStringLiteral(",'%1'").arg(now),
+                                       QStringLiteral(",%1 )").arg(dm_.AuthorId)}
+                               .join(QLatin1Char('\n')));
+                ids[i] = static_cast<qint64>(c->LastInsertId());
+            } else if (row.CurrentValue > 0 && row.ReadingId > 0) {
+                failing = QStringLiteral("ErrDeleteTableRecord");
+                c->Execute(QStringLiteral("delete from `countersval`  where `id`=%1").arg(row.ReadingId));
+                ids[i] = 0;
+            }
+        }
+        c->Commit();
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ShowError(nullptr, Shell().GetLangItem(failing) + QStringLiteral(" \"CountersVal\" . ") + CapError +
+                               QStringLiteral(" ") + e.Message());
+        return false;
+    }
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        Rows[i].ReadingId = ids[i];
+        Rows[i].CurrentValue = ids[i] > 0 ? Rows[i].TypedValue() : 0;
+    }
+    return true;
+}

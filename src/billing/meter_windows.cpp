@@ -1,0 +1,94 @@
+#include "billing/meter_windows.h"
+
+#include "billing/meter_list.h"
+#include "billing/meter_params.h"
+#include "billing/meter_readings.h"
+#include "billing/meter_report.h"
+#include "common/interface_items.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "shell/window_factory.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+// Brings an open once-only window forward; false when there is none.
+bool BringForward(TWorkWindow* window) {
+    if (!window) return false;
+    Shell().ActiveChild(window);
+    window->OnActivate();
+    return true;
+}
+
+qint64 OwnerOf(TDMform& dm, const QString& kind, const QVariantMap& args) {
+    const qint64 given = args.value(QStringLiteral("OwnerId")).toLongLong();
+    if (given > 0) return given;
+    if (kind == QLatin1String("flat")) return Shell().CurrentAccountId;
+    // A house: the current record of the houses list, else the current account's house.
+    const int i = dm.FindTableSet(QStringLiteral("houses"));
+    if (i >= 0 && dm.RegistryList[static_cast<size_t>(i)].CurrentId > 0)
+        return dm.RegistryList[static_cast<size_t>(i)].CurrentId;
+    return Shell().CurrentHouseId;
+}
+
+TAccess AccessOf(const QVariantMap& args) {
+    const QVariant e = args.value(QStringLiteral("Execute"));
+    return e.canConvert<TExecute>() ? e.value<TExecute>().Access : TAccess{};
+}
+
+}  // namespace
+
+void RegisterMeterWindows(TDMform& dm) {
+    auto flatList = std::make_shared<QPointer<TFormCount>>();
+    const auto openList = [&dm, flatList](const QString& kind, const QVariantMap& args) {
+        const bool flat = kind == QLatin1String("flat");
+        if (flat && BringForward(*flatList)) return true;
+        auto* w = new TFormCount(dm);
+        if (flat) *flatList = w;
+        w->Execute(flat ? QStringLiteral("flat") : QStringLiteral("house"), AccessOf(args), OwnerOf(dm, kind, args));
+        return true;
+    };
+    Windows().Register(QStringLiteral("listcount"), [openList](const QVariantMap& args) {
+        return openList(QStringLiteral("flat"), args);
+    });
+    Windows().Register(QStringLiteral("listcounthouse"), [openList](const QVariantMap& args) {
+        return openList(QStringLiteral("house"), args);
+    });
+    Windows().Register(QStringLiteral("meterlist"), [openList](const QVariantMap& args) {
+        return openList(args.value(QStringLiteral("Kind"), QStringLiteral("flat")).toString(), args);
+    });
+
+    auto entry = std::make_shared<QPointer<TFormEnterCount>>();
+    Windows().Register(QStringLiteral("entercount"), [&dm, entry](const QVariantMap& args) {
+        if (BringForward(*entry)) return true;
+        *entry = new TFormEnterCount(dm);
+        (*entry)->Execute(args.value(QStringLiteral("LockAccount")).toBool());
+        return true;
+    });
+
+    Windows().Register(QStringLiteral("meterparams"), [&dm](const QVariantMap& args) {
+        auto* w = new TFormCountParm(dm);
+        const QString mode = args.value(QStringLiteral("Mode"), QStringLiteral("n")).toString();
+        if (!w->Execute(mode.isEmpty() ? QLatin1Char('n') : mode.at(0),
+                        args.value(QStringLiteral("Kind"), QStringLiteral("flat")).toString(),
+                        args.value(QStringLiteral("MeterId")).toLongLong(),
+                        args.value(QStringLiteral("ServiceId")).toInt(),
+                        args.value(QStringLiteral("OwnerId")).toLongLong(),
+                        args.value(QStringLiteral("Reason")).toString())) {
+            delete w;
+            return false;
+        }
+        return true;
+    });
+
+    auto report = std::make_shared<QPointer<TFormCountPrint>>();
+    Windows().Register(QStringLiteral("meterreport"), [&dm, report](const QVariantMap& args) {
+        if (BringForward(*report)) return true;
+        *report = new TFormCountPrint(dm);
+        (*report)->Execute(args.value(QStringLiteral("OwnerId")).toString(),
+                           args.value(QStringLiteral("Kind"), QStringLiteral("flat")).toString());
+        return true;
+    });
+}
