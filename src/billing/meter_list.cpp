@@ -1,5 +1,6 @@
 #include "billing/meter_list.h"
 
+#include "billing/meter_captions.h"
 #include "billing/meter_pictures.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -33,8 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 
 // Colours written as $BBGGRR.
 QColor FromBgr(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
@@ -188,24 +187,24 @@ void TFormCount::BuildControls() {
     MeterBar->addSeparator();
     ActUp = MeterBar->addAction(MeterToolPicture(QStringLiteral("up")), CapUp, this, &TFormCount::MoveUp);
     ActDown = MeterBar->addAction(MeterToolPicture(QStringLiteral("down")), CapDown, this, &TFormCount::MoveDown);
-    ActUp->setToolTip(Lang(QStringLiteral("ChangeOrderMeters")) + QStringLiteral(" - ") + CapUp);
-    ActDown->setToolTip(Lang(QStringLiteral("ChangeOrderMeters")) + QStringLiteral(" - ") + CapDown);
+    ActUp->setToolTip(MeterCaption("ChangeOrderMeters") + QStringLiteral(" - ") + CapUp);
+    ActDown->setToolTip(MeterCaption("ChangeOrderMeters") + QStringLiteral(" - ") + CapDown);
     topLayout->addWidget(MeterBar);
     MeterGrid = MakeGrid(top);
     MeterGrid->setObjectName(QStringLiteral("MeterGrid"));
     topLayout->addWidget(MeterGrid);
     meterModel_ = new TMeterGridModel(this);
     meterModel_->SetColumns({Column(QString(), QStringLiteral("Id"), 20),
-                             Column(Lang(QStringLiteral("Utilities")), QStringLiteral("Name"), 150),
+                             Column(MeterCaption("Utilities"), QStringLiteral("Name"), 150),
                              Column(QStringLiteral("N"), QStringLiteral("Number"), 40),
-                             Column(Lang(QStringLiteral("Direction")), QStringLiteral("Sc_dir"), 60),
-                             Column(Lang(QStringLiteral("SerialNumber")), QStringLiteral("Sn"), 90),
-                             Column(Lang(QStringLiteral("Manufacturer")), QStringLiteral("Producer"), 100),
+                             Column(MeterCaption("Direction"), QStringLiteral("Sc_dir"), 60),
+                             Column(MeterCaption("SerialNumber"), QStringLiteral("Sn"), 90),
+                             Column(MeterCaption("Manufacturer"), QStringLiteral("Producer"), 100),
                              Column(CapModel, QStringLiteral("Model"), 80),
-                             Column(Lang(QStringLiteral("Place")), QStringLiteral("Place"), 60),
-                             Column(Lang(QStringLiteral("Installed")), QStringLiteral("Date_start"), 70),
-                             Column(Lang(QStringLiteral("Disabled")), QStringLiteral("Date_end"), 70),
-                             Column(Lang(QStringLiteral("AccGisPu")), QStringLiteral("AccGisPu"), 120),
+                             Column(MeterCaption("Place"), QStringLiteral("Place"), 60),
+                             Column(MeterCaption("Installed"), QStringLiteral("Date_start"), 70),
+                             Column(MeterCaption("Disabled"), QStringLiteral("Date_end"), 70),
+                             Column(MeterCaption("AccGisPu"), QStringLiteral("AccGisPu"), 120),
                              Column(CapComment, QStringLiteral("Comment"), 90),
                              Column(CapAuthor, QStringLiteral("UserName"), 140)});
     MeterGrid->setModel(meterModel_);
@@ -234,7 +233,7 @@ void TFormCount::BuildControls() {
     auto* readingModel = new TReadingGridModel(this);
     readingModel_ = readingModel;
     readingModel_->SetColumns({Column(CapYear + QStringLiteral("/") + CapMonth, QStringLiteral("Date_month"), 110),
-                               Column(Lang(QStringLiteral("DateMeterRead")), QStringLiteral("Date_in"), 80),
+                               Column(MeterCaption("DateMeterRead"), QStringLiteral("Date_in"), 80),
                                Column(CapValue, QStringLiteral("Value"), 80),
                                Column(CapVolume, QStringLiteral("Volume"), 60),
                                Column(CapAuthor + QStringLiteral("/") + CapComment, QStringLiteral("UserName"), 230)});
@@ -256,9 +255,9 @@ void TFormCount::BuildControls() {
     auto* overduePicture = new QLabel(PanelOverdue);
     overduePicture->setPixmap(MeterToolPicture(QStringLiteral("warning")).pixmap(16, 16));
     overdue->addWidget(overduePicture);
-    overdue->addWidget(new QLabel(Lang(QStringLiteral("OutDatedMetering")), PanelOverdue), 1);
+    overdue->addWidget(new QLabel(MeterCaption("OutDatedMetering"), PanelOverdue), 1);
     // The "Disable" button has no action of its own: the meter is closed in its parameters.
-    overdue->addWidget(new QPushButton(Lang(QStringLiteral("Disable")), PanelOverdue));
+    overdue->addWidget(new QPushButton(MeterCaption("Disable"), PanelOverdue));
     PanelOverdue->hide();
     entry->addWidget(PanelOverdue);
 
@@ -272,15 +271,15 @@ void TFormCount::BuildControls() {
     ComboMonth = new QComboBox(GroupDate);
     for (int m = 1; m <= 12; ++m) ComboMonth->addItem(MonthName(m, false));
     date->addWidget(ComboMonth, 0, 3);
-    date->addWidget(new QLabel(Lang(QStringLiteral("DateMeterRead")), GroupDate), 1, 0, 1, 2);
+    date->addWidget(new QLabel(MeterCaption("DateMeterRead"), GroupDate), 1, 0, 1, 2);
     EditDate = new QLineEdit(GroupDate);
     EditDate->setInputMask(QStringLiteral("99.99.9999"));
     date->addWidget(EditDate, 1, 2, 1, 2);
     entry->addWidget(GroupDate);
 
     auto* values = new QGridLayout;
-    RadioValue = new QRadioButton(Lang(QStringLiteral("Value")), PanelEntry);
-    RadioVolume = new QRadioButton(Lang(QStringLiteral("MeterVolume")), PanelEntry);
+    RadioValue = new QRadioButton(MeterCaption("Value"), PanelEntry);
+    RadioVolume = new QRadioButton(MeterCaption("MeterVolume"), PanelEntry);
     EditValue = new QLineEdit(PanelEntry);
     EditVolume = new QLineEdit(PanelEntry);
     EditValue->setAlignment(Qt::AlignRight);
@@ -289,7 +288,7 @@ void TFormCount::BuildControls() {
     values->addWidget(EditValue, 0, 1);
     values->addWidget(RadioVolume, 1, 0);
     values->addWidget(EditVolume, 1, 1);
-    values->addWidget(new QLabel(Lang(QStringLiteral("Notes:")), PanelEntry), 2, 0, 1, 2);
+    values->addWidget(new QLabel(MeterCaption("Notes:"), PanelEntry), 2, 0, 1, 2);
     EditNote = new QLineEdit(PanelEntry);
     values->addWidget(EditNote, 3, 0, 1, 2);
     entry->addLayout(values);
@@ -302,7 +301,7 @@ void TFormCount::BuildControls() {
     buttons->addWidget(ButtonHelp);
     buttons->addWidget(ButtonCancel);
     entry->addLayout(buttons);
-    CheckArchive = new QCheckBox(Lang(QStringLiteral("EditArchiveMeter")), PanelEntry);
+    CheckArchive = new QCheckBox(MeterCaption("EditArchiveMeter"), PanelEntry);
     entry->addWidget(CheckArchive);
     entry->addStretch(1);
     SetDefaultButton(ButtonOk);
@@ -333,7 +332,7 @@ void TFormCount::BuildControls() {
 }
 
 QString TFormCount::Caption() const {
-    QString text = Lang(QStringLiteral("Мetering:")) + QStringLiteral(" ");
+    QString text = MeterCaption("Мetering:") + QStringLiteral(" ");
     try {
         if (model_.Tables().Flat())
             text += dm_.NameAddresAcc(Shell().CurrentAccountCode, QStringLiteral("-")) + QStringLiteral(", ") +

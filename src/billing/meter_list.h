@@ -33,6 +33,7 @@ public:
     void Execute(const QString& kind, const TAccess& access, qint64 ownerId);
 
     TMeterListModel& Model() { return model_; }
+    QSize sizeHint() const override { return {1040, 640}; }
 
     // ---- commands (the buttons and keys)
     void NewMeter();

@@ -1,5 +1,6 @@
 #include "billing/meter_list_model.h"
 
+#include "billing/meter_captions.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -93,8 +94,6 @@ void TMeterListModel::Setup(const QString& kind, const TAccess& access, qint64 o
     access_ = access;
     ownerId_ = ownerId;
 }
-
-QString TMeterListModel::Lang(const QString& key) const { return Shell().GetLangItem(key); }
 
 void TMeterListModel::LoadMeters() {
     meterRow_ = -1;
@@ -249,7 +248,7 @@ double TMeterListModel::DateForMonth(int year, int month) {
 
 void TMeterListModel::ReportWriteError(const QString& key, const QString& table, const QString& message,
                                        bool plain) const {
-    const QString text = Lang(key) + QStringLiteral(" \"") + table + QStringLiteral("\". ") + CapError +
+    const QString text = MeterCaption(key.toUtf8().constData()) + QStringLiteral(" \"") + table + QStringLiteral("\". ") + CapError +
                          QStringLiteral(" ") + message;
     if (plain) ShowMessage(text);
     else ShowError(nullptr, text);

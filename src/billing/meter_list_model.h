@@ -134,7 +134,6 @@ public:
     bool MoveMeter(int step);
 
 private:
-    QString Lang(const QString& key) const;
     void ReportWriteError(const QString& key, const QString& table, const QString& message, bool plain) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
     // only changed volumes are written. Runs inside the caller's transaction.

@@ -1,5 +1,6 @@
 #include "billing/meter_params_model.h"
 
+#include "billing/meter_captions.h"
 #include "common/captions.h"
 #include "common/convert_error.h"
 #include "common/dates.h"
@@ -283,8 +284,7 @@ bool TMeterParamsModel::Save() {
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) message = s->Message();
         else if (const auto* v = dynamic_cast<const EConvertError*>(&e)) message = v->Message();
         else message = QString::fromLocal8Bit(e.what());
-        ShowError(nullptr, Shell().GetLangItem(New() ? QStringLiteral("ErrAddTableEntries")
-                                                     : QStringLiteral("ErrCorTableEntries")) +
+        ShowError(nullptr, MeterCaption(New() ? "ErrAddTableEntries" : "ErrCorTableEntries") +
                                QStringLiteral(" \"") + tables_.Meters + QStringLiteral("\". ") + CapError +
                                QStringLiteral(" ") + message);
         return false;

@@ -1,5 +1,6 @@
 #include "billing/meter_readings.h"
 
+#include "billing/meter_captions.h"
 #include "billing/meter_pictures.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -303,7 +304,7 @@ bool TFormEnterCount::AccountEntered(const QString& code) {
     if (padded == model_.AccountCode()) return true;
     if (!model_.SetAccount(padded)) {
         if (dm_.LastError.isEmpty())
-            ShowError(EditAccount, Shell().GetLangItem(QStringLiteral("PersAccNotFount")) + QStringLiteral(" ") + code);
+            ShowError(EditAccount, MeterCaption("PersAccNotFount") + QStringLiteral(" ") + code);
         EditAccount->setFocus();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "billing/meter_readings_model.h"
 
+#include "billing/meter_captions.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -342,7 +343,7 @@ bool TMeterEntryModel::Store() {
             c->Rollback();
         } catch (const sql::Error&) {
         }
-        ShowError(nullptr, Shell().GetLangItem(failing) + QStringLiteral(" \"CountersVal\" . ") + CapError +
+        ShowError(nullptr, MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") + CapError +
                                QStringLiteral(" ") + e.Message());
         return false;
     }

@@ -45,6 +45,7 @@ public:
 
     // The choice the controls make.
     TMeterReportRequest Request() const;
+    QSize sizeHint() const override { return {440, 460}; }
     // "Выполнить": builds the document and opens it read-only in a document window; that window.
     TPrintForm* Run();
 

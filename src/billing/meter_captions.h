@@ -1,0 +1,7 @@
+// Captions of the language keys of the meter windows. The language table gives them; while it has no row for a key,
+// the window shows this program's own English or Russian text (by the user's language) instead of the bare key.
+#pragma once
+
+#include <QString>
+
+QString MeterCaption(const char* key);
