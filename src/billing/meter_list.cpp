@@ -195,15 +195,15 @@ void TFormCount::BuildControls() {
     topLayout->addWidget(MeterGrid);
     meterModel_ = new TMeterGridModel(this);
     meterModel_->SetColumns({Column(QString(), QStringLiteral("Id"), 20),
-                             Column(MeterCaption("Utilities"), QStringLiteral("Name"), 150),
+                             Column(MeterCaption("Utilities"), QStringLiteral("Name"), 180),
                              Column(QStringLiteral("N"), QStringLiteral("Number"), 40),
                              Column(MeterCaption("Direction"), QStringLiteral("Sc_dir"), 60),
                              Column(MeterCaption("SerialNumber"), QStringLiteral("Sn"), 90),
                              Column(MeterCaption("Manufacturer"), QStringLiteral("Producer"), 100),
                              Column(CapModel, QStringLiteral("Model"), 80),
                              Column(MeterCaption("Place"), QStringLiteral("Place"), 60),
-                             Column(MeterCaption("Installed"), QStringLiteral("Date_start"), 70),
-                             Column(MeterCaption("Disabled"), QStringLiteral("Date_end"), 70),
+                             Column(MeterCaption("Installed"), QStringLiteral("Date_start"), 80),
+                             Column(MeterCaption("Disabled"), QStringLiteral("Date_end"), 80),
                              Column(MeterCaption("AccGisPu"), QStringLiteral("AccGisPu"), 120),
                              Column(CapComment, QStringLiteral("Comment"), 90),
                              Column(CapAuthor, QStringLiteral("UserName"), 140)});

@@ -117,9 +117,7 @@ void TFormCountParm::BuildControls() {
     digitsLayout->addWidget(new QLabel(QStringLiteral("после запятой"), digits));
     digitsLayout->addWidget(SpinSizeDec);
     digitsLayout->addStretch(1);
-    auto* digitsLabel = right(QStringLiteral("Разрядность счетчика: общее количество разрядов"), digits);
-    digitsLabel->setWordWrap(true);
-    digitsLabel->setMaximumWidth(220);
+    right(QStringLiteral("Разрядность счетчика:\nобщее количество разрядов"), digits);
     EditDatePr = DateField(this);
     right(QStringLiteral("Дата изготовления"), EditDatePr);
     EditDateCheck0 = DateField(this);

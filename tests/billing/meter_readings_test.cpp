@@ -1,0 +1,226 @@
+// The quick reading entry: rows of the reading month, the store as update, insert or delete in one transaction,
+// volumes that agree with the meter list's (forward, backward, roll-over), decimals, the reading date rules, the
+// panel's problems, the neighbouring accounts, a bound account code, and accounts with many meters.
+#include "billing/meter_list.h"
+#include "billing/meter_readings.h"
+#include "meter_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+
+class MeterEntryTest : public MeterTest {
+protected:
+    TFormEnterCount* Open() {
+        EXPECT_TRUE(Windows().Open(QStringLiteral("entercount")));
+        return OpenWindow<TFormEnterCount>();
+    }
+    void Type(TFormEnterCount* w, int n, const QString& text) {
+        QLineEdit* f = w->ValueField(n);
+        f->setText(text);
+        emit f->textEdited(text);
+        emit f->editingFinished();
+    }
+    QString Stored(qint64 meter, const char* column = "volume", const QString& month = QStringLiteral("202603")) {
+        return Value(QStringLiteral("select `%1`+0 from `countersval` where `idowner`=%2 and `date_month`='%3'")
+                         .arg(QLatin1String(column))
+                         .arg(meter)
+                         .arg(month));
+    }
+};
+
+TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
+    const qint64 water = AddMeter(1, 5, 1);
+    const qint64 hot = AddMeter(1, 9, 1, 1);
+    AddMeter(1, 7, 1, 0, 9, 3, QStringLiteral("counters"), QStringLiteral("2026-01-31"));
+    AddReading(water, QStringLiteral("202602"), 100, 0);
+    const qint64 march = AddReading(water, QStringLiteral("202603"), 103.5, 3.5);
+    AddReading(hot, QStringLiteral("202602"), 500, 0);
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Разноска показаний приборов учета за март 2026 года"));
+    EXPECT_EQ(w->EditAccount->text(), QStringLiteral("0000000001"));
+    EXPECT_EQ(w->EditDate->text(), QStringLiteral("10.03.2026"));
+    ASSERT_EQ(w->Model().Rows.size(), 2u);  // the closed meter is only counted
+    EXPECT_EQ(w->Model().ClosedCount, 1);
+    EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("103.500"));
+    EXPECT_EQ(w->PreviousField(1)->text(), QStringLiteral("100.000"));
+    EXPECT_EQ(w->VolumeLabel(1)->text(), QStringLiteral("3.500"));
+    EXPECT_TRUE(w->ValueField(2)->text().isEmpty());
+    EXPECT_EQ(w->PreviousField(2)->text(), QStringLiteral("500.000"));
+    // The backward meter's consumption is previous - value.
+    Type(w, 2, QStringLiteral("480"));
+    EXPECT_EQ(w->VolumeLabel(2)->text(), QStringLiteral("20.000"));
+    const QString info = w->Info->toPlainText();
+    EXPECT_TRUE(info.contains(QStringLiteral("ФИО   Петров Иван Сергеевич, Адрес ул. Лесная 7а кв 5"))) << info.toStdString();
+    // Hot water is not in the account's service list.
+    EXPECT_TRUE(info.contains(QStringLiteral("Отсутствует услуга \"Горячее водоснабжение!!!"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Итого по услуге \"Горячее водоснабжение\"  = 20"))) << info.toStdString();
+    Grab(w, QStringLiteral("meter_entry.png"));
+
+    // Clearing the month's stored value deletes that reading; the new value is inserted with the reading date.
+    Type(w, 1, QString());
+    ASSERT_TRUE(w->Store());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `id`=%1").arg(march)), QStringLiteral("0"));
+    EXPECT_EQ(Stored(hot, "value"), QStringLiteral("480"));
+    EXPECT_EQ(Stored(hot), QStringLiteral("20"));
+    EXPECT_EQ(Value(QStringLiteral("select `date_in` from `countersval` where `idowner`=%1 and `date_month`='202603'")
+                        .arg(hot)),
+              QStringLiteral("10.03.2026"));
+    // A second store updates the inserted reading.
+    Type(w, 2, QStringLiteral("470.25"));
+    ASSERT_TRUE(w->Store());
+    EXPECT_EQ(Stored(hot), QStringLiteral("29.75"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `idowner`=%1").arg(hot)), QStringLiteral("2"));
+}
+
+// The same readings give the same stored volumes in the quick entry and in the meter list.
+TEST_F(MeterEntryTest, VolumesAgreeWithTheMeterList) {
+    struct Case {
+        const char* name;
+        int direction, sizeLen, sizeDec;
+        double previous;
+        const char* typed;
+        double volume;
+        bool rollOver;
+    } cases[] = {
+        {"forward", 0, 9, 3, 103.04, "105.153", 2.113, false},
+        {"backward", 1, 9, 3, 500, "480.5", 19.5, false},
+        {"forward roll-over", 0, 5, 0, 99990, "15", 25, true},
+        {"backward roll-over", 1, 5, 0, 10, "99995", 15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("delete from `counters`");
+        Sql("delete from `countersval`");
+        const qint64 entryMeter = AddMeter(1, 5, 1, c.direction, c.sizeLen, c.sizeDec);
+        AddReading(entryMeter, QStringLiteral("202602"), c.previous, 0);
+        const qint64 listMeter = AddMeter(2, 5, 1, c.direction, c.sizeLen, c.sizeDec);
+        AddReading(listMeter, QStringLiteral("202602"), c.previous, 0);
+
+        TFormEnterCount* w = Open();
+        ASSERT_NE(w, nullptr);
+        Type(w, 1, QString::fromUtf8(c.typed));
+        // A roll-over is warned about in the panel, and the volume shown is the one stored.
+        EXPECT_EQ(w->Info->toPlainText().contains(QStringLiteral("Неправильное показание счетчика!!!")), c.rollOver);
+        EXPECT_EQ(w->VolumeLabel(1)->text().toDouble(), c.volume);
+        ASSERT_TRUE(w->Store());
+        w->close();
+        Settle();
+
+        ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"), {{QStringLiteral("Execute"), QVariant::fromValue(AllRights())},
+                                                                 {QStringLiteral("OwnerId"), 2}}));
+        TFormCount* list = OpenWindow<TFormCount>();
+        ASSERT_NE(list, nullptr);
+        rec.answers = {mrYes};
+        list->AddReading();
+        list->EditValue->setText(QString::fromUtf8(c.typed));
+        emit list->EditValue->textEdited(list->EditValue->text());
+        ASSERT_TRUE(list->SaveReading());
+        list->close();
+        Settle();
+
+        EXPECT_EQ(Stored(entryMeter).toDouble(), c.volume);
+        EXPECT_EQ(Stored(listMeter), Stored(entryMeter));
+    }
+}
+
+TEST_F(MeterEntryTest, AMeterWithoutDigitsSetIsEnteredWithThreeDecimalsAndAFirstReadingStoresNoVolume) {
+    const qint64 meter = AddMeter(1, 5, 1, 0, 0, 0);
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Model().Rows.at(0).Decimals, 3);
+    Type(w, 1, QStringLiteral("123.4567"));
+    EXPECT_TRUE(w->VolumeLabel(1)->text().isEmpty());
+    ASSERT_TRUE(w->Store());
+    EXPECT_EQ(Stored(meter), QStringLiteral("0"));
+    // The month's reading comes back with the meter's three decimals.
+    w->close();
+    Settle();
+    w = Open();
+    EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("123.457"));
+}
+
+TEST_F(MeterEntryTest, TheReadingDateMayLieInTheWorkingMonthOrTheNext) {
+    const qint64 meter = AddMeter(1, 5, 1);
+    AddReading(meter, QStringLiteral("202603"), 50, 5);
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* text;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {"31.02.2026", false, "!!!"},
+        {"28.02.2026", false, "Можно вводить показания только текущим\rили следующим месяцем!!!"},
+        {"01.05.2026", false, "Можно вводить показания только текущим\rили следующим месяцем!!!"},
+        {"15.04.2026", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        rec.Clear();
+        w->EditDate->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(w->DateLeft(), c.ok);
+        if (!c.ok) {
+            ASSERT_EQ(rec.boxes.size(), 1u);
+            EXPECT_TRUE(rec.boxes[0].text.endsWith(QString::fromUtf8(c.message)));
+        }
+    }
+    // The next month moves the whole screen: March's reading is now the previous one.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Разноска показаний приборов учета за апрель 2026 года"));
+    EXPECT_TRUE(w->ValueField(1)->text().isEmpty());
+    EXPECT_EQ(w->PreviousField(1)->text(), QStringLiteral("50.000"));
+    Type(w, 1, QStringLiteral("58"));
+    ASSERT_TRUE(w->Store());
+    EXPECT_EQ(Stored(meter, "volume", QStringLiteral("202604")), QStringLiteral("8"));
+}
+
+TEST_F(MeterEntryTest, ThePanelNamesAnAccountWithoutWorkingMeters) {
+    AddMeter(2, 5, 1, 0, 9, 3, QStringLiteral("counters"), QStringLiteral("2026-02-28"));
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Info->toPlainText().contains(QStringLiteral("Нет ни одного прибора учета!!!")));
+    EXPECT_FALSE(w->ButtonOk->isEnabled());
+    ASSERT_TRUE(w->AccountEntered(QStringLiteral("2")));
+    EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000002"));
+    EXPECT_TRUE(w->Info->toPlainText().contains(QStringLiteral("Все приборы учета отключены!!!")));
+    EXPECT_FALSE(w->ButtonOk->isEnabled());
+    EXPECT_EQ(form.CurrentAccountCode, QStringLiteral("0000000002"));
+    EXPECT_EQ(form.CurrentAccountHolder, QStringLiteral("Сидорова Анна Павловна"));
+}
+
+TEST_F(MeterEntryTest, NeighbourAccountsAndATypedCodeThatIsNoAccount) {
+    AddMeter(1, 5, 1);
+    AddMeter(3, 5, 1);
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->StepAccount(true);
+    EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000003"));
+    w->StepAccount(true);
+    EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000003"));
+    w->StepAccount(false);
+    EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000001"));
+    // The typed code is a value, never SQL.
+    EXPECT_FALSE(w->AccountEntered(QStringLiteral("1' or '1'='1")));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral(" 1' or '1'='1")));
+    EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000001"));
+}
+
+TEST_F(MeterEntryTest, EveryWorkingMeterOfABigAccountHasARow) {
+    QStringList values;
+    for (int n = 1; n <= 55; ++n)
+        values << QStringLiteral("(1,5,%1,'2025-06-01','0000-00-00')").arg(n);
+    Sql(QStringLiteral("insert into `counters` (`idowner`,`service`,`number`,`date_start`,`date_end`) values ") +
+        values.join(','));
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Model().Rows.size(), 55u);
+    ASSERT_NE(w->ValueField(55), nullptr);
+    Type(w, 55, QStringLiteral("7"));
+    Type(w, 51, QStringLiteral("3"));
+    ASSERT_TRUE(w->Store());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval`")), QStringLiteral("2"));
+}
