@@ -27,7 +27,7 @@ public:
     void Execute(bool lockAccount);
 
     TMeterEntryModel& Model() { return model_; }
-    QSize sizeHint() const override { return {860, 540}; }
+    QSize sizeHint() const override { return {960, 540}; }
 
     // ---- commands
     // Makes the typed code current (rows rebuilt); false, with the message at the field, for an unknown code.

@@ -200,7 +200,7 @@ TFormCountPrint::TFormCountPrint(TDMform& dm, QWidget* parent)
     root->addWidget(ListServices, 1);
     CheckOnlyWorking = new QCheckBox(QStringLiteral("Только актуальные ПУ"), this);
     root->addWidget(CheckOnlyWorking);
-    auto* period = new QGroupBox(CapDateRange, this);
+    auto* period = new QGroupBox(QStringLiteral("Период"), this);
     auto* periodLayout = new QHBoxLayout(period);
     EditFrom = new QDateEdit(period);
     EditTo = new QDateEdit(period);
@@ -208,7 +208,7 @@ TFormCountPrint::TFormCountPrint(TDMform& dm, QWidget* parent)
         e->setDisplayFormat(QStringLiteral("MM.yyyy"));
         e->setCalendarPopup(false);
     }
-    periodLayout->addWidget(new QLabel(CapFrom.isEmpty() ? QStringLiteral("с") : CapFrom, period));
+    periodLayout->addWidget(new QLabel(QStringLiteral("с"), period));
     periodLayout->addWidget(EditFrom);
     periodLayout->addWidget(new QLabel(QStringLiteral("по"), period));
     periodLayout->addWidget(EditTo);

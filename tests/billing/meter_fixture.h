@@ -112,6 +112,7 @@ protected:
         return e;
     }
 
+public:
     static void Settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -123,6 +124,7 @@ protected:
         w->grab().save(path);
         return path;
     }
+protected:
     // The open work window of that class, the last one opened.
     template <class W>
     W* OpenWindow() const {

@@ -1,0 +1,120 @@
+// The meter windows on the demo information base, as a user meets them: the meter list of an account with a year of
+// readings, the quick entry of its month, the parameters of one of its meters, the report of its readings, and the
+// meter list of a house. Pictures of each are saved under the temporary folder.
+#include "billing/meter_list.h"
+#include "billing/meter_params.h"
+#include "billing/meter_readings.h"
+#include "billing/meter_report.h"
+#include "meter_fixture.h"
+#include "platform/sql.h"
+#include "reports/print_form.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTextEdit>
+
+namespace {
+
+class MeterDemoTest : public ::testing::Test {
+protected:
+    MeterDemoTest() : db(testing_support::ScratchDatabase::Empty), dm(form) {
+        QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no demo script");
+        sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
+        db.Conn().Commit();
+        SetShell(&form);
+        form.ScreenWidth = [] { return 1920; };
+        const auto p = db.Params();
+        if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
+            throw std::runtime_error("cannot connect to the demo database");
+        form.AttachDataModule(&dm);
+        dm.AuthorId = 1;
+        dm.AuthorIdText = QStringLiteral("1");
+        form.LanguageCode = QStringLiteral("rus");
+        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });
+        form.resize(1280, 860);
+        LoadCaptions();
+        dm.DefTarifs(form.WorkDate);
+        RegisterMeterWindows(dm);
+    }
+    ~MeterDemoTest() override {
+        form.ActionCloseAllExecute();
+        MeterTest::Settle();
+        tdt::SetClock({});
+        SetShell(nullptr);
+    }
+    QString Value(const QString& select) {
+        auto ds = db.Conn().Open(select);
+        return ds->IsEmpty() ? QString() : ds->AsString(0);
+    }
+    template <class W>
+    W* Last() {
+        W* found = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* x = qobject_cast<W*>(w)) found = x;
+        return found;
+    }
+
+    testing_support::ScratchDatabase db;
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    TDMform dm;
+};
+
+}  // namespace
+
+TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
+    // The account with the most meters.
+    const QString account = Value(QStringLiteral(
+        "select `idowner` from `counters` group by `idowner` order by count(*) desc, `idowner` limit 1"));
+    ASSERT_FALSE(account.isEmpty());
+    form.CurrentAccountId = account.toLongLong();
+    form.CurrentAccountCode = Value(QStringLiteral("select `code` from `accounts` where `id`=%1").arg(account));
+    form.CurrentAccountHolder = Value(QStringLiteral("select concat(`last_name`,' ',`first_name`,' ',`middle_name`) "
+                                                     "from `accounts` where `id`=%1")
+                                          .arg(account));
+    form.CurrentHouseId = Value(QStringLiteral("select `addres` from `accounts` where `id`=%1").arg(account)).toInt();
+
+    TExecute rights;
+    rights.Access.Read = rights.Access.Write = rights.Access.Insert = rights.Access.Edit = rights.Access.Delete = true;
+    ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"), {{QStringLiteral("Execute"), QVariant::fromValue(rights)}}));
+    TFormCount* list = Last<TFormCount>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->MeterGrid->model()->rowCount(), 1);
+    EXPECT_GE(list->ReadingGrid->model()->rowCount(), 6);
+    MeterTest::Grab(list, QStringLiteral("meter_demo_list.png"));
+    MeterTest::Grab(&form, QStringLiteral("meter_demo_main.png"));
+
+    ASSERT_TRUE(Windows().Open(QStringLiteral("entercount")));
+    TFormEnterCount* entry = Last<TFormEnterCount>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Model().AccountCode(), form.CurrentAccountCode);
+    EXPECT_FALSE(entry->Model().Rows.empty());
+    MeterTest::Grab(entry, QStringLiteral("meter_demo_entry.png"));
+
+    list->EditMeter();
+    TFormCountParm* params = Last<TFormCountParm>();
+    ASSERT_NE(params, nullptr);
+    EXPECT_FALSE(params->EditSn->text().isEmpty());
+    MeterTest::Grab(params, QStringLiteral("meter_demo_params.png"));
+
+    list->OpenReport();
+    TFormCountPrint* report = Last<TFormCountPrint>();
+    ASSERT_NE(report, nullptr);
+    TPrintForm* doc = report->Run();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->rve->toPlainText().contains(QStringLiteral("Информация по ИПУ")));
+    MeterTest::Grab(doc, QStringLiteral("meter_demo_report.png"));
+
+    ASSERT_TRUE(Windows().Open(QStringLiteral("listcounthouse"), {{QStringLiteral("Execute"), QVariant::fromValue(rights)}}));
+    TFormCount* house = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* x = qobject_cast<TFormCount*>(w); x && !x->Model().Tables().Flat()) house = x;
+    ASSERT_NE(house, nullptr);
+    EXPECT_FALSE(house->Model().Tables().Flat());
+    EXPECT_EQ(house->Model().OwnerId(), form.CurrentHouseId);
+    MeterTest::Grab(house, QStringLiteral("meter_demo_house.png"));
+    EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? std::string() : rec.boxes.front().text.toStdString());
+}
