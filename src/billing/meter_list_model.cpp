@@ -254,6 +254,24 @@ void TMeterListModel::ReportWriteError(const QString& key, const QString& table,
     else ShowError(nullptr, text);
 }
 
+bool TMeterListModel::WriteAll(const QStringList& statements, const QString& errorKey, const QString& table) const {
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    try {
+        c->SetAutoCommit(false);
+        for (const QString& s : statements) c->Execute(s);
+        c->Commit();
+        return true;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        ReportWriteError(errorKey, table, e.Message(), true);
+        return false;
+    }
+}
+
 void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const {
     auto ds = c.Open(QStringLiteral("select `id`, `value`, `volume` from `%1` where `idowner`=%2 "
                                     "order by `date_month`, `date_in`, `id`")
@@ -352,20 +370,8 @@ bool TMeterListModel::DeleteMeter() {
                                .arg(ServiceName())))
         return false;
     const int row = meterRow_;
-    sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
-    try {
-        c->SetAutoCommit(false);
-        c->Execute(DeleteRowSql(tables_.Meters, id));
-        c->Commit();
-    } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-        ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Meters, e.Message(), true);
+    if (!WriteAll({DeleteRowSql(tables_.Meters, id)}, QStringLiteral("ErrDeleteTableRecord"), tables_.Meters))
         return false;
-    }
     LoadMeters();
     if (MeterCount() > 0) {
         meterRow_ = -1;
@@ -387,20 +393,9 @@ bool TMeterListModel::DeleteReading(bool archiveChecked) {
                                .arg(ServiceName(), DateToStr(ReadingDate()))))
         return false;
     const int row = readingRow_;
-    sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
-    try {
-        c->SetAutoCommit(false);
-        c->Execute(DeleteRowSql(tables_.Readings, ReadingId()));
-        c->Commit();
-    } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-        ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Readings, e.Message(), true);
+    if (!WriteAll({DeleteRowSql(tables_.Readings, ReadingId())}, QStringLiteral("ErrDeleteTableRecord"),
+                  tables_.Readings))
         return false;
-    }
     LoadReadings();
     if (ReadingCount() > 0) readingRow_ = std::max(0, std::min(row - 1, ReadingCount() - 1));
     return true;
@@ -421,21 +416,9 @@ bool TMeterListModel::MoveMeter(int step) {
                                .arg(otherNumber)
                                .arg(ServiceName())))
         return false;
-    sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
-    try {
-        c->SetAutoCommit(false);
-        c->Execute(MeterNumberSql(tables_.Meters, id, otherNumber));
-        c->Execute(MeterNumberSql(tables_.Meters, otherId, number));
-        c->Commit();
-    } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-        ReportWriteError(QStringLiteral("ErrCorTableEntries"), tables_.Meters, e.Message(), true);
+    if (!WriteAll({MeterNumberSql(tables_.Meters, id, otherNumber), MeterNumberSql(tables_.Meters, otherId, number)},
+                  QStringLiteral("ErrCorTableEntries"), tables_.Meters))
         return false;
-    }
     LoadMeters();
     SelectMeterById(id);
     return true;

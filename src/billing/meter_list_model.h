@@ -134,6 +134,8 @@ public:
     bool MoveMeter(int step);
 
 private:
+    // Runs the statements in one transaction; on failure rolls back and says so in a plain message.
+    bool WriteAll(const QStringList& statements, const QString& errorKey, const QString& table) const;
     void ReportWriteError(const QString& key, const QString& table, const QString& message, bool plain) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
     // only changed volumes are written. Runs inside the caller's transaction.

@@ -49,13 +49,6 @@ protected:
         auto ds = db.Conn().Open(select);
         return ds->IsEmpty() ? QString() : ds->AsString(0);
     }
-    template <class W>
-    W* Last() {
-        W* found = nullptr;
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* x = qobject_cast<W*>(w)) found = x;
-        return found;
-    }
 
     testing_support::ScratchDatabase db;
     ScopedMessageRecorder rec;
@@ -80,7 +73,7 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     TExecute rights;
     rights.Access.Read = rights.Access.Write = rights.Access.Insert = rights.Access.Edit = rights.Access.Delete = true;
     ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"), {{QStringLiteral("Execute"), QVariant::fromValue(rights)}}));
-    TFormCount* list = Last<TFormCount>();
+    TFormCount* list = LastWindowOf<TFormCount>();
     ASSERT_NE(list, nullptr);
     EXPECT_GE(list->MeterGrid->model()->rowCount(), 1);
     EXPECT_GE(list->ReadingGrid->model()->rowCount(), 6);
@@ -88,20 +81,20 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     MeterTest::Grab(&form, QStringLiteral("meter_demo_main.png"));
 
     ASSERT_TRUE(Windows().Open(QStringLiteral("entercount")));
-    TFormEnterCount* entry = Last<TFormEnterCount>();
+    TFormEnterCount* entry = LastWindowOf<TFormEnterCount>();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Model().AccountCode(), form.CurrentAccountCode);
     EXPECT_FALSE(entry->Model().Rows.empty());
     MeterTest::Grab(entry, QStringLiteral("meter_demo_entry.png"));
 
     list->EditMeter();
-    TFormCountParm* params = Last<TFormCountParm>();
+    TFormCountParm* params = LastWindowOf<TFormCountParm>();
     ASSERT_NE(params, nullptr);
     EXPECT_FALSE(params->EditSn->text().isEmpty());
     MeterTest::Grab(params, QStringLiteral("meter_demo_params.png"));
 
     list->OpenReport();
-    TFormCountPrint* report = Last<TFormCountPrint>();
+    TFormCountPrint* report = LastWindowOf<TFormCountPrint>();
     ASSERT_NE(report, nullptr);
     TPrintForm* doc = report->Run();
     ASSERT_NE(doc, nullptr);

@@ -21,6 +21,15 @@
 #include <QDir>
 #include <QWidget>
 
+// An open window of that class (the one found last).
+template <class W>
+W* LastWindowOf() {
+    W* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* x = qobject_cast<W*>(w)) found = x;
+    return found;
+}
+
 class MeterTest : public ::testing::Test {
 protected:
     MeterTest() : dm(form) {
@@ -125,13 +134,9 @@ public:
         return path;
     }
 protected:
-    // The open work window of that class, the last one opened.
     template <class W>
     W* OpenWindow() const {
-        W* found = nullptr;
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* x = qobject_cast<W*>(w)) found = x;
-        return found;
+        return LastWindowOf<W>();
     }
 
     testing_support::ScratchDatabase db;
