@@ -149,7 +149,7 @@ TEST_F(BulkServicesWindow, TheTariffsOfAServiceAreOfferedByTheirPriceIdEachOnce)
 TEST_F(BulkServicesWindow, AddingWithAnEmptyKeySelectionReachesEveryAccountInOneRun) {
     TFormTools* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), "Групповые операции с услугами");
+    EXPECT_EQ(w->windowTitle(), "Групповая обработка услуг");
     EXPECT_FALSE(w->ButtonOk->isEnabled()) << "no function chosen";
     EXPECT_FALSE(w->Group1->isEnabled());
     w->SetFunction(0);
