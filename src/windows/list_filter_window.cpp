@@ -1,0 +1,537 @@
+// The list filter window.
+#include "windows/list_filter_window.h"
+
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "shell/window_factory.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+enum ValuePage { PageText, PageCheck, PageDate, PageNumber, PageSpin, PageRef };
+
+// A small badge with the type letter of a field, in the colour of its kind.
+QIcon TypeIcon(const TStrucDb& field) {
+    static QHash<QString, QIcon> cache;
+    const bool ref = !field.Ref.isEmpty();
+    const QString key = field.Type + (ref ? QStringLiteral("+") : QString());
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return it.value();
+    QColor colour(0x70, 0x70, 0x70);
+    QString letter = field.Type.left(1);
+    if (field.Type == u"C") colour = QColor(0x1F, 0x6F, 0xB5);
+    else if (field.Type == u"N") colour = ref ? QColor(0x8A, 0x4F, 0xB0) : QColor(0x2E, 0x8B, 0x57);
+    else if (field.Type == u"D" || field.Type == u"DT") colour = QColor(0xC0, 0x6A, 0x10);
+    else if (field.Type == u"L") colour = QColor(0xB0, 0x30, 0x30);
+    if (ref) letter = QStringLiteral("R");
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    p.end();
+    return cache.insert(key, QIcon(pm)).value();
+}
+
+QToolButton* TextButton(QWidget* parent, const QString& name, const QString& text, QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(false);
+    return b;
+}
+
+bool IsDate(const QString& type) { return type == u"D" || type == u"DT"; }
+
+}  // namespace
+
+TFormAdminFilter::TFormAdminFilter(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminFilter"), QStringLiteral("mvqfilter.htm"), parent), dm_(dm) {
+    setWindowTitle(Lang(QStringLiteral("Filters")));
+
+    // ---- the field list
+    JvCheckBoxAllItems = new QCheckBox(Lang(QStringLiteral("AllItemsTable")), this);
+    JvCheckBoxAllItems->setObjectName(QStringLiteral("JvCheckBoxAllItems"));
+    SbSort = new QToolButton(this);
+    SbSort->setObjectName(QStringLiteral("SbSort"));
+    SbSort->setText(Lang(QStringLiteral("Sort")));
+    SbSort->setToolTip(Lang(QStringLiteral("Sort")));
+    SbSort->setCheckable(true);
+    SbSort->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    SbSort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ListBoxFields = new QListWidget(this);
+    ListBoxFields->setObjectName(QStringLiteral("ListBoxFields"));
+    ListBoxFields->setIconSize(QSize(16, 16));
+    ListBoxFields->setMinimumWidth(230);
+
+    auto* left = new QVBoxLayout;
+    auto* leftTop = new QHBoxLayout;
+    leftTop->addWidget(JvCheckBoxAllItems, 1);
+    leftTop->addWidget(SbSort);
+    left->addLayout(leftTop);
+    left->addWidget(ListBoxFields, 1);
+
+    // ---- the field's editor
+    GroupBoxField = new QGroupBox(this);
+    GroupBoxField->setObjectName(QStringLiteral("GroupBoxField"));
+    EditField = new QLineEdit(GroupBoxField);
+    EditField->setObjectName(QStringLiteral("EditField"));
+    EditField->setReadOnly(true);
+    EditField->setFocusPolicy(Qt::NoFocus);
+    ComboBoxOperator = new QComboBox(GroupBoxField);
+    ComboBoxOperator->setObjectName(QStringLiteral("ComboBoxOperator"));
+    ComboBoxOperator->addItems(FilterOperators());
+    ComboBoxOperator->setMinimumWidth(64);
+
+    PanelValue = new QStackedWidget(GroupBoxField);
+    PanelValue->setObjectName(QStringLiteral("PanelValue"));
+    EditValue = new QLineEdit(PanelValue);
+    EditValue->setObjectName(QStringLiteral("EditValue"));
+    CheckBoxValue = new QCheckBox(PanelValue);
+    CheckBoxValue->setObjectName(QStringLiteral("CheckBoxValue"));
+    DateEditValue = new QLineEdit(PanelValue);
+    DateEditValue->setObjectName(QStringLiteral("DateEditValue"));
+    DateEditValue->setInputMask(QStringLiteral("99.99.9999;_"));
+    DateEditValue->setMaximumWidth(110);
+    NumberEdit = new QDoubleSpinBox(PanelValue);
+    NumberEdit->setObjectName(QStringLiteral("NumberEdit"));
+    NumberEdit->setRange(-1e12, 1e12);
+    NumberEdit->setMaximumWidth(180);
+    SpinEdit = new QSpinBox(PanelValue);
+    SpinEdit->setObjectName(QStringLiteral("SpinEdit"));
+    SpinEdit->setMaximumWidth(180);
+    RefCombo = new QComboBox(PanelValue);
+    RefCombo->setObjectName(QStringLiteral("RefCombo"));
+    // Each page holds its editor at the top left, so a narrow editor does not stretch over the whole panel.
+    for (QWidget* editor : std::initializer_list<QWidget*>{EditValue, CheckBoxValue, DateEditValue, NumberEdit,
+                                                           SpinEdit, RefCombo}) {
+        auto* page = new QWidget(PanelValue);
+        auto* l = new QHBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        editor->setParent(page);
+        l->addWidget(editor, editor == EditValue || editor == RefCombo || editor == CheckBoxValue ? 1 : 0);
+        if (editor != EditValue && editor != RefCombo && editor != CheckBoxValue) l->addStretch(1);
+        PanelValue->addWidget(page);
+    }
+    PanelValue->setFixedHeight(EditValue->sizeHint().height() + 2);
+
+    ComboBoxMode = new QComboBox(GroupBoxField);
+    ComboBoxMode->setObjectName(QStringLiteral("ComboBoxMode"));
+    CheckBoxCase = new QCheckBox(Lang(QStringLiteral("CaseInsensitive")), GroupBoxField);
+    CheckBoxCase->setObjectName(QStringLiteral("CheckBoxCase"));
+    SbAdd = TextButton(GroupBoxField, QStringLiteral("SbAdd"), Lang(QStringLiteral("Add")), QStyle::SP_ArrowDown);
+
+    auto* g = new QGridLayout(GroupBoxField);
+    g->setColumnStretch(0, 1);
+    g->addWidget(EditField, 0, 0);
+    g->addWidget(ComboBoxOperator, 0, 1);
+    g->addWidget(PanelValue, 1, 0, 1, 2);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(ComboBoxMode, 1);
+    modeRow->addWidget(CheckBoxCase);
+    g->addLayout(modeRow, 2, 0, 1, 2);
+    auto* addRow = new QHBoxLayout;
+    addRow->addStretch(1);
+    addRow->addWidget(SbAdd);
+    g->addLayout(addRow, 3, 0, 1, 2);
+
+    // ---- the conditions
+    auto* conditions = new QGroupBox(Lang(QStringLiteral("Filter")), this);
+    conditions->setObjectName(QStringLiteral("GroupBoxFilter"));
+    cbAndOr = new QComboBox(conditions);
+    cbAndOr->setObjectName(QStringLiteral("cbAndOr"));
+    cbAndOr->addItem(Lang(QStringLiteral("and")), QStringLiteral("and"));
+    cbAndOr->addItem(Lang(QStringLiteral("or")), QStringLiteral("or"));
+    SbDel = TextButton(conditions, QStringLiteral("SbDel"), Lang(QStringLiteral("Delete")), QStyle::SP_DialogDiscardButton);
+    SbClear = TextButton(conditions, QStringLiteral("SbClear"), Lang(QStringLiteral("Clear")), QStyle::SP_TrashIcon);
+    ListBoxFilter = new QListWidget(conditions);
+    ListBoxFilter->setObjectName(QStringLiteral("ListBoxFilter"));
+    auto* c = new QVBoxLayout(conditions);
+    auto* cTop = new QHBoxLayout;
+    cTop->addWidget(cbAndOr);
+    cTop->addStretch(1);
+    cTop->addWidget(SbDel);
+    cTop->addWidget(SbClear);
+    c->addLayout(cTop);
+    c->addWidget(ListBoxFilter, 1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(GroupBoxField);
+    right->addWidget(conditions, 1);
+
+    // ---- buttons
+    BitBtnHelp = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), Lang(QStringLiteral("Help")), this);
+    BitBtnHelp->setObjectName(QStringLiteral("BitBtnHelp"));
+    BitBtnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Lang(QStringLiteral("Cancel")), this);
+    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtnHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtnOk);
+    buttons->addWidget(BitBtnCancel);
+    SetDefaultButton(BitBtnOk);
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(left, 2);
+    body->addLayout(right, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+
+    connect(JvCheckBoxAllItems, &QCheckBox::toggled, this, [this] { FillFieldList(); });
+    connect(SbSort, &QToolButton::toggled, this, [this] { FillFieldList(); });
+    connect(ListBoxFields, &QListWidget::currentRowChanged, this, &TFormAdminFilter::SelectField);
+    connect(ListBoxFields, &QListWidget::itemDoubleClicked, this, [this] { PanelValue->currentWidget()->setFocus(); });
+    connect(ComboBoxMode, &QComboBox::currentIndexChanged, this, &TFormAdminFilter::ModeChanged);
+    connect(EditValue, &QLineEdit::textChanged, this, &TFormAdminFilter::StoreValue);
+    connect(DateEditValue, &QLineEdit::textChanged, this, &TFormAdminFilter::StoreValue);
+    connect(NumberEdit, &QDoubleSpinBox::valueChanged, this, &TFormAdminFilter::StoreValue);
+    connect(SpinEdit, &QSpinBox::valueChanged, this, &TFormAdminFilter::StoreValue);
+    connect(RefCombo, &QComboBox::currentIndexChanged, this, &TFormAdminFilter::StoreValue);
+    connect(CheckBoxValue, &QCheckBox::clicked, this, [this](bool on) {
+        if (const TStrucDb* f = Current()) values_[f->Name] = on ? QStringLiteral("Yes") : QStringLiteral("No");
+    });
+    connect(SbAdd, &QToolButton::clicked, this, &TFormAdminFilter::AddClick);
+    connect(SbDel, &QToolButton::clicked, this, &TFormAdminFilter::DeleteClick);
+    connect(SbClear, &QToolButton::clicked, this, &TFormAdminFilter::ClearClick);
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(BitBtnCancel, &QPushButton::clicked, this, &TWorkWindow::CloseWindow);
+    connect(BitBtnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("mvqfilter.htm")); });
+    resize(760, 470);
+}
+
+QString TFormAdminFilter::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
+
+bool TFormAdminFilter::Execute(const TExecute& exec) {
+    exec_ = exec;
+    table_ = LowerText(exec.ObjectAlias);
+    dm_.Shell().HelpTopic = HelpTopic();
+    filters_.clear();
+    try {
+        dm_.RetTableInfo(table_, info_);
+        setWindowTitle(windowTitle() + QStringLiteral(" \"") + dm_.GetName(table_, QStringLiteral("name")) +
+                       QLatin1Char('"'));
+        const QString structure = info_.Alias.isEmpty() ? QString() : dm_.ReadStrucTable(info_.Alias);
+        if (structure.trimmed().isEmpty()) {
+            ShowLangError(nullptr, QStringLiteral("ErrorStruct"), QString());
+            return false;
+        }
+        TDMform::ReadStrucDbList(structure, 0, all_);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
+    CheckBoxCase->setChecked(true);
+    FillFieldList();
+    RefreshConditions();
+    ShowInMain();
+    ListBoxFields->setFocus();
+    return true;
+}
+
+void TFormAdminFilter::FillFieldList() {
+    const QString selected = Current() ? Current()->Name : QString();
+    shown_.clear();
+    const bool all = JvCheckBoxAllItems->isChecked();
+    static const QStringList standard{"idowner", "parent", "isfolder", "ismark", "name", "picture", "comment",
+                                      "date_ins", "date_upd", "author"};
+    for (const TStrucDb& f : all_) {
+        if (f.Name.isEmpty()) continue;
+        if (!all && standard.contains(LowerText(f.Name))) continue;
+        TStrucDb shown = f;
+        if (shown.Caption.isEmpty()) shown.Caption = shown.Name;
+        shown_ << shown;
+    }
+    if (SbSort->isChecked())
+        std::stable_sort(shown_.begin(), shown_.end(), [](const TStrucDb& a, const TStrucDb& b) {
+            return LowerText(a.Caption) < LowerText(b.Caption);
+        });
+    loading_ = true;
+    ListBoxFields->clear();
+    int select = 0;
+    for (qsizetype i = 0; i < shown_.size(); ++i) {
+        auto* item = new QListWidgetItem(TypeIcon(shown_[i]), shown_[i].Caption, ListBoxFields);
+        if (i % 2 == 1) item->setBackground(QColor(QStringLiteral("#E6E6FA")));
+        if (shown_[i].Name == selected) select = static_cast<int>(i);
+    }
+    loading_ = false;
+    if (!shown_.isEmpty()) {
+        ListBoxFields->setCurrentRow(select);
+        SelectField(select);
+    }
+}
+
+const TStrucDb* TFormAdminFilter::Current() const {
+    const int row = ListBoxFields->currentRow();
+    return row >= 0 && row < shown_.size() ? &shown_[row] : nullptr;
+}
+
+void TFormAdminFilter::SelectField(int row) {
+    if (loading_ || row < 0 || row >= shown_.size()) return;
+    ShowEditor();
+}
+
+void TFormAdminFilter::ShowEditor() {
+    const TStrucDb* f = Current();
+    if (!f) return;
+    loading_ = true;
+    GroupBoxField->setTitle(FilterFieldTitle(*f));
+    EditField->setText(f->Caption);
+    ComboBoxOperator->setCurrentIndex(0);
+    ComboBoxOperator->setVisible(f->Type != u"L");
+    const QSignalBlocker quiet(ComboBoxMode);  // filling the box chooses no mode
+    ComboBoxMode->clear();
+    const bool text = f->Type == u"C";
+    const bool date = IsDate(f->Type);
+    if (text) {
+        for (const char* key : {"Exact", "Left", "Right", "Substr"}) ComboBoxMode->addItem(Lang(QLatin1String(key)));
+    } else if (date) {
+        for (const char* key : {"Date", "Year", "Month", "Day"}) ComboBoxMode->addItem(Lang(QLatin1String(key)));
+    }
+    ComboBoxMode->setVisible(text || date);
+    CheckBoxCase->setVisible(text);
+    const int mode = modes_.value(f->Name, 0);
+    if (text || date) ComboBoxMode->setCurrentIndex(mode);
+    const QString value = values_.value(f->Name);
+    if (text) {
+        EditValue->setMaxLength(f->Len > 0 ? f->Len : 32767);
+        EditValue->setText(value);
+        PanelValue->setCurrentIndex(PageText);
+    } else if (f->Type == u"L") {
+        CheckBoxValue->setText(f->Caption);
+        CheckBoxValue->setChecked(value == u"Yes");
+        if (value.isEmpty()) values_[f->Name] = QStringLiteral("0");
+        PanelValue->setCurrentIndex(PageCheck);
+    } else if (f->Type == u"N" && !f->Ref.isEmpty()) {
+        LoadReference(*f);
+        const int at = RefCombo->findData(keys_.value(f->Name));
+        RefCombo->setCurrentIndex(at >= 0 ? at : (RefCombo->count() > 0 ? 0 : -1));
+        PanelValue->setCurrentIndex(PageRef);
+    } else if (f->Type == u"N" && f->Dec > 0) {
+        NumberEdit->setDecimals(f->Dec);
+        NumberEdit->setValue(value.toDouble());
+        PanelValue->setCurrentIndex(PageNumber);
+    } else if (f->Type == u"N") {
+        const double max = std::pow(10.0, f->Len > 0 ? f->Len : 9) - 1;
+        SpinEdit->setRange(0, max > INT_MAX ? INT_MAX : static_cast<int>(max));
+        SpinEdit->setValue(value.toInt());
+        PanelValue->setCurrentIndex(PageSpin);
+    } else if (date) {
+        ModeChanged(mode);
+    } else {
+        EditValue->setMaxLength(32767);
+        EditValue->setText(value);
+        PanelValue->setCurrentIndex(PageText);
+    }
+    loading_ = false;
+    if (f->Type != u"L" && !date) StoreValue();  // the value the editor shows is the working value
+}
+
+void TFormAdminFilter::ModeChanged(int index) {
+    const TStrucDb* f = Current();
+    if (!f || index < 0) return;
+    const bool wasLoading = loading_;
+    loading_ = true;
+    modes_[f->Name] = index;
+    if (IsDate(f->Type)) {
+        const QString value = values_.value(f->Name);
+        if (index == 0) {
+            const QDate d = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+            DateEditValue->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+            PanelValue->setCurrentIndex(PageDate);
+        } else {
+            SpinEdit->setRange(index == 1 ? 0 : 1, index == 1 ? 9999 : index == 2 ? 12 : 31);
+            SpinEdit->setValue(value.toInt());
+            PanelValue->setCurrentIndex(PageSpin);
+        }
+    }
+    loading_ = wasLoading;
+    if (!loading_ && IsDate(f->Type)) StoreValue();
+}
+
+void TFormAdminFilter::StoreValue() {
+    const TStrucDb* f = Current();
+    if (loading_ || !f) return;
+    QString value;
+    switch (PanelValue->currentIndex()) {
+    case PageText: value = EditValue->text(); break;
+    case PageDate: {
+        const QDate d = QDate::fromString(DateEditValue->text(), QStringLiteral("dd.MM.yyyy"));
+        value = d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        break;
+    }
+    case PageNumber: value = QString::number(NumberEdit->value(), 'f', NumberEdit->decimals()); break;
+    case PageSpin: value = QString::number(SpinEdit->value()); break;
+    case PageRef:
+        value = RefCombo->currentText();
+        keys_[f->Name] = RefCombo->currentData().toString();
+        break;
+    default: return;
+    }
+    values_[f->Name] = value;
+}
+
+void TFormAdminFilter::LoadReference(const TStrucDb& field) {
+    RefCombo->clear();
+    const QString ref = LowerText(field.Ref);
+    try {
+        std::unique_ptr<sql::Dataset> ds;
+        QStringList display{QStringLiteral("NAME")};
+        QString key = QStringLiteral("id");
+        if (dm_.IsEnum(ref)) {
+            key = QStringLiteral("code");
+            ds = dm_.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
+                               QStringLiteral("order by NAME")},
+                              {{QStringLiteral("alias"), ref}});
+        } else {
+            QString order = QStringLiteral("NAME");
+            if (ref == u"houses") {
+                display = {QStringLiteral("STREET"), QStringLiteral("HOME"), QStringLiteral("HOME_ALPHA")};
+                order = QStringLiteral("STREET,HOME,HOME_ALPHA");
+            } else if (ref == u"users") {
+                display = {QStringLiteral("USERNAME")};
+                order = QStringLiteral("USERNAME");
+            }
+            ds = dm_.OpenRead({QStringLiteral("select * from `%1`").arg(sql::EscapeName(ref)),
+                               QStringLiteral("order by ") + order});
+        }
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QStringList parts;
+            for (const QString& d : display)
+                if (ds->HasField(d)) parts << ds->AsString(d).trimmed();
+            parts.removeAll(QString());
+            RefCombo->addItem(parts.join(QLatin1Char(' ')), ds->AsString(key));
+        }
+    } catch (const sql::Error& e) {
+        ShowError(RefCombo, e.Message());
+    }
+}
+
+void TFormAdminFilter::AddClick() {
+    const TStrucDb* f = Current();
+    if (!f) return;
+    TFilterInput in;
+    in.Field = *f;
+    in.Connector = cbAndOr->currentData().toString();
+    in.Operator = ComboBoxOperator->currentText();
+    in.ModeIndex = modes_.value(f->Name, 0);
+    in.CaseInsensitive = CheckBoxCase->isChecked();
+    in.Value = values_.value(f->Name);
+    in.KeyValue = keys_.value(f->Name);
+    filters_ << MakeFilter(in);
+    RefreshConditions();
+}
+
+void TFormAdminFilter::DeleteClick() {
+    const int row = ListBoxFilter->currentRow();
+    if (row < 0 || row >= filters_.size()) return;
+    filters_.removeAt(row);
+    RefreshConditions();
+}
+
+void TFormAdminFilter::ClearClick() {
+    filters_.clear();
+    RefreshConditions();
+}
+
+void TFormAdminFilter::RefreshConditions() {
+    ListBoxFilter->clear();
+    ListBoxFilter->addItems(FilterLines(filters_, [this](const QString& key) { return Lang(key); }));
+    ListBoxFilter->setCurrentRow(ListBoxFilter->count() - 1);
+    const bool any = !filters_.isEmpty();
+    SbDel->setEnabled(any);
+    SbClear->setEnabled(any);
+    cbAndOr->setEnabled(any);
+}
+
+TFormAdminFilter::OkOutcome TFormAdminFilter::OkClick() {
+    if (filters_.isEmpty()) AddClick();
+    if (filters_.isEmpty()) return OkOutcome::NoConditions;
+    const QString where = Where();
+    qint64 count = 0;
+    try {
+        sql::Connection* c = dm_.ConnectionOk();
+        if (!c) return OkOutcome::WhereError;
+        count = c->Open(FilterCountText(table_, where))->AsInteger(QStringLiteral("CountResult"));
+    } catch (const sql::Error& e) {
+        ShowMessage(Lang(QStringLiteral("ErrorWhere")) + QLatin1Char(' ') + e.Message());
+        return OkOutcome::WhereError;
+    }
+    if (count == 0) {
+        ShowMessage(Lang(QStringLiteral("NoRecordsQuery!!!")));
+        return OkOutcome::NoRows;
+    }
+    Windows().Open(QStringLiteral("list"),
+                   {{QStringLiteral("Execute"), QVariant::fromValue(exec_)}, {QStringLiteral("Where"), where}});
+    return OkOutcome::Opened;
+}
+
+bool TFormAdminFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && watched == ListBoxFields) {
+            if (QWidget* page = PanelValue->currentWidget()) {
+                for (QWidget* w : page->findChildren<QWidget*>())
+                    if (w->isVisibleTo(page) && w->focusPolicy() != Qt::NoFocus && w->parentWidget() == page) {
+                        w->setFocus();
+                        break;
+                    }
+            }
+            return true;
+        }
+        if (enter && (watched == EditValue || watched == DateEditValue || watched == NumberEdit ||
+                      watched == SpinEdit || watched == CheckBoxValue || watched == RefCombo)) {
+            AddClick();
+            return true;
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
+
+void RegisterListFilterWindow(TDMform& dm) {
+    Windows().Register(QStringLiteral("listfilter"), [&dm](const QVariantMap& args) {
+        auto* w = new TFormAdminFilter(dm);
+        if (!w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>())) {
+            w->deleteLater();
+            return false;
+        }
+        return true;
+    });
+}
