@@ -1,0 +1,96 @@
+// The enumeration window (TFormSprOne): the values of one enumeration in a grid, edited in place in a panel above
+// the grid (New, Copy, Edit), deleted with a journal row, sorted by code or name, searched, and picked back into
+// the window that opened it as a picker. Its decisions live in TEnumData (enum_data.h).
+//
+// A picked value goes back into the caller's edit: the edit's text becomes the value's name and its button's hint
+// (the tool tip of the edit's first action, and the edit's property "ButtonHint") the value's code, which the
+// record editor reads.
+//
+// Windows it opens through the window factory: "reestr" with the arg "Enum" (the enumeration's alias).
+#pragma once
+
+#include "shell/work_window.h"
+#include "windows/enum_data.h"
+
+#include <QPointer>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+class TFormSprOne : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormSprOne(TDMform& dm, QWidget* parent = nullptr);
+
+    // Opens the enumeration; as a picker with the caller's name and edit, positioned on the locate code. The
+    // window stays empty (after the "NotFound" box) when the alias names no enumeration.
+    void Execute(const QString& enumAlias, const TAccess& access, const QString& locateCode = {},
+                 const QString& callerName = {}, QLineEdit* callerEdit = nullptr);
+
+    TEnumData& Data() { return data_; }
+    void OnActivate() override;
+
+    // ---- commands
+    // Opens the edit panel: "n" new, "c" copy, "k" edit.
+    void EditClick(const QString& mode);
+    // The panel's OK; true when the value was saved and the panel closed.
+    bool OkClick();
+    void CancelClick();
+    void DeleteClick();
+    void SelectClick();
+    void FindText();
+    void SetButtonStates();
+    bool PanelOpen() const;
+    // Opened as a picker: the Select button is shown.
+    bool Picking() const { return !data_.CallerName.isEmpty(); }
+    QString EditMode() const { return mode_; }
+
+    // ---- controls
+    QToolBar* PanelEnum;
+    QToolButton* SbNew;
+    QToolButton* SbCopy;
+    QToolButton* SbEdit;
+    QToolButton* SbDelete;
+    QToolButton* SbReestr;
+    QToolButton* SbSelect;
+    QLineEdit* EditFind;
+    QGroupBox* RzGroupBoxEdit;
+    QLineEdit* EditCode;
+    QLineEdit* EditName;
+    QLineEdit* EditNameShort;
+    QLineEdit* EditComment;
+    QPushButton* RzButtonOk;
+    QPushButton* BitBtnEsc;
+    QTableView* RxDBGrid1;
+    QLabel* RzFieldStatus1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillPanel();
+    void AfterRowsChanged();
+    void SyncGrid();
+    bool HandleKey(QWidget* target, QKeyEvent* event);
+    QString Lang(const QString& key) const;
+
+    TDMform& dm_;
+    TEnumData data_;
+    QPointer<QLineEdit> callerEdit_;
+    QString mode_;
+    qint64 editId_ = 0;
+    bool opened_ = false;
+    bool syncing_ = false;
+    QString searchBuffer_;
+    qint64 searchStart_ = 0;
+};
+
+// Registers "enumeration" (args "Table" (the alias), "Execute" (TExecute, its rights), and for pickers
+// "LocateCode", "CallerName", "CallerEdit" (a QLineEdit as QObject*)).
+void RegisterEnumerationWindow(TDMform& dm);

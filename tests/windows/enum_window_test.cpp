@@ -1,0 +1,308 @@
+// The enumeration window: the INSERT and UPDATE of a value as golden texts, the next code of a numeric
+// enumeration, and on a scratch base the values in order, New/Copy/Edit in the edit panel, a failed save keeping
+// the input, the delete with its journal row in one transaction, sorting and the picker handing back code and name.
+#include "windows/enum_data.h"
+#include "windows/enum_window.h"
+
+#include "database/dm_fixture.h"
+#include "shell/window_factory.h"
+#include "shell/work_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+
+TEST(EnumStatements, InsertAndUpdateOfAValue) {
+    EXPECT_EQ(EnumInsertLines("2024-03-05 10:11:12", 7).join('\n'),
+              "INSERT into `listings` (\n"
+              "`alias`, `code`, `name`, `name_short`, `comment`, \n"
+              "`date_ins`, `author`) \n"
+              " VALUES (\n"
+              ":alias\n"
+              ",:code,:name,:nameshort,:comment\n"
+              ",'2024-03-05 10:11:12'\n"
+              ",7\n"
+              " )");
+    EXPECT_EQ(EnumUpdateLines("2024-03-05 10:11:12", 7, 42).join('\n'),
+              "UPDATE `listings` SET \n"
+              "`alias`=:alias\n"
+              ",`code`=:code\n"
+              ",`name`=:name\n"
+              ",`name_short`=:nameshort\n"
+              ",`comment`=:comment\n"
+              ",`date_upd`='2024-03-05 10:11:12'\n"
+              ",`author`=7\n"
+              "WHERE `Id`=42");
+}
+
+TEST(EnumStatements, NextCodeIsTheHighestNumberPlusOne) {
+    struct Case {
+        QStringList codes;
+        qint64 next;
+    };
+    const Case cases[] = {{{}, 1}, {{"1", "2", "3"}, 4}, {{"10", "9"}, 11}, {{"9", "10"}, 11},
+                          {{"A", " 7 ", "x2"}, 8}, {{"-5"}, -4}, {{"A"}, 1}};
+    for (const Case& c : cases) EXPECT_EQ(NextEnumCode(c.codes), c.next) << c.codes.join(',').toStdString();
+}
+
+namespace {
+
+// A window that opened the enumeration as a picker.
+class CallerWindow : public TWorkWindow {
+public:
+    CallerWindow() : TWorkWindow("FormEditN", "mvqedit.htm") {}
+};
+
+class EnumTest : public DmTest {
+protected:
+    EnumTest() {
+        shell.UserId = 1;
+        dm.AuthorId = 1;
+        Sql({"insert into `files` (`type`, `alias`, `name`, `type_key`, `len_key`) values "
+             "('list', 'prper', 'Причины Перерасчетов', 'n', 3), ('list', 'o''neil', 'Кавычки', 'n', 0), "
+             "('List', 'kinds', 'Виды', 'c', 0)",
+             "insert into `listings` (`id`, `alias`, `code`, `name`, `name_short`, `comment`) values "
+             "(1, 'prper', 1, 'Временное отсутствие', 'Отсутствие', ''), "
+             "(2, 'prper', 2, 'Некачественная услуга', 'Качество', 'по акту'), "
+             "(3, 'prper', 9, 'Ремонт', '', ''), (4, 'prper', 10, 'Авария', '', ''), "
+             "(5, 'other', 50, 'Чужое', '', '')"});
+    }
+    ~EnumTest() override {
+        for (auto& w : windows)
+            if (w) delete w.data();
+    }
+
+    static TAccess All() {
+        TAccess a;
+        a.Read = a.Show = a.Write = a.Insert = a.Edit = a.Delete = true;
+        return a;
+    }
+
+    TFormSprOne* Window(const QString& alias, const TAccess& access = All(), const QString& locate = QString(),
+                        const QString& caller = QString(), QLineEdit* edit = nullptr) {
+        auto* w = new TFormSprOne(dm);
+        windows.push_back(w);
+        w->Execute(alias, access, locate, caller, edit);
+        return w;
+    }
+
+    static QStringList Codes(TEnumData& d) {
+        QStringList out;
+        const int rows = d.RowCount();
+        for (int r = 0; r < rows; ++r) out << d.Model().CellText(r, 0);
+        return out;
+    }
+
+    int JournalRows(const QString& table) {
+        return static_cast<int>(
+            db.Conn().Open(QString("select count(*) from `jurop` where `table`='%1'").arg(table))->AsInteger(0));
+    }
+    QString Value(qint64 id, const QString& field) {
+        auto ds = db.Conn().Open(QString("select `%1` from `listings` where `id`=%2").arg(field).arg(id));
+        return ds->IsEmpty() ? QString("<none>") : ds->AsString(0);
+    }
+
+    std::vector<QPointer<TFormSprOne>> windows;
+};
+
+}  // namespace
+
+TEST_F(EnumTest, OpeningListsTheValuesInCodeOrderAndProposesTheNextCode) {
+    TFormSprOne* w = Window("prper");
+    TEnumData& d = w->Data();
+    EXPECT_EQ(w->windowTitle(), "причины перерасчетов");
+    EXPECT_EQ(Codes(d), QStringList({"1", "2", "9", "10"}));
+    EXPECT_EQ(d.NextCode, 11);
+    EXPECT_EQ(d.CurrentRow(), 0);
+    EXPECT_EQ(w->RzFieldStatus1->text(), "NumberRecords: 4");
+    EXPECT_EQ(d.Model().headerData(2, Qt::Horizontal).toString(), "NameShort");
+    EXPECT_EQ(d.Model().data(d.Model().index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(w->EditCode->maxLength(), 3);
+    EXPECT_FALSE(w->Picking());
+
+    // An older base keeps codes as texts: the last code in text order is "9", the highest is still 10.
+    Sql({"alter table `listings` modify `code` char(10) not null default ''"});
+    TFormSprOne* text = Window("prper");
+    EXPECT_EQ(Codes(text->Data()), QStringList({"1", "10", "2", "9"}));
+    EXPECT_EQ(text->Data().NextCode, 11);
+    // Sorted by name the proposal stays the same.
+    ASSERT_TRUE(text->Data().SortBy("name"));
+    EXPECT_EQ(text->Data().Model().CellText(0, 1), "Авария");
+    text->Data().ComputeNextCode();
+    EXPECT_EQ(text->Data().NextCode, 11);
+
+    // An empty enumeration proposes 1; an enumeration of text codes proposes nothing.
+    EXPECT_EQ(Window("o'neil")->Data().NextCode, 1);
+    TFormSprOne* kinds = Window("kinds");
+    EXPECT_EQ(kinds->Data().NextCode, 0);
+    kinds->EditClick("n");
+    EXPECT_TRUE(kinds->EditCode->text().isEmpty());
+
+    // An alias that names no enumeration.
+    rec.Clear();
+    TFormSprOne* none = Window("streets");
+    EXPECT_EQ(rec.Texts(), QStringList({"NotFound \"streets\"!!!"}));
+    EXPECT_EQ(none->Data().RowCount(), 0);
+    EXPECT_FALSE(none->SbNew->isEnabled());
+}
+
+TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
+    TFormSprOne* w = Window("prper");
+    // New: the next code and empty texts; the focus on the name.
+    w->EditClick("n");
+    EXPECT_TRUE(w->PanelOpen());
+    EXPECT_EQ(w->RzGroupBoxEdit->title(), "New");
+    EXPECT_EQ(w->EditCode->text(), "11");
+    EXPECT_TRUE(w->EditName->text().isEmpty());
+    w->EditName->setText("Перерасчет \"по\" заявлению \\ жильца");
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_FALSE(w->PanelOpen());
+    const qint64 added = w->Data().CurrentId();
+    EXPECT_EQ(Value(added, "name"), "Перерасчет \"по\" заявлению \\ жильца");
+    EXPECT_EQ(Value(added, "alias"), "prper");
+    EXPECT_EQ(Value(added, "author"), "1");
+    EXPECT_EQ(w->Data().NextCode, 12);
+    EXPECT_TRUE(dm.Changed);
+
+    // Copy: the next code with the row's texts, saved as a new row.
+    ASSERT_TRUE(w->Data().LocateId(2));
+    w->EditClick("c");
+    EXPECT_EQ(w->EditMode(), "n");
+    EXPECT_EQ(w->RzGroupBoxEdit->title(), "Copy");
+    EXPECT_EQ(w->EditCode->text(), "12");
+    EXPECT_EQ(w->EditName->text(), "Некачественная услуга");
+    EXPECT_EQ(w->EditComment->text(), "по акту");
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_EQ(w->Data().RowCount(), 6);
+    EXPECT_EQ(Value(2, "code"), "2");  // the source stays as it was
+
+    // Edit: the row's code; moving to another row while the panel is open reloads it for that row.
+    ASSERT_TRUE(w->Data().LocateId(3));
+    w->EditClick("k");
+    EXPECT_EQ(w->EditCode->text(), "9");
+    w->RxDBGrid1->setCurrentIndex(w->Data().Model().index(0, 1));
+    EXPECT_EQ(w->EditName->text(), "Временное отсутствие");
+    w->EditNameShort->setText("Нет дома");
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_EQ(Value(1, "name_short"), "Нет дома");
+    EXPECT_EQ(w->Data().CurrentId(), 1);
+    EXPECT_EQ(JournalRows("listings.prper"), 0);
+
+    // A code taken by another value: the server refuses, the panel keeps what was typed.
+    rec.Clear();
+    w->EditClick("n");
+    w->EditCode->setText("9");
+    w->EditName->setText("Дубль");
+    EXPECT_FALSE(w->OkClick());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.startsWith("ErrAddTableEntries \"Listings\"+. Error ")) << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(w->PanelOpen());
+    EXPECT_EQ(w->EditName->text(), "Дубль");
+    EXPECT_EQ(w->Data().RowCount(), 6);
+    w->CancelClick();
+    EXPECT_FALSE(w->PanelOpen());
+
+    // The alias is bound: an alias with an apostrophe saves its values.
+    TFormSprOne* quoted = Window("o'neil");
+    quoted->EditClick("n");
+    quoted->EditName->setText("Первое");
+    ASSERT_TRUE(quoted->OkClick());
+    EXPECT_EQ(Value(quoted->Data().CurrentId(), "alias"), "o'neil");
+    EXPECT_EQ(quoted->Data().RowCount(), 1);
+}
+
+TEST_F(EnumTest, DeleteWritesItsJournalRowInTheSameTransaction) {
+    TFormSprOne* w = Window("prper");
+    ASSERT_TRUE(w->Data().LocateId(3));
+    rec.answers = {mrYes};
+    w->DeleteClick();
+    EXPECT_EQ(rec.Texts(), QStringList({"Document \"Ремонт\" WillBeRemoved!!!"}));
+    EXPECT_EQ(Value(3, "name"), "<none>");
+    auto j = db.Conn().Open("select `func`, `table`, `idowner`, `info` from `jurop`");
+    ASSERT_EQ(j->RecordCount(), 1);
+    EXPECT_EQ(j->AsInteger(0), 6);
+    EXPECT_EQ(j->AsString(1), "listings.prper");
+    EXPECT_EQ(j->AsInteger(2), 3);
+    EXPECT_EQ(j->AsString(3), "Code=9, Name=Ремонт");
+    EXPECT_EQ(w->Data().CurrentId(), 2);  // the value before it
+    EXPECT_EQ(w->RzFieldStatus1->text(), "NumberRecords: 3");
+
+    // No: nothing happens.
+    rec.Clear();
+    rec.answers = {mrNo};
+    w->DeleteClick();
+    EXPECT_EQ(Value(2, "code"), "2");
+
+    // A journal that cannot be written takes the delete back with it.
+    Sql({"create trigger `no_journal` before insert on `jurop` for each row "
+         "signal sqlstate '45000' set message_text='the journal is full'"});
+    rec.Clear();
+    rec.answers = {mrYes};
+    w->DeleteClick();
+    EXPECT_EQ(Value(2, "code"), "2");
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_TRUE(rec.boxes[1].text.startsWith("ErrDeleteTableEntries \"Listings\"+. Error "));
+    EXPECT_TRUE(rec.boxes[1].text.contains("the journal is full"));
+    EXPECT_EQ(JournalRows("listings.prper"), 1);
+
+    // Without the Delete right the button stays off.
+    TAccess noDelete = All();
+    noDelete.Delete = false;
+    EXPECT_FALSE(Window("prper", noDelete)->SbDelete->isEnabled());
+}
+
+TEST_F(EnumTest, APickerStandsOnTheCodeAndHandsBackCodeAndName) {
+    CallerWindow caller;
+    QLineEdit edit(&caller);
+    edit.addAction(new QAction(&edit), QLineEdit::TrailingPosition);
+    TFormSprOne* w = Window("prper", All(), "1", "formeditn", &edit);
+    EXPECT_TRUE(w->Picking());
+    ASSERT_EQ(w->Data().CurrentValue("code"), "1");
+    EXPECT_EQ(w->Data().CurrentId(), 1);
+    TFormSprOne* later = Window("prper", All(), "10", "formeditn", &edit);
+    EXPECT_EQ(later->Data().CurrentValue("name"), "Авария");
+
+    // Enter in the grid selects.
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->RxDBGrid1->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->RxDBGrid1, &enter);
+    EXPECT_EQ(edit.text(), "Временное отсутствие");
+    EXPECT_EQ(edit.actions().first()->toolTip(), "1");
+    EXPECT_EQ(edit.property("ButtonHint").toString(), "1");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(windows[0].isNull());  // the picker closed
+}
+
+TEST_F(EnumTest, TypingInTheGridFindsInTheSortColumn) {
+    TFormSprOne* w = Window("prper");
+    ASSERT_TRUE(w->Data().SortBy("name"));
+    EXPECT_EQ(w->Data().SortField, "name");
+    EXPECT_EQ(w->RxDBGrid1->horizontalHeader()->sortIndicatorSection(), 1);
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->RxDBGrid1->setFocus();
+    for (const QString& ch : {QString("р"), QString("е")}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
+        QApplication::sendEvent(w->RxDBGrid1, &key);
+    }
+    EXPECT_EQ(w->Data().CurrentValue("name"), "Ремонт");
+    // The sort field again: descending, the cursor stays on its value.
+    ASSERT_TRUE(w->Data().SortBy("name"));
+    EXPECT_TRUE(w->Data().Descending);
+    EXPECT_EQ(w->Data().CurrentValue("name"), "Ремонт");
+    EXPECT_EQ(w->Data().Model().CellText(0, 1), "Ремонт");
+    w->EditFind->setText("ав");
+    w->FindText();
+    EXPECT_EQ(w->Data().CurrentValue("name"), "Авария");
+}
