@@ -36,7 +36,11 @@
 #include "shell/window_factory.h"
 #include "shell/window_services.h"
 #include "windows/calc_window.h"
+#include "windows/enum_window.h"
+#include "windows/folder_dialogs.h"
+#include "windows/list_filter_window.h"
 #include "windows/list_window.h"
+#include "windows/report_filter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -140,6 +144,10 @@ int main(int argc, char** argv) {
     RegisterReportWindows(Windows());
     RegisterStreetWindows(dm);
     RegisterListWindows(dm);
+    RegisterListFilterWindow(dm);
+    RegisterEnumerationWindow(dm);
+    RegisterFolderWindows(dm);
+    RegisterReportFilterWindow(dm);
     RegisterSettingsWindows(form, dm);
     RegisterShellWindows(form, dm);
     RegisterBarCodeWindow(dm, Windows());

@@ -1,0 +1,220 @@
+// The folder dialogs' statements and writes.
+#include "windows/folder_data.h"
+
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+
+#include <QSet>
+
+namespace {
+
+QString Ident(const QString& name) { return QLatin1Char('`') + sql::EscapeName(name) + QLatin1Char('`'); }
+
+}  // namespace
+
+QString FolderNameField(const QString& table) {
+    return LowerText(table) == u"users" ? QStringLiteral("username") : QStringLiteral("name");
+}
+
+QStringList FolderUpdateLines(const QString& table, bool hasCode, const QString& now, int userId, qint64 recordId) {
+    QStringList lines{QStringLiteral("UPDATE %1 SET ").arg(Ident(table)), QStringLiteral("`isfolder`=1")};
+    if (hasCode) lines << QStringLiteral(",`id`=:code");
+    lines << QStringLiteral(",%1=:name").arg(Ident(FolderNameField(table))) << QStringLiteral(",`name_short`=:nameshort")
+          << QStringLiteral(",`comment`=:comment") << QStringLiteral(",`date_upd`='%1'").arg(now)
+          << QStringLiteral(",`author`=%1").arg(userId) << QStringLiteral("WHERE `id`=%1").arg(recordId);
+    return lines;
+}
+
+QStringList FolderInsertLines(const QString& table, qint64 parentId, bool hasCode, const QStringList& textColumns,
+                              const QStringList& uniqueColumns, const QString& now, int userId) {
+    QStringList lines{QStringLiteral("INSERT into %1 (").arg(Ident(table))};
+    lines << (hasCode ? QStringLiteral("`isfolder`, `parent`, `id`, %1, `name_short`, `comment`, ")
+                      : QStringLiteral("`isfolder`, `parent`, %1, `name_short`, `comment`, "))
+                 .arg(Ident(FolderNameField(table)));
+    for (const QString& c : textColumns) lines << Ident(c) + QStringLiteral(", ");
+    for (const QString& c : uniqueColumns) lines << Ident(c) + QStringLiteral(", ");
+    lines << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" VALUES (") << QStringLiteral("1")
+          << QStringLiteral(",%1").arg(parentId);
+    if (hasCode) lines << QStringLiteral(",:code");
+    lines << QStringLiteral(",:name") << QStringLiteral(",:nameshort") << QStringLiteral(",:comment");
+    for (qsizetype i = 0; i < textColumns.size(); ++i) lines << QStringLiteral(",''");
+    for (qsizetype i = 0; i < uniqueColumns.size(); ++i) lines << QStringLiteral(",:uniquecode");
+    lines << QStringLiteral(",'%1'").arg(now) << QStringLiteral(",%1").arg(userId) << QStringLiteral(" )");
+    return lines;
+}
+
+bool IsInsideFolder(qint64 target, qint64 folder, const std::function<qint64(qint64)>& parentOf) {
+    QSet<qint64> seen;
+    for (qint64 at = target; at != 0 && !seen.contains(at); at = parentOf(at)) {
+        if (at == folder) return true;
+        seen.insert(at);
+    }
+    return false;
+}
+
+TFolderData::TFolderData(TDMform& dm, const QString& table)
+    : dm_(dm), table_(LowerText(table)), nameField_(FolderNameField(table)) {}
+
+qint64 TFolderData::NextId() {
+    auto ds = dm_.OpenRead({QStringLiteral("SELECT MAX(`id`) AS `id` from %1").arg(Ident(table_))});
+    return ds->AsInteger(QStringLiteral("id")) + 1;
+}
+
+bool TFolderData::ReadRow(qint64 id, TFolderRow& row) {
+    const bool full = MissingFolderColumn().isEmpty();
+    auto ds = dm_.OpenRead(
+        {full ? QStringLiteral("select `id`, %1, `name_short`, `comment`, `isfolder`, `parent` from %2")
+                    .arg(Ident(nameField_), Ident(table_))
+              : QStringLiteral("select * from %1").arg(Ident(table_)),
+         QStringLiteral("where `id`=%1").arg(id)});
+    if (ds->IsEmpty()) return false;
+    const auto text = [&](const char* field) {
+        return ds->HasField(QLatin1String(field)) ? ds->AsString(QLatin1String(field)) : QString();
+    };
+    row.Id = ds->AsInteger(QStringLiteral("id"));
+    row.Name = ds->HasField(nameField_) ? ds->AsString(nameField_) : QString();
+    row.NameShort = text("name_short");
+    row.Comment = text("comment");
+    row.IsFolder = ds->HasField(QStringLiteral("isfolder")) ? static_cast<int>(ds->AsInteger(QStringLiteral("isfolder"))) : 0;
+    row.Parent = ds->HasField(QStringLiteral("parent")) ? ds->AsInteger(QStringLiteral("parent")) : 0;
+    return true;
+}
+
+QString TFolderData::MissingFolderColumn() {
+    TArrStrucSQL columns;
+    dm_.ColumnsToArray(columns, table_, false);
+    for (const QString& wanted : {QStringLiteral("isfolder"), nameField_, QStringLiteral("name_short"),
+                                  QStringLiteral("comment")}) {
+        bool found = false;
+        for (const TStrucSQL& c : columns)
+            if (LowerText(c.Field) == wanted) found = true;
+        if (!found) return wanted;
+    }
+    return QString();
+}
+
+bool TFolderData::SaveFolder(TSave& save) {
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    const QString now = tdt::ToSqlDateTime(tdt::Now());
+    const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
+    const bool update = save.Mode == u"k";
+    try {
+        c->SetAutoCommit(false);
+        sql::Query q(*c);
+        if (update) {
+            for (const QString& l : FolderUpdateLines(table_, save.HasCode, now, user, save.RecordId)) q.Add(l);
+        } else {
+            const QStringList text = dm_.TableToStruc(table_, QStringLiteral("text")).split(',', Qt::SkipEmptyParts);
+            QStringList unique;
+            if (table_ != u"users") unique = dm_.TableToStruc(table_, QStringLiteral("uni")).split(',', Qt::SkipEmptyParts);
+            // Columns the statement writes anyway are not written twice.
+            const QStringList own{QStringLiteral("isfolder"), QStringLiteral("parent"), QStringLiteral("id"), nameField_,
+                                  QStringLiteral("name_short"), QStringLiteral("comment"), QStringLiteral("date_ins"),
+                                  QStringLiteral("author")};
+            QStringList textColumns, uniqueColumns;
+            for (const QString& t : text)
+                if (!own.contains(t)) textColumns << t;
+            for (const QString& u : unique)
+                if (!own.contains(u) && !textColumns.contains(u)) uniqueColumns << u;
+            for (const QString& l :
+                 FolderInsertLines(table_, save.ParentId, save.HasCode, textColumns, uniqueColumns, now, user))
+                q.Add(l);
+            if (!uniqueColumns.isEmpty()) q.BindText(QStringLiteral("uniquecode"), QStringLiteral("folder-") + save.Code);
+        }
+        if (save.HasCode) q.BindText(QStringLiteral("code"), save.Code.trimmed());
+        q.BindText(QStringLiteral("name"), save.Name)
+            .BindText(QStringLiteral("nameshort"), save.NameShort)
+            .BindText(QStringLiteral("comment"), save.Comment);
+        q.Exec();
+        if (update) {
+            save.Id = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
+            // A folder whose id changed takes its rows along.
+            if (save.HasCode && save.Id != save.RecordId) {
+                sql::Query children(*c);
+                children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(Ident(table_)))
+                    .Add(QStringLiteral("WHERE `parent`=%1").arg(save.RecordId))
+                    .Bind(QStringLiteral("code"), save.Id);
+                children.Exec();
+            }
+        } else {
+            save.Id = static_cast<qint64>(c->LastInsertId());
+        }
+        c->Commit();
+        return true;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        save.Error = e.Message();
+        return false;
+    }
+}
+
+QList<TFolderData::TFolderNode> TFolderData::SubFolders(qint64 parent) {
+    QList<TFolderNode> out;
+    auto ds = dm_.OpenRead({QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(Ident(nameField_), Ident(table_)),
+                            QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(parent),
+                            QStringLiteral("order by %1").arg(Ident(nameField_))});
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TFolderNode n;
+        n.Id = ds->AsInteger(QStringLiteral("id"));
+        n.Name = ds->AsString(nameField_);
+        auto count = dm_.OpenRead({QStringLiteral("select count(*) as `ChildCount` from %1").arg(Ident(table_)),
+                                   QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(n.Id)});
+        n.HasChildren = count->AsInteger(QStringLiteral("ChildCount")) > 0;
+        out << n;
+    }
+    return out;
+}
+
+qint64 TFolderData::ParentOf(qint64 id) {
+    auto ds = dm_.OpenRead({QStringLiteral("select `parent` from %1 where `id`=%2").arg(Ident(table_)).arg(id)});
+    return ds->IsEmpty() ? 0 : ds->AsInteger(QStringLiteral("parent"));
+}
+
+bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QString& error) {
+    refusal.clear();
+    error.clear();
+    TFolderRow row;
+    try {
+        if (!ReadRow(recordId, row)) return false;
+        if (row.IsFolder == 1) {
+            if (target == recordId) {
+                refusal = QStringLiteral("NotMoveFolderYourself!!!");
+                return false;
+            }
+            if (IsInsideFolder(target, recordId, [this](qint64 id) { return ParentOf(id); })) {
+                refusal = QStringLiteral("NotMoveFolderIntoSubfolder!!!");
+                return false;
+            }
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
+    try {
+        c->SetAutoCommit(false);
+        c->Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
+                       .arg(Ident(table_))
+                       .arg(target)
+                       .arg(user)
+                       .arg(recordId));
+        c->Commit();
+        return true;
+    } catch (const sql::Error& e) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        error = e.Message();
+        return false;
+    }
+}

@@ -1,0 +1,83 @@
+// The folder dialogs' decisions without widgets, for tables kept in folders (rows with `parent`, the id of the
+// containing folder, 0 at the top, and `isfolder`, 1 for a folder, 2 for an element): the statements that create
+// or edit a folder, the save of a folder with its children when its id changes, the sub-folders of a folder, the
+// check that keeps a folder out of its own sub-folders, and the move of a row into another folder.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDMform;
+
+// The column that names a row: "username" for `users`, "name" otherwise.
+QString FolderNameField(const QString& table);
+
+// The UPDATE of an edited folder. The folder keeps its parent. With HasCode its id is written from ":code";
+// ":name", ":nameshort", ":comment" are bound; Now is "yyyy-mm-dd hh:mm:ss".
+QStringList FolderUpdateLines(const QString& table, bool hasCode, const QString& now, int userId, qint64 recordId);
+// The INSERT of a new folder in ParentId: with HasCode its id from ":code"; each text column gets an empty text,
+// each column with a unique key the bound ":uniquecode" ("folder-<code>").
+QStringList FolderInsertLines(const QString& table, qint64 parentId, bool hasCode, const QStringList& textColumns,
+                              const QStringList& uniqueColumns, const QString& now, int userId);
+
+// True when Target is Folder itself or lies inside it: Target's chain of parents (ParentOf gives a row's parent,
+// 0 at the top) reaches Folder. A chain that runs in a circle ends the walk.
+bool IsInsideFolder(qint64 target, qint64 folder, const std::function<qint64(qint64)>& parentOf);
+
+// What the dialogs do on the database.
+class TFolderData {
+public:
+    TFolderData(TDMform& dm, const QString& table);
+
+    const QString& Table() const { return table_; }
+    const QString& NameField() const { return nameField_; }
+
+    // The largest id + 1: the code a new folder proposes.
+    qint64 NextId();
+    // The folder's code (its id), name, short name and comment; false when the row is missing.
+    struct TFolderRow {
+        qint64 Id = 0;
+        QString Name, NameShort, Comment;
+        int IsFolder = 0;
+        qint64 Parent = 0;
+    };
+    bool ReadRow(qint64 id, TFolderRow& row);
+    // The first of the columns a folder needs (`isfolder`, the name column, `name_short`, `comment`) that the
+    // table lacks; empty when it has them all.
+    QString MissingFolderColumn();
+
+    // Saves a folder in one transaction; on success Id is the saved folder's id. Mode "k" updates RecordId and,
+    // when its id changes, moves its children to the new id; other modes insert a new folder into ParentId.
+    // A failure is rolled back and its message returned in Error.
+    struct TSave {
+        QString Mode;
+        qint64 ParentId = 0;
+        qint64 RecordId = 0;
+        bool HasCode = true;
+        QString Code, Name, NameShort, Comment;
+        qint64 Id = 0;
+        QString Error;
+    };
+    bool SaveFolder(TSave& save);
+
+    // The sub-folders of a folder, ordered by name, each with whether it has sub-folders of its own.
+    struct TFolderNode {
+        qint64 Id = 0;
+        QString Name;
+        bool HasChildren = false;
+    };
+    QList<TFolderNode> SubFolders(qint64 parent);
+    // The parent of a row (0 at the top or when the row is missing).
+    qint64 ParentOf(qint64 id);
+
+    // Moves the row into Target. Refused (false, Refusal the language key) when the row is a folder and Target
+    // is the folder itself or one of its sub-folders. A failure is rolled back and its message returned in Error.
+    bool MoveRow(qint64 recordId, qint64 target, QString& refusal, QString& error);
+
+private:
+    TDMform& dm_;
+    QString table_;
+    QString nameField_;
+};

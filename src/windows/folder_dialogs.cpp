@@ -1,0 +1,313 @@
+// The folder dialogs.
+#include "windows/folder_dialogs.h"
+
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "shell/window_factory.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kLoadedRole = Qt::UserRole + 1;
+
+QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+}  // namespace
+
+// ---- the add-folder window
+
+TFormAddFolder::TFormAddFolder(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAddFolder"), QStringLiteral("mvqaddfolder.htm"), parent), dm_(dm) {
+    setWindowTitle(Lang(QStringLiteral("CreateGroup")));
+    LabelCode = new QLabel(Lang(QStringLiteral("Code")), this);
+    EditCode = new QLineEdit(this);
+    EditCode->setObjectName(QStringLiteral("EditCode"));
+    EditCode->setValidator(new QIntValidator(1, INT_MAX, EditCode));
+    EditCode->setMaximumWidth(120);
+    LabelCode->setBuddy(EditCode);
+    EditName = new QLineEdit(this);
+    EditName->setObjectName(QStringLiteral("EditName"));
+    EditNameShort = new QLineEdit(this);
+    EditNameShort->setObjectName(QStringLiteral("EditNameShort"));
+    EditNameShort->setMaxLength(20);
+    EditComment = new QLineEdit(this);
+    EditComment->setObjectName(QStringLiteral("EditComment"));
+    EditComment->setMaxLength(255);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Lang(QStringLiteral("Cancel")), this);
+    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
+    SetDefaultButton(BitBtn1);
+
+    auto* g = new QGridLayout;
+    g->addWidget(LabelCode, 0, 0);
+    g->addWidget(EditCode, 0, 1, Qt::AlignLeft);
+    g->addWidget(new QLabel(Lang(QStringLiteral("Name")), this), 1, 0);
+    g->addWidget(EditName, 1, 1);
+    g->addWidget(new QLabel(Lang(QStringLiteral("NameShort")), this), 2, 0);
+    g->addWidget(EditNameShort, 2, 1);
+    g->addWidget(new QLabel(Lang(QStringLiteral("Comment")), this), 3, 0);
+    g->addWidget(EditComment, 3, 1);
+    g->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(g);
+    layout->addStretch(1);
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtnCancel));
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(BitBtnCancel, &QPushButton::clicked, this, &TWorkWindow::CloseWindow);
+    resize(460, 200);
+}
+
+QString TFormAddFolder::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
+
+bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recordId, const QString& mode, bool hasCode) {
+    data_ = std::make_unique<TFolderData>(dm_, table);
+    mode_ = mode;
+    parentId_ = parentId;
+    recordId_ = recordId;
+    hasCode_ = hasCode;
+    EditName->clear();
+    EditNameShort->clear();
+    EditComment->clear();
+    try {
+        TFiles info;
+        dm_.RetTableInfo(data_->Table(), info);
+        if (info.LenKey > 0) EditCode->setMaxLength(info.LenKey);
+        if (mode == u"k") {
+            const QString missing = data_->MissingFolderColumn();
+            if (!missing.isEmpty()) {
+                ShowMessage(Lang(QStringLiteral("NotFindItem")) + QStringLiteral(" \"") + missing + QStringLiteral("\"!!!"));
+                return false;
+            }
+            TFolderData::TFolderRow row;
+            if (!data_->ReadRow(recordId, row)) {
+                ShowMessage(Lang(QStringLiteral("NotFound")) + QStringLiteral(" \"") + QString::number(recordId) +
+                            QStringLiteral("\"!!!"));
+                return false;
+            }
+            EditCode->setText(QString::number(row.Id));
+            EditName->setText(row.Name);
+            EditNameShort->setText(row.NameShort);
+            EditComment->setText(row.Comment);
+            setWindowTitle(Lang(QStringLiteral("EditFolder")) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
+        } else {
+            EditName->setText(Lang(QStringLiteral("NewFolder")));
+            EditCode->setText(QString::number(data_->NextId()));
+        }
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
+    LabelCode->setVisible(hasCode);
+    EditCode->setVisible(hasCode);
+    ShowInMain();
+    EditName->setFocus();
+    EditName->selectAll();
+    return true;
+}
+
+bool TFormAddFolder::OkClick() {
+    TFolderData::TSave save;
+    save.Mode = mode_;
+    save.ParentId = parentId_;
+    save.RecordId = recordId_;
+    save.HasCode = hasCode_;
+    save.Code = EditCode->text();
+    save.Name = EditName->text();
+    save.NameShort = EditNameShort->text();
+    save.Comment = EditComment->text();
+    if (!data_->SaveFolder(save)) {
+        if (!save.Error.isEmpty()) {
+            ShowError(EditCode, QStringLiteral("EDatabaseError ") +
+                                    Lang(mode_ == u"k" ? QStringLiteral("ErrCorTableEntries")
+                                                       : QStringLiteral("ErrAddTableEntries")) +
+                                    QStringLiteral(" \"") + data_->Table() + QStringLiteral(" .") +
+                                    Lang(QStringLiteral("Error")) + QLatin1Char(' ') + save.Error);
+        }
+        EditCode->setFocus();
+        return false;
+    }
+    dm_.MarkChanged(data_->Table(), static_cast<int>(save.Id));
+    CloseWindow();
+    return true;
+}
+
+// ---- the move window
+
+TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormMoveInFolder"), QStringLiteral("mvqmoveinfolder.htm"), parent), dm_(dm) {
+    setWindowTitle(Lang(QStringLiteral("MoveFolder")));
+    LabelName = new QLabel(this);
+    LabelName->setObjectName(QStringLiteral("LabelName"));
+    QFont bold = LabelName->font();
+    bold.setBold(true);
+    LabelName->setFont(bold);
+    LabelSelect = new QLabel(Lang(QStringLiteral("SelectFolder")), this);
+    LabelSelect->setObjectName(QStringLiteral("LabelSelect"));
+    TreeFolders = new QTreeWidget(this);
+    TreeFolders->setObjectName(QStringLiteral("TreeFolders"));
+    TreeFolders->setHeaderHidden(true);
+    RzBitBtnExpand = new QToolButton(this);
+    RzBitBtnExpand->setObjectName(QStringLiteral("RzBitBtnExpand"));
+    RzBitBtnExpand->setText(Lang(QStringLiteral("Expand")));
+    RzBitBtnExpand->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    RzBitBtnExpand->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    RzBitBtnTurn = new QToolButton(this);
+    RzBitBtnTurn->setObjectName(QStringLiteral("RzBitBtnTurn"));
+    RzBitBtnTurn->setText(Lang(QStringLiteral("Turn")));
+    RzBitBtnTurn->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    RzBitBtnTurn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Lang(QStringLiteral("Cancel")), this);
+    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
+    SetDefaultButton(BitBtn1);
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(LabelSelect, 1);
+    tools->addWidget(RzBitBtnExpand);
+    tools->addWidget(RzBitBtnTurn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelName);
+    layout->addLayout(tools);
+    layout->addWidget(TreeFolders, 1);
+    layout->addLayout(OkCancelRow(BitBtn1, BitBtnCancel));
+
+    connect(TreeFolders, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
+        LoadChildren(node);
+        node->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
+    });
+    connect(TreeFolders, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* node) { node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon)); });
+    connect(RzBitBtnExpand, &QToolButton::clicked, TreeFolders, &QTreeWidget::expandAll);
+    connect(RzBitBtnTurn, &QToolButton::clicked, TreeFolders, &QTreeWidget::collapseAll);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(BitBtnCancel, &QPushButton::clicked, this, &TWorkWindow::CloseWindow);
+    resize(420, 460);
+}
+
+QString TFormMoveInFolder::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
+
+bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 selectId) {
+    data_ = std::make_unique<TFolderData>(dm_, table);
+    recordId_ = recordId;
+    selectId_ = selectId;
+    try {
+        TFolderData::TFolderRow row;
+        if (!data_->ReadRow(recordId, row)) {
+            ShowMessage(Lang(QStringLiteral("NotFound")) + QStringLiteral(" \"") + QString::number(recordId) +
+                        QStringLiteral("\"!!!"));
+            return false;
+        }
+        const QString kind = row.IsFolder == 1 ? QStringLiteral("Group")
+                             : data_->Table() == u"users" ? QStringLiteral("User")
+                                                          : QStringLiteral("Name");
+        LabelName->setText(Lang(kind) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
+        TreeFolders->clear();
+        auto* root = new QTreeWidgetItem(TreeFolders, QStringList{dm_.GetName(data_->Table(), QStringLiteral("name"))});
+        root->setData(0, kIdRole, 0);
+        root->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
+        root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        // The whole tree at once: every level is read as it is expanded.
+        TreeFolders->expandAll();
+        while (true) {
+            bool more = false;
+            for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it)
+                if (!(*it)->isExpanded() && (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
+                    (*it)->setExpanded(true);
+                    more = true;
+                }
+            if (!more) break;
+        }
+        TreeFolders->setCurrentItem(root);
+        if (row.Parent != 0) SelectFolder(row.Parent);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
+    ShowInMain();
+    TreeFolders->setFocus();
+    return true;
+}
+
+void TFormMoveInFolder::LoadChildren(QTreeWidgetItem* node) {
+    if (node->data(0, kLoadedRole).toBool()) return;
+    node->setData(0, kLoadedRole, true);
+    const auto children = data_->SubFolders(node->data(0, kIdRole).toLongLong());
+    for (const TFolderData::TFolderNode& c : children) {
+        auto* item = new QTreeWidgetItem(node, QStringList{c.Name});
+        item->setData(0, kIdRole, c.Id);
+        item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
+        item->setChildIndicatorPolicy(c.HasChildren ? QTreeWidgetItem::ShowIndicator
+                                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    }
+    if (children.isEmpty()) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+bool TFormMoveInFolder::SelectFolder(qint64 folderId) {
+    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it) {
+        if ((*it)->data(0, kIdRole).toLongLong() == folderId) {
+            TreeFolders->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFormMoveInFolder::OkClick() {
+    QTreeWidgetItem* node = TreeFolders->currentItem();
+    const qint64 target = node ? node->data(0, kIdRole).toLongLong() : 0;
+    QString refusal, error;
+    if (!data_->MoveRow(recordId_, target, refusal, error)) {
+        if (!refusal.isEmpty()) ShowError(BitBtn1, Lang(refusal));
+        if (!error.isEmpty())
+            ShowMessage(Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"") + data_->Table() +
+                        QStringLiteral("\"!!!\n\r") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') + error);
+        return false;
+    }
+    dm_.MarkChanged(data_->Table(), static_cast<int>(selectId_));
+    CloseWindow();
+    return true;
+}
+
+void RegisterFolderWindows(TDMform& dm) {
+    Windows().Register(QStringLiteral("addfolder"), [&dm](const QVariantMap& args) {
+        auto* w = new TFormAddFolder(dm);
+        const bool ok = w->Execute(args.value(QStringLiteral("Table")).toString(),
+                                   args.value(QStringLiteral("Folder")).toLongLong(),
+                                   args.value(QStringLiteral("Id")).toLongLong(),
+                                   args.value(QStringLiteral("Mode")).toString(),
+                                   args.value(QStringLiteral("HasCode"), true).toBool());
+        if (!ok) w->deleteLater();
+        return ok;
+    });
+    Windows().Register(QStringLiteral("movefolder"), [&dm](const QVariantMap& args) {
+        auto* w = new TFormMoveInFolder(dm);
+        const bool ok = w->Execute(args.value(QStringLiteral("Table")).toString(),
+                                   args.value(QStringLiteral("Id")).toLongLong(),
+                                   args.value(QStringLiteral("SelectId")).toLongLong());
+        if (!ok) w->deleteLater();
+        return ok;
+    });
+}

@@ -1,0 +1,82 @@
+// The folder dialogs of tables kept in folders: TFormAddFolder ("CreateGroup") creates a folder or edits one,
+// TFormMoveInFolder ("MoveFolder") moves a row into another folder chosen in a tree. Both are work windows,
+// freed when closed, and report their change through the data module's data-changed mark, so the list that
+// opened them refreshes and stands on the right row when it is activated again. Their decisions live in
+// TFolderData (folder_data.h).
+#pragma once
+
+#include "shell/work_window.h"
+#include "windows/folder_data.h"
+
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolButton;
+
+class TFormAddFolder : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormAddFolder(TDMform& dm, QWidget* parent = nullptr);
+
+    // Mode "n" a new folder in ParentId, "k" edits the folder RecordId. HasCode shows the code, the folder's
+    // `id`, which the user may change. False (after the message) when the folder cannot be edited; the window is
+    // then to be freed.
+    bool Execute(const QString& table, qint64 parentId, qint64 recordId, const QString& mode, bool hasCode);
+    // OK: true when the folder was saved and the window closes; on an error the window stays with the input.
+    bool OkClick();
+
+    QLabel* LabelCode;
+    QLineEdit* EditCode;
+    QLineEdit* EditName;
+    QLineEdit* EditNameShort;
+    QLineEdit* EditComment;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtnCancel;
+
+private:
+    QString Lang(const QString& key) const;
+
+    TDMform& dm_;
+    std::unique_ptr<TFolderData> data_;
+    QString mode_;
+    qint64 parentId_ = 0;
+    qint64 recordId_ = 0;
+    bool hasCode_ = true;
+};
+
+class TFormMoveInFolder : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormMoveInFolder(TDMform& dm, QWidget* parent = nullptr);
+
+    // Opens the tree of the table's folders for moving RecordId; SelectId is the row the list stands on after
+    // the move. False (after the message) when the row cannot be read.
+    bool Execute(const QString& table, qint64 recordId, qint64 selectId);
+    // OK: moves the row into the selected folder (the root is the top level); true when it moved and the window
+    // closes.
+    bool OkClick();
+    // Selects the node of that folder (0 the root); false when the tree has none.
+    bool SelectFolder(qint64 folderId);
+
+    QLabel* LabelName;
+    QLabel* LabelSelect;
+    QTreeWidget* TreeFolders;
+    QToolButton* RzBitBtnExpand;
+    QToolButton* RzBitBtnTurn;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtnCancel;
+
+private:
+    void LoadChildren(QTreeWidgetItem* node);
+    QString Lang(const QString& key) const;
+
+    TDMform& dm_;
+    std::unique_ptr<TFolderData> data_;
+    qint64 recordId_ = 0;
+    qint64 selectId_ = 0;
+};
+
+// Registers "addfolder" (args "Table", "Folder", "Id", "Mode", "HasCode") and "movefolder" (args "Table", "Id",
+// "SelectId").
+void RegisterFolderWindows(TDMform& dm);
