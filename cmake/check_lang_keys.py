@@ -34,7 +34,7 @@ SOURCE_PATTERNS = [
 # Literal texts that reach a lookup but are no keys of the language table.
 NOT_KEYS = {""}
 # Keys looked up through a variable the patterns above do not see.
-EXTRA_KEYS = ["SitePGM"]
+EXTRA_KEYS = ["SitePGM", "NotMoveFolderYourself", "NotMoveFolderIntoSubfolder"]
 
 
 def stem(key):

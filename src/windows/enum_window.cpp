@@ -84,14 +84,14 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     RzGroupBoxEdit->setObjectName(QStringLiteral("RzGroupBoxEdit"));
     EditCode = new QLineEdit(RzGroupBoxEdit);
     EditCode->setObjectName(QStringLiteral("EditCode"));
-    EditCode->setMaximumWidth(120);
+    EditCode->setFixedWidth(120);
     EditName = new QLineEdit(RzGroupBoxEdit);
     EditName->setObjectName(QStringLiteral("EditName"));
     EditName->setMaxLength(255);
     EditNameShort = new QLineEdit(RzGroupBoxEdit);
     EditNameShort->setObjectName(QStringLiteral("EditNameShort"));
     EditNameShort->setMaxLength(20);
-    EditNameShort->setMaximumWidth(200);
+    EditNameShort->setFixedWidth(200);
     EditComment = new QLineEdit(RzGroupBoxEdit);
     EditComment->setObjectName(QStringLiteral("EditComment"));
     EditComment->setMaxLength(255);
@@ -108,7 +108,7 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     };
     g->addWidget(label("Code", EditCode), 0, 0);
     g->addWidget(EditCode, 0, 1);
-    g->addWidget(label("NameShort", EditNameShort), 0, 2, Qt::AlignRight);
+    g->addWidget(label("NameShort", EditNameShort), 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     g->addWidget(EditNameShort, 0, 3);
     g->addWidget(label("Name", EditName), 1, 0);
     g->addWidget(EditName, 1, 1, 1, 3);
@@ -119,8 +119,8 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     okRow->addWidget(RzButtonOk);
     okRow->addWidget(BitBtnEsc);
     g->addLayout(okRow, 3, 0, 1, 4);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
+    // The labels and the code keep their widths; the space between the code and the short name grows.
+    g->setColumnStretch(2, 1);
     RzGroupBoxEdit->setVisible(false);
 
     RxDBGrid1 = new QTableView(this);

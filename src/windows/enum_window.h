@@ -70,6 +70,9 @@ public:
     QTableView* RxDBGrid1;
     QLabel* RzFieldStatus1;
 
+    // The size a new window opens at in the work area.
+    QSize sizeHint() const override { return QSize(900, 480); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include "shell/window_factory.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -59,18 +60,21 @@ TFormAddFolder::TFormAddFolder(TDMform& dm, QWidget* parent)
     BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
     SetDefaultButton(BitBtn1);
 
-    auto* g = new QGridLayout;
+    auto* box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("GroupBoxFolder"));
+    auto* g = new QGridLayout(box);
     g->addWidget(LabelCode, 0, 0);
     g->addWidget(EditCode, 0, 1, Qt::AlignLeft);
-    g->addWidget(new QLabel(Lang(QStringLiteral("Name")), this), 1, 0);
+    g->addWidget(new QLabel(Lang(QStringLiteral("Name")), box), 1, 0);
     g->addWidget(EditName, 1, 1);
-    g->addWidget(new QLabel(Lang(QStringLiteral("NameShort")), this), 2, 0);
-    g->addWidget(EditNameShort, 2, 1);
-    g->addWidget(new QLabel(Lang(QStringLiteral("Comment")), this), 3, 0);
+    g->addWidget(new QLabel(Lang(QStringLiteral("NameShort")), box), 2, 0);
+    g->addWidget(EditNameShort, 2, 1, Qt::AlignLeft);
+    g->addWidget(new QLabel(Lang(QStringLiteral("Comment")), box), 3, 0);
     g->addWidget(EditComment, 3, 1);
     g->setColumnStretch(1, 1);
+    EditNameShort->setFixedWidth(200);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(g);
+    layout->addWidget(box);
     layout->addStretch(1);
     layout->addLayout(OkCancelRow(BitBtn1, BitBtnCancel));
 

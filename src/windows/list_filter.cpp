@@ -110,7 +110,7 @@ QStringList FilterLines(const TArrFilter& filters, const std::function<QString(c
                               (f.Mode == u"left" || f.Mode == u"right" || f.Mode == u"substr");
         const bool dateMode = IsDateType(f.Type) && !f.Mode.isEmpty() && f.Mode != u"date";
         QString line = textMode || dateMode ? f.Mode + QLatin1Char('(') + f.Caption + QLatin1Char(')') : f.Caption;
-        QString value = f.Value;
+        QString value = f.Type == u"L" ? caption(f.Value) : f.Value;
         if (f.Type == u"C" || !f.Reference.isEmpty()) value = QLatin1Char('"') + value + QLatin1Char('"');
         else if (IsDateType(f.Type) && !dateMode) value = QLatin1Char('{') + value + QLatin1Char('}');
         lines << line + QLatin1Char(' ') + f.Operator + QLatin1Char(' ') + value;

@@ -53,8 +53,8 @@ TFilter MakeFilter(const TFilterInput& in);
 
 // The lines of the condition list: [mode "("] caption [")"] " " operator " " value, the mode shown for the text
 // modes left, right and substr and the date modes year, month and day; texts and reference values in double
-// quotes, dates compared as dates in braces; the connector of a condition (through Caption, the text of a
-// language key) appended to the line before it after a blank.
+// quotes, dates compared as dates in braces, a logical value and the connector of a condition through Caption
+// (the text of a language key); the connector appended to the line before it after a blank.
 QStringList FilterLines(const TArrFilter& filters, const std::function<QString(const QString&)>& caption);
 
 // The group caption of a field's editor: "<caption> ( <<name>> <type><length>[.<decimals>] )".

@@ -78,6 +78,9 @@ public:
     QPushButton* BitBtnOk;
     QPushButton* BitBtnCancel;
 
+    // The size a new window opens at in the work area.
+    QSize sizeHint() const override { return QSize(780, 500); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

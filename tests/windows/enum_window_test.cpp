@@ -67,9 +67,9 @@ protected:
     EnumTest() {
         shell.UserId = 1;
         dm.AuthorId = 1;
+        // "prper" is a numeric enumeration of the fresh base with codes of up to three digits.
         Sql({"insert into `files` (`type`, `alias`, `name`, `type_key`, `len_key`) values "
-             "('list', 'prper', 'Причины Перерасчетов', 'n', 3), ('list', 'o''neil', 'Кавычки', 'n', 0), "
-             "('List', 'kinds', 'Виды', 'c', 0)",
+             "('list', 'o''neil', 'Кавычки', 'n', 0), ('List', 'kinds', 'Виды', 'c', 0)",
              "insert into `listings` (`id`, `alias`, `code`, `name`, `name_short`, `comment`) values "
              "(1, 'prper', 1, 'Временное отсутствие', 'Отсутствие', ''), "
              "(2, 'prper', 2, 'Некачественная услуга', 'Качество', 'по акту'), "

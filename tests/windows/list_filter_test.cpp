@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPointer>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -138,9 +139,10 @@ TEST(FilterWhere, ConditionLines) {
     TArrFilter f{Cond("Фамилия", "C", "=", "Ив", "left", true), Cond("Дата", "D", ">=", "2020", "year"),
                  Cond("Закрыт", "L", "=", "Yes", QString(), false, "or"), Cond("Дата2", "D", "=", "2024-01-31", "date"),
                  Ref("Дом", "houses", "1", "ул. Лесная 1"), Cond("Код", "C", "=", "01", "exact")};
-    const auto caption = [](const QString& key) { return key == "and" ? QString("и") : QString("или"); };
+    const QMap<QString, QString> captions{{"and", "и"}, {"or", "или"}, {"Yes", "Да"}, {"No", "Нет"}};
+    const auto caption = [&](const QString& key) { return captions.value(key); };
     EXPECT_EQ(FilterLines(f, caption),
-              QStringList({"left(Фамилия) = \"Ив\" и", "year(Дата) >= 2020 или", "Закрыт = Yes и",
+              QStringList({"left(Фамилия) = \"Ив\" и", "year(Дата) >= 2020 или", "Закрыт = Да и",
                            "Дата2 = {2024-01-31} и", "Дом = \"ул. Лесная 1\" и", "Код = \"01\""}));
     TStrucDb field;
     field.Name = "space_total";
@@ -166,7 +168,6 @@ protected:
              "insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `addres`, `flat`, `close_is`) values "
              "(1, '0000000001', 'Федоров', 'Иван', 1, 1, 0), (2, '0000000002', 'O\"Brien\\\\', 'Анна', 1, 2, 0),"
              "(3, '0000000003', 'Иванов', 'Олег', 2, 5, 1)",
-             "insert into `files` (`type`, `alias`, `name`, `type_key`) values ('list', 'prper', 'Причины перерасчетов', 'n')",
              "insert into `listings` (`alias`, `code`, `name`) values ('prper', 2, 'Временное отсутствие'), "
              "('prper', 1, 'Ремонт')",
              "update `files` set `structure`=replace(`structure`, "
