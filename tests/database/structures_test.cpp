@@ -358,9 +358,10 @@ TEST_F(StructuresTest, ComboFillers) {
 }
 
 // Every registry row of a fresh information base reads back with the structure reader and describes its
-// table: the same columns, in order, with the letters, lengths and decimals of the real columns.
+// table: the same columns, in order, with the letters, lengths and decimals of the real columns. Enumerations
+// (type "list") keep their values in `listings` and have no table of their own.
 TEST_F(StructuresTest, FreshBaseRegistryDescribesItsTables) {
-    auto rows = db.Conn().Open("select `alias`, `structure` from `files` order by `id`");
+    auto rows = db.Conn().Open("select `alias`, `structure` from `files` where lower(`type`)<>'list' order by `id`");
     ASSERT_GE(rows->RecordCount(), 25);
     for (rows->First(); !rows->Eof(); rows->Next()) {
         const QString alias = rows->AsString(0);
