@@ -2573,6 +2573,13 @@ INSERT INTO `forme` (`file`, `alias`, `name`, `caption`, `date_ins`, `author`) V
   ('reg_accounts', 'main', 'Основная', 'Регистр лицевых счетов', now(), 1),
   ('reg_houses', 'main', 'Основная', 'Регистр домов', now(), 1);
 
+-- Captions of the record editor's messages.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'ErrorWrite', 'The record was not written ', now(), 1),
+  ('rus', 'ErrorWrite', 'Запись не сохранена ', now(), 1),
+  ('eng', 'ErrorDateDoc', 'The date lies in a closed month', now(), 1),
+  ('rus', 'ErrorDateDoc', 'Дата относится к закрытому месяцу', now(), 1);
+
 -- Captions of the list window's messages that no other part of the program asks for.
 INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'RecordRemoved', 'The record will be deleted', now(), 1),

@@ -39,6 +39,7 @@
 #include "windows/enum_window.h"
 #include "windows/folder_dialogs.h"
 #include "windows/list_filter_window.h"
+#include "windows/edit_window.h"
 #include "windows/list_window.h"
 #include "windows/report_filter.h"
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     RegisterEnumerationWindow(dm);
     RegisterFolderWindows(dm);
     RegisterReportFilterWindow(dm);
+    RegisterEditorWindows(dm);
     RegisterSettingsWindows(form, dm);
     RegisterShellWindows(form, dm);
     RegisterBarCodeWindow(dm, Windows());

@@ -1,0 +1,239 @@
+// The record editor's rules that need no window: element kinds, edit masks, editable fields, new keys, the spin
+// range, the button-edit text, the caption, the script variables and error texts, and the save statements.
+#include "windows/editor_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+namespace {
+
+TObjInfo Element(const QString& type, const QString& name = "E1") {
+    TObjInfo e;
+    e.Type = type;
+    e.Name = name;
+    return e;
+}
+
+TEST(EditorModel, KindConversionsOfTheDescription) {
+    TObjInfo month = Element("MaskEdit");
+    month.EditMask = "yyyy-mm";
+    NormalizeElementKind(month);
+    EXPECT_EQ(month.Type, "DATEMONTH");
+
+    TObjInfo pick = Element("maskedit");
+    pick.ButtonSelect = true;
+    NormalizeElementKind(pick);
+    EXPECT_EQ(pick.Type, "COMBOEDIT");
+
+    TObjInfo plain = Element("MaskEdit");
+    plain.EditMask = "000";
+    NormalizeElementKind(plain);
+    EXPECT_EQ(plain.Type, "MASKEDIT");
+
+    TObjInfo combo = Element("ComboBox");
+    combo.Table = "streets";
+    NormalizeElementKind(combo);
+    EXPECT_EQ(combo.Type, "COMBOBOX");
+    EXPECT_EQ(combo.Sprav, "streets");
+
+    TObjInfo own = Element("ComboBox");
+    own.Sprav = "org";
+    own.Table = "streets";
+    NormalizeElementKind(own);
+    EXPECT_EQ(own.Sprav, "org");
+}
+
+// Stored masks as the form designer writes them, their Qt form, and what a typed text saves.
+TEST(EditorModel, EditMasksBecomeQtInputMasks) {
+    struct Case {
+        const char* stored;
+        const char* qt;
+        bool keepLiterals;
+    } cases[] = {
+        {"", "", true},
+        {"000-000-000 00;1;_", "999-999-999 99;_", true},
+        {"00.00.0000;0;_", "99.99.9999;_", false},
+        {"!99999;1; ", "00000; ", true},
+        {">LL<llll", ">AA<aaaa;_", true},
+        {"AAaa", "NNnn;_", true},
+        {"CCcc", "XXxx;_", true},
+        {"#999", "#000;_", true},
+        {"\\N\\X 00", "\\N\\X 99;_", true},      // a literal that is a Qt mask character keeps its backslash
+        {"No:0", "\\No:9;_", true},              // so does one written without a backslash
+        {"(000)_000", "(999) 999;_", true},      // "_" writes a blank
+        {"><LL", "!AA;_", true},
+    };
+    for (const Case& c : cases) {
+        const TQtMask m = EditMaskToQt(QString::fromUtf8(c.stored));
+        EXPECT_EQ(m.Mask, QString::fromUtf8(c.qt)) << c.stored;
+        EXPECT_EQ(m.SaveLiterals, c.keepLiterals) << c.stored;
+        if (!m.Mask.isEmpty()) {
+            QLineEdit edit;
+            edit.setInputMask(m.Mask);  // Qt accepts it
+            EXPECT_TRUE(m.Mask.startsWith(edit.inputMask().section(u';', 0, 0))) << c.stored;
+        }
+    }
+}
+
+TEST(EditorModel, MaskedValueKeepsOrDropsLiterals) {
+    QLineEdit edit;
+    const TQtMask snils = EditMaskToQt("000-000-000 00;1;_");
+    edit.setInputMask(snils.Mask);
+    edit.setText("12345678901");
+    EXPECT_EQ(MaskedValue(edit.displayText(), snils), "123-456-789 01");
+    const TQtMask date = EditMaskToQt("00.00.0000;0;_");
+    edit.setInputMask(date.Mask);
+    edit.setText("01022024");
+    EXPECT_EQ(MaskedValue(edit.displayText(), date), "01022024");
+    edit.clear();
+    EXPECT_EQ(MaskedValue(edit.displayText(), date), "");
+}
+
+// Which elements may be edited: the Write right, the element's Enabled key, documents of closed months and the
+// "date" of a document, AllowEdit.
+TEST(EditorModel, FieldEditableAndElementEnabled) {
+    TEditorTable ref{"ref", "", "", 11, 0};
+    TEditorTable doc{"doc", "accounts", "", 11, 0};
+    TEditorTable docAll{"doc", "accounts", "", 11, 1};
+    TObjInfo sum = Element("NUMERICEDIT", "sum");
+    TObjInfo sumLocked = sum;
+    sumLocked.OnlyCurrentDateDoc = true;
+    TObjInfo date = Element("DATEEDIT", "date");
+    date.OnlyCurrentDateDoc = true;
+    TObjInfo off = Element("MASKEDIT", "comment");
+    off.Enabled = false;
+    struct Case {
+        const char* what;
+        bool write;
+        TEditorTable table;
+        bool locked;
+        TObjInfo e;
+        bool bound;
+        bool editable;
+        bool enabled;
+    } cases[] = {
+        {"a reference table", true, ref, true, sumLocked, true, true, true},
+        {"an open document", true, doc, false, sumLocked, true, true, true},
+        {"a closed document, current month only", true, doc, true, sumLocked, true, false, false},
+        {"a closed document, any month", true, doc, true, sum, true, true, true},
+        {"the date of an open document", true, doc, false, date, true, false, false},
+        {"an unbound element of a closed document", true, doc, true, sumLocked, false, true, true},
+        {"AllowEdit", true, docAll, true, sumLocked, true, true, true},
+        {"no Write right", false, ref, false, sum, true, true, false},
+        {"Enabled off", true, ref, false, off, true, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FieldEditable(c.table, c.locked, c.e, c.bound), c.editable) << c.what;
+        EXPECT_EQ(ElementEnabled(c.write, c.table, c.locked, c.e, c.bound), c.enabled) << c.what;
+    }
+    EXPECT_TRUE(DocumentDateLocked("202402", "202403"));
+    EXPECT_FALSE(DocumentDateLocked("202403", "202403"));
+    EXPECT_FALSE(DocumentDateLocked("202404", "202403"));
+}
+
+TEST(EditorModel, NextCodeStatementsAndValues) {
+    EXPECT_EQ(NextCodeSql("accounts", "id"), "SELECT max(`id`) as `MaxValue` FROM `accounts`");
+    EXPECT_EQ(NextCodeSql("accounts", "code"),
+              "SELECT max(cast(`code` as unsigned)) as `MaxValue` FROM `accounts`");
+    EXPECT_EQ(NextCodeValue(41, "code", 10, "0"), "0000000042");
+    EXPECT_EQ(NextCodeValue(41, "code", 5, ""), "   42");
+    EXPECT_EQ(NextCodeValue(99999, "code", 3, "0"), "100000");  // a longer number is not cut
+    EXPECT_EQ(NextCodeValue(41, "id", 10, "0"), "42");
+    EXPECT_EQ(NextCodeValue(0, "code", 4, "0"), "0001");
+}
+
+TEST(EditorModel, SpinEditRange) {
+    struct Case {
+        int len;
+        bool isUnsigned;
+        int min, max;
+    } cases[] = {
+        {3, true, 0, 999},   {3, false, -99, 99}, {11, true, 0, 99999}, {11, false, 0, 99999},
+        {1, false, 0, 99999}, {0, true, 0, 99999}, {9, true, 0, 999999999}, {10, false, -999999999, 999999999},
+    };
+    for (const Case& c : cases) {
+        const TSpinRange r = SpinRange(c.len, c.isUnsigned);
+        EXPECT_EQ(r.Min, c.min) << c.len << c.isUnsigned;
+        EXPECT_EQ(r.Max, c.max) << c.len << c.isUnsigned;
+    }
+}
+
+TEST(EditorModel, ButtonEditTextFromTheReferenceRow) {
+    const QMap<QString, QString> house{{"street", "ул. Лесная"}, {"home", "12"}, {"home_alpha", "а"}};
+    auto column = [&](const QString& c) { return house.value(c); };
+    EXPECT_EQ(ComboEditText("street; ;home;home_alpha", column), "ул. Лесная 12а");
+    EXPECT_EQ(ComboEditText("street;, д.;home;-;home_alpha;", column), "ул. Лесная, д.12-а");
+    EXPECT_EQ(ComboEditText("street;;home", column), "ул. Лесная 12");
+    EXPECT_EQ(ComboEditText("unknown", column), "");
+}
+
+TEST(EditorModel, CaptionByTableAndMode) {
+    const QMap<QString, QString> row{{"last_name", "Федоров"}, {"first_name", "Иван"}, {"middle_name", "Петрович"},
+                                     {"street", "ул. Лесная"}, {"home", "1"},         {"home_alpha", ""},
+                                     {"name", "Участок 1"}};
+    auto column = [&](const QString& c) { return row.value(c); };
+    EXPECT_EQ(EditorCaption("Лицевые счета", "e", "accounts", "Новая", column, false),
+              "Лицевые счета Федоров Иван Петрович");
+    EXPECT_EQ(EditorCaption("Дома", "e", "houses", "Новая", column, false), "Дома ул. Лесная 1");
+    EXPECT_EQ(EditorCaption("Участки", "e", "sector", "Новая", column, true), "Участки Участок 1");
+    EXPECT_EQ(EditorCaption("Оплата", "e", "pay", "Новая", column, false), "Оплата");
+    EXPECT_EQ(EditorCaption("Лицевые счета", "n", "accounts", "Новая", column, false), "Лицевые счета Новая");
+    EXPECT_EQ(EditorCaption("Лицевые счета", "c", "accounts", "Новая", column, false), "Лицевые счета Новая");
+}
+
+TEST(EditorModel, ElementVariablesAndScriptErrorTexts) {
+    ::Value v;
+    ASSERT_TRUE(ElementVariableStart("N", "202403", v));
+    EXPECT_EQ(v.Kind(), ValueKind::Integer);
+    EXPECT_EQ(v.ToNumber(), 1);
+    ASSERT_TRUE(ElementVariableStart("C", "202403", v));
+    EXPECT_EQ(v.ToText(), "");
+    ASSERT_TRUE(ElementVariableStart("D", "202403", v));
+    EXPECT_EQ(v.ToText(), "202403");
+    ASSERT_TRUE(ElementVariableStart("L", "202403", v));
+    EXPECT_FALSE(v.ToLogical());
+    EXPECT_FALSE(ElementVariableStart("DT", "202403", v));
+    EXPECT_FALSE(ElementVariableStart("", "202403", v));
+
+    EXPECT_EQ(EventContext(TEditEvent::Change, "SUM"), "event \"OnChange\", field \"SUM\"");
+    EXPECT_EQ(CompileErrorText(TEditEvent::Enter, "SUM", "bad"), "Compile Error, event \"OnEnter\", field \"SUM\"!!!\rbad");
+    EXPECT_EQ(RuntimeErrorText(TEditEvent::Activate, "SUM", "x"),
+              "Runtime error, event \"OnActivate\", field \"SUM\"!!!\rx");
+    EXPECT_EQ(RuntimeErrorText(TEditEvent::Click, "SUM", "x"), "Runtime error, event OnClick, field \"SUM\"!!!\rx");
+}
+
+TEST(EditorModel, GoldenInsertAndUpdate) {
+    const std::vector<TWrittenValue> values{{"code", "CODE", "0000000042"}, {"last_name", "LAST_NAME", "Орлов"}};
+    const TSaveStatement ins = InsertStatement("accounts", "", values, "2024-03-05 10:20:30", 7);
+    EXPECT_EQ(ins.Lines.join('\n'),
+              "insert into `accounts` (\n`code`,\n`last_name`,\n`date_ins`, `author`) \n values (\n:code,\n"
+              ":last_name,\n\"2024-03-05 10:20:30\",\n7\n )");
+    EXPECT_EQ(ins.Params.value("code").toString(), "0000000042");
+    EXPECT_EQ(ins.JournalInfo, "code=0000000042;last_name=Орлов");
+
+    const TSaveStatement child =
+        InsertStatement("pay", "5", {{"sum", "SUM", "100.5"}}, "2024-03-05 10:20:30", 1);
+    EXPECT_EQ(child.Lines.join('\n'),
+              "insert into `pay` (\n`idowner`,\n`sum`,\n`date_ins`, `author`) \n values (\n5,\n:sum,\n"
+              "\"2024-03-05 10:20:30\",\n1\n )");
+
+    const TSaveStatement upd = UpdateStatement("accounts", values, "2024-03-05 10:20:30", 7, 12);
+    EXPECT_EQ(upd.Lines.join('\n'),
+              "UPDATE `accounts` SET \n`code`=:CODE,\n`last_name`=:LAST_NAME,\n`date_upd`='2024-03-05 10:20:30',\n"
+              "`author`=7\nwhere `id`=12");
+    EXPECT_EQ(upd.Params.value("LAST_NAME").toString(), "Орлов");
+    EXPECT_EQ(upd.JournalInfo, "code=0000000042;last_name=Орлов");
+}
+
+TEST(EditorModel, NumberTexts) {
+    EXPECT_EQ(NumberText("12a3"), "123");
+    EXPECT_EQ(NumberText("-45"), "-45");
+    EXPECT_EQ(NumberText("abc"), "0");
+    EXPECT_EQ(NumberText("99999999999"), "0");
+    EXPECT_EQ(NumericValueText(1234.5), "1234.5");
+    EXPECT_EQ(NumericValueText(0.1 + 0.2), "0.3");
+    EXPECT_EQ(NumericValueText(-2), "-2");
+}
+
+}  // namespace
