@@ -1362,6 +1362,7 @@ void TFormEditN::FillControls() {
     for (int i = 0; i < items_.size(); ++i)
         if (rt_[static_cast<size_t>(i)]->Control) RunEvent(i, TEditEvent::Activate);
     if (squeezed_ > 0 && !isMaximized()) resize(width(), height() - squeezed_);
+    formSize_ = size();
     // The first enabled input takes the focus, when the user may write at all.
     if (exec_.Access.Write) {
         for (int i = 0; i < items_.size(); ++i) {
@@ -1815,6 +1816,8 @@ void TFormEditN::CloseClick() {
     if (button >= 0) RunEvent(button, TEditEvent::Click);
     CloseWindow();
 }
+
+QSize TFormEditN::sizeHint() const { return formSize_.isValid() ? formSize_ : TWorkWindow::sizeHint(); }
 
 void TFormEditN::resizeEvent(QResizeEvent* event) {
     TWorkWindow::resizeEvent(event);

@@ -96,6 +96,8 @@ public:
     const TSaveStatement& LastStatement() const { return lastStatement_; }
     qint64 SavedId() const { return savedId_; }
     TVars* Vars() const { return vars_.get(); }
+    // The size the description gives the window (its client area).
+    QSize sizeHint() const override;
 
     QTabWidget* RzPageControl1 = nullptr;
     QWidget* Client = nullptr;  // the window's own area: elements without a parent, over the pages
@@ -161,6 +163,7 @@ private:
     bool live_ = false;
     bool saving_ = false;
     int squeezed_ = 0;
+    QSize formSize_;
     std::unique_ptr<TVars> vars_;
     std::unique_ptr<TArrays> arrays_;
     std::unique_ptr<TProcs> procs_;
