@@ -1164,7 +1164,9 @@ void TFormEditN::AttachHandlers() {
             continue;
         }
         if (!focusKinds.contains(k) && !clickKinds.contains(k)) continue;
-        const bool f = focusKinds.contains(k) && (enter || exit);
+        // The date of a document is checked when it is left, whatever scripts the form has.
+        const bool dateCheck = k == u"DATEEDIT" && items_[i].Name == u"date" && tableInfo_.Type == u"doc";
+        const bool f = focusKinds.contains(k) && (enter || exit || dateCheck);
         const bool c = clickKinds.contains(k) && click;
         if (focusKinds.contains(k)) {
             rt.Attached[static_cast<int>(TEditEvent::Enter)] = enter;

@@ -12,11 +12,15 @@
 #include "script/tables.h"
 #include "shell/window_factory.h"
 #include "windows/date_frames.h"
+#include "windows/image_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -405,6 +409,60 @@ TEST_F(EditTest, TableWithoutOwnerColumnOpensAndClearButtonResetsItsControl) {
     EXPECT_EQ(w->ElementValue(w->ElementIndex("ORG")), "0");
     ASSERT_TRUE(w->Save()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(Value("select `org` from `houses` where `id`=1"), "0");
+}
+
+// Leaving the date of a document with a day of a closed month says so and keeps the focus on the date.
+TEST_F(EditTest, DocumentDateOfAClosedMonthIsRefusedOnLeaving) {
+    Sql({"insert into `pay` (`id`, `idowner`, `date`, `sum`, `service`) values (2, 2, '2024-03-02 10:00:00', 500, 1)"});
+    SetForm("pay",
+            "Type=Form, Height=200, Width=400;\n"
+            "Type=DateEdit, Name=date, Field=date, Top=10, Left=100, Width=100;\n"
+            "Type=MaskEdit, Name=COMMENT, Field=comment, Top=70, Left=100, Width=200;\n");
+    TFormEditN* w = Open("pay", 2, "e");
+    auto* date = qobject_cast<TFrameDateCheck*>(w->ElementControl("date"));
+    ASSERT_NE(date, nullptr);
+    w->show();
+    QApplication::setActiveWindow(w);
+    date->DateEdit->setFocus();
+    QCoreApplication::processEvents();
+    date->DateEdit->setText("10.02.2024");
+    Edit(w, "COMMENT")->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.back().text, "ErrorDateDoc");
+    EXPECT_TRUE(date->DateEdit->hasFocus());
+    // A date of the working month passes.
+    rec.Clear();
+    date->DateEdit->setText("11.03.2024");
+    Edit(w, "COMMENT")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
+}
+
+// A new record's picture is stored under the new record's id; the row the list stood on keeps its own.
+TEST_F(EditTest, PictureOfANewRecordIsStoredUnderItsOwnId) {
+    Sql({"insert into `photo` (`table`, `alias`, `type`, `idowner`, `image`) values ('accounts', 'plan', 'jpg', 3, 'old')"});
+    SetForm("accounts",
+            "Type=Form, Height=300, Width=400;\n"
+            "Type=MaskEdit, Name=LAST_NAME, Field=last_name, Top=10, Left=100, Width=200;\n"
+            "Type=Image, Name=PLAN, IdHiperObj=plan, Top=40, Left=100, Width=120, Height=120;\n");
+    const QString path = QDir::temp().filePath("editor_plan_test.png");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path));
+    TFormEditN* w = Open("accounts", 3, "n");
+    auto* frame = qobject_cast<TFrameImage*>(w->ElementControl("PLAN"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->HasPicture());  // not the picture of the row the list stood on
+    ASSERT_TRUE(frame->LoadFromFile(path));
+    Edit(w, "LAST_NAME")->setText("Новиков");
+    ASSERT_TRUE(w->Save()) << rec.Texts().join(" | ").toStdString();
+    const qint64 id = w->SavedId();
+    EXPECT_EQ(Value("select `image` from `photo` where `idowner`=3"), "old");
+    EXPECT_EQ(Value(QString("select concat(`table`, ' ', `alias`, ' ', `type`, ' ', length(`image`) > 100) from "
+                            "`photo` where `idowner`=%1").arg(id)),
+              "accounts plan jpg 1");
+    QFile::remove(path);
 }
 
 TEST_F(EditTest, MissingFormIsReported) {
