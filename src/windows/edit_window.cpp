@@ -1139,8 +1139,7 @@ void TFormEditN::Watch(int index, QWidget* widget, bool focus, bool click) {
     widget->setProperty("Tag", index);
     if (focus) widget->setProperty("WatchFocus", true);
     if (click) widget->setProperty("WatchClick", true);
-    widget->removeEventFilter(this);
-    widget->installEventFilter(this);
+    // The work window already filters the application's events; the marks say which ones are this form's.
 }
 
 void TFormEditN::AttachHandlers() {
@@ -1196,8 +1195,9 @@ void TFormEditN::AttachHandlers() {
 
 bool TFormEditN::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Only the controls of this window count: other editors' controls carry the same marks.
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut || type == QEvent::MouseButtonRelease) &&
-        watched->isWidgetType()) {
+        watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
         const QVariant tag = watched->property("Tag");
         if (tag.isValid() && watched->property("WatchFocus").toBool() && type == QEvent::FocusIn) {
             OneItemEnter(tag.toInt());

@@ -292,7 +292,7 @@ TEST_F(EditTest, OneOnEnterScriptAttachesTheHandlerToEveryFocusableElement) {
             "Type=MaskEdit, Name=CODE, Field=code, Top=10, Left=10, Width=100;\n"
             "Type=MaskEdit, Name=LAST_NAME, Field=last_name, Top=40, Left=10, Width=100;\n"
             "<OnEnter>\n"
-            "SETFIELD(\"COMMENT\", \"value\", \"вход\")\n"
+            "SETFIELD(\"COMMENT\", \"value\", GETFIELD(\"COMMENT\", \"value\") + \"вход\")\n"
             "</OnEnter>\n"
             "Type=CheckBox, Name=CLOSE_IS, Field=close_is, Top=70, Left=10, Width=100;\n"
             "Type=MaskEdit, Name=COMMENT, Field=comment, Top=100, Left=10, Width=100;\n"
@@ -319,7 +319,7 @@ TEST_F(EditTest, OneOnEnterScriptAttachesTheHandlerToEveryFocusableElement) {
     EXPECT_EQ(Edit(w, "COMMENT")->text(), "");
     Edit(w, "LAST_NAME")->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Edit(w, "COMMENT")->text(), "вход");
+    EXPECT_EQ(Edit(w, "COMMENT")->text(), "вход");  // once
 }
 
 TEST_F(EditTest, WithoutTheWriteRightNothingIsEditableOrFocused) {
