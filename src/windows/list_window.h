@@ -42,7 +42,7 @@ class TDMform;
 class TPickedValueTaker {
 public:
     virtual ~TPickedValueTaker() = default;
-    // Element (1-based index) gets the row id; Edit shows the element's new text.
+    // Element (its index in the form, the edit's Tag; 0 is the form itself) gets the row id; Edit shows the element's new text.
     virtual void TakePickedValue(int element, qint64 id, QLineEdit* edit) = 0;
 };
 
