@@ -30,7 +30,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -820,7 +819,7 @@ void TFormEditN::BuildElement(int index) {
         return;
     }
     if (k == u"LINE") {
-        auto* line = new TLineWidget(nullptr, LineSlopeByName(e.Style.isEmpty() ? e.Slope : e.Slope) == 1,
+        auto* line = new TLineWidget(nullptr, LineSlopeByName(e.Slope) == 1,
                                      e.Arrow >= 0 && e.Arrow <= 3 ? e.Arrow : 0, PenStyleByName(e.Style),
                                      qMax(e.LineWidth, 1));
         line->Text = e.Caption;
