@@ -362,8 +362,6 @@ TEST_F(StructuresTest, ComboFillers) {
 // (type "list") keep their values in `listings` and have no table of their own.
 TEST_F(StructuresTest, FreshBaseRegistryDescribesItsTables) {
     auto rows = db.Conn().Open("select `alias`, `structure` from `files` where lower(`type`)<>'list' order by `id`");
-    // Enumerations (type "list") keep their values in `listings` and describe no table of their own.
-    auto rows = db.Conn().Open("select `alias`, `structure` from `files` where `type`<>'list' order by `id`");
     ASSERT_GE(rows->RecordCount(), 25);
     for (rows->First(); !rows->Eof(); rows->Next()) {
         const QString alias = rows->AsString(0);
