@@ -156,6 +156,9 @@ class Worksheet {
   // and row or column formats below or right of it move. Formulas are not rewritten.
   void InsertRows(int at, int count);
   void InsertColumns(int at, int count);
+  // Copies rows first..last (values, formats, rich text, heights and the merged ranges inside them) to the rows
+  // starting at `to`, replacing what those rows held. Shared formulas are copied as their computed values.
+  void CopyRows(int first, int last, int to);
 
   void SetPageSetup(const PageSetup& setup);
   // The header (or footer) text as stored, with its &L &C &R sections; empty when the sheet has none.

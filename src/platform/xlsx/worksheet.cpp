@@ -651,6 +651,49 @@ void Worksheet::InsertRows(int at, int count) {
   s.xml.dirty = true;
 }
 
+void Worksheet::CopyRows(int first, int last, int to) {
+  if (first < 0 || last < first || to < 0 || to == first) return;
+  WorkbookData& d = *book_;
+  SheetData& s = d.Sheet(index_);
+  // Copies of the source rows first, so that an overlapping target cannot change a row before it is read.
+  std::vector<std::pair<int, pugi::xml_document>> copies;
+  for (auto it = s.rows.lower_bound(first); it != s.rows.end() && it->first <= last; ++it) {
+    copies.emplace_back(it->first - first + to, pugi::xml_document());
+    copies.back().second.append_copy(it->second.node);
+  }
+  for (int r = to; r <= to + (last - first); ++r) {
+    auto it = s.rows.find(r);
+    if (it == s.rows.end()) continue;
+    s.sheetData.remove_child(it->second.node);
+    s.rows.erase(it);
+  }
+  for (auto& [target, doc] : copies) {
+    RowEntry* entry = d.Row(s, target, true);
+    pugi::xml_node src = doc.first_child();
+    for (auto a : src.attributes())
+      if (std::string_view(a.name()) != "r" && std::string_view(a.name()) != "spans") Attr(entry->node, a.name()) = a.value();
+    for (auto cell : src.children("c")) {
+      int rr = 0, cc = 0;
+      if (!ParseRef8(cell.attribute("r").value(), rr, cc)) continue;
+      auto copy = entry->node.append_copy(cell);
+      Attr(copy, "r") = CellRef8(target, cc).c_str();
+      if (auto f = copy.child("f"); f && std::string_view(f.attribute("t").value()) == "shared") copy.remove_child(f);
+      entry->cells[cc] = copy;
+    }
+  }
+  auto root = s.xml.doc->document_element();
+  std::vector<Range> added;
+  for (auto m : root.child("mergeCells").children("mergeCell")) {
+    Range r = ParseRange(m.attribute("ref").value());
+    if (r.IsEmpty() || r.firstRow < first || r.lastRow > last) continue;
+    r.firstRow += to - first;
+    r.lastRow += to - first;
+    added.push_back(r);
+  }
+  for (const Range& r : added) Merge(r);
+  s.xml.dirty = true;
+}
+
 void Worksheet::InsertColumns(int at, int count) {
   if (count == 0 || at < 0) return;
   SheetData& s = book_->Sheet(index_);
