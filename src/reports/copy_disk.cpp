@@ -1,0 +1,103 @@
+#include "reports/copy_disk.h"
+
+#include "common/file_dialogs.h"
+#include "common/files_helpers.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "platform/appdirs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("CopyDiskForm"));
+    setWindowTitle(Shell().GetLangItem(QStringLiteral("Copy")));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* outer = new QVBoxLayout(this);
+    LabelFiles = new QLabel(this);
+    outer->addWidget(LabelFiles);
+    ListFiles = new QListWidget(this);
+    outer->addWidget(ListFiles, 1);
+    auto* folderPanel = new QWidget(this);
+    auto* folderRow = new QHBoxLayout(folderPanel);
+    folderRow->setContentsMargins(0, 0, 5, 0);
+    EditFolder = new QLineEdit(folderPanel);
+    EditFolder->setObjectName(QStringLiteral("EditFolder"));
+    ButtonBrowse = new QToolButton(folderPanel);
+    ButtonBrowse->setText(QStringLiteral("..."));
+    folderRow->addWidget(EditFolder, 1);
+    folderRow->addWidget(ButtonBrowse);
+    outer->addWidget(folderPanel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ButtonOk = new QPushButton(Shell().GetLangItem(QStringLiteral("Ok")), this);
+    ButtonCancel = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), this);
+    ButtonOk->setAutoDefault(false);
+    ButtonCancel->setAutoDefault(false);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
+    outer->addLayout(buttons);
+    connect(ButtonBrowse, &QToolButton::clicked, this, &TCopyDiskForm::Browse);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { CopyFiles(); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(420, 320);
+}
+
+void TCopyDiskForm::Browse() {
+    FileDialogRequest request;
+    request.Kind = FileDialogKind::Folder;
+    request.Folder = EditFolder->text().isEmpty() ? browseStart_ : EditFolder->text();
+    const QString folder = FileDialogs().Choose(request);
+    if (!folder.isEmpty()) EditFolder->setText(QDir::toNativeSeparators(folder));
+}
+
+int TCopyDiskForm::CopyFiles() {
+    ButtonOk->setEnabled(false);
+    ButtonCancel->setEnabled(false);
+    chosen_ = EditFolder->text();
+    const QDir target(chosen_);
+    int copied = 0;
+    for (int i = 0; i < Files.size(); ++i) {
+        const QString name = ListFiles->item(i) ? ListFiles->item(i)->text() : QFileInfo(Files[i]).fileName();
+        try {
+            const QString dest = target.filePath(name);
+            // An existing file of the same name is replaced (the copy truncates it).
+            CopyFileRange(Files[i], dest, 0, 0);
+            ++copied;
+        } catch (const std::exception& e) {
+            ShowError(ButtonOk, Shell().GetLangItem(QStringLiteral("Error")) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
+        }
+    }
+    if (copied == Files.size()) ShowInfo(ButtonOk, Shell().GetLangItem(QStringLiteral("SuccessfulCompletion!")));
+    ButtonOk->setEnabled(true);
+    ButtonCancel->setEnabled(true);
+    return copied;
+}
+
+QString TCopyDiskForm::Execute(const QString& folder) {
+    chosen_ = folder;
+    const QString program = appdirs::ProgramFolder();
+    EditFolder->setText(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : program);
+    browseStart_ = EditFolder->text();
+    ListFiles->clear();
+    for (const QString& f : Files) ListFiles->addItem(QFileInfo(f).fileName());
+    LabelFiles->setText(Shell().GetLangItem(QStringLiteral("FilesToCopy")) + QStringLiteral(" ( ") +
+                        QString::number(Files.size()) + QStringLiteral(" ) :"));
+    if (RunModal) RunModal(*this);
+    else exec();
+    return chosen_;
+}
+
+void TCopyDiskForm::done(int result) {
+    // Closing puts the folder edit and the browse start back to the program folder.
+    EditFolder->setText(appdirs::ProgramFolder());
+    browseStart_ = EditFolder->text();
+    QDialog::done(result);
+}
