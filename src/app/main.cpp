@@ -21,6 +21,7 @@
 #include "platform/richdoc/fonts.h"
 #include "reports/barcode_window.h"
 #include "reports/document_window.h"
+#include "reports/report_runner.h"
 #include "script/charges.h"
 #include "shell/database_list.h"
 #include "reports/reclama_window.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     };
     RegisterCalculatorWindows(dm);
     RegisterReportWindows(Windows());
+    RegisterReportRunner(Windows(), dm);
     RegisterStreetWindows(dm);
     RegisterListWindows(dm);
     RegisterListFilterWindow(dm);

@@ -558,7 +558,12 @@ void InsertDocument(const Document& source, Document& target, QTextCursor& at) {
 void AppendDocument(const Document& source, Document& target) {
     auto copy = CloneForInsert(source, target);
     QTextCursor c = target.End();
-    if (!target.IsEmpty()) c.insertBlock();
+    if (!target.IsEmpty()) {
+        // The new paragraph does not inherit a page break that stands before the last one.
+        QTextBlockFormat bf = c.blockFormat();
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        c.insertBlock(bf);
+    }
     c.insertFragment(QTextDocumentFragment(copy.get()));
 }
 
