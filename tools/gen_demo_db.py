@@ -717,6 +717,10 @@ def global_rows(cfg, houses):
     out.append("UPDATE `constant` SET `value`='ООО «УК Демо-Сервис»' WHERE `alias`='name';\n")
     out.append("UPDATE `constant` SET `value`='Петров Иван Сергеевич' WHERE `alias`='fio_head';\n")
     out.append("UPDATE `constant` SET `value`='Генеральный директор' WHERE `alias`='pos_head';\n")
+    # The payee's requisites of the payment documents and their QR codes.
+    for alias, value in (("inn", "7701234567"), ("kpp", "770101001"), ("rs", "40702810900000012345"),
+                         ("bank", "ПАО «Демо-Банк»"), ("bik", "044525999"), ("ks", "30101810400000000999")):
+        out.append("UPDATE `constant` SET `value`='%s' WHERE `alias`='%s';\n" % (value, alias))
     out.append("DELETE FROM `org`;\n")
 
     ins = Inserts(out, "bank", ["id", "bik", "name", "date_ins", "author"])
