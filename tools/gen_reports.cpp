@@ -61,7 +61,14 @@ QByteArray Container(const QString& html, bool landscape = false) {
 // ---- the payment document
 
 // The figures and the payment string of one account for the pass's month, computed before the items.
-const char* kReceiptBefore = R"(НачСальдо = BALANCE()
+const char* kReceiptBefore = R"(НаимОрг = ALLTRIM(READCONSTANT("name"))
+ИННОрг = ALLTRIM(READCONSTANT("inn"))
+КППОрг = ALLTRIM(READCONSTANT("kpp"))
+РСОрг = ALLTRIM(READCONSTANT("rs"))
+БанкОрг = ALLTRIM(READCONSTANT("bank"))
+БИКОрг = ALLTRIM(READCONSTANT("bik"))
+КСОрг = ALLTRIM(READCONSTANT("ks"))
+НачСальдо = BALANCE()
 Начисл = ACCRUALS()
 Перерасч = СУММАПЕР(0)
 Оплач = СУММАОПЛ()
@@ -73,17 +80,17 @@ ENDIF
 АдрПлат = ALLTRIM(houses.street) + ", д. " + ALLTRIM(STR(houses.home, 5)) + ALLTRIM(houses.home_alpha) + ", кв. " + ALLTRIM(STR(accounts.flat, 5)) + ALLTRIM(accounts.flat_alpha)
 Месяц = CMONTH(ДатНач) + " " + STR(YEAR(ДатНач), 4)
 ПерОпл = STRZERO(MONTH(ДатНач), 2) + STR(YEAR(ДатНач), 4)
-СтрокаQR = "ST00012|Name=" + ALLTRIM(READCONSTANT("name")) + "|PersonalAcc=" + ALLTRIM(READCONSTANT("rs")) + "|BankName=" + ALLTRIM(READCONSTANT("bank")) + "|BIC=" + ALLTRIM(READCONSTANT("bik")) + "|CorrespAcc=" + ALLTRIM(READCONSTANT("ks")) + "|PayeeINN=" + ALLTRIM(READCONSTANT("inn")) + "|KPP=" + ALLTRIM(READCONSTANT("kpp")) + "|persAcc=" + ALLTRIM(accounts.code) + "|lastName=" + ALLTRIM(accounts.last_name) + "|payerAddress=" + АдрПлат + "|Purpose=Оплата ЖКУ за " + Месяц + "|paymPeriod=" + ПерОпл + "|Sum=" + ALLTRIM(STR(ROUND(КОплате * 100, 0), 15, 0)))";
+СтрокаQR = "ST00012|Name=" + НаимОрг + "|PersonalAcc=" + РСОрг + "|BankName=" + БанкОрг + "|BIC=" + БИКОрг + "|CorrespAcc=" + КСОрг + "|PayeeINN=" + ИННОрг + "|KPP=" + КППОрг + "|persAcc=" + ALLTRIM(accounts.code) + "|lastName=" + ALLTRIM(accounts.last_name) + "|payerAddress=" + АдрПлат + "|Purpose=Оплата ЖКУ за " + Месяц + "|paymPeriod=" + ПерОпл + "|Sum=" + ALLTRIM(STR(ROUND(КОплате * 100, 0), 15, 0)))";
 
 TArrInfoColumn ReceiptItems() {
     return {
-        Item(QStringLiteral("НаимОрг"), "C", 100, 0, 0, QStringLiteral("READCONSTANT(\"name\")")),
-        Item(QStringLiteral("ИННОрг"), "C", 12, 0, 0, QStringLiteral("READCONSTANT(\"inn\")")),
-        Item(QStringLiteral("КППОрг"), "C", 9, 0, 0, QStringLiteral("READCONSTANT(\"kpp\")")),
-        Item(QStringLiteral("РасчСчет"), "C", 20, 0, 0, QStringLiteral("READCONSTANT(\"rs\")")),
-        Item(QStringLiteral("БанкОрг"), "C", 100, 0, 0, QStringLiteral("READCONSTANT(\"bank\")")),
-        Item(QStringLiteral("БИКБанка"), "C", 9, 0, 0, QStringLiteral("READCONSTANT(\"bik\")")),
-        Item(QStringLiteral("КоррСчет"), "C", 20, 0, 0, QStringLiteral("READCONSTANT(\"ks\")")),
+        Item(QStringLiteral("НаимОрг"), "C", 100, 0, 0, QStringLiteral("НаимОрг")),
+        Item(QStringLiteral("ИННОрг"), "C", 12, 0, 0, QStringLiteral("ИННОрг")),
+        Item(QStringLiteral("КППОрг"), "C", 9, 0, 0, QStringLiteral("КППОрг")),
+        Item(QStringLiteral("РасчСчет"), "C", 20, 0, 0, QStringLiteral("РСОрг")),
+        Item(QStringLiteral("БанкОрг"), "C", 100, 0, 0, QStringLiteral("БанкОрг")),
+        Item(QStringLiteral("БИКБанка"), "C", 9, 0, 0, QStringLiteral("БИКОрг")),
+        Item(QStringLiteral("КоррСчет"), "C", 20, 0, 0, QStringLiteral("КСОрг")),
         Item(QStringLiteral("ЛицСчет"), "C", 10, 0, 0, QStringLiteral("ALLTRIM(accounts.code)")),
         Item(QStringLiteral("ФИОПлат"), "C", 60, 0, 0, QStringLiteral("ФИО")),
         Item(QStringLiteral("АдресПлат"), "C", 100, 0, 0, QStringLiteral("АдрПлат")),

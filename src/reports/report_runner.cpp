@@ -121,8 +121,11 @@ struct TReportRunner::Run {
     int months = 1;
     int accounts = 1;
     int docsOnPage = 0;
+    qint64 boundHouse = -1;  // the house the analyzer's `houses` table holds
     // rich text
     TFormRveWork* rve = nullptr;
+    QTextCursor mainEdit;  // holds the edit block of the main document while the passes run
+    QTextCursor workEdit;  // the same for the working document of a pass
     std::unique_ptr<richdoc::Document> itemTemplate;
     bool templateTried = false;
     // Excel
@@ -292,8 +295,11 @@ void TReportRunner::BindAccount(Run& run, qint64 accountId) {
         house = acc->AsInteger(QStringLiteral("addres"));
         KeyText = acc->AsString(QStringLiteral("code"));
     }
-    if (IdTable == u"accounts" || IdTable == u"houses")
+    // The house is read again only when the account lives in another one (the accounts of a house share it).
+    if ((IdTable == u"accounts" || IdTable == u"houses") && house != run.boundHouse) {
         tables.ReopenWhere(QStringLiteral("houses"), QStringLiteral("`id`=:id"), {{QStringLiteral("id"), house}});
+        run.boundHouse = house;
+    }
 }
 
 bool TReportRunner::RunTemplate(const TExecute&) {
@@ -375,6 +381,10 @@ bool TReportRunner::RunTemplate(const TExecute&) {
         run.rve = &FormRveWork();
         run.rve->Main.Clear();
         AttachReportDocument(an, &run.rve->Work);
+        // The main document grows by one copy a pass: one edit block over the whole run keeps Qt from laying out
+        // what is already there at every step (cursors skip their layout lookups inside an edit block).
+        run.mainEdit = QTextCursor(&run.rve->Main.Text());
+        run.mainEdit.beginEditBlock();
     }
 
     PassesMade = 0;
@@ -402,8 +412,12 @@ bool TReportRunner::RunTemplate(const TExecute&) {
         }
     }
 
-    if (Excel) AttachWorkbook(an, nullptr);
-    else EndReportTables(an);
+    if (Excel) {
+        AttachWorkbook(an, nullptr);
+    } else {
+        run.mainEdit.endEditBlock();
+        EndReportTables(an);
+    }
     run.an.reset();
     run.procs.reset();
     run.vars.reset();
@@ -493,6 +507,8 @@ void TReportRunner::OnePass(Run& run) {
         // An item template that cannot be loaded: the pass adds nothing.
         if (!run.itemTemplate) return;
         rve.Work.CopyFrom(*run.itemTemplate);
+        run.workEdit = QTextCursor(&rve.Work.Text());
+        run.workEdit.beginEditBlock();
     }
     PumpEvents();
 
@@ -561,6 +577,7 @@ void TReportRunner::OnePass(Run& run) {
             c.setBlockFormat(bf);
             run.docsOnPage = 0;
         }
+        run.workEdit.endEditBlock();
         rve.AppendDocument(rve.Work, rve.Main);
     }
     ++run.docsOnPage;

@@ -10,6 +10,7 @@
 #include "reports/print_form.h"
 #include "platform/tdatetime.h"
 #include "shell/rve_work.h"
+#include "zint_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +23,8 @@
 #include <QTemporaryDir>
 #include <QTextTable>
 
-#include <zint.h>
 
 namespace {
-
-// Draws codes as the program's bar-code drawing does for the shipped definitions: number 1 the account code as
-// Code 128, number 2 the payment string as a QR code of its UTF-8 bytes.
-void DrawCode(int number, const QString& value, richdoc::Document& into, int) {
-    zint_symbol* symbol = ZBarcode_Create();
-    symbol->symbology = number == 2 ? BARCODE_QRCODE : BARCODE_CODE128;
-    symbol->input_mode = DATA_MODE;
-    symbol->scale = 1.0f;
-    if (number == 2) symbol->option_1 = 2;  // error level M
-    const QByteArray data = value.toUtf8();
-    if (ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char*>(data.constData()),
-                                   static_cast<int>(data.size()), 0) < ZINT_ERROR) {
-        QImage image(symbol->bitmap_width, symbol->bitmap_height, QImage::Format_RGB888);
-        for (int y = 0; y < symbol->bitmap_height; ++y)
-            memcpy(image.scanLine(y), symbol->bitmap + 3 * y * symbol->bitmap_width, 3 * symbol->bitmap_width);
-        into.Clear();
-        into.AddPicture(image);
-    }
-    ZBarcode_Delete(symbol);
-}
 
 QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;
@@ -67,7 +47,7 @@ protected:
         runner.Progress = nullptr;
         runner.ShowDocument = [this](const QString&, std::unique_ptr<richdoc::Document> doc, bool) { shown = std::move(doc); };
         runner.OpenFile = [](const QString&) { return true; };
-        FormRveWork().DrawBarCode = DrawCode;
+        FormRveWork().DrawBarCode = DrawShippedCode;
         Sql({"update `constant` set `value`='ООО «УК Тест»' where `alias`='name'",
              "update `constant` set `value`='7701234567' where `alias`='inn'",
              "update `constant` set `value`='770101001' where `alias`='kpp'",

@@ -524,15 +524,26 @@ std::unique_ptr<QTextDocument> CloneForInsert(const Document& source, Document& 
     std::unique_ptr<QTextDocument> copy(source.Text().clone());
     const auto pictures = Pictures(source.Text());
     if (pictures.isEmpty()) return copy;
-    QStringList used = Pictures(target.Text()).keys();
+    // A name is taken when the target holds a picture resource of that name. The number tried first goes on from
+    // the last insert into this target, so that many inserts of pictures with the same names (a report's passes)
+    // do not try every number used before.
+    QTextDocument& text = target.Text();
+    const auto taken = [&text](const QString& name) {
+        return text.resource(QTextDocument::ImageResource, QUrl(name)).isValid();
+    };
+    static const char* const kNextInsert = "richdocNextInsertedPicture";
+    int next = text.property(kNextInsert).toInt();
     QMap<QString, QString> renamed;
     for (auto it = pictures.begin(); it != pictures.end(); ++it) {
         QString name = it.key();
-        for (int n = 1; used.contains(name); ++n) name = QStringLiteral("picture-i%1-%2").arg(n).arg(it.key());
-        used.append(name);
+        if (taken(name)) {
+            do name = QStringLiteral("picture-i%1-%2").arg(++next).arg(it.key());
+            while (taken(name));
+        }
         renamed[it.key()] = name;
-        target.Text().addResource(QTextDocument::ImageResource, QUrl(name), it.value());
+        text.addResource(QTextDocument::ImageResource, QUrl(name), it.value());
     }
+    text.setProperty(kNextInsert, next);
     for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
         for (auto f = b.begin(); !f.atEnd(); ++f) {
             const QTextFragment frag = f.fragment();

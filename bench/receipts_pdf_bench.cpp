@@ -1,0 +1,82 @@
+// Times the payment documents of a house of many accounts, with their QR codes, from the report run to the
+// written PDF, against Qt alone painting and writing the same pages from the prepared document (QTextDocument
+// printed on a QPdfWriter), and prints both times and their ratio.
+//   receipts_pdf_bench HOST PORT USER DATABASE OUTDIR      (the password comes from MYSQL_PWD)
+#include "reports/report_runner.h"
+
+#include "bench_args.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/richdoc/fonts.h"
+#include "platform/richdoc/writers.h"
+#include "platform/tdatetime.h"
+#include "shell/rve_work.h"
+#include "../tests/reports/zint_codes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    richdoc::InstallDocumentFontSubstitutions();
+    QStandardPaths::setTestModeEnabled(true);
+    const QStringList args = app.arguments();
+    sql::ConnectParams p;
+    if (!BenchServerArgs(args, 6, "receipts_pdf_bench HOST PORT USER DATABASE OUTDIR", p)) return 2;
+    const QString outDir = args[5];
+
+    MapShell shell;
+    shell.DatabaseName = p.database;
+    shell.UserId = 1;
+    SetShell(&shell);
+    TDMform dm(shell);
+    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")});
+    shell.WorkDate = setup->AsDateTime(0);
+    auto house = dm.OpenRead({QStringLiteral("select `addres`, count(*) from `accounts` group by `addres` "
+                                             "order by count(*) desc limit 1")});
+    const qint64 houseId = house->AsInteger(0);
+
+    FormRveWork().DrawBarCode = DrawShippedCode;
+    TReportRunner runner(dm);
+    runner.Pump = nullptr;
+    runner.Progress = nullptr;
+    std::unique_ptr<richdoc::Document> doc;
+    runner.ShowDocument = [&doc](const QString&, std::unique_ptr<richdoc::Document> d, bool) { doc = std::move(d); };
+    TExecute exec;
+    exec.ObjectAlias = QStringLiteral("receipts");
+    exec.Dialog = QStringLiteral("no");
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!runner.RunReport(exec, QString(), QString(), houseId) || !doc) {
+        std::fprintf(stderr, "the report made nothing\n");
+        return 1;
+    }
+    const double run = timer.elapsed() / 1000.0;
+    timer.restart();
+    if (!richdoc::WritePdf(*doc, outDir + QStringLiteral("/ours.pdf"))) return 1;
+    const double write = timer.elapsed() / 1000.0;
+
+    // Qt alone: the same document painted page by page on a PDF writer.
+    timer.restart();
+    QPdfWriter writer(outDir + QStringLiteral("/qt.pdf"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(doc->page.marginLeft, doc->page.marginTop, doc->page.marginRight,
+                                    doc->page.marginBottom), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    doc->Text().print(&writer);
+    const double qt = timer.elapsed() / 1000.0;
+
+    std::printf("accounts: %d (documents %d)\n", runner.PassesMade, runner.PassesMade);
+    std::printf("ours: report %.2f s + PDF %.2f s = %.2f s\n", run, write, run + write);
+    std::printf("Qt alone (print of the prepared document): %.2f s\n", qt);
+    std::printf("ratio: %.2f\n", (run + write) / qt);
+    return 0;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Times the payment documents of a house of N accounts (default 1000) with their QR codes, to PDF, on a fresh base
+# in a private MariaDB, against Qt alone painting the same pages; bin/receipts_pdf_bench prints both and the ratio.
+# Not part of the test command.
+#   bench/receipts_timing.sh [accounts] [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+n=${1:-1000}
+build=${2:-build}
+. bench/private_server.sh
+bench_private_server "$build" receipts_pdf_bench receipts-bench
+"${client[@]}" -e "create database bench_receipts default character set cp1251"
+"${client[@]}" --default-character-set=utf8mb4 bench_receipts < db/work_db.sql
+python3 - "$n" <<'PY' | "${client[@]}" --default-character-set=utf8mb4 bench_receipts
+import sys
+n = int(sys.argv[1])
+print("UPDATE `setup` SET `date_calc`='2024-03-01';")
+for alias, value in (("name", "ООО «УК Демо-Сервис»"), ("inn", "7701234567"), ("kpp", "770101001"),
+                     ("rs", "40702810900000012345"), ("bank", "ПАО «Демо-Банк»"), ("bik", "044525999"),
+                     ("ks", "30101810400000000999")):
+    print("UPDATE `constant` SET `value`='%s' WHERE `alias`='%s';" % (value, alias))
+print("INSERT INTO `houses` (`id`, `street`, `home`) VALUES (1, 'ул. Ленина', 1);")
+rows = []
+for i in range(1, n + 1):
+    rows.append("(%d, '%010d', 'Жилец%d', 'Иван', 'Петрович', 1, %d)" % (i, i, i, i))
+    if len(rows) == 500 or i == n:
+        print("INSERT INTO `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`, `addres`, `flat`) VALUES "
+              + ",".join(rows) + ";")
+        rows = []
+rows = ["(%d, '202403', %d.%02d)" % (i, -(i % 5000), i % 100) for i in range(1, n + 1)]
+print("INSERT INTO `reg_accounts` (`idowner`, `date`, `balance`) VALUES " + ",".join(rows) + ";")
+PY
+mkdir -p "$dir/out"
+${BENCH_WRAP:-} "$build/bin/receipts_pdf_bench" "$host" "$port" "$user" bench_receipts "$dir/out"
