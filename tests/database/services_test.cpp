@@ -114,9 +114,9 @@ TEST_F(ServicesTest, AccountServiceListChanges) {
 }
 
 TEST_F(ServicesTest, ReportDates) {
-    Sql({"insert into `reports` (`id`, `name`) values (3, 'Отчет')"});
-    dm.UpdateDatesReport("3", 43831, 43861.75);  // 01.01.2020, 31.01.2020 18:00
-    EXPECT_EQ(Value("select concat(`date1`, '/', `date2`) from `reports` where `id`=3"),
+    Sql({"insert into `reports` (`id`, `name`) values (103, 'Отчет')"});
+    dm.UpdateDatesReport("103", 43831, 43861.75);  // 01.01.2020, 31.01.2020 18:00
+    EXPECT_EQ(Value("select concat(`date1`, '/', `date2`) from `reports` where `id`=103"),
               "2020-01-01 00:00:00/2020-01-31 18:00:00");
     EXPECT_TRUE(rec.Texts().isEmpty());
 }

@@ -43,7 +43,11 @@ TEST(CommandCatalogue, KindsCommandsAndLevels) {
     EXPECT_EQ(FindSystemCommand("kladr")->LangKey, "Kladr");
 }
 
-class CatalogueRows : public DmTest {};
+// The fresh base's own reports are set aside: the tests count and list the rows they write.
+class CatalogueRows : public DmTest {
+protected:
+    CatalogueRows() { Sql({"delete from `reports`"}); }
+};
 
 TEST_F(CatalogueRows, ObjectsAndViewsFromTheDatabase) {
     // The views and forms of this test only: those a fresh base ships are set aside.

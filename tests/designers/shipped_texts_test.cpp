@@ -105,8 +105,10 @@ TEST_P(ShippedTexts, AreInTheWritersForm) {
             ++checked;
             const QStringList lines = SplitPropLines(stored);
             const QString written = JoinPropLines(t.rewrite(lines));
-            // The lines first, for a readable difference; then the bytes, line ends included.
-            EXPECT_EQ(t.rewrite(lines), lines) << t.table << "." << t.column << " of row " << rows->AsString(0).toStdString()
+            // The lines first, for a readable difference (as the written text splits: a writer that ends its text
+            // with an empty line, as the item list's does, stores a final line break); then the bytes, line ends
+            // included.
+            EXPECT_EQ(SplitPropLines(written), lines) << t.table << "." << t.column << " of row " << rows->AsString(0).toStdString()
                                                << " (" << rows->AsString(1).toStdString() << ")";
             EXPECT_EQ(written, stored) << t.table << "." << t.column << " of row " << rows->AsString(0).toStdString()
                                        << ": lines must end with CR LF, the last one without";
