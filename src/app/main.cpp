@@ -43,6 +43,7 @@
 #include "windows/edit_window.h"
 #include "windows/list_window.h"
 #include "windows/report_filter.h"
+#include "windows/period_dialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -145,6 +146,10 @@ int main(int argc, char** argv) {
     RegisterCalculatorWindows(dm);
     RegisterReportWindows(Windows());
     RegisterReportRunner(Windows(), dm);
+    // Reports ask their period (and, where both templates exist, Excel or rich text) in the period dialog.
+    ReportRunner(dm).AskPeriod = [](QString& p1, QString& p2, QString& code, const QString& info) {
+        return TFormSetDate::Execute(p1, p2, code, info, false);
+    };
     RegisterStreetWindows(dm);
     RegisterListWindows(dm);
     RegisterListFilterWindow(dm);

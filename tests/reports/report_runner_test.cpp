@@ -372,6 +372,36 @@ TEST_F(ExcelRunnerTest, CopiesWithAnEmptyRowBetweenAndABreakAfterEverySecond) {
     EXPECT_TRUE(sheetXml.contains("<brk id=\"6\""));
 }
 
+TEST_F(ExcelRunnerTest, ThePeriodDialogMaySwitchTheOutputWhenBothTemplatesExist) {
+    TReportDefine define;
+    define.DatePeriod = true;
+    define.Format = QStringLiteral("word");
+    TInfoMask both = ExcelMask();
+    both.ItemSheet = QStringLiteral("tpl_item");
+    AddReport(QStringLiteral("both"), define, both, QStringLiteral("accounts"));
+    QStringList asked;
+    runner.AskPeriod = [&](QString& p1, QString& p2, QString& code, const QString& info) {
+        asked << p1 + QLatin1Char('-') + p2 + QLatin1Char(' ') + code + QLatin1Char(' ') + info;
+        p1 = QStringLiteral("202401");
+        code = QStringLiteral("1");
+        return true;
+    };
+    TExecute exec;
+    exec.ObjectAlias = QStringLiteral("both");
+    exec.Dialog = QStringLiteral("period");
+    ASSERT_TRUE(runner.RunReport(exec, QStringLiteral("0000000011"), QString(), 5));
+    EXPECT_EQ(asked, QStringList{"202403-202403 0 Отчет both"});
+    EXPECT_TRUE(runner.Excel);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(DateToStr(runner.D1), QStringLiteral("01.01.2024"));
+    EXPECT_EQ(DateToStr(runner.D2), QStringLiteral("31.03.2024"));
+    // "no" runs without the dialog; so does a report without "dateperiod"; Cancel ends the run.
+    EXPECT_TRUE(Run(QStringLiteral("both")));
+    EXPECT_EQ(asked.size(), 1);
+    runner.AskPeriod = [](QString&, QString&, QString&, const QString&) { return false; };
+    EXPECT_FALSE(runner.RunReport(exec, QStringLiteral("0000000011"), QString(), 5));
+}
+
 TEST_F(ExcelRunnerTest, ASaveThatFindsNoFreeNameOpensNothingAndSaysSo) {
     TReportDefine define;
     define.Format = QStringLiteral("excel");
