@@ -248,6 +248,9 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
         if (Kind != u"template") return false;
         return RunTemplate(exec);
     } catch (const std::exception& e) {
+        // A run ended early: a progress window it showed closes before the error is told.
+        if (Progress && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > kProgressThreshold)
+            Progress(ProgressMax, ProgressMax, Name);
         ShowError(nullptr, ScriptErrorMessage(e));
         return false;
     }
