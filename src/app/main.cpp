@@ -6,8 +6,8 @@
 //   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
 #include "billing/bulk_services.h"
-#include "billing/service_editor.h"
 #include "billing/meter_windows.h"
+#include "billing/service_editor.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor.h"
 #include "common/files_helpers.h"
@@ -21,11 +21,11 @@
 #include "platform/richdoc/fonts.h"
 #include "reports/barcode_window.h"
 #include "reports/document_window.h"
+#include "reports/reclama_window.h"
 #include "reports/report_runner.h"
 #include "script/charges.h"
-#include "shell/database_list.h"
-#include "reports/reclama_window.h"
 #include "shell/about_form.h"
+#include "shell/database_list.h"
 #include "shell/dump_window.h"
 #include "shell/login_forms.h"
 #include "shell/main_window.h"
@@ -37,13 +37,13 @@
 #include "shell/window_factory.h"
 #include "shell/window_services.h"
 #include "windows/calc_window.h"
+#include "windows/edit_window.h"
 #include "windows/enum_window.h"
 #include "windows/folder_dialogs.h"
 #include "windows/list_filter_window.h"
-#include "windows/edit_window.h"
 #include "windows/list_window.h"
-#include "windows/report_filter.h"
 #include "windows/period_dialog.h"
+#include "windows/report_filter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
     // Reports ask their period (and, where both templates exist, Excel or rich text) in the period dialog.
     ReportRunner(dm).AskPeriod = [](QString& p1, QString& p2, QString& code, const QString& info) {
         return TFormSetDate::Execute(p1, p2, code, info, false);
+    };
+    // Bar-code cells of Excel reports are pictures drawn with the definitions of this base.
+    ReportRunner(dm).BarCodePicture = [&dm](int number, const QString& value, QByteArray& png) {
+        QSize size;
+        return dm.CreateBarCodeExcel(number, value, size, png);
     };
     RegisterStreetWindows(dm);
     RegisterListWindows(dm);
