@@ -1095,6 +1095,8 @@ VALUES (1, 'Interface-1', 'Основное меню', '',
     '"type":"menu","name":"mServices","item":"Services","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"services","command":"list";',
     '"type":"menu","name":"mTariffs","item":"Tariffs","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"price","command":"list","image":"9";',
     '"type":"menu","name":"mMeasure","item":"UnitsOfMeasure","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"measure","command":"list";',
+    '"type":"menu","name":"mRecalcReasons","item":"RecalcReasons","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"prper","command":"list";',
+    '"type":"menu","name":"mMeterPlaces","item":"MeterPlaces","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"place","command":"list";',
     '"type":"menu","name":"Separator","caption":"-","parent":"mRefs";',
     '"type":"menu","name":"mOrg","item":"Organisations","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"org","command":"list";',
     '"type":"menu","name":"mBank","item":"Banks","caption":"","parent":"mRefs","action":"command","IdObject":"file","object":"bank","command":"list";',
@@ -3261,6 +3263,56 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
   ('rus', 'CreateNew1DBarCode', 'Создать новый линейный штрих-код?', now(), 1),
   ('eng', 'CreateNew2DBarCode', 'Create a new two-dimensional bar code?', now(), 1),
   ('rus', 'CreateNew2DBarCode', 'Создать новый двумерный штрих-код?', now(), 1);
+
+-- Captions of the list filter, the enumeration window and the folder dialogs.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'Filters', 'Filters', now(), 1),
+  ('rus', 'Filters', 'Фильтры', now(), 1),
+  ('eng', 'AllItemsTable', 'All fields of the table', now(), 1),
+  ('rus', 'AllItemsTable', 'Все поля таблицы', now(), 1),
+  ('eng', 'Sort', 'Sort', now(), 1),
+  ('rus', 'Sort', 'Сортировать', now(), 1),
+  ('eng', 'CaseInsensitive', 'Case-insensitive', now(), 1),
+  ('rus', 'CaseInsensitive', 'Без учета регистра', now(), 1),
+  ('eng', 'ErrorStruct', 'The table has no structure description', now(), 1),
+  ('rus', 'ErrorStruct', 'Нет описания структуры таблицы', now(), 1),
+  ('eng', 'ErrorWhere', 'Error in the filter condition:', now(), 1),
+  ('rus', 'ErrorWhere', 'Ошибка в условии фильтра:', now(), 1),
+  ('eng', 'NoRecordsQuery', 'No records match the filter', now(), 1),
+  ('rus', 'NoRecordsQuery', 'Нет записей, удовлетворяющих условию', now(), 1),
+  ('eng', 'ErrDeleteTableEntries', 'Error deleting the entries of the table', now(), 1),
+  ('rus', 'ErrDeleteTableEntries', 'Ошибка удаления записей таблицы', now(), 1),
+  ('eng', 'CreateGroup', 'New folder', now(), 1),
+  ('rus', 'CreateGroup', 'Создание папки', now(), 1),
+  ('eng', 'EditFolder', 'Edit folder', now(), 1),
+  ('rus', 'EditFolder', 'Изменение папки', now(), 1),
+  ('eng', 'NewFolder', 'New folder', now(), 1),
+  ('rus', 'NewFolder', 'Новая папка', now(), 1),
+  ('eng', 'MoveFolder', 'Move to another folder', now(), 1),
+  ('rus', 'MoveFolder', 'Перенос в другую папку', now(), 1),
+  ('eng', 'SelectFolder', 'Choose the folder', now(), 1),
+  ('rus', 'SelectFolder', 'Выберите папку', now(), 1),
+  ('eng', 'NotFindItem', 'The table has no column', now(), 1),
+  ('rus', 'NotFindItem', 'В таблице нет поля', now(), 1),
+  ('eng', 'NotMoveFolderYourself', 'A folder cannot be moved into itself', now(), 1),
+  ('rus', 'NotMoveFolderYourself', 'Нельзя перенести папку в саму себя', now(), 1),
+  ('eng', 'NotMoveFolderIntoSubfolder', 'A folder cannot be moved into one of its own sub-folders', now(), 1),
+  ('rus', 'NotMoveFolderIntoSubfolder', 'Нельзя перенести папку в ее собственную вложенную папку', now(), 1),
+  ('eng', 'Yes', 'Yes', now(), 1),
+  ('rus', 'Yes', 'Да', now(), 1),
+  ('eng', 'No', 'No', now(), 1),
+  ('rus', 'No', 'Нет', now(), 1),
+  ('eng', 'Calculation', 'Calculation', now(), 1),
+  ('rus', 'Calculation', 'Расчет', now(), 1),
+  ('eng', 'RecalcReasons', 'Recalculation reasons', now(), 1),
+  ('rus', 'RecalcReasons', 'Причины перерасчетов', now(), 1),
+  ('eng', 'MeterPlaces', 'Meter places', now(), 1),
+  ('rus', 'MeterPlaces', 'Места установки счетчиков', now(), 1);
+
+-- The enumerations a fresh base ships: reasons of recalculations and places of meters, numbered codes.
+INSERT INTO `files` (`type`, `alias`, `name`, `type_key`, `len_key`, `date_ins`, `author`) VALUES
+  ('list', 'prper', 'Причины перерасчетов', 'N', 3, now(), 1),
+  ('list', 'place', 'Места установки счетчиков', 'N', 3, now(), 1);
 
 COMMIT;
 
