@@ -3185,10 +3185,6 @@ UPDATE `forme` SET `forms` = concat_ws('\r\n',
 
 -- New account codes are ten digits filled with zeros (the record editor's next code, the list's search).
 UPDATE `files` SET `len_key` = 10, `CodeFill` = '0' WHERE `alias` = 'accounts';
--- The reasons of recalculations are an enumeration of `listings`.
-INSERT INTO `files` (`type`, `alias`, `name`, `ref`, `date_mode`, `comment`, `structure`, `date_ins`, `author`) VALUES
-  ('list', 'prper', 'Причины перерасчета', '', '', 'Перечисление', '', now(), 1);
-
 -- Captions of the record editor's messages.
 INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'ErrorWrite', 'The record was not written ', now(), 1),
