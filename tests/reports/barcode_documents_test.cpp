@@ -23,6 +23,8 @@ class BarCodeDocumentsTest : public BarCodeDbTest {
 protected:
     BarCodeDocumentsTest() {
         // Rows given out of id order: the list keeps the server's order, which is the id order here.
+        // The definitions a fresh base ships make way for the fixture's own.
+        Sql({QStringLiteral("delete from `barcode`")});
         Sql({QStringLiteral("insert into `barcode` (`id`,`name`,`dimension`,`type`,`showtext`,`top`,`left`,`height`,"
                             "`angle`,`ratio`,`modul`,`cs`,`cs_method`,`error`) values "
                             "(1,'Лицевой счёт','1d','EAN13','bcoCode',2,3,60,0,2.5,2,'1','csmModulo10',0),"

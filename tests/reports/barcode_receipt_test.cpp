@@ -30,6 +30,8 @@ TEST_F(BarCodeDbTest, AReceiptCarriesItsCodesAndOnlyTheBlocksShownOnReceipts) {
                          "('Recl','Info-1','Вовремя',:b,1),('Recl','Info-2','Летняя',:b,0)"));
     q.Bind(QStringLiteral("b"), richdoc::SaveContainer(block));
     q.Exec();
+    // The definitions a fresh base ships make way for the fixture's own.
+    Sql({QStringLiteral("delete from `barcode`")});
     Sql({QStringLiteral("insert into `barcode` (`name`,`dimension`,`type`,`height`,`modul`,`cs_method`,`top`) values "
                         "('Счёт','1D','Code128B',50,2,'csmNone',0),('Оплата','2D','QR-code',120,0,'Windows-1251',4)")});
     dm.InitBarCodes();

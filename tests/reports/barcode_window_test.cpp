@@ -36,6 +36,8 @@ namespace {
 class BarCodeWindowTest : public BarCodeDbTest {
 protected:
     BarCodeWindowTest() {
+        // The definitions a fresh base ships make way for the fixture's own.
+        Sql({QStringLiteral("delete from `barcode`")});
         Sql({QStringLiteral("insert into `barcode` (`id`,`name`,`dimension`,`type`,`text`,`showtext`,`top`,`left`,"
                             "`height`,`width`,`angle`,`ratio`,`modul`,`cs`,`cs_method`,`error`) values "
                             "(1,'Лицевой счёт','1D','Code128B','','bcoCode',0,0,60,0,0,2,2,'0','csmNone',0),"

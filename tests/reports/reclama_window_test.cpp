@@ -127,6 +127,7 @@ TEST_F(ReclamaWindowTest, NewBlocksTakeTheNextFreeIdentifier) {
     EXPECT_EQ(messages.boxes.back().text, QStringLiteral("Хотите создать новую рекламу?"));
     EXPECT_EQ(w->RowCount(), 3);
 
+    const QString barcodes = Rows(QStringLiteral("select count(*) from `barcode`")).value(0);
     // Three blocks: "Info-4" would be the count plus 1; it is free. Then "Info-5".
     w->NameEdit->setText(QStringLiteral("Весна'); drop table `barcode`; --"));
     messages.answers = {mrYes, mrNo};
@@ -137,7 +138,7 @@ TEST_F(ReclamaWindowTest, NewBlocksTakeTheNextFreeIdentifier) {
     EXPECT_FALSE(w->OkButton->isEnabled());
     const int first = w->CurrentId();
     EXPECT_EQ(Row(first, "`type`,`enable`+0,`author`,length(`template`)"), QStringLiteral("Recl|1|7|0"));
-    EXPECT_EQ(Rows(QStringLiteral("select count(*) from `barcode`")).value(0), QStringLiteral("0"));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from `barcode`")).value(0), barcodes) << "the bar-code table is untouched";
 
     // Five blocks with "Info-6" taken already (in another case): the next free one is "Info-7".
     Sql({QStringLiteral("update `template` set `alias`='INFO-6', `type`='Recl' where `id`=13")});
