@@ -8,6 +8,7 @@
 #include "billing/bulk_services.h"
 #include "billing/meter_windows.h"
 #include "billing/service_editor.h"
+#include "billing/payment_window.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor.h"
 #include "common/files_helpers.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
         return dm.CreateBarCodeExcel(number, value, size, png);
     };
     RegisterStreetWindows(dm);
+    RegisterPaymentWindows(dm);
     RegisterListWindows(dm);
     RegisterListFilterWindow(dm);
     RegisterEnumerationWindow(dm);

@@ -1,0 +1,55 @@
+// The division dialog of a payment: which charged services the payment may cover (all, only the checked ones,
+// all but the checked ones). Its result is the division text kept in `pay`.`subserv`.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QButtonGroup;
+class QGroupBox;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class TDMform;
+
+class TFormPlatSetupDelete : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormPlatSetupDelete(TDMform& dm, QWidget* owner = nullptr);
+
+    // Shows the dialog modally; true with the division text in Division after OK, false (Division emptied)
+    // after Cancel.
+    bool Execute(QString& division);
+
+    // Fills the list with the charged services, all checked, "AllServices" chosen.
+    void FormShow();
+    // A choice of the group: "AllServices" and "OnlyServices" check every service, "ExceptServices" unchecks them.
+    void RzRadioGroup1Click(int index);
+    // OK: the result of the choice and the checked services; "OnlyServices" with nothing checked is refused
+    // with a message and the dialog stays open.
+    void BitBtnOkClick();
+
+    int Choice() const;
+    void SetChoice(int index);
+    const QList<int>& ServiceIds() const { return ids_; }
+    void SetChecked(int row, bool checked);
+    const QString& Result() const { return result_; }
+
+    QGroupBox* RzRadioGroup1;
+    QButtonGroup* Options;
+    QListWidget* NacUsl;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnEsc;
+
+    // Runs the dialog modally (tests replace it).
+    static inline std::function<int(TFormPlatSetupDelete&)> RunModal;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TDMform& dm_;
+    QList<int> ids_;
+    QString result_;
+};

@@ -1,0 +1,487 @@
+// The payment window's decisions: amounts in kopecks, the paying services, the account card, the checks, the
+// posting in one transaction and the receipt texts.
+#include "billing/payment_model.h"
+
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/service_list.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "database/billing_split.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+#include "platform/value.h"
+
+#include <cmath>
+
+namespace payment {
+
+namespace {
+
+// The largest amount the `pay`.`sum` column (decimal(10,2)) holds, in kopecks.
+constexpr qint64 kMaxKopecks = 9999999999;
+
+QString Html(const QString& text) { return text.toHtmlEscaped(); }
+
+// A text span in one of the card's text styles: 0 normal, 6 red, 8 bold total, 9 large green.
+QString Styled(const QString& text, int style) {
+    switch (style) {
+        case 6: return QStringLiteral("<span style=\"font-family:'Arial'; font-size:10pt; color:#ff0000; white-space:pre;\">%1</span>").arg(Html(text));
+        case 8: return QStringLiteral("<span style=\"font-family:'Arial'; font-size:10pt; font-weight:bold; white-space:pre;\">%1</span>").arg(Html(text));
+        case 9:
+            return QStringLiteral("<span style=\"font-family:'Arial'; font-size:12pt; font-weight:bold; color:#008000; white-space:pre;\">%1</span>")
+                .arg(Html(text));
+        default: return QStringLiteral("<span style=\"font-family:'Times New Roman'; font-size:10pt; white-space:pre;\">%1</span>").arg(Html(text));
+    }
+}
+
+// A balance shown as its absolute value, red when it is a debt.
+QString BalanceCell(qint64 kopecks) {
+    return Styled(AmountGrouped(std::llabs(kopecks)), kopecks < 0 ? 6 : 0);
+}
+
+QString Cell(const QString& content, const QString& align, int width = 0, const QString& span = {}) {
+    QString attrs = QStringLiteral(" align=\"%1\"").arg(align);
+    if (width > 0) attrs += QStringLiteral(" width=\"%1\"").arg(width);
+    if (!span.isEmpty()) attrs += u' ' + span;
+    return QStringLiteral("<td%1>%2</td>").arg(attrs, content);
+}
+
+QString Heading(const QString& text, int width = 0, const QString& span = {}) {
+    return Cell(Styled(text, 0), QStringLiteral("center"), width, span);
+}
+
+QString Number(qint64 kopecks, int style = 0) { return Cell(Styled(AmountGrouped(kopecks), style), QStringLiteral("right")); }
+
+QString SummaryTable(const TCard& c) {
+    const QString two = QStringLiteral("rowspan=\"2\"");
+    QString t = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
+    t += QStringLiteral("<tr>") + Heading(QStringLiteral("Сальдо начальное"), 100, two) +
+         Heading(QStringLiteral("Начислено"), 100, two) +
+         Heading(QStringLiteral("Перерасчет"), 200, QStringLiteral("colspan=\"2\"")) +
+         Heading(QStringLiteral("Оплачено"), 100, two) + Heading(QStringLiteral("Сальдо конечное"), 100, two) +
+         QStringLiteral("</tr>");
+    t += QStringLiteral("<tr>") + Heading(QStringLiteral("Донач."), 100) + Heading(QStringLiteral("Вернуть"), 100) +
+         QStringLiteral("</tr>");
+    t += QStringLiteral("<tr>") + Cell(BalanceCell(c.Opening), QStringLiteral("right")) + Number(c.Charges) +
+         Number(c.RecalcPlus) + Number(c.RecalcMinus) + Number(c.Paid) +
+         Cell(BalanceCell(c.Closing), QStringLiteral("right")) + QStringLiteral("</tr></table>");
+    return t;
+}
+
+QString DetailsTable(const TCard& c) {
+    const QString two = QStringLiteral("rowspan=\"2\"");
+    QString t = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
+    t += QStringLiteral("<tr>") + Heading(QStringLiteral("Услуга"), 180, two) +
+         Heading(QStringLiteral("Сальдо начальное"), 70, two) + Heading(QStringLiteral("Тариф"), 70, two) +
+         Heading(QStringLiteral("Начислено"), 70, two) +
+         Heading(QStringLiteral("Перерачет"), 140, QStringLiteral("colspan=\"2\"")) +
+         Heading(QStringLiteral("Оплачено"), 70, two) + Heading(QStringLiteral("Сальдо конечное"), 70, two) +
+         QStringLiteral("</tr>");
+    t += QStringLiteral("<tr>") + Heading(QStringLiteral("Донач."), 70) + Heading(QStringLiteral("Вернуть"), 70) +
+         QStringLiteral("</tr>");
+    for (const TCardRow& r : c.Rows) {
+        t += QStringLiteral("<tr>") + Cell(Styled(r.Name, 0), QStringLiteral("left")) + Number(r.Opening) +
+             Cell(Styled(FloatToText(r.Tariff), 0), QStringLiteral("right")) + Number(r.Charge) +
+             Number(r.Recalc > 0 ? r.Recalc : 0) + Number(r.Recalc < 0 ? -r.Recalc : 0) + Number(r.Paid) +
+             Number(r.Closing) + QStringLiteral("</tr>");
+    }
+    const qint64 closing = c.Opening - c.RowsCharges - c.Recalc + c.Paid;
+    t += QStringLiteral("<tr>") + Cell(Styled(QStringLiteral("Итого"), 8), QStringLiteral("left")) +
+         Number(c.Opening, 8) + Cell(QString(), QStringLiteral("right")) + Number(c.RowsCharges, 8) +
+         Number(c.RecalcPlus, 8) + Number(c.RecalcMinus, 8) + Number(c.Paid, 8) + Number(closing, 8) +
+         QStringLiteral("</tr></table>");
+    return t;
+}
+
+QString PenaltyLines(const TCard& c) {
+    QString lines;
+    if (c.PenaltyStart + c.PenaltyMonth - c.PenaltyPaid <= 0) return lines;
+    if (c.PenaltyStart > 0)
+        lines += QStringLiteral("<p>") + Styled(QStringLiteral("Пеня на начало месяца "), 0) +
+                 Styled(AmountShort(c.PenaltyStart) + u' ', 8) + QStringLiteral("</p>");
+    if (c.PenaltyMonth > 0)
+        lines += QStringLiteral("<p>") + Styled(QStringLiteral("Начислено пени за месяц на ") + c.PenaltyDate + u' ', 0) +
+                 Styled(AmountShort(c.PenaltyMonth) + u' ', 8) + QStringLiteral("</p>");
+    if (c.PenaltyStart > 0 && c.PenaltyMonth > 0)
+        lines += QStringLiteral("<p>") + Styled(QStringLiteral("Всего пеня к оплате "), 0) +
+                 Styled(AmountShort(c.PenaltyStart + c.PenaltyMonth), 8) + QStringLiteral("</p>");
+    return lines;
+}
+
+qint64 ArchiveKopecks(TDMform& dm, const QString& accountId, const QString& field) {
+    Value v;
+    dm.RetArchive(accountId, field, QString(), QString(), v);
+    return Kopecks(v.ToNumber());
+}
+
+bool IsDecimalText(const QString& text) {
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    qsizetype digits = 0;
+    while (i < text.size() && text[i].isDigit()) ++i, ++digits;
+    if (digits == 0) return false;
+    if (i == text.size()) return true;
+    if (text[i] != u'.') return false;
+    ++i;
+    qsizetype decimals = 0;
+    while (i < text.size() && text[i].isDigit()) ++i, ++decimals;
+    return i == text.size() && decimals >= 1 && decimals <= 2;
+}
+
+}  // namespace
+
+// ---- amounts
+
+bool ParseAmount(const QString& input, qint64& kopecks) {
+    kopecks = 0;
+    QString text;
+    for (QChar ch : input)
+        if (ch != u' ' && ch != QChar(0x00A0)) text += ch;
+    if (text.isEmpty()) return true;
+    bool negative = false;
+    qsizetype i = 0;
+    if (text[0] == u'-' || text[0] == u'+') {
+        negative = text[0] == u'-';
+        ++i;
+    }
+    qint64 whole = 0;
+    qsizetype digits = 0;
+    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
+        whole = whole * 10 + text[i].digitValue();
+        if (whole > kMaxKopecks / 100) return false;
+    }
+    qint64 cents = 0;
+    qsizetype decimals = 0;
+    if (i < text.size() && (text[i] == u'.' || text[i] == u',')) {
+        for (++i; i < text.size() && text[i].isDigit(); ++i, ++decimals) {
+            if (decimals == 2) return false;
+            cents = cents * 10 + text[i].digitValue();
+        }
+    }
+    if (i != text.size() || digits + decimals == 0) return false;
+    if (decimals == 1) cents *= 10;
+    kopecks = whole * 100 + cents;
+    if (negative) kopecks = -kopecks;
+    return true;
+}
+
+QString AmountGrouped(qint64 kopecks) {
+    const bool negative = kopecks < 0;
+    const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
+    const QString digits = QString::number(a / 100);
+    QString grouped;
+    for (qsizetype k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += kThousandSeparator;
+        grouped += digits[k];
+    }
+    const quint64 cents = a % 100;
+    grouped += u'.';
+    grouped += QChar(u'0' + static_cast<char16_t>(cents / 10));
+    grouped += QChar(u'0' + static_cast<char16_t>(cents % 10));
+    return negative ? u'-' + grouped : grouped;
+}
+
+QString AmountShort(qint64 kopecks) { return billing::KopecksText(kopecks); }
+
+QString AmountWords(qint64 kopecks) {
+    const qint64 a = std::llabs(kopecks);
+    // Whole rubles and kopecks are each exact in a double; AmountInWords rounds to kopecks again.
+    const QString words = AmountInWords(false, static_cast<double>(a / 100) + static_cast<double>(a % 100) / 100.0);
+    if (kopecks >= 0 || words.isEmpty()) return words;
+    return QStringLiteral("Минус ") + words.left(1).toLower() + words.mid(1);
+}
+
+qint64 Kopecks(double amount) { return billing::ToKopecks(amount); }
+
+// ---- services that take payments
+
+QString PayServiceHint(const TPayService& service) {
+    if (service.Penalty) return kPenaltyHint;
+    if (service.OutsideBalance) return kOutsideBalanceHint;
+    return {};
+}
+
+QStringList PayServicesLines() {
+    return {QStringLiteral("select * from `services`"),
+            QStringLiteral("where (`flag_pay`=1 or `flag_sum`=1 or `flag_pen`=1) and (`flag_on`=1)"),
+            QStringLiteral("order by `id`")};
+}
+
+std::vector<TPayService> ReadPayServices(TDMform& dm) {
+    std::vector<TPayService> services;
+    auto ds = dm.OpenRead(PayServicesLines());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TPayService s;
+        s.Id = static_cast<int>(ds->AsInteger(QStringLiteral("id")));
+        s.Name = ds->AsString(QStringLiteral("name"));
+        s.OutsideBalance = ds->AsInteger(QStringLiteral("flag_all")) == 0;
+        s.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
+        services.push_back(s);
+    }
+    return services;
+}
+
+QStringList PlacesLines() {
+    return {QStringLiteral("select * from `orgpay`"), QStringLiteral("where `parent`=0"), QStringLiteral("order by `name`")};
+}
+
+// ---- the account
+
+QString CodeWithoutZeros(const QString& code) {
+    const QString trimmed = code.trimmed();
+    qsizetype i = 0;
+    while (i + 1 < trimmed.size() && trimmed[i] == u'0') ++i;
+    return trimmed.mid(i);
+}
+
+qint64 AccountChargeOf(const QString& charges, int serviceId) {
+    qint64 total = 0;
+    for (const QString& record : charges.split(u';')) {
+        const qsizetype comma = record.indexOf(u',');
+        if (comma < 0) continue;
+        bool ok = false;
+        const int service = record.left(comma).trimmed().toInt(&ok);
+        double amount = 0;
+        if (!ok || !TryStrToFloat(record.mid(comma + 1).trimmed(), amount)) continue;
+        if (serviceId == -1) total += Kopecks(amount);
+        else if (service == serviceId) return Kopecks(amount);
+    }
+    return total;
+}
+
+TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges, bool details) {
+    TCard c;
+    const QString id = account.AsString(QStringLiteral("id"));
+    c.PersonName = account.AsString(QStringLiteral("last_name")) + u' ' + account.AsString(QStringLiteral("first_name")) +
+                   u' ' + account.AsString(QStringLiteral("middle_name"));
+    c.AddressText = account.AsString(QStringLiteral("street")) + u' ' + account.AsString(QStringLiteral("home")) +
+                    account.AsString(QStringLiteral("home_alpha"));
+    c.Flat = account.AsString(QStringLiteral("flat"));
+    c.Residents = account.AsString(QStringLiteral("num_act"));
+    c.SpaceTotal = account.AsString(QStringLiteral("space_total"));
+    c.SpaceLiving = account.AsString(QStringLiteral("space_living"));
+
+    c.Opening = ArchiveKopecks(dm, id, QStringLiteral("balance"));
+    c.Charges = AccountChargeOf(charges, -1);
+    c.RecalcPlus = Kopecks(dm.RetSumPer(account, 1, -1, QString()));
+    c.RecalcMinus = Kopecks(dm.RetSumPer(account, 2, -1, QString()));
+    c.Recalc = Kopecks(dm.RetSumPer(account, 0, -1, QString()));
+    c.Paid = Kopecks(dm.RetSumOpl(account, -1, -1, QString()));
+    c.Closing = c.Opening - c.Charges - c.Recalc + c.Paid;
+
+    if (details) {
+        std::vector<TServiceListEntry> entries;
+        TryReadServiceList(account.AsString(QStringLiteral("services")), entries);
+        const auto& tariffs = dm.Shell().TariffCache;
+        for (const TServiceListEntry& e : entries) {
+            TCardRow r;
+            r.Service = e.Service;
+            // Only charged services have register and split columns of their own.
+            const bool charged = dm.FindNacService(e.Service);
+            r.Opening = charged ? ArchiveKopecks(dm, id, QStringLiteral("balance") + QString::number(e.Service)) : 0;
+            r.Charge = AccountChargeOf(charges, e.Service);
+            r.Recalc = Kopecks(dm.RetSumPer(account, 0, e.Service, QString()));
+            r.Paid = charged ? Kopecks(dm.RetSumOpl(account, -1, e.Service, QString())) : 0;
+            r.Closing = r.Opening - r.Recalc - r.Charge + r.Paid;
+            c.RowsCharges += r.Charge;
+            if (r.Opening == 0 && r.Charge == 0 && r.Recalc == 0 && r.Paid == 0) continue;
+            r.Name = dm.NameUSLUGA(e.Service, false);
+            if (e.Tariff >= 0 && static_cast<size_t>(e.Tariff) < tariffs.size())
+                r.Tariff = tariffs[static_cast<size_t>(e.Tariff)].Value;
+            c.Rows.push_back(r);
+        }
+    }
+
+    c.PenaltyDate = dm.RetDate();
+    double penaltyDate = 0;
+    const int day = TryStrToDate(c.PenaltyDate, penaltyDate) ? DayOfDate(penaltyDate) : 0;
+    c.PenaltyMonth = Kopecks(dm.CalculatePeni(account, static_cast<quint16>(day), QString()));
+    c.PenaltyPaid = Kopecks(dm.RetSumOplPeni(account, QString()));
+    c.PenaltyStart = ArchiveKopecks(dm, id, QStringLiteral("peni_sum"));
+    return c;
+}
+
+QString CardHtml(const TCard& c, bool details, qint64 postedSum) {
+    QString html = QStringLiteral("<p>") + Styled(QStringLiteral("ФИО   "), 0) + Styled(c.PersonName, 8);
+    if (postedSum != 0)
+        html += Styled(QStringLiteral(", "), 8) + Styled(QStringLiteral("записали сумму "), 9) +
+                Styled(AmountGrouped(postedSum), 9);
+    html += QStringLiteral("</p><p>") + Styled(QStringLiteral("Адрес "), 0) + Styled(c.AddressText + u'-' + c.Flat, 8) +
+            Styled(QStringLiteral(" ( кол - ") + c.Residents + QStringLiteral(" ,площадь общая - ") + c.SpaceTotal +
+                       QStringLiteral(", площадь жилая - ") + c.SpaceLiving + QStringLiteral(" )"),
+                   0) +
+            QStringLiteral("</p>");
+    html += details ? DetailsTable(c) : SummaryTable(c);
+    html += PenaltyLines(c);
+    // After a posting the card turns to the info colour.
+    const QString background = postedSum != 0 ? QStringLiteral(" bgcolor=\"#ffffe1\"") : QString();
+    return QStringLiteral("<html><body%1>%2</body></html>").arg(background, html);
+}
+
+// ---- checks
+
+TDateCheck CheckPaymentDate(const QString& text, double& date) {
+    date = 0;
+    if (!TryStrToDate(text.trimmed(), date) || date == 0) return TDateCheck::NotADate;
+    if (!IsInWorkMonth(false, date)) return TDateCheck::BeforeWorkMonth;
+    return TDateCheck::Ok;
+}
+
+TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty) {
+    if (amount < 0) return TPenaltyCheck::Negative;
+    if (penalty == 0) return TPenaltyCheck::NoPenalty;
+    if (amount > penalty) return TPenaltyCheck::AbovePenalty;
+    return TPenaltyCheck::Ok;
+}
+
+// ---- posting
+
+bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records) {
+    records.clear();
+    const QStringList items = text.split(u';');
+    // Every record ends with ";": what follows the last one must be empty.
+    if (!items.last().trimmed().isEmpty()) return false;
+    for (qsizetype k = 0; k + 1 < items.size(); ++k) {
+        const QStringList parts = items[k].split(u',');
+        if (parts.size() != 3) return false;
+        TSplitRecord r;
+        bool okService = false;
+        bool okOrg = false;
+        r.Service = parts[0].trimmed().toInt(&okService);
+        r.Amount = parts[1].trimmed();
+        r.Org = parts[2].trimmed().toInt(&okOrg);
+        if (!okService || r.Service <= 0 || !okOrg || r.Org < 0 || !IsDecimalText(r.Amount)) return false;
+        records.push_back(r);
+    }
+    return true;
+}
+
+TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
+                     const std::vector<TSplitRecord>& split, const QString& now, int author) {
+    TPayInsert ins;
+    ins.Lines << QStringLiteral("insert into `pay` (") << QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `subserv`, ");
+    QString columns;
+    QString values;
+    for (size_t k = 0; k < split.size(); ++k) {
+        const QString n = QString::number(split[k].Service);
+        const QString p = QString::number(k + 1);
+        columns += QStringLiteral("`sum") + n + QStringLiteral("`,`org") + n + QStringLiteral("`,");
+        values += QStringLiteral(",:sum") + p + QStringLiteral(",:org") + p;
+        ins.Params.insert(QStringLiteral("sum") + p, split[k].Amount);
+        ins.Params.insert(QStringLiteral("org") + p, split[k].Org);
+    }
+    if (!split.empty()) ins.Lines << columns;
+    ins.Lines << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" VALUES (")
+              << QStringLiteral(":idowner,:date,:amount,:service,:place,:subserv");
+    if (!split.empty()) ins.Lines << values;
+    ins.Lines << QStringLiteral(",:date_ins,:author )");
+    ins.Params.insert(QStringLiteral("idowner"), request.AccountId);
+    ins.Params.insert(QStringLiteral("date"), DateTimeToSQL(request.Date, request.Time));
+    ins.Params.insert(QStringLiteral("amount"), AmountShort(line.Kopecks));
+    ins.Params.insert(QStringLiteral("service"), line.Service);
+    ins.Params.insert(QStringLiteral("place"), request.Place);
+    ins.Params.insert(QStringLiteral("subserv"), request.Division);
+    ins.Params.insert(QStringLiteral("date_ins"), now);
+    ins.Params.insert(QStringLiteral("author"), author);
+    return ins;
+}
+
+QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
+    return QStringLiteral("code=") + CodeWithoutZeros(accountCode) + QStringLiteral(",sum=") + AmountShort(kopecks) +
+           QStringLiteral(",service=") + QString::number(serviceId);
+}
+
+TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang) {
+    TPostResult r;
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) {
+        r.Error = dm.LastError;
+        return r;
+    }
+    QString failedTable = QStringLiteral("Pay");
+    const TPaymentLine* failedLine = nullptr;
+    const auto fail = [&](const QString& message) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        r = TPostResult();
+        r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
+                  QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
+        if (failedLine)
+            r.Error += u'\n' + failedLine->Name + u' ' + AmountGrouped(failedLine->Kopecks);
+    };
+    try {
+        c->SetAutoCommit(false);
+        const QString now = tdt::ToSqlDateTime(tdt::Now());
+        const int author = dm.AuthorIdText.toInt();
+        for (const TPaymentLine& line : request.Lines) {
+            failedLine = &line;
+            failedTable = QStringLiteral("Pay");
+            QString splitText;
+            if (dm.KvService(line.Service))
+                dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service,
+                                 true, request.Division, splitText);
+            std::vector<TSplitRecord> split;
+            if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
+            const TPayInsert ins = PayInsert(request, line, split, now, author);
+            sql::Query q(*c);
+            for (const QString& l : ins.Lines) q.Add(l);
+            for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
+            q.Exec();
+            const qint64 id = static_cast<qint64>(c->LastInsertId());
+            failedTable = QStringLiteral("jurop");
+            TDMform::TJurOp op;
+            TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
+            dm.WriteJurOp(op);
+
+            const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
+            r.PayIds << id;
+            r.ReceiptNames += separator + line.Name;
+            r.ReceiptAmounts += separator + AmountGrouped(line.Kopecks).leftJustified(12, u' ');
+            r.Total += line.Kopecks;
+        }
+        failedLine = nullptr;
+        failedTable = QStringLiteral("Pay");
+        c->Commit();
+    } catch (const sql::Error& e) {
+        fail(e.Message());
+        return r;
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+        return r;
+    }
+    r.Ok = true;
+    r.ReceiptWords = AmountWords(r.Total);
+    return r;
+}
+
+QString ReceiptExtra(const TPostResult& result) {
+    return result.ReceiptNames + u';' + result.ReceiptAmounts + u';' + result.ReceiptWords + u';';
+}
+
+// ---- the division dialog
+
+bool DivisionResult(TDivisionChoice choice, const QList<int>& ids, const QList<bool>& checked, QString& result) {
+    result.clear();
+    for (qsizetype i = 0; i < ids.size() && i < checked.size(); ++i)
+        if (checked[i]) result += QString::number(ids[i]) + u',';
+    if (choice == TDivisionChoice::OnlyServices && result.isEmpty()) return false;
+    if (choice == TDivisionChoice::ExceptServices && !result.isEmpty()) result.prepend(u'!');
+    return true;
+}
+
+QString DivisionCaption(const QString& division, const std::function<QString(int)>& nameOf) {
+    if (division.isEmpty()) return QStringLiteral("Все услуги");
+    const bool except = division.startsWith(u'!');
+    QStringList names;
+    for (const QString& item : (except ? division.mid(1) : division).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = item.trimmed().toInt(&ok);
+        const QString name = ok ? nameOf(id) : QString();
+        names << (name.isEmpty() ? item.trimmed() : name);
+    }
+    return (except ? QStringLiteral("Кроме: ") : QStringLiteral("Только: ")) + names.join(QStringLiteral(", "));
+}
+
+}  // namespace payment

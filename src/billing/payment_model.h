@@ -1,0 +1,190 @@
+// The decisions of the payment window apart from its widgets: amounts typed and shown in whole kopecks, the
+// services that take payments, the account card's figures, the checks of the date and of penalty amounts, the
+// posting of a payment (its `pay` rows split over the services and their journal rows, all in one transaction)
+// and the receipt texts. The division dialog's result text is here too.
+//
+// Money never passes through floating point here: amounts are typed, summed, compared and written as kopecks
+// in integers; figures read from the database (exact decimals) are taken as kopecks once.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+class TDMform;
+namespace sql {
+class Dataset;
+}
+
+namespace payment {
+
+// ---- amounts
+
+// Reads a typed amount: an optional sign, digits (blanks between groups allowed), and at most two decimals
+// after "." or ",". An empty text is 0. False for anything else or an amount beyond 999 999 999 999.99.
+bool ParseAmount(const QString& text, qint64& kopecks);
+// The amount grouped by thousands with two decimals and ".": 123456 -> "1 234.56", -2000 -> "-20.00".
+QString AmountGrouped(qint64 kopecks);
+// The shortest decimal text with ".": 36667 -> "366.67", -2000 -> "-20".
+QString AmountShort(qint64 kopecks);
+// The amount in words without forced kopecks, first letter upper case; a negative amount begins with "Минус".
+QString AmountWords(qint64 kopecks);
+// Kopecks of an amount read from the database (an exact decimal), rounded to 2 decimals.
+qint64 Kopecks(double amount);
+
+// ---- services that take payments
+
+struct TPayService {
+    int Id = 0;
+    QString Name;
+    bool OutsideBalance = false;  // `flag_all` 0: a payment not counted in the balance
+    bool Penalty = false;         // `flag_pen` 1
+};
+// The hints of the amount rows: a penalty service, a service outside the balance (the penalty hint wins).
+inline const QString kPenaltyHint = QStringLiteral("Оплата пени");
+inline const QString kOutsideBalanceHint = QStringLiteral("Платеж, не включаемый в ОСВ");
+QString PayServiceHint(const TPayService& service);
+// The services with an amount row, in id order.
+QStringList PayServicesLines();
+std::vector<TPayService> ReadPayServices(TDMform& dm);
+
+// The payment places offered in the list.
+QStringList PlacesLines();
+
+// ---- the account
+
+// The account code without its leading zeros ("0000000123" -> "123"; all zeros -> "0").
+QString CodeWithoutZeros(const QString& code);
+
+// The charge of one service in a "service,sum;" list: the first record of the service; -1 the sum of all
+// records; 0 when absent.
+qint64 AccountChargeOf(const QString& charges, int serviceId);
+
+// One row of the detailed card: a service of the account's list.
+struct TCardRow {
+    int Service = 0;
+    QString Name;
+    double Tariff = 0;
+    qint64 Opening = 0;
+    qint64 Charge = 0;
+    qint64 Recalc = 0;
+    qint64 Paid = 0;
+    qint64 Closing = 0;  // Opening - Charge - Recalc + Paid
+};
+
+// The account card: who and where, the working month's figures (a negative balance is a debt; closing =
+// opening - charges - recalculations + paid) and the penalty so far.
+struct TCard {
+    QString PersonName;
+    QString AddressText;
+    QString Flat;
+    QString Residents;
+    QString SpaceTotal;
+    QString SpaceLiving;
+    qint64 Opening = 0;
+    qint64 Charges = 0;
+    qint64 RecalcPlus = 0;   // positive recalculations
+    qint64 RecalcMinus = 0;  // negative recalculations, as a positive amount
+    qint64 Recalc = 0;       // all recalculations
+    qint64 Paid = 0;         // payments counted in the balance
+    qint64 Closing = 0;
+    std::vector<TCardRow> Rows;  // only rows with an opening, charge, recalculation or payment
+    qint64 RowsCharges = 0;      // the charges of every record of the service list
+    QString PenaltyDate;         // "dd.mm.yyyy"
+    qint64 PenaltyStart = 0;     // the register's penalty at the start of the month
+    qint64 PenaltyMonth = 0;     // the penalty of the month up to PenaltyDate
+    qint64 PenaltyPaid = 0;
+};
+
+// Reads the card of the dataset's current account (`accounts` joined with its house). Charges: the working
+// month's "service,sum;" list. Details: the per-service rows too. Database errors raise sql::Error.
+TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges, bool details);
+
+// The card as rich text: the holder, address and flat; the summary table or the per-service table; the
+// penalty lines; when PostedSum is not 0, what was just posted.
+QString CardHtml(const TCard& card, bool details, qint64 postedSum);
+// The same text as plain lines (what the card says, for tests and the log).
+QString CardText(const TCard& card, bool details, qint64 postedSum);
+
+// ---- checks
+
+enum class TDateCheck { Ok, NotADate, BeforeWorkMonth };
+// The payment date typed "dd.mm.yyyy": no date before the first day of the working month; later dates are
+// accepted.
+TDateCheck CheckPaymentDate(const QString& text, double& date);
+
+enum class TPenaltyCheck { Ok, Negative, NoPenalty, AbovePenalty };
+// An amount on a penalty service: below 0 refused, no penalty on the account refused, above the penalty a
+// warning (the amount stays).
+TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty);
+
+// ---- posting
+
+struct TPaymentLine {
+    int Service = 0;
+    QString Name;
+    qint64 Kopecks = 0;
+};
+
+struct TPaymentRequest {
+    QString AccountId;
+    QString AccountCode;  // the account's code as stored
+    QString Division;     // `pay`.`subserv`
+    double Date = 0;      // the payment date
+    double Time = 0;      // the time of day the posting was asked for
+    int Place = 0;        // `orgpay` id
+    std::vector<TPaymentLine> Lines;  // the non-zero amounts, in row order
+};
+
+// One record of a split: service, signed amount text, supplier.
+struct TSplitRecord {
+    int Service = 0;
+    QString Amount;
+    int Org = 0;
+};
+// Reads a split text "N,amount,org;..."; false when a record is not of that form.
+bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records);
+
+// The INSERT of one `pay` row with every value bound: the lines and the parameters.
+struct TPayInsert {
+    QStringList Lines;
+    QVariantMap Params;
+};
+TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
+                     const std::vector<TSplitRecord>& split, const QString& now, int author);
+
+// The journal text of one posted amount: "code=123,sum=100.5,service=2".
+QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId);
+
+struct TPostResult {
+    bool Ok = false;
+    QString Error;     // what failed: the message shown
+    QList<qint64> PayIds;
+    qint64 Total = 0;
+    QString ReceiptNames;    // service names, one a line ("\r" between)
+    QString ReceiptAmounts;  // amounts grouped with 2 decimals, each filled with blanks to 12 characters
+    QString ReceiptWords;    // the total in words
+};
+
+// Posts a payment in one transaction: for each line, its split over the account's services (when the service
+// is divided), its `pay` row and its journal row (code 4, table "pay"). Everything is committed together; on
+// any error everything is rolled back and Error says what failed. Lang gives captions of language keys.
+TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang);
+
+// The extra text of the receipt report: names + ";" + amounts + ";" + words + ";".
+QString ReceiptExtra(const TPostResult& result);
+
+// ---- the division dialog
+
+enum class TDivisionChoice { AllServices = 0, OnlyServices = 1, ExceptServices = 2 };
+// The division text of the dialog: each checked id followed by ","; with ExceptServices and something checked,
+// "!" in front. OnlyServices with nothing checked has no result (false): it would mean no restriction.
+bool DivisionResult(TDivisionChoice choice, const QList<int>& ids, const QList<bool>& checked, QString& result);
+// What a division text means, in words for the window ("Все услуги", "Только: ...", "Кроме: ...").
+QString DivisionCaption(const QString& division, const std::function<QString(int)>& nameOf);
+
+}  // namespace payment

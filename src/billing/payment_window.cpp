@@ -1,0 +1,634 @@
+// The payment posting window and its registration.
+#include "billing/payment_window.h"
+
+#include "billing/division_dialog.h"
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/interface_items.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+#include "script/account_charges.h"
+#include "script/charges.h"
+#include "shell/window_factory.h"
+#include "shell/window_names.h"
+#include "windows/window_lookup.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Layout of the amount rows: three columns of a label and an amount field.
+constexpr int kColumns = 3;
+constexpr int kLabelWidth = 155;
+constexpr int kEditWidth = 90;
+constexpr int kRowPitch = 25;
+// Rows shown before the amounts scroll.
+constexpr int kVisibleRows = 6;
+// The card's height when the settings keep none (or one too small to read).
+constexpr int kCardHeight = 170;
+constexpr int kCardMinHeight = 60;
+
+const QString kTypeDate = QStringLiteral("pay.typedate");
+const QString kCash = QStringLiteral("pay.cash");
+const QString kLastOrg = QStringLiteral("pay.lastorg");
+const QString kPanelHeight = QStringLiteral("pay.panelheight");
+const QString kTicket = QStringLiteral("pay.ticket");
+const QString kReport = QStringLiteral("pay.report");
+const QString kInfo = QStringLiteral("pay.info");
+
+int Setting(const QString& key) { return Shell().Settings.value(key).toInt(); }
+
+void FocusLater(QWidget* w) {
+    QTimer::singleShot(0, w, [w] {
+        w->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    });
+}
+
+}  // namespace
+
+TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormEnterPlat"), QStringLiteral("mvqplatenter.htm"), parent), dm_(dm) {
+    setWindowTitle(Lang(QStringLiteral("MakePayment")));
+    QStyle* st = style();
+
+    // ---- the top panel: account, date, place, division, details
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("PanelTop"));
+    LabelPersAcc = new QLabel(Lang(QStringLiteral("PersAcc")), top);
+    LabelPersAcc->setObjectName(QStringLiteral("LabelPersAcc"));
+    EditLs = new QLineEdit(top);
+    EditLs->setObjectName(QStringLiteral("EditLs"));
+    EditLs->setMaxLength(10);
+    EditLs->setFixedWidth(100);
+    LabelPersAcc->setBuddy(EditLs);
+    EditLsButton = new QToolButton(top);
+    EditLsButton->setObjectName(QStringLiteral("EditLsButton"));
+    EditLsButton->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    EditLsButton->setToolTip(Lang(QStringLiteral("Find")));
+    EditLsButton->setFocusPolicy(Qt::NoFocus);
+    LabelDate = new QLabel(Lang(QStringLiteral("Date")), top);
+    LabelDate->setObjectName(QStringLiteral("LabelDate"));
+    DateEdit1 = new QLineEdit(top);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setInputMask(QStringLiteral("00.00.0000;_"));
+    DateEdit1->setFixedWidth(90);
+    LabelPlaceDay = new QLabel(Lang(QStringLiteral("PlacePay")), top);
+    LabelPlaceDay->setObjectName(QStringLiteral("LabelPlaceDay"));
+    DBLookupComboBoxOrgPay = new QComboBox(top);
+    DBLookupComboBoxOrgPay->setObjectName(QStringLiteral("DBLookupComboBoxOrgPay"));
+    DBLookupComboBoxOrgPay->setMinimumWidth(180);
+    BitBtnSubServ = new QToolButton(top);
+    BitBtnSubServ->setObjectName(QStringLiteral("BitBtnSubServ"));
+    BitBtnSubServ->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    BitBtnSubServ->setToolTip(Lang(QStringLiteral("ChangeDivPayment")));
+    LabelDivision = new QLabel(top);
+    LabelDivision->setObjectName(QStringLiteral("LabelDivision"));
+    BitBtnDetails = new QToolButton(top);
+    BitBtnDetails->setObjectName(QStringLiteral("BitBtnDetails"));
+
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(8, 6, 5, 6);
+    topLayout->addWidget(LabelPersAcc);
+    topLayout->addWidget(EditLs);
+    topLayout->addWidget(EditLsButton);
+    topLayout->addSpacing(12);
+    topLayout->addWidget(LabelDate);
+    topLayout->addWidget(DateEdit1);
+    topLayout->addSpacing(12);
+    topLayout->addWidget(LabelPlaceDay);
+    topLayout->addWidget(DBLookupComboBoxOrgPay);
+    topLayout->addSpacing(12);
+    topLayout->addWidget(BitBtnSubServ);
+    topLayout->addWidget(LabelDivision, 1);
+    topLayout->addWidget(BitBtnDetails);
+
+    // ---- the card over the amounts, the boundary movable
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    rvInfo = new QTextBrowser(Panel1);
+    rvInfo->setObjectName(QStringLiteral("rvInfo"));
+    rvInfo->setFocusPolicy(Qt::NoFocus);
+    auto* cardLayout = new QVBoxLayout(Panel1);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(rvInfo);
+
+    PanelInfo = new QScrollArea(this);
+    PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
+    PanelInfo->setWidgetResizable(true);
+    PanelInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelAmounts = new QWidget;
+    PanelAmounts->setObjectName(QStringLiteral("PanelAmounts"));
+    PanelInfo->setWidget(PanelAmounts);
+
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+    Splitter->addWidget(Panel1);
+    Splitter->addWidget(PanelInfo);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+
+    BitBtnOk = new QPushButton(Lang(QStringLiteral("Ok")), this);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnEsc = new QPushButton(Lang(QStringLiteral("Cancel")), this);
+    BitBtnEsc->setObjectName(QStringLiteral("BitBtnEsc"));
+    BitBtnOk->setEnabled(false);
+    SetDefaultButton(BitBtnOk);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnOk);
+    buttons->addWidget(BitBtnEsc);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(4);
+    layout->addWidget(top);
+    layout->addWidget(Splitter, 1);
+    auto* buttonsHost = new QWidget(this);
+    buttonsHost->setLayout(buttons);
+    buttons->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(buttonsHost);
+
+    connect(EditLs, &QLineEdit::textChanged, this, [this] { FindAccount(false); });
+    connect(EditLsButton, &QToolButton::clicked, this, &TFormEnterPlat::EditLSButtonClick);
+    connect(BitBtnSubServ, &QToolButton::clicked, this, &TFormEnterPlat::BitBtnSubServClick);
+    connect(BitBtnDetails, &QToolButton::clicked, this, &TFormEnterPlat::BitBtnDetailsClick);
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
+    connect(BitBtnEsc, &QPushButton::clicked, this, &TFormEnterPlat::CloseWindow);
+}
+
+TFormEnterPlat::~TFormEnterPlat() = default;
+
+QString TFormEnterPlat::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+
+bool TFormEnterPlat::Execute(int /*mode*/) {
+    FixedPlace = Setting(kCash);
+    Division.clear();
+    InitWindow();
+    EditLs->setText(Shell().CurrentAccountCode);
+    if (EditLs->text().isEmpty()) FindAccount(false);
+    ShowInMain();
+    if (EditLs->isEnabled()) FocusLater(EditLs);
+    return true;
+}
+
+void TFormEnterPlat::InitWindow() {
+    DateEdit1->setText(Setting(kTypeDate) != 0 ? dm_.RetDate() : DateToStr(tdt::Today()));
+    const bool fixed = FixedPlace > 0;
+    DBLookupComboBoxOrgPay->clear();
+    if (!fixed) {
+        try {
+            auto ds = dm_.OpenRead(payment::PlacesLines());
+            for (ds->First(); !ds->Eof(); ds->Next())
+                DBLookupComboBoxOrgPay->addItem(ds->AsString(QStringLiteral("name")),
+                                                static_cast<int>(ds->AsInteger(QStringLiteral("id"))));
+        } catch (const sql::Error& e) {
+            ShowError(nullptr, e.Message());
+        }
+        DBLookupComboBoxOrgPay->setMaxVisibleItems(std::min(20, std::max(1, DBLookupComboBoxOrgPay->count())));
+        const int last = DBLookupComboBoxOrgPay->findData(Setting(kLastOrg));
+        DBLookupComboBoxOrgPay->setCurrentIndex(last >= 0 ? last : (DBLookupComboBoxOrgPay->count() > 0 ? 0 : -1));
+    }
+    DBLookupComboBoxOrgPay->setVisible(!fixed);
+    LabelPlaceDay->setVisible(!fixed);
+
+    BuildAmountRows();
+    BitBtnOk->setIcon(Setting(kTicket) > 0 ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
+    ShowDivision();
+
+    int cardHeight = Setting(kPanelHeight);
+    if (cardHeight < kCardMinHeight) cardHeight = kCardHeight;
+    const int amountsHeight = PanelInfo->maximumHeight();
+    Splitter->setSizes({cardHeight, amountsHeight});
+    resize(std::max(width(), 20 + kColumns * (kLabelWidth + kEditWidth + 30) + 30), cardHeight + amountsHeight + 110);
+}
+
+void TFormEnterPlat::BuildAmountRows() {
+    for (TAmountRow& r : rows_) {
+        delete r.Label;
+        delete r.Edit;
+    }
+    rows_.clear();
+    delete PanelAmounts->layout();
+    std::vector<payment::TPayService> services;
+    try {
+        services = payment::ReadPayServices(dm_);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    auto* grid = new QGridLayout(PanelAmounts);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(kRowPitch - 22);
+    // Amounts accept an optional sign, digits with blanks between groups and two decimals after "." or ",".
+    static const QRegularExpression kAmountPattern(QStringLiteral("^[-+]?[0-9 ]{0,14}([.,][0-9]{0,2})?$"));
+    QWidget* previous = DBLookupComboBoxOrgPay;
+    for (size_t i = 0; i < services.size(); ++i) {
+        const payment::TPayService& s = services[i];
+        const int n = static_cast<int>(i) + 1;
+        TAmountRow row;
+        row.Service = s;
+        row.Label = new QLabel(s.Name, PanelAmounts);
+        row.Label->setObjectName(QStringLiteral("Label%1").arg(n));
+        row.Label->setFixedWidth(kLabelWidth);
+        // A long service name takes a second line rather than being cut.
+        row.Label->setWordWrap(true);
+        row.Edit = new QLineEdit(QStringLiteral("0.00"), PanelAmounts);
+        row.Edit->setObjectName(QStringLiteral("Edit%1").arg(n));
+        row.Edit->setProperty("Tag", s.Id);
+        row.Edit->setFixedWidth(kEditWidth);
+        row.Edit->setAlignment(Qt::AlignRight);
+        row.Edit->setValidator(new QRegularExpressionValidator(kAmountPattern, row.Edit));
+        const QString hint = payment::PayServiceHint(s);
+        QString labelHint = s.Name;
+        if (!hint.isEmpty()) {
+            labelHint = hint;
+            row.Edit->setToolTip(hint);
+        }
+        row.Label->setToolTip(labelHint);
+        row.Edit->setProperty("Hint", hint);
+        if (s.OutsideBalance) {
+            QFont f = row.Label->font();
+            f.setBold(true);
+            row.Label->setFont(f);
+        }
+        if (s.Penalty) row.Label->setStyleSheet(QStringLiteral("color: #0000ff;"));
+        const int r = (n - 1) / kColumns;
+        const int c = (n - 1) % kColumns;
+        grid->addWidget(row.Label, r, c * 3);
+        grid->addWidget(row.Edit, r, c * 3 + 1);
+        QWidget::setTabOrder(previous, row.Edit);
+        previous = row.Edit;
+        rows_.push_back(row);
+    }
+    // A gap after each amount keeps it apart from the next column's name.
+    for (int c = 0; c + 1 < kColumns; ++c) grid->setColumnMinimumWidth(c * 3 + 2, 18);
+    grid->setColumnStretch(kColumns * 3, 1);
+    grid->setRowStretch(static_cast<int>((services.size() + kColumns - 1) / kColumns), 1);
+    QWidget::setTabOrder(previous, BitBtnOk);
+    QWidget::setTabOrder(BitBtnOk, BitBtnEsc);
+
+    // The amounts show up to kVisibleRows rows and scroll beyond them.
+    const int frame = 2 * PanelInfo->frameWidth();
+    const int height = std::min(PanelAmounts->sizeHint().height(), kVisibleRows * kRowPitch + 16) + frame;
+    PanelInfo->setMinimumHeight(std::min(height, 2 * kRowPitch + 16 + frame));
+    PanelInfo->setMaximumHeight(height);
+}
+
+QLineEdit* TFormEnterPlat::AmountEdit(int serviceId) const {
+    for (const TAmountRow& r : rows_)
+        if (r.Service.Id == serviceId) return r.Edit;
+    return nullptr;
+}
+
+void TFormEnterPlat::SetAmount(int serviceId, const QString& text) {
+    if (QLineEdit* e = AmountEdit(serviceId)) e->setText(text);
+}
+
+bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines) const {
+    lines.clear();
+    for (const TAmountRow& r : rows_) {
+        qint64 k = 0;
+        if (!payment::ParseAmount(r.Edit->text(), k)) return false;
+        if (k != 0) lines.push_back({r.Service.Id, r.Service.Name, k});
+    }
+    return true;
+}
+
+void TFormEnterPlat::ClearAmounts() {
+    for (const TAmountRow& r : rows_) r.Edit->setText(QStringLiteral("0.00"));
+}
+
+// ---- the account
+
+void TFormEnterPlat::FindAccount(bool showNotFound) {
+    Division.clear();
+    ShowDivision();
+    const QString typed = EditLs->text();
+    const bool found = !typed.trimmed().isEmpty() &&
+                       dm_.FindAcc(account_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"));
+    BitBtnOk->setEnabled(found);
+    if (found) {
+        ShowAccountCard(0);
+        return;
+    }
+    // Nothing is posted to an account found earlier once the code has changed.
+    AccountId.clear();
+    account_.reset();
+    rvInfo->clear();
+    if (!dm_.LastError.isEmpty()) {
+        FocusLater(EditLs);
+        return;
+    }
+    if (showNotFound) {
+        ShowError(EditLs, QStringLiteral("\"") + typed + QStringLiteral("\" ") + Lang(QStringLiteral("PersAccNotFount!!!")));
+        FocusLater(EditLs);
+    }
+}
+
+QString TFormEnterPlat::ComputeCharges() {
+    QString list;
+    try {
+        auto* charges = dynamic_cast<TServiceCharges*>(dm_.Charges);
+        const std::vector<TServices> services = charges ? charges->ServiceList : ReadServiceList(dm_);
+        CalcAccountCharges(dm_, services, list, account_->AsString(QStringLiteral("id")).toLongLong(),
+                           account_->AsString(QStringLiteral("addres")).toLongLong());
+    } catch (const std::exception& e) {
+        ShowError(nullptr, QString::fromUtf8(e.what()));
+        list.clear();
+    }
+    return list;
+}
+
+void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
+    if (!account_) return;
+    AccountId = account_->AsString(QStringLiteral("id"));
+    AccountServices = account_->AsString(QStringLiteral("services"));
+    if (postedSum == 0) AccountCharges = ComputeCharges();
+    PersonName = account_->AsString(QStringLiteral("last_name")) + u' ' + account_->AsString(QStringLiteral("first_name")) +
+                 u' ' + account_->AsString(QStringLiteral("middle_name"));
+    AddressText = account_->AsString(QStringLiteral("street")) + u' ' + account_->AsString(QStringLiteral("home")) +
+                  account_->AsString(QStringLiteral("home_alpha"));
+    const bool details = Setting(kInfo) != 0;
+    BitBtnDetails->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
+    BitBtnDetails->setToolTip(Lang(details ? QStringLiteral("Expand") : QStringLiteral("Turn")));
+    try {
+        Card = payment::ReadCard(dm_, *account_, AccountCharges, details);
+        rvInfo->setHtml(payment::CardHtml(Card, details, postedSum));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return;
+    }
+    QTextCursor cursor = rvInfo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    rvInfo->setTextCursor(cursor);
+}
+
+// ---- checks on leaving a field
+
+bool TFormEnterPlat::Leaving() const {
+    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == BitBtnEsc;
+}
+
+bool TFormEnterPlat::DateEdit1Exit() {
+    double date = 0;
+    switch (payment::CheckPaymentDate(DateEdit1->text(), date)) {
+        case payment::TDateCheck::Ok: return true;
+        case payment::TDateCheck::NotADate: ShowError(DateEdit1, Lang(QStringLiteral("WrongDate!!!"))); break;
+        case payment::TDateCheck::BeforeWorkMonth:
+            ShowError(DateEdit1, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
+            break;
+    }
+    FocusLater(DateEdit1);
+    return false;
+}
+
+bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
+    qint64 amount = 0;
+    if (!payment::ParseAmount(edit->text(), amount)) {
+        ShowError(edit, Lang(QStringLiteral("WrongAmount!!!")));
+        FocusLater(edit);
+        return false;
+    }
+    edit->setText(payment::AmountGrouped(amount));
+    if (edit->property("Hint").toString() != payment::kPenaltyHint || amount == 0) return true;
+    qint64 penalty = 0;
+    if (amount >= 0 && !AccountId.isEmpty()) {
+        try {
+            penalty = payment::Kopecks(dm_.SumPeni(AccountId, QString()));
+        } catch (const sql::Error& e) {
+            ShowError(nullptr, e.Message());
+            return false;
+        }
+    }
+    switch (payment::CheckPenaltyAmount(amount, penalty)) {
+        case payment::TPenaltyCheck::Ok: return true;
+        case payment::TPenaltyCheck::Negative:
+            ShowError(edit, QStringLiteral("Сумма \"Оплачено пени\" не может быть <0"));
+            FocusLater(edit);
+            return false;
+        case payment::TPenaltyCheck::NoPenalty:
+            ShowError(edit, QStringLiteral("На данном лицевом пеня отсутствует"));
+            FocusLater(edit);
+            return false;
+        case payment::TPenaltyCheck::AbovePenalty:
+            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + payment::AmountShort(amount) + u'\r' +
+                                  QStringLiteral("больше, чем сумма пени = ") + payment::AmountShort(penalty));
+            return true;
+    }
+    return true;
+}
+
+// ---- posting
+
+bool TFormEnterPlat::BitBtnOkClick() {
+    if (!account_ || AccountId.isEmpty()) return false;
+    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    std::vector<payment::TPaymentLine> lines;
+    if (!Amounts(lines)) {
+        ShowError(BitBtnOk, Lang(QStringLiteral("WrongAmount!!!")));
+        return false;
+    }
+    if (lines.empty()) {
+        ShowError(BitBtnOk, Lang(QStringLiteral("NoAmounts!!!")));
+        FocusLater(EditLs->isEnabled() ? static_cast<QWidget*>(EditLs) : DateEdit1);
+        return false;
+    }
+    // The checks of leaving the fields hold at OK too (Ctrl+Enter posts without leaving the field).
+    checking_ = true;
+    bool valid = DateEdit1Exit();
+    for (const TAmountRow& r : rows_) {
+        if (!valid) break;
+        qint64 k = 0;
+        payment::ParseAmount(r.Edit->text(), k);
+        if (k != 0 && r.Service.Penalty) {
+            qint64 penalty = 0;
+            try {
+                penalty = k > 0 ? payment::Kopecks(dm_.SumPeni(AccountId, QString())) : 0;
+            } catch (const sql::Error& e) {
+                ShowError(nullptr, e.Message());
+                valid = false;
+                break;
+            }
+            const payment::TPenaltyCheck check = payment::CheckPenaltyAmount(k, penalty);
+            if (check == payment::TPenaltyCheck::Negative || check == payment::TPenaltyCheck::NoPenalty)
+                valid = EditOneExit(r.Edit);
+        }
+    }
+    checking_ = false;
+    if (!valid) return false;
+
+    payment::TPaymentRequest request;
+    request.AccountId = AccountId;
+    request.AccountCode = account_->AsString(QStringLiteral("code"));
+    request.Division = Division;
+    payment::CheckPaymentDate(DateEdit1->text(), request.Date);
+    request.Time = tdt::TimeOf(tdt::Now());
+    Place = FixedPlace > 0 ? FixedPlace : DBLookupComboBoxOrgPay->currentData().toInt();
+    request.Place = Place;
+    request.Lines = lines;
+
+    payment::TPostResult result = payment::PostPayment(dm_, request, [this](const QString& key) { return Lang(key); });
+    if (!result.Ok) {
+        // Nothing was written: the amounts stay for another try.
+        ShowError(nullptr, result.Error);
+        return false;
+    }
+    LastPosting = result;
+    ClearAmounts();
+    FocusLater(EditLs->isEnabled() ? static_cast<QWidget*>(EditLs) : DateEdit1);
+    ShowAccountCard(result.Total);
+    if (Setting(kTicket) > 0) PrintReceipt();
+    dm_.MarkChanged(QStringLiteral("pay"), result.PayIds.isEmpty() ? 0 : static_cast<int>(result.PayIds.last()));
+    return true;
+}
+
+void TFormEnterPlat::PrintReceipt() {
+    const QString report = Shell().Settings.value(kReport).toString();
+    bool exists = false;
+    try {
+        exists = !report.isEmpty() && dm_.OkReport(report);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return;
+    }
+    if (!exists) {
+        ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")));
+        return;
+    }
+    TExecute exec;
+    exec.ObjectKind = QStringLiteral("report");
+    exec.ObjectAlias = report;
+    exec.Dialog = QStringLiteral("no");
+    exec.KeyField = QStringLiteral("id");
+    Windows().Open(QLatin1String(winname::kRunReport),
+                   {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
+                    {QStringLiteral("Account"), EditLs->text()},
+                    {QStringLiteral("Extra"), payment::ReceiptExtra(LastPosting)},
+                    {QStringLiteral("House"), account_ ? account_->AsString(QStringLiteral("addres")).toInt() : 0}});
+}
+
+// ---- buttons
+
+void TFormEnterPlat::ShowDivision() {
+    const QString caption = payment::DivisionCaption(Division, [this](int id) { return dm_.NameUSLUGA(id, false); });
+    LabelDivision->setText(caption);
+    BitBtnSubServ->setToolTip(Lang(QStringLiteral("ChangeDivPayment")) + QStringLiteral(": ") + caption);
+}
+
+void TFormEnterPlat::BitBtnSubServClick() {
+    TFormPlatSetupDelete dialog(dm_, this);
+    dialog.Execute(Division);
+    ShowDivision();
+}
+
+void TFormEnterPlat::EditLSButtonClick() {
+    TExecute exec;
+    exec.Action = QStringLiteral("command");
+    exec.ObjectKind = QStringLiteral("file");
+    exec.ObjectAlias = QStringLiteral("accounts");
+    exec.Table = QStringLiteral("accounts");
+    exec.Command = QStringLiteral("list");
+    exec.Dialog = QStringLiteral("form");
+    // The picker shows and picks; it changes nothing.
+    exec.Access.Table = exec.Table;
+    exec.Access.Show = exec.Access.Read = true;
+    Windows().Open(QLatin1String(winname::kList),
+                   {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
+                    {QStringLiteral("LocateValue"), TDMform::Ret_acc(EditLs->text().trimmed(), true)},
+                    {QStringLiteral("CallerName"), objectName()},
+                    {QStringLiteral("LocateField"), QStringLiteral("code")},
+                    {QStringLiteral("CallerEdit"), QVariant::fromValue(static_cast<QObject*>(EditLs))}});
+}
+
+void TFormEnterPlat::BitBtnDetailsClick() {
+    Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);
+    ShowAccountCard(0);
+}
+
+// ---- events
+
+bool TFormEnterPlat::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    const bool mine = w && isAncestorOf(w);
+    if (mine && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        lastKey_ = key->key();
+        // "," typed anywhere is the decimal point.
+        if (key->text() == QStringLiteral(",")) {
+            if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit == QApplication::focusWidget()) {
+                edit->insert(QStringLiteral("."));
+                return true;
+            }
+        }
+    }
+    if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
+        auto* focus = static_cast<QFocusEvent*>(event);
+        if (focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason && !Leaving()) {
+            if (w == EditLs && EditLs->isEnabled()) {
+                if (!AccountId.isEmpty() && account_ &&
+                    account_->AsString(QStringLiteral("code")) == TDMform::Ret_acc(EditLs->text().trimmed(), true)) {
+                    // The account shown is the one typed: nothing to look up again.
+                } else {
+                    FindAccount(true);
+                }
+            } else if (w == DateEdit1) {
+                DateEdit1Exit();
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
+                EditOneExit(edit);
+            }
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
+
+void TFormEnterPlat::keyPressEvent(QKeyEvent* event) {
+    lastKey_ = event->key();
+    TWorkWindow::keyPressEvent(event);
+}
+
+void TFormEnterPlat::closeEvent(QCloseEvent* event) {
+    if (EditLs->isEnabled()) {
+        Shell().CurrentAccountCode = EditLs->text();
+        if (FixedPlace <= 0 && DBLookupComboBoxOrgPay->currentIndex() >= 0)
+            Shell().Settings.insert(kLastOrg, DBLookupComboBoxOrgPay->currentData().toInt());
+        const QList<int> sizes = Splitter->sizes();
+        if (!sizes.isEmpty()) Shell().Settings.insert(kPanelHeight, sizes.first());
+    }
+    TWorkWindow::closeEvent(event);
+}
+
+// ---- registration
+
+void RegisterPaymentWindows(TDMform& dm) {
+    auto open = std::make_shared<QPointer<TFormEnterPlat>>();
+    Windows().Register(QStringLiteral("enterpay"), [&dm, open](const QVariantMap& args) {
+        if (*open) {
+            ShowWorkWindow(*open);
+            return true;
+        }
+        *open = new TFormEnterPlat(dm);
+        return (*open)->Execute(args.value(QStringLiteral("Mode")).toInt());
+    });
+}

@@ -1,0 +1,121 @@
+// The payment posting window: the operator types a personal-account code, sees the account's card (balances of
+// the working month per service and in total, the penalty), types the amounts paid per service and posts them.
+// Each non-zero amount becomes one `pay` row split over the account's services, with its journal row; the whole
+// payment is one transaction. A receipt is printed through the report runner when the settings ask for it.
+#pragma once
+
+#include "billing/payment_model.h"
+#include "shell/work_window.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTextBrowser;
+class QToolButton;
+class TDMform;
+namespace sql {
+class Dataset;
+}
+
+class TFormEnterPlat : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormEnterPlat(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormEnterPlat() override;
+
+    // Takes the main window's current account code (which starts a lookup), the fixed place of `pay.cash`,
+    // prepares the window and gives it its tab. The mode has no effect.
+    bool Execute(int mode);
+
+    // ---- operations (the controls call them; tests too)
+    // Looks the typed code up (padded with "0" to ten characters); ShowNotFound: say so when nothing is found.
+    void FindAccount(bool showNotFound);
+    // Redraws the card; PostedSum not 0: what was just posted is shown in it and the charges are kept.
+    void ShowAccountCard(qint64 postedSum);
+    // Leaving the date field: false (after a message, the focus back) for no date or a date before the
+    // working month.
+    bool DateEdit1Exit();
+    // Leaving an amount field: the checks of penalty amounts; false when the amount is refused.
+    bool EditOneExit(QLineEdit* edit);
+    // OK: posts the non-zero amounts; true when a payment was posted.
+    bool BitBtnOkClick();
+    void BitBtnSubServClick();
+    void EditLSButtonClick();
+    void BitBtnDetailsClick();
+
+    // The amount field of a service (null when the service has no row) and typing into it.
+    QLineEdit* AmountEdit(int serviceId) const;
+    void SetAmount(int serviceId, const QString& text);
+    // The amounts of the rows in kopecks (false when one of them is no amount).
+    bool Amounts(std::vector<payment::TPaymentLine>& lines) const;
+
+    // ---- state
+    QString AccountId;        // the `accounts`.`id` of the account found last
+    QString AccountServices;  // its service list
+    QString AccountCharges;   // its working-month charges, "service,sum;"
+    QString PersonName;
+    QString AddressText;
+    QString Division;         // the division of the payment; cleared by every lookup
+    int Place = 0;
+    int FixedPlace = 0;       // `pay.cash`
+    payment::TPostResult LastPosting;
+    payment::TCard Card;
+
+    // ---- controls
+    QLabel* LabelPersAcc;
+    QLineEdit* EditLs;
+    QToolButton* EditLsButton;
+    QLabel* LabelDate;
+    QLineEdit* DateEdit1;
+    QLabel* LabelPlaceDay;
+    QComboBox* DBLookupComboBoxOrgPay;
+    QToolButton* BitBtnSubServ;
+    QLabel* LabelDivision;
+    QToolButton* BitBtnDetails;
+    QSplitter* Splitter;
+    QWidget* Panel1;
+    QTextBrowser* rvInfo;
+    QScrollArea* PanelInfo;
+    QWidget* PanelAmounts;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnEsc;
+
+    struct TAmountRow {
+        payment::TPayService Service;
+        QLabel* Label = nullptr;
+        QLineEdit* Edit = nullptr;
+    };
+    const std::vector<TAmountRow>& Rows() const { return rows_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void InitWindow();
+    void BuildAmountRows();
+    void ClearAmounts();
+    void ShowDivision();
+    void PrintReceipt();
+    bool Leaving() const;  // focus goes to Cancel or Esc was pressed: no exit checks
+    QString Lang(const QString& key) const;
+    // The charges of the working month of the account found.
+    QString ComputeCharges();
+
+    TDMform& dm_;
+    std::unique_ptr<sql::Dataset> account_;
+    std::vector<TAmountRow> rows_;
+    int lastKey_ = 0;
+    bool checking_ = false;
+};
+
+// Registers the window under "enterpay" (one window; a second request brings it forward).
+void RegisterPaymentWindows(TDMform& dm);
