@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""End-to-end test of payment posting in the real program on the demo base.
+
+Starts the built program under a private X server on a scratch copy of the demo information base (as
+main_window_e2e.py does), logs in, opens Документы -> Ввод оплаты with the keyboard, types an account code without
+its leading zeros, an amount with a decimal comma, and posts it with Ctrl+Enter. The rows written are checked with
+plain SQL: one `pay` row whose split columns add up to the amount exactly, with its journal row. Screenshots of the
+window before and after the posting are kept in the output folder.
+
+    payment_e2e.py --program build/bin/talvex --source . --out build/e2e-payment
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_e2e import MAIN_TITLE, LOGIN_TITLE, Display, Failure, Server, read_connection  # noqa: E402
+
+PAYMENT_TITLE = "Разноска платежей"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    db_dir = os.environ.get("BILLING_TEST_DB_DIR")
+    if not db_dir:
+        raise Failure("BILLING_TEST_DB_DIR is not set: run the test through ctest")
+    conn = read_connection(db_dir)
+    server = Server(conn)
+
+    database = "e2e_pay_%d" % os.getpid()
+    server.run("drop database if exists `%s`; create database `%s` default character set cp1251" % (database, database))
+    with open(os.path.join(args.source, "db", "demo_db.sql"), "rb") as f:
+        server.run(None, database, stdin=f.read())
+    # The working month of the demo base; the payment is dated on its 10th, typed into the date field.
+    month = server.run("select date_format(`date_calc`, '%Y%m') from `setup` where `id`=1", database).strip()
+    pay_date = "10.%s.%s" % (month[4:6], month[0:4])
+    before = int(server.run("select count(*) from `pay`", database))
+
+    work = tempfile.mkdtemp(prefix="talvex-e2e-pay-")
+    display = None
+    program = None
+    try:
+        connection_file = os.path.join(work, "connection")
+        with open(connection_file, "w", encoding="utf-8") as f:
+            f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
+                                                                  conn["password"]))
+        os.chmod(connection_file, 0o600)
+        settings = os.path.join(work, "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "Setup.ini"), "wb") as f:
+            f.write(b'*Setup for "Rents Zuq SQL"\r\n"Other.WinMax" : "y",\r\n"Other.MenuStyle" : "1",\r\n'
+                    b'"Other.ClosePGM" : "n",\r\n')
+        display = Display(args.out)
+        env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8")
+        log = open(os.path.join(args.out, "program.log"), "w")
+        program = subprocess.Popen([args.program, "--connection-file", connection_file, "--database", database,
+                                    "--language", "rus", "--settings-folder", settings],
+                                   env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        login = display.wait_window(LOGIN_TITLE)
+        display.key(login, "Return")
+        new_password = display.wait_window("Новый пароль")
+        display.type(new_password, "e2e-Secret")
+        display.key(new_password, "Return")
+        display.type(new_password, "e2e-Secret")
+        display.key(new_password, "Return")
+        main_window = display.wait_window(MAIN_TITLE, 90)
+        display.focus(main_window)
+        time.sleep(1.0)
+
+        # Документы -> Ввод оплаты: the first entry of the second menu.
+        display.key(main_window, "alt")
+        time.sleep(0.3)
+        display.key(main_window, "Right", "Down", "Return")
+        deadline = time.time() + 20
+        while PAYMENT_TITLE not in display.title(main_window):
+            if time.time() > deadline:
+                display.screenshot("failed-open")
+                raise Failure("the payment window did not open: \"%s\"" % display.title(main_window))
+            time.sleep(0.25)
+        time.sleep(0.5)
+
+        # The code without its zeros; Enter moves on to the date, the place, the penalty amount (the demo's first
+        # paying service) and the payment of housing services.
+        display.type(main_window, "1")
+        display.key(main_window, "Return")
+        display.key(main_window, "ctrl+a")
+        display.type(main_window, pay_date.replace(".", ""))
+        display.key(main_window, "Return", "Return", "Return")
+        display.key(main_window, "ctrl+a")
+        display.type(main_window, "1234,56")
+        time.sleep(0.5)
+        display.screenshot("1-payment-typed")
+        display.key(main_window, "ctrl+Return")
+        time.sleep(1.0)
+        display.screenshot("2-payment-posted")
+
+        rows = server.run("select `idowner`, `sum`, `service`, date_format(`date`, '%d.%m.%Y'), `subserv` "
+                          "from `pay` order by `id` desc limit 1", database).split("\t")
+        after = int(server.run("select count(*) from `pay`", database))
+        if after != before + 1:
+            raise Failure("one payment row expected, found %d new" % (after - before))
+        if rows[0] != "1" or rows[1] != "1234.56" or rows[3] != pay_date:
+            raise Failure("unexpected payment row: %s" % rows)
+        columns = server.run("select group_concat(concat('`', `column_name`, '`') separator '+') from "
+                             "information_schema.columns where table_schema=database() and table_name='pay' "
+                             "and `column_name` regexp '^sum[0-9]+$'", database).strip()
+        split = server.run("select %s from `pay` order by `id` desc limit 1" % columns, database).strip()
+        if split != "1234.56":
+            raise Failure("the split adds up to %s, not to the amount" % split)
+        journal = server.run("select `info` from `jurop` where `func`=4 and `table`='pay' order by `id` desc limit 1",
+                             database).strip()
+        if journal != "code=1,sum=1234.56,service=%s" % rows[2]:
+            raise Failure("unexpected journal row: %r" % journal)
+        print("posted:", rows, "split total", split, "journal", journal)
+
+        display.key(main_window, "Escape")
+        time.sleep(0.5)
+        display.request_close(main_window)
+        try:
+            program.wait(30)
+        except subprocess.TimeoutExpired:
+            display.screenshot("failed-exit")
+            raise Failure("the program did not end")
+        print("screenshots in", args.out)
+        return 0
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+        if display:
+            display.close()
+        server.run("drop database if exists `%s`" % database)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as e:
+        print("FAILED:", e, file=sys.stderr)
+        sys.exit(1)
