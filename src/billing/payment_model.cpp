@@ -53,9 +53,12 @@ QString Heading(const QString& text, int width = 0, const QString& span = {}) {
 
 QString Number(qint64 kopecks, int style = 0) { return Cell(Styled(AmountGrouped(kopecks), style), QStringLiteral("right")); }
 
+const QString kTableOpen =
+    QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
+
 QString SummaryTable(const TCard& c) {
     const QString two = QStringLiteral("rowspan=\"2\"");
-    QString t = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
+    QString t = kTableOpen;
     t += QStringLiteral("<tr>") + Heading(QStringLiteral("Сальдо начальное"), 100, two) +
          Heading(QStringLiteral("Начислено"), 100, two) +
          Heading(QStringLiteral("Перерасчет"), 200, QStringLiteral("colspan=\"2\"")) +
@@ -71,7 +74,7 @@ QString SummaryTable(const TCard& c) {
 
 QString DetailsTable(const TCard& c) {
     const QString two = QStringLiteral("rowspan=\"2\"");
-    QString t = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
+    QString t = kTableOpen;
     t += QStringLiteral("<tr>") + Heading(QStringLiteral("Услуга"), 180, two) +
          Heading(QStringLiteral("Сальдо начальное"), 70, two) + Heading(QStringLiteral("Тариф"), 70, two) +
          Heading(QStringLiteral("Начислено"), 70, two) +

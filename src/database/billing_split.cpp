@@ -9,6 +9,7 @@
 #include "database/dmform.h"
 
 #include <cmath>
+#include <map>
 
 namespace billing {
 
@@ -151,7 +152,8 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
                             const QString& division, QString& subService) {
     using namespace billing;
     subService.clear();
-    const QString prevMonth = IncPeriod(DateTimeToKey(1, QString(), shell_.WorkDate), -1);
+    const QString workMonth = DateTimeToKey(1, QString(), shell_.WorkDate);
+    const QString prevMonth = IncPeriod(workMonth, -1);
 
     const double existing = payId.isEmpty() ? 0.0 : RetSumSubServices(payId);
     if (RoundValue(2, amount) == RoundValue(2, existing) && !force) return;
@@ -173,27 +175,51 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
         }
     }
     const TDivisionSet set = DivisionSetOf(flags, division, {JilServices, KomServices, TepServices, NacServicesText});
-    const auto orgOf = [&](int service) { return DefiPost(accountId, service); };
+    const QString suppliers = HouseSuppliers(accountId);
+    const auto orgOf = [&](int service) { return DefiPostIn(suppliers, service); };
 
     if (TakesWholeAmount(serviceId, flags)) {
         subService = SplitText({{serviceId, whole}}, sign, orgOf);
         return;
     }
 
+    // The charged services' exclusion flags, the working month's balance and last month's charge of each are
+    // read in one statement each (a split runs at every posted amount).
+    std::map<int, bool> excluded;
+    QStringList ids;
+    for (const int n : NacServices) ids << QString::number(n);
+    if (!ids.isEmpty()) {
+        auto ds = OpenRead(
+            {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (%1)").arg(ids.join(u','))});
+        for (ds->First(); !ds->Eof(); ds->Next()) excluded[static_cast<int>(ds->AsInteger(0))] = ds->AsInteger(1) == 1;
+    }
     TSplitParts debts;
     TSplitParts charges;
     SetQueryAcc(accountId);
     const bool haveAccount = ZQueryAcc && !ZQueryAcc->IsEmpty();
+    ZQueryAcc.reset();
+    std::unique_ptr<sql::Dataset> sums;
+    if (!ids.isEmpty()) {
+        QStringList columns;
+        for (const QString& n : ids)
+            columns << QStringLiteral("sum(if(`date`=:work, `balance%1`, 0)) as `b%1`, "
+                                      "sum(if(`date`=:prev, `sum%1`, 0)) as `c%1`")
+                           .arg(n);
+        sums = OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
+                         QStringLiteral("from `reg_accounts`"),
+                         QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},
+                        {{QStringLiteral("account"), accountId},
+                         {QStringLiteral("work"), workMonth},
+                         {QStringLiteral("prev"), prevMonth}});
+    }
     for (const int n : NacServices) {
-        if (RetServNumberItem(n, QStringLiteral("flag_sum")) == 1) continue;
-        Value balance;
-        RetArchive(accountId, QStringLiteral("balance") + QString::number(n), QString(), QString(), balance);
-        const qint64 b = ToKopecks(balance.ToNumber());
+        if (excluded[n]) continue;
+        const QString id = QString::number(n);
+        const qint64 b = ToKopecks(sums->AsFloat(QStringLiteral("b") + id));
         if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
-        const qint64 c = haveAccount ? ToKopecks(RetSumNac(*ZQueryAcc, n, prevMonth)) : 0;
+        const qint64 c = haveAccount ? ToKopecks(sums->AsFloat(QStringLiteral("c") + id)) : 0;
         if (c > 0 && set.Contains(n)) charges.push_back({n, c});
     }
-    ZQueryAcc.reset();
 
     const int first = set.FirstService();
     const int fallback = first > 0 ? first : shell_.FirstChargedService;

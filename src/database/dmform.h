@@ -326,6 +326,9 @@ public:
     // Suppliers: the main suppliers into Shell().MainSuppliers, and the supplier of a service for an account.
     void InitOrgServices();
     int DefiPost(const QString& accountId, int serviceId);
+    // The same over the house's service-to-supplier list already read (HouseSuppliers: empty without a house).
+    QString HouseSuppliers(const QString& accountId);
+    int DefiPostIn(const QString& houseSuppliers, int serviceId) const;
     // ==== end of tariffs and service lists ====
 
     // ==== meters and readings (meters.cpp) ====

@@ -343,13 +343,19 @@ void TDMform::InitOrgServices() {
         suppliers.push_back({static_cast<int>(ds->AsInteger("id")), ds->AsString("services").trimmed()});
 }
 
-int TDMform::DefiPost(const QString& accountId, int serviceId) {
+QString TDMform::HouseSuppliers(const QString& accountId) {
     auto ds = OpenRead({QStringLiteral("select `h`.`services` as `sdm_services`"),
                         QStringLiteral("from `accounts` as `acc`"),
                         QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "),
                         QStringLiteral("where `acc`.`id`=:id")},
                        {{QStringLiteral("id"), accountId}});
-    const int s = ds->IsEmpty() ? 0 : LookupPairValue(serviceId, ds->AsString("sdm_services"));
+    return ds->IsEmpty() ? QString() : ds->AsString("sdm_services");
+}
+
+int TDMform::DefiPost(const QString& accountId, int serviceId) { return DefiPostIn(HouseSuppliers(accountId), serviceId); }
+
+int TDMform::DefiPostIn(const QString& houseSuppliers, int serviceId) const {
+    const int s = LookupPairValue(serviceId, houseSuppliers);
     if (s > 0) return s;
     const QString item = QString::number(serviceId);
     for (const TMainPost& post : shell_.MainSuppliers)

@@ -185,6 +185,65 @@ class Display:
             self.xvfb.kill()
 
 
+def test_server():
+    """The test server that ctest started, and its connection settings."""
+    db_dir = os.environ.get("BILLING_TEST_DB_DIR")
+    if not db_dir:
+        raise Failure("BILLING_TEST_DB_DIR is not set: run the test through ctest")
+    conn = read_connection(db_dir)
+    return conn, Server(conn)
+
+
+def load_demo_base(server, source, database):
+    """A scratch copy of the demo information base."""
+    server.run("drop database if exists `%s`; create database `%s` default character set cp1251" % (database, database))
+    with open(os.path.join(source, "db", "demo_db.sql"), "rb") as f:
+        server.run(None, database, stdin=f.read())
+
+
+def start_program(program, conn, database, work, display, out, setup=b""):
+    """Starts the program on the base with a connection file and a settings folder of its own in Work; Setup holds
+    further lines of Setup.ini. Returns the process and the settings folder."""
+    connection_file = os.path.join(work, "connection")
+    with open(connection_file, "w", encoding="utf-8") as f:
+        f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
+                                                              conn["password"]))
+    os.chmod(connection_file, 0o600)
+    settings = os.path.join(work, "settings")
+    os.makedirs(settings)
+    # The workstation's settings: work windows open maximised (the main window's caption then names the active
+    # one), menus in the drawn look.
+    with open(os.path.join(settings, "Setup.ini"), "wb") as f:
+        f.write(b'*Setup for "Rents Zuq SQL"\r\n"Other.WinMax" : "y",\r\n"Other.MenuStyle" : "1",\r\n' + setup)
+    env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8")
+    log = open(os.path.join(out, "program.log"), "w")
+    process = subprocess.Popen([program, "--connection-file", connection_file, "--database", database,
+                                "--language", "rus", "--settings-folder", settings],
+                               env=env, stdout=log, stderr=subprocess.STDOUT)
+    return process, settings
+
+
+def first_login(display, screenshot=False):
+    """The login of the demo base's administrator, who has no password yet: an empty password asks for a new one,
+    typed twice. Returns the main window."""
+    login = display.wait_window(LOGIN_TITLE)
+    display.focus(login)
+    if screenshot:
+        display.screenshot("1-login")
+    display.key(login, "Return")
+    new_password = display.wait_window("Новый пароль")
+    display.focus(new_password)
+    display.type(new_password, "e2e-Secret")
+    display.key(new_password, "Return")
+    display.type(new_password, "e2e-Secret")
+    display.key(new_password, "Return")
+    main_window = display.wait_window(MAIN_TITLE, 90)
+    display.focus(main_window)
+    time.sleep(1.0)
+    return main_window
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -192,57 +251,19 @@ def main():
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    db_dir = os.environ.get("BILLING_TEST_DB_DIR")
-    if not db_dir:
-        raise Failure("BILLING_TEST_DB_DIR is not set: run the test through ctest")
-    conn = read_connection(db_dir)
-    server = Server(conn)
+    conn, server = test_server()
 
     # A scratch copy of the demo information base.
     database = "e2e_demo_%d" % os.getpid()
-    server.run("drop database if exists `%s`; create database `%s` default character set cp1251" % (database, database))
-    with open(os.path.join(args.source, "db", "demo_db.sql"), "rb") as f:
-        server.run(None, database, stdin=f.read())
+    load_demo_base(server, args.source, database)
 
     work = tempfile.mkdtemp(prefix="talvex-e2e-")
     display = None
     program = None
     try:
-        connection_file = os.path.join(work, "connection")
-        with open(connection_file, "w", encoding="utf-8") as f:
-            f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
-                                                                  conn["password"]))
-        os.chmod(connection_file, 0o600)
-        settings = os.path.join(work, "settings")
-        os.makedirs(settings)
-        # The workstation's settings: work windows open maximised (the main window's caption then names the active
-        # one), menus in the drawn look.
-        with open(os.path.join(settings, "Setup.ini"), "wb") as f:
-            f.write(b'*Setup for "Rents Zuq SQL"\r\n"Other.WinMax" : "y",\r\n"Other.MenuStyle" : "1",\r\n')
         display = Display(args.out)
-        env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8")
-        log = open(os.path.join(args.out, "program.log"), "w")
-        program = subprocess.Popen([args.program, "--connection-file", connection_file, "--database", database,
-                                    "--language", "rus", "--settings-folder", settings],
-                                   env=env, stdout=log, stderr=subprocess.STDOUT)
-
-        # The login: the administrator of the demo base has no password yet. An empty password asks for a new
-        # one, typed twice.
-        login = display.wait_window(LOGIN_TITLE)
-        display.focus(login)
-        display.screenshot("1-login")
-        display.key(login, "Return")
-        new_password = display.wait_window("Новый пароль")
-        display.focus(new_password)
-        display.type(new_password, "e2e-Secret")
-        display.key(new_password, "Return")
-        display.type(new_password, "e2e-Secret")
-        display.key(new_password, "Return")
-
-        main_window = display.wait_window(MAIN_TITLE, 90)
-        display.focus(main_window)
-        time.sleep(1.0)
+        program, settings = start_program(args.program, conn, database, work, display, args.out)
+        main_window = first_login(display, screenshot=True)
         display.screenshot("2-main-window")
         print("main window:", display.title(main_window))
 

@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import MAIN_TITLE, LOGIN_TITLE, Display, Failure, Server, read_connection  # noqa: E402
+from main_window_e2e import Display, Failure, first_login, load_demo_base, start_program, test_server  # noqa: E402
 
 PAYMENT_TITLE = "Разноска платежей"
 
@@ -31,16 +31,9 @@ def main():
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    db_dir = os.environ.get("BILLING_TEST_DB_DIR")
-    if not db_dir:
-        raise Failure("BILLING_TEST_DB_DIR is not set: run the test through ctest")
-    conn = read_connection(db_dir)
-    server = Server(conn)
-
+    conn, server = test_server()
     database = "e2e_pay_%d" % os.getpid()
-    server.run("drop database if exists `%s`; create database `%s` default character set cp1251" % (database, database))
-    with open(os.path.join(args.source, "db", "demo_db.sql"), "rb") as f:
-        server.run(None, database, stdin=f.read())
+    load_demo_base(server, args.source, database)
     # The working month of the demo base; the payment is dated on its 10th, typed into the date field.
     month = server.run("select date_format(`date_calc`, '%Y%m') from `setup` where `id`=1", database).strip()
     pay_date = "10.%s.%s" % (month[4:6], month[0:4])
@@ -50,34 +43,11 @@ def main():
     display = None
     program = None
     try:
-        connection_file = os.path.join(work, "connection")
-        with open(connection_file, "w", encoding="utf-8") as f:
-            f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
-                                                                  conn["password"]))
-        os.chmod(connection_file, 0o600)
-        settings = os.path.join(work, "settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "Setup.ini"), "wb") as f:
-            f.write(b'*Setup for "Rents Zuq SQL"\r\n"Other.WinMax" : "y",\r\n"Other.MenuStyle" : "1",\r\n'
-                    b'"Other.ClosePGM" : "n",\r\n')
         display = Display(args.out)
-        env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8")
-        log = open(os.path.join(args.out, "program.log"), "w")
-        program = subprocess.Popen([args.program, "--connection-file", connection_file, "--database", database,
-                                    "--language", "rus", "--settings-folder", settings],
-                                   env=env, stdout=log, stderr=subprocess.STDOUT)
-
-        login = display.wait_window(LOGIN_TITLE)
-        display.key(login, "Return")
-        new_password = display.wait_window("Новый пароль")
-        display.type(new_password, "e2e-Secret")
-        display.key(new_password, "Return")
-        display.type(new_password, "e2e-Secret")
-        display.key(new_password, "Return")
-        main_window = display.wait_window(MAIN_TITLE, 90)
-        display.focus(main_window)
-        time.sleep(1.0)
+        # No exit confirmation: the window manager's close ends the program.
+        program, _ = start_program(args.program, conn, database, work, display, args.out,
+                                   setup=b'"Other.ClosePGM" : "n",\r\n')
+        main_window = first_login(display)
 
         # Документы -> Ввод оплаты: the first entry of the second menu.
         display.key(main_window, "alt")
