@@ -3310,6 +3310,34 @@ INSERT INTO `files` (`type`, `alias`, `name`, `type_key`, `len_key`, `date_ins`,
   ('list', 'prper', 'Причины перерасчетов', 'N', 3, now(), 1),
   ('list', 'place', 'Места установки счетчиков', 'N', 3, now(), 1);
 
+
+-- Captions of the payment window and its division dialog.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'MakePayment', 'Payment posting', now(), 1),
+  ('rus', 'MakePayment', 'Разноска платежей', now(), 1),
+  ('eng', 'PlacePay', 'Place of payment', now(), 1),
+  ('rus', 'PlacePay', 'Место оплаты', now(), 1),
+  ('eng', 'ChangeDivPayment', 'Division of the payment over services', now(), 1),
+  ('rus', 'ChangeDivPayment', 'Разделение платежа по услугам', now(), 1),
+  ('eng', 'PersAccNotFount', 'personal account not found', now(), 1),
+  ('rus', 'PersAccNotFount', 'лицевой счет не найден', now(), 1),
+  ('eng', 'PayDateNoLessCurrentDate', 'The payment date cannot be before the working month', now(), 1),
+  ('rus', 'PayDateNoLessCurrentDate', 'Дата платежа не может быть раньше рабочего месяца', now(), 1),
+  ('eng', 'NoAmounts', 'No amounts entered', now(), 1),
+  ('rus', 'NoAmounts', 'Не введены суммы', now(), 1),
+  ('eng', 'WrongAmount', 'Wrong amount', now(), 1),
+  ('rus', 'WrongAmount', 'Неверная сумма', now(), 1),
+  ('eng', 'DivPayServices', 'Division of the payment over services', now(), 1),
+  ('rus', 'DivPayServices', 'Разделение платежа по услугам', now(), 1),
+  ('eng', 'AllServices', 'All services', now(), 1),
+  ('rus', 'AllServices', 'Все услуги', now(), 1),
+  ('eng', 'OnlyServices', 'Only the checked services', now(), 1),
+  ('rus', 'OnlyServices', 'Только отмеченные услуги', now(), 1),
+  ('eng', 'ExceptServices', 'All services except the checked ones', now(), 1),
+  ('rus', 'ExceptServices', 'Все услуги, кроме отмеченных', now(), 1),
+  ('eng', 'NoServicesChecked', 'Check at least one service', now(), 1),
+  ('rus', 'NoServicesChecked', 'Отметьте хотя бы одну услугу', now(), 1);
+
 COMMIT;
 
 -- ============================================================ demo organisation
