@@ -8,6 +8,8 @@
 #include "billing/bulk_services.h"
 #include "billing/meter_windows.h"
 #include "billing/payment_window.h"
+#include "billing/end_month_window.h"
+#include "billing/meter_windows.h"
 #include "billing/service_editor.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor.h"
@@ -158,6 +160,7 @@ int main(int argc, char** argv) {
     };
     RegisterStreetWindows(dm);
     RegisterPaymentWindows(dm);
+    RegisterMonthClosingWindows(form, dm);
     RegisterListWindows(dm);
     RegisterListFilterWindow(dm);
     RegisterEnumerationWindow(dm);

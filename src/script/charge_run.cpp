@@ -318,6 +318,12 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
 }
 
 bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink) {
+    return RunPeriodRows([&](const sql::Dataset& row, const QString& list) {
+        if (sink) sink(row.AsInteger("id"), list);
+    });
+}
+
+bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row, const QString& list)>& sink) {
     TDMform& dm = charges_.DM();
     TArrays arrays;
     auto vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
@@ -328,16 +334,24 @@ bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const
     an->DM = &dm;
     ChargeState(*an).FixedServices = fixedList;
     TChargeRunScope scope(charges_);
+    TReadsInOneTransaction oneRead(dm.Conn());
+    auto preload = std::make_shared<TRunPreload>();
+    try {
+        preload->Load(dm, DmWorkMonth(dm));
+    } catch (const std::exception& e) {
+        charges_.Errors().Add(ScriptErrorMessage(e), QString(), QString());
+        return false;
+    }
+    TRunPreloadScope attached(*an, dm, preload);
     TChargeTables tables(dm);
     bool ok = true;
     ok = StreamAccounts([&](const sql::Dataset& row) {
-        const qint64 id = row.AsInteger("id");
         try {
             tables.Bind(*an, row, QStringLiteral("houses"));
             ScriptTables(*an).OpenTableById(QStringLiteral("houses"), row.AsInteger("addres"));
             QString list;
             ServiceCharges(*an, list);
-            if (sink) sink(id, list);
+            if (sink) sink(row, list);
         } catch (const std::exception& e) {
             charges_.Errors().Add(ScriptErrorMessage(e) + QStringLiteral(" ("), row.AsString("code"),
                                   QStringLiteral(")"));

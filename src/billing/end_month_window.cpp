@@ -1,0 +1,424 @@
+#include "billing/end_month_window.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/files_helpers.h"
+#include "common/messages.h"
+#include "database/connection_guard.h"
+#include "database/dmform.h"
+#include "database/dump.h"
+#include "platform/codepage.h"
+#include "platform/richdoc/document.h"
+#include "platform/tdatetime.h"
+#include "reports/document_window.h"
+#include "shell/main_window.h"
+#include "shell/window_factory.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Esc(const QString& t) { return t.toHtmlEscaped(); }
+
+const char* const kItemStyle = "font-style:italic; color:#800000;";
+const char* const kCurrentStyle = "font-style:italic; font-weight:bold; color:#800000;";
+const char* const kHeading = "font-weight:bold; color:#0000ff;";
+
+// The marker pictures of the stage items: reached (a green disc with a tick) and pending (a grey ring).
+QImage MarkerImage(bool reached) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (reached) {
+        p.setPen(QPen(QColor(0x1b, 0x7a, 0x1b), 1));
+        p.setBrush(QColor(0x3c, 0xb0, 0x3c));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(QPen(Qt::white, 2));
+        p.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 10.5), QPointF(11.5, 5)}));
+    } else {
+        p.setPen(QPen(QColor(0x90, 0x90, 0x90), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    }
+    return image;
+}
+
+// Shows the dump's progress in the window's status bar.
+class TStatusDumpProgress : public DumpProgress {
+public:
+    explicit TStatusDumpProgress(TFormEndMonth& w) : w_(w) {}
+    void Start(qint64 total) override {
+        w_.Progress->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+        w_.Progress->setValue(0);
+    }
+    void Step(qint64 done) override { w_.Progress->setValue(static_cast<int>(std::min<qint64>(done, INT_MAX))); }
+    void Finish() override { w_.Progress->setValue(0); }
+    void Status(const QString& text) override { w_.StatusPane->setText(text); }
+    void Time(const QString& text) override { w_.TimePane->setText(text); }
+
+private:
+    TFormEndMonth& w_;
+};
+
+}  // namespace
+
+QString GroupedAmount(qint64 kopecks) {
+    const bool negative = kopecks < 0;
+    const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
+    QString whole = QString::number(a / 100);
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, u' ');
+    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' +
+           QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString EndMonthElapsedText(qint64 seconds) {
+    const qint64 h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
+    return (h > 0 ? QString::number(h) + u':' + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'))
+                  : QString::number(m)) +
+           u':' +
+           QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& totals, const QString& doneText,
+                          const QString& successText) {
+    if (mark == 5)
+        return QStringLiteral("<div style=\"margin-top:100px; margin-bottom:100px\" align=\"center\">"
+                              "<p align=\"center\" style=\"font-weight:bold; color:#008000; font-size:18pt\">") +
+               Esc(doneText) + QStringLiteral("</p><p align=\"center\" style=\"font-weight:bold; color:#008000; font-size:18pt\">") +
+               Esc(successText) + QStringLiteral("</p></div>");
+    if (mark == 6)
+        return QStringLiteral("<div style=\"margin-top:100px; margin-bottom:100px\" align=\"center\">"
+                              "<p align=\"center\" style=\"color:#ff0000; font-size:18pt\">") +
+               Esc(QStringLiteral("Завершение месяца отменено оператором! ")) + QStringLiteral("</p></div>");
+    // Which item is current: none before stage 1, item 1 while stage 1 runs and when its figures are shown.
+    const int current = mark == 0 ? 0 : mark < 2 ? 1 : static_cast<int>(mark);
+    auto item = [&](int no, const QString& text) {
+        const bool reached = current >= no && current != 0;
+        return QStringLiteral("<p style=\"margin-left:20px\"><img src=\"mark:%1\" width=\"16\" height=\"16\"> "
+                              "<span style=\"%2\">%3%4</span></p>")
+            .arg(reached ? QStringLiteral("reached") : QStringLiteral("pending"),
+                 QLatin1String(current == no ? kCurrentStyle : kItemStyle), QString::number(no), Esc(text));
+    };
+    QString html = QStringLiteral("<div style=\"margin:15px 20px 15px 20px\">");
+    html += QStringLiteral("<p>") + Esc(QStringLiteral("   При выполнении данной функции завершается расчет ")) +
+            QStringLiteral("<span style=\"%1\">").arg(QLatin1String(kHeading)) + Esc(QStringLiteral("текущего месяца")) +
+            QStringLiteral("</span>") + Esc(QStringLiteral(" и происходит подготовка для расчета ")) +
+            QStringLiteral("<span style=\"%1\">").arg(QLatin1String(kHeading)) + Esc(QStringLiteral("следующего месяца:")) +
+            QStringLiteral("</span>") +
+            Esc(QStringLiteral(" выводится  окончательное сальдо на начало, в том числе в разрезе услуг.")) +
+            Esc(QStringLiteral(" Завершение месяца состоит из трех пунктов:")) + QStringLiteral("</p><p></p>");
+    html += item(1, QStringLiteral(" Подготовка к завершению месяца: расчитываются контрольные цифры, которые "
+                                   "необходимо сверить с оборотно-сальдовой ведомостью и либо продолжить операцию, "
+                                   "либо отказаться от нее"));
+    if (showTotals) {
+        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"margin-left:40px\">"
+                               "<tr><td width=\"150\">%1</td><td width=\"150\">%2</td><td width=\"150\">%3</td>"
+                               "<td width=\"150\">%4</td></tr>")
+                    .arg(Esc(QStringLiteral("Сальдо начальное дебет")), Esc(QStringLiteral("Сальдо начальное кредит")),
+                         Esc(QStringLiteral("Начислено")), Esc(QStringLiteral("Оплачено")));
+        html += QStringLiteral("<tr><td align=\"right\">%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
+                               "<td align=\"right\">%4</td></tr></table>")
+                    .arg(GroupedAmount(totals.OpeningDebit), GroupedAmount(totals.OpeningCredit),
+                         GroupedAmount(totals.Charged), GroupedAmount(totals.Paid));
+        if (totals.Errors > 0)
+            html += QStringLiteral("<p style=\"color:#ff0000; font-size:18pt\">") +
+                    Esc(QStringLiteral("Не могу завершить месяц!!! Обнаружено ошибок ") + QString::number(totals.Errors)) +
+                    QStringLiteral("</p>");
+    }
+    html += item(2, QStringLiteral(" Архивирование данных на момент завершения"));
+    html += item(3, QStringLiteral(" Непосредственно завершение месяца с записью сальдо в разрезе услуг и сумм начисленных"));
+    html += QStringLiteral("<p></p><p>") +
+            Esc(QStringLiteral("   Вы можете отложить выполнение данной функции, если считаете это преждевременным.")) +
+            QStringLiteral("</p>");
+    auto prompt = [&](const QString& head) {
+        return QStringLiteral("<p>") + Esc(head) + QStringLiteral("<b>Ok</b>") + Esc(QStringLiteral(" , в противном случае нажмите ")) +
+               QStringLiteral("<b>") + Esc(QStringLiteral("Отменить")) + QStringLiteral("</b></p>");
+    };
+    if (mark == 0) html += prompt(QStringLiteral("  Для того, чтобы начать 1-й этап завершения месяца нажмите "));
+    if (mark == 1.5)
+        html += prompt(QStringLiteral("  Если Вас устраивают контрольные цифры и Вы все еще хотите завершить месяц нажмите "));
+    return html + QStringLiteral("</div>");
+}
+
+// ==== the window
+
+TFormEndMonth::TFormEndMonth(TForm1& form, TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormEndMonth"), QStringLiteral("mvqendmonth.htm"), parent), form_(form), dm_(dm),
+      closing_(std::make_unique<TMonthClosing>(dm)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(640, 520);
+    auto* layout = new QVBoxLayout(this);
+    RichView = new QTextBrowser(this);
+    RichView->setOpenLinks(false);
+    RichView->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("mark:reached")), MarkerImage(true));
+    RichView->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("mark:pending")), MarkerImage(false));
+    layout->addWidget(RichView, 1);
+
+    auto* buttons = new QHBoxLayout();
+    cbArc = new QCheckBox(QStringLiteral("Создать архив"), this);
+    buttons->addWidget(cbArc);
+    buttons->addStretch(1);
+    BitBtnOk = new QPushButton(QStringLiteral("Ok"), this);
+    BitBtnHelp = new QPushButton(dm.Shell().GetLangItem(QStringLiteral("Help")), this);
+    BitBtnCancel = new QPushButton(dm.Shell().GetLangItem(QStringLiteral("Cancel")), this);
+    for (QPushButton* b : {BitBtnOk, BitBtnHelp, BitBtnCancel}) {
+        b->setMinimumWidth(90);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    StatusPane = new QLabel(this);
+    Progress = new QProgressBar(this);
+    Progress->setTextVisible(true);
+    Progress->setValue(0);
+    TimePane = new QLabel(this);
+    StatusBar->addWidget(StatusPane, 1);
+    StatusBar->addWidget(Progress, 2);
+    StatusBar->addPermanentWidget(TimePane);
+    layout->addWidget(StatusBar);
+
+    connect(BitBtnOk, &QPushButton::clicked, this, &TFormEndMonth::BitBtnOkClick);
+    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(BitBtnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    SetDefaultButton(BitBtnOk);
+
+    closing_->Progress = [this](qint64 done, qint64 total, const QString& pane) { StepProgress(done, total, pane); };
+}
+
+TFormEndMonth::~TFormEndMonth() = default;
+
+QString TFormEndMonth::StageText() const { return RichView->toPlainText(); }
+
+void TFormEndMonth::Execute() {
+    PrepareClosing();
+    ShowInMain();
+    BitBtnCancel->setFocus();
+}
+
+void TFormEndMonth::PrepareClosing() {
+    dm_.Shell().HelpTopic = HelpTopic();
+    cbArc->setChecked(true);
+    closing_->CancelRequested = false;
+    closing_->SetPeriods(form_.WorkDate);
+    stage_ = 1;
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(form_.WorkDate, y, m, d);
+    setWindowTitle(QStringLiteral(" ") + MonthName(m, false) + u' ' + QString::number(y) + u' ' +
+                   dm_.Shell().GetLangItem(QStringLiteral("YearWhen")).toLower());
+    ShowStageText(false, 0);
+
+    if (!OnlyConnectionToDatabase(dm_, this, true)) {
+        BitBtnOk->setEnabled(false);
+        return;
+    }
+    QString error;
+    if (!closing_->BindFiles(DatabaseWorkFolder() + QStringLiteral("/Work"),
+                             dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(),
+                             error)) {
+        ShowError(this, CapError + QStringLiteral(" - не могу создать временный файл!!!\r\n") + error);
+        BitBtnOk->setEnabled(false);
+        return;
+    }
+    try {
+        const QString refusal = closing_->PrepareRegisters();
+        if (!refusal.isEmpty()) {
+            BitBtnOk->setEnabled(false);
+            ShowError(this, refusal);
+            return;
+        }
+        const QStringList plain = closing_->NonTransactionalTables();
+        if (!plain.isEmpty())
+            ShowWarning(this, QStringLiteral("Таблицы ") + plain.join(QStringLiteral(", ")) +
+                                  QStringLiteral(" не поддерживают транзакции (не InnoDB): при сбое записи регистров "
+                                                 "часть изменений останется. Рекомендуется сделать архив."));
+    } catch (const sql::Error& e) {
+        BitBtnOk->setEnabled(false);
+        ShowError(this, e.Message());
+    }
+}
+
+void TFormEndMonth::ShowStageText(bool showTotals, double mark) {
+    TStageTotals t{closing_->OpeningDebit, closing_->OpeningCredit, closing_->ChargedTotal, closing_->PaidTotal,
+                   closing_->ErrorCount};
+    RichView->setHtml(EndMonthStageHtml(mark, showTotals, t, dm_.Shell().GetLangItem(QStringLiteral("Done!")),
+                                        dm_.Shell().GetLangItem(QStringLiteral("SuccessfulCompletion!"))));
+}
+
+void TFormEndMonth::BitBtnOkClick() {
+    closing_->ErrorCount = stage_ == 1 ? 0 : closing_->ErrorCount;
+    startTime_ = QDateTime::currentDateTime();
+    switch (stage_) {
+    case 1: RunControlStage(); break;
+    case 2: RunArchiveStage(); break;
+    default: RunWriteStage(); break;
+    }
+}
+
+void TFormEndMonth::StepProgress(qint64 done, qint64 total, const QString& pane) {
+    Progress->setRange(0, 1000);
+    Progress->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+    StatusPane->setText(pane);
+    ShowElapsed();
+    QApplication::processEvents();
+}
+
+void TFormEndMonth::ShowElapsed() {
+    TimePane->setText(EndMonthElapsedText(startTime_.secsTo(QDateTime::currentDateTime())));
+    TimePane->setMinimumWidth(TimePane->fontMetrics().horizontalAdvance(TimePane->text()) + 50);
+}
+
+void TFormEndMonth::RunControlStage() {
+    form_.CloseAllWindows(QStringLiteral("FormEndMonth"));
+    dm_.ExclusiveMode(true, QStringLiteral("end"));
+    exclusive_ = true;
+    BitBtnOk->setEnabled(false);
+    BitBtnHelp->setEnabled(false);
+    cbArc->setEnabled(false);
+    ShowStageText(false, 1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    running_ = true;
+    TMonthClosing::Result result = TMonthClosing::Result::Failed;
+    try {
+        result = closing_->RunControlStage();
+    } catch (const std::exception& e) {
+        const auto* s = dynamic_cast<const sql::Error*>(&e);
+        ShowError(this, CapError + QStringLiteral("!!!\n\r") + (s ? s->Message() : QString::fromUtf8(e.what())));
+    }
+    running_ = false;
+    QApplication::restoreOverrideCursor();
+    Progress->setValue(0);
+    BitBtnHelp->setEnabled(true);
+    if (result == TMonthClosing::Result::Cancelled) {
+        ShowStageText(false, 6);
+        return;
+    }
+    ShowStageText(true, 1.5);
+    stage_ = 2;
+    cbArc->setEnabled(true);
+    BitBtnOk->setEnabled(result == TMonthClosing::Result::Done && closing_->ErrorCount == 0);
+    if (closing_->ErrorCount > 0) ShowErrorProtocol();
+}
+
+void TFormEndMonth::RunArchiveStage() {
+    if (!cbArc->isChecked()) {
+        stage_ = 3;
+        BitBtnOkClick();
+        return;
+    }
+    running_ = dumping_ = true;
+    ShowStageText(true, 2);
+    for (QPushButton* b : {BitBtnOk, BitBtnHelp, BitBtnCancel}) b->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failure;
+    try {
+        TStatusDumpProgress progress(*this);
+        TDumpSQL dump(dm_);
+        dump.Progress = &progress;
+        dump.ZipIt = true;
+        dump.ZipCaption = dm_.Shell().GetLangItem(QStringLiteral("Packing..."));
+        dump.Name = EndDumpFileName(dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(),
+                                    closing_->ClosingPeriod);
+        dump.StartTime = QDateTime::currentDateTime();
+        dump.Pump = [] { QApplication::processEvents(); };
+        dump.Execute();
+    } catch (const sql::Error& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    for (QPushButton* b : {BitBtnOk, BitBtnHelp, BitBtnCancel}) b->setEnabled(true);
+    running_ = dumping_ = false;
+    // The registers are written only after a good archive, or when the operator goes on without one.
+    if (!failure.isEmpty() &&
+        !AskYesNo(this, QStringLiteral("Архив не создан: ") + failure +
+                            QStringLiteral("\nПродолжить завершение месяца без архива?"))) {
+        ShowStageText(true, 1.5);
+        return;
+    }
+    stage_ = 3;
+    BitBtnOkClick();
+}
+
+void TFormEndMonth::RunWriteStage() {
+    ShowStageText(true, 3);
+    BitBtnOk->setEnabled(false);
+    BitBtnHelp->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    running_ = true;
+    QString error;
+    const TMonthClosing::Result result = closing_->RunWriteStage(error);
+    running_ = false;
+    QApplication::restoreOverrideCursor();
+    Progress->setValue(0);
+    BitBtnHelp->setEnabled(true);
+    if (result != TMonthClosing::Result::Done) {
+        // Nothing was written: the operator may try again or close the window.
+        ShowStageText(true, 1.5);
+        BitBtnOk->setEnabled(true);
+        ShowError(this, QStringLiteral("Регистры не записаны, расчетный месяц не изменен.\r\n") + CapError +
+                            u' ' + error);
+        return;
+    }
+    ShowStageText(false, 5);
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(form_.WorkDate, y, m, d);
+    form_.WorkDate = tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1);
+    form_.ViewDateRas();
+    StatusPane->setText(dm_.Shell().GetLangItem(QStringLiteral("Done")) + QStringLiteral("..."));
+    if (closing_->MissingAccounts > 0) ShowErrorProtocol();
+}
+
+void TFormEndMonth::ShowErrorProtocol() {
+    QFile file(closing_->ErrorFile);
+    QString text;
+    if (file.open(QIODevice::ReadOnly)) text = codepage::FromCp1251(file.readAll());
+    auto doc = std::make_unique<richdoc::Document>();
+    richdoc::TextStyle title;
+    title.bold = true;
+    title.color = QColor(0x80, 0, 0);
+    title.size = 12;
+    const int titleStyle = doc->FindOrAddStyle(title);
+    doc->AddParagraph(QStringLiteral("Протокол ошибок"), titleStyle, 0);
+    doc->AddParagraph(QString(), 0, 0);
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) doc->AddParagraph(line, 0, 0);
+    OpenDocumentWindow(QStringLiteral("Протокол ошибок"), std::move(doc), true);
+}
+
+void TFormEndMonth::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // During the dump closing is refused; otherwise the operator may interrupt at the next account.
+        if (!dumping_ && AskYesNo(this, QStringLiteral("Хотите прервать завершение месяца?")))
+            closing_->CancelRequested = true;
+        event->ignore();
+        return;
+    }
+    if (!closing_->WorkFile.isEmpty()) QFile::remove(closing_->WorkFile);
+    if (!closing_->ErrorFile.isEmpty()) QFile::remove(closing_->ErrorFile);
+    if (exclusive_) dm_.ExclusiveMode(false, QString());
+    exclusive_ = false;
+    TWorkWindow::closeEvent(event);
+}
+
+void RegisterMonthClosingWindows(TForm1& form, TDMform& dm) {
+    Windows().Register(QStringLiteral("endperiod"), [&form, &dm](const QVariantMap&) {
+        if (form.ChildActive(QStringLiteral("FORMENDMONTH"))) return true;
+        auto* w = new TFormEndMonth(form, dm);
+        w->Execute();
+        return true;
+    });
+}

@@ -1,0 +1,84 @@
+// The month-closing window: leads the operator through the three stages of closing the working month. Stage 1
+// computes and checks the control figures of every account (the work file), stage 2 optionally dumps the
+// database, stage 3 writes the registers and moves the working month on (TMonthClosing). It runs only while this
+// workstation is the only one connected, and marks the database as in exclusive work while it runs.
+#pragma once
+
+#include "billing/month_closing.h"
+#include "shell/work_window.h"
+
+#include <QDateTime>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QTextBrowser;
+class TDMform;
+class TForm1;
+
+// The stage text as HTML: mark 0 (before stage 1), 1 (stage 1 running), 1.5 (control figures shown), 2, 3 (those
+// stages running), 5 (done) and 6 (cancelled). Totals in kopecks; shown with marks 1.5 and later when ShowTotals.
+struct TStageTotals {
+    qint64 OpeningDebit = 0, OpeningCredit = 0, Charged = 0, Paid = 0;
+    int Errors = 0;
+};
+QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& totals, const QString& doneText,
+                          const QString& successText);
+// An amount grouped by thousands with 2 decimals and ".": 1234567 -> "12 345.67".
+QString GroupedAmount(qint64 kopecks);
+// Elapsed time "h:" (hours only when > 0) + minutes + ":" + seconds with two digits.
+QString EndMonthElapsedText(qint64 seconds);
+
+class TFormEndMonth : public TWorkWindow {
+    Q_OBJECT
+public:
+    TFormEndMonth(TForm1& form, TDMform& dm, QWidget* parent = nullptr);
+    ~TFormEndMonth() override;
+
+    // Prepares the closing and shows the window in the work area.
+    void Execute();
+    void BitBtnOkClick();
+
+    int Stage() const { return stage_; }
+    bool Running() const { return running_; }
+    TMonthClosing& Closing() { return *closing_; }
+    // The stage text shown (plain).
+    QString StageText() const;
+
+    QTextBrowser* RichView;
+    QStatusBar* StatusBar;
+    QLabel* StatusPane;
+    QProgressBar* Progress;
+    QLabel* TimePane;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnHelp;
+    QPushButton* BitBtnCancel;
+    QCheckBox* cbArc;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void PrepareClosing();
+    void ShowStageText(bool showTotals, double mark);
+    void RunControlStage();
+    void RunArchiveStage();
+    void RunWriteStage();
+    void ShowElapsed();
+    void ShowErrorProtocol();
+    void StepProgress(qint64 done, qint64 total, const QString& pane);
+
+    TForm1& form_;
+    TDMform& dm_;
+    std::unique_ptr<TMonthClosing> closing_;
+    int stage_ = 1;
+    bool running_ = false;
+    bool dumping_ = false;
+    bool exclusive_ = false;
+    QDateTime startTime_;
+};
+
+// Registers the command "endperiod" with the window factory.
+void RegisterMonthClosingWindows(TForm1& form, TDMform& dm);

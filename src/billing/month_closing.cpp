@@ -1,0 +1,740 @@
+#include "billing/month_closing.h"
+
+#include "common/dates.h"
+#include "common/field_types.h"
+#include "common/service_list.h"
+#include "common/text_helpers.h"
+#include "database/billing_split.h"
+#include "database/connection_guard.h"
+#include "database/dmform.h"
+#include "database/penalty_bulk.h"
+#include "platform/codepage.h"
+#include "platform/tdatetime.h"
+#include "script/charge_run.h"
+#include "script/charges.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <unordered_map>
+
+using billing::KopecksText;
+using billing::ToKopecks;
+
+namespace {
+
+const QChar kTab = u'\t';
+
+QString Amount(qint64 kopecks) { return KopecksText(kopecks); }
+
+// A tariff in its shortest decimal form (registers keep 5 decimals).
+QString TariffText(double value) {
+    QString t = QString::number(value, 'f', 5);
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u'.')) t.chop(1);
+    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+}
+
+// Kopecks of a decimal text written by Amount (or any decimal text with at most 2 decimals); false otherwise.
+bool ParseKopecks(const QString& text, qint64& out) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    const bool negative = t.startsWith(u'-');
+    const QStringList parts = t.mid(negative ? 1 : 0).split(u'.');
+    if (parts.size() > 2 || parts[0].isEmpty() || (parts.size() == 2 && (parts[1].isEmpty() || parts[1].size() > 2)))
+        return false;
+    bool ok = false;
+    const qint64 whole = parts[0].toLongLong(&ok);
+    if (!ok) return false;
+    qint64 cents = 0;
+    if (parts.size() == 2) {
+        cents = parts[1].leftJustified(2, u'0').toLongLong(&ok);
+        if (!ok) return false;
+    }
+    out = (whole * 100 + cents) * (negative ? -1 : 1);
+    return true;
+}
+
+// "a,b,c;" records of a field, each split at ",".
+bool Records(const QString& field, int width, std::vector<QStringList>& out) {
+    out.clear();
+    for (const QString& r : field.split(u';', Qt::SkipEmptyParts)) {
+        QStringList items = r.split(u',');
+        if (items.size() != width) return false;
+        out.push_back(std::move(items));
+    }
+    return true;
+}
+
+// The stage 3 statements' values: our own numbers, or NULL for none.
+QString Num(qint64 kopecks) { return KopecksText(kopecks); }
+
+class TCancelled {};
+
+}  // namespace
+
+// ---- the work file
+
+QString WorkLineText(const TWorkLine& line) {
+    QString f3, f5, f10;
+    for (const TWorkCharge& c : line.Charges)
+        f3 += QString::number(c.Service) + u',' + Amount(c.Charge) + QStringLiteral(",0,") + TariffText(c.Tariff) + u',' +
+              QString::number(c.Org) + u';';
+    for (const TWorkService& s : line.Services) {
+        f5 += QString::number(s.Service) + u',' + Amount(s.Closing) + u';';
+        f10 += QString::number(s.Service) + u',' + Amount(s.Opening) + u',' + Amount(s.Paid) + u',' + Amount(s.Recalc) +
+               u';';
+    }
+    return QStringList{QString::number(line.Id), line.Code,           f3,
+                       Amount(line.Closing),     f5,                  Amount(line.PeniStart),
+                       Amount(line.PeniMonth),   Amount(line.PeniPaid), Amount(line.PeniEnd),
+                       f10,                      Amount(line.ChargeSum)}
+        .join(kTab);
+}
+
+bool ParseWorkLine(const QString& text, TWorkLine& line) {
+    line = TWorkLine();
+    const QStringList f = text.split(kTab);
+    if (f.size() != 11) return false;
+    bool ok = false;
+    line.Id = f[0].toLongLong(&ok);
+    if (!ok) return false;
+    line.Code = f[1];
+    std::vector<QStringList> r3, r5, r10;
+    if (!Records(f[2], 5, r3) || !Records(f[4], 2, r5) || !Records(f[9], 4, r10)) return false;
+    for (const QStringList& r : r3) {
+        TWorkCharge c;
+        bool a = false, b = false, d = false;
+        c.Service = r[0].toInt(&a);
+        c.Tariff = r[3].toDouble(&b);
+        c.Org = r[4].toInt(&d);
+        if (!a || !b || !d || !ParseKopecks(r[1], c.Charge)) return false;
+        line.Charges.push_back(c);
+    }
+    if (r5.size() != r10.size()) return false;
+    for (std::size_t i = 0; i < r10.size(); ++i) {
+        TWorkService s;
+        bool a = false;
+        s.Service = r10[i][0].toInt(&a);
+        if (!a || r5[i][0].toInt() != s.Service) return false;
+        if (!ParseKopecks(r10[i][1], s.Opening) || !ParseKopecks(r10[i][2], s.Paid) ||
+            !ParseKopecks(r10[i][3], s.Recalc) || !ParseKopecks(r5[i][1], s.Closing))
+            return false;
+        line.Services.push_back(s);
+    }
+    return ParseKopecks(f[3], line.Closing) && ParseKopecks(f[5], line.PeniStart) &&
+           ParseKopecks(f[6], line.PeniMonth) && ParseKopecks(f[7], line.PeniPaid) &&
+           ParseKopecks(f[8], line.PeniEnd) && ParseKopecks(f[10], line.ChargeSum);
+}
+
+QString EndWorkFileName(const QString& prefix, const QString& period) {
+    return QStringLiteral("End_") + prefix + period + QStringLiteral(".txt");
+}
+QString EndErrorFileName(const QString& prefix, const QString& period) {
+    return QStringLiteral("ErrorEnd_") + prefix + period + QStringLiteral(".txt");
+}
+QString EndDumpFileName(const QString& prefix, const QString& period) {
+    return QStringLiteral("End_") + prefix + period + QStringLiteral(".sql");
+}
+
+QString ServiceNotChargedText(int service) {
+    return QStringLiteral("Услуга с кодом (") + QString::number(service) + QStringLiteral(") не начисляется!!!");
+}
+QString SplitNotEqualText(qint64 split, qint64 sum) {
+    return QStringLiteral("Сумма по услугам ") + Amount(split) + QStringLiteral("<>") + Amount(sum) +
+           QStringLiteral(" сумме платежа");
+}
+QString SplitNotEqualDetail(const QString& date, qint64 sum) {
+    return QStringLiteral("Платеж от ") + date + QStringLiteral(" на сумму ") + Amount(sum);
+}
+QString OpeningNotEqualText(qint64 services, qint64 total) {
+    return QStringLiteral("Начальное сальдо по услугам ") + Amount(services) + QStringLiteral("<>") + Amount(total) +
+           QStringLiteral(" общему сальдо");
+}
+QString ClosingNotEqualText(qint64 services, qint64 total) {
+    return QStringLiteral("Конечное сальдо по услугам ") + Amount(services) + QStringLiteral("<>") + Amount(total) +
+           QStringLiteral(" общему сальдо");
+}
+
+// ---- set-up
+
+TMonthClosing::TMonthClosing(TDMform& dm) : dm_(dm) {}
+
+void TMonthClosing::SetPeriods(double workDate) {
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(workDate, y, m, d);
+    const QDate first(y, m, 1);
+    const QDate next = first.addMonths(1);
+    ClosingPeriod = first.toString(QStringLiteral("yyyyMM"));
+    NextPeriod = next.toString(QStringLiteral("yyyyMM"));
+    NextMonthStart = next.toString(QStringLiteral("yyyy-MM-dd"));
+    MonthFirstDay = first.toString(QStringLiteral("yyyy-MM-dd"));
+    MonthLastDay = next.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, QString& error) {
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("cannot create the folder ") + folder;
+        return false;
+    }
+    WorkFile = folder + u'/' + EndWorkFileName(dumpPrefix, ClosingPeriod);
+    ErrorFile = folder + u'/' + EndErrorFileName(dumpPrefix, ClosingPeriod);
+    for (const QString& name : {WorkFile, ErrorFile}) {
+        QFile file(name);
+        if (file.exists() && !file.remove()) {
+            error = file.errorString();
+            return false;
+        }
+        // The name is usable: a file can be made there.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            error = file.errorString();
+            return false;
+        }
+        file.close();
+        file.remove();
+    }
+    return true;
+}
+
+QString TMonthClosing::PrepareRegisters() {
+    dm_.InitListNacService();
+    services_ = dm_.NacServices;
+    auto hasColumns = [&](const QString& table, const TArrStrucDb& wanted) {
+        TArrStrucDb described;
+        TDMform::ReadStrucDbList(dm_.ReadStrucTable(table), 0, described);
+        for (const TStrucDb& w : wanted)
+            if (TDMform::FindRec(described, w.Name, QString(), 0, 0) != 0) return false;
+        return true;
+    };
+    TArrStrucDb wanted;
+    dm_.RetRegAccountsItems(0, wanted);
+    if (!hasColumns(QStringLiteral("reg_accounts"), wanted))
+        return QStringLiteral("В регистре reg_accounts нет обязательных реквизитов!!!");
+    dm_.RetRegHousesItems(0, wanted);
+    if (!hasColumns(QStringLiteral("reg_houses"), wanted))
+        return QStringLiteral("В регистре reg_houses нет обязательных реквизитов!!!");
+
+    snapshotAccounts_.clear();
+    snapshotHouses_.clear();
+    dm_.RetRegAccountsItems(1, wanted);
+    for (const TStrucDb& f : wanted) snapshotAccounts_ << LowerText(f.Name);
+    dm_.RetRegHousesItems(1, wanted);
+    for (const TStrucDb& f : wanted) snapshotHouses_ << LowerText(f.Name);
+
+    TArrStrucSQL columns;
+    dm_.ColumnsToArray(columns, QStringLiteral("accounts"), true);
+    QStringList clear;
+    for (const TStrucSQL& c : columns)
+        if (c.Clear) clear << u'`' + sql::EscapeName(c.Field) + QStringLiteral("`=") + EmptyValueSQL(c.TypeLetter);
+    clearList_ = clear.join(u',');
+    return QString();
+}
+
+QStringList TMonthClosing::NonTransactionalTables() {
+    QStringList out;
+    auto ds = dm_.OpenRead({QStringLiteral("select `table_name`, `engine` from `information_schema`.`tables`"),
+                            QStringLiteral("where `table_schema`=database() and lower(`table_name`) in "
+                                           "('reg_accounts','reg_houses','accounts','setup','jurop')")});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->AsString(1).compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0) out << ds->AsString(0);
+    out.sort();
+    return out;
+}
+
+void TMonthClosing::LogError(const QString& code, const QString& text, const QString& detail) {
+    ++ErrorCount;
+    errorText_ += code + QStringLiteral(", ") + text;
+    if (!detail.isEmpty()) errorText_ += QStringLiteral(", ") + detail;
+    errorText_ += QStringLiteral("\r\n");
+}
+
+// ---- stage 1
+
+
+namespace {
+
+struct TOpeningRow {
+    qint64 Balance = 0;   // the first row's, rounded
+    qint64 PeniSum = 0;
+    qint64 PeniRecalc = 0;
+    std::vector<qint64> Services;  // balance<N> of the charged services, in their order
+    qint64 BalanceSum = 0;  // of every row of the month (what the penalty counts from)
+};
+
+struct TPayRow {
+    QString Date;
+    qint64 Sum = 0;
+    bool Penalty = false;
+    std::vector<qint64> Split;  // sum<N> of the charged services
+};
+
+// The per-service totals of one account with their tariff and supplier.
+struct TTotals {
+    int Service = 0;
+    double Tariff = 0;
+    int Org = 0;
+    qint64 Opening = 0, Charge = 0, Recalc = 0, Paid = 0;
+};
+
+TTotals& TotalsOf(std::vector<TTotals>& list, int service) {
+    for (TTotals& t : list)
+        if (t.Service == service) return t;
+    list.push_back(TTotals{service});
+    return list.back();
+}
+
+// The supplier of a service: the house's service-to-organisation list, else the main suppliers, else 1.
+int SupplierOf(const ShellServices& shell, int service, const QString& houseServices) {
+    const int org = LookupPairValue(service, houseServices);
+    if (org >= 1) return org;
+    const QString key = QString::number(service);
+    for (const TMainPost& p : shell.MainSuppliers)
+        if (p.Services.split(u';', Qt::SkipEmptyParts).contains(key)) return p.OrgId;
+    return 1;
+}
+
+// The first amount of the service in a "service,amount;" list; 0 when absent.
+qint64 ChargeOf(const QString& list, int service) {
+    for (const QString& r : list.split(u';', Qt::SkipEmptyParts))
+        if (r.section(u',', 0, 0).toInt() == service) return ToKopecks(r.section(u',', 1, 1).toDouble());
+    return 0;
+}
+
+}  // namespace
+
+TMonthClosing::Result TMonthClosing::RunControlStage() {
+    ErrorCount = 0;
+    OpeningDebit = OpeningCredit = ChargedTotal = PaidTotal = 0;
+    AccountCount = 0;
+    errorText_.clear();
+    QFile work(WorkFile), errors(ErrorFile);
+    if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !errors.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        dm_.LastError = work.errorString() + u' ' + errors.errorString();
+        return Result::Failed;
+    }
+    const std::size_t n = services_.size();
+    QStringList balanceCols, splitCols;
+    for (int s : services_) {
+        balanceCols << QStringLiteral("`balance%1`").arg(s);
+        splitCols << QStringLiteral("`pay`.`sum%1`").arg(s);
+    }
+
+    // The month's figures of every account, each read in one query.
+    std::unordered_map<qint64, TOpeningRow> openings;
+    std::unordered_map<qint64, std::vector<std::pair<int, qint64>>> recalcs;
+    std::unordered_map<qint64, std::vector<TPayRow>> pays;
+    std::unordered_map<qint64, QString> houseServices;
+    qint64 total = 0;
+    {
+        const QVariantMap month{{QStringLiteral("month"), ClosingPeriod}};
+        auto ds = dm_.OpenRead({QStringLiteral("select `idowner`, `balance`, `peni_sum`, `peni_recalc`") +
+                                    (n ? u',' + balanceCols.join(u',') : QString()),
+                                QStringLiteral("from `reg_accounts` where `date`=:month order by `id`")},
+                               month);
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const qint64 id = ds->AsInteger(0);
+            const qint64 balance = ToKopecks(ds->AsFloat(1));
+            auto [it, fresh] = openings.try_emplace(id);
+            it->second.BalanceSum += balance;
+            if (!fresh) continue;  // the first row of the month counts, as a lookup of the row finds it
+            it->second.Balance = balance;
+            it->second.PeniSum = ToKopecks(ds->AsFloat(2));
+            it->second.PeniRecalc = ToKopecks(ds->AsFloat(3));
+            for (std::size_t i = 0; i < n; ++i) it->second.Services.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
+        }
+        ds = dm_.OpenRead({QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
+                           QStringLiteral("where `date`=:month order by `id`")},
+                          month);
+        for (ds->First(); !ds->Eof(); ds->Next())
+            recalcs[ds->AsInteger(0)].emplace_back(static_cast<int>(ds->AsInteger(1)), ToKopecks(ds->AsFloat(2)));
+        // The payments of the month's days (the date range of whole days, written as a range of the column).
+        ds = dm_.OpenRead({QStringLiteral("select `pay`.`idowner`, `pay`.`date`, `pay`.`sum`, `serv`.`flag_pen`") +
+                               (n ? u',' + splitCols.join(u',') : QString()),
+                           QStringLiteral("from `pay` left join `services` as `serv` on (`pay`.`service` = `serv`.`Id`)"),
+                           QStringLiteral("where `pay`.`date`>=:first and `pay`.`date`<:next"),
+                           QStringLiteral("and (`serv`.`flag_all`=1 or `serv`.`flag_pen`=1) order by `pay`.`id`")},
+                          {{QStringLiteral("first"), MonthFirstDay}, {QStringLiteral("next"), NextMonthStart}});
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            TPayRow p;
+            p.Date = ds->AsString(1);
+            p.Sum = ToKopecks(ds->AsFloat(2));
+            p.Penalty = ds->AsInteger(3) == 1;
+            for (std::size_t i = 0; i < n; ++i) p.Split.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
+            pays[ds->AsInteger(0)].push_back(std::move(p));
+        }
+        ds = dm_.OpenRead({QStringLiteral("select `id`, `services` from `houses`")});
+        for (ds->First(); !ds->Eof(); ds->Next()) houseServices[ds->AsInteger(0)] = ds->AsString(1);
+        total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
+    }
+    TPeniBulk peni(dm_);
+    const ShellServices& shell = dm_.Shell();
+
+    QByteArray out;
+    auto flush = [&](bool last) {
+        if (out.size() > (1 << 20) || (last && !out.isEmpty())) {
+            work.write(out);
+            out.clear();
+        }
+    };
+    auto check = [&](const sql::Dataset& row, const QString& charges) {
+        if (CancelRequested) throw TCancelled();
+        ++AccountCount;
+        if (Progress && (AccountCount % 20 == 0 || AccountCount == total))
+            Progress(AccountCount, total, QString::number(AccountCount) + QStringLiteral(" : ") + QString::number(total));
+        TWorkLine line;
+        line.Id = row.AsInteger("id");
+        line.Code = row.AsString("code");
+        std::vector<TTotals> totals;
+        // Opening balances.
+        const TOpeningRow* open = nullptr;
+        if (auto it = openings.find(line.Id); it != openings.end()) open = &it->second;
+        const qint64 opening = open ? open->Balance : 0;
+        (opening >= 0 ? OpeningCredit : OpeningDebit) += opening;
+        if (open) {
+            qint64 sum = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                if (open->Services[i] != 0) {
+                    TotalsOf(totals, services_[i]).Opening += open->Services[i];
+                    sum += open->Services[i];
+                }
+            if (sum != opening) LogError(line.Code, OpeningNotEqualText(sum, opening));
+        }
+        // Charges of the account's services; a service listed twice is charged (and counted) once.
+        const QString houses = houseServices.count(row.AsInteger("addres")) ? houseServices[row.AsInteger("addres")] : QString();
+        std::vector<int> seen;
+        for (const TServiceListEntry& item : ReadServiceList(row.AsString("services"))) {
+            if (std::find(seen.begin(), seen.end(), item.Service) != seen.end()) continue;
+            seen.push_back(item.Service);
+            if (!dm_.FindNacService(item.Service)) LogError(line.Code, ServiceNotChargedText(item.Service));
+            TWorkCharge c{item.Service, ChargeOf(charges, item.Service), dm_.RetTarif(item.Tariff, QString()),
+                          SupplierOf(shell, item.Service, houses)};
+            TTotals& t = TotalsOf(totals, c.Service);
+            t.Charge += c.Charge;
+            if (c.Tariff != 0) t.Tariff = c.Tariff;
+            if (c.Org != 0) t.Org = c.Org;
+            ChargedTotal += c.Charge;
+            line.ChargeSum += c.Charge;
+            line.Charges.push_back(c);
+        }
+        // Recalculations (service 21 left out).
+        qint64 recalc = 0;
+        if (auto it = recalcs.find(line.Id); it != recalcs.end())
+            for (const auto& [service, sum] : it->second) {
+                if (service == kServiceLeftOutOfRecalc) continue;
+                TotalsOf(totals, service).Recalc += sum;
+                recalc += sum;
+            }
+        ChargedTotal += recalc;
+        // Payments: penalty payments apart, the others by their split.
+        qint64 paid = 0;
+        if (auto it = pays.find(line.Id); it != pays.end())
+            for (const TPayRow& p : it->second) {
+                if (p.Penalty) {
+                    line.PeniPaid += p.Sum;
+                    continue;
+                }
+                qint64 split = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    if (p.Split[i] != 0) {
+                        TotalsOf(totals, services_[i]).Paid += p.Split[i];
+                        split += p.Split[i];
+                    }
+                if (split != p.Sum)
+                    LogError(line.Code, SplitNotEqualText(split, p.Sum), SplitNotEqualDetail(p.Date, p.Sum));
+                paid += p.Sum;
+            }
+        PaidTotal += paid;
+        // Closing balances.
+        qint64 servicesClosing = 0;
+        for (const TTotals& t : totals) {
+            const qint64 closing = t.Opening - t.Charge - t.Recalc + t.Paid;
+            line.Services.push_back({t.Service, t.Opening, t.Paid, t.Recalc, closing});
+            servicesClosing += closing;
+        }
+        line.Closing = paid + (opening - (line.ChargeSum + recalc));
+        if (servicesClosing != line.Closing) LogError(line.Code, ClosingNotEqualText(servicesClosing, line.Closing));
+        // Penalty.
+        line.PeniStart = open ? open->PeniSum : 0;
+        line.PeniMonth = peni.Penalty(line.Id, row.AsInteger("penalty_is") != 0, open ? open->BalanceSum : 0);
+        line.PeniEnd = line.PeniStart + line.PeniMonth + (open ? open->PeniRecalc : 0) - line.PeniPaid;
+        out += codepage::ToCp1251(WorkLineText(line));
+        out += "\r\n";
+        flush(false);
+    };
+
+    TServiceCharges charges(dm_);
+    charges.InitServices();
+    TChargeRun run(charges);
+    bool ok = false;
+    try {
+        ok = run.RunPeriodRows(check);
+    } catch (const TCancelled&) {
+        work.close();
+        errors.write(codepage::ToCp1251(errorText_));
+        return Result::Cancelled;
+    }
+    flush(true);
+    errors.write(codepage::ToCp1251(errorText_));
+    work.close();
+    errors.close();
+    if (work.error() != QFileDevice::NoError || errors.error() != QFileDevice::NoError) {
+        dm_.LastError = work.errorString();
+        return Result::Failed;
+    }
+    return ok ? Result::Done : Result::Failed;
+}
+
+// ---- stage 3
+
+quint64 TMonthClosing::Exec(const QString& statement) {
+    if (BeforeStatement) BeforeStatement(statement);
+    ++Statements;
+    return dm_.Conn().Execute(statement);
+}
+
+TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
+    Statements = Commits = MissingAccounts = 0;
+    error.clear();
+    errorText_.clear();
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) {
+        error = dm_.LastError;
+        return Result::Failed;
+    }
+    // No other workstation may have connected since stage 1. A connection this program has just closed may
+    // still be listed for a moment, so a count above one is asked again a few times.
+    try {
+        int count = dm_.RetConnectDB();
+        for (int i = 0; count >= 2 && i < ConnectionRecounts; ++i) {
+            QThread::msleep(100);
+            count = dm_.RetConnectDB();
+        }
+        if (count >= 2) {
+            error = TooManyConnectionsText(count);
+            return Result::Failed;
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return Result::Failed;
+    }
+
+    const QString now = tdt::ToSqlDateTime(tdt::Now());
+    const QString author = QString::number(dm_.AuthorIdText.toInt());
+    try {
+        c->SetAutoCommit(false);
+        if (c->HasPendingWrites()) c->Commit();  // nothing of the program's own goes into this transaction
+        WriteRegisters(now, author);
+        TDMform::TJurOp op;
+        TDMform::InitJurOp(3, QString(), 0, QString(), op);
+        dm_.WriteJurOp(op);
+        ++Statements;
+        Exec(QStringLiteral("update `setup` set `date_calc`=") + c->Quote(NextMonthStart) + QStringLiteral(" where id=1"));
+        if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
+        c->Commit();
+        ++Commits;
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = s->Message();
+        try {
+            c->Rollback();
+        } catch (const std::exception&) {
+        }
+        try {
+            c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
+        } catch (const std::exception&) {
+        }
+        return Result::Failed;
+    }
+    try {
+        c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
+    } catch (const std::exception&) {
+    }
+    if (!errorText_.isEmpty()) {
+        QFile errors(ErrorFile);
+        if (errors.open(QIODevice::Append)) errors.write(codepage::ToCp1251(errorText_));
+    }
+    return Result::Done;
+}
+
+void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
+    sql::Connection& c = dm_.Conn();
+    const QString month = c.Quote(ClosingPeriod), next = c.Quote(NextPeriod), stamp = c.Quote(now);
+    auto col = [](const char* prefix, int s) { return QStringLiteral("`%1%2`").arg(QLatin1String(prefix)).arg(s); };
+
+    // The work file into a temporary table.
+    QStringList defs = {QStringLiteral("`idowner` int unsigned not null primary key"), QStringLiteral("`code` varchar(50) not null"),
+                        QStringLiteral("`balance` decimal(15,2) not null"),        QStringLiteral("`peni_sum` decimal(15,2) not null"),
+                        QStringLiteral("`peni_month` decimal(15,2) not null"),     QStringLiteral("`peni_pay` decimal(15,2) not null"),
+                        QStringLiteral("`peni_end` decimal(15,2) not null"),       QStringLiteral("`sum` decimal(15,2) not null"),
+                        QStringLiteral("`open_total` decimal(15,2) not null"),     QStringLiteral("`pay_total` decimal(15,2) not null"),
+                        QStringLiteral("`recalc_total` decimal(15,2) not null")};
+    for (int s : services_)
+        for (const char* p : {"c", "ob", "p", "r", "b"}) defs << col(p, s) + QStringLiteral(" decimal(15,2) null");
+    for (int s : services_) defs << col("t", s) + QStringLiteral(" decimal(15,5) null") << col("o", s) + QStringLiteral(" int null");
+    Exec(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
+    Exec(QStringLiteral("create temporary table `tmp_end_month` (") + defs.join(u',') +
+         QStringLiteral(") engine=InnoDB default charset=cp1251"));
+
+    QFile file(WorkFile);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + WorkFile + ": " + file.errorString()).toStdString());
+    const qint64 size = std::max<qint64>(1, file.size());
+    qint64 done = 0;
+    QString insert;
+    int rows = 0;
+    const QString head = [&] {
+        QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`code`"), QStringLiteral("`balance`"),
+                             QStringLiteral("`peni_sum`"), QStringLiteral("`peni_month`"), QStringLiteral("`peni_pay`"),
+                             QStringLiteral("`peni_end`"), QStringLiteral("`sum`"), QStringLiteral("`open_total`"),
+                             QStringLiteral("`pay_total`"), QStringLiteral("`recalc_total`")};
+        for (int s : services_)
+            for (const char* p : {"c", "ob", "p", "r", "b", "t", "o"}) names << col(p, s);
+        return QStringLiteral("insert into `tmp_end_month` (") + names.join(u',') + QStringLiteral(") values ");
+    }();
+    int lineNo = 0;
+    while (!file.atEnd()) {
+        if (CancelRequested) throw std::runtime_error("Завершение месяца отменено оператором!");
+        const QByteArray bytes = file.readLine();
+        ++lineNo;
+        done += bytes.size();
+        QString text = codepage::FromCp1251(bytes);
+        while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
+        if (text.isEmpty()) continue;
+        TWorkLine line;
+        if (!ParseWorkLine(text, line))
+            throw std::runtime_error(QStringLiteral("%1: line %2 cannot be read").arg(WorkFile).arg(lineNo).toStdString());
+        qint64 open = 0, pay = 0, rec = 0;
+        for (const TWorkService& s : line.Services) {
+            open += s.Opening;
+            pay += s.Paid;
+            rec += s.Recalc;
+        }
+        QStringList v = {QString::number(line.Id), c.Quote(line.Code), Num(line.Closing), Num(line.PeniStart),
+                         Num(line.PeniMonth), Num(line.PeniPaid), Num(line.PeniEnd), Num(line.ChargeSum),
+                         Num(open), Num(pay), Num(rec)};
+        for (int s : services_) {
+            const TWorkCharge* ch = nullptr;
+            for (const TWorkCharge& x : line.Charges)
+                if (x.Service == s) {
+                    ch = &x;
+                    break;
+                }
+            const TWorkService* sv = nullptr;
+            for (const TWorkService& x : line.Services)
+                if (x.Service == s) {
+                    sv = &x;
+                    break;
+                }
+            const QString null = QStringLiteral("NULL");
+            v << (ch ? Num(ch->Charge) : null) << (sv ? Num(sv->Opening) : null) << (sv ? Num(sv->Paid) : null)
+              << (sv ? Num(sv->Recalc) : null) << (sv ? Num(sv->Closing) : null)
+              << (ch ? TariffText(ch->Tariff) : null) << (ch ? QString::number(ch->Org) : null);
+        }
+        insert += (rows == 0 ? head : QStringLiteral(",")) + u'(' + v.join(u',') + u')';
+        if (++rows == 1000) {
+            Exec(insert);
+            insert.clear();
+            rows = 0;
+            if (Progress) Progress(done, size, line.Code);
+        }
+    }
+    if (rows > 0) Exec(insert);
+    if (Progress) Progress(size, size, QString());
+
+    // Accounts that no longer exist: an error line each, and no register change.
+    auto missing = dm_.OpenRead({QStringLiteral("select `t`.`code` from `tmp_end_month` as `t` left join `accounts` "
+                                                "as `a` on (`a`.`id`=`t`.`idowner`) where `a`.`id` is null order by `t`.`idowner`")});
+    ++Statements;
+    for (missing->First(); !missing->Eof(); missing->Next()) {
+        ++MissingAccounts;
+        errorText_ += missing->AsString(0) + QStringLiteral(", ") + dm_.Shell().GetLangItem(QStringLiteral("NotFound")) +
+                      u' ' + dm_.Shell().GetLangItem(QStringLiteral("PersAcc")) + QStringLiteral("\r\n");
+    }
+    if (MissingAccounts > 0)
+        Exec(QStringLiteral("delete `t` from `tmp_end_month` as `t` left join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) "
+                            "where `a`.`id` is null"));
+
+    // The register rows of both months that are missing.
+    for (const QString& m : {month, next})
+        Exec(QStringLiteral("insert into `reg_accounts` (`idowner`,`date`,`date_ins`,`author`) select `t`.`idowner`, ") + m +
+             u',' + stamp + u',' + author +
+             QStringLiteral(" from `tmp_end_month` as `t` where not exists (select 1 from `reg_accounts` as `r` where "
+                            "`r`.`idowner`=`t`.`idowner` and `r`.`date`=") +
+             m + QStringLiteral(") order by `t`.`idowner`"));
+
+    // The month's row: the account's snapshot, the penalty figures, the charges with tariffs and suppliers (a
+    // service the account does not have keeps its figures).
+    QStringList set;
+    for (const QString& s : snapshotAccounts_) set << QStringLiteral("`r`.`%1`=`a`.`%1`").arg(sql::EscapeName(s));
+    set << QStringLiteral("`r`.`peni_sum`=`t`.`peni_sum`") << QStringLiteral("`r`.`peni_month`=`t`.`peni_month`")
+        << QStringLiteral("`r`.`peni_pay`=`t`.`peni_pay`") << QStringLiteral("`r`.`sum`=`t`.`sum`");
+    for (int s : services_) {
+        set << QStringLiteral("`r`.`sum%1`=coalesce(`t`.`c%1`,`r`.`sum%1`)").arg(s)
+            << QStringLiteral("`r`.`tarif%1`=coalesce(`t`.`t%1`,`r`.`tarif%1`)").arg(s)
+            << QStringLiteral("`r`.`org%1`=coalesce(`t`.`o%1`,`r`.`org%1`)").arg(s);
+    }
+    set << QStringLiteral("`r`.`date_upd`=") + stamp << QStringLiteral("`r`.`author`=") + author;
+    Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
+                        "join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
+         set.join(u',') + QStringLiteral(" where `r`.`date`=") + month);
+
+    // The next month's row: names, closing balance, every charged service's balance (0 when the account has
+    // none), the penalty at the end.
+    set = {QStringLiteral("`r`.`last_name`=`a`.`last_name`"), QStringLiteral("`r`.`first_name`=`a`.`first_name`"),
+           QStringLiteral("`r`.`middle_name`=`a`.`middle_name`"), QStringLiteral("`r`.`peni_sum`=`t`.`peni_end`"),
+           QStringLiteral("`r`.`balance`=`t`.`balance`")};
+    for (int s : services_) set << QStringLiteral("`r`.`balance%1`=coalesce(`t`.`b%1`,0)").arg(s);
+    set << QStringLiteral("`r`.`date_upd`=") + stamp << QStringLiteral("`r`.`author`=") + author;
+    Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
+                        "join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
+         set.join(u',') + QStringLiteral(" where `r`.`date`=") + next);
+
+    // The houses: amounts of the month zeroed, missing rows inserted, the snapshot copied, the accounts' figures
+    // added.
+    QStringList zero = {QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
+    for (int s : services_) zero << QStringLiteral("`balance%1`=0,`sum%1`=0,`recalc%1`=0,`pay%1`=0").arg(s);
+    Exec(QStringLiteral("update `reg_houses` set ") + zero.join(u',') + QStringLiteral(" where `date`=") + month);
+    Exec(QStringLiteral("insert into `reg_houses` (`idowner`,`date`,`date_ins`,`author`) select distinct `a`.`addres`, ") +
+         month + u',' + stamp + u',' + author +
+         QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) where not exists "
+                        "(select 1 from `reg_houses` as `rh` where `rh`.`idowner`=`a`.`addres` and `rh`.`date`=") +
+         month + QStringLiteral(") order by `a`.`addres`"));
+    if (!snapshotHouses_.isEmpty()) {
+        QStringList copy;
+        for (const QString& s : snapshotHouses_) copy << QStringLiteral("`rh`.`%1`=`h`.`%1`").arg(sql::EscapeName(s));
+        Exec(QStringLiteral("update `reg_houses` as `rh` join `houses` as `h` on (`h`.`id`=`rh`.`idowner`) set ") +
+             copy.join(u',') + QStringLiteral(" where `rh`.`date`=") + month);
+    }
+    QStringList sums = {QStringLiteral("`a`.`addres` as `house`"), QStringLiteral("sum(`t`.`open_total`) as `balance`"),
+                        QStringLiteral("sum(greatest(`t`.`open_total`,0)) as `balancek`"),
+                        QStringLiteral("sum(greatest(-`t`.`open_total`,0)) as `balanced`"),
+                        QStringLiteral("sum(`t`.`sum`) as `sum`"), QStringLiteral("sum(`t`.`recalc_total`) as `recalc`"),
+                        QStringLiteral("sum(`t`.`pay_total`) as `pay`")};
+    QStringList add;
+    for (const char* f : {"balance", "balancek", "balanced", "sum", "recalc", "pay"})
+        add << QStringLiteral("`rh`.`%1`=`rh`.`%1`+`g`.`%1`").arg(QLatin1String(f));
+    for (int s : services_) {
+        sums << QStringLiteral("sum(coalesce(`t`.`c%1`,0)) as `sum%1`").arg(s)
+             << QStringLiteral("sum(coalesce(`t`.`ob%1`,0)) as `balance%1`").arg(s)
+             << QStringLiteral("sum(coalesce(`t`.`p%1`,0)) as `pay%1`").arg(s)
+             << QStringLiteral("sum(coalesce(`t`.`r%1`,0)) as `recalc%1`").arg(s);
+        for (const char* f : {"sum", "balance", "pay", "recalc"})
+            add << QStringLiteral("`rh`.`%1%2`=`rh`.`%1%2`+`g`.`%1%2`").arg(QLatin1String(f)).arg(s);
+    }
+    Exec(QStringLiteral("update `reg_houses` as `rh` join (select ") + sums.join(u',') +
+         QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) group by "
+                        "`a`.`addres`) as `g` on (`rh`.`idowner`=`g`.`house`) set ") +
+         add.join(u',') + QStringLiteral(" where `rh`.`date`=") + month);
+
+    // The account columns cleared after closing.
+    if (!clearList_.isEmpty()) {
+        QStringList assignments;
+        for (const QString& a : clearList_.split(u','))
+            assignments << QStringLiteral("`a`.") + a;
+        Exec(QStringLiteral("update `accounts` as `a` join `tmp_end_month` as `t` on (`a`.`id`=`t`.`idowner`) set ") +
+             assignments.join(u','));
+    }
+}

@@ -1,0 +1,142 @@
+// Month closing apart from its window: the control figures of every account (stage 1) written to the work file,
+// and the monthly registers written from that file with the working month moved on (stage 3).
+//
+// Stage 1 computes each account's charges with the charge run (every formula compiled once, the accounts
+// streamed) and reads the other figures in a few grouped queries: the month's register rows (opening balances
+// and penalty figures), its recalculations, its payments, and the penalty inputs. Amounts are whole kopecks;
+// the totals and every account's closing balances are exact.
+//
+// Stage 3 is one transaction: the work file's lines go into a temporary table, and a fixed number of set-based
+// statements (INSERT ... SELECT of the missing register rows, UPDATE ... JOIN of the month's rows, the next
+// month's rows, the house rows and the cleared account columns) write every account at once, followed by the
+// journal row and the new working month. Any error rolls all of it back: the month stays open.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+class TDMform;
+
+// ---- the work file
+
+// One record of field 3: a service of the account's list with its charge, tariff and supplier.
+struct TWorkCharge {
+    int Service = 0;
+    qint64 Charge = 0;  // kopecks
+    double Tariff = 0;
+    int Org = 0;
+    bool operator==(const TWorkCharge&) const = default;
+};
+
+// The per-service totals of an account (fields 5 and 10): opening, paid, recalculated and closing, in kopecks.
+struct TWorkService {
+    int Service = 0;
+    qint64 Opening = 0;
+    qint64 Paid = 0;
+    qint64 Recalc = 0;
+    qint64 Closing = 0;
+    bool operator==(const TWorkService&) const = default;
+};
+
+// One line of the work file: 11 fields separated by TAB.
+struct TWorkLine {
+    qint64 Id = 0;                        // 1
+    QString Code;                         // 2
+    std::vector<TWorkCharge> Charges;     // 3
+    qint64 Closing = 0;                   // 4
+    std::vector<TWorkService> Services;   // 5 (closing) and 10 (opening, paid, recalculation)
+    qint64 PeniStart = 0;                 // 6
+    qint64 PeniMonth = 0;                 // 7
+    qint64 PeniPaid = 0;                  // 8
+    qint64 PeniEnd = 0;                   // 9
+    qint64 ChargeSum = 0;                 // 11
+    bool operator==(const TWorkLine&) const = default;
+};
+
+// The line's text without its line end; numbers in their shortest decimal form with ".".
+QString WorkLineText(const TWorkLine& line);
+// Reads a line written by WorkLineText; false for a line without 11 fields or with a field that is no number.
+bool ParseWorkLine(const QString& text, TWorkLine& line);
+
+// "End_" + prefix + period + ".txt", "ErrorEnd_" + prefix + period + ".txt", "End_" + prefix + period + ".sql".
+QString EndWorkFileName(const QString& prefix, const QString& period);
+QString EndErrorFileName(const QString& prefix, const QString& period);
+QString EndDumpFileName(const QString& prefix, const QString& period);
+
+// Recalculations of this service never count in the control figures.
+inline constexpr int kServiceLeftOutOfRecalc = 21;
+
+// The error texts of stage 1.
+QString ServiceNotChargedText(int service);
+QString SplitNotEqualText(qint64 split, qint64 sum);
+QString SplitNotEqualDetail(const QString& date, qint64 sum);
+QString OpeningNotEqualText(qint64 services, qint64 total);
+QString ClosingNotEqualText(qint64 services, qint64 total);
+
+// ---- the closing
+
+class TMonthClosing {
+public:
+    explicit TMonthClosing(TDMform& dm);
+
+    // The month texts of the working date (the first day of the working month).
+    void SetPeriods(double workDate);
+    QString ClosingPeriod, NextPeriod, NextMonthStart, MonthFirstDay, MonthLastDay;
+
+    // The work and error files in the folder (created when missing), named with the dump prefix; old files are
+    // deleted. False (error text set) when the folder or a file cannot be made.
+    bool BindFiles(const QString& folder, const QString& dumpPrefix, QString& error);
+    QString WorkFile, ErrorFile;
+
+    // Refreshes the charged services, checks that the registers describe every wanted column and builds the
+    // column lists. An empty result is success; otherwise the refusal text.
+    QString PrepareRegisters();
+    // The tables stage 3 writes whose engine keeps no transactions (not InnoDB); empty when all do.
+    QStringList NonTransactionalTables();
+
+    // Progress of a stage: done of total and the status pane's text. Also lets window messages through, so a
+    // cancel can be asked for.
+    std::function<void(qint64 done, qint64 total, const QString& pane)> Progress;
+    bool CancelRequested = false;
+
+    enum class Result { Done, Cancelled, Failed };
+    // Stage 1: every account's control figures, the work file and the error file. Failed when the run stopped
+    // on an error (its messages shown by the charge run); the errors of the checks are counted in ErrorCount.
+    Result RunControlStage();
+    int ErrorCount = 0;
+    qint64 OpeningDebit = 0;   // kopecks: the negative opening balances
+    qint64 OpeningCredit = 0;  // the opening balances >= 0
+    qint64 ChargedTotal = 0;   // charges plus recalculations
+    qint64 PaidTotal = 0;
+    qint64 AccountCount = 0;
+
+    // Stage 3 in one transaction. Failed (Error says what failed, nothing written, the month open) or Done.
+    // Accounts of the work file that no longer exist get an error-file line and no register change.
+    Result RunWriteStage(QString& error);
+    // How often a count of two or more connections is asked again (100 ms apart) before stage 3 refuses: a
+    // connection this program closed a moment ago may still be listed.
+    int ConnectionRecounts = 10;
+    // What the last stage 3 did: the statements it sent, its commits, the accounts of the work file not found.
+    int Statements = 0;
+    int Commits = 0;
+    int MissingAccounts = 0;
+
+    // The stage's own statement hook: called with each statement stage 3 runs before it runs (tests inject a
+    // failure by throwing from it).
+    std::function<void(const QString& statement)> BeforeStatement;
+
+private:
+    void LogError(const QString& code, const QString& text, const QString& detail = QString());
+    quint64 Exec(const QString& statement);
+    void WriteRegisters(const QString& now, const QString& author);
+
+    TDMform& dm_;
+    QStringList snapshotAccounts_;  // account columns the month's register row keeps
+    QStringList snapshotHouses_;
+    QString clearList_;             // "`c`=<empty>" assignments of the columns cleared after closing
+    std::vector<int> services_;     // the charged services
+    QString errorText_;             // error-file lines of the stage running
+};

@@ -1,0 +1,90 @@
+#include "database/penalty_bulk.h"
+
+#include "common/dates.h"
+#include "database/billing_split.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+
+#include <map>
+
+TPeniBulk::TPeniBulk(TDMform& dm) : dm_(dm) {
+    month_ = DateTimeToKey(1, QString(), dm.Shell().WorkDate);
+    year_ = month_.left(4).toInt();
+    monthNo_ = month_.mid(4, 2).toInt();
+    dayCount_ = MonthDayCount(monthNo_, year_);
+    // The method and rate CalcPeni takes for the working month.
+    method2016_ = year_ >= 2016;
+    const double percent = method2016_ ? dm.GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString())
+                                       : dm.Shell().PenaltyPercent;
+    rate_ = percent == 0 ? billing::TPeniRate{} : billing::PeniRateOf(percent);
+    if (!method2016_) settings_ = billing::DecodePeniSettings(dm.RetInfoPeni());
+    monthsBack_ = method2016_ ? 4 : settings_.MonPeni + 1;
+}
+
+void TPeniBulk::Load() {
+    loaded_ = true;
+    std::map<QString, int> back;  // month -> index 0.. (1 month before is index 0)
+    QVariantMap params;
+    QString in;
+    for (int i = 1; i <= monthsBack_; ++i) {
+        const QString p = IncPeriod(month_, -i);
+        back[p] = i - 1;
+        in += (i == 1 ? QStringLiteral(":m") : QStringLiteral(",:m")) + QString::number(i);
+        params.insert(QStringLiteral("m%1").arg(i), p);
+    }
+    auto add = [&](sql::Dataset& ds) {
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            auto& v = charges_[ds.AsInteger(0)];
+            v.resize(static_cast<size_t>(monthsBack_));
+            v[static_cast<size_t>(back.at(ds.AsString(1)))] += billing::ToKopecks(ds.AsFloat(2));
+        }
+    };
+    if (monthsBack_ > 0) {
+        auto sums = dm_.OpenRead({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `reg_accounts`"),
+                                  QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+                                 params);
+        add(*sums);
+        if (method2016_) {
+            // The 2016 method counts each month's recalculations with its charges, each sum rounded apart.
+            auto recalc = dm_.OpenRead({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `recalc`"),
+                                        QStringLiteral("where `date` in (") + in +
+                                            QStringLiteral(") group by `idowner`, `date`")},
+                                       params);
+            add(*recalc);
+        }
+    }
+    // The month's payments of services counted against the balance, by day.
+    std::map<int, bool> counts;
+    auto pays = dm_.OpenRead({QStringLiteral("select `idowner`, `date`, `service`, `sum` from `pay`"),
+                              QStringLiteral("where left(`date`,7)=:ym")},
+                             {{QStringLiteral("ym"), month_.left(4) + u'-' + month_.mid(4, 2)}});
+    for (pays->First(); !pays->Eof(); pays->Next()) {
+        const int service = static_cast<int>(pays->AsInteger(2));
+        auto it = counts.find(service);
+        if (it == counts.end()) it = counts.emplace(service, dm_.RentService(service)).first;
+        if (!it->second) continue;
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(pays->AsDateTime(1), y, m, d);
+        if (d < 1 || d > 31) continue;
+        auto& days = payments_.try_emplace(pays->AsInteger(0), billing::TDayPayments{}).first->second;
+        days[static_cast<size_t>(d)] += billing::ToKopecks(pays->AsFloat(3));
+    }
+}
+
+qint64 TPeniBulk::Penalty(qint64 accountId, bool penaltyIs, qint64 openingBalance) {
+    if (rate_.IsZero() || !penaltyIs || openingBalance >= 0) return 0;
+    if (!loaded_) Load();
+    std::vector<qint64> charges(static_cast<size_t>(monthsBack_), 0);
+    if (auto it = charges_.find(accountId); it != charges_.end()) charges = it->second;
+    const billing::TPaymentsReader payments = [&]() {
+        auto it = payments_.find(accountId);
+        return it == payments_.end() ? billing::TDayPayments{} : it->second;
+    };
+    if (method2016_) {
+        std::array<qint64, 4> c{};
+        for (size_t i = 0; i < 4 && i < charges.size(); ++i) c[i] = charges[i];
+        return billing::Peni2016Method(openingBalance, c, billing::PeniBandDays(year_, monthNo_), dayCount_, rate_,
+                                       payments);
+    }
+    return billing::PeniFirstMethod(openingBalance, charges, settings_, dayCount_, rate_, payments);
+}

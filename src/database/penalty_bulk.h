@@ -1,0 +1,42 @@
+// The working month's penalty of every account at once, for month closing: the inputs the data module's
+// CalcPeni reads account by account (opening balance, charges and recalculations of the months before, the
+// month's payments by day) read in a few grouped queries, and each account counted by the same pure methods
+// with the same rate and settings. The result for an account equals TDMform::CalcPeni on the working month.
+#pragma once
+
+#include "database/penalty.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <unordered_map>
+#include <vector>
+
+class TDMform;
+
+class TPeniBulk {
+public:
+    // Reads the rate and settings of the working month; the grouped inputs are read on the first account that
+    // needs them (an organisation without penalties reads none). Raises sql::Error when a read fails.
+    explicit TPeniBulk(TDMform& dm);
+
+    // The working month's penalty in kopecks of the account with this id, its `penalty_is` flag and its
+    // opening balance (sum of its register rows of the month, in kopecks).
+    qint64 Penalty(qint64 accountId, bool penaltyIs, qint64 openingBalance);
+
+private:
+    void Load();
+
+    TDMform& dm_;
+    QString month_;
+    int year_ = 0;
+    int monthNo_ = 0;
+    int dayCount_ = 0;
+    bool method2016_ = false;
+    billing::TPeniRate rate_;
+    billing::TPeniSettings settings_;
+    int monthsBack_ = 0;
+    bool loaded_ = false;
+    // Per account: charges (plus recalculations for the 2016 method) of the months 1..monthsBack_ before.
+    std::unordered_map<qint64, std::vector<qint64>> charges_;
+    std::unordered_map<qint64, billing::TDayPayments> payments_;
+};

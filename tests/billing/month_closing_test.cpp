@@ -1,0 +1,432 @@
+// Month closing: the control figures and the work file of stage 1, the registers and the working month written by
+// stage 3 in one transaction, and the wizard window.
+#include "billing/end_month_window.h"
+#include "billing/month_closing.h"
+
+#include "database/penalty_bulk.h"
+#include "platform/codepage.h"
+#include "platform/tdatetime.h"
+#include "shell/shell_db_fixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int kAccounts = 20;
+const int kServices[] = {1, 2, 3, 21};
+
+// Twenty accounts in two houses, working month March 2020, charged services 1 (2.00 a square metre), 2 (100.00
+// fixed), 3 (10.00 fixed) and 21, with opening balances, recalculations, split payments and a penalty payment.
+class MonthClosingTest : public ShellDbTest {
+protected:
+    MonthClosingTest() {
+        form.WorkDate = tdt::EncodeDate(2020, 3, 1);
+        QString ra = "alter table `reg_accounts` ", rh = "alter table `reg_houses` ", pay = "alter table `pay` ";
+        QString raText, rhText, payText;
+        bool first = true;
+        for (int n : kServices) {
+            const QString c = first ? "" : ", ";
+            first = false;
+            ra += c + QStringLiteral("add `tarif%1` decimal(12,5) unsigned not null default 0, add `balance%1` "
+                                     "decimal(10,2) not null default 0, add `sum%1` decimal(10,2) not null default 0, "
+                                     "add `volume%1` decimal(12,5) not null default 0, add `org%1` int(5) unsigned not null "
+                                     "default 0").arg(n);
+            rh += c + QStringLiteral("add `balance%1` decimal(12,2) not null default 0, add `sum%1` decimal(12,2) not null "
+                                     "default 0, add `recalc%1` decimal(12,2) not null default 0, add `pay%1` "
+                                     "decimal(12,2) not null default 0").arg(n);
+            pay += c + QStringLiteral("add `sum%1` decimal(10,2) not null default 0, add `org%1` int(5) unsigned not null "
+                                      "default 0").arg(n);
+            for (const char* k : {"tarif", "balance", "sum", "volume", "org"}) raText += Line(k, n);
+            for (const char* k : {"balance", "sum", "recalc", "pay"}) rhText += Line(k, n);
+            for (const char* k : {"sum", "org"}) payText += Line(k, n);
+        }
+        Sql({ra, rh, pay,
+             "update `files` set `structure`=concat(`structure`, '" + raText + "') where `alias`='reg_accounts'",
+             "update `files` set `structure`=concat(`structure`, '" + rhText + "') where `alias`='reg_houses'",
+             "update `files` set `structure`=concat(`structure`, '" + payText + "') where `alias`='pay'",
+             // The account comment is cleared after every closing.
+             "update `files` set `structure`=replace(`structure`, '\"Name\"=\"comment\",\"Caption\"=\"Комментарий\","
+             "\"Type\"=\"C\",\"Len\"=\"255\";', '\"Name\"=\"comment\",\"Caption\"=\"Комментарий\",\"Type\"=\"C\","
+             "\"Len\"=\"255\",\"Clear\"=\"y\";') where `alias`='accounts'",
+             "delete from `services`",
+             "insert into `services` (`id`, `name`, `name_short`, `flag_nac`, `flag_all`, `flag_pen`) values "
+             "(1, 's1', 's1', 1, 1, 0), (2, 's2', 's2', 1, 1, 0), (3, 's3', 's3', 1, 1, 0), (21, 's21', 's21', 1, 1, 0), "
+             "(30, 'penalty', 'p', 0, 0, 1), (99, 'not charged', 'nc', 0, 1, 0)",
+             "insert into `price` (`id`, `service`, `measure`, `name`) values (10, 1, 1, 'area'), (11, 2, 4, 'one'), "
+             "(12, 3, 4, 'one'), (13, 99, 4, 'one')",
+             "insert into `priceval` (`idowner`, `value`, `date_start`, `date_end`) values "
+             "(10, 2, '2020-01-01', '0000-00-00'), (11, 100, '2020-01-01', '0000-00-00'), "
+             "(12, 10, '2020-01-01', '0000-00-00'), (13, 1, '2020-01-01', '0000-00-00')",
+             // House 1 supplies service 1 through organisation 3; house 2 has no register row yet.
+             "insert into `houses` (`id`, `street`, `home`, `services`) values (1, 'Lenina', 1, '1,3;'), (2, 'Mira', 2, '')",
+             "insert into `reg_houses` (`idowner`, `date`, `balance`, `sum`, `sum1`) values (1, '202003', 555, 777, 7)"});
+        QString accounts = "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `space_total`, `num_act`, "
+                           "`services`, `comment`) values ";
+        QString regs = "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`, `balance3`, "
+                       "`peni_sum`, `peni_recalc`) values ";
+        for (int i = 1; i <= kAccounts; ++i) {
+            accounts += QStringLiteral("%1(%2, '%3', 'Holder%2', %4, %5, %6, '1,0,10;2,0,11;3,0,12;', 'note')")
+                            .arg(i == 1 ? "" : ",")
+                            .arg(i)
+                            .arg(i, 6, 10, QLatin1Char('0'))
+                            .arg(i <= 10 ? 1 : 2)
+                            .arg(30 + i + 0.25 * (i % 4))
+                            .arg(1 + i % 3);
+            if (i == kAccounts) continue;  // the last account has no register row for March
+            // Opening: a debt on service 1, an advance on service 2.
+            const double b1 = -10.0 * i, b2 = 3.33 * (i % 5), b4 = i % 2 ? -0.01 : 0;
+            regs += QStringLiteral("%1(%2, '202003', %3, %4, %5, %6, %7, %8)")
+                        .arg(i == 1 ? "" : ",")
+                        .arg(i)
+                        .arg(b1 + b2 + b4, 0, 'f', 2)
+                        .arg(b1, 0, 'f', 2)
+                        .arg(b2, 0, 'f', 2)
+                        .arg(b4, 0, 'f', 2)
+                        .arg(i == 3 ? 12.5 : 0)
+                        .arg(i == 3 ? -2.5 : 0);
+        }
+        Sql({accounts, regs,
+             // A stale April row: service 3's figure must not survive a closing of an account without it.
+             "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance3`, `peni_sum`) values (5, '202004', 999, 999, 9)",
+             "update `accounts` set `services`='1,0,10;2,0,11;' where `id`=5",
+             "update `accounts` set `penalty_is`=1 where `id`=10",
+             "insert into `recalc` (`idowner`, `date`, `sum`, `Service`) values (3, '202003', -5, 1), (3, '202003', 7.77, 21), "
+             "(6, '202003', 1.1, 2), (6, '202002', 50, 2)",
+             "insert into `pay` (`idowner`, `date`, `sum`, `service`, `sum1`, `sum2`) values "
+             "(4, '2020-03-05 10:00:00', 100, 1, 60, 40), (6, '2020-03-31 23:59:59', 50, 1, 30, 20), "
+             "(7, '2020-04-01 00:00:00', 70, 1, 70, 0), (8, '2020-02-29 12:00:00', 80, 1, 80, 0)",
+             "insert into `pay` (`idowner`, `date`, `sum`, `service`) values (3, '2020-03-10 00:00:00', 3.5, 30)"});
+        dm.DefTarifs(form.WorkDate);
+        dm.InitListNacService();
+        EXPECT_TRUE(dir.isValid());
+    }
+
+    static QString Line(const char* kind, int n) {
+        return QStringLiteral("\r\n\"Name\"=\"%1%2\",\"Caption\"=\"x\",\"Type\"=\"N\",\"Len\"=\"12\",\"Dec\"=\"2\";")
+            .arg(QLatin1String(kind))
+            .arg(n);
+    }
+    // Kopecks of a column of one row.
+    qint64 K(const QString& select) {
+        auto ds = db.Conn().Open(select);
+        return ds->IsEmpty() ? -999999999 : std::llround(ds->AsFloat(0) * 100);
+    }
+    qint64 Reg(int account, const QString& month, const QString& column) {
+        return K(QStringLiteral("select `%1` from reg_accounts where idowner=%2 and date='%3'").arg(column).arg(account).arg(month));
+    }
+    // Everything stage 3 may write, as text.
+    QString Snapshot() {
+        QString out;
+        for (const char* q : {"select * from reg_accounts order by id", "select * from reg_houses order by id",
+                              "select id, comment from accounts order by id", "select count(*) from jurop",
+                              "select date_calc from setup"}) {
+            auto ds = db.Conn().Open(QString::fromLatin1(q));
+            for (ds->First(); !ds->Eof(); ds->Next())
+                for (int i = 0; i < ds->FieldCount(); ++i) out += ds->AsString(i) + u'|';
+            out += u'\n';
+        }
+        return out;
+    }
+    // Stage 1 through the model, files in the test's folder.
+    void Prepare(TMonthClosing& mc) {
+        mc.SetPeriods(form.WorkDate);
+        QString error;
+        ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error)) << error.toStdString();
+        ASSERT_EQ(mc.PrepareRegisters(), "");
+    }
+    QStringList ErrorLines(const TMonthClosing& mc) {
+        QFile f(mc.ErrorFile);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return codepage::FromCp1251(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    // The test's own connection leaves the database, so this program is its only workstation.
+    void LeaveDatabase() { db.Conn().Use("information_schema"); }
+
+    QTemporaryDir dir;
+};
+
+// Account i's figures as the fixture makes them, in kopecks.
+struct Expected {
+    qint64 Open1, Open2, Open3, Charge1, Charge2, Charge3, Recalc1, Recalc2, Paid1, Paid2;
+};
+Expected ExpectedOf(int i) {
+    Expected e{};
+    if (i != kAccounts) {
+        e.Open1 = -1000 * i;
+        e.Open2 = 333 * (i % 5);
+        e.Open3 = i % 2 ? -1 : 0;
+    }
+    e.Charge1 = std::llround(2 * (30 + i + 0.25 * (i % 4)) * 100);
+    e.Charge2 = 10000;
+    e.Charge3 = i == 5 ? 0 : 1000;
+    if (i == 3) e.Recalc1 = -500;
+    if (i == 6) e.Recalc2 = 110;
+    if (i == 4) e.Paid1 = 6000, e.Paid2 = 4000;
+    if (i == 6) e.Paid1 = 3000, e.Paid2 = 2000;
+    return e;
+}
+
+}  // namespace
+
+TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
+    TWorkLine line;
+    line.Id = 17;
+    line.Code = "000017";
+    line.Charges = {{1, 6650, 2, 3}, {2, 10000, 100.5, 1}, {4, -1, 0.00001, 1}};
+    line.Closing = -123456;
+    line.Services = {{1, -1000, 6000, -500, -1150}, {2, 333, 0, 0, -9667}};
+    line.PeniStart = 1250;
+    line.PeniMonth = 3;
+    line.PeniPaid = 350;
+    line.PeniEnd = 653;
+    line.ChargeSum = 16649;
+    const QString text = WorkLineText(line);
+    EXPECT_EQ(text, "17\t000017\t1,66.5,0,2,3;2,100,0,100.5,1;4,-0.01,0,0.00001,1;\t-1234.56\t1,-11.5;2,-96.67;\t12.5\t"
+                    "0.03\t3.5\t6.53\t1,-10,60,-5;2,3.33,0,0;\t166.49");
+    TWorkLine back;
+    ASSERT_TRUE(ParseWorkLine(text, back));
+    EXPECT_EQ(back, line);
+    for (const QString bad : {"1\t2", "x\t0\t\t0\t\t0\t0\t0\t0\t\t0", "1\t0\t1,2;\t0\t\t0\t0\t0\t0\t\t0",
+                              "1\t0\t\t0.001\t\t0\t0\t0\t0\t\t0"})
+        EXPECT_FALSE(ParseWorkLine(bad, back)) << bad.toStdString();
+    EXPECT_EQ(EndWorkFileName("Dump", "202003"), "End_Dump202003.txt");
+    EXPECT_EQ(EndErrorFileName("Dump", "202003"), "ErrorEnd_Dump202003.txt");
+    EXPECT_EQ(EndDumpFileName("Arc", "202012"), "End_Arc202012.sql");
+    EXPECT_EQ(GroupedAmount(-123456789), "-1 234 567.89");
+    EXPECT_EQ(GroupedAmount(5), "0.05");
+    EXPECT_EQ(EndMonthElapsedText(3725), "1:02:05");
+    EXPECT_EQ(EndMonthElapsedText(65), "1:05");
+}
+
+// Stage 1 on the fixture: the totals, the debit/credit split, service 21 and the penalty payment left out, the
+// work file with its 11 fields a line and CR LF, and the penalty of the month as the per-account routine counts it.
+TEST_F(MonthClosingTest, ControlFiguresAndWorkFile) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    EXPECT_TRUE(mc.WorkFile.endsWith("/End_Dump202003.txt"));
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    EXPECT_EQ(mc.ErrorCount, 0) << ErrorLines(mc).join('\n').toStdString();
+    EXPECT_EQ(mc.AccountCount, kAccounts);
+
+    qint64 debit = 0, credit = 0, charged = 0, paid = 0;
+    for (int i = 1; i <= kAccounts; ++i) {
+        const Expected e = ExpectedOf(i);
+        const qint64 open = e.Open1 + e.Open2 + e.Open3;
+        (open >= 0 ? credit : debit) += open;
+        charged += e.Charge1 + e.Charge2 + e.Charge3 + e.Recalc1 + e.Recalc2;
+        paid += e.Paid1 + e.Paid2;
+    }
+    EXPECT_EQ(mc.OpeningDebit, debit);
+    EXPECT_EQ(mc.OpeningCredit, credit);
+    EXPECT_EQ(mc.ChargedTotal, charged);  // account 3's 7.77 of service 21 is not in it
+    EXPECT_EQ(mc.PaidTotal, paid);        // the penalty payment, and payments of other months, are not
+
+    QFile f(mc.WorkFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), kAccounts);
+    EXPECT_EQ(bytes.count('\n'), kAccounts);
+    const QStringList lines = codepage::FromCp1251(bytes).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kAccounts);
+    for (const QString& l : lines) EXPECT_EQ(l.split('\t').size(), 11) << l.toStdString();
+    TWorkLine three;
+    ASSERT_TRUE(ParseWorkLine(lines[2], three));
+    EXPECT_EQ(three.Code, "000003");
+    EXPECT_EQ(three.PeniStart, 1250);
+    EXPECT_EQ(three.PeniPaid, 350);
+    EXPECT_EQ(three.PeniEnd, 1250 + three.PeniMonth - 250 - 350);
+    ASSERT_EQ(three.Charges.size(), 3u);
+    EXPECT_EQ(three.Charges[0], (TWorkCharge{1, ExpectedOf(3).Charge1, 2, 3}));  // house 1 names org 3 for service 1
+    EXPECT_EQ(three.Charges[2], (TWorkCharge{3, 1000, 10, 1}));
+
+    // The month's penalty of the debtor with penalties on is the per-account routine's, to the kopeck.
+    TWorkLine ten;
+    ASSERT_TRUE(ParseWorkLine(lines[9], ten));
+    auto account = dm.OpenRead({"select * from accounts where id=10"});
+    const qint64 perCall = std::llround(dm.CalcPeni(*account, 0, QString()) * 100);
+    EXPECT_GT(perCall, 0);
+    EXPECT_EQ(ten.PeniMonth, perCall);
+}
+
+// Each planted mistake gives its line in the error file, and stage 2 is not offered.
+TEST_F(MonthClosingTest, PlantedMistakesGiveTheirErrorLines) {
+    Sql({"update `accounts` set `services`='1,0,10;99,0,13;' where `id`=7",
+         "insert into `pay` (`idowner`, `date`, `sum`, `service`, `sum1`, `sum2`) values (8, '2020-03-15 09:30:00', 100, 1, "
+         "60, 39.99)",
+         "update `reg_accounts` set `balance1`=-40 where `idowner`=9 and `date`='202003'"});
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    const QStringList lines = ErrorLines(mc);
+    EXPECT_EQ(lines, (QStringList{
+                         "000007, Услуга с кодом (99) не начисляется!!!",
+                         "000008, Сумма по услугам 99.99<>100 сумме платежа, Платеж от 15.03.2020 09:30:00 на сумму 100",
+                         "000008, Конечное сальдо по услугам -156.02<>-156.01 общему сальдо",
+                         "000009, Начальное сальдо по услугам -26.69<>-76.69 общему сальдо",
+                         "000009, Конечное сальдо по услугам -215.19<>-265.19 общему сальдо"}))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(mc.ErrorCount, 5);
+}
+
+// Stage 3 on the 20 accounts: every register figure, the house rows, the cleared column, one journal row with
+// code 3 and the next working month; the balance identity per service and in total.
+TEST_F(MonthClosingTest, WriteStageFillsEveryRegisterFigure) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.ErrorCount, 0);
+    const qint64 journalBefore = K("select count(*)/100 from jurop");
+    LeaveDatabase();
+    QString error;
+    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(mc.Commits, 1);
+
+    qint64 houseOpen[3] = {}, houseK[3] = {}, houseD[3] = {}, houseSum1[3] = {}, housePay2[3] = {};
+    for (int i = 1; i <= kAccounts; ++i) {
+        SCOPED_TRACE(i);
+        const Expected e = ExpectedOf(i);
+        const qint64 close1 = e.Open1 - e.Charge1 - e.Recalc1 + e.Paid1;
+        const qint64 close2 = e.Open2 - e.Charge2 - e.Recalc2 + e.Paid2;
+        const qint64 close3 = e.Open3 - e.Charge3;
+        // March: charges, tariffs, suppliers, the snapshot.
+        EXPECT_EQ(Reg(i, "202003", "sum1"), e.Charge1);
+        EXPECT_EQ(Reg(i, "202003", "sum2"), e.Charge2);
+        EXPECT_EQ(Reg(i, "202003", "sum"), e.Charge1 + e.Charge2 + e.Charge3);
+        EXPECT_EQ(Reg(i, "202003", "tarif3"), i == 5 ? 0 : 1000);
+        EXPECT_EQ(Reg(i, "202003", "org1"), i <= 10 ? 300 : 100);
+        EXPECT_EQ(Reg(i, "202003", "space_total"), std::llround((30 + i + 0.25 * (i % 4)) * 100));
+        // April: the closing balances, per service and in total.
+        EXPECT_EQ(Reg(i, "202004", "balance1"), close1);
+        EXPECT_EQ(Reg(i, "202004", "balance2"), close2);
+        EXPECT_EQ(Reg(i, "202004", "balance3"), close3);  // account 5 has no service 3: its stale 999 is gone
+        EXPECT_EQ(Reg(i, "202004", "balance21"), 0);
+        EXPECT_EQ(Reg(i, "202004", "balance"), close1 + close2 + close3);
+        const int h = i <= 10 ? 1 : 2;
+        const qint64 open = e.Open1 + e.Open2 + e.Open3;
+        houseOpen[h] += open;
+        (open >= 0 ? houseK[h] : houseD[h]) += std::llabs(open);
+        houseSum1[h] += e.Charge1;
+        housePay2[h] += e.Paid2;
+    }
+    EXPECT_EQ(db.Conn().Open("select last_name from reg_accounts where idowner=20 and date='202004'")->AsString(0), "Holder20");
+    EXPECT_EQ(Reg(3, "202004", "peni_sum"), 1250 + Reg(3, "202003", "peni_month") - 250 - 350);
+    EXPECT_EQ(Reg(3, "202003", "peni_pay"), 350);
+    EXPECT_EQ(K("select count(*)/100 from reg_accounts where date='202004'"), kAccounts);
+    for (int h = 1; h <= 2; ++h) {
+        SCOPED_TRACE(h);
+        const QString where = QStringLiteral(" from reg_houses where idowner=%1 and date='202003'").arg(h);
+        EXPECT_EQ(K("select count(*)/100" + where), 1);  // house 2's row inserted, house 1's stale amounts zeroed first
+        EXPECT_EQ(K("select balance" + where), houseOpen[h]);
+        EXPECT_EQ(K("select balancek" + where), houseK[h]);
+        EXPECT_EQ(K("select balanced" + where), houseD[h]);
+        EXPECT_EQ(K("select sum1" + where), houseSum1[h]);
+        EXPECT_EQ(K("select pay2" + where), housePay2[h]);
+    }
+    EXPECT_EQ(K("select recalc1 from reg_houses where idowner=1 and date='202003'"), -500);
+    EXPECT_EQ(K("select count(*)/100 from accounts where comment<>''"), 0)
+        << db.Conn().Open("select structure from files where alias='accounts'")->AsString(0).toStdString();
+    EXPECT_EQ(K("select count(*) from jurop where func=3") / 100, 1);
+    EXPECT_EQ(K("select count(*)/100 from jurop"), journalBefore + 1);
+    EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0).left(10), "2020-04-01");
+}
+
+// A failure at the last account rolls everything back: no register, house, account, journal or working-month
+// change, and the message says what failed. Before that, a second workstation refuses the stage.
+TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    const QString before = Snapshot();
+    QString error;
+    mc.ConnectionRecounts = 0;
+    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);  // the test's own connection is a second one
+    EXPECT_EQ(error, "Кол-во подключений - 2. Выполнение операции возможно только в монопольном режиме!!!");
+
+    Sql({"create trigger `fail_last` before update on `reg_accounts` for each row begin if new.`idowner`=20 and "
+         "new.`date`='202004' then signal sqlstate '45000' set message_text='disk full at the last account'; end if; end"});
+    LeaveDatabase();
+    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+    db.Conn().Use(db.Name());
+    EXPECT_TRUE(error.contains("disk full at the last account")) << error.toStdString();
+    EXPECT_EQ(mc.Commits, 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// An account deleted after stage 1 gets an error line and no register change; the others are written.
+TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    Sql({"delete from `accounts` where `id`=12"});
+    LeaveDatabase();
+    QString error;
+    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(mc.MissingAccounts, 1);
+    EXPECT_EQ(K("select count(*)/100 from reg_accounts where idowner=12 and date='202004'"), 0);
+    EXPECT_EQ(Reg(13, "202004", "balance2"), ExpectedOf(13).Open2 - 10000);
+    EXPECT_TRUE(ErrorLines(mc).value(0).startsWith("000012, ")) << ErrorLines(mc).join('\n').toStdString();
+}
+
+// Cancel during stage 1 touches no register; a register without its service columns refuses the closing.
+TEST_F(MonthClosingTest, CancelAndMissingColumns) {
+    const QString before = Snapshot();
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    mc.CancelRequested = true;
+    EXPECT_EQ(mc.RunControlStage(), TMonthClosing::Result::Cancelled);
+    EXPECT_EQ(Snapshot(), before);
+
+    Sql({"update `files` set `structure`=replace(`structure`, '\"Name\"=\"org3\"', '\"Name\"=\"orgx\"') where "
+         "`alias`='reg_accounts'"});
+    EXPECT_EQ(mc.PrepareRegisters(), "В регистре reg_accounts нет обязательных реквизитов!!!");
+    EXPECT_TRUE(mc.NonTransactionalTables().isEmpty());
+    Sql({"alter table `reg_houses` engine=MyISAM"});
+    EXPECT_EQ(mc.NonTransactionalTables(), QStringList{"reg_houses"});
+}
+
+// The wizard: the stage texts, the totals after stage 1, and with the archive box off OK going straight into
+// stage 3, which closes the month.
+TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
+    dm.AuthorIdText = "7";
+    LeaveDatabase();
+    auto* w = new TFormEndMonth(form, dm);
+    w->Execute();
+    w->resize(700, 560);
+    EXPECT_TRUE(w->windowTitle().startsWith(" март 2020")) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->BitBtnOk->isEnabled()) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(w->StageText().contains("Для того, чтобы начать 1-й этап завершения месяца нажмите Ok"));
+    Grab(w, "end_month_start.png");
+
+    w->BitBtnOkClick();
+    EXPECT_EQ(w->Stage(), 2);
+    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    const QString text = w->StageText();
+    EXPECT_TRUE(text.contains("Сальдо начальное дебет")) << text.toStdString();
+    EXPECT_TRUE(text.contains(GroupedAmount(w->Closing().PaidTotal))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Если Вас устраивают контрольные цифры"));
+    Grab(w, "end_month_figures.png");
+
+    w->cbArc->setChecked(false);
+    w->BitBtnOkClick();
+    EXPECT_EQ(w->Stage(), 3);
+    EXPECT_EQ(w->StageText(), form.GetLangItem("Done!") + "\n" + form.GetLangItem("SuccessfulCompletion!"));
+    Grab(w, "end_month_done.png");
+    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 4, 1));
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0).left(10), "2020-04-01");
+    const QString work = w->Closing().WorkFile;
+    EXPECT_TRUE(QFile::exists(work));
+    w->close();
+    Settle();
+    EXPECT_FALSE(QFile::exists(work));  // the work files go with the window
+}
