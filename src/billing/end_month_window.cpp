@@ -94,19 +94,21 @@ QString EndMonthElapsedText(qint64 seconds) {
 QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& totals, const QString& doneText,
                           const QString& successText) {
     if (mark == 5)
-        return QStringLiteral("<div style=\"margin-top:100px; margin-bottom:100px\" align=\"center\">"
-                              "<p align=\"center\" style=\"font-weight:bold; color:#008000; font-size:18pt\">") +
-               Esc(doneText) + QStringLiteral("</p><p align=\"center\" style=\"font-weight:bold; color:#008000; font-size:18pt\">") +
-               Esc(successText) + QStringLiteral("</p></div>");
+        return QStringLiteral("<p style=\"font-size:60pt\">&nbsp;</p><p align=\"center\" style=\"font-weight:bold; color:#008000; "
+                              "font-size:18pt\">") +
+               Esc(doneText) +
+               QStringLiteral("</p><p align=\"center\" style=\"margin-bottom:100px; font-weight:bold; color:#008000; "
+                              "font-size:18pt\">") +
+               Esc(successText) + QStringLiteral("</p>");
     if (mark == 6)
-        return QStringLiteral("<div style=\"margin-top:100px; margin-bottom:100px\" align=\"center\">"
-                              "<p align=\"center\" style=\"color:#ff0000; font-size:18pt\">") +
-               Esc(QStringLiteral("Завершение месяца отменено оператором! ")) + QStringLiteral("</p></div>");
+        return QStringLiteral("<p style=\"font-size:60pt\">&nbsp;</p><p align=\"center\" style=\"color:#ff0000; "
+                              "font-size:18pt\">") +
+               Esc(QStringLiteral("Завершение месяца отменено оператором! ")) + QStringLiteral("</p>");
     // Which item is current: none before stage 1, item 1 while stage 1 runs and when its figures are shown.
     const int current = mark == 0 ? 0 : mark < 2 ? 1 : static_cast<int>(mark);
     auto item = [&](int no, const QString& text) {
         const bool reached = current >= no && current != 0;
-        return QStringLiteral("<p style=\"margin-left:20px\"><img src=\"mark:%1\" width=\"16\" height=\"16\"> "
+        return QStringLiteral("<p style=\"margin-left:20px\"><img src=\"mark:%1\" width=\"16\" height=\"16\" style=\"vertical-align:middle\"> "
                               "<span style=\"%2\">%3%4</span></p>")
             .arg(reached ? QStringLiteral("reached") : QStringLiteral("pending"),
                  QLatin1String(current == no ? kCurrentStyle : kItemStyle), QString::number(no), Esc(text));
@@ -123,9 +125,9 @@ QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& tota
                                    "необходимо сверить с оборотно-сальдовой ведомостью и либо продолжить операцию, "
                                    "либо отказаться от нее"));
     if (showTotals) {
-        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"margin-left:40px\">"
-                               "<tr><td width=\"150\">%1</td><td width=\"150\">%2</td><td width=\"150\">%3</td>"
-                               "<td width=\"150\">%4</td></tr>")
+        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" "
+                               "style=\"margin-left:20px; border-color:#808080\">"
+                               "<tr><td width=\"150\">%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
                     .arg(Esc(QStringLiteral("Сальдо начальное дебет")), Esc(QStringLiteral("Сальдо начальное кредит")),
                          Esc(QStringLiteral("Начислено")), Esc(QStringLiteral("Оплачено")));
         html += QStringLiteral("<tr><td align=\"right\">%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
@@ -158,7 +160,8 @@ TFormEndMonth::TFormEndMonth(TForm1& form, TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormEndMonth"), QStringLiteral("mvqendmonth.htm"), parent), form_(form), dm_(dm),
       closing_(std::make_unique<TMonthClosing>(dm)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(640, 520);
+    setMinimumSize(600, 470);
+    resize(680, 540);
     auto* layout = new QVBoxLayout(this);
     RichView = new QTextBrowser(this);
     RichView->setOpenLinks(false);

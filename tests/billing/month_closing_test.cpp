@@ -419,7 +419,7 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     w->cbArc->setChecked(false);
     w->BitBtnOkClick();
     EXPECT_EQ(w->Stage(), 3);
-    EXPECT_EQ(w->StageText(), form.GetLangItem("Done!") + "\n" + form.GetLangItem("SuccessfulCompletion!"));
+    EXPECT_EQ(w->StageText().trimmed(), form.GetLangItem("Done!") + "\n" + form.GetLangItem("SuccessfulCompletion!"));
     Grab(w, "end_month_done.png");
     EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 4, 1));
     db.Conn().Use(db.Name());
