@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -493,6 +494,10 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
 quint64 TMonthClosing::Exec(const QString& statement) {
     if (BeforeStatement) BeforeStatement(statement);
     ++Statements;
+    if (DryRunStatements) {
+        *DryRunStatements << statement;
+        return 0;
+    }
     return dm_.Conn().Execute(statement);
 }
 
@@ -524,18 +529,26 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
 
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const QString author = QString::number(dm_.AuthorIdText.toInt());
+    LoadMs = WriteMs = 0;
+    clock_.start();
+    QElapsedTimer& clock = clock_;
     try {
         c->SetAutoCommit(false);
         if (c->HasPendingWrites()) c->Commit();  // nothing of the program's own goes into this transaction
         WriteRegisters(now, author);
         TDMform::TJurOp op;
         TDMform::InitJurOp(3, QString(), 0, QString(), op);
-        dm_.WriteJurOp(op);
+        if (!DryRunStatements) dm_.WriteJurOp(op);
         ++Statements;
         Exec(QStringLiteral("update `setup` set `date_calc`=") + c->Quote(NextMonthStart) + QStringLiteral(" where id=1"));
         if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
-        c->Commit();
-        ++Commits;
+        if (DryRunStatements) {
+            c->Rollback();
+        } else {
+            c->Commit();
+            ++Commits;
+        }
+        WriteMs = clock.elapsed() - LoadMs;
     } catch (const std::exception& e) {
         error = e.what();
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = s->Message();
@@ -643,9 +656,10 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     }
     if (rows > 0) Exec(insert);
     if (Progress) Progress(size, size, QString());
+    LoadMs = clock_.elapsed();
 
     // Accounts that no longer exist: an error line each, and no register change.
-    auto missing = dm_.OpenRead({QStringLiteral("select `t`.`code` from `tmp_end_month` as `t` left join `accounts` "
+    auto missing = DryRunStatements ? std::make_unique<sql::Dataset>(std::vector<sql::FieldInfo>{}, std::vector<std::vector<std::optional<QByteArray>>>{}) : dm_.OpenRead({QStringLiteral("select `t`.`code` from `tmp_end_month` as `t` left join `accounts` "
                                                 "as `a` on (`a`.`id`=`t`.`idowner`) where `a`.`id` is null order by `t`.`idowner`")});
     ++Statements;
     for (missing->First(); !missing->Eof(); missing->Next()) {

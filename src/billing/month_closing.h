@@ -12,6 +12,7 @@
 // journal row and the new working month. Any error rolls all of it back: the month stays open.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -127,6 +128,13 @@ public:
     // The stage's own statement hook: called with each statement stage 3 runs before it runs (tests inject a
     // failure by throwing from it).
     std::function<void(const QString& statement)> BeforeStatement;
+    // When set, stage 3 only collects the statements it would send (the benchmark's baseline sends them bare):
+    // nothing is written and nothing is asked of the accounts that no longer exist.
+    QStringList* DryRunStatements = nullptr;
+    // Where the last stage 3 spent its time, in milliseconds: reading the work file into the temporary table,
+    // and the set-based statements with the journal row, the working month and the commit.
+    qint64 LoadMs = 0;
+    qint64 WriteMs = 0;
 
 private:
     void LogError(const QString& code, const QString& text, const QString& detail = QString());
@@ -134,6 +142,7 @@ private:
     void WriteRegisters(const QString& now, const QString& author);
 
     TDMform& dm_;
+    QElapsedTimer clock_;
     QStringList snapshotAccounts_;  // account columns the month's register row keeps
     QStringList snapshotHouses_;
     QString clearList_;             // "`c`=<empty>" assignments of the columns cleared after closing

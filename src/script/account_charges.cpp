@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "script/builtins.h"
 #include "script/environment.h"
+#include "script/run_data.h"
 #include "script/script_tables.h"
 #include "script/value_ops.h"
 
@@ -94,13 +95,33 @@ TChargeAccount CurrentAccount(TLexicalAnalyzer& an) {
     return a;
 }
 
+// The per-call data of the fixed methods, answered from a run's preloaded values while a run over all accounts
+// is active (the same meters and volumes, read once for the run instead of once per account).
+class TPreloadedChargeData : public TDmChargeData {
+public:
+    TPreloadedChargeData(TDMform& dm, TRunPreload* preload) : TDmChargeData(dm), preload_(preload) {}
+    double MeterVolume(const QString& accountId, int serviceId) override {
+        qint64 id = 0;
+        if (preload_ && TRunPreload::AccountKey(accountId, id)) return preload_->Volume(id, serviceId);
+        return TDmChargeData::MeterVolume(accountId, serviceId);
+    }
+    bool MeterInPlace(const QString& accountId, int serviceId) override {
+        qint64 id = 0;
+        if (preload_ && TRunPreload::AccountKey(accountId, id)) return preload_->MeterInPlace(id, serviceId);
+        return TDmChargeData::MeterInPlace(accountId, serviceId);
+    }
+
+private:
+    TRunPreload* preload_;
+};
+
 // Runs a fixed method with the period charge core, the analyzer's period reset to the working month meanwhile.
 template <class F>
 double WithPeriodCore(TLexicalAnalyzer& an, F f) {
     TDMform& dm = DmOf(an);
     const TLexicalAnalyzer::TWorkingMonthScope workingMonth(an);
     const TChargeOptions options = TChargeOptions::Period();
-    TDmChargeData data(dm);
+    TPreloadedChargeData data(dm, RunPreload(an));
     TChargeCore core(dm, data, options);
     return f(core, CurrentAccount(an));
 }

@@ -345,10 +345,17 @@ bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row,
     TRunPreloadScope attached(*an, dm, preload);
     TChargeTables tables(dm);
     bool ok = true;
+    // Accounts come in id order, house by house: the house row is read again only when the house changes.
+    qint64 openHouse = -1;
     ok = StreamAccounts([&](const sql::Dataset& row) {
         try {
             tables.Bind(*an, row, QStringLiteral("houses"));
-            ScriptTables(*an).OpenTableById(QStringLiteral("houses"), row.AsInteger("addres"));
+            const qint64 house = row.AsInteger("addres");
+            if (house != openHouse) {
+                openHouse = -1;
+                ScriptTables(*an).OpenTableById(QStringLiteral("houses"), house);
+                openHouse = house;
+            }
             QString list;
             ServiceCharges(*an, list);
             if (sink) sink(row, list);

@@ -4,6 +4,7 @@
 #include "billing/month_closing.h"
 
 #include "database/penalty_bulk.h"
+#include "common/dates.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 #include "shell/shell_db_fixture.h"
@@ -429,4 +430,86 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     w->close();
     Settle();
     EXPECT_FALSE(QFile::exists(work));  // the work files go with the window
+}
+
+// Closing the demo base's working month keeps, for every account and every charged service, next month's
+// balance = opening - charges - recalculations + payments (penalty payments and service 21 apart), checked by
+// plain SQL over what was written.
+TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
+    testing_support::ScratchDatabase db(testing_support::ScratchDatabase::Empty);
+    {
+        QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
+        db.Conn().Commit();
+    }
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    SetShell(&form);
+    TDMform dm(form);
+    const auto p = db.Params();
+    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+    dm.AuthorIdText = "1";
+    form.WorkDate = dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0);
+    dm.InitOrgServices();
+    dm.DefTarifs(form.WorkDate);
+    dm.InitListNacService();
+    const QString month = DateTimeToKey(1, QString(), form.WorkDate);
+    const QString next = IncPeriod(month, 1);
+
+    // The expected closing per account and service, from the rows as they stand before closing.
+    auto sumOf = [&](const QString& select) {
+        std::map<std::pair<qint64, int>, qint64> m;
+        auto ds = db.Conn().Open(select);
+        for (ds->First(); !ds->Eof(); ds->Next()) m[{ds->AsInteger(0), int(ds->AsInteger(1))}] += std::llround(ds->AsFloat(2) * 100);
+        return m;
+    };
+    std::map<std::pair<qint64, int>, qint64> expected;
+    qint64 accounts = db.Conn().Open("select count(*) from accounts")->AsInteger(0);
+    QString pays;
+    for (int n : dm.NacServices) {
+        for (auto& [k, v] : sumOf(QStringLiteral("select idowner, %1, balance%1 from reg_accounts where date='%2'").arg(n).arg(month)))
+            expected[k] += v;
+        for (auto& [k, v] : sumOf(QStringLiteral("select idowner, service, sum from recalc where date='%1' and service=%2 and "
+                                                 "service<>21").arg(month).arg(n)))
+            expected[k] -= v;
+        for (auto& [k, v] : sumOf(QStringLiteral("select p.idowner, %1, p.sum%1 from pay p join services s on s.id=p.service "
+                                                 "where p.date>='%2' and p.date<'%3' and s.flag_all=1 and s.flag_pen=0")
+                                      .arg(n)
+                                      .arg(QDate(month.left(4).toInt(), month.mid(4).toInt(), 1).toString("yyyy-MM-dd"))
+                                      .arg(QDate(next.left(4).toInt(), next.mid(4).toInt(), 1).toString("yyyy-MM-dd"))))
+            expected[k] += v;
+    }
+
+    TMonthClosing mc(dm);
+    mc.SetPeriods(form.WorkDate);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error));
+    ASSERT_EQ(mc.PrepareRegisters(), "");
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(mc.ErrorCount, 0);
+    EXPECT_EQ(mc.AccountCount, accounts);
+    db.Conn().Use("information_schema");
+    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    db.Conn().Use(db.Name());
+
+    // Charges of the month as written, subtracted per service.
+    for (int n : dm.NacServices)
+        for (auto& [k, v] : sumOf(QStringLiteral("select idowner, %1, sum%1 from reg_accounts where date='%2'").arg(n).arg(month)))
+            expected[k] -= v;
+    int checked = 0;
+    std::map<qint64, qint64> totals;
+    for (int n : dm.NacServices)
+        for (auto& [k, v] : sumOf(QStringLiteral("select idowner, %1, balance%1 from reg_accounts where date='%2'").arg(n).arg(next))) {
+            EXPECT_EQ(v, expected[k]) << "account " << k.first << " service " << n;
+            totals[k.first] += v;
+            ++checked;
+        }
+    EXPECT_EQ(checked, accounts * static_cast<qint64>(dm.NacServices.size()));
+    auto ds = db.Conn().Open(QStringLiteral("select idowner, balance from reg_accounts where date='%1'").arg(next));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        EXPECT_EQ(std::llround(ds->AsFloat(1) * 100), totals[ds->AsInteger(0)]) << "account " << ds->AsInteger(0);
+    EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y%m') from setup where id=1")->AsString(0), next);
+    SetShell(nullptr);
 }

@@ -1,0 +1,234 @@
+// Times closing the working month of a large information base, each figure beside the baseline it is measured
+// against, in one run on one server:
+//   - the working-month charge run (TChargeRun) and stage 1 of closing (the charges of every account by the
+//     service formulas, the control figures, the work file): stage 1 should take at most twice the charge run;
+//   - the SQL dump of the base, measured apart (closing dumps between stage 1 and stage 3);
+//   - stage 3 (the registers written from the work file in one transaction) against a bare baseline: the very
+//     statements stage 3 sends (the work lines loaded into a temporary table, INSERT ... SELECT and UPDATE ...
+//     JOIN), captured from a rehearsal of stage 3 that is rolled back, then sent as they stand on a connection of
+//     their own in one transaction and rolled back: stage 3 should take at most three times that;
+//   - stage 1 plus stage 3 against 60 s.
+// Statements and commits of each step are counted from the server's global status (the server is private to the
+// benchmark), read on a connection that uses no database of the base, so it never counts as a workstation.
+//   month_close_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
+#include "billing/month_closing.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/billing_split.h"
+#include "database/dmform.h"
+#include "database/dump.h"
+#include "platform/tdatetime.h"
+#include "script/charge_run.h"
+#include "script/charges.h"
+
+#include "bench_args.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+class CountingMessages : public MessageService {
+public:
+    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
+        ++Count;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
+        return CancelButtonResult(buttons);
+    }
+    int Count = 0;
+};
+
+using Status = std::map<QString, qint64>;
+
+Status ReadStatus(sql::Connection& c) {
+    Status s;
+    auto ds = c.Open(QStringLiteral("show global status where `Variable_name` in ('Questions', 'Com_select', "
+                                    "'Com_insert', 'Com_insert_select', 'Com_update', 'Com_update_multi', 'Com_commit', "
+                                    "'Com_rollback')"));
+    for (ds->First(); !ds->Eof(); ds->Next()) s[ds->AsString(0)] = ds->AsString(1).toLongLong();
+    return s;
+}
+
+// The counts of a step less what reading the status costs (one status read).
+struct Counter {
+    sql::Connection& Monitor;
+    Status Before;
+    void Start() { Before = ReadStatus(Monitor); }
+    void Print(const char* step) {
+        const Status after = ReadStatus(Monitor);
+        auto d = [&](const char* k) { return after.at(QLatin1String(k)) - Before.at(QLatin1String(k)); };
+        std::printf("%-22s statements %lld (select %lld, insert %lld, insert-select %lld, update %lld), commits %lld, "
+                    "rollbacks %lld\n",
+                    step, d("Questions") - 1, d("Com_select"), d("Com_insert"), d("Com_insert_select"),
+                    d("Com_update") + d("Com_update_multi"), d("Com_commit"), d("Com_rollback"));
+    }
+};
+
+// Waits until the server has written out the pages a step left dirty, so no step pays for another's writes.
+void SettleServer(sql::Connection& c) {
+    const QString was = c.Open(QStringLiteral("select @@global.innodb_max_dirty_pages_pct"))->AsString(0);
+    c.Execute(QStringLiteral("set global innodb_max_dirty_pages_pct=0"));
+    for (int i = 0; i < 1200; ++i) {
+        auto ds = c.Open(QStringLiteral("show global status like 'Innodb_buffer_pool_pages_dirty'"));
+        if (ds->AsString(1).toLongLong() < 100) break;
+        QThread::msleep(100);
+    }
+    c.Execute(QStringLiteral("set global innodb_max_dirty_pages_pct=") + QString::number(was.toDouble()));
+}
+
+// Waits (at most two minutes) until the server has purged what a rolled-back transaction left behind.
+void WaitForPurge(sql::Connection& c) {
+    for (int i = 0; i < 1200; ++i) {
+        auto ds = c.Open(QStringLiteral("show engine innodb status"));
+        const QString text = ds->AsString(2);
+        const int at = text.indexOf(QLatin1String("History list length"));
+        if (at < 0 || text.mid(at + 20, 12).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong() < 1000) return;
+        QThread::msleep(100);
+    }
+}
+
+double Seconds(QElapsedTimer& t) { return t.elapsed() / 1000.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    sql::ConnectParams p;
+    if (!BenchServerArgs(app.arguments(), 5, "month_close_bench HOST PORT USER DATABASE", p)) return 2;
+
+    CountingMessages messages;
+    SetMessageService(&messages);
+    MapShell shell;
+    SetShell(&shell);
+    TDMform dm(shell);
+    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    dm.AuthorIdText = QStringLiteral("1");
+    sql::ConnectParams mp = p;
+    mp.database = QStringLiteral("information_schema");
+    sql::Connection monitor;
+    QTemporaryDir dir;
+    try {
+        monitor.Connect(mp);
+        shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(shell.WorkDate, y, m, d);
+        shell.WorkDate = tdt::EncodeDate(y, m, 1);
+        dm.DefTarifs(shell.WorkDate);
+        shell.VatPercent = dm.GetNDS();
+        dm.InitListNacService();
+        dm.InitOrgServices();
+        TServiceCharges charges(dm);
+        charges.InitServices();
+        charges.Install();
+        shell.PenaltyPercent = charges.GetPenaltyRate();
+        const qint64 accounts = dm.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
+        // Warm pages for every step: the accounts and the month's register rows read once.
+        monitor.Open(QStringLiteral("select count(*), sum(length(`services`)) from `") + p.database + QStringLiteral("`.`accounts`"));
+        monitor.Open(QStringLiteral("select count(*), sum(`balance`) from `") + p.database + QStringLiteral("`.`reg_accounts`"));
+        std::printf("working month %s, %lld accounts, %d charged services\n", qPrintable(WorkPeriod()), accounts,
+                    static_cast<int>(dm.NacServices.size()));
+        Counter count{monitor, {}};
+
+        // The charge run.
+        SettleServer(monitor);
+        count.Start();
+        QElapsedTimer t;
+        t.start();
+        TChargeRun run(charges);
+        const bool runOk = run.Run(nullptr);
+        const double runTime = Seconds(t);
+        count.Print("charge run:");
+
+        // Stage 1.
+        TMonthClosing mc(dm);
+        mc.SetPeriods(shell.WorkDate);
+        QString error;
+        if (!mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) throw std::runtime_error(error.toStdString());
+        const QString refusal = mc.PrepareRegisters();
+        if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
+        SettleServer(monitor);
+        count.Start();
+        t.restart();
+        const auto stage1 = mc.RunControlStage();
+        const double stage1Time = Seconds(t);
+        count.Print("stage 1:");
+
+        // The dump, apart (MONTH_CLOSE_BENCH_NO_DUMP=1 leaves it out).
+        double dumpTime = 0;
+        if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
+            SettleServer(monitor);
+            count.Start();
+            t.restart();
+            TDumpSQL dump(dm);
+            dump.BaseFolder = dir.path();
+            dump.ZipIt = true;
+            dump.Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
+            dump.Execute();
+            dumpTime = Seconds(t);
+            std::printf("dump:                  %.2f s, archive %s\n", dumpTime, qPrintable(dump.ArchivePath()));
+            count.Print("dump:");
+            QFile::remove(dump.ArchivePath());
+        }
+
+        // The statements stage 3 sends, collected without sending them.
+        QStringList statements;
+        mc.DryRunStatements = &statements;
+        mc.RunWriteStage(error);
+        mc.DryRunStatements = nullptr;
+        const qint64 dryLoad = mc.LoadMs;
+        // The baseline: those statements as they stand, on a connection of their own, in one transaction.
+        SettleServer(monitor);
+        double baseTime = 0;
+        {
+            sql::Connection bare;
+            bare.Connect(p);
+            bare.SetAutoCommit(false);
+            count.Start();
+            t.restart();
+            for (const QString& s : statements) bare.Execute(s);
+            baseTime = Seconds(t);
+            count.Print("stage 3 baseline:");
+            bare.Rollback();
+        }
+        WaitForPurge(monitor);
+        // Stage 3.
+        SettleServer(monitor);
+        count.Start();
+        t.restart();
+        const auto stage3 = mc.RunWriteStage(error);
+        const double stage3Time = Seconds(t);
+        count.Print("stage 3:");
+
+        std::printf("charge run:            %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
+        std::printf("stage 1:               %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
+                    stage1Time, stage1 == TMonthClosing::Result::Done ? "ok" : "FAILED", mc.ErrorCount,
+                    qPrintable(billing::KopecksText(mc.OpeningDebit)), qPrintable(billing::KopecksText(mc.OpeningCredit)),
+                    qPrintable(billing::KopecksText(mc.ChargedTotal)), qPrintable(billing::KopecksText(mc.PaidTotal)));
+        std::printf("stage 3 baseline:      %.2f s, %d statements\n", baseTime, static_cast<int>(statements.size()));
+        std::printf("stage 3:               %.2f s, %s%s, %d statements, %d commit(s); work file read and loaded "
+                    "%.2f s (of which reading and building the statements %.2f s), set-based statements and commit %.2f s\n",
+                    stage3Time, stage3 == TMonthClosing::Result::Done ? "ok" : "FAILED: ", qPrintable(error),
+                    mc.Statements, mc.Commits, mc.LoadMs / 1000.0, dryLoad / 1000.0, mc.WriteMs / 1000.0);
+        std::printf("ratio stage 1 / charge run:  %.2f (target at most 2)\n", runTime > 0 ? stage1Time / runTime : 0.0);
+        std::printf("ratio stage 3 / baseline:    %.2f (target at most 3)\n", baseTime > 0 ? stage3Time / baseTime : 0.0);
+        std::printf("closing (stage 1 + stage 3): %.2f s (target at most 60 s); the dump apart: %.2f s\n",
+                    stage1Time + stage3Time, dumpTime);
+        std::printf("message boxes: %d\n", messages.Count);
+    } catch (const sql::Error& e) {
+        std::fprintf(stderr, "month_close_bench: %s\n", qPrintable(e.Message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "month_close_bench: %s\n", e.what());
+        return 1;
+    }
+    SetShell(nullptr);
+    SetMessageService(nullptr);
+    return 0;
+}
