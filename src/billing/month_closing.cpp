@@ -287,14 +287,20 @@ TTotals& TotalsOf(std::vector<TTotals>& list, int service) {
     return list.back();
 }
 
+// The main suppliers by service: the first organisation whose service list holds it.
+std::unordered_map<int, int> MainSupplierMap(const ShellServices& shell) {
+    std::unordered_map<int, int> m;
+    for (const TMainPost& p : shell.MainSuppliers)
+        for (const QString& s : p.Services.split(u';', Qt::SkipEmptyParts)) m.try_emplace(s.toInt(), p.OrgId);
+    return m;
+}
+
 // The supplier of a service: the house's service-to-organisation list, else the main suppliers, else 1.
-int SupplierOf(const ShellServices& shell, int service, const QString& houseServices) {
+int SupplierOf(const std::unordered_map<int, int>& mainSuppliers, int service, const QString& houseServices) {
     const int org = LookupPairValue(service, houseServices);
     if (org >= 1) return org;
-    const QString key = QString::number(service);
-    for (const TMainPost& p : shell.MainSuppliers)
-        if (p.Services.split(u';', Qt::SkipEmptyParts).contains(key)) return p.OrgId;
-    return 1;
+    const auto it = mainSuppliers.find(service);
+    return it != mainSuppliers.end() ? it->second : 1;
 }
 
 // The first amount of the service in a "service,amount;" list; 0 when absent.
@@ -372,7 +378,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
     }
     TPeniBulk peni(dm_);
-    const ShellServices& shell = dm_.Shell();
+    const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Shell());
 
     QByteArray out;
     auto flush = [&](bool last) {
@@ -412,7 +418,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
             seen.push_back(item.Service);
             if (!dm_.FindNacService(item.Service)) LogError(line.Code, ServiceNotChargedText(item.Service));
             TWorkCharge c{item.Service, ChargeOf(charges, item.Service), dm_.RetTarif(item.Tariff, QString()),
-                          SupplierOf(shell, item.Service, houses)};
+                          SupplierOf(mainSuppliers, item.Service, houses)};
             TTotals& t = TotalsOf(totals, c.Service);
             t.Charge += c.Charge;
             if (c.Tariff != 0) t.Tariff = c.Tariff;
