@@ -6,10 +6,9 @@
 //   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
 #include "billing/bulk_services.h"
-#include "billing/meter_windows.h"
-#include "billing/payment_window.h"
 #include "billing/end_month_window.h"
 #include "billing/meter_windows.h"
+#include "billing/payment_window.h"
 #include "billing/service_editor.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor.h"
