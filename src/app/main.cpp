@@ -25,6 +25,7 @@
 #include "reports/document_window.h"
 #include "reports/reclama_window.h"
 #include "reports/report_runner.h"
+#include "reports/reestr_window.h"
 #include "script/charges.h"
 #include "shell/about_form.h"
 #include "shell/database_list.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
         QSize size;
         return dm.CreateBarCodeExcel(number, value, size, png);
     };
+    RegisterReestrWindows(Windows(), dm);
     RegisterStreetWindows(dm);
     RegisterPaymentWindows(dm);
     RegisterMonthClosingWindows(form, dm);

@@ -143,6 +143,11 @@ class Worksheet {
   AlignSpec Alignment(int row, int column) const;
   QString FillPattern(int row, int column) const;  // the format's pattern name, "none" without a fill
 
+  // The style a cell shows (its style number; 0 the default), and a cell given a style number another cell of the
+  // workbook shows: callers that write many cells alike style one of them and copy its number to the others.
+  int CellStyle(int row, int column) const;
+  void SetCellStyle(int row, int column, int style);
+
   void Merge(const Range& range);
   void Unmerge(const Range& range);  // removes the merged ranges that overlap the range
   std::vector<Range> Merges() const;

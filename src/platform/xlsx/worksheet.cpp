@@ -500,6 +500,21 @@ void Worksheet::SetAlignment(const StyleTarget& target, const AlignSpec& spec) {
   });
 }
 
+int Worksheet::CellStyle(int row, int column) const {
+  WorkbookData& d = *book_;
+  d.StylesRoot();
+  return d.XfOfCell(d.Sheet(index_), row, column);
+}
+
+void Worksheet::SetCellStyle(int row, int column, int style) {
+  WorkbookData& d = *book_;
+  SheetData& s = d.Sheet(index_);
+  pugi::xml_node cell = d.CellNode(s, row, column, true);
+  if (style <= 0) cell.remove_attribute("s");
+  else Attr(cell, "s") = style;
+  s.xml.dirty = true;
+}
+
 FontSpec Worksheet::Font(int row, int column) const {
   WorkbookData& d = *book_;
   d.StylesRoot();
