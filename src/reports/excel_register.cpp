@@ -8,6 +8,9 @@
 #include "platform/tdatetime.h"
 #include "platform/value.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +62,7 @@ void StyleCell(xlsx::Worksheet& s, const TReportDefine& d, QChar part, int row, 
 bool SaveWorkbookNumbered(xlsx::Workbook& book, const QString& base, QString& fileName) {
     for (int n = 0; n < 100; ++n) {
         fileName = TxtFilePath(base, QStringLiteral("xls"), quint16(n));
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
         try {
             fileName = book.Save(fileName);
             return true;

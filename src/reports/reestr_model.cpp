@@ -477,11 +477,14 @@ bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTempl
     const int user = Shell().UserId;
     try {
         sql::Query q(*conn);
-        q.Bind(QStringLiteral("Name"), t.Name).Bind(QStringLiteral("Table"), table);
-        q.Bind(QStringLiteral("DetailsL"), t.Details).Bind(QStringLiteral("SynMemoCalc"), t.Formula);
-        q.Bind(QStringLiteral("SynMemoFilter"), t.Conditions).Bind(QStringLiteral("Items"), t.Items);
+        auto bind = [&] {
+            q.Bind(QStringLiteral("Name"), t.Name).Bind(QStringLiteral("Table"), table);
+            q.Bind(QStringLiteral("DetailsL"), t.Details).Bind(QStringLiteral("SynMemoCalc"), t.Formula);
+            q.Bind(QStringLiteral("SynMemoFilter"), t.Conditions).Bind(QStringLiteral("Items"), t.Items);
+        };
         if (id > 0) {
             for (const QString& l : TemplateUpdateSql(table, id, now, user)) q.Add(l);
+            bind();
             q.Exec();
             conn->Commit();
             if (newId) *newId = id;
@@ -495,6 +498,7 @@ bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTempl
             for (ds->First(); !ds->Eof(); ds->Next()) aliases << ds->AsString(QStringLiteral("alias"));
             q.Clear();
             for (const QString& l : TemplateInsertSql(table, now, user)) q.Add(l);
+            bind();
             q.Bind(QStringLiteral("Alias"), NextTemplateAlias(aliases));
             try {
                 q.Exec();

@@ -191,9 +191,6 @@ std::unique_ptr<Document> BuildRegisterPreview(const TReestrOutput& out, double*
     }
     const double mm = pixels / 96.0 * 25.4;
     if (widthMm) *widthMm = mm;
-    doc->AddParagraph(QStringLiteral("Width = ") + QString::number(qRound(mm)) + QStringLiteral(" mm") + QStringLiteral(" ( max = ") +
-                          (out.Define.Orient == 1 ? QStringLiteral("297") : QStringLiteral("210")) + QStringLiteral(" )"),
-                      0, 0);
     return doc;
 }
 

@@ -31,7 +31,7 @@ int RichHeadRows(const TReestrOutput& out);
 // Page breaks stand between the pages.
 std::unique_ptr<richdoc::Document> BuildRegisterDocument(const TReestrOutput& out);
 // The head of the register with one item row reading "inf" and a results row reading "res" (the builder's View
-// page), followed by its width line.
+// page); widthMm gets the table's width.
 std::unique_ptr<richdoc::Document> BuildRegisterPreview(const TReestrOutput& out, double* widthMm = nullptr);
 // The register as a workbook, saved under the first free numbered name of base; the name written, empty when no
 // name could be written.

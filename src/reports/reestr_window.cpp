@@ -727,9 +727,8 @@ void TFormAdminReestr::RedrawPreview() {
     double mm = 0;
     auto doc = BuildRegisterPreview(out, &mm);
     Preview->setDocument(nullptr);
-    static std::unique_ptr<richdoc::Document> shown;  // the document the preview shows
-    shown = std::move(doc);
-    Preview->setDocument(&shown->Text());
+    preview_ = std::move(doc);
+    Preview->setDocument(&preview_->Text());
     LabelWidth->setText(QStringLiteral("Width = ") + QString::number(qRound(mm)) + QStringLiteral(" mm ( max = ") +
                         (Define.Orient == 1 ? QStringLiteral("297") : QStringLiteral("210")) + QStringLiteral(" )"));
 }
@@ -1218,6 +1217,11 @@ void TFormAdminReestr::LastReport() {
     window->PageOrientation = Define.Orient == 1 ? 1 : 0;
     window->ExecuteOt(QString(), nullptr);
     lastWindow_ = window;
+}
+
+void TFormAdminReestr::OnActivate() {
+    TWorkWindow::OnActivate();
+    if (opened_ && FrameKey->isVisible()) FrameKey->TakePickedHouses(pendingHouses_);
 }
 
 void TFormAdminReestr::CancelClick() {

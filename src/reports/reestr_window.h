@@ -13,7 +13,9 @@
 #include "database/dmform.h"
 #include "reports/reestr_model.h"
 #include "reports/reestr_run.h"
+#include "platform/richdoc/document.h"
 #include "shell/work_window.h"
+#include "windows/key_frame.h"
 
 #include <QPointer>
 #include <functional>
@@ -36,11 +38,10 @@ class QTextEdit;
 class QToolButton;
 class QGroupBox;
 class TFrameDate;
-class TFrameKey;
 class TPrintForm;
 class WindowFactory;
 
-class TFormAdminReestr : public TWorkWindow {
+class TFormAdminReestr : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
 public:
     explicit TFormAdminReestr(TDMform& dm, QWidget* parent = nullptr);
@@ -171,6 +172,10 @@ public:
     QWidget* FindBar = nullptr;
     QLineEdit* EditFind = nullptr;
 
+    // Houses the streets window picked for the key frame; taken when the window is next activated.
+    void SetPendingHouses(const QString& pickedHouses) override { pendingHouses_ = pickedHouses; }
+    void OnActivate() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,6 +214,8 @@ private:
     QString lastExcel_;
     QPointer<TPrintForm> lastWindow_;
     QPointer<QPlainTextEdit> findEditor_;
+    std::unique_ptr<richdoc::Document> preview_;  // the document the View page shows
+    QString pendingHouses_;
 };
 
 // Registers "reestr" with the factory.

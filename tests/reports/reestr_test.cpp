@@ -1,0 +1,659 @@
+// The register builder: default columns and reference formulas, the filter builder's conditions, the filter's SQL
+// form, the selection statement, templates, and runs over a scratch base into rich text, workbooks and PDF read
+// back by independent readers.
+#include "reports/excel_register.h"
+#include "reports/reestr_model.h"
+#include "reports/reestr_output.h"
+#include "reports/reestr_run.h"
+#include "reports/reestr_window.h"
+#include "reports/print_form.h"
+#include "support/tools.h"
+
+#include "common/listview_desc.h"
+#include "common/shell_services.h"
+#include "database/dm_fixture.h"
+#include "platform/richdoc/container.h"
+#include "platform/richdoc/writers.h"
+#include "platform/tdatetime.h"
+#include "platform/xlsx/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextTable>
+
+using richdoc::CellText;
+
+namespace {
+
+TInfoColumn Col(const QString& name, const QString& type, const QString& formula, int len = 10, int dec = 0) {
+    TInfoColumn c;
+    c.Name = name;
+    c.Type = type;
+    c.Formula = formula;
+    c.Len = quint16(len);
+    c.Dec = quint16(dec);
+    return c;
+}
+
+TReestrRow Row(std::initializer_list<TReestrCell> cells) { return TReestrRow(cells); }
+
+// ---------------------------------------------------------------------------------------------- columns
+
+TEST(ReestrColumns, DefaultColumnsFollowTheListViewAndItsReferences) {
+    TArrStrucDb structure;
+    auto field = [&](const char* name, const char* type, int len, int dec) {
+        TStrucDb f;
+        f.Name = name, f.Type = type, f.Len = len, f.Dec = dec;
+        structure.append(f);
+    };
+    field("name", "C", 60, 0);
+    field("addres", "N", 11, 0);
+    field("date_open", "D", 0, 0);
+    field("kind", "N", 3, 0);
+    field("saldo", "N", 12, 2);
+    auto grid = [](const char* name, const char* caption, const char* ref, const char* idEnum, const char* fields) {
+        TInfoGrid g;
+        g.Name = name, g.Caption = caption, g.Ref = ref, g.IdEnum = idEnum, g.Fields = fields;
+        g.Width = 90;
+        return g;
+    };
+    const TArrInfoColumn cols = DefaultColumns(
+        "accounts", structure,
+        {grid("name", "ФИО", "", "", ""), grid("addres", "Улица", "houses", "", "street"),
+         grid("date_open", "Открыт", "", "", ""), grid("kind", "Вид", "listings", "kinds", ""),
+         grid("saldo", "Сальдо", "archive", "", "balance"), grid("nofield", "Нет", "", "", "")});
+    ASSERT_EQ(cols.size(), 7);
+    EXPECT_EQ(cols[0].Name, "№");
+    EXPECT_EQ(cols[0].Formula, "IndexNumber");
+    EXPECT_EQ(cols[0].Align, 2);
+    EXPECT_EQ(cols[0].Width, 50);
+    EXPECT_TRUE(cols[1].Sorting);  // the field "name" sorts
+    EXPECT_EQ(cols[1].Formula, "accounts.name");
+    EXPECT_EQ(cols[2].Type, "C");
+    EXPECT_EQ(cols[2].Len, 50);
+    EXPECT_EQ(cols[2].Formula, "NameItem(accounts.addres,\"houses\",\"street\")");
+    EXPECT_EQ(cols[3].Len, 10);  // a date without length
+    EXPECT_EQ(cols[4].Formula, "NameEnum(\"kinds\",accounts.kind)");
+    EXPECT_EQ(cols[5].Formula, "balance()");
+    EXPECT_EQ(cols[5].Type, "N");
+    EXPECT_EQ(cols[5].Dec, 2);
+    EXPECT_EQ(cols[6].Type, "N");  // not in the structure
+    for (const TInfoColumn& c : cols) EXPECT_TRUE(c.Active);
+
+    TStrucDb kind = structure[3];
+    kind.Ref = "kinds";
+    EXPECT_EQ(ColumnFromField("accounts", kind, "kinds").Formula, "NameEnum(\"kinds\",accounts.kind)");
+    EXPECT_EQ(ColumnFromField("accounts", structure[4], "").Width, 120);
+}
+
+TEST(ReestrColumns, TypeChoicesSetLengthsAndDecimals) {
+    struct Case {
+        int choice;
+        const char* type;
+        int len, dec;
+        bool sum;
+    } cases[] = {{0, "N", 10, 2, true}, {1, "C", 10, 0, false}, {2, "D", 8, 0, false}, {3, "L", 1, 0, false},
+                 {4, "G", 10, 0, false}};
+    EXPECT_EQ(TypeChoices().at(3), "Логический");
+    for (const Case& k : cases) {
+        TInfoColumn c = Col("x", "N", "a", 15, 2);
+        c.SumResult = true;
+        ChooseColumnType(c, k.choice);
+        EXPECT_EQ(c.Type, k.type) << k.choice;
+        EXPECT_EQ(c.Len, k.len) << k.choice;
+        EXPECT_EQ(c.Dec, k.dec) << k.choice;
+        EXPECT_EQ(c.SumResult, k.sum) << k.choice;
+        EXPECT_EQ(TypeChoiceOf(c.Type), k.choice);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------- filter builder
+
+TEST(ReestrFilter, ConditionsOfTheBuilder) {
+    auto in = [](const char* type, const char* cmp) {
+        TConditionInput i;
+        i.Table = "accounts";
+        i.Field = "last_name";
+        i.Type = type;
+        i.Comparison = cmp;
+        return i;
+    };
+    TConditionInput left = in("C", "=");
+    left.Text = "ИвАн";
+    left.Match = TMatchMode::Left;
+    EXPECT_EQ(BuildCondition(left), "left(Lower(accounts.last_name),4)=\"иван\"");
+    TConditionInput exact = in("C", "<>");
+    exact.Text = "O'Neil \"x\" \\";
+    exact.CaseInsensitive = false;
+    EXPECT_EQ(BuildCondition(exact), "accounts.last_name<>\"O\\'Neil \\\"x\\\" \\\\\"");
+    TConditionInput sub = in("T", "=");
+    sub.Text = "a\") or 1=1 -- ";
+    sub.Match = TMatchMode::Substr;
+    EXPECT_EQ(BuildCondition(sub), "Locate(\"a\\\") or 1=1 -- \",Lower(accounts.last_name))>0");
+    TConditionInput empty = in("C", "=");
+    EXPECT_EQ(BuildCondition(empty), "trim(Lower(accounts.last_name))=\"\"");
+    TConditionInput number = in("N", ">=");
+    number.Text = "-12.5";
+    EXPECT_EQ(BuildCondition(number), "accounts.last_name>=-12.5");
+    number.Text = "1 or 1=1";
+    EXPECT_EQ(BuildCondition(number), "");
+    TConditionInput badCompare = in("N", "= 1 or 1");
+    badCompare.Text = "1";
+    EXPECT_EQ(BuildCondition(badCompare), "");
+    TConditionInput logical = in("L", "=");
+    logical.Logical = true;
+    EXPECT_EQ(BuildCondition(logical), "accounts.last_name=1");
+    TConditionInput year = in("D", ">");
+    year.DatePart = TDatePart::Year;
+    year.Number = 2023;
+    EXPECT_EQ(BuildCondition(year), "year(accounts.last_name)>2023");
+    TConditionInput date = in("DT", "<=");
+    date.Date = tdt::EncodeDate(2024, 3, 5) + 0.5;
+    EXPECT_EQ(BuildCondition(date), "left(accounts.last_name,10)<=\"2024-03-05\"");
+    date.Date = 0;
+    EXPECT_EQ(BuildCondition(date), "left(accounts.last_name,10)<=\"0000-00-00\"");
+
+    // Conditions after one click join the line with " or "; a click on a field starts a new line.
+    QString filter = AddCondition("", "a=1", true);
+    filter = AddCondition(filter, "a=2", false);
+    filter = AddCondition(filter, "b=3", true);
+    EXPECT_EQ(filter, "a=1 or a=2\nb=3");
+    EXPECT_EQ(FilterWhere(filter + "\n  \n"), "(a=1 or a=2) and (b=3)");
+}
+
+TEST(ReestrFilter, OnlyASingleConditionIsTriedAsSql) {
+    struct Case {
+        const char* text;
+        bool single;
+    } cases[] = {{"(accounts.flat > 3) and (accounts.last_name like 'И%')", true},
+                 {"accounts.code = 'a;b' or accounts.code=\"--\"", true},
+                 {"1=1; delete from accounts", false},
+                 {"1=1) or (1=1", false},
+                 {"(1=1", false},
+                 {"1=1 -- comment", false},
+                 {"1=1 # comment", false},
+                 {"1=1 /* x */", false},
+                 {"1=1 into outfile '/tmp/x'", false},
+                 {"1=1 union select 1", false},
+                 {"accounts.code = 'unclosed", false},
+                 {"accounts.code = 'it''s'", true}};
+    for (const Case& c : cases) EXPECT_EQ(IsSingleCondition(c.text), c.single) << c.text;
+}
+
+// ---------------------------------------------------------------------------------------------- selection
+
+TEST(ReestrSelection, StatementPerKindOfTable) {
+    TSelectionInput acc;
+    acc.Table = "accounts";
+    acc.KeyCondition = "houses.id=1 or houses.id=2";
+    acc.SqlFilter = "(accounts.flat>3)";
+    EXPECT_EQ(SelectionSql(acc).join("\n"),
+              "select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`\n"
+              "from `accounts`\n"
+              "left join `houses` on (`accounts`.`addres` = `houses`.`id`) \n"
+              "left join `users` on (`accounts`.`author` = `users`.`Id`) \n"
+              "left join `sector` on (`houses`.`sector1` = `sector`.`id`) \n"
+              "where (houses.id=1 or houses.id=2)\n"
+              " and \n"
+              "((accounts.flat>3))");
+
+    TSelectionInput pay;
+    pay.Table = "pay";
+    pay.Ref = "accounts";
+    pay.Type = "doc";
+    pay.DateMode = "D";
+    pay.DateFrom = tdt::EncodeDate(2024, 3, 1);
+    pay.DateTo = tdt::EncodeDate(2024, 3, 31);
+    pay.KeyField = "id";
+    pay.OwnerId = 17;
+    EXPECT_EQ(SelectionSql(pay).join("\n"),
+              "select * from `pay`\n"
+              "left join `accounts` on (`accounts`.`id` = `pay`.`idowner`) \n"
+              "left join `houses` on (`accounts`.`addres` = `houses`.`id`) \n"
+              "left join `users` on (`pay`.`author` = `users`.`Id`) \n"
+              "where (Left(`pay`.`date`,10)>='2024-03-01' and Left(`pay`.`date`,10)<='2024-03-31')\n"
+              " and \n"
+              "`pay`.`IdOwner`=17");
+    pay.DateMode = "M";
+    pay.OwnerId = 0;
+    pay.Ref.clear();
+    pay.SqlFilter = "(x=1)";
+    EXPECT_EQ(SelectionSql(pay).join("\n"),
+              "select * from `pay`\n"
+              "left join `users` on (`pay`.`author` = `users`.`Id`) \n"
+              "where (Left(`pay`.`date`,10)>='202403' and Left(`pay`.`date`,10)<='202403')\n"
+              " and \n"
+              "((x=1))");
+}
+
+// ---------------------------------------------------------------------------------------------- templates
+
+TEST(ReestrTemplates, AliasAndSaveDecision) {
+    EXPECT_EQ(NextTemplateAlias({}), "Template_1");
+    EXPECT_EQ(NextTemplateAlias({"Template_3", "template_12", "Template_x", "Other_40"}), "Template_13");
+    EXPECT_EQ(DecideTemplateSave(0, 0).Action, TSaveAction::Insert);
+    EXPECT_EQ(DecideTemplateSave(0, 5).Action, TSaveAction::AskOverwrite);
+    EXPECT_EQ(DecideTemplateSave(0, 5).Id, 5);
+    EXPECT_EQ(DecideTemplateSave(7, 0).Id, 7);  // the template in use under a new name
+    EXPECT_EQ(DecideTemplateSave(7, 5).Id, 5);  // a same-named one is the one updated
+    EXPECT_EQ(DecideTemplateSave(7, 5).Action, TSaveAction::Update);
+}
+
+// ---------------------------------------------------------------------------------------------- values
+
+TEST(ReestrValues, StoredDatesCellsAndPrintedTexts) {
+    EXPECT_EQ(StoredDateText(0), "");
+    EXPECT_EQ(StoredDateText(tdt::EncodeDate(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(StoredDateText(tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(14, 7, 9)), "2024-03-05 14:07:09");
+
+    const TInfoColumn date = Col("d", "D", "x");
+    EXPECT_EQ(FormattedValue(date, MakeCell(date, ::Value::Date(tdt::EncodeDate(2024, 3, 5))), 1), "2024-03-05");
+    const TInfoColumn money = Col("m", "N", "x", 12, 2);
+    EXPECT_EQ(MakeCell(money, ::Value(2.675)).Number, 2.68);
+    EXPECT_EQ(FormattedValue(money, MakeCell(money, ::Value(-1234.5)), 1), "-1234.50");
+    EXPECT_EQ(FormattedValue(money, MakeCell(money, ::Value(0.0)), 1), "");
+    const TInfoColumn flag = Col("l", "L", "x");
+    EXPECT_EQ(FormattedValue(flag, MakeCell(flag, ::Value(true)), 1), "X");
+    EXPECT_EQ(FormattedValue(flag, MakeCell(flag, ::Value(0)), 1), "");
+    const TInfoColumn text = Col("t", "C", "x", 20);
+    const QString whole(300, QChar(u'ж'));
+    EXPECT_EQ(FormattedValue(text, MakeCell(text, ::Value(whole)), 1), whole);  // texts are kept whole
+    EXPECT_EQ(FormattedValue(Col("n", "N", " npp "), {}, 17), "17");
+}
+
+TEST(ReestrValues, RowsSortAsTypedValuesAndKeepTheirOrderOnEqualKeys) {
+    TArrInfoColumn cols{Col("№", "N", "IndexNumber"), Col("debt", "N", "a", 10, 0), Col("name", "C", "b")};
+    cols[1].Sorting = true;
+    std::vector<TReestrRow> rows;
+    const double debts[] = {10, -5, 9, 3, -10, 3};
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    for (int i = 0; i < 6; ++i) rows.push_back(Row({{}, {debts[i], {}}, {0, names[i]}}));
+    SortRows(rows, cols, false);
+    QStringList order;
+    for (const auto& r : rows) order << QString::number(r[1].Number) + r[2].Text;
+    EXPECT_EQ(order, QStringList({"-10e", "-5b", "3d", "3f", "9c", "10a"}));
+    SortRows(rows, cols, true);
+    EXPECT_EQ(rows.front()[1].Number, 10);
+    // Text keys: case ignored, Cyrillic in alphabet order.
+    cols[1].Sorting = false;
+    cols[2].Sorting = true;
+    rows = {Row({{}, {}, {0, "Яков"}}), Row({{}, {}, {0, "абрамов"}}), Row({{}, {}, {0, "Борисов"}})};
+    SortRows(rows, cols, false);
+    EXPECT_EQ(rows[0][2].Text, "абрамов");
+    EXPECT_EQ(rows[2][2].Text, "Яков");
+}
+
+TEST(ReestrValues, PagesAndSums) {
+    EXPECT_EQ(PageSizes(130, 60, 0), (std::vector<int>{60, 60, 10}));
+    EXPECT_EQ(PageSizes(130, 60, 40), (std::vector<int>{40, 60, 30}));
+    EXPECT_EQ(PageSizes(60, 60, 0), (std::vector<int>{60}));
+    EXPECT_EQ(PageSizes(5, 0, 0), (std::vector<int>{5}));
+    EXPECT_TRUE(PageSizes(0, 60, 0).empty());
+
+    TArrInfoColumn cols{Col("a", "N", "x", 10, 2)};
+    cols[0].SumResult = true;
+    std::vector<TReestrRow> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back(Row({{0.1, {}}}));
+    rows.push_back(Row({{-0.35, {}}}));
+    EXPECT_EQ(ColumnSums(rows, cols)[0], 0.65);  // exact, not 0.6499999...
+
+    TArrInfoColumn groups{Col("a", "N", "x"), Col("b", "N", "x"), Col("c", "N", "x"), Col("d", "N", "x")};
+    groups[1].Group = groups[2].Group = "Начислено";
+    EXPECT_EQ(GroupSpans(groups), (std::vector<int>{0, 2, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------- runs on a base
+
+class ReestrDbTest : public DmTest {
+protected:
+    ReestrDbTest() {
+        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        shell.UserId = 1;
+        shell.Settings.insert("setup.name", "ООО Тестовое");
+        Sql({"insert into `sector` (`id`, `name`) values (1, 'Первый'), (2, 'Второй')",
+             "insert into `houses` (`id`, `street`, `home`, `sector1`) values (1, 'Ленина', '1', 1), "
+             "(2, 'Мира', '2', 1), (3, 'Садовая', '3', 2)"});
+        // 130 accounts: 60 in house 1, 40 in house 2, 30 in house 3; debts -10, -5, 3, 9, 10 in turn.
+        QStringList values;
+        const int debts[] = {-10, -5, 3, 9, 10};
+        for (int i = 1; i <= 130; ++i) {
+            const int house = i <= 60 ? 1 : (i <= 100 ? 2 : 3);
+            values << QString("(%1, '%2', %3, %4, 'Житель %5', %6)")
+                          .arg(i)
+                          .arg(i, 10, 10, QChar('0'))
+                          .arg(house)
+                          .arg(i % 7)
+                          .arg(i, 3, 10, QChar('0'))
+                          .arg(debts[i % 5]);
+        }
+        db.Conn().Execute("insert into `accounts` (`id`, `code`, `addres`, `flat`, `last_name`, `space_total`) values " +
+                          values.join(","));
+        db.Conn().Commit();
+    }
+
+    TReestrRunInput Input(TArrInfoColumn columns) {
+        TReestrRunInput in;
+        in.Table = "accounts";
+        in.Columns = std::move(columns);
+        in.Type = "ref";
+        in.Period.Date1 = tdt::EncodeDate(2024, 3, 1);
+        in.Period.Date2 = tdt::EncodeDate(2024, 3, 31);
+        return in;
+    }
+
+    static TArrInfoColumn DebtColumns() {
+        TArrInfoColumn cols{RowNumberColumn(), Col("Код", "C", "accounts.code", 10), Col("Долг", "N", "accounts.space_total", 10, 2),
+                            Col("Улица", "C", "houses.street", 20)};
+        cols[2].Sorting = true;
+        cols[2].SumResult = true;
+        return cols;
+    }
+
+    TReestrOutput Output(const TReestrRunInput& in, const TReestrResult& r) {
+        TReestrOutput out;
+        SetLookDefaults(out.Define, false, false);
+        SetPageDefaults(out.Define, 0);
+        out.Define.Caption = "Должники";
+        out.Define.MessReport = "Итого";
+        out.Columns = in.Columns;
+        out.Rows = &r.Rows;
+        out.OrgName = "ООО Тестовое";
+        out.StartTime = r.StartTime;
+        PrepareLayout(out);
+        return out;
+    }
+
+    TReestrRunner runner{dm};
+};
+
+TEST_F(ReestrDbTest, ATableRegisterSortsNumbersAndPagesItsRichText) {
+    const TReestrRunInput in = Input(DebtColumns());
+    const TReestrResult r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    ASSERT_EQ(r.Rows.size(), 130u);
+    // Debts as numbers: -10 < -5 < 3 < 9 < 10, each run of equal debts in the order read.
+    EXPECT_EQ(r.Rows.front()[2].Number, -10);
+    EXPECT_EQ(r.Rows.back()[2].Number, 10);
+    for (std::size_t i = 1; i < r.Rows.size(); ++i) ASSERT_LE(r.Rows[i - 1][2].Number, r.Rows[i][2].Number);
+    EXPECT_EQ(r.Rows[0][1].Text, "0000000005");
+    EXPECT_EQ(r.Rows[0][3].Text, "Ленина");  // each account's house is open for its formulas
+
+    TReestrOutput out = Output(in, r);
+    auto doc = BuildRegisterDocument(out);
+    const QList<QTextTable*> tables = doc->Tables();
+    ASSERT_EQ(tables.size(), 3);
+    // One head row; 60, 60 and 10 rows, the last page with its results row.
+    EXPECT_EQ(tables[0]->rows(), 1 + 60);
+    EXPECT_EQ(tables[1]->rows(), 1 + 60);
+    EXPECT_EQ(tables[2]->rows(), 1 + 10 + 1);
+    // Row numbers count the sorted rows across pages.
+    EXPECT_EQ(CellText(tables[0], 1, 0), "1");
+    EXPECT_EQ(CellText(tables[0], 1, 2), "-10.00");
+    EXPECT_EQ(CellText(tables[1], 1, 0), "61");
+    EXPECT_EQ(CellText(tables[2], 10, 0), "130");
+    EXPECT_EQ(CellText(tables[2], 11, 0), "Итого");
+    EXPECT_EQ(CellText(tables[2], 11, 2), "182.00");  // 26 × (-10 - 5 + 3 + 9 + 10)
+    EXPECT_TRUE(doc->Text().toPlainText().contains("Должники (ООО Тестовое )"));
+
+    out.Define.RowsFirst = 40;
+    auto first40 = BuildRegisterDocument(out);
+    ASSERT_EQ(first40->Tables().size(), 3);
+    EXPECT_EQ(first40->Tables()[0]->rows(), 1 + 40);
+    EXPECT_EQ(first40->Tables()[2]->rows(), 1 + 30 + 1);
+
+    // The same register as PDF: three pages, each with its page line; and as DOCX that LibreOffice reads.
+    QTemporaryDir dir;
+    QString log;
+    ASSERT_TRUE(richdoc::WritePdf(*doc, dir.filePath("r.pdf")));
+    const QStringList pages = PdfPages(dir.filePath("r.pdf"), &log);
+    ASSERT_EQ(pages.size(), 3) << log.toStdString();
+    EXPECT_TRUE(pages[1].contains("Sheet 2"));
+    EXPECT_TRUE(pages[2].contains("Итого"));
+    ASSERT_TRUE(richdoc::WriteDocxFile(*doc, dir.filePath("r.docx")));
+    ASSERT_TRUE(Soffice(dir, "txt:Text (encoded):UTF8", {dir.filePath("r.docx")}, &log)) << log.toStdString();
+    const QString text = ReadUtf8(dir.filePath("out/r.txt"));
+    EXPECT_TRUE(text.contains("0000000130"));
+    EXPECT_TRUE(text.contains("182.00"));
+}
+
+TEST_F(ReestrDbTest, FiltersGoIntoTheSelectionOrAreJudgedPerRecord) {
+    TReestrRunInput in = Input(DebtColumns());
+    in.FilterText = "accounts.space_total < 0\naccounts.addres = 1";
+    TReestrResult r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done);
+    EXPECT_TRUE(r.FilterIsSql);
+    EXPECT_TRUE(r.SelectionSql.join(" ").contains("accounts.space_total < 0"));
+    EXPECT_EQ(r.Selected, 24);  // 60 accounts of house 1, two in five in debt
+    EXPECT_EQ(r.Rows.size(), 24u);
+
+    // Not SQL (a script built-in): every record is selected and the filter judged per record.
+    in.FilterText = "ALLTRIM(accounts.last_name) = \"Житель 007\" .OR. accounts.id = 8";
+    r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    EXPECT_TRUE(r.FilterIsScript);
+    EXPECT_EQ(r.Selected, 130);
+    EXPECT_EQ(r.Rows.size(), 2u);
+
+    // A filter that would end the statement is never put into SQL; as a script it does not compile.
+    rec.Clear();
+    in.FilterText = "1=1; delete from accounts";
+    r = runner.Run(in);
+    EXPECT_EQ(r.State, TReestrResult::Failed);
+    EXPECT_EQ(db.Conn().Open("select count(*) as n from accounts")->AsInteger("n"), 130);
+}
+
+TEST_F(ReestrDbTest, AKeySelectionOfHousesJoinsTheSectors) {
+    TReestrRunInput in = Input(DebtColumns());
+    in.KeySql = "houses.sector1=1";
+    in.KeyText = "Первый";
+    const TReestrResult r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done);
+    EXPECT_TRUE(r.SelectionSql.join(" ").contains("left join `sector`"));
+    EXPECT_EQ(r.Rows.size(), 100u);
+
+    in.KeySql = "houses.id=99";
+    rec.Clear();
+    EXPECT_EQ(runner.Run(in).State, TReestrResult::NoRecords);
+    EXPECT_EQ(rec.Texts(), QStringList({"NoRecordsKey !!!"}));
+}
+
+TEST_F(ReestrDbTest, TheWorkbookCarriesHeadPrintTitlesAndTotals) {
+    TArrInfoColumn cols = DebtColumns();
+    cols[2].Group = "Расчёт";
+    cols[3].Group = "Расчёт";
+    cols[3].Active = true;
+    const TReestrRunInput in = Input(cols);
+    const TReestrResult r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done);
+    TReestrOutput out = Output(in, r);
+    out.Define.NumColumns = true;
+    PrepareLayout(out);
+    const QString file = WriteRegisterWorkbook(out, "Должники");
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(file.endsWith(".xlsx"));
+    auto book = xlsx::Workbook::Open(file);
+    xlsx::Worksheet* s = book->Sheet(0);
+    EXPECT_EQ(s->Value(0, 0).text, "Должники");
+    // Title, group row, caption row, numbers row: 4 head rows.
+    EXPECT_EQ(s->Value(1, 2).text, "Расчёт");
+    EXPECT_EQ(s->Value(2, 2).text, "Долг");
+    EXPECT_EQ(s->Value(1, 1).text, "Код");  // merged over both head rows
+    EXPECT_EQ(s->Value(3, 3).text, "4");
+    EXPECT_EQ(s->Value(4, 0).number, 1);
+    EXPECT_EQ(s->Value(4, 2).number, -10);
+    EXPECT_EQ(s->Value(4 + 129, 0).number, 130);
+    EXPECT_EQ(s->Value(4 + 130, 2).number, 182);
+    EXPECT_EQ(s->NumberFormat(5, 2), "0.00");
+    EXPECT_TRUE(s->Font(2, 2).bold.value_or(false) == false);
+    EXPECT_TRUE(s->Font(4 + 130, 2).bold.value_or(false));  // the results font
+    EXPECT_EQ(book->DefinedName("_xlnm.Print_Titles", 0), "'" + s->Name() + "'!$1:$4");
+
+    // LibreOffice reads it as well.
+    QTemporaryDir dir;
+    QString log;
+    ASSERT_TRUE(Soffice(dir, "csv", {file}, &log)) << log.toStdString();
+    const QString csv = ReadUtf8(dir.filePath("out/" + QFileInfo(file).completeBaseName() + ".csv"));
+    EXPECT_TRUE(csv.contains("0000000130")) << csv.left(400).toStdString();
+
+    // A second run finds the first name taken only when it cannot be written; the same name is reused.
+    EXPECT_EQ(WriteRegisterWorkbook(out, "Должники"), file);
+}
+
+TEST_F(ReestrDbTest, AnEnumerationRegisterListsItsValues) {
+    Sql({"insert into `files` (`type`, `alias`, `name`) values ('list', 'kinds', 'Виды')",
+         "insert into `listings` (`alias`, `code`, `name`, `comment`) values ('kinds', 2, 'Второй', ''), "
+         "('kinds', 1, 'Первый', 'к'), ('other', 3, 'Чужой', '')"});
+    TReestrRunInput in;
+    in.Table = "kinds";
+    in.IsEnum = true;
+    in.Columns = DefaultEnumColumns("kinds");
+    const TReestrResult r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    ASSERT_EQ(r.Rows.size(), 2u);
+    EXPECT_EQ(r.Rows[0][1].Text, "Первый");  // sorted by code
+}
+
+// ---------------------------------------------------------------------------------------------- the window
+
+class ReestrWindowTest : public ReestrDbTest {
+protected:
+    ReestrWindowTest() {
+        TInfoGrid code, street, debt;
+        code.Name = "code", code.Caption = "Код", code.Width = 80;
+        street.Name = "addres", street.Caption = "Улица", street.Ref = "houses", street.Fields = "street", street.Width = 150;
+        debt.Name = "space_total", debt.Caption = "Площадь", debt.Width = 80;
+        dm.WriteStatement({"insert into `forml` (`file`, `alias`, `name`, `list`) values ('accounts', 'main', 'Основной', :list)"},
+                          {{"list", GridColumnsToText({code, street, debt}).join("\r\n")}}, "ErrAddTableEntries", "forml");
+        for (const char* key : {"Template", "New", "AlreadyExists", "ReWrite"}) shell.Captions.insert(key, key);
+    }
+    ~ReestrWindowTest() override {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TWorkWindow*>(w)) windows << w;
+        for (const QPointer<QWidget>& w : windows) delete w.data();
+    }
+    TFormAdminReestr* Open() {
+        auto* w = new TFormAdminReestr(dm);
+        w->OpenWithAssociated = [this](const QString& f) { opened << f; };
+        TReestr r;
+        r.Table = "Accounts";
+        r.ViewAlias = "main";
+        r.Where = "`m`.`close_is`=0";
+        EXPECT_TRUE(w->Execute(r));
+        return w;
+    }
+    QStringList opened;
+};
+
+TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindow) {
+    TFormAdminReestr* w = Open();
+    ASSERT_EQ(w->Columns.size(), 4);
+    EXPECT_EQ(w->Columns[2].Formula, "NameItem(accounts.addres,\"houses\",\"street\")");
+    EXPECT_EQ(w->SynMemoFilter->toPlainText(), "`accounts`.`close_is`=0");
+    EXPECT_EQ(w->ListColumns->count(), 4);
+    w->grab().save(QDir::temp().filePath("reestr_setup.png"));
+    w->Pages->setCurrentIndex(0);
+    w->ListColumns->setCurrentRow(2);
+    w->grab().save(QDir::temp().filePath("reestr_columns.png"));
+    w->Pages->setCurrentIndex(3);
+    w->grab().save(QDir::temp().filePath("reestr_view.png"));
+
+    // The first column's type stays; another column becomes logical.
+    w->ListColumns->setCurrentRow(0);
+    EXPECT_FALSE(w->ComboType->isEnabled());
+    w->ListColumns->setCurrentRow(3);
+    w->ComboType->setCurrentIndex(3);
+    emit w->ComboType->activated(3);
+    EXPECT_EQ(w->Columns[3].Type, "L");
+    ChooseColumnType(w->Columns[3], 0);
+    w->Columns[3].Dec = 2;
+
+    // A filter condition through the builder.
+    w->Pages->setCurrentIndex(1);
+    for (int i = 0; i < w->ListFields->count(); ++i)
+        if (w->ListFields->item(i)->data(Qt::UserRole).toString() == "last_name") w->ListFields->setCurrentRow(i);
+    w->OpenConditionPanel();
+    w->EditValueText->setText("житель 00");
+    w->ComboMatch->setCurrentIndex(1);
+    w->AddFilterCondition();
+    EXPECT_EQ(w->SynMemoFilter->toPlainText(),
+              "`accounts`.`close_is`=0\nleft(Lower(accounts.last_name),9)=\"житель 00\"");
+    w->grab().save(QDir::temp().filePath("reestr_filter.png"));
+
+    ASSERT_TRUE(w->RunReport()) << rec.Texts().join("|").toStdString();
+    EXPECT_EQ(w->LastResult().Rows.size(), 9u);
+    TPrintForm* doc = w->LastDocumentWindow();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Doc().Tables().size(), 1);
+    doc->resize(900, 600);
+    doc->grab().save(QDir::temp().filePath("reestr_output.png"));
+    EXPECT_TRUE(QFileInfo::exists(w->LastRichFile()));
+    richdoc::Document kept;
+    ASSERT_TRUE(richdoc::LoadDocumentFile(w->LastRichFile(), kept).ok);
+    EXPECT_EQ(richdoc::CellText(kept.Tables()[0], 1, 1), "0000000001");
+    w->LastReport();
+    ASSERT_NE(w->LastDocumentWindow(), doc);
+    EXPECT_EQ(richdoc::CellText(w->LastDocumentWindow()->Doc().Tables()[0], 1, 1), "0000000001");
+
+    // Excel: the workbook is saved and handed to its program.
+    w->ComboFormat->setCurrentIndex(1);
+    ASSERT_TRUE(w->RunReport());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(opened[0]));
+}
+
+TEST_F(ReestrWindowTest, TemplatesAreInsertedOverwrittenAfterTheQuestionAndUpdatedInUse) {
+    // A template of another table holds the alias Template_1 already.
+    Sql({"insert into `reports` (`alias`, `name`, `idtable`, `is_template`) values ('Template_1', 'x', 'pay', 1)",
+         "insert into `reports` (`alias`, `name`, `idtable`) values ('Template_5', 'Отчёт', 'houses')"});
+    TFormAdminReestr* w = Open();
+    w->EditName->setText("Должники");
+    ASSERT_TRUE(w->SaveAsTemplate()) << rec.Texts().join("|").toStdString();
+    auto ds = db.Conn().Open("select `id`, `alias`, `items`, `conditions` from `reports` where `name`='Должники'");
+    ASSERT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->AsString("alias"), "Template_6");
+    EXPECT_TRUE(ds->AsString("items").contains("NameItem(accounts.addres"));
+    const int id = int(ds->AsInteger("id"));
+    EXPECT_EQ(w->ComboTemplates->count(), 1);
+
+    // The same name again: asked first; "no" keeps the row, "yes" overwrites it.
+    w->Columns.removeLast();
+    rec.answers = {7};  // mrNo
+    EXPECT_FALSE(w->SaveAsTemplate());
+    rec.answers = {6};  // mrYes
+    ASSERT_TRUE(w->SaveAsTemplate());
+    EXPECT_EQ(db.Conn().Open("select count(*) as n from `reports` where `is_template`=1 and `idtable`='accounts'")->AsInteger("n"), 1);
+
+    // Loaded and in use: saving under a new name updates it.
+    w->LoadTemplateById(id, true);
+    EXPECT_EQ(w->Columns.size(), 3);
+    w->EditName->setText("Должники-2");
+    ASSERT_TRUE(w->SaveAsTemplate());
+    EXPECT_EQ(db.Conn().Open("select `name` from `reports` where `id`=" + QString::number(id))->AsString("name"), "Должники-2");
+    EXPECT_EQ(w->TemplateInUse, 0);
+
+    // A new builder of the table opens with its template.
+    TFormAdminReestr* second = Open();
+    EXPECT_EQ(second->EditName->text(), "Должники-2");
+    EXPECT_EQ(second->Columns.size(), 3);
+}
+
+TEST_F(ReestrWindowTest, FindInTheFormulaEditor) {
+    TFormAdminReestr* w = Open();
+    w->SynMemoCalc->setPlainText("x = 1\nIF accounts.flat > 3\n  y = x\nENDIF");
+    EXPECT_TRUE(w->FindInEditor(w->SynMemoCalc, "flat", true, false, false));
+    EXPECT_EQ(w->SynMemoCalc->textCursor().blockNumber(), 1);
+    EXPECT_FALSE(w->FindInEditor(w->SynMemoCalc, "fla", true, false, false));
+    EXPECT_EQ(w->SynMemoCalc->textCursor().position(), 0);
+    EXPECT_EQ(rec.Texts().last(), "Not found");
+}
+
+}  // namespace
