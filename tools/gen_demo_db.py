@@ -699,6 +699,34 @@ def per_service_structure():
         for t, lines in (("reg_accounts", ra), ("reg_houses", rh), ("pay", pay)))
 
 
+DEBTORS_DETAILS = [
+    'Caption="Должники"', 'Procedures=""', 'Format="word"', 'Srift="Times New Roman"', 'SriftTitle="Times New Roman"',
+    'SriftItog="Times New Roman"', 'MessReport="Итого"', 'TopMargin="5"', 'BottomMargin="5"', 'LeftMargin="5"',
+    'RightMargin="5"', 'RowsList="60"', 'SizeSrift="8"', 'SizeSriftTitle="8"', 'SizeSriftItog="8"', 'BorderVS="-1"',
+    'BorderHS="-1"', 'CellVS="-1"', 'CellHS="-1"', 'CellPadding="1"', 'BorderW="1"', 'BoldItog="y"', 'NumList="y"', 'DateTime="y"',
+    'ModeDate="M"', 'ColorML="12632256"', 'ColorMT="0"', 'ColorMF="16777215"', 'ColorTL="12632256"', 'ColorTT="0"',
+    'ColorTF="13499135"', 'ColorIL="12632256"', 'ColorIT="0"', 'ColorIF="13499135"', 'ColorBord="12632256"']
+DEBTORS_COLUMNS = [
+    ('Name="№", Type="N", Len="5", Align=2, Width=50;', 'IndexNumber'),
+    ('Name="Лицевой счет", Type="C", Len="10", Width=90;', 'accounts.code'),
+    ('Name="Фамилия", Type="C", Len="30", Width=130;', 'ALLTRIM(accounts.last_name)'),
+    ('Name="Улица", Type="C", Len="30", Width=140;', 'houses.street'),
+    ('Name="Дом", Type="C", Len="6", Width=45;', 'ALLTRIM(houses.home)'),
+    ('Name="Кв.", Type="N", Len="5", Align=1, Width=40;', 'accounts.flat'),
+    ('Name="Долг", Type="N", Len="12", Dec="2", Sorting="y", SumResult=y, Align=2, Width=80;', 'СуммаДолга()')]
+
+
+def debtors_template():
+    """A register template of the accounts: the debtors of the working month with their debts and the total."""
+    # Lines end with CR LF, written as the escapes of an SQL text.
+    crlf = "\\r\\n"
+    details = ("," + crlf).join(DEBTORS_DETAILS) + "," + crlf + 'Orient="0";'
+    items = crlf.join("%s%s<Formula>%s%s%s<\\\\Formula>%s" % (c[0], crlf, crlf, c[1], crlf, crlf) for c in DEBTORS_COLUMNS)
+    return ("INSERT INTO `reports` (`alias`, `name`, `idtable`, `type`, `mode`, `modeexec`, `is_template`, `details`, "
+            "`conditions`, `items`, `date_ins`, `author`) VALUES ('Template_1', 'Должники', 'accounts', 'list', "
+            "'report', 'ByCycle', 1, '%s', 'СуммаДолга() > 0', '%s', now(), %d);\n" % (details, items, AUTHOR))
+
+
 def global_rows(cfg, houses):
     months = Months(cfg.working)
     start = months.date_text(0, 1)
@@ -714,6 +742,7 @@ def global_rows(cfg, houses):
         "`phone`='+7 (000) 000-00-00', `type_org`='УО', `servkr`=36, `daypeni`=10, `f3_monthplat`=6, "
         "`f3_monthpu`=6, `sortserv`='%s' WHERE `id`=1;\n"
         % (months.date_text(HISTORY, 1), "".join("%d," % n for n in ACCOUNT_SERVICES)))
+    out.append(debtors_template())
     out.append("UPDATE `constant` SET `value`='ООО «УК Демо-Сервис»' WHERE `alias`='name';\n")
     out.append("UPDATE `constant` SET `value`='Петров Иван Сергеевич' WHERE `alias`='fio_head';\n")
     out.append("UPDATE `constant` SET `value`='Генеральный директор' WHERE `alias`='pos_head';\n")

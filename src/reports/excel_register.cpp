@@ -150,8 +150,13 @@ bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoCo
         s.SetColumnWidth(k, std::max(1.0, px / 7.0));
         pixels += px;
     }
+    // The register is printed one page wide: the spreadsheet programs draw a column wider than its pixels (the
+    // character width and the cell margins), so a scale reckoned from the pixels would let the last columns run
+    // off the page. Its height takes as many pages as the rows need.
     const double widthMm = pixels / 96.0 * 25.4;
     page.scale = widthMm > 0 ? std::clamp(int(paperMm / (widthMm * 1.125) * 100), 10, 100) : 100;
+    page.fitWidth = 1;
+    page.fitHeight = 0;
     s.SetPageSetup(page);
     s.SetPrintTitleRows(0, layout.HeadRows - 1);
     s.FreezePanes(layout.HeadRows, 0);

@@ -193,7 +193,7 @@ void SetLookDefaults(TReportDefine& d, bool isEnum, bool excelDefault) {
     d.ColorIF = d.ColorTF;
     d.ColorMT = d.ColorTT = d.ColorIT = 0;
     d.BorderW = 1;
-    d.CellPadding = 0;
+    d.CellPadding = 1;  // text off the cell lines, so that neighbouring numbers and codes do not run together
     d.Srift = d.SriftTitle = d.SriftItog = QStringLiteral("Times New Roman");
     d.SizeSrift = d.SizeSriftTitle = d.SizeSriftItog = 8;
     d.Bold = d.Italic = d.UnderLine = d.StrikeOut = false;

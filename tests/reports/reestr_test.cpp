@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -657,3 +659,62 @@ TEST_F(ReestrWindowTest, FindInTheFormulaEditor) {
 }
 
 }  // namespace
+
+// The demo base ships a debtors register of the accounts: the builder opens with it, and its run lists exactly
+// the accounts in debt in the working month with the total of their debts, in rich text, PDF, DOCX and a workbook.
+TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
+    testing_support::ScratchDatabase db(testing_support::ScratchDatabase::Empty);
+    QFile script(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    sql::RunScript(db.Conn(), QString::fromUtf8(script.readAll()));
+    db.Conn().Commit();
+    ScopedMessageRecorder rec;
+    MapShell shell;
+    SetShell(&shell);
+    TDMform dm(shell);
+    const auto p = db.Params();
+    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+    auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
+    shell.WorkDate = setup->AsDateTime("date_calc");
+    shell.Settings.insert("setup.name", setup->AsString("name"));
+    shell.UserId = 1;
+    const QString month = db.Conn().Open("select date_format(`date_calc`,'%Y%m') from `setup`")->AsString(0);
+    auto debts = db.Conn().Open("select count(*) as n, sum(-`balance`) as s from `reg_accounts` where `date`='" + month +
+                                "' and `balance`<0");
+
+    auto* w = new TFormAdminReestr(dm);
+    QStringList opened;
+    w->OpenWithAssociated = [&](const QString& f) { opened << f; };
+    TReestr r;
+    r.Table = "accounts";
+    ASSERT_TRUE(w->Execute(r));
+    EXPECT_EQ(w->EditName->text(), "Должники");
+    ASSERT_TRUE(w->RunReport()) << rec.Texts().join("|").toStdString();
+    const std::vector<TReestrRow>& rows = w->LastResult().Rows;
+    ASSERT_GT(debts->AsInteger("n"), 0);
+    EXPECT_EQ(qint64(rows.size()), debts->AsInteger("n"));
+    EXPECT_TRUE(w->LastResult().FilterIsScript);
+    for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_LE(rows[i - 1][6].Number, rows[i][6].Number);
+    TArrInfoColumn cols = w->Columns;
+    EXPECT_NEAR(ColumnSums(rows, cols)[6], debts->AsFloat("s"), 0.001);
+
+    // Kept for a look: the register as PDF and DOCX, and as a workbook.
+    const QString keep = QDir::temp().filePath("reestr_demo");
+    QDir().mkpath(keep);
+    TPrintForm* doc = w->LastDocumentWindow();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(richdoc::WritePdf(doc->Doc(), keep + "/debtors.pdf"));
+    ASSERT_TRUE(richdoc::WriteDocxFile(doc->Doc(), keep + "/debtors.docx"));
+    QString log;
+    const QStringList pages = PdfPages(keep + "/debtors.pdf", &log);
+    ASSERT_FALSE(pages.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(pages.last().contains("Results"));  // the caption of the key "Results"
+    w->ComboFormat->setCurrentIndex(1);
+    ASSERT_TRUE(w->RunReport());
+    ASSERT_EQ(opened.size(), 1);
+    QFile::remove(keep + "/debtors.xlsx");
+    QFile::copy(opened[0], keep + "/debtors.xlsx");
+    delete doc;
+    delete w;
+    SetShell(nullptr);
+}
