@@ -1,0 +1,137 @@
+// A register of every account with ten simple columns: the selection, the run of the column formulas, the sort in
+// memory, the workbook, and the rich text with its PDF, each timed, beside the time of the bare selection query
+// (the same statement opened once, nothing computed). bench/reestr_timing.sh drives it on a generated base.
+//   reestr_bench HOST PORT USER DATABASE [rich-text rows]
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/richdoc/writers.h"
+#include "platform/tdatetime.h"
+#include "reports/reestr_model.h"
+#include "reports/reestr_output.h"
+#include "reports/reestr_run.h"
+
+#include "bench_args.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+class PrintedMessages : public MessageService {
+public:
+    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
+        return CancelButtonResult(buttons);
+    }
+};
+
+TInfoColumn Col(const char* name, const char* type, const char* formula, int len, int dec = 0) {
+    TInfoColumn c;
+    c.Name = QString::fromUtf8(name);
+    c.Type = QString::fromLatin1(type);
+    c.Formula = QString::fromLatin1(formula);
+    c.Len = quint16(len);
+    c.Dec = quint16(dec);
+    return c;
+}
+
+double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const int richRows = args.size() == 6 ? args.takeLast().toInt() : 20000;
+    sql::ConnectParams p;
+    if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows]", p)) return 2;
+    PrintedMessages messages;
+    SetMessageService(&messages);
+    MapShell shell;
+    SetShell(&shell);
+    TDMform dm(shell);
+    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    auto setup = dm.OpenRead({QStringLiteral("select `date_calc`, `name` from `setup` order by `id` limit 1")});
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
+    shell.WorkDate = tdt::EncodeDate(y, m, 1);
+    shell.UserId = 1;
+
+    TReestrRunInput in;
+    in.Table = QStringLiteral("accounts");
+    in.Type = QStringLiteral("ref");
+    in.Period.Date1 = shell.WorkDate;
+    in.Period.Date2 = tdt::IncMonth(shell.WorkDate, 1) - 1;
+    in.Columns = {RowNumberColumn(),
+                  Col("Лицевой счет", "C", "accounts.code", 10),
+                  Col("Фамилия", "C", "accounts.last_name", 30),
+                  Col("Имя", "C", "accounts.first_name", 20),
+                  Col("Улица", "C", "houses.street", 30),
+                  Col("Дом", "C", "houses.home", 6),
+                  Col("Кв.", "N", "accounts.flat", 5),
+                  Col("Площадь", "N", "accounts.space_total", 10, 2),
+                  Col("Жилая", "N", "accounts.space_living", 10, 2),
+                  Col("Прописано", "N", "accounts.num_reg", 3)};
+    in.Columns[7].Sorting = true;
+    in.Columns[7].SumResult = true;
+
+    // The bare selection: the same statement, opened once.
+    TSelectionInput s;
+    s.Table = in.Table;
+    QElapsedTimer t;
+    t.start();
+    const int selected = dm.OpenRead(SelectionSql(s))->RecordCount();
+    const double bareMs = Ms(t);
+
+    TReestrRunner runner(dm);
+    t.restart();
+    const TReestrResult r = runner.Run(in);
+    const double runMs = Ms(t);
+    if (r.State != TReestrResult::Done) {
+        std::fprintf(stderr, "reestr_bench: the run failed\n");
+        return 1;
+    }
+
+    TReestrOutput out;
+    SetLookDefaults(out.Define, false, true);
+    SetPageDefaults(out.Define, 0);
+    out.Define.Caption = QStringLiteral("Реестр лицевых счетов");
+    out.Define.MessReport = QStringLiteral("Итого");
+    out.Columns = in.Columns;
+    out.Rows = &r.Rows;
+    out.StartTime = r.StartTime;
+    PrepareLayout(out);
+    t.restart();
+    const QString book = WriteRegisterWorkbook(out, QStringLiteral("reestr_bench"));
+    const double xlsxMs = Ms(t);
+    const double xlsxBytes = double(QFileInfo(book).size());
+    QFile::remove(book);
+
+    // Rich text and its PDF of the first rows (the window asks before it builds a larger one).
+    std::vector<TReestrRow> some(r.Rows.begin(), r.Rows.begin() + std::min<std::size_t>(r.Rows.size(), std::size_t(richRows)));
+    out.Rows = &some;
+    t.restart();
+    auto doc = BuildRegisterDocument(out);
+    const double richMs = Ms(t);
+    QTemporaryDir dir;
+    t.restart();
+    const bool pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf")));
+    const double pdfMs = Ms(t);
+
+    std::printf("accounts selected: %d (filter none)\n", selected);
+    std::printf("bare selection query:            %9.0f ms\n", bareMs);
+    std::printf("register run (select+formulas):  %9.0f ms  (selection %0.f ms, formulas %0.f ms, sort %0.1f ms)\n", runMs,
+                r.SelectMs, r.ComputeMs, r.SortMs);
+    std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
+    std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
+                xlsxBytes / 1e6, runMs + xlsxMs);
+    std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (%.0f rows per second)\n", some.size(), richMs,
+                pdfMs, pdf ? "" : " FAILED", double(some.size()) / std::max(0.001, (richMs + pdfMs) / 1000));
+    return 0;
+}
