@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();
-    const int richRows = args.size() == 6 ? args.takeLast().toInt() : 20000;
+    const int richRows = args.size() == 6 ? args.takeLast().toInt() : 5000;
     sql::ConnectParams p;
     if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows]", p)) return 2;
     PrintedMessages messages;
@@ -81,11 +81,14 @@ int main(int argc, char** argv) {
     in.Columns[7].Sorting = true;
     in.Columns[7].SumResult = true;
 
-    // The bare selection: the same statement, opened once.
+    // The bare selection: the same statement, opened once the server has the rows in memory (a first read warms it).
     TSelectionInput s;
     s.Table = in.Table;
     QElapsedTimer t;
     t.start();
+    dm.OpenRead(SelectionSql(s));
+    const double coldMs = Ms(t);
+    t.restart();
     const int selected = dm.OpenRead(SelectionSql(s))->RecordCount();
     const double bareMs = Ms(t);
 
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
     const double pdfMs = Ms(t);
 
     std::printf("accounts selected: %d (filter none)\n", selected);
-    std::printf("bare selection query:            %9.0f ms\n", bareMs);
+    std::printf("bare selection query:            %9.0f ms  (first read, cold: %0.f ms)\n", bareMs, coldMs);
     std::printf("register run (select+formulas):  %9.0f ms  (selection %0.f ms, formulas %0.f ms, sort %0.1f ms)\n", runMs,
                 r.SelectMs, r.ComputeMs, r.SortMs);
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));

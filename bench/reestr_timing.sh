@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Times a register of every account (ten simple columns) on a generated base of N accounts (default 100000) in a
 # private MariaDB: the bare selection query, the run with its in-memory sort, the workbook, and rich text with its
-# PDF of R rows (default 20000). Not part of the test command.
+# PDF of R rows (default 5000, the size above which the window asks first). Not part of the test command.
 #   bench/reestr_timing.sh [accounts] [rich-text rows] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
-rich=${2:-20000}
+rich=${2:-5000}
 build=${3:-build}
 . bench/private_server.sh
 bench_private_server "$build" reestr_bench reestr-bench

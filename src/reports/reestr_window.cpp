@@ -83,7 +83,12 @@ TFormAdminReestr::TFormAdminReestr(TDMform& dm, QWidget* parent)
     runner_.Progress = [this](int done, int total) {
         Progress->setMaximum(total);
         Progress->setValue(done);
-        StatusText->setText(QString::number(done) + QStringLiteral(" : ") + QString::number(total));
+        // The elapsed time as [h:]mm:ss.
+        const qint64 seconds = runClock_.elapsed() / 1000;
+        QString elapsed;
+        if (seconds >= 3600) elapsed = QString::number(seconds / 3600) + QLatin1Char(':');
+        elapsed += QStringLiteral("%1:%2").arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        StatusText->setText(QString::number(done) + QStringLiteral(" : ") + QString::number(total) + QStringLiteral("   ") + elapsed);
         QCoreApplication::processEvents();
     };
     runner_.CancelRequested = [this] { return cancel_; };
@@ -844,6 +849,7 @@ void TFormAdminReestr::WriteColumnEditor() {
         c.Name = caption;
         if (QListWidgetItem* item = ListColumns->item(currentColumn_)) item->setText(caption);
     }
+    RedrawPreview();
     if (QListWidgetItem* item = ListColumns->item(currentColumn_)) {
         const bool was = showing_;
         showing_ = true;
@@ -1144,6 +1150,7 @@ bool TFormAdminReestr::RunReport() {
     ButtonOk->setEnabled(false);
     Progress->setValue(0);
     Progress->show();
+    runClock_.start();
     lastResult_ = runner_.Run(RunInput());
     Progress->hide();
     StatusText->clear();

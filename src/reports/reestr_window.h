@@ -17,6 +17,7 @@
 #include "shell/work_window.h"
 #include "windows/key_frame.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -94,8 +95,9 @@ public:
 
     // Opens a written workbook with the program associated with it (tests replace it).
     std::function<void(const QString&)> OpenWithAssociated;
-    // Rows above which a rich-text register asks before it is built.
-    int LargeRichRows = 20000;
+    // Rows above which a rich-text register asks before it is built: laying out and printing a text document
+    // takes about a second per 180 rows on a small machine, so a larger register is better written as a workbook.
+    int LargeRichRows = 5000;
 
     // ---- controls
     QLineEdit* EditName = nullptr;
@@ -216,6 +218,7 @@ private:
     QPointer<QPlainTextEdit> findEditor_;
     std::unique_ptr<richdoc::Document> preview_;  // the document the View page shows
     QString pendingHouses_;
+    QElapsedTimer runClock_;
 };
 
 // Registers "reestr" with the factory.

@@ -605,6 +605,15 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     ASSERT_NE(w->LastDocumentWindow(), doc);
     EXPECT_EQ(richdoc::CellText(w->LastDocumentWindow()->Doc().Tables()[0], 1, 1), "0000000001");
 
+    // A register larger than a text document should hold is built only after the question.
+    w->LargeRichRows = 5;
+    rec.Clear();
+    rec.answers = {7};  // mrNo
+    TPrintForm* before = w->LastDocumentWindow();
+    EXPECT_FALSE(w->RunReport());
+    EXPECT_TRUE(rec.Texts().last().startsWith("LargeRichRegister (9)"));
+    EXPECT_EQ(w->LastDocumentWindow(), before);
+
     // Excel: the workbook is saved and handed to its program.
     w->ComboFormat->setCurrentIndex(1);
     ASSERT_TRUE(w->RunReport());
