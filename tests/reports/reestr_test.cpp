@@ -7,6 +7,7 @@
 #include "reports/reestr_run.h"
 #include "reports/reestr_window.h"
 #include "reports/print_form.h"
+#include "shell/window_factory.h"
 #include "support/tools.h"
 
 #include "common/listview_desc.h"
@@ -532,7 +533,7 @@ protected:
         code.Name = "code", code.Caption = "Код", code.Width = 80;
         street.Name = "addres", street.Caption = "Улица", street.Ref = "houses", street.Fields = "street", street.Width = 150;
         debt.Name = "space_total", debt.Caption = "Площадь", debt.Width = 80;
-        dm.WriteStatement({"insert into `forml` (`file`, `alias`, `name`, `list`) values ('accounts', 'main', 'Основной', :list)"},
+        dm.WriteStatement({"insert into `forml` (`file`, `alias`, `name`, `list`) values ('accounts', 'reestrtest', 'Для реестра', :list)"},
                           {{"list", GridColumnsToText({code, street, debt}).join("\r\n")}}, "ErrAddTableEntries", "forml");
         for (const char* key : {"Template", "New", "AlreadyExists", "ReWrite"}) shell.Captions.insert(key, key);
     }
@@ -547,7 +548,7 @@ protected:
         w->OpenWithAssociated = [this](const QString& f) { opened << f; };
         TReestr r;
         r.Table = "Accounts";
-        r.ViewAlias = "main";
+        r.ViewAlias = "reestrtest";
         r.Where = "`m`.`close_is`=0";
         EXPECT_TRUE(w->Execute(r));
         return w;
@@ -726,4 +727,21 @@ TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
     delete doc;
     delete w;
     SetShell(nullptr);
+}
+
+// The list window opens the builder through the factory by the name "reestr"; the shipped view of the accounts
+// gives its columns.
+TEST_F(ReestrWindowTest, TheFactoryOpensTheBuilderWithTheListsArguments) {
+    WindowFactory factory;
+    RegisterReestrWindows(factory, dm);
+    ASSERT_TRUE(factory.Open("reestr", {{"Table", "accounts"}, {"View", "main"}, {"Where", ""}, {"KeyField", ""},
+                                        {"OwnerId", 0}, {"PeriodFrom", ""}, {"PeriodTo", ""}}));
+    TFormAdminReestr* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<TFormAdminReestr*>(top)) w = r;
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->Columns.size(), 2);
+    EXPECT_EQ(w->Columns[0].Formula, "IndexNumber");
+    w->Pages->setCurrentIndex(0);
+    w->grab().save(QDir::temp().filePath("reestr_shipped_view.png"));
 }
