@@ -108,9 +108,6 @@ TEST_P(ShippedTexts, AreInTheWritersForm) {
             // The lines first, for a readable difference (as the written text splits: a writer that ends its text
             // with an empty line, as the item list's does, stores a final line break); then the bytes, line ends
             // included.
-            // The lines first, for a readable difference (as they read back from the written text: a writer whose
-            // last line is empty, as the report columns' is, ends its text with a line break); then the bytes,
-            // line ends included.
             EXPECT_EQ(SplitPropLines(written), lines) << t.table << "." << t.column << " of row " << rows->AsString(0).toStdString()
                                                << " (" << rows->AsString(1).toStdString() << ")";
             EXPECT_EQ(written, stored) << t.table << "." << t.column << " of row " << rows->AsString(0).toStdString()
