@@ -6,6 +6,8 @@
 #include "common/text_helpers.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -209,6 +211,7 @@ std::vector<xlsx::TextRun> CellRunsFromText(const QString& cellText, const QStri
 bool SaveWorkbookNumbered(xlsx::Workbook& book, const QString& base, QString& fileName) {
     for (quint16 number = 0; number < 100; ++number) {
         fileName = TxtFilePath(base, QStringLiteral("xls"), number);
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
         try {
             fileName = book.Save(fileName);
             return true;
@@ -255,7 +258,8 @@ std::vector<int> GroupSpans(const TArrInfoColumn& columns) {
 
 }  // namespace
 
-bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoColumn& columns, TRegisterSheet& sheet) {
+bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoColumn& columns, TRegisterSheet& sheet,
+                         TRegisterStyles* styles) {
     if (!book) book = xlsx::Workbook::Create();
     const TReportDefine& d = sheet.Define;
     ShellServices& shell = Shell();
@@ -292,10 +296,15 @@ bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoCo
     ws->SetText(0, 0, title);
     xlsx::FontSpec titleFont;
     titleFont.bold = true;
-    titleFont.size = d.SizeSriftTitle + 2;
+    titleFont.size = std::max(1, d.SizeSriftTitle) + 2;
     titleFont.color = RgbOf(d.ColorTT);
+    if (!d.SriftTitle.isEmpty()) titleFont.name = d.SriftTitle;
     ws->SetFont(xlsx::StyleTarget::At(0, 0), titleFont);
 
+    // A head cell: centred text of the head's style.
+    auto headCell = [&](int row, int column, const QString& text) {
+        WriteRegisterCell(*book, sheet, QStringLiteral("t"), row, column, text, QStringLiteral("C"), 1, 0, styles);
+    };
     const std::vector<int> spans = GroupSpans(columns);
     double pixels = 0;
     int col = 0;
@@ -306,41 +315,62 @@ bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoCo
         if (sheet.Groups) {
             const int span = spans[static_cast<size_t>(i)];
             if (span < 0) {
-                WriteRegisterCell(*book, sheet, QStringLiteral("t"), 2, col, QString(), QStringLiteral("C"), 1, 0);
-                WriteRegisterCell(*book, sheet, QStringLiteral("t"), 1, col, c.Name, QStringLiteral("C"), 1, 0);
+                headCell(2, col, QString());
+                headCell(1, col, c.Name);
                 ws->Merge({1, col, 2, col});
                 captionRow = -1;  // written over both rows
             } else {
                 captionRow = 2;
                 if (span > 0) {
-                    for (int k = 0; k < span; ++k)
-                        WriteRegisterCell(*book, sheet, QStringLiteral("t"), 1, col + k, QString(), QStringLiteral("C"), 1, 0);
+                    for (int k = 0; k < span; ++k) headCell(1, col + k, QString());
                     if (span > 1) ws->Merge({1, col, 1, col + span - 1});
-                    WriteRegisterCell(*book, sheet, QStringLiteral("t"), 1, col, c.Group.trimmed(), QStringLiteral("C"), 1, 0);
+                    headCell(1, col, c.Group.trimmed());
                 }
             }
         }
-        if (captionRow > 0)
-            WriteRegisterCell(*book, sheet, QStringLiteral("t"), captionRow, col, c.Name, QStringLiteral("C"), 1, 0);
-        if (d.NumColumns)
-            WriteRegisterCell(*book, sheet, QStringLiteral("t"), (sheet.Groups ? 2 : 1) + 1, col, QString::number(col + 1),
-                              QStringLiteral("C"), 1, 0);
+        if (captionRow > 0) headCell(captionRow, col, c.Name);
+        if (d.NumColumns) headCell((sheet.Groups ? 2 : 1) + 1, col, QString::number(col + 1));
         const double width = c.Width > 0 ? c.Width : double(c.Len) * sheet.CharWidth;
-        ws->SetColumnWidth(col, width / std::max(1, sheet.CharWidth));
+        ws->SetColumnWidth(col, std::max(1.0, width / std::max(1.0, sheet.CharWidth)));
         pixels += width;
         ++col;
     }
     const double mm = pixels / sheet.PixelsPerInch * 25.4;
     sheet.PrintScale = mm > 0 ? std::min(100, static_cast<int>(std::trunc(paperWidth / (mm * 1.125) * 100))) : 100;
+    // The register is printed one page wide: the spreadsheet programs draw a column wider than its pixels (the
+    // character width and the cell margins), so the scale alone could let the last columns run off the page. Its
+    // height takes as many pages as the rows need.
     page.scale = std::max(10, sheet.PrintScale);
+    page.fitWidth = 1;
+    page.fitHeight = 0;
     ws->SetPageSetup(page);
     return true;
 }
 
+namespace {
+
+void WriteCellValue(xlsx::Worksheet* ws, int row, int column, const QString& value, const QString& dataType) {
+    if (value.isEmpty()) return;
+    if (dataType == u"N" && IsIntText(value)) ws->SetNumber(row, column, TextToInt(value));
+    else if (dataType == u"N" && IsFloatText(value)) ws->SetNumber(row, column, TextToFloat(value));
+    else ws->SetText(row, column, value);
+}
+
+}  // namespace
+
 void WriteRegisterCell(xlsx::Workbook& book, const TRegisterSheet& sheet, const QString& part, int row, int column,
-                       const QString& value, const QString& dataType, int align, int numberFormat) {
+                       const QString& value, const QString& dataType, int align, int numberFormat,
+                       TRegisterStyles* styles) {
     const TReportDefine& d = sheet.Define;
     xlsx::Worksheet* ws = book.Sheet(0);
+    const auto key = std::make_tuple(part, align, numberFormat);
+    if (styles) {
+        if (const auto it = styles->find(key); it != styles->end()) {
+            ws->SetCellStyle(row, column, it->second);
+            WriteCellValue(ws, row, column, value, dataType);
+            return;
+        }
+    }
     QString fontName;
     int size = 0, fontColor = 0, fill = 0, border = 0;
     bool bold = false, italic = false, underline = false, strike = false;
@@ -371,8 +401,13 @@ void WriteRegisterCell(xlsx::Workbook& book, const TRegisterSheet& sheet, const 
     ws->SetFill(at, RgbOf(fill), 1);
     ws->SetBorders(at, RgbOf(border), 1);
     ws->SetNumberFormatId(at, numberFormat);
-    if (value.isEmpty()) return;
-    if (dataType == u"N" && IsIntText(value)) ws->SetNumber(row, column, TextToInt(value));
-    else if (dataType == u"N" && IsFloatText(value)) ws->SetNumber(row, column, TextToFloat(value));
-    else ws->SetText(row, column, value);
+    if (styles) styles->emplace(key, ws->CellStyle(row, column));
+    WriteCellValue(ws, row, column, value, dataType);
+}
+
+int RegisterNumberFormat(const TInfoColumn& c) {
+    if (c.Type.trimmed().toUpper() != QLatin1String("N")) return 0;
+    if (c.Dec == 0) return 1;
+    if (c.Dec == 2) return 2;
+    return 0;
 }

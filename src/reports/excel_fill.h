@@ -14,7 +14,9 @@
 
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // One run of a cell's rich text.
@@ -68,8 +70,8 @@ QString CellRunsTextOf(const std::vector<xlsx::TextRun>& runs);
 std::vector<xlsx::TextRun> CellRunsFromText(const QString& cellText, const QString& runsText,
                                             const std::vector<xlsx::TextRun>& templateRuns);
 
-// Saves under TxtFilePath(Base, "xls", n) for n = 0..99 (written as ".xlsx"), the first that can be written;
-// FileName gets the name written. False, with FileName the last name tried, when none of the 100 could be
+// Saves under TxtFilePath(Base, "xls", n) for n = 0..99 (written as ".xlsx"; the "Txt" folder is made when it is
+// missing), the first that can be written; FileName gets the name written. False, with FileName the last name tried, when none of the 100 could be
 // written: nothing was saved.
 bool SaveWorkbookNumbered(xlsx::Workbook& book, const QString& base, QString& fileName);
 // Drops the workbook; false (the callers' "workbook made" flag).
@@ -81,16 +83,25 @@ struct TRegisterSheet {
     TReportDefine Define;
     bool Groups = false;    // some column has a group caption
     int HeadRows = 0;       // written by WriteRegisterHeader
-    int CharWidth = 7;      // width of one character in pixels
+    double CharWidth = 7;   // width of one character of the items' font in pixels
     double PixelsPerInch = 96;
     QString Addition1, Addition2;  // title additions
     bool NoAdditions = false;      // suppresses them
     int PrintScale = 100;          // written by WriteRegisterHeader
 };
+// Cells of one part, alignment and number format look alike: the first one written is styled, the others take its
+// style number, which keeps a sheet of many thousand rows quick to write. One cache per workbook.
+using TRegisterStyles = std::map<std::tuple<QString, int, int>, int>;
 // The first sheet named after "List", its page head, print titles, frozen head rows, margins, orientation and
-// scale, the title and the column captions (with group captions and numbers). Makes the workbook when there is
-// none. True.
-bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoColumn& columns, TRegisterSheet& sheet);
-// One styled cell of part "t" (title), "i" (item lines) or "r" (results).
+// scale (printed one page wide), the title and the column captions (with group captions and numbers). Makes the
+// workbook when there is none. True.
+bool WriteRegisterHeader(std::unique_ptr<xlsx::Workbook>& book, const TArrInfoColumn& columns, TRegisterSheet& sheet,
+                         TRegisterStyles* styles = nullptr);
+// One styled cell of part "t" (title), "i" (item lines) or "r" (results): font, fill, thin borders, alignment
+// (0 left, 1 centre, 2 right) and number format (0 general, 1 "0", 2 "0.00"); a value of type "N" as a number when
+// it reads as one. With a style cache, cells alike share one style.
 void WriteRegisterCell(xlsx::Workbook& book, const TRegisterSheet& sheet, const QString& part, int row, int column,
-                       const QString& value, const QString& dataType, int align, int numberFormat);
+                       const QString& value, const QString& dataType, int align, int numberFormat,
+                       TRegisterStyles* styles = nullptr);
+// The number format of a register column: 1 for "N" without decimals, 2 for "N" with two, else 0.
+int RegisterNumberFormat(const TInfoColumn& column);

@@ -30,11 +30,10 @@ struct TReestr {
     QString DateTo;
 };
 
-// The layout values a run adds to the header: a column has a group caption, the head rows of the output, the
-// width of one character in pixels.
+// The layout values a run adds to the header: a column has a group caption, the width of one character of the
+// items' font in pixels.
 struct TRegisterLayout {
     bool Groups = false;
-    int HeadRows = 0;
     double CharWidth = 7;
 };
 

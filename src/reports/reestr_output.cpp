@@ -5,7 +5,7 @@
 #include "common/shell_services.h"
 #include "database/report_tables.h"
 #include "platform/value.h"
-#include "reports/excel_register.h"
+#include "reports/excel_fill.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -197,8 +197,12 @@ std::unique_ptr<Document> BuildRegisterPreview(const TReestrOutput& out, double*
 QString WriteRegisterWorkbook(const TReestrOutput& out, const QString& base) {
     std::unique_ptr<xlsx::Workbook> book;
     TRegisterStyles styles;
-    TRegisterLayout layout = out.Layout;
-    WriteRegisterHeader(book, out.Columns, out.Define, layout, &styles);
+    TRegisterSheet sheet;
+    sheet.Define = out.Define;
+    sheet.Groups = out.Layout.Groups;
+    sheet.CharWidth = out.Layout.CharWidth;
+    sheet.NoAdditions = true;  // the register's title is its caption alone
+    WriteRegisterHeader(book, out.Columns, sheet, &styles);
     const std::vector<TReestrRow>& rows = *out.Rows;
     std::vector<int> active, align, format;
     for (int k = 0; k < out.Columns.size(); ++k)
@@ -224,17 +228,17 @@ QString WriteRegisterWorkbook(const TReestrOutput& out, const QString& base) {
             } else {
                 text = FormattedValue(c, row[std::size_t(active[j])], number);
             }
-            WriteRegisterCell(*book, out.Define, QLatin1Char('i'), layout.HeadRows + number - 1, int(j), text, type,
+            WriteRegisterCell(*book, sheet, QStringLiteral("i"), sheet.HeadRows + number - 1, int(j), text, type,
                               align[j], format[j], &styles);
         }
     }
     if (AnySummed(out.Columns) && !rows.empty()) {
         const std::vector<double> sums = ColumnSums(rows, out.Columns);
-        const int row = layout.HeadRows + number;
+        const int row = sheet.HeadRows + number;
         for (std::size_t j = 0; j < active.size(); ++j) {
             const TInfoColumn& c = out.Columns[active[j]];
             if (!c.SumResult || c.Type.trimmed().toUpper() != QLatin1String("N")) continue;
-            WriteRegisterCell(*book, out.Define, QLatin1Char('r'), row, int(j),
+            WriteRegisterCell(*book, sheet, QStringLiteral("r"), row, int(j),
                               FloatToText(RoundValue(c.Dec, sums[std::size_t(active[j])])), QStringLiteral("N"), 2,
                               format[j], &styles);
         }

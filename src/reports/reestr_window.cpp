@@ -484,7 +484,7 @@ QWidget* TFormAdminReestr::BuildViewPage() {
     auto* f = new QFormLayout(left);
     SpinLineWidth = Spin(0, 10, left);
     SpinPadding = Spin(0, 20, left);
-    f->addRow(Cap("LineWidth") + QLatin1Char(':'), SpinLineWidth);
+    f->addRow(Cap("TableLineWidth") + QLatin1Char(':'), SpinLineWidth);
     f->addRow(Cap("CellPadding") + QLatin1Char(':'), SpinPadding);
     const char* spacings[] = {"BorderVS", "BorderHS", "CellVS", "CellHS"};
     for (int i = 0; i < 4; ++i) {

@@ -1,7 +1,7 @@
 // The register builder: default columns and reference formulas, the filter builder's conditions, the filter's SQL
 // form, the selection statement, templates, and runs over a scratch base into rich text, workbooks and PDF read
 // back by independent readers.
-#include "reports/excel_register.h"
+#include "reports/excel_fill.h"
 #include "reports/reestr_model.h"
 #include "reports/reestr_output.h"
 #include "reports/reestr_run.h"
