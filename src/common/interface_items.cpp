@@ -60,10 +60,11 @@ void ReadItemsList(const QStringList& lines, TArrInfoItems& items) {
             else if (key == u"top") it.Top = StrToIntDef(v, 0);
             else if (key == u"left") it.Left = StrToInt(v);
             else if (key == u"angle") it.Angle = StrToInt(v);
-            else if (key == u"fontname") it.FontName = v;
+            else if (key == u"fontname" || key == u"font") it.FontName = v;
             else if (key == u"fontbold") it.FontBold = IsYes(v);
             else if (key == u"fontitalic") it.FontItalic = IsYes(v);
             else if (key == u"fontunderline") it.FontUnderline = IsYes(v);
+            else if (key == u"fontstrikeout") it.FontStrikeOut = IsYes(v);
             else if (key == u"fontsize") it.FontSize = StrToInt(v);
             else if (key == u"color") it.Color = StrToInt(v);
             else if (key == u"fontcolor") it.FontColor = StrToInt(v);

@@ -51,14 +51,16 @@ struct TMyInterface {
 using TArrMyInterface = QList<TMyInterface>;
 Q_DECLARE_METATYPE(TMyInterface)
 
-// One item of a launcher window.
+// One item of a launcher window: a line of its details text, or an entry bound to it.
 struct TInfoItems {
-    QString Type;
-    QString Table;  // lower-cased
+    QString Type;   // "action" (starts something) or "label" (plain text)
+    QString Table;  // lower-cased: "reports", "files", "formi" or "system"
+    QString Name;   // the text shown (not stored: the caption or the bound row's name)
     QString Id;
     QString Alias;
     QString Caption;
     QString Hint;
+    bool Bound = false;  // starts something when clicked (not stored)
     int Ico = -1;
     int SizeIco = -1;
     int Top = 0;
@@ -70,6 +72,7 @@ struct TInfoItems {
     bool FontBold = false;
     bool FontItalic = false;
     bool FontUnderline = false;
+    bool FontStrikeOut = false;
     int Angle = 0;
 };
 using TArrInfoItems = QList<TInfoItems>;
