@@ -9,6 +9,7 @@
 #include "shell/command_runner.h"
 #include "shell/interface_tree.h"
 #include "shell/main_window.h"
+#include "shell/program_icons.h"
 #include "shell/menu_style.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -85,6 +86,20 @@ QIcon TForm1::Icon(int index, int size) const {
     const QList<QPixmap>& set = size == 24 ? icons24_ : icons16_;
     if (index < 0 || index >= set.size()) return {};
     return QIcon(set[index]);
+}
+
+QPixmap ProgramIcon(int index, int size) {
+    const int setSize = size == 24 || size == 32 ? 24 : 16;
+    QPixmap picture;
+    if (auto* form = dynamic_cast<TForm1*>(&Shell())) picture = form->Icon(index, setSize).pixmap(setSize, setSize);
+    if (picture.isNull()) {
+        static const QList<QPixmap> builtIn16 = BuiltInStrip(16), builtIn24 = BuiltInStrip(24);
+        const QList<QPixmap>& set = setSize == 24 ? builtIn24 : builtIn16;
+        if (index < 0 || index >= set.size()) return {};
+        picture = set[index];
+    }
+    if (size == 32) picture = picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 void TForm1::SetIcoSize(QToolBar* bar, int size) {
