@@ -44,6 +44,7 @@
 #include "windows/enum_window.h"
 #include "windows/folder_dialogs.h"
 #include "windows/list_filter_window.h"
+#include "windows/launcher_window.h"
 #include "windows/list_window.h"
 #include "windows/period_dialog.h"
 #include "windows/report_filter.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         dm.CreateBarCode(number, value, into, paraNo);
     };
     RegisterCalculatorWindows(dm);
+    RegisterLauncherWindows(dm);
     RegisterReportWindows(Windows());
     RegisterReportRunner(Windows(), dm);
     // Reports ask their period (and, where both templates exist, Excel or rich text) in the period dialog.
