@@ -1137,6 +1137,8 @@ VALUES (1, 'Interface-1', 'Основное меню', '',
     '"type":"menu","name":"mDump","item":"DumpCreate","caption":"","parent":"mService","action":"command","IdObject":"system","object":"admindumpsave","command":"execute","image":"47";',
     '"type":"menu","name":"Separator","caption":"-","parent":"mService";',
     '"type":"menu","name":"mLock","item":"TimeLock","caption":"","parent":"mService","action":"command","IdObject":"system","object":"lock","command":"execute","image":"34";',
+    '"type":"menu","name":"Separator","caption":"-","parent":"mService";',
+    '"type":"menu","name":"mWorkplace","item":"Workplace","caption":"","parent":"mService","action":"command","IdObject":"interface","object":"formi_1","command":"execute","image":"82";',
     '"type":"menu","name":"mAdminDb","item":"AdminData","caption":"","parent":"mAdmin","action":"command","IdObject":"system","object":"admindb","command":"execute","image":"94";',
     '"type":"menu","name":"mAdminTemplates","item":"AdminTemplates","caption":"","parent":"mAdmin","action":"command","IdObject":"system","object":"admintemplates","command":"execute","image":"95";',
     '"type":"menu","name":"mAdminProc","item":"AdminProcedures","caption":"","parent":"mAdmin","action":"command","IdObject":"system","object":"adminproc","command":"execute","image":"92";',
@@ -1167,6 +1169,7 @@ VALUES (1, 'Interface-1', 'Основное меню', '',
     '"type":"menu","name":"pSetup","item":"Setup","caption":"","parent":"bService","action":"command","IdObject":"system","object":"setup","command":"execute","image":"27";',
     '"type":"menu","name":"pCalculator","item":"Calculator","caption":"","parent":"bService","action":"command","IdObject":"system","object":"calculator","command":"execute","image":"35";',
     '"type":"menu","name":"pDump","item":"DumpCreate","caption":"","parent":"bService","action":"command","IdObject":"system","object":"admindumpsave","command":"execute","image":"47";',
+    '"type":"button","name":"bWorkplace","item":"Workplace","caption":"","parent":"MainPanel","action":"command","IdObject":"interface","object":"formi_1","command":"execute","image":"82";',
     '"type":"button","name":"bLock","item":"TimeLock","caption":"","parent":"MainPanel","action":"command","IdObject":"system","object":"lock","command":"execute","image":"34";',
     '"type":"button","name":"bHelp","item":"Help","caption":"","parent":"MainPanel","action":"command","IdObject":"system","object":"help","command":"execute","image":"16";'),
   now(), 1);
@@ -1221,6 +1224,8 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'Amount', 'Сумма', now(), 1),
   ('eng', 'And', 'and', now(), 1),
   ('rus', 'And', 'и', now(), 1),
+  ('eng', 'AngleText0_359', 'Text angle (0-359)', now(), 1),
+  ('rus', 'AngleText0_359', 'Угол текста (0-359)', now(), 1),
   ('eng', 'AskExitProgram', 'Ask before leaving the program', now(), 1),
   ('rus', 'AskExitProgram', 'Запрашивать подтверждение выхода из программы', now(), 1),
   ('eng', 'Attention', 'Attention', now(), 1),
@@ -1289,6 +1294,8 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'ConfirmDelete', 'Подтвердите удаление', now(), 1),
   ('eng', 'ConnectionOptions', 'Connection options', now(), 1),
   ('rus', 'ConnectionOptions', 'Параметры соединения', now(), 1),
+  ('eng', 'CoordDimen', 'Position and size', now(), 1),
+  ('rus', 'CoordDimen', 'Координаты и размеры', now(), 1),
   ('eng', 'Copy', 'Copy', now(), 1),
   ('rus', 'Copy', 'Копировать', now(), 1),
   ('eng', 'Database', 'Database', now(), 1),
@@ -1425,6 +1432,8 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'Icon', 'Иконка', now(), 1),
   ('eng', 'IconSetOldFormat', 'The icon set stored in the database has a format of an older program version; the built-in icons are used', now(), 1),
   ('rus', 'IconSetOldFormat', 'Набор иконок в базе данных сохранен в формате старой версии программы; используются встроенные иконки', now(), 1),
+  ('eng', 'IconSize', 'Icon size', now(), 1),
+  ('rus', 'IconSize', 'Размер значков', now(), 1),
   ('eng', 'Identifier', 'Identifier', now(), 1),
   ('rus', 'Identifier', 'Идентификатор', now(), 1),
   ('eng', 'ImportDB', 'Import a database', now(), 1),
@@ -1665,6 +1674,8 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'WillBeRemoved', 'будет удалена', now(), 1),
   ('eng', 'Window', 'Window', now(), 1),
   ('rus', 'Window', 'Окно', now(), 1),
+  ('eng', 'Workplace', 'Workplace', now(), 1),
+  ('rus', 'Workplace', 'Рабочее место', now(), 1),
   ('eng', 'WriteError', 'Error writing the file', now(), 1),
   ('rus', 'WriteError', 'Ошибка записи файла', now(), 1),
   ('eng', 'WrongDate', 'Wrong date', now(), 1),
@@ -3364,6 +3375,30 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
   ('rus', 'CreateNew1DBarCode', 'Создать новый линейный штрих-код?', now(), 1),
   ('eng', 'CreateNew2DBarCode', 'Create a new two-dimensional bar code?', now(), 1),
   ('rus', 'CreateNew2DBarCode', 'Создать новый двумерный штрих-код?', now(), 1);
+-- The administrator's launcher window (window 1): the accounts list and the payment journal are bound to it
+-- through their `interfaces`; payment posting, meter readings, the working month, month closing and the reports
+-- are command labels. The details text is in the launcher designer's own form (the bound entries first).
+UPDATE `files` SET `interfaces`=',1,', `ico`=6 WHERE `alias`='accounts';
+UPDATE `files` SET `interfaces`=',1,', `ico`=14 WHERE `alias`='pay';
+INSERT INTO `formi` (`id`, `parent`, `isfolder`, `alias`, `name`, `details`, `ico`, `SizeIco`, `fontname`, `fontsize`,
+                     `width`, `height`, `comment`, `date_ins`, `author`)
+VALUES (1, 0, 2, 'formi_1', 'Рабочее место',
+  concat_ws('\r\n',
+    concat('"Type"="action","Table"="files","Alias"="accounts","Id"="', (SELECT `id` FROM `files` WHERE `alias`='accounts'),
+           '","Caption"="Лицевые счета","Top"="48","Left"="32","Ico"="6";'),
+    concat('"Type"="action","Table"="files","Alias"="pay","Id"="', (SELECT `id` FROM `files` WHERE `alias`='pay'),
+           '","Caption"="Оплата","Top"="96","Left"="32","Ico"="14";'),
+    '"Type"="label","Caption"="Лицевые счета и оплата","Top"="16","Left"="24","FontBold"="y";',
+    '"Type"="action","Table"="system","Alias"="enterpay","Id"="","Caption"="Ввод платежей","Hint"="Платежи по лицевому счету","Top"="144","Left"="32","Ico"="11";',
+    '"Type"="label","Caption"="Показания и расчеты","Top"="16","Left"="320","FontBold"="y";',
+    '"Type"="action","Table"="system","Alias"="entercount","Id"="","Caption"="Ввод показаний счетчиков","Top"="48","Left"="328","Ico"="12";',
+    '"Type"="action","Table"="system","Alias"="listcount","Id"="","Caption"="Счетчики лицевых счетов","Top"="96","Left"="328","Ico"="13";',
+    '"Type"="action","Table"="system","Alias"="setperiod","Id"="","Caption"="Рабочий месяц","Top"="144","Left"="328","Ico"="10";',
+    '"Type"="action","Table"="system","Alias"="endperiod","Id"="","Caption"="Закрытие месяца","Hint"="Расчет и закрытие рабочего месяца","Top"="192","Left"="328","Ico"="21";',
+    '"Type"="label","Caption"="Отчеты","Top"="208","Left"="24","FontBold"="y";',
+    '"Type"="action","Table"="system","Alias"="adminreport","Id"="","Caption"="Отчеты","Top"="240","Left"="32","Ico"="5";',
+    '"Type"="label","Caption"="Щелкните по значку, чтобы открыть окно","Top"="304","Left"="24","FontItalic"="y";'),
+  82, 24, '', 0, 620, 400, 'Основные команды администратора', now(), 1);
 
 -- Captions of the list filter, the enumeration window and the folder dialogs.
 INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES

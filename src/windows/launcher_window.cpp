@@ -643,7 +643,7 @@ bool TFormInterfaceWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormInterfaceWindow::closeEvent(QCloseEvent* event) {
     if (IsChanged()) {
-        const int answer = AskYesNoCancel(this, Lang("SaveChanges?"));
+        const int answer = AskYesNoCancel(this, Lang("SaveChanges"));
         if (answer == mrYes) {
             if (!SaveWindow()) {
                 event->ignore();

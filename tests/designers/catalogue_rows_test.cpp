@@ -70,8 +70,8 @@ TEST_F(CatalogueRows, ObjectsAndViewsFromTheDatabase) {
     EXPECT_EQ(combo.Items, QStringList({QStringLiteral("А отчет"), QStringLiteral("Б отчет")}));
     EXPECT_EQ(combo.Values, QStringList({"repa", "repb"}));
 
-    InitListObjects(dm, combo, "interface");
-    EXPECT_EQ(combo.Values, QStringList({"win1"}));
+    InitListObjects(dm, combo, "interface");  // by name: the shipped "Рабочее место" after "Окно"
+    EXPECT_EQ(combo.Values, QStringList({"win1", "formi_1"}));
 
     InitListObjects(dm, combo, "file");
     EXPECT_TRUE(combo.Values.contains("accounts"));
