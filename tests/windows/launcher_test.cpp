@@ -415,8 +415,6 @@ protected:
 }  // namespace
 
 TEST_F(LauncherWindowTest, TheShippedWindowRunsItsEntriesUnderTheUsersRights) {
-    db.Conn().Execute("insert into `forml` (`file`, `alias`, `name`) values ('accounts', 'main', 'Основной')");
-    db.Conn().Commit();
     TFormInterfaceWindow* w = Open("FORMI_1", "Run");
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->DesignMode());
