@@ -8,7 +8,9 @@ removed, the trailing run of " !.:?" cut off, without case.
 
     check_lang_keys.py <source tree>
 
-Prints the keys without a caption and fails when there are any. A new key needs a row for "eng" and for "rus" in
+Prints the keys without a caption and fails when there are any. It also fails when one key is shipped twice for
+one language with different texts: the table keeps one caption per language and key, so the later text would be
+dropped without a word. A new key needs a row for "eng" and for "rus" in
 the language rows of db/work_db.sql (and tools/gen_demo_db.py writes db/demo_db.sql again).
 """
 
@@ -71,16 +73,22 @@ def script_keys_and_captions(script):
         for k in re.findall(r'"(?:item|hint)":"([^"]+)"', text[start:end]):
             keys.setdefault(stem(k), "interface row")
     captions = {}
+    texts = {}
+    conflicts = []
+    quoted = r"'((?:[^'\\]|\\.|'')*)'"
     for block in re.findall(r"INSERT (?:IGNORE )?INTO `language` \([^)]*\) VALUES\s*(.*?);\n", text, re.S):
-        for lang, item in re.findall(r"\('(\w+)',\s*'((?:[^'\\]|\\.|'')*)',", block):
+        for lang, item, name in re.findall(r"\('(\w+)',\s*" + quoted + r",\s*" + quoted, block):
             captions.setdefault(stem(item.replace("''", "'")), set()).add(lang.lower())
-    return keys, captions
+            first = texts.setdefault((lang.lower(), item), name)
+            if first != name:
+                conflicts.append("%s caption of \"%s\" shipped twice: \"%s\" and \"%s\"" % (lang, item, first, name))
+    return keys, captions, conflicts
 
 
 def main():
     tree = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), os.pardir)
     keys = source_keys(tree)
-    shipped, captions = script_keys_and_captions(os.path.join(tree, "db", "work_db.sql"))
+    shipped, captions, conflicts = script_keys_and_captions(os.path.join(tree, "db", "work_db.sql"))
     for k, where in shipped.items():
         keys.setdefault(k, where)
     for k in EXTRA_KEYS:
@@ -91,10 +99,10 @@ def main():
         for lang in ("eng", "rus"):
             if lang not in langs:
                 missing.append("%s: no %s caption of \"%s\"" % (where, lang, key))
-    for line in missing:
+    for line in missing + conflicts:
         print(line)
-    print("%d keys, %d captions missing" % (len(keys), len(missing)))
-    return 1 if missing else 0
+    print("%d keys, %d captions missing, %d shipped twice" % (len(keys), len(missing), len(conflicts)))
+    return 1 if missing or conflicts else 0
 
 
 if __name__ == "__main__":
