@@ -582,6 +582,11 @@ QByteArray RowStream::Bytes(int index) const {
     return QByteArray(row_[index], static_cast<qsizetype>(lengths_[index]));
 }
 
+QByteArrayView RowStream::View(int index) const {
+    if (IsNull(index)) return {};
+    return QByteArrayView(row_[index], static_cast<qsizetype>(lengths_[index]));
+}
+
 QString RowStream::AsString(int index) const { return codepage::FromCp1251(Bytes(index)); }
 
 // ---------------------------------------------------------------- parameters

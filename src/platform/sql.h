@@ -213,6 +213,8 @@ public:
     bool Next();
     bool IsNull(int index) const;
     QByteArray Bytes(int index) const;
+    // The cell's bytes without a copy, valid until the next Next(); empty for NULL.
+    QByteArrayView View(int index) const;
     QString AsString(int index) const;
 
 private:
