@@ -18,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -236,8 +237,92 @@ bool TBulkChargeData::Finish(TChargeErrors& errors) {
     return failed.isEmpty();
 }
 
+namespace {
+
+// Reads the account rows of a stream on a thread of its own and hands them over in chunks, so that fetching and
+// copying the rows goes on while the calling thread computes the accounts before them. At most kMaxChunks
+// chunks wait; the reader stops early when the consumer stops.
+class TAccountReader {
+public:
+    using Row = std::vector<std::optional<QByteArray>>;
+    using Chunk = std::vector<Row>;
+    static constexpr std::size_t kChunkRows = 64;
+    static constexpr std::size_t kMaxChunks = 64;
+
+    explicit TAccountReader(sql::RowStream& rows) : rows_(rows), thread_([this] { Read(); }) {}
+    ~TAccountReader() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TAccountReader(const TAccountReader&) = delete;
+    TAccountReader& operator=(const TAccountReader&) = delete;
+
+    // The next chunk; false at the end of the rows. Rethrows the reader's error.
+    bool Next(Chunk& chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !queue_.empty() || done_; });
+        if (queue_.empty()) {
+            if (error_) std::rethrow_exception(error_);
+            return false;
+        }
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    void Read() {
+        try {
+            const int n = static_cast<int>(rows_.Fields().size());
+            for (bool more = true; more;) {
+                Chunk chunk;
+                chunk.reserve(kChunkRows);
+                while (chunk.size() < kChunkRows && (more = rows_.Next())) {
+                    Row row;
+                    row.reserve(static_cast<std::size_t>(n));
+                    for (int i = 0; i < n; ++i)
+                        row.push_back(rows_.IsNull(i) ? std::optional<QByteArray>() : rows_.Bytes(i));
+                    chunk.push_back(std::move(row));
+                }
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return queue_.size() < kMaxChunks || stop_; });
+                if (stop_) break;
+                if (!chunk.empty()) queue_.push_back(std::move(chunk));
+                lock.unlock();
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            error_ = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    sql::RowStream& rows_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Chunk> queue_;  // under mutex_
+    bool done_ = false;        // under mutex_
+    bool stop_ = false;        // under mutex_
+    std::exception_ptr error_;  // under mutex_, set before done_
+    std::thread thread_;        // started last, once the members it uses exist
+};
+
+}  // namespace
+
 bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row)>& onRow) {
-    // The accounts stream on a connection of their own while the formulas and the writes use the main one.
+    // The accounts stream on a connection of their own while the formulas and the writes use the main one; a
+    // reader thread fetches them while the accounts before are computed.
     sql::Connection stream;
     std::unique_ptr<sql::RowStream> rows;
     try {
@@ -248,16 +333,16 @@ bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row
                                             "left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "
                                             "order by acc.id"));
         // One dataset of the stream's columns holds each row in turn.
-        const int n = static_cast<int>(rows->Fields().size());
         sql::Dataset row(rows->Fields(), {});
-        while (rows->Next()) {
-            std::vector<std::vector<std::optional<QByteArray>>> one(1);
-            one[0].reserve(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i)
-                one[0].push_back(rows->IsNull(i) ? std::optional<QByteArray>() : rows->Bytes(i));
-            row.ResetRows(std::move(one));
-            onRow(row);
-        }
+        TAccountReader reader(*rows);
+        TAccountReader::Chunk chunk;
+        while (reader.Next(chunk))
+            for (TAccountReader::Row& cells : chunk) {
+                std::vector<TAccountReader::Row> one(1);
+                one[0] = std::move(cells);
+                row.ResetRows(std::move(one));
+                onRow(row);
+            }
     } catch (const ESyntaxError&) {
         throw;
     } catch (const std::exception& e) {
