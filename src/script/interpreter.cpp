@@ -73,7 +73,7 @@ void TLexicalAnalyzer::RunServiceProc(int serviceId, int tariffId, Value& result
     Execute(proc.Code, proc.OpCount, result);
 }
 
-inline const Value& TLexicalAnalyzer::OperandRef(const TOperand& a, Frame& f, int scratch) {
+[[gnu::always_inline]] inline const Value& TLexicalAnalyzer::OperandRef(const TOperand& a, Frame& f, int scratch) {
     switch (a.Kind) {
     case op::ResultRef: return f.results[static_cast<std::size_t>(a.OpNo - 1)];
     case op::Variable: return Vars->GetValue(a.VarIndex);
@@ -355,8 +355,14 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         }
 
         case op::EndFor:
-            nextPass = true;
             i = jump(o.Target);
+            if (i <= last && ops[i].OpCode == op::LabelFor) {
+                // The head label of the FOR, passed through at once (it only notes the next pass), counted as run.
+                ++steps_;
+                ++i;
+            } else {
+                nextPass = true;
+            }
             continue;
         case op::Loop:
             // To the head of the innermost open loop: a DO WHILE tests its condition again, a FOR steps its
@@ -389,10 +395,31 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::LabelWhile: ++i; continue;
 
         case op::For: {
+            int& passes = f.passes[static_cast<std::size_t>(i)];
+            {
+                // Variable, bound and step all floats (number literals and what arithmetic on them gives): the
+                // rules below without copies of values.
+                const Value& bound = left(o);
+                const Value& step = right(o);
+                const Value& var = Vars->GetValue(o.Index);
+                if (floats(bound, step) && var.Kind() == ValueKind::Float) {
+                    double x = var.RawFloat();
+                    if (passes > 0) x += step.RawFloat();
+                    const double to = bound.RawFloat(), by = step.RawFloat();
+                    Vars->PutValue(o.Index, Value(x));
+                    ++passes;
+                    if (by > 0 ? x > to : x < to) {
+                        passes = 0;
+                        i = jump(o.Target);
+                    } else {
+                        ++i;
+                    }
+                    continue;
+                }
+            }
             const Value bound = left(o);
             const Value step = right(o);
             Value var = Vars->GetValue(o.Index);
-            int& passes = f.passes[static_cast<std::size_t>(i)];
             if (passes > 0) var = script_ops::Add(var, step);
             Vars->PutValue(o.Index, var);
             ++passes;

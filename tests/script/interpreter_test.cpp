@@ -159,6 +159,10 @@ TEST(ScriptInterpreter, ForLoops) {
         {"FOR I = 5 TO 1\n  s = s * 10 + I\nENDFOR", 0, Value(5.0)},
         // bound and step are evaluated on every pass
         {"n = 3\nFOR I = 1 TO n\n  s = s * 10 + I\n  n = 2\nENDFOR", 12, Value(3.0)},
+        {"FOR I = 0 TO 1 STEP 0.25\n  s = s * 10 + I * 4\nENDFOR", 1234, Value(1.25)},
+        // the variable turned into an integer inside the loop steps on by the general rules
+        {"FOR I = 1 TO 3\n  s = s * 10 + I\n  I = FLOOR(I)\nENDFOR", 123, Value(4.0)},
+        {"FOR I = 1 TO 3\n  s = s * 10 + I\n  I = \"3\"\nENDFOR", 1, Value(4.0)},
     };
     for (const Case& c : cases) {
         ScriptRunner r;
