@@ -1,10 +1,16 @@
 // Times the working-month charge run over every account of an information base (TChargeRun with volume
-// write-back) against a baseline of the same run's unavoidable database work: the same account rows streamed with
-// one SELECT and one row of (account, service, amount) per service item inserted with multi-row INSERTs in one
-// transaction, timed twice (the faster time counts). Prints both times, their ratio, and the statements and
-// commits each sent to the server. Each stage starts on a settled server: the account rows read once before, no
-// dirty pages left from the load or the stage before.
-//   charge_run_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
+// write-back) against a baseline of the same database work with nothing computed:
+//   - the same reads: the month's meters and, range by range on a thread of their own, its metered volumes
+//     (TRunPreload, as the run reads them), the balances, and the accounts joined with their houses streamed
+//     with the run's SELECT on a connection of their own;
+//   - the same writes: the volumes the run writes (read back after an untimed first run), handed over every
+//     BatchSize accounts to the run's own volume writer (TBulkChargeData), so the statements have the same shape
+//     and number, and the main connection commits at every batch as the run's does.
+// Both are timed ROUNDS times (default 3) in alternating order, each on a settled server with the volumes of
+// the month set to 0 beforehand, so that every stage writes real changes; the medians and their ratio are
+// printed, with every time, the statements and commits of each side, and the time per service item of the
+// run's compute alone (the accounts held in memory, every volume read beforehand, nothing written).
+//   charge_run_bench HOST PORT USER DATABASE [ROUNDS]      (the password comes from MYSQL_PWD)
 //
 // Statements are counted from the server's global status (Questions, Com_select, Com_insert, Com_update and
 // Com_update_multi, Com_commit, Com_rollback) before and after each stage, read on a connection of the
@@ -13,11 +19,13 @@
 // subtracted.
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/service_list.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "script/charge_run.h"
 #include "script/charges.h"
+#include "script/run_data.h"
 
 #include "bench_args.h"
 
@@ -29,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -93,19 +102,123 @@ const QString kAccountRows = QStringLiteral(
     "select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id` from `accounts` as `acc` "
     "left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) order by acc.id");
 
-int FieldIndex(const std::vector<sql::FieldInfo>& fields, const char* name) {
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (fields[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return i;
-    throw sql::Error(0, QStringLiteral("no column ") + QLatin1String(name), kAccountRows);
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+QString Times(const std::vector<double>& v) {
+    QStringList out;
+    for (double t : v) out << QString::number(t, 'f', 2);
+    return out.join(QStringLiteral(", "));
+}
+
+// The volumes one run writes: by account in id order, (service, volume) pairs.
+using WrittenVolumes = std::vector<std::pair<qint64, std::vector<std::pair<int, double>>>>;
+
+// The register's volume columns of the month: listed, saved, set, read back and restored.
+class MonthVolumes {
+public:
+    MonthVolumes(sql::Connection& c, const QString& month) : c_(c), month_(c.Quote(month)) {
+        auto cols = c_.Open(QStringLiteral("select `column_name` from information_schema.columns where "
+                                           "`table_schema`=database() and `table_name`='reg_accounts' and "
+                                           "`column_name` like 'volume%' order by `ordinal_position`"));
+        for (cols->First(); !cols->Eof(); cols->Next()) {
+            bool ok = false;
+            const int service = cols->AsString(0).mid(6).toInt(&ok);
+            if (ok) services_.push_back(service);
+        }
+    }
+    // Keeps the month's values, to put back at the end.
+    void Save() {
+        c_.Execute(QStringLiteral("drop table if exists `bench_saved_volumes`"));
+        c_.Execute(QStringLiteral("create table `bench_saved_volumes` engine=InnoDB as select `id`, ") + List() +
+                   QStringLiteral(" from `reg_accounts` where `date`=") + month_);
+        c_.Commit();
+    }
+    void Restore() {
+        QString set;
+        for (int s : services_)
+            set += (set.isEmpty() ? QString() : QStringLiteral(", ")) +
+                   QStringLiteral("`r`.`volume%1`=`s`.`volume%1`").arg(s);
+        c_.Execute(QStringLiteral("update `reg_accounts` as `r` join `bench_saved_volumes` as `s` on "
+                                  "(`s`.`id`=`r`.`id`) set ") + set);
+        c_.Execute(QStringLiteral("drop table `bench_saved_volumes`"));
+        c_.Commit();
+    }
+    // Every volume column of the month set to the value (-1 marks the cells a run leaves alone).
+    void SetAll(const QString& value, const std::vector<int>& services) {
+        QString set;
+        for (int s : services)
+            set += (set.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("`volume%1`=").arg(s) + value;
+        if (set.isEmpty()) return;
+        c_.Execute(QStringLiteral("update `reg_accounts` set ") + set + QStringLiteral(" where `date`=") + month_);
+        c_.Commit();
+    }
+    // The cells no longer -1, and the services they belong to.
+    WrittenVolumes ReadWritten(std::vector<int>& written) {
+        WrittenVolumes out;
+        auto rows = c_.Open(QStringLiteral("select `idowner`, ") + List() + QStringLiteral(" from `reg_accounts` where `date`=") +
+                            month_ + QStringLiteral(" order by `idowner`"));
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            std::vector<std::pair<int, double>> items;
+            for (std::size_t k = 0; k < services_.size(); ++k) {
+                const double v = rows->AsFloat(static_cast<int>(k) + 1);
+                if (v == -1) continue;
+                items.emplace_back(services_[k], v);
+                if (std::find(written.begin(), written.end(), services_[k]) == written.end())
+                    written.push_back(services_[k]);
+            }
+            if (!items.empty()) out.emplace_back(rows->AsInteger(0), std::move(items));
+        }
+        std::sort(written.begin(), written.end());
+        return out;
+    }
+    const std::vector<int>& Services() const { return services_; }
+
+private:
+    QString List() const {
+        QString list;
+        for (int s : services_) list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("`volume%1`").arg(s);
+        return list;
+    }
+    sql::Connection& c_;
+    QString month_;
+    std::vector<int> services_;
+};
+
+// The run's charge data without the writes: volumes and meters from the preload, the written volumes dropped.
+class ComputeOnlyData : public TChargeData {
+public:
+    ComputeOnlyData(TDMform& dm, TRunPreload& preload) : dm_(dm), preload_(preload) {}
+    double TariffValue(int tariffId) override { return dm_.RetTarif(tariffId, QString()); }
+    double NormValue(const QString& alias) override { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+    double MeterVolume(const QString& accountId, int serviceId) override {
+        return preload_.Volume(accountId.toLongLong(), serviceId);
+    }
+    bool MeterInPlace(const QString& accountId, int serviceId) override {
+        return preload_.MeterInPlace(accountId.toLongLong(), serviceId);
+    }
+    void WriteVolume(const QString&, int, double volume) override { Written += volume; }
+    double Written = 0;
+
+private:
+    TDMform& dm_;
+    TRunPreload& preload_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    int rounds = 3;
+    if (args.size() == 6) {
+        rounds = std::max(1, args.takeLast().toInt());
+    }
     sql::ConnectParams p;
-    if (!BenchServerArgs(args, 5, "charge_run_bench HOST PORT USER DATABASE", p)) return 2;
+    if (!BenchServerArgs(args, 5, "charge_run_bench HOST PORT USER DATABASE [ROUNDS]", p)) return 2;
 
     CountingMessages messages;
     SetMessageService(&messages);
@@ -134,32 +247,36 @@ int main(int argc, char** argv) {
     charges.Install();
     int formulas = 0;
     for (const TServices& s : charges.ServiceList) formulas += charges.CompiledSlot(s.Id) ? 1 : 0;
+    const int batchSize = TChargeRun(charges).BatchSize;
 
     StageCounts counts;
     try {
-        // Both stages read warm pages: the account rows once, untimed; the volumes of the month cleared.
+        const QString month = WorkPeriod();
+        // Both stages read warm pages: the account rows once, untimed.
         auto warm = monitor.Stream(kAccountRows);
         qint64 accounts = 0;
         while (warm->Next()) ++accounts;
         warm.reset();
-        std::printf("working month:  %s, %lld accounts, %d charged services (%d by formulas)\n",
-                    qPrintable(WorkPeriod()), accounts, static_cast<int>(charges.ServiceList.size()), formulas);
+        std::printf("working month:  %s, %lld accounts, %d charged services (%d by formulas), %u threads\n",
+                    qPrintable(month), accounts, static_cast<int>(charges.ServiceList.size()), formulas,
+                    std::thread::hardware_concurrency());
 
         const Status s0 = ReadStatus(monitor);
         counts.Overhead = ReadStatus(monitor);
         for (auto& [k, v] : counts.Overhead) v -= s0.at(k);
 
-        // The charge run.
+        // An untimed first run finds the volumes a run writes: every cell set to -1 before, those it changed
+        // after. The month's own values are put back at the end.
+        MonthVolumes volumes(monitor, month);
+        volumes.Save();
+        volumes.SetAll(QStringLiteral("-1"), volumes.Services());
         std::vector<TAccountCharges> results;
         results.reserve(static_cast<std::size_t>(accounts));
-        SettleServer(monitor);
-        counts.Before = ReadStatus(monitor);
-        QElapsedTimer timer;
-        timer.start();
-        TChargeRun run(charges);
-        const bool ok = run.Run([&](const TAccountCharges& a) { results.push_back(a); });
-        const double runTime = timer.elapsed() / 1000.0;
-        const Status runCounts = counts.Delta(ReadStatus(monitor));
+        TChargeRun(charges).Run([&](const TAccountCharges& a) { results.push_back(a); });
+        std::vector<int> writtenServices;
+        const WrittenVolumes written = volumes.ReadWritten(writtenServices);
+        qint64 writtenCount = 0;
+        for (const auto& a : written) writtenCount += static_cast<qint64>(a.second.size());
 
         qint64 items = 0, kopecks = 0;
         std::map<int, qint64> byService;  // kopecks
@@ -169,80 +286,152 @@ int main(int argc, char** argv) {
                 kopecks += std::llround(item.second * 100);
                 byService[item.first] += std::llround(item.second * 100);
             }
-        auto volumes = monitor.Open(QStringLiteral("select count(*) from `reg_accounts` where `date`='") +
-                                    WorkPeriod() + QStringLiteral("' and (`volume5` <> 0 or `volume7` <> 0)"));
 
-        // The baseline: the same rows streamed, the same items inserted; timed twice, the faster one counts.
-        qint64 inserted = 0;
-        Status baseCounts;
-        auto baseline = [&]() {
-            monitor.Execute(QStringLiteral("drop table if exists `bench_charge_baseline`"));
-            monitor.Execute(QStringLiteral("create table `bench_charge_baseline` (`idowner` int unsigned not null, "
-                                           "`service` int not null, `amount` decimal(12,2) not null) engine=InnoDB"));
-            monitor.Commit();
+        // One charge run; false when it failed or gave other amounts than the first run.
+        Status runCounts, baseCounts;
+        TChargeRun::TStageTimes stages;
+        auto chargeRun = [&]() -> double {
+            volumes.SetAll(QStringLiteral("0"), writtenServices);
             SettleServer(monitor);
             counts.Before = ReadStatus(monitor);
-            timer.restart();
-            inserted = 0;
+            QElapsedTimer timer;
+            timer.start();
+            std::size_t k = 0;
+            bool same = true;
+            TChargeRun run(charges);
+            const bool ok = run.Run([&](const TAccountCharges& a) {
+                same = same && k < results.size() && results[k].Id == a.Id && results[k].Items == a.Items;
+                ++k;
+            });
+            const double time = timer.elapsed() / 1000.0;
+            runCounts = counts.Delta(ReadStatus(monitor));
+            stages = run.Times;
+            if (!ok || !same || k != results.size()) {
+                std::fprintf(stderr, "charge_run_bench: the run %s\n", ok ? "gave other amounts" : "failed");
+                return -1;
+            }
+            return time;
+        };
+
+        // The baseline: the run's reads and writes, nothing computed.
+        auto baseline = [&]() -> double {
+            volumes.SetAll(QStringLiteral("0"), writtenServices);
+            SettleServer(monitor);
+            counts.Before = ReadStatus(monitor);
+            QElapsedTimer timer;
+            timer.start();
+            TChargeErrors errors;
             {
-                sql::Connection reader, writer;
+                sql::Connection reader;
                 reader.Connect(p);
-                writer.Connect(p);
+                reader.SetCommitAfterReads(false);
+                TRunPreload preload;
+                preload.Load(dm, month);
+                TBulkChargeData data(dm, preload);
                 auto rows = reader.Stream(kAccountRows);
-                const int idField = FieldIndex(rows->Fields(), "id");
-                const int servicesField = FieldIndex(rows->Fields(), "services");
-                const QString head =
-                    QStringLiteral("insert into `bench_charge_baseline` (`idowner`, `service`, `amount`) values ");
-                QString statement;
-                int inStatement = 0;
-                std::size_t k = 0;
+                const int n = static_cast<int>(rows->Fields().size());
+                int idField = -1;
+                for (int i = 0; i < n; ++i)
+                    if (rows->Fields()[static_cast<std::size_t>(i)].name == QLatin1String("id")) idField = i;
+                std::size_t w = 0;
+                int inBatch = 0;
+                bool first = true;
                 while (rows->Next()) {
-                    const QString id = rows->AsString(idField);
-                    const QStringList list = rows->AsString(servicesField).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-                    // The amounts are the charge run's, in the order of the account's service list.
-                    const TAccountCharges* a =
-                        k < results.size() && QString::number(results[k].Id) == id ? &results[k] : nullptr;
-                    ++k;
-                    for (int i = 0; i < list.size(); ++i) {
-                        const double amount = a && i < static_cast<int>(a->Items.size()) ? a->Items[i].second : 0.0;
-                        statement += (inStatement == 0 ? head : QStringLiteral(",")) + QLatin1Char('(') + id +
-                                     QLatin1Char(',') + list[i].section(QLatin1Char(','), 0, 0) + QLatin1Char(',') +
-                                     QString::number(amount, 'f', 2) + QLatin1Char(')');
-                        ++inserted;
-                        if (++inStatement == 1000) {
-                            writer.Execute(statement);
-                            statement.clear();
-                            inStatement = 0;
-                        }
+                    // The row's cells as the run keeps them.
+                    std::vector<std::optional<QByteArray>> row;
+                    row.reserve(static_cast<std::size_t>(n));
+                    for (int i = 0; i < n; ++i)
+                        row.push_back(rows->IsNull(i) ? std::optional<QByteArray>() : rows->Bytes(i));
+                    const qint64 id = row[static_cast<std::size_t>(idField)]->toLongLong();
+                    if (first) preload.Balance(id);  // the balances, read on first use as the run does
+                    first = false;
+                    preload.Volume(id, 0);  // waits for the account's range of volumes
+                    for (; w < written.size() && written[w].first <= id; ++w)
+                        if (written[w].first == id)
+                            for (const auto& [service, volume] : written[w].second)
+                                data.WriteVolume(QString::number(id), service, volume);
+                    if (++inBatch >= batchSize) {
+                        data.Flush(errors);
+                        inBatch = 0;
                     }
                 }
-                if (inStatement > 0) writer.Execute(statement);
-                writer.Commit();
+                data.Flush(errors);
+                data.Finish(errors);
             }
             const double time = timer.elapsed() / 1000.0;
             baseCounts = counts.Delta(ReadStatus(monitor));
-            monitor.Execute(QStringLiteral("drop table `bench_charge_baseline`"));
+            if (!errors.Empty()) {
+                std::fprintf(stderr, "charge_run_bench: baseline: %s\n", qPrintable(errors.Texts().join('\n')));
+                return -1;
+            }
             return time;
         };
-        const double base1 = baseline();
-        const double base2 = baseline();
-        const double baseTime = std::min(base1, base2);
 
-        std::printf("charge run:     %.2f s, %s, %lld items, total %lld.%02lld, %lld register rows with volumes, "
-                    "%d error boxes\n",
-                    runTime, ok ? "ok" : "FAILED", items, kopecks / 100, std::llabs(kopecks % 100),
-                    volumes->IsEmpty() ? 0LL : static_cast<long long>(volumes->AsInteger(0)), messages.Count);
-        std::printf("run stages:     meters read %.2f s, accounts computed %.2f s (volumes read alongside), last "
-                    "writes waited for %.2f s\n",
-                    run.Times.Load / 1000.0, run.Times.Compute / 1000.0, run.Times.WriterWait / 1000.0);
+        std::vector<double> runTimes, baseTimes;
+        for (int r = 0; r < rounds; ++r) {
+            const bool runFirst = r % 2 == 0;
+            const double a = runFirst ? chargeRun() : baseline();
+            const double b = runFirst ? baseline() : chargeRun();
+            const double run = runFirst ? a : b, base = runFirst ? b : a;
+            if (run < 0 || base < 0) return 1;
+            runTimes.push_back(run);
+            baseTimes.push_back(base);
+        }
+
+        // The compute alone: the accounts in memory, the month's values read beforehand, nothing written.
+        double computeTime = 0;
+        qint64 computeItems = 0;
+        {
+            auto rows = monitor.Open(kAccountRows);
+            auto preload = std::make_shared<TRunPreload>();
+            preload->Load(dm, month);
+            for (rows->First(); !rows->Eof(); rows->Next()) preload->Volume(rows->AsInteger(QStringLiteral("id")), 0);
+            preload->Balance(0);
+            ComputeOnlyData data(dm, *preload);
+            TChargeRunScope scope(charges);
+            TLexicalAnalyzer analyzer;
+            AttachRunPreload(analyzer, dm, preload);
+            TChargeCore core(dm, data, TChargeOptions::WorkingMonth());
+            QElapsedTimer timer;
+            timer.start();
+            rows->First();
+            const TChargeAccountColumns columns(*rows);
+            qint64 computed = 0;
+            for (; !rows->Eof(); rows->Next()) {
+                const TChargeAccount account = TChargeAccount::FromRow(*rows, columns);
+                for (const TServiceListEntry& item : ReadServiceList(account.Services)) {
+                    computed += std::llround(
+                        charges.Charge(core, &analyzer, *rows, account, item.Service, item.Tariff) * 100);
+                    ++computeItems;
+                }
+            }
+            computeTime = timer.elapsed() / 1000.0;
+            EndRunPreload(analyzer);
+            if (computed != kopecks) std::fprintf(stderr, "charge_run_bench: the compute alone gave other amounts\n");
+        }
+
+        volumes.Restore();
+
+        const double run = Median(runTimes), base = Median(baseTimes);
+        std::printf("charge run:     %lld items, total %lld.%02lld, %lld volumes written to %lld register rows "
+                    "(services", items, kopecks / 100, std::llabs(kopecks % 100), writtenCount,
+                    static_cast<long long>(written.size()));
+        for (int s : writtenServices) std::printf(" %d", s);
+        std::printf("), %d error boxes\n", messages.Count);
         std::printf("by service:    ");
         for (const auto& [service, sum] : byService)
             std::printf(" %d%s %lld.%02lld", service, charges.CompiledSlot(service) ? "(f)" : "", sum / 100,
                         std::llabs(sum % 100));
         std::printf("\n");
-        std::printf("baseline:       %.2f s, %lld rows inserted (the faster of %.2f s and %.2f s)\n", baseTime,
-                    inserted, base1, base2);
-        std::printf("ratio run/baseline: %.2f (target at most 2)\n", baseTime > 0 ? runTime / baseTime : 0.0);
+        std::printf("run stages:     meters read %.2f s, accounts computed %.2f s (volumes read alongside), last "
+                    "writes waited for %.2f s (the last run)\n",
+                    stages.Load / 1000.0, stages.Compute / 1000.0, stages.WriterWait / 1000.0);
+        std::printf("compute alone:  %.2f s for %lld items, %.2f us per item (one thread, nothing read or written)\n",
+                    computeTime, computeItems, computeItems ? computeTime * 1e6 / computeItems : 0.0);
+        std::printf("charge run:     median %.2f s of %s\n", run, qPrintable(Times(runTimes)));
+        std::printf("baseline:       median %.2f s of %s (the same reads and volume writes, nothing computed)\n",
+                    base, qPrintable(Times(baseTimes)));
+        std::printf("ratio run/baseline: %.2f (target at most 1.5)\n", base > 0 ? run / base : 0.0);
         PrintCounts("charge run:", runCounts);
         PrintCounts("baseline:", baseCounts);
     } catch (const sql::Error& e) {
