@@ -3,7 +3,10 @@
 #   bench_private_server BUILD TARGET PREFIX
 bench_private_server() {
     local build=$1 target=$2 prefix=$3
-    cmake -S . -B "$build" -DBILLING_BENCH=ON >/dev/null
+    # A new build folder is an optimised build of its own (timings of a debug build say little).
+    local fresh=()
+    [ -f "$build/CMakeCache.txt" ] || fresh=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBILLING_PCH=OFF)
+    cmake -S . -B "$build" "${fresh[@]}" -DBILLING_BENCH=ON >/dev/null
     cmake --build "$build" --target "$target" >/dev/null
     dir=$(mktemp -d "/tmp/$prefix.XXXXXX")
     trap 'scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
