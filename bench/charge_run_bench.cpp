@@ -37,7 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <thread>
+#include <sched.h>
 
 namespace {
 
@@ -257,9 +257,12 @@ int main(int argc, char** argv) {
         qint64 accounts = 0;
         while (warm->Next()) ++accounts;
         warm.reset();
-        std::printf("working month:  %s, %lld accounts, %d charged services (%d by formulas), %u threads\n",
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+        std::printf("working month:  %s, %lld accounts, %d charged services (%d by formulas), %d cores allowed\n",
                     qPrintable(month), accounts, static_cast<int>(charges.ServiceList.size()), formulas,
-                    std::thread::hardware_concurrency());
+                    cores);
 
         const Status s0 = ReadStatus(monitor);
         counts.Overhead = ReadStatus(monitor);
