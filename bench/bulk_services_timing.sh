@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
-build=${2:-build}
+build=${2:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" bulk_services_bench bulk-bench
 "${client[@]}" -e "create database bench_bulk default character set cp1251"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-1000}
-build=${2:-build}
+build=${2:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" receipts_pdf_bench receipts-bench
 "${client[@]}" -e "create database bench_receipts default character set cp1251"
