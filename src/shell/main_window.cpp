@@ -155,9 +155,13 @@ void TForm1::PanelMDI(QWidget* window) {
             return QIcon(blank);
         }();
         frame->setWindowIcon(window->windowIcon().isNull() ? noIcon : window->windowIcon());
-        // A new window opens at its own size, but not smaller than a usable work window nor larger than the area.
+        // A new window opens at its contents' size, but not smaller than a usable work window (a dialog that set a
+        // smaller size of its own keeps that one) nor larger than the area.
         const QSize area = MdiArea->viewport()->size();
-        QSize size = frame->sizeHint().expandedTo(QSize(560, 380));
+        QSize floor(560, 380);
+        if (window->testAttribute(Qt::WA_Resized) && window->sizeHint().isValid())
+            floor = floor.boundedTo(window->size() + (frame->sizeHint() - window->sizeHint()));
+        QSize size = frame->sizeHint().expandedTo(floor);
         if (area.width() > 100 && area.height() > 100) size = size.boundedTo(area);
         frame->resize(size);
         window->show();
