@@ -14,6 +14,7 @@
 #include "script/environment.h"
 #include "script/script_tables.h"
 #include "shell/main_window.h"
+#include "shell/program_icons.h"
 #include "shell/widget_helpers.h"
 #include "shell/window_factory.h"
 #include "windows/check_tree_frame.h"
@@ -24,13 +25,16 @@
 #include "windows/window_lookup.h"
 #include "script/builtins.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -128,6 +132,54 @@ protected:
         const int b = qMin(height(), 22);
         Edit->setGeometry(0, 0, width() - b, height());
         Button->setGeometry(width() - b, 0, b, height());
+    }
+};
+
+// The program icon drawn on a button edit's button for each picture kind; kind 1 (and any unknown) shows an ellipsis.
+QPixmap ButtonEditGlyph(int kind) {
+    static const QHash<int, int> icons = {{2, 79}, {3, 10}, {4, 62}, {5, 2}, {6, 40}, {7, 3}, {8, 37}};
+    const auto it = icons.constFind(kind);
+    return it == icons.constEnd() ? QPixmap() : ProgramIcon(it.value(), 16);
+}
+
+// A number edit with an optional calculator button at its right end: the button opens a line under the edit where
+// an arithmetic formula is typed; Enter puts its value into the edit, Esc leaves the edit as it was.
+class TCalcSpinBox : public QDoubleSpinBox {
+public:
+    explicit TCalcSpinBox(bool calculator) {
+        if (!calculator) return;
+        QAction* act = lineEdit()->addAction(QIcon(ProgramIcon(35, 16)), QLineEdit::TrailingPosition);
+        act->setObjectName(QStringLiteral("CalculatorButton"));
+        connect(act, &QAction::triggered, this, &TCalcSpinBox::ShowCalculator);
+    }
+    void ShowCalculator() {
+        if (isReadOnly() || !isEnabled()) return;
+        auto* popup = new QFrame(this, Qt::Popup);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->setFrameShape(QFrame::Box);
+        auto* line = new QLineEdit(popup);
+        line->setObjectName(QStringLiteral("CalculatorLine"));
+        line->setText(text());
+        line->selectAll();
+        auto* layout = new QHBoxLayout(popup);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(line);
+        connect(line, &QLineEdit::returnPressed, popup, [this, popup, line] {
+            double v = 0;
+            QString error;
+            if (!CalculatorValue(line->text(), &v, &error)) {
+                line->setStyleSheet(QStringLiteral("color: #c00000;"));
+                line->setToolTip(error);
+                return;
+            }
+            setValue(v);
+            popup->close();
+        });
+        connect(line, &QLineEdit::textEdited, line, [line] { line->setStyleSheet(QString()); });
+        popup->resize(qMax(width(), 160), popup->sizeHint().height());
+        popup->move(mapToGlobal(QPoint(0, height())));
+        popup->show();
+        line->setFocus();
     }
 };
 
@@ -875,7 +927,7 @@ void TFormEditN::BuildElement(int index) {
         return;
     }
     if (k == u"NUMERICEDIT") {
-        auto* box = new QDoubleSpinBox;
+        auto* box = new TCalcSpinBox(e.Calculator);
         box->setLocale(QLocale::c());
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
         box->setAlignment(Qt::AlignRight);
@@ -910,10 +962,9 @@ void TFormEditN::BuildElement(int index) {
         be->Edit->setProperty("Tag", index);
         PlaceControl(index, be);
         be->Edit->setObjectName(e.Name + QStringLiteral("_edit"));
-        if (Lower(e.ButtonMode) == u"file" || Lower(e.ButtonMode) == u"directory")
-            be->Button->setText(QStringLiteral("📂"));
-        else if (!e.Sprav.isEmpty())
-            be->Button->setText(QStringLiteral("…"));
+        const QPixmap glyph = ButtonEditGlyph(ButtonEditGlyphKind(e.ButtonMode, e.Button));
+        if (!glyph.isNull()) be->Button->setIcon(QIcon(glyph));
+        be->Button->setProperty("GlyphKind", ButtonEditGlyphKind(e.ButtonMode, e.Button));
         connect(be->Button, &QToolButton::clicked, this, [this, index] { ButtonClick(index); });
         connect(be->Edit, &QLineEdit::textChanged, this, [this, index] { OneItemChange(index); });
         rt.Control = be;

@@ -2,7 +2,9 @@
 
 #include "common/text_helpers.h"
 #include "platform/sql.h"
+#include "windows/calc_model.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -30,6 +32,24 @@ bool IsFirstFocusKind(const QString& k) {
     static const QSet<QString> kinds = {"SPINEDIT", "NUMERICEDIT", "MASKEDIT", "COMBOEDIT",
                                         "COMBOBOX", "CHECKBOX",    "RADIOGROUP"};
     return kinds.contains(k);
+}
+
+int ButtonEditGlyphKind(const QString& buttonMode, const QString& button) {
+    if (buttonMode.toLower() != u"table") return 6;
+    static const QHash<QString, int> kinds = {{"accept", 4}, {"calendar", 3}, {"dropdown", 2}, {"find", 7},
+                                              {"folder", 6}, {"reject", 5},   {"search", 8}};
+    return kinds.value(button.trimmed().toLower(), 1);
+}
+
+bool CalculatorValue(const QString& line, double* value, QString* error) {
+    TFormulaCalculator calc(nullptr);
+    const TFormulaCalculator::Outcome out = calc.Calculate(line);
+    if (error) *error = out.Errors.join(u'\n');
+    if (!out.Ran || !out.Errors.isEmpty() || out.Lines.size() != 1 || !calc.LastResult().IsNumeric()) return false;
+    const double v = calc.LastResult().ToNumber();
+    if (!std::isfinite(v)) return false;
+    *value = v;
+    return true;
 }
 
 // ---- edit masks

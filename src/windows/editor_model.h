@@ -79,6 +79,16 @@ TSpinRange SpinRange(int len, bool isUnsigned);
 // value Column gives. The result is trimmed.
 QString ComboEditText(const QString& fields, const std::function<QString(const QString& column)>& column);
 
+// The picture kind of a button edit's button: folder (6) unless the element picks from a table (ButtonMode
+// "table"), where Button names it: "accept" 4, "calendar" 3, "dropdown" 2, "find" 7, "folder" 6, "reject" 5,
+// "search" 8, anything else 1 (an ellipsis).
+int ButtonEditGlyphKind(const QString& buttonMode, const QString& button);
+
+// The value of what was typed into a numeric edit's calculator: one arithmetic line ("120*3+5", a trailing "="
+// allowed) run as a formula without tables. False for a line that gives no number, with the formula's error text
+// when it has one.
+bool CalculatorValue(const QString& line, double* value, QString* error);
+
 // The window caption: the form's caption and a blank, then in mode "e" the record's names (accounts and
 // registered: last, first and middle name; houses: street, house and letter; other tables their `name` when
 // they have one), in other modes NewText. Column gives a value of the record ("" when it has no such column).

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTabBar>
@@ -409,6 +411,51 @@ TEST_F(EditTest, TableWithoutOwnerColumnOpensAndClearButtonResetsItsControl) {
     EXPECT_EQ(w->ElementValue(w->ElementIndex("ORG")), "0");
     ASSERT_TRUE(w->Save()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(Value("select `org` from `houses` where `id`=1"), "0");
+}
+
+// A number edit with Calculator=y takes the value of a formula typed into its calculator line; a line that gives
+// no number keeps the popup open and the edit's value. Button edits draw the picture their ButtonMode and Button ask.
+TEST_F(EditTest, CalculatorOfANumberEditAndButtonPictures) {
+    Sql({"insert into `pay` (`id`, `idowner`, `date`, `sum`, `service`, `comment`) values "
+         "(2, 2, '2024-03-02 10:00:00', 500, 1, '')"});
+    SetForm("pay",
+            "Type=Form, Height=200, Width=400;\n"
+            "Type=NumericEdit, Name=SUM, Field=sum, Top=40, Left=100, Width=100, Calculator=y;\n"
+            "Type=ComboEdit, Name=PICKED, Top=70, Left=100, Width=200, ButtonMode=table, Button=calendar;\n"
+            "Type=ComboEdit, Name=FILE, Field=comment, Top=100, Left=100, Width=200, ButtonMode=file;\n"
+            "Type=BitBtn, Name=BITBTN1, Caption=\"Ok\", Top=150, Left=100, Width=90, Height=25;\n");
+    TFormEditN* w = Open("pay", 2, "e");
+    auto* sum = qobject_cast<QDoubleSpinBox*>(w->ElementControl("SUM"));
+    ASSERT_NE(sum, nullptr);
+    auto* calc = sum->findChild<QAction*>("CalculatorButton");
+    ASSERT_NE(calc, nullptr);
+    const auto typeLine = [&](const QString& text) {
+        calc->trigger();
+        auto* line = sum->findChild<QLineEdit*>("CalculatorLine");
+        EXPECT_NE(line, nullptr);
+        if (!line) return static_cast<QWidget*>(nullptr);
+        line->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(line, &press);
+        QCoreApplication::processEvents();
+        return line->window();
+    };
+    QWidget* popup = typeLine("120*3+5.5=");
+    EXPECT_DOUBLE_EQ(sum->value(), 365.5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    popup = typeLine("\"abc\"");
+    EXPECT_DOUBLE_EQ(sum->value(), 365.5);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    popup->close();
+    EXPECT_TRUE(w->Elements()[w->ElementIndex("SUM")].Changed);
+
+    auto glyph = [&](const char* name) {
+        auto* button = w->ElementControl(name)->findChild<QToolButton*>();
+        return button ? button->property("GlyphKind").toInt() : -1;
+    };
+    EXPECT_EQ(glyph("PICKED"), 3);
+    EXPECT_EQ(glyph("FILE"), 6);
 }
 
 // Leaving the date of a document with a day of a closed month says so and keeps the focus on the date.

@@ -237,3 +237,28 @@ TEST(EditorModel, NumberTexts) {
 }
 
 }  // namespace
+
+TEST(EditorModel, ButtonEditGlyphKindsAndCalculatorLines) {
+    const struct {
+        const char* mode;
+        const char* button;
+        int kind;
+    } glyphs[] = {{"table", "accept", 4},  {"table", "Calendar", 3}, {"table", "dropdown", 2}, {"table", "find", 7},
+                  {"table", "folder", 6},  {"table", "reject", 5},   {"table", "search", 8},   {"table", "", 1},
+                  {"table", "other", 1},   {"", "calendar", 6},      {"file", "find", 6},      {"directory", "", 6}};
+    for (const auto& g : glyphs) EXPECT_EQ(ButtonEditGlyphKind(g.mode, g.button), g.kind) << g.mode << " " << g.button;
+
+    double v = 0;
+    QString error;
+    EXPECT_TRUE(CalculatorValue("(100+20)*3/4", &v, &error));
+    EXPECT_DOUBLE_EQ(v, 90);
+    EXPECT_TRUE(CalculatorValue("-2.5=", &v, &error));
+    EXPECT_DOUBLE_EQ(v, -2.5);
+    v = 7;
+    EXPECT_FALSE(CalculatorValue("", &v, &error));
+    EXPECT_FALSE(CalculatorValue("\"text\"", &v, &error));
+    EXPECT_FALSE(CalculatorValue("1/0", &v, &error));
+    EXPECT_FALSE(CalculatorValue("2*", &v, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(v, 7);
+}
