@@ -23,6 +23,7 @@
 #include "platform/richdoc/fonts.h"
 #include "reports/barcode_window.h"
 #include "reports/document_window.h"
+#include "reports/edit_report_window.h"
 #include "reports/reclama_window.h"
 #include "reports/report_runner.h"
 #include "reports/reestr_window.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     RegisterFolderWindows(dm);
     RegisterReportFilterWindow(dm);
     RegisterEditorWindows(dm);
+    RegisterEditReportWindow(dm);
     RegisterSettingsWindows(form, dm);
     RegisterShellWindows(form, dm);
     RegisterBarCodeWindow(dm, Windows());

@@ -163,7 +163,7 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
             const TReestrRow& row = rows[std::size_t(number)];
             ++number;
             for (int k = 0; k < out.Columns.size(); ++k) {
-                const QString text = FormattedValue(out.Columns[k], row[std::size_t(k)], number);
+                const QString text = out.CellTextOf(out.Columns[k], row[std::size_t(k)], number);
                 QTextCursor c = table->cellAt(head + r, k).firstCursorPosition();
                 c.setBlockFormat(blocks[std::size_t(align[std::size_t(k)])]);
                 if (!text.isEmpty()) c.insertText(text, item);
@@ -226,7 +226,7 @@ QString WriteRegisterWorkbook(const TReestrOutput& out, const QString& base) {
                 const double v = row[std::size_t(active[j])].Number;
                 text = v == 0 ? QString() : FloatToText(v);
             } else {
-                text = FormattedValue(c, row[std::size_t(active[j])], number);
+                text = out.CellTextOf(c, row[std::size_t(active[j])], number);
             }
             WriteRegisterCell(*book, sheet, QStringLiteral("i"), sheet.HeadRows + number - 1, int(j), text, type,
                               align[j], format[j], &styles);

@@ -8,6 +8,7 @@
 #include "reports/reestr_model.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct TReestrOutput {
     QString KeyText;
     QString PeriodCaption;
     double StartTime = 0;
+    // The text of a cell; FormattedValue when not set.
+    std::function<QString(const TInfoColumn&, const TReestrCell&, int rowNumber)> CellText;
+    QString CellTextOf(const TInfoColumn& column, const TReestrCell& cell, int rowNumber) const {
+        return CellText ? CellText(column, cell, rowNumber) : FormattedValue(column, cell, rowNumber);
+    }
 };
 
 // The groups flag and the width of a character of the items' font; call before writing.

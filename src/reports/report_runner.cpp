@@ -129,13 +129,9 @@ struct TReportRunner::Run {
     std::unique_ptr<richdoc::Document> itemTemplate;
     bool templateTried = false;
     // Excel
-    std::unique_ptr<xlsx::Workbook> book;
-    TArrInfoCells cells;
-    int blockFirst = 0, blockLast = -1;
+    TTemplateBook excel;
     int baseRow = 0;
-    std::unique_ptr<QTemporaryDir> pictures;
-    int pictureNo = 0;
-    int BlockRows() const { return blockLast >= blockFirst ? blockLast - blockFirst + 1 : 0; }
+    int BlockRows() const { return excel.BlockRows(); }
 };
 
 TReportRunner::TReportRunner(TDMform& dm) : dm_(dm) {
@@ -377,9 +373,9 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     tables.LoadTables(IdTable.isEmpty() ? QStringLiteral("accounts") : IdTable, static_cast<int>(mainId));
 
     if (Excel) {
-        OpenExcelTemplate(run);
+        OpenTemplateBook(dm_, Mask.ItemExcelSheet, Name, Define.PageBreakPreview, Columns, run.excel);
         run.vars->SetValue(QStringLiteral("ROWSTEMPLATE"), ::Value(run.BlockRows()), 1, QString());
-        AttachWorkbook(an, run.book.get());
+        AttachWorkbook(an, run.excel.book.get());
     } else {
         run.rve = &FormRveWork();
         run.rve->Main.Clear();
@@ -437,30 +433,71 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     return true;
 }
 
-void TReportRunner::OpenExcelTemplate(Run& run) {
+TTemplateBook::TTemplateBook() = default;
+TTemplateBook::~TTemplateBook() = default;
+
+void OpenTemplateBook(TDMform& dm, const QString& alias, const QString& caption, bool pageBreakPreview,
+                      const TArrInfoColumn& items, TTemplateBook& tb) {
     QByteArray bytes;
-    const QString alias = Mask.ItemExcelSheet;
-    if (!alias.isEmpty() && dm_.ReadTemplateXLS(alias, bytes) && !bytes.isEmpty()) {
+    tb.book.reset();
+    if (!alias.isEmpty() && dm.ReadTemplateXLS(alias, bytes) && !bytes.isEmpty()) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("template.xlsx"));
         QFile f(file);
         if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
             f.close();
             try {
-                run.book = xlsx::Workbook::Open(file);
+                tb.book = xlsx::Workbook::Open(file);
             } catch (const std::exception&) {
-                run.book.reset();  // a template that cannot be read leaves an empty workbook
+                tb.book.reset();  // a template that cannot be read leaves an empty workbook
             }
         }
     }
-    if (!run.book) run.book = xlsx::Workbook::Create();
-    if (!Name.isEmpty()) run.book->RenameSheet(0, SheetNameOf(Name));
-    xlsx::Worksheet* sheet = run.book->Sheet(0);
-    if (Define.PageBreakPreview) sheet->SetPageBreakPreview(true);
-    ScanTemplateCells(*run.book, Columns, run.cells);
+    if (!tb.book) tb.book = xlsx::Workbook::Create();
+    if (!caption.isEmpty()) tb.book->RenameSheet(0, SheetNameOf(caption));
+    xlsx::Worksheet* sheet = tb.book->Sheet(0);
+    if (pageBreakPreview) sheet->SetPageBreakPreview(true);
+    tb.cells.clear();
+    ScanTemplateCells(*tb.book, items, tb.cells);
     const xlsx::Range used = sheet->UsedRange();
-    run.blockFirst = used.IsEmpty() ? 0 : used.firstRow;
-    run.blockLast = used.IsEmpty() ? -1 : used.lastRow;
+    tb.blockFirst = used.IsEmpty() ? 0 : used.firstRow;
+    tb.blockLast = used.IsEmpty() ? -1 : used.lastRow;
+}
+
+void FillTemplateCells(TTemplateBook& tb, int baseRow, const TArrInfoColumn& items, const std::vector<QString>& values,
+                       const TBarCodePicture& barCode) {
+    xlsx::Worksheet* sheet = tb.book->Sheet(0);
+    const int rows = tb.BlockRows();
+    for (const TInfoCells& cell : tb.cells) {
+        const int row = baseRow + (cell.Row - tb.blockFirst);
+        const int column = cell.Column;
+        const TInfoColumn& item = items[cell.Item];
+        const QString& value = values[cell.Item];
+        if (item.Type == u"G") continue;
+        if (item.NumberBarCode > 0) {
+            sheet->Clear(row, column);
+            QByteArray png;
+            if (barCode && !value.isEmpty() && barCode(item.NumberBarCode, value, png) && !png.isEmpty()) {
+                if (!tb.pictures) tb.pictures = std::make_unique<QTemporaryDir>();
+                const QString file = tb.pictures->filePath(QStringLiteral("code%1.png").arg(++tb.pictureNo));
+                QFile f(file);
+                if (f.open(QIODevice::WriteOnly) && f.write(png) == png.size()) {
+                    f.close();
+                    sheet->AddPicture(row - rows, column, file, false);
+                }
+            }
+        } else if (cell.Position > 0) {
+            const std::vector<xlsx::TextRun> runs = sheet->RichText(row, column);
+            QString text;
+            for (const xlsx::TextRun& r : runs) text += r.text;
+            QString runsText = CellRunsTextOf(runs);
+            ReplaceMarkerInCell(text, runsText, item.Name, value);
+            if (runsText.isEmpty()) sheet->SetText(row, column, text);
+            else sheet->SetRichText(row, column, CellRunsFromText(text, runsText, runs));
+        } else {
+            sheet->SetText(row, column, value);
+        }
+    }
 }
 
 QString TReportRunner::ComputeItem(Run& run, int index) {
@@ -482,10 +519,10 @@ void TReportRunner::OnePass(Run& run) {
     const bool pageFull = run.docsOnPage == Define.RowsList;
 
     if (Excel) {
-        xlsx::Worksheet* sheet = run.book->Sheet(0);
+        xlsx::Worksheet* sheet = run.excel.book->Sheet(0);
         const int rows = run.BlockRows();
         const xlsx::Range used = sheet->UsedRange();
-        int next = used.IsEmpty() ? run.blockLast + 1 : used.lastRow + 1;
+        int next = used.IsEmpty() ? run.excel.blockLast + 1 : used.lastRow + 1;
         if (PassesMade > 1 && Define.RowsList > 1) ++next;  // one empty row between copies
         if (pageFull) {
             // The break stands before the copy's first row as it will be once the template block is removed.
@@ -493,7 +530,7 @@ void TReportRunner::OnePass(Run& run) {
             run.docsOnPage = 0;
         }
         run.baseRow = next;
-        if (rows > 0) sheet->CopyRows(run.blockFirst, run.blockLast, run.baseRow);
+        if (rows > 0) sheet->CopyRows(run.excel.blockFirst, run.excel.blockLast, run.baseRow);
     } else {
         TFormRveWork& rve = *run.rve;
         rve.Work.Clear();
@@ -538,38 +575,7 @@ void TReportRunner::OnePass(Run& run) {
     }
 
     if (Excel) {
-        xlsx::Worksheet* sheet = run.book->Sheet(0);
-        const int rows = run.BlockRows();
-        for (const TInfoCells& cell : run.cells) {
-            const int row = run.baseRow + (cell.Row - run.blockFirst);
-            const int column = cell.Column;
-            const TInfoColumn& item = Columns[cell.Item];
-            const QString& value = ValueTexts[cell.Item];
-            if (item.Type == u"G") continue;
-            if (item.NumberBarCode > 0) {
-                sheet->Clear(row, column);
-                QByteArray png;
-                if (BarCodePicture && !value.isEmpty() && BarCodePicture(item.NumberBarCode, value, png) && !png.isEmpty()) {
-                    if (!run.pictures) run.pictures = std::make_unique<QTemporaryDir>();
-                    const QString file = run.pictures->filePath(QStringLiteral("code%1.png").arg(++run.pictureNo));
-                    QFile f(file);
-                    if (f.open(QIODevice::WriteOnly) && f.write(png) == png.size()) {
-                        f.close();
-                        sheet->AddPicture(row - rows, column, file, false);
-                    }
-                }
-            } else if (cell.Position > 0) {
-                const std::vector<xlsx::TextRun> runs = sheet->RichText(row, column);
-                QString text;
-                for (const xlsx::TextRun& r : runs) text += r.text;
-                QString runsText = CellRunsTextOf(runs);
-                ReplaceMarkerInCell(text, runsText, item.Name, value);
-                if (runsText.isEmpty()) sheet->SetText(row, column, text);
-                else sheet->SetRichText(row, column, CellRunsFromText(text, runsText, runs));
-            } else {
-                sheet->SetText(row, column, value);
-            }
-        }
+        FillTemplateCells(run.excel, run.baseRow, Columns, ValueTexts, BarCodePicture);
     } else {
         TFormRveWork& rve = *run.rve;
         if (pageFull && !rve.Main.IsEmpty()) {
@@ -587,17 +593,17 @@ void TReportRunner::OnePass(Run& run) {
 }
 
 void TReportRunner::FinishExcel(Run& run) {
-    xlsx::Worksheet* sheet = run.book->Sheet(0);
-    if (run.BlockRows() > 0) sheet->InsertRows(run.blockFirst, -run.BlockRows());
+    xlsx::Worksheet* sheet = run.excel.book->Sheet(0);
+    if (run.BlockRows() > 0) sheet->InsertRows(run.excel.blockFirst, -run.BlockRows());
     QString file;
-    if (!SaveWorkbookNumbered(*run.book, Name, file)) {
+    if (!SaveWorkbookNumbered(*run.excel.book, Name, file)) {
         // No free name was found: nothing was saved, so nothing is opened.
         ShowError(nullptr, Lang(QStringLiteral("ErrSaveFile")) + QStringLiteral(" \"") + file + QLatin1Char('"'));
-        ResetWorkbook(run.book);
+        ResetWorkbook(run.excel.book);
         return;
     }
     SavedFile = file;
-    ResetWorkbook(run.book);
+    ResetWorkbook(run.excel.book);
     if (OpenFile) OpenFile(file);
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
 class TDMform;
 class TFormRveWork;
 class TLexicalAnalyzer;
@@ -40,6 +41,32 @@ QString SavedPeriodFile(const QString& reportId);
 void ReadSavedPeriod(const QString& fileName, double& d1, double& d2);
 // Writes the two lines with CR LF; false when the file cannot be written.
 bool WriteSavedPeriod(const QString& fileName, double d1, double d2);
+
+// The picture of bar-code definition Number (from 1) for a value, as PNG; false when there is none.
+using TBarCodePicture = std::function<bool(int number, const QString& value, QByteArray& png)>;
+
+// An Excel item template being filled: the workbook made from it, its marker cells and the rows of the template
+// block that each item copies.
+struct TTemplateBook {
+    TTemplateBook();
+    ~TTemplateBook();
+    std::unique_ptr<xlsx::Workbook> book;
+    TArrInfoCells cells;
+    int blockFirst = 0, blockLast = -1;
+    std::unique_ptr<QTemporaryDir> pictures;
+    int pictureNo = 0;
+    int BlockRows() const { return blockLast >= blockFirst ? blockLast - blockFirst + 1 : 0; }
+};
+// Makes the workbook of the Excel template alias (an empty workbook without one, or when it cannot be read): the
+// first sheet named after the caption, page-break preview when asked, the marker cells of the items and the rows
+// of the template block.
+void OpenTemplateBook(TDMform& dm, const QString& alias, const QString& caption, bool pageBreakPreview,
+                      const TArrInfoColumn& items, TTemplateBook& tb);
+// Writes the item values into the marker cells of the block copied at baseRow (picture rows placed as they will
+// stand once the template block is removed): bar-code columns get the picture, a marker inside a longer text is
+// replaced with the cell's runs kept, a whole-cell marker takes the value; "G" columns are skipped.
+void FillTemplateCells(TTemplateBook& tb, int baseRow, const TArrInfoColumn& items, const std::vector<QString>& values,
+                       const TBarCodePicture& barCode);
 
 class TReportRunner {
 public:
@@ -60,7 +87,7 @@ public:
     std::function<bool(const QString& fileName)> OpenFile;
     // The picture of bar-code definition Number (from 1) for a value, as PNG, for worksheet cells; false when
     // there is none. Without one bar-code cells of workbooks stay empty.
-    std::function<bool(int number, const QString& value, QByteArray& png)> BarCodePicture;
+    TBarCodePicture BarCodePicture;
     // Lets window messages through (the program processes events; nothing in tests).
     std::function<void()> Pump;
     // The progress of reports with many items: maximum, position, headline. Without one nothing is shown.
@@ -99,7 +126,6 @@ private:
     bool RunTemplate(const TExecute& exec);
     void OnePass(Run& run);
     QString ComputeItem(Run& run, int index);
-    void OpenExcelTemplate(Run& run);
     void FinishExcel(Run& run);
     void FinishRichText(Run& run);
     std::vector<qint64> AccountsOfRun(qint64& mainId);

@@ -644,8 +644,8 @@ bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode) {
     if (!exec.ObjectKind.isEmpty()) kind_ = exec.ObjectKind;
     mode_ = mode;
     id_ = id;
-    if (kind_ != u"form") {
-        // The report dialog of the editor is not built yet: it says so as the factory does.
+    if (kind_ != u"form" && !AcceptsReports()) {
+        // Reports run in the report dialog: this window says so as the factory does.
         ShowInfo(nullptr, Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + kind_);
         return false;
     }
@@ -985,7 +985,10 @@ void TFormEditN::BuildElement(int index) {
             const QString style = Lower(e.Style);
             box->setEditable(style == u"dropdown");
             e.Items = UnescapePropText(e.Items);
-            box->addItems(e.Items.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts));
+            if (e.FunctionExec.compare(QLatin1String("Sort"), Qt::CaseInsensitive) == 0)
+                box->addItems(SortChoiceItems());
+            else
+                box->addItems(e.Items.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts));
             box->setCurrentIndex(-1);
             rt.Adapter = std::make_unique<TComboAdapter>(box);
         }
@@ -1041,10 +1044,12 @@ void TFormEditN::BuildElement(int index) {
         if (name == u"BITBTN1") {
             BitBtn1 = button;
             SetDefaultButton(button);
-            connect(button, &QPushButton::clicked, this, [this] { Save(); });
+            connect(button, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
         } else if (name == u"BITBTN2") {
             BitBtn2 = button;
-            connect(button, &QPushButton::clicked, this, [this] { CloseClick(); });
+            connect(button, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+        } else if (e.FunctionExec.compare(QLatin1String("LastReport"), Qt::CaseInsensitive) == 0) {
+            connect(button, &QPushButton::clicked, this, [this] { LastReportClick(); });
         } else {
             connect(button, &QPushButton::clicked, this, [this, index] { RunEvent(index, TEditEvent::Click); });
         }
@@ -1360,7 +1365,7 @@ void TFormEditN::SetCaption() {
                                  [this](const QString& c) { return RowText(c); }, hasName));
 }
 
-void TFormEditN::FillControls() {
+void TFormEditN::LayoutPages() {
     // A one-page form may hide its tab header; the window is shorter by the header.
     const TObjInfo* form = nullptr;
     for (const TObjInfo& e : items_)
@@ -1373,6 +1378,10 @@ void TFormEditN::FillControls() {
         RzPageControl1->tabBar()->hide();
         RzPageControl1->setTabText(0, QString());
     }
+}
+
+void TFormEditN::FillControls() {
+    LayoutPages();
 
     // The script analyzer of the handlers: the tables with the edited record (the owner's row too).
     analyzer_ = CreateAnalyzer(QStringLiteral("Edit form \"") + table_ + u'"', *vars_, *arrays_, *procs_);
@@ -1519,26 +1528,7 @@ void TFormEditN::LoadElementValue(int index) {
         if (rt.Button) rt.Button->setEnabled(enabled);
     } else if (k == u"COMBOBOX" && rt.Lookup) {
         auto* box = static_cast<QComboBox*>(rt.Control.data());
-        box->clear();
-        // The records of the reference table: the key ("code" of an enumeration, else "id") and the shown fields.
-        std::unique_ptr<sql::Dataset> ds;
-        const QStringList fields = e.Fields.split(u';', Qt::SkipEmptyParts);
-        if (rt.IsEnum) {
-            ds = dm_.OpenRead({QStringLiteral("select * from `listings` where `alias`=:alias order by `code`")},
-                              {{QStringLiteral("alias"), Lower(e.Sprav)}});
-        } else {
-            QStringList lines{QStringLiteral("select * from `%1`").arg(sql::EscapeName(Lower(e.Sprav)))};
-            if (!e.Filter.trimmed().isEmpty()) lines << QStringLiteral("where ") + e.Filter;
-            if (!e.SortFields.trimmed().isEmpty()) lines << QStringLiteral("order by ") + e.SortFields;
-            ds = dm_.OpenRead(lines);
-        }
-        const QString keyField = rt.IsEnum ? QStringLiteral("code") : QStringLiteral("id");
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList shown;
-            for (const QString& f : fields)
-                if (ds->HasField(f.trimmed())) shown << ds->AsString(f.trimmed()).trimmed();
-            box->addItem(shown.join(QStringLiteral("  ")), ds->AsInteger(keyField));
-        }
+        FillLookup(index);
         rt.Key = value.toLongLong();
         box->setCurrentIndex(box->findData(rt.Key));
         box->setEnabled(enabled && !e.ReadOnly);
@@ -1565,6 +1555,33 @@ void TFormEditN::LoadElementValue(int index) {
         frame->setEnabled(enabled);
     }
     if (rt.Clear) rt.Clear->setEnabled(enabled);
+}
+
+void TFormEditN::FillLookup(int index) {
+    TObjInfo& e = items_[index];
+    TElementRt& rt = *rt_[static_cast<size_t>(index)];
+    auto* box = qobject_cast<QComboBox*>(rt.Control.data());
+    if (!box || !rt.Lookup) return;
+    box->clear();
+    // The records of the reference table: the key ("code" of an enumeration, else "id") and the shown fields.
+    std::unique_ptr<sql::Dataset> ds;
+    const QStringList fields = e.Fields.split(u';', Qt::SkipEmptyParts);
+    if (rt.IsEnum) {
+        ds = dm_.OpenRead({QStringLiteral("select * from `listings` where `alias`=:alias order by `code`")},
+                          {{QStringLiteral("alias"), Lower(e.Sprav)}});
+    } else {
+        QStringList lines{QStringLiteral("select * from `%1`").arg(sql::EscapeName(Lower(e.Sprav)))};
+        if (!e.Filter.trimmed().isEmpty()) lines << QStringLiteral("where ") + e.Filter;
+        if (!e.SortFields.trimmed().isEmpty()) lines << QStringLiteral("order by ") + e.SortFields;
+        ds = dm_.OpenRead(lines);
+    }
+    const QString keyField = rt.IsEnum ? QStringLiteral("code") : QStringLiteral("id");
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QStringList shown;
+        for (const QString& f : fields)
+            if (ds->HasField(f.trimmed())) shown << ds->AsString(f.trimmed()).trimmed();
+        box->addItem(shown.join(QStringLiteral("  ")), ds->AsInteger(keyField));
+    }
 }
 
 QString TFormEditN::ComboEditDisplay(int index) {
@@ -1887,6 +1904,10 @@ void TFormEditN::closeEvent(QCloseEvent* event) {
 
 void RegisterEditorWindows(TDMform& dm) {
     Windows().Register(QStringLiteral("editor"), [&dm](const QVariantMap& args) {
+        const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
+        if ((exec.ObjectKind == u"report" || dm.EditorHandOver.Kind == u"report") &&
+            Windows().Has(QStringLiteral("editreport")))
+            return Windows().Open(QStringLiteral("editreport"), args);
         auto* w = new TFormEditN(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(),
                                    args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode")).toString());

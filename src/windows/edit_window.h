@@ -109,22 +109,57 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
-    struct TElementRt;
+    // ---- what a report dialog (a window of the report library made on this one) replaces
+    // Whether the window runs reports (kind "report"); the plain editor only edits records.
+    virtual bool AcceptsReports() const { return false; }
+    // Reads the description into the element list (and the caption); false when nothing can be built.
+    virtual bool ReadFormDescription();
+    // Reads the edited record.
+    virtual void ReadRecord();
+    // Makes the script tables and compiles the procedures the event scripts may call.
+    virtual void DeclareVariables();
+    // Fills the built controls and runs the OnActivate scripts.
+    virtual void FillControls();
+    // The buttons BITBTN1 (save), BITBTN2 (close) and a button whose function is "LastReport".
+    virtual void BitBtn1Click() { Save(); }
+    virtual void BitBtn2Click() { CloseClick(); }
+    virtual void LastReportClick() {}
+    // The items of a combo box whose function is "Sort" (the captions of the sortable report columns).
+    virtual QStringList SortChoiceItems() const { return {}; }
+    // Places the page control over the client area and squeezes the header of a one-page form.
+    void LayoutPages();
+    // Fills a lookup combo box with the records of its reference table (an enumeration's codes, else ids).
+    void FillLookup(int index);
+    void RunEvent(int index, TEditEvent event);
+    QString Lang(const QString& key) const;
 
+    struct TElementRt;
+    TDMform& dm_;
+    QString kind_;
+    QString table_;
+    QString mode_;
+    TExecute exec_;
+    QString formCaption_;
+    TArrObjInfo items_;
+    std::vector<std::unique_ptr<TElementRt>> rt_;
+    bool live_ = false;
+    bool present_[5] = {};
+    QSize formSize_;
+    std::unique_ptr<TVars> vars_;
+    std::unique_ptr<TArrays> arrays_;
+    std::unique_ptr<TProcs> procs_;
+    std::unique_ptr<TLexicalAnalyzer> analyzer_;
+
+private:
     bool LoadDescription();
-    bool ReadFormDescription();
-    void ReadRecord();
     void BuildElement(int index);
     void PlaceControl(int index, QWidget* control);
     QWidget* ParentOf(const TObjInfo& e);
     QWidget* ParentOrHidden(const TObjInfo& e);
     void AddClearButton(int index, QWidget* control);
-    void DeclareVariables();
     void CompileEvents();
     void AttachHandlers();
     void Watch(int index, QWidget* widget, bool focus, bool click);
-    void FillControls();
     void LoadElementValue(int index);
     void LoadPicture(int index);
     QString ComboEditDisplay(int index);
@@ -134,45 +169,29 @@ private:
     void OneItemExit(int index);
     void OneItemChange(int index);
     void OneItemClick(int index, QObject* sender = nullptr);
-    void RunEvent(int index, TEditEvent event);
     void WriteRecord();
     std::vector<TWrittenValue> ChangedValues(bool all);
     void WritePictures(qint64 id);
-    QString Lang(const QString& key) const;
     void SetCaption();
 
-    TDMform& dm_;
     QWidget* hidden_ = nullptr;  // holds controls whose parent names nothing
     // The hand-over values.
-    QString kind_;
-    QString table_;
     QString formAlias_;
-    QString mode_;
     qint64 id_ = 0;
-    TExecute exec_;
     TEditorTable tableInfo_;
     TArrStrucDb columns_;
     std::unique_ptr<sql::Dataset> row_;
     QString ownerId_;
     bool dateLocked_ = false;
-    QString formCaption_;
-    TArrObjInfo items_;
-    std::vector<std::unique_ptr<TElementRt>> rt_;
     int idElement_ = -1;
-    bool present_[5] = {};
-    bool live_ = false;
     bool saving_ = false;
     int squeezed_ = 0;
-    QSize formSize_;
-    std::unique_ptr<TVars> vars_;
-    std::unique_ptr<TArrays> arrays_;
-    std::unique_ptr<TProcs> procs_;
-    std::unique_ptr<TLexicalAnalyzer> analyzer_;
     std::unique_ptr<TEditorControl> pagesAdapter_;
     TSaveStatement lastStatement_;
     qint64 savedId_ = 0;
 };
 
 // Registers the record editor under "editor" (args "Execute" (TExecute), "Id", "Mode"; the data module's
-// hand-over values written first).
+// hand-over values written first). A report (kind "report") opens the report dialog registered under
+// "editreport" with the same arguments.
 void RegisterEditorWindows(TDMform& dm);
