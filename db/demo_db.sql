@@ -1127,6 +1127,8 @@ VALUES (1, 'Interface-1', 'Основное меню', '',
     '"type":"menu","name":"mRepReceipt","item":"ReportReceipt","caption":"","parent":"mReports","action":"command","IdObject":"report","object":"receipt","command":"execute","dialog":"period","key":"id";',
     '"type":"menu","name":"mRepStatement","item":"ReportStatement","caption":"","parent":"mReports","action":"command","IdObject":"report","object":"statement","command":"execute","dialog":"period","key":"id";',
     '"type":"menu","name":"mRepTurnover","item":"ReportTurnover","caption":"","parent":"mReports","action":"command","IdObject":"report","object":"turnover","command":"execute","dialog":"period","key":"id";',
+    '"type":"menu","name":"mRepAccruals","item":"ReportAccruals","caption":"","parent":"mReports","action":"command","IdObject":"report","object":"accruals","command":"execute","dialog":"form","key":"id","image":"5";',
+    '"type":"menu","name":"mRepReceiptMonths","item":"ReportReceiptMonths","caption":"","parent":"mReports","action":"command","IdObject":"report","object":"receipt_months","command":"execute","dialog":"form","key":"id";',
     '"type":"menu","name":"Separator","caption":"-","parent":"mReports";',
     '"type":"menu","name":"mReportList","item":"AdminReports","caption":"","parent":"mReports","action":"command","IdObject":"system","object":"adminreport","command":"execute","image":"5";',
     '"type":"menu","name":"Separator","caption":"-","parent":"mReports";',
@@ -1615,6 +1617,10 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'ReportStatement', 'Выписка по лицевому счету', now(), 1),
   ('eng', 'ReportTurnover', 'Turnover of the account by service', now(), 1),
   ('rus', 'ReportTurnover', 'Оборотная ведомость по услугам', now(), 1),
+  ('eng', 'ReportAccruals', 'Charges and payments of the accounts', now(), 1),
+  ('rus', 'ReportAccruals', 'Ведомость начислений и оплат', now(), 1),
+  ('eng', 'ReportReceiptMonths', 'Payment documents for months', now(), 1),
+  ('rus', 'ReportReceiptMonths', 'Платежные документы за месяцы', now(), 1),
   ('eng', 'ReportIsRunning', 'The report is being made; wait until it is finished', now(), 1),
   ('rus', 'ReportIsRunning', 'Отчет уже формируется, дождитесь его окончания', now(), 1),
   ('eng', 'Sheet', 'Sheet', now(), 1),
@@ -1916,6 +1922,18 @@ INSERT INTO `reports` (`parent`, `isfolder`, `alias`, `name`, `idtable`, `type`,
   (0, 2, 'statement', 'Выписка по лицевому счету', 'accounts', 'template', 'report', '', 'TemplateItemExcelSheet="temp_statement";', 'Caption="",\r\nProcedures="",\r\nFormat="excel",\r\nRowsList="12",\r\nBorderVS="-1",\r\nBorderHS="-1",\r\nCellVS="-1",\r\nCellHS="-1",\r\nMonth="y",\r\nModeDate="M",\r\nDatePeriod="y",\r\nColorML="0",\r\nColorMT="0",\r\nColorMF="0",\r\nColorTL="0",\r\nColorTT="0",\r\nColorTF="0",\r\nColorIL="0",\r\nColorIT="0",\r\nColorIF="0",\r\nColorBord="0",\r\nPageBreakPreview="n",\r\nOrient="0";', '', 'НачСальдо = BALANCE()\nНачисл = ACCRUALS()\nПерерасч = СУММАПЕР(0)\nОплач = СУММАОПЛ()\nКонСальдо = ROUND(НачСальдо - Начисл - Перерасч + Оплач, 2)', '', '', 'Name="Месяц", Type="C", Len="20";\r\n<Formula>\r\nCMONTH(ДатНач) + " " + STR(YEAR(ДатНач), 4)\r\n<\\Formula>\r\n\r\nName="ЛицСчет", Type="C", Len="10";\r\n<Formula>\r\nALLTRIM(accounts.code)\r\n<\\Formula>\r\n\r\nName="ФИОПлат", Type="C", Len="60";\r\n<Formula>\r\nALLTRIM(ALLTRIM(accounts.last_name) + " " + ALLTRIM(accounts.first_name) + " " + ALLTRIM(accounts.middle_name))\r\n<\\Formula>\r\n\r\nName="НачСальдо", Type="N", Len="12", Dec="2";\r\n<Formula>\r\nНачСальдо\r\n<\\Formula>\r\n\r\nName="СумНач", Type="N", Len="12", Dec="2";\r\n<Formula>\r\nНачисл\r\n<\\Formula>\r\n\r\nName="СумПер", Type="N", Len="12", Dec="2";\r\n<Formula>\r\nПерерасч\r\n<\\Formula>\r\n\r\nName="СумОпл", Type="N", Len="12", Dec="2";\r\n<Formula>\r\nОплач\r\n<\\Formula>\r\n\r\nName="КонСальдо", Type="N", Len="12", Dec="2";\r\n<Formula>\r\nКонСальдо\r\n<\\Formula>\r\n', ',', -1, now(), 1),
   (0, 2, 'turnover', 'Оборотная ведомость по услугам', 'accounts', 'template', 'report', '', 'TemplateItemSheet="temp_turnover";', 'Caption="",\r\nProcedures="",\r\nFormat="word",\r\nBorderVS="-1",\r\nBorderHS="-1",\r\nCellVS="-1",\r\nCellHS="-1",\r\nModeDate="M",\r\nDatePeriod="y",\r\nColorML="0",\r\nColorMT="0",\r\nColorMF="0",\r\nColorTL="0",\r\nColorTT="0",\r\nColorTF="0",\r\nColorIL="0",\r\nColorIT="0",\r\nColorIF="0",\r\nColorBord="0",\r\nOrient="0";', '', 'Спис = LISTNACSERV()\nКол = OCCURS(";", Спис)\nТ = CREATETABLE(Кол + 2, 3)\nSETVALUECELL(Т, 0, 0, "Услуга", 10, .T.)\nSETVALUECELL(Т, 0, 1, "Начислено", 10, .T.)\nSETVALUECELL(Т, 0, 2, "Оплачено", 10, .T.)\nИтогН = 0\nИтогО = 0\nFOR i = 1 TO Кол\n  Зап = WORD(Спис, i, ";")\n  Усл = VAL(WORD(Зап, 1, ","))\n  Сум = VAL(WORD(Зап, 2, ","))\n  ОплУ = СУММАОПЛ(Усл)\n  SETVALUECELL(Т, i, 0, ИМЯУСЛ(Усл), 10, .F.)\n  SETVALUECELL(Т, i, 1, ALLTRIM(STR(Сум, 15, 2)), 10, .F.)\n  SETVALUECELL(Т, i, 2, ALLTRIM(STR(ОплУ, 15, 2)), 10, .F.)\n  ИтогН = ИтогН + Сум\n  ИтогО = ИтогО + ОплУ\nENDFOR\nSETVALUECELL(Т, Кол + 1, 0, "Итого", 10, .T.)\nSETVALUECELL(Т, Кол + 1, 1, ALLTRIM(STR(ИтогН, 15, 2)), 10, .T.)\nSETVALUECELL(Т, Кол + 1, 2, ALLTRIM(STR(ИтогО, 15, 2)), 10, .T.)', '', '', 'Name="ЛицСчет", Type="C", Len="10";\r\n<Formula>\r\nALLTRIM(accounts.code)\r\n<\\Formula>\r\n\r\nName="ФИОПлат", Type="C", Len="60";\r\n<Formula>\r\nALLTRIM(ALLTRIM(accounts.last_name) + " " + ALLTRIM(accounts.first_name))\r\n<\\Formula>\r\n\r\nName="Интервал", Type="C", Len="40";\r\n<Formula>\r\nDTOC(ДатНач) + " - " + DTOC(ДатКон)\r\n<\\Formula>\r\n\r\nName="ТаблицаУслуг", Type="C", Len="1", NumberTable=1;\r\n<Formula>\r\n""\r\n<\\Formula>\r\n', ',', -1, now(), 1);
 -- reports end
+
+-- Reports whose dialog is a form (run in the report dialog of the record editor): the charges and payments of the
+-- accounts over a chosen period, sortable and with totals, and the payment documents of the current account for
+-- each month of a chosen period.
+INSERT INTO `reports` (`parent`, `isfolder`, `alias`, `name`, `idtable`, `type`, `mode`, `modeexec`, `template`,
+  `details`, `formula`, `conditions`, `items`, `dialog1`, `Interfaces`, `ico`, `date_ins`, `author`) VALUES
+  (0, 2, 'accruals', 'Ведомость начислений и оплат', 'accounts', 'list', 'report', 'ByCycle', '', 'Caption="Ведомость начислений и оплат",\r\nProcedures="",\r\nFormat="word",\r\nSrift="Times New Roman",\r\nSriftTitle="Times New Roman",\r\nSriftItog="Times New Roman",\r\nMessReport="Итого",\r\nTopMargin="10",\r\nBottomMargin="10",\r\nLeftMargin="10",\r\nRightMargin="10",\r\nRowsList="40",\r\nSizeSrift="9",\r\nSizeSriftTitle="9",\r\nSizeSriftItog="9",\r\nBorderVS="-1",\r\nBorderHS="-1",\r\nCellVS="-1",\r\nCellHS="-1",\r\nCellPadding="1",\r\nBorderW="1",\r\nBoldItog="y",\r\nNumList="y",\r\nDateTime="y",\r\nModeDate="M",\r\nColorML="12632256",\r\nColorMT="0",\r\nColorMF="16777215",\r\nColorTL="12632256",\r\nColorTT="0",\r\nColorTF="13499135",\r\nColorIL="12632256",\r\nColorIT="0",\r\nColorIF="13499135",\r\nColorBord="12632256",\r\nOrient="0";', 'НачСальдо = BALANCE()\r\nНачисл = ACCRUALS()\r\nОплач = СУММАОПЛ()\r\nКОплате = ROUND(Начисл + СУММАПЕР(0) - Оплач - НачСальдо, 2)',
+   '!ONLYDEBTORS .OR. КОплате > 0', 'Name="№", Type="N", Len="5", Align=2, Width=40;\r\n<Formula>\r\nNPP\r\n<\\Formula>\r\n\r\nName="Лицевой счет", Type="C", Len="10", Sort=1, Width=90;\r\n<Formula>\r\nALLTRIM(accounts.code)\r\n<\\Formula>\r\n\r\nName="Фамилия", Type="C", Len="30", Sort=1, Width=120;\r\n<Formula>\r\nALLTRIM(accounts.last_name)\r\n<\\Formula>\r\n\r\nName="Адрес", Type="C", Len="40", Width=170;\r\n<Formula>\r\nALLTRIM(houses.street) + ", д. " + ALLTRIM(STR(houses.home, 5)) + ALLTRIM(houses.home_alpha) + ", кв. " + ALLTRIM(STR(accounts.flat, 5))\r\n<\\Formula>\r\n\r\nName="Начислено", Type="N", Len="12", Dec="2", SumReport=1, Width=90;\r\n<Formula>\r\nНачисл\r\n<\\Formula>\r\n\r\nName="Оплачено", Type="N", Len="12", Dec="2", SumReport=1, Width=90;\r\n<Formula>\r\nОплач\r\n<\\Formula>\r\n\r\nName="К оплате", Type="N", Len="12", Dec="2", Sort=1, SumReport=1, Width=90;\r\n<Formula>\r\nКОплате\r\n<\\Formula>\r\n', 'Type=Form, Height=250, Width=430;\r\nType=SystemDate, Name=PERIOD, Caption="Период", Style=M, ShowBorder=y, ShowMenu=y, Top=8, Left=8, Width=410, Height=90;\r\nType=Label, Name=LABELSORT, Caption="Сортировка", Top=112, Left=12, Width=90;\r\nType=ComboBox, Name=SORT, FunctionExec=Sort, Top=108, Left=110, Width=200;\r\nType=CheckBox, Name=ONLYDEBTORS, Caption="Только должники", Top=140, Left=12, Width=200;\r\nType=BitBtn, Name=LASTREPORT, Caption="Последний отчет", FunctionExec=LastReport, Top=190, Left=8, Width=130, Height=26;\r\nType=BitBtn, Name=BITBTN1, Caption="Выполнить", Top=190, Left=200, Width=105, Height=26;\r\nType=BitBtn, Name=BITBTN2, Caption="Закрыть", Top=190, Left=313, Width=105, Height=26;', ',', -1, now(), 1);
+INSERT INTO `reports` (`parent`, `isfolder`, `alias`, `name`, `idtable`, `type`, `mode`, `modeexec`, `template`,
+  `details`, `formula`, `items`, `dialog1`, `Interfaces`, `ico`, `date_ins`, `author`)
+  SELECT 0, 2, 'receipt_months', 'Платежные документы за месяцы', 'accounts', 'template', 'report', 'ByItem',
+    `template`, 'Caption="",\r\nProcedures="",\r\nFormat="word",\r\nRowsList="2",\r\nBorderVS="-1",\r\nBorderHS="-1",\r\nCellVS="-1",\r\nCellHS="-1",\r\nMonth="y",\r\nModeDate="M",\r\nReadOnly="y",\r\nOrient="0";', `befor`, `items`, 'Type=Form, Height=180, Width=430;\r\nType=SystemDate, Name=PERIOD, Caption="Месяцы", Style=M, ShowBorder=y, ShowMenu=y, Top=8, Left=8, Width=410, Height=90;\r\nType=BitBtn, Name=LASTREPORT, Caption="Последний отчет", FunctionExec=LastReport, Top=120, Left=8, Width=130, Height=26;\r\nType=BitBtn, Name=BITBTN1, Caption="Выполнить", Top=120, Left=200, Width=105, Height=26;\r\nType=BitBtn, Name=BITBTN2, Caption="Закрыть", Top=120, Left=313, Width=105, Height=26;', ',', -1, now(), 1 FROM `reports` WHERE `alias`='receipt';
 
 -- The registry rows of the domain tables with their structure texts (one line per column, lines joined by
 -- CR LF). The Periodic columns of accounts are those that reg_accounts archives every month.
@@ -3477,6 +3495,24 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
   ('rus', 'ExceptServices', 'Все услуги, кроме отмеченных', now(), 1),
   ('eng', 'NoServicesChecked', 'Check at least one service', now(), 1),
   ('rus', 'NoServicesChecked', 'Отметьте хотя бы одну услугу', now(), 1);
+
+
+-- Captions of the report dialog of the record editor.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'NoOutputField!!!', 'The report has no output field!!!', now(), 1),
+  ('rus', 'NoOutputField!!!', 'В отчете нет полей вывода!!!', now(), 1),
+  ('eng', 'ErrorExecutionReport', 'Error while running the report', now(), 1),
+  ('rus', 'ErrorExecutionReport', 'Ошибка при выполнении отчета', now(), 1),
+  ('eng', 'ErrorExecute', 'Execution error ', now(), 1),
+  ('rus', 'ErrorExecute', 'Ошибка выполнения ', now(), 1),
+  ('eng', 'CalcPerformProc', 'Processed', now(), 1),
+  ('rus', 'CalcPerformProc', 'Обработано', now(), 1),
+  ('eng', 'records', 'records', now(), 1),
+  ('rus', 'records', 'записей', now(), 1),
+  ('eng', 'OutputExcel', 'Output to Excel', now(), 1),
+  ('rus', 'OutputExcel', 'Вывод в Excel', now(), 1),
+  ('eng', 'OutputWord', 'Output to a document', now(), 1),
+  ('rus', 'OutputWord', 'Вывод в документ', now(), 1);
 
 COMMIT;
 

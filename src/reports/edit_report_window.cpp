@@ -59,6 +59,8 @@ TFormEditReport::TFormEditReport(TDMform& dm, QWidget* parent) : TFormEditN(dm, 
     progress_->setValue(0);
     progress_->setEnabled(false);
     timeLabel_ = new QLabel(status_);
+    timeLabel_->setMinimumWidth(50);
+    timeLabel_->setAlignment(Qt::AlignCenter);
     output_ = new QToolButton(status_);
     output_->setObjectName(QStringLiteral("OutputButton"));
     output_->setPopupMode(QToolButton::InstantPopup);
@@ -192,7 +194,13 @@ void TFormEditReport::UpdateOutputMenu() {
     output_->setText(excel_ ? QStringLiteral("Excel") : QStringLiteral("Word"));
     if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell())) output_->setIcon(main->Icon(excel_ ? 93 : 41));
     const QString last = excel_ ? lastExcel_ : TEditReportRun::RichResultFile(def_.Id);
-    lastAction_->setEnabled(!last.isEmpty() && QFileInfo::exists(last));
+    const bool exists = !last.isEmpty() && QFileInfo::exists(last);
+    lastAction_->setEnabled(exists);
+    // A button whose function is "LastReport" too.
+    for (int i = 0; i < items_.size(); ++i)
+        if (IsKind(items_[i], "BITBTN") &&
+            items_[i].FunctionExec.compare(QLatin1String("LastReport"), Qt::CaseInsensitive) == 0)
+            if (QWidget* b = ElementControl(i)) b->setEnabled(exists);
 }
 
 void TFormEditReport::ChooseOutput(bool excel) {
@@ -427,6 +435,7 @@ bool TFormEditReport::RunReport() {
     ctx.SaveValues = [this] { SaveValues(); };
     clock_.start();
     const bool ok = run_->Run(ctx);
+    ShowTimeInfo();
     if (!run_->ExcelResultFile.isEmpty()) lastExcel_ = run_->ExcelResultFile;
     ProgressOff();
     if (BitBtn1) BitBtn1->setEnabled(true);

@@ -13,10 +13,14 @@
 #include "platform/codepage.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
+#include "script/charges.h"
 #include "script/tables.h"
 #include "shell/rve_work.h"
 #include "shell/window_factory.h"
+#include "platform/richdoc/writers.h"
+#include "support/tools.h"
 #include "windows/date_frames.h"
+#include "zint_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -543,3 +547,108 @@ TEST_F(EditReportTest, TextResultsOfTheScriptsAreShown) {
 }
 
 }  // namespace
+
+// The demo base ships two reports with form dialogs: the charges and payments of every account with their totals
+// (a list) and the payment documents of the current account for each month of a chosen period (a template). Both
+// run from their dialogs as the menu opens them; their documents go to PDF, which pdftotext reads, and the dialogs
+// are kept as pictures.
+TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
+    testing_support::ScratchDatabase db(testing_support::ScratchDatabase::Empty);
+    QFile script(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    sql::RunScript(db.Conn(), QString::fromUtf8(script.readAll()));
+    db.Conn().Commit();
+    QStandardPaths::setTestModeEnabled(true);
+    ScopedMessageRecorder rec;
+    MapShell shell;
+    SetShell(&shell);
+    shell.DatabaseName = QStringLiteral("editreport_demo");
+    TDMform dm(shell);
+    const auto p = db.Params();
+    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+    auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
+    shell.WorkDate = setup->AsDateTime("date_calc");
+    shell.Settings.insert("setup.name", setup->AsString("name"));
+    shell.UserId = 1;
+    QDir(DatabaseWorkFolder()).removeRecursively();
+    CreateWorkFolders();
+    dm.InitDbSet(QString(), false);
+    // The charges of the working month as the program prepares them at start.
+    dm.InitOrgServices();
+    TServiceCharges charges(dm);
+    charges.Install();
+    charges.InitServices();
+    dm.DefTarifs(shell.WorkDate);
+    RegisterEditorWindows(dm);
+    RegisterEditReportWindow(dm);
+    FormRveWork().DrawBarCode = DrawShippedCode;
+    const QString keep = QDir::temp().filePath("editreport_demo");
+    QDir().mkpath(keep);
+
+    std::unique_ptr<richdoc::Document> shown;
+    auto open = [&](const char* alias) -> TFormEditReport* {
+        TExecute exec;
+        exec.ObjectKind = "report";
+        exec.ObjectAlias = alias;
+        exec.Dialog = "form";
+        dm.EditorHandOver.Kind = "report";
+        dm.EditorHandOver.ReportAlias = alias;
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const QSet<QWidget*> before(tops.begin(), tops.end());
+        if (!Windows().Open("editor", {{"Execute", QVariant::fromValue(exec)}, {"Id", 0}, {"Mode", "k"}})) return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<TFormEditReport*>(w); r && !before.contains(w)) {
+                r->Runner().ShowDocument = [&](const QString&, std::unique_ptr<richdoc::Document> doc, bool) {
+                    shown = std::move(doc);
+                };
+                r->Runner().Pump = nullptr;
+                return r;
+            }
+        return nullptr;
+    };
+    QString log;
+
+    // The list: every open account, the totals of the charges and payments on the last page.
+    TFormEditReport* list = open("accruals");
+    ASSERT_TRUE(list) << rec.Texts().join("|").toStdString();
+    list->show();
+    list->grab().save(keep + "/accruals_dialog.png");
+    ASSERT_TRUE(list->RunReport()) << rec.Texts().join("|").toStdString();
+    const qint64 accounts = db.Conn().Open("select count(*) from `accounts` where `isfolder`<>1")->AsInteger(0);
+    EXPECT_EQ(static_cast<qint64>(list->Runner().Rows.size()), accounts);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(richdoc::WritePdf(*shown, keep + "/accruals.pdf"));
+    const QStringList pages = PdfPages(keep + "/accruals.pdf", &log);
+    ASSERT_GT(pages.size(), 1) << log.toStdString();
+    EXPECT_TRUE(pages.front().contains(QStringLiteral("Ведомость начислений и оплат"))) << pages.front().toStdString();
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Итого")));
+    list->grab().save(keep + "/accruals_done.png");
+
+    // The template: the current account's payment documents for the last two months.
+    shown.reset();
+    const int acc = dm.FindTableSet(QStringLiteral("accounts"));
+    ASSERT_GE(acc, 0);
+    dm.RegistryList[static_cast<size_t>(acc)].CurrentId =
+        static_cast<int>(db.Conn().Open("select min(`id`) from `accounts` where `isfolder`<>1")->AsInteger(0));
+    TFormEditReport* receipts = open("receipt_months");
+    ASSERT_TRUE(receipts) << rec.Texts().join("|").toStdString();
+    const double last = WorkPeriodDate(QStringLiteral("max"));
+    const double first = PeriodToDate(IncPeriod(WorkPeriod(), -1), QStringLiteral("min"));
+    for (QWidget* c : receipts->findChildren<TFrameDate*>()) static_cast<TFrameDate*>(c)->SetDates(first, last);
+    receipts->show();
+    receipts->grab().save(keep + "/receipt_months_dialog.png");
+    ASSERT_TRUE(receipts->RunReport()) << rec.Texts().join("|").toStdString();
+    EXPECT_EQ(receipts->Runner().PassPeriods.size(), 2);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(richdoc::WritePdf(*shown, keep + "/receipt_months.pdf"));
+    const QStringList receiptPages = PdfPages(keep + "/receipt_months.pdf", &log);
+    ASSERT_FALSE(receiptPages.isEmpty()) << log.toStdString();
+    const QString all = receiptPages.join(QLatin1Char('\f'));
+    EXPECT_EQ(all.count(QStringLiteral("ПЛАТЕЖНЫЙ ДОКУМЕНТ")), 2) << all.toStdString();
+    delete list;
+    delete receipts;
+    Windows().Register("editor", nullptr);
+    Windows().Register("editreport", nullptr);
+    QDir(DatabaseWorkFolder()).removeRecursively();
+    SetShell(nullptr);
+}
