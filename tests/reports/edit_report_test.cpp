@@ -526,6 +526,27 @@ TEST_F(EditReportTest, TemplateReportRunsMonthByMonthOverTheChosenPeriod) {
     EXPECT_TRUE(text.contains(QStringLiteral("0000000002 01.02.2024")));
 }
 
+TEST_F(EditReportTest, ReportWithoutMainTableRunsItsScriptsOnce) {
+    richdoc::Document item;
+    item.AddParagraph(QStringLiteral("Счетчик"), 0, 0);
+    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
+                                     "('tpl_once', 'Один', 'Temp', 'rvf', X'") +
+                      QString::fromLatin1(richdoc::SaveContainer(item).toHex()) + QStringLiteral("')"));
+    db.Conn().Commit();
+    AddReport("once", "template", "ByCycle", kListDialog,
+              "Name=\"Счетчик\", Type=\"N\", Len=\"5\";\n<Formula>\nН\n<\\Formula>\n", "Н = Н + 10", QString(),
+              QStringLiteral("Format=\"word\";"), QStringLiteral("report"), QStringLiteral("TemplateItemSheet=\"tpl_once\";"));
+    Sql({"update `reports` set `idtable`='', `befor`='Н = 1', `after`='Н = Н + 100' where `alias`='once'"});
+    TFormEditReport* w = Open("once");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->RunReport()) << rec.Texts().join(" | ").toStdString();
+    EXPECT_EQ(w->Runner().Processed, 1);
+    EXPECT_EQ(w->Runner().Items, 1);
+    EXPECT_TRUE(w->Runner().MainSql.isEmpty());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Text().toPlainText().trimmed(), QStringLiteral("11"));
+}
+
 TEST_F(EditReportTest, TextResultsOfTheScriptsAreShown) {
     AddReport("texts", "list", "ByCycle", kListDialog, kListItems, QString(), "accounts.id = 1");
     // The "after" script writes a file of its own and marks it for showing as a table.
