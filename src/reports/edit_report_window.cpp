@@ -453,7 +453,9 @@ bool TFormEditReport::RunReport() {
         } catch (const std::exception&) {
         }
     }
-    if (def_.ModeExec != u"byitem" && BitBtn2) BitBtn2->setFocus();
+    // The stop button takes the focus, unless a window the run opened (its result) has taken it.
+    QWidget* focus = QApplication::focusWidget();
+    if (def_.ModeExec != u"byitem" && BitBtn2 && (!focus || isAncestorOf(focus))) BitBtn2->setFocus();
     return ok;
 }
 
