@@ -156,17 +156,21 @@ void TForm1::PanelMDI(QWidget* window) {
         }();
         frame->setWindowIcon(window->windowIcon().isNull() ? noIcon : window->windowIcon());
         // A new window opens at its contents' size, but not smaller than a usable work window (a dialog that set a
-        // smaller size of its own keeps that one) nor larger than the area.
+        // smaller size of its own keeps that one) nor larger than the area. A window that opens maximized, as it
+        // does while the active one is, keeps the whole area.
         const QSize area = MdiArea->viewport()->size();
-        QSize floor(560, 380);
-        if (window->testAttribute(Qt::WA_Resized) && window->sizeHint().isValid())
-            floor = floor.boundedTo(window->size() + (frame->sizeHint() - window->sizeHint()));
-        QSize size = frame->sizeHint().expandedTo(floor);
-        if (area.width() > 100 && area.height() > 100) size = size.boundedTo(area);
-        frame->resize(size);
+        const bool fitArea = area.width() > 100 && area.height() > 100;
+        if (!frame->isMaximized()) {
+            QSize floor(560, 380);
+            if (window->testAttribute(Qt::WA_Resized) && window->sizeHint().isValid())
+                floor = floor.boundedTo(window->size() + (frame->sizeHint() - window->sizeHint()));
+            QSize size = frame->sizeHint().expandedTo(floor);
+            if (fitArea) size = size.boundedTo(area);
+            frame->resize(size);
+        }
         window->show();
         // The area's own placement may put a big window partly outside: it is moved back in.
-        if (area.width() > 100 && area.height() > 100) {
+        if (fitArea && !frame->isMaximized()) {
             const QRect g = frame->geometry();
             const int x = std::max(0, std::min(g.x(), area.width() - g.width()));
             const int y = std::max(0, std::min(g.y(), area.height() - g.height()));

@@ -260,6 +260,42 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     tall->close();
 }
 
+// A window opens at its contents' size with a usable floor, a small dialog at the size it set, and a window opened
+// while the active one is maximized is maximized over the whole area.
+TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    const QSize area = form.MdiArea->viewport()->size();
+    TWorkWindow* plain = Open("FormPlain", "Окно");
+    const QSize plainFrame = form.FrameOf(plain)->size();
+    EXPECT_GE(plainFrame.width(), 560);
+    EXPECT_GE(plainFrame.height(), 380);
+
+    auto* small = new TWorkWindow("FormSmall", "mvqsmall.htm");
+    small->setWindowTitle("Папка");
+    (new QVBoxLayout(small))->addWidget(new QLineEdit(small));
+    small->resize(300, 120);
+    small->ShowInMain();
+    QMdiSubWindow* smallFrame = form.FrameOf(small);
+    EXPECT_LT(smallFrame->width(), 400);
+    EXPECT_LT(smallFrame->height(), 200);
+    EXPECT_GE(small->width(), 300);
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(smallFrame->geometry()));
+
+    form.FrameOf(plain)->showMaximized();
+    form.MdiArea->setActiveSubWindow(form.FrameOf(plain));
+    QApplication::processEvents();
+    auto* next = new TWorkWindow("FormNext", "mvqnext.htm");
+    next->resize(400, 200);
+    next->ShowInMain();
+    QApplication::processEvents();
+    QMdiSubWindow* nextFrame = form.FrameOf(next);
+    EXPECT_TRUE(nextFrame->isMaximized());
+    EXPECT_EQ(nextFrame->size(), area);
+    EXPECT_EQ(next->size(), nextFrame->contentsRect().size());
+}
+
 TEST_F(MainWindowTest, TheMainWindowWithTwoWorkWindowsIsDrawn) {
     form.WorkDate = tdt::EncodeDate(2026, 12, 1);
     form.OrganisationName = "ТСЖ Берёзка";
