@@ -107,26 +107,25 @@ QStringList AccessListToText(const TArrAccess& rights) {
 }
 
 TArrMyInterface DefaultStdButtons() {
-    // Captions: the translation of a language key (a caption global), or a fixed text where no global is named.
+    // Captions: the translation of a language key (a caption global).
     struct Std {
         const char* item;
         const char* name;
         const QString* caption;
-        const char* fixedCaption;
         int image;
         bool shown;
         bool useCaption;
     };
-    const Std table[] = {{"SbNew", "New", &CapNew, nullptr, 0, true, false},
-                         {"SbCopy", "Copy", &CapCopy, nullptr, 23, false, false},
-                         {"SbEdit", "Edit", &CapEdit, nullptr, 1, true, false},
-                         {"SbDelete", "Delete", &CapDelete, nullptr, 2, true, false},
-                         {"SbFind", "Find", &CapFind, nullptr, 3, true, false},
-                         {"SbFilter", "Filter", nullptr, "Filter", 4, true, false},
-                         {"SbReport", "Report", nullptr, "Report", 10, true, false},
-                         {"SbView", "View", &CapView, nullptr, 37, true, true},
-                         {"SbDate", "Date", nullptr, "Date range", 5, false, false},
-                         {"SbSelect", "Select", &CapSelect, nullptr, 24, false, true}};
+    const Std table[] = {{"SbNew", "New", &CapNew, 0, true, false},
+                         {"SbCopy", "Copy", &CapCopy, 23, false, false},
+                         {"SbEdit", "Edit", &CapEdit, 1, true, false},
+                         {"SbDelete", "Delete", &CapDelete, 2, true, false},
+                         {"SbFind", "Find", &CapFind, 3, true, false},
+                         {"SbFilter", "Filter", &CapFilter, 4, true, false},
+                         {"SbReport", "Report", &CapReport, 10, true, false},
+                         {"SbView", "View", &CapView, 37, true, true},
+                         {"SbDate", "Date", &CapDateRange, 5, false, false},
+                         {"SbSelect", "Select", &CapSelect, 24, false, true}};
     TArrMyInterface buttons;
     for (const Std& s : table) {
         TMyInterface b;
@@ -134,8 +133,7 @@ TArrMyInterface DefaultStdButtons() {
         b.Item = QString::fromLatin1(s.item);
         b.Name = QString::fromLatin1(s.name);
         b.Command = b.Name;
-        if (s.fixedCaption) b.Caption = QString::fromLatin1(s.fixedCaption);
-        else b.Caption = s.caption->isEmpty() ? b.Name : *s.caption;
+        b.Caption = s.caption->isEmpty() ? b.Name : *s.caption;
         b.Image = s.image;
         b.ShowInLists = s.shown;
         b.UseCaption = s.useCaption;

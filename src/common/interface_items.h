@@ -148,8 +148,9 @@ QStringList AccessListToText(const TArrAccess& rights);
 // The ten standard buttons of list windows in their order (items SbNew ... SbSelect; names and commands New,
 // Copy, Edit, Delete, Find, Filter, Report, View, Date, Select) with their images; New, Edit, Delete, Find,
 // Filter, Report and View are shown in lists, View and Select show their captions. Captions come from the caption
-// globals (the name while they are not loaded), except the fixed "Filter", "Report" and "Date range"; the shell
-// fills them again once the captions are loaded.
+// globals (the name while they are not loaded; Filter, Report and Date take the keys "Filter", "Report" and
+// "DateRange", so a button that shows its caption speaks the user's language); the shell fills them again once the
+// captions are loaded.
 TArrMyInterface DefaultStdButtons();
 
 // ---- The list loop shared by the list readers ----
