@@ -63,6 +63,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     MdiArea = new QMdiArea(body_);
     MdiArea->setObjectName(QStringLiteral("MDIArea"));
     MdiArea->setBackground(QColor(0xE4, 0xE8, 0xEE));
+    // Closing a window brings back the one used before it (a saved record returns to its list), not the first
+    // window opened.
+    MdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     PanelTab = new QWidget(body_);
     PanelTab->setObjectName(QStringLiteral("PanelTab"));
     auto* tabLayout = new QGridLayout(PanelTab);

@@ -118,6 +118,31 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     EXPECT_EQ(form.PageControlInfo->StripColor(), form.PageControlInfo->palette().color(QPalette::Button));
 }
 
+// With the windows maximised, a small window (a record editor of absolute layout) opens maximised over the whole
+// area too, and closing it brings back the window used before it rather than the first one opened.
+TEST_F(MainWindowTest, ASmallWindowOverMaximisedOnesTakesTheAreaAndClosingReturnsToThePreviousOne) {
+    form.resize(1000, 700);
+    form.show();
+    Open("FormStart", "Быстрый старт");
+    TWorkWindow* list = Open("FormList", "Лицевые счета");
+    form.FrameOf(list)->showMaximized();
+    Settle();
+    auto* editor = new TWorkWindow("FormEdit", "mvqedit.htm");
+    editor->setWindowTitle("Лицевые счета Федоров");
+    new QLineEdit(editor);
+    editor->resize(300, 200);
+    editor->ShowInMain();
+    Settle();
+    QMdiSubWindow* frame = form.FrameOf(editor);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->size(), form.MdiArea->viewport()->size());
+    editor->CloseWindow();
+    Settle();
+    ASSERT_TRUE(form.MdiArea->activeSubWindow());
+    EXPECT_EQ(form.MdiArea->activeSubWindow()->widget(), list);
+}
+
 TEST_F(MainWindowTest, AnOpenWindowIsFoundOnlyByItsWholeNameInCapitals) {
     Open("FormSetting", "Настройки");
     EXPECT_FALSE(form.ChildActive("FORMSET"));  // a longer name that begins with the letters does not match
