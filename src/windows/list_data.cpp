@@ -410,6 +410,9 @@ void TListData::AfterScroll() {
         }
         shell.CurrentAccountHolder = names.join(QLatin1Char(' '));
         shell.CurrentHouseId = CurrentValue(QStringLiteral("addres")).toInt();
+    } else if (Table == u"houses") {
+        // A house chosen in the houses list is the one its reports (the receipts of a house) are run for.
+        dm_.Shell().CurrentHouseId = static_cast<int>(id);
     }
     const int i = dm_.FindTableSet(Table);
     if (i >= 0) dm_.RegistryList[static_cast<size_t>(i)].CurrentId = static_cast<int>(id);

@@ -517,6 +517,9 @@ void TFormListOne::ShowCounts() {
 
 void TFormListOne::AfterRowsChanged() {
     SyncGridToData();
+    // The row shown is the table's current record for the rest of the program (a report over the current house,
+    // the meters of the current account) also when it was never moved to: the first row of a list just opened.
+    data_.AfterScroll();
     ShowCounts();
     SetButtonStates();
     if (LabelFind) {

@@ -436,6 +436,20 @@ TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
     EXPECT_EQ(houses->Data().RowCount(), 3);
 }
 
+// The row a list window stands on when it opens is the table's current record without a move: the houses list's
+// first house is the one the receipts of a house are printed for.
+TEST_F(ListTest, AListWindowJustOpenedMakesItsRowTheCurrentRecord) {
+    shell.CurrentHouseId = 0;
+    TFormListOne* houses = Window(Exec("houses"));
+    const qint64 first = houses->Data().CurrentId();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(shell.CurrentHouseId, first);
+    EXPECT_EQ(dm.RegistryList[static_cast<size_t>(dm.FindTableSet("houses"))].CurrentId, first);
+    houses->Data().SetCurrentRow(1);
+    EXPECT_EQ(shell.CurrentHouseId, houses->Data().CurrentId());
+    EXPECT_NE(shell.CurrentHouseId, first);
+}
+
 TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     Record({"editor", "tariffeditor", "serviceeditor", "addfolder"});
     // The record editor: the hand-over values first, then the editor of the view's edit form.
