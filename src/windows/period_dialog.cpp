@@ -265,6 +265,12 @@ void TFormSetDate::keyPressEvent(QKeyEvent* event) {
         else focusNextChild();
         return;
     }
+    // Ctrl+Enter presses OK from any control, as in the work windows.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        if (ButtonOk->isEnabled()) ButtonOk->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

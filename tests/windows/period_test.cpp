@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -215,4 +217,23 @@ TEST_F(PeriodTest, TheDayTabDisablesOkForAnImpossibleRange) {
     };
     EXPECT_TRUE(TFormSetDate::Execute(d1, d2, format, "", true));
     EXPECT_EQ(d1 + "-" + d2, "20240131-20240229");
+}
+
+// Ctrl+Enter on any control takes the period, as OK does; a plain Enter on a box moves on to the next control.
+TEST_F(PeriodTest, CtrlEnterOnABoxTakesThePeriod) {
+    QString d1 = "202402", d2 = "202402", format = "0";
+    TFormSetDate::RunModal = [](TFormSetDate& d) {
+        d.show();
+        d.ComboBoxMes1->setFocus();
+        d.ComboBoxMes1->setCurrentIndex(0);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.ComboBoxMes1, &enter);
+        EXPECT_EQ(d.result(), 0);
+        EXPECT_NE(d.focusWidget(), d.ComboBoxMes1);
+        QKeyEvent ctrlEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+        QApplication::sendEvent(d.focusWidget(), &ctrlEnter);
+        return d.result();
+    };
+    EXPECT_TRUE(TFormSetDate::Execute(d1, d2, format, "", false));
+    EXPECT_EQ(d1 + "-" + d2, "202401-202402");
 }
