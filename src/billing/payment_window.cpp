@@ -368,6 +368,8 @@ void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
     if (postedSum == 0) AccountCharges = ComputeCharges();
     PersonName = account_->AsString(QStringLiteral("last_name")) + u' ' + account_->AsString(QStringLiteral("first_name")) +
                  u' ' + account_->AsString(QStringLiteral("middle_name"));
+    // The account shown is the current one of the program: a receipt printed from here is captioned with its holder.
+    Shell().CurrentAccountHolder = PersonName;
     AddressText = account_->AsString(QStringLiteral("street")) + u' ' + account_->AsString(QStringLiteral("home")) +
                   account_->AsString(QStringLiteral("home_alpha"));
     const bool details = Setting(kInfo) != 0;
@@ -524,7 +526,8 @@ void TFormEnterPlat::PrintReceipt() {
     exec.KeyField = QStringLiteral("id");
     Windows().Open(QLatin1String(winname::kRunReport),
                    {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                    {QStringLiteral("Account"), EditLs->text()},
+                    // The stored code: the typed one may lack its leading zeros.
+                    {QStringLiteral("Account"), account_ ? account_->AsString(QStringLiteral("code")) : EditLs->text()},
                     {QStringLiteral("Extra"), payment::ReceiptExtra(LastPosting)},
                     {QStringLiteral("House"), account_ ? account_->AsString(QStringLiteral("addres")).toInt() : 0}});
 }

@@ -354,7 +354,8 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
     const TExecute exec = receipts[0].value("Execute").value<TExecute>();
     EXPECT_EQ(exec.ObjectAlias, "Ticket");
     EXPECT_EQ(exec.Dialog, "no");
-    EXPECT_EQ(receipts[0].value("Account").toString(), "123");
+    // The account by its stored code: the report finds accounts by the code as stored, zeros and all.
+    EXPECT_EQ(receipts[0].value("Account").toString(), "0000000123");
     EXPECT_EQ(receipts[0].value("House").toInt(), 1);
     EXPECT_EQ(receipts[0].value("Extra").toString(),
               "Оплата ЖКУ\rПени\rДобровольное страхование;500.00      \r15.50       \r12.05       ;"
