@@ -127,7 +127,8 @@ QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& tota
     if (showTotals) {
         html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" "
                                "style=\"margin-left:20px; border-color:#808080\">"
-                               "<tr><td width=\"150\">%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
+                               "<tr><td width=\"25%\">%1</td><td width=\"25%\">%2</td><td width=\"25%\">%3</td>"
+                               "<td width=\"25%\">%4</td></tr>")
                     .arg(Esc(QStringLiteral("Сальдо начальное дебет")), Esc(QStringLiteral("Сальдо начальное кредит")),
                          Esc(QStringLiteral("Начислено")), Esc(QStringLiteral("Оплачено")));
         html += QStringLiteral("<tr><td align=\"right\">%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
