@@ -68,6 +68,8 @@ CHARGED_IDS = [c[0] for c in CHARGED]
 PENALTY_SERVICE = 99
 ACCOUNT_SERVICES = [n for n in CHARGED_IDS if n != PENALTY_SERVICE]   # the services of accounts' lists
 PAYMENT_SERVICE = 100
+# A voluntary payment taken with the housing payment but kept outside the balance (no charges, no split).
+INSURANCE_SERVICE = 101
 
 # Tariffs: price id, service, measure, name, value before and after the change (1/100000 of a rouble).
 # Measures: 1 total area, 3 residents, 5 meter volume when a meter is in place, 6 meter volume.
@@ -779,6 +781,9 @@ def global_rows(cfg, houses):
                 sid, q(name), q(short), metered, jil, kom, tep, 6 if metered else 0, q(name), stamp, AUTHOR))
     ins.add("%d,%s,%s,1,0,0,1,1,0,0,0,0,1,0,0,0,0,%s,%s,%d" % (
         PAYMENT_SERVICE, q("Оплата жилищно-коммунальных услуг"), q("Оплата ЖКУ"), q("Оплата ЖКУ"), stamp, AUTHOR))
+    ins.add("%d,%s,%s,0,0,0,1,1,0,0,0,0,1,0,0,0,0,%s,%s,%d" % (
+        INSURANCE_SERVICE, q("Страхование квартиры"), q("Страхование"), q("Страхование квартиры"), stamp,
+        AUTHOR))
     ins.flush()
     if cfg.bench:
         for sid, formula in sorted(BENCH_FORMULAS.items()):
