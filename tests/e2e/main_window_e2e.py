@@ -13,9 +13,6 @@ plain SQL.
 The test server's connection comes from $BILLING_TEST_DB_DIR/connection (ctest starts that server).
 """
 
-import argparse
-import ctypes
-import ctypes.util
 import os
 import shutil
 import subprocess
@@ -23,234 +20,13 @@ import sys
 import tempfile
 import time
 
-MAIN_TITLE = "Квартплата и коммунальные услуги"
-LOGIN_TITLE = "Вход в программу"
-
-
-class Failure(Exception):
-    pass
-
-
-def need(tool):
-    path = shutil.which(tool)
-    if not path:
-        raise Failure("%s is not installed (scripts/setup installs it)" % tool)
-    return path
-
-
-def read_connection(folder):
-    values = {}
-    with open(os.path.join(folder, "connection"), encoding="utf-8") as f:
-        for line in f:
-            if "=" in line:
-                k, v = line.rstrip("\n").split("=", 1)
-                values[k.strip()] = v.strip()
-    return values
-
-
-class Server:
-    """Plain SQL on the test server through the mariadb client."""
-
-    def __init__(self, conn):
-        self.conn = conn
-
-    def run(self, sql, database=None, stdin=None):
-        args = [need("mariadb"), "-h", self.conn["host"], "-P", self.conn["port"], "-u", self.conn["user"],
-                "--default-character-set=utf8mb4", "-N", "-B"]
-        if database:
-            args.append(database)
-        if sql is not None:
-            args += ["-e", sql]
-        env = dict(os.environ, MYSQL_PWD=self.conn["password"])
-        out = subprocess.run(args, input=stdin, env=env, capture_output=True, check=False)
-        if out.returncode != 0:
-            raise Failure("SQL failed: %s\n%s" % (sql or "<script>", out.stderr.decode(errors="replace")))
-        return out.stdout.decode("utf-8", errors="replace")
-
-
-class Display:
-    """A private X server and the tools that talk to it."""
-
-    def __init__(self, out):
-        self.out = out
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen([need("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
-                                      "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.time() + 20
-        while not number.endswith(b"\n") and time.time() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise Failure("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.env.pop("QT_QPA_PLATFORM", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
-
-    def xdotool(self, *args, check=True):
-        out = subprocess.run([need("xdotool")] + [str(a) for a in args], env=self.env, capture_output=True)
-        if check and out.returncode != 0:
-            raise Failure("xdotool %s: %s" % (" ".join(map(str, args)), out.stderr.decode(errors="replace")))
-        return out.stdout.decode("utf-8", errors="replace").strip()
-
-    def windows(self, title):
-        """Visible windows whose title contains the text."""
-        out = self.xdotool("search", "--onlyvisible", "--name", title, check=False)
-        return [w for w in out.split() if w]
-
-    def windows_of(self, pid):
-        """Visible windows of a process."""
-        out = self.xdotool("search", "--onlyvisible", "--pid", pid, check=False)
-        return [w for w in out.split() if w]
-
-    def title(self, window):
-        return self.xdotool("getwindowname", window)
-
-    def wait_window(self, title, seconds=60):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            found = self.windows(title)
-            if found:
-                return found[0]
-            time.sleep(0.25)
-        self.screenshot("timeout")
-        raise Failure("no window titled \"%s\" within %d s; windows: %s" % (title, seconds, self.all_titles()))
-
-    def all_titles(self):
-        out = self.xdotool("search", "--onlyvisible", "--name", ".", check=False)
-        return [self.title(w) for w in out.split() if w]
-
-    def focus(self, window):
-        self.xdotool("windowfocus", "--sync", window)
-
-    # Keys go through the X server's test extension to the window with the input focus, as a keyboard's would.
-    def type(self, window, text):
-        self.focus(window)
-        self.xdotool("type", "--delay", "40", text)
-        time.sleep(0.2)
-
-    def key(self, window, *keys):
-        self.focus(window)
-        for k in keys:
-            self.xdotool("key", k)
-            time.sleep(0.2)
-
-    def request_close(self, window):
-        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
-        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-        class Event(ctypes.Union):
-            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-        display = x11.XOpenDisplay(self.name.encode())
-        if not display:
-            raise Failure("cannot open the display " + self.name)
-        event = Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = int(window)
-        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
-        x11.XFlush(display)
-        x11.XCloseDisplay(display)
-
-    def screenshot(self, name):
-        path = os.path.join(self.out, name + ".png")
-        subprocess.run([need("import"), "-window", "root", path], env=self.env, capture_output=True)
-        return path
-
-    def close(self):
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(10)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
-
-
-def test_server():
-    """The test server that ctest started, and its connection settings."""
-    db_dir = os.environ.get("BILLING_TEST_DB_DIR")
-    if not db_dir:
-        raise Failure("BILLING_TEST_DB_DIR is not set: run the test through ctest")
-    conn = read_connection(db_dir)
-    return conn, Server(conn)
-
-
-def load_demo_base(server, source, database):
-    """A scratch copy of the demo information base."""
-    server.run("drop database if exists `%s`; create database `%s` default character set cp1251" % (database, database))
-    with open(os.path.join(source, "db", "demo_db.sql"), "rb") as f:
-        server.run(None, database, stdin=f.read())
-
-
-def start_program(program, conn, database, work, display, out, setup=b""):
-    """Starts the program on the base with a connection file and a settings folder of its own in Work; Setup holds
-    further lines of Setup.ini. Returns the process and the settings folder."""
-    connection_file = os.path.join(work, "connection")
-    with open(connection_file, "w", encoding="utf-8") as f:
-        f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
-                                                              conn["password"]))
-    os.chmod(connection_file, 0o600)
-    settings = os.path.join(work, "settings")
-    os.makedirs(settings)
-    # The workstation's settings: work windows open maximised (the main window's caption then names the active
-    # one), menus in the drawn look.
-    with open(os.path.join(settings, "Setup.ini"), "wb") as f:
-        f.write(b'*Setup for "Rents Zuq SQL"\r\n"Other.WinMax" : "y",\r\n"Other.MenuStyle" : "1",\r\n' + setup)
-    env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8")
-    log = open(os.path.join(out, "program.log"), "w")
-    process = subprocess.Popen([program, "--connection-file", connection_file, "--database", database,
-                                "--language", "rus", "--settings-folder", settings],
-                               env=env, stdout=log, stderr=subprocess.STDOUT)
-    return process, settings
-
-
-def first_login(display, screenshot=False):
-    """The login of the demo base's administrator, who has no password yet: an empty password asks for a new one,
-    typed twice. Returns the main window."""
-    login = display.wait_window(LOGIN_TITLE)
-    display.focus(login)
-    if screenshot:
-        display.screenshot("1-login")
-    display.key(login, "Return")
-    new_password = display.wait_window("Новый пароль")
-    display.focus(new_password)
-    display.type(new_password, "e2e-Secret")
-    display.key(new_password, "Return")
-    display.type(new_password, "e2e-Secret")
-    display.key(new_password, "Return")
-    main_window = display.wait_window(MAIN_TITLE, 90)
-    display.focus(main_window)
-    time.sleep(1.0)
-    return main_window
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, run, start_program,  # noqa: E402
+                         test_server)
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--out", required=True)
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    args = arguments()
     conn, server = test_server()
 
     # A scratch copy of the demo information base.
@@ -339,8 +115,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as e:
-        print("FAILED:", e, file=sys.stderr)
-        sys.exit(1)
+    run(main)

@@ -10,7 +10,6 @@ window before and after the posting are kept in the output folder.
     payment_e2e.py --program build/bin/talvex --source . --out build/e2e-payment
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -19,18 +18,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import Display, Failure, first_login, load_demo_base, start_program, test_server  # noqa: E402
+from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, run, start_program,  # noqa: E402
+                         test_server)
 
 PAYMENT_TITLE = "Разноска платежей"
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--out", required=True)
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    args = arguments()
     conn, server = test_server()
     database = "e2e_pay_%d" % os.getpid()
     load_demo_base(server, args.source, database)
@@ -115,8 +110,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as e:
-        print("FAILED:", e, file=sys.stderr)
-        sys.exit(1)
+    run(main)

@@ -10,7 +10,6 @@ kept in the output folder.
     report_dialog_e2e.py --program build/bin/talvex --source . --out build/e2e-report
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -19,7 +18,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import Display, Failure, first_login, load_demo_base, start_program, test_server  # noqa: E402
+from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, run, start_program,  # noqa: E402
+                         test_server)
 
 DIALOG_TITLE = "Ведомость начислений и оплат"
 RESULT_TITLE = "Отчет: Ведомость начислений и оплат"
@@ -35,12 +35,7 @@ def wait_title(display, window, text, name, seconds=30):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--out", required=True)
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    args = arguments()
     conn, server = test_server()
     database = "e2e_rep_%d" % os.getpid()
     load_demo_base(server, args.source, database)
@@ -92,8 +87,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as e:
-        print("FAILED:", e, file=sys.stderr)
-        sys.exit(1)
+    run(main)
