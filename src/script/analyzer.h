@@ -43,6 +43,7 @@ public:
 };
 
 class TLexicalAnalyzer;
+struct TCompactCode;  // the compact form of an operation list (compact_code.cpp)
 
 // Where scripts read and write table fields (alias.field, REPLACE). The table-access layer implements it; an
 // analyzer without one raises an error on the first field a script touches.
@@ -189,6 +190,19 @@ private:
         void operator()(Frame* f) const;
     };
     void RunFrame(const TOperList& code, int high, ::Value& result, int depth);
+    // The compact form of a list (compact_code.cpp): a list is translated once per nesting depth into flat
+    // instructions over the places of its values and run from there; false when the list has operations the
+    // compact form leaves to RunFrame (procedure calls, arrays, table fields, REPLACE) or the run must start
+    // in RunFrame (the data module's error mark already set).
+    struct TCompactCache;
+    struct CompactCacheDeleter {
+        void operator()(TCompactCache* c) const;
+    };
+    struct TCompactRun;
+    bool RunCompact(const TOperList& code, int high, ::Value& result, int depth);
+    void ExecuteCompact(TCompactCode& c, ::Value& result);
+    int SlowInstruction(TCompactCode& c, int pc, TCompactRun& st);
+    std::unique_ptr<TCompactCache, CompactCacheDeleter> compact_;
     std::int64_t NextStepCheck() const;
     void CheckSteps();
     void EvalArgs(const TOperInfo& o, Frame& f, int count, bool array);

@@ -131,6 +131,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         ~DepthGuard() { d = saved; }
     } guard{depth_, depth_};
     depth_ = depth + 1;
+    if (RunCompact(code, high, result, depth)) return;
 
     if (frames_.size() <= static_cast<std::size_t>(depth)) frames_.resize(static_cast<std::size_t>(depth) + 1);
     if (!frames_[static_cast<std::size_t>(depth)]) frames_[static_cast<std::size_t>(depth)].reset(new Frame);

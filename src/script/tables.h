@@ -39,6 +39,9 @@ public:
     // By index; an index outside the table throws std::out_of_range ("List index out of bounds (n)").
     void PutValue(int index, const ::Value& value) { items_[Checked(index)].Value = value; }
     const ::Value& GetValue(int index) const { return items_[Checked(index)].Value; }
+    // The value's place, for the interpreter's compact code; it moves when the table grows (Storage changes).
+    ::Value* Slot(int index) { return &items_[Checked(index)].Value; }
+    const void* Storage() const { return items_.data(); }
 
 private:
     std::size_t Checked(int index) const {

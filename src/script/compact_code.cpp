@@ -1,0 +1,784 @@
+// The compact form of compiled code, and the loop that runs it.
+//
+// The operation list (TOperList) is the stored form of scripts: operands are described by kind and index and
+// are looked up on every use. Before a list is run, the interpreter translates it once into flat instructions
+// whose operands are the addresses of their values: constants of the instruction list, results of operations
+// (one place per operation, as the frames of RunFrame have) and variables of the variable table. The
+// translation is kept per analyzer, list and nesting depth, so the places of results belong to one run at a
+// time. It also
+//   - joins an arithmetic or comparison operation with the assignment or condition that takes its result;
+//   - joins ENDFOR with the FOR test it goes back to;
+//   - computes floats without the general value rules, as RunFrame does.
+// The run keeps what RunFrame does: the same values, the same result, the same errors at the same places, the
+// same count of operations for the step limit and the cancel hook (each instruction knows how many operations
+// it stands for, and near a check point it steps through them one by one as RunFrame would), and the data
+// module's error mark stopping the run after the same operation.
+//
+// Lists with operations the compact form leaves out (procedure calls, arrays, table fields, REPLACE, jumps
+// outside the list) run in RunFrame.
+#include "script/analyzer.h"
+
+#include "script/builtins.h"
+#include "script/value_ops.h"
+
+#include <array>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+// Instruction kinds. The kinds from kAddT on are fast forms of kBin / kBinA / kBinBr for one operator.
+enum Kind : std::uint8_t {
+    kEnd,       // past the last operation: the run ends
+    kNop,       // an operation that only counts (ENDIF, labels, ...)
+    kCopy,      // d = a
+    kAssign,    // variable v = b
+    kCall,      // d = built-in(args)
+    kCond,      // IF / CASE / DO WHILE on b: on to the next instruction when it holds, else to target
+    kJump,      // to target
+    kReturn,    // the run's result is b
+    kFor,       // the FOR test: variable v from bound a by step b; target when done
+    kForLoop,   // ENDFOR joined with the FOR test at instruction target
+    kLabelFor,  // head of a FOR entered from before it: the FOR at target starts afresh (target -1: none)
+    kBin,       // d = a op b
+    kBinA,      // d = a op b, then variable v = d
+    kBinBr,     // d = a op b, then a condition on d
+    kAddT, kSubT, kMulT, kDivT,
+    kAddA, kSubA, kMulA, kDivA,
+    kEqBr, kLtBr, kGtBr, kLeBr, kGeBr, kNeBr,
+    kKinds
+};
+
+bool IsComparison(int code) { return code >= op::Eq && code <= op::Ne; }
+
+}  // namespace
+
+struct TCompactCode {
+    struct Ins {
+        std::uint8_t kind = kNop;
+        std::uint8_t op = 0;         // the operation code of the (first) operation
+        std::uint8_t steps = 1;      // operations it stands for
+        std::uint8_t unchecked = 0;  // bit k: operation k is counted without a check (ENDFOR's pass over its head)
+        bool joined = false;         // a value operation, then an assignment or condition with a step of its own
+        int target = -1;
+        int passes = 0;  // FOR: passes made
+        int argFirst = 0, argCount = 0;
+        int origin = 0;  // index of the (first) operation in the list
+        Value* d = nullptr;
+        const Value* a = nullptr;
+        const Value* b = nullptr;
+        Value* v = nullptr;
+        int aVar = -1, bVar = -1, vVar = -1;
+        TBuiltin fn = nullptr;
+        const TOperInfo* source = nullptr;
+    };
+    TOperList keep;  // the list translated: held so its data (the cache key) is not reused while cached
+    std::vector<Ins> ins;
+    std::vector<Value> results;  // one place per operation
+    std::deque<Value> constants;
+    std::vector<const Value*> args;
+    std::vector<int> argVars;
+    std::array<Value, kMaxCallArgs> argv;
+    int maxVar = -1;
+    // The variable table the addresses were taken from.
+    const TVars* vars = nullptr;
+    const void* storage = nullptr;
+
+    bool Bind(TVars& table) {
+        if (maxVar >= table.Count()) return false;
+        for (Ins& i : ins) {
+            if (i.aVar >= 0) i.a = table.Slot(i.aVar);
+            if (i.bVar >= 0) i.b = table.Slot(i.bVar);
+            if (i.vVar >= 0) i.v = table.Slot(i.vVar);
+        }
+        for (std::size_t k = 0; k < args.size(); ++k)
+            if (argVars[k] >= 0) args[k] = table.Slot(argVars[k]);
+        vars = &table;
+        storage = table.Storage();
+        return true;
+    }
+};
+
+namespace {
+
+using Code = TCompactCode;
+
+// Translates operations 0..last; null when the list has an operation the compact form leaves to RunFrame.
+std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
+    auto c = std::make_unique<Code>();
+    c->keep = list;
+    const int n = last + 1;
+    const TOperInfo* ops = list.constData();
+    c->results.resize(static_cast<std::size_t>(n));
+
+    // Operands: a result of this list, a variable of the table, or a constant.
+    bool ok = true;
+    auto operand = [&](const TOperand& o, const Value*& ptr, int& var) {
+        switch (o.Kind) {
+        case op::ResultRef:
+            if (o.OpNo < 1 || o.OpNo > n) ok = false;
+            else ptr = &c->results[static_cast<std::size_t>(o.OpNo - 1)];
+            break;
+        case op::Variable:
+            if (o.VarIndex < 0 || o.VarIndex >= varCount) ok = false;
+            var = o.VarIndex;
+            c->maxVar = std::max(c->maxVar, var);
+            break;
+        case op::Field: ok = false; break;
+        default: ptr = &c->constants.emplace_back(o.Value); break;
+        }
+    };
+    auto validTarget = [&](int t) { return t >= 0 && t <= n; };
+
+    // Operations a jump lands on: they start an instruction of their own.
+    std::vector<char> landing(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const TOperInfo& o = ops[i];
+        switch (o.OpCode) {
+        case op::If:
+        case op::Case:
+        case op::DoWhile:
+        case op::Else:
+        case op::EndDo:
+        case op::Exit:
+        case op::GoTo:
+        case op::For:
+        case op::EndFor:
+        case op::Loop:
+            if (!validTarget(o.Target)) return nullptr;
+            landing[static_cast<std::size_t>(o.Target)] = 1;
+            // ENDFOR and LOOP go on past the head label of a FOR
+            if (o.Target < n) landing[static_cast<std::size_t>(o.Target) + 1] = 1;
+            break;
+        default: break;
+        }
+    }
+    // Results read: a value operation is joined with the next operation only when that one alone reads it.
+    std::vector<int> reads(static_cast<std::size_t>(n), 0);
+    auto countRead = [&](const TOperand& o) {
+        if (o.Kind == op::ResultRef && o.OpNo >= 1 && o.OpNo <= n) ++reads[static_cast<std::size_t>(o.OpNo - 1)];
+    };
+    for (int i = 0; i < n; ++i) {
+        countRead(ops[i].Operand1);
+        countRead(ops[i].Operand2);
+        for (const TOperand& a : ops[i].Args) countRead(a);
+    }
+
+    std::vector<int> pcOf(static_cast<std::size_t>(n) + 1, -1);
+    std::vector<int> jumpOps;  // instruction indices whose target is still an operation index
+    for (int i = 0; i < n; ++i) {
+        const TOperInfo& o = ops[i];
+        Code::Ins x;
+        x.op = o.OpCode;
+        x.origin = i;
+        x.source = &o;
+        pcOf[static_cast<std::size_t>(i)] = static_cast<int>(c->ins.size());
+        switch (o.OpCode) {
+        case op::Eq: case op::Lt: case op::Gt: case op::Le: case op::Ge: case op::Ne:
+        case op::Plus: case op::Minus: case op::Mul: case op::Div: case op::Pow: case op::Percent:
+        case op::And: case op::Or: case op::Xor: {
+            operand(o.Operand1, x.a, x.aVar);
+            operand(o.Operand2, x.b, x.bVar);
+            x.d = &c->results[static_cast<std::size_t>(i)];
+            x.kind = kBin;
+            const bool alone = i + 1 < n && !landing[static_cast<std::size_t>(i) + 1] &&
+                               reads[static_cast<std::size_t>(i)] == 1;
+            const TOperInfo* next = i + 1 < n ? &ops[i + 1] : nullptr;
+            auto readsMe = [&](const TOperand& t) { return t.Kind == op::ResultRef && t.OpNo == i + 1; };
+            if (alone && next->OpCode == op::Assign && next->Index == 1 && next->Operand1.Kind == op::Variable &&
+                readsMe(next->Operand2)) {
+                const Value* unused = nullptr;
+                operand(next->Operand1, unused, x.vVar);
+                x.kind = kBinA;
+                x.joined = true;
+                x.steps = 2;
+                switch (o.OpCode) {
+                case op::Plus: x.kind = kAddA; break;
+                case op::Minus: x.kind = kSubA; break;
+                case op::Mul: x.kind = kMulA; break;
+                case op::Div: x.kind = kDivA; break;
+                default: break;
+                }
+                ++i;
+            } else if (alone && (next->OpCode == op::If || next->OpCode == op::Case || next->OpCode == op::DoWhile) &&
+                       readsMe(next->Operand2)) {
+                x.kind = kBinBr;
+                x.joined = true;
+                x.steps = 2;
+                x.target = next->Target;
+                if (IsComparison(o.OpCode)) x.kind = static_cast<std::uint8_t>(kEqBr + o.OpCode);
+                jumpOps.push_back(static_cast<int>(c->ins.size()));
+                ++i;
+            } else {
+                switch (o.OpCode) {
+                case op::Plus: x.kind = kAddT; break;
+                case op::Minus: x.kind = kSubT; break;
+                case op::Mul: x.kind = kMulT; break;
+                case op::Div: x.kind = kDivT; break;
+                default: break;
+                }
+            }
+            break;
+        }
+        case op::CallGeneral:
+        case op::CallAccounting:
+        case op::CallSpreadsheet: {
+            x.kind = kCall;
+            const int count = std::min<int>(o.ArgCount, kMaxCallArgs);
+            if (count > o.Args.size()) return nullptr;
+            x.argFirst = static_cast<int>(c->args.size());
+            x.argCount = count;
+            for (int k = 0; k < count; ++k) {
+                const Value* p = nullptr;
+                int var = -1;
+                operand(o.Args.at(k), p, var);
+                c->args.push_back(p);
+                c->argVars.push_back(var);
+            }
+            const TBuiltinTable& table = o.OpCode == op::CallGeneral      ? GeneralBuiltins()
+                                         : o.OpCode == op::CallAccounting ? AccountingBuiltins()
+                                                                          : SpreadsheetBuiltins();
+            x.fn = table.Get(o.Index);
+            x.d = &c->results[static_cast<std::size_t>(i)];
+            break;
+        }
+        case op::Copy:
+            x.kind = kCopy;
+            operand(o.Operand1, x.a, x.aVar);
+            x.d = &c->results[static_cast<std::size_t>(i)];
+            break;
+        case op::Assign:
+            if (o.Index != 1 || o.Operand1.Kind != op::Variable) return nullptr;
+            x.kind = kAssign;
+            {
+                const Value* unused = nullptr;
+                operand(o.Operand1, unused, x.vVar);
+            }
+            operand(o.Operand2, x.b, x.bVar);
+            break;
+        case op::Return:
+            x.kind = kReturn;
+            operand(o.Operand2, x.b, x.bVar);
+            break;
+        case op::If:
+        case op::Case:
+        case op::DoWhile:
+            x.kind = kCond;
+            operand(o.Operand2, x.b, x.bVar);
+            x.target = o.Target;
+            jumpOps.push_back(static_cast<int>(c->ins.size()));
+            break;
+        case op::For:
+            x.kind = kFor;
+            operand(o.Operand1, x.a, x.aVar);
+            operand(o.Operand2, x.b, x.bVar);
+            if (o.Index < 0 || o.Index >= varCount) return nullptr;
+            x.vVar = o.Index;
+            c->maxVar = std::max(c->maxVar, o.Index);
+            x.target = o.Target;
+            jumpOps.push_back(static_cast<int>(c->ins.size()));
+            break;
+        case op::EndFor: {
+            // Back to the FOR's head label, which it passes at once (counted without a check); a head
+            // followed by the FOR test itself makes one instruction with the test.
+            const int head = o.Target;
+            if (head >= n || ops[head].OpCode != op::LabelFor) return nullptr;
+            x.steps = 2;
+            x.unchecked = 0b10;
+            x.target = head + 1;
+            x.kind = kJump;
+            if (head + 1 < n && ops[head + 1].OpCode == op::For) {
+                x.kind = kForLoop;
+                x.steps = 3;
+            }
+            jumpOps.push_back(static_cast<int>(c->ins.size()));
+            break;
+        }
+        case op::Loop: {
+            // To the head of the loop: a FOR's head is passed (counted) without starting the FOR afresh.
+            x.kind = kJump;
+            x.target = o.Target;
+            if (o.Target < n && ops[o.Target].OpCode == op::LabelFor) {
+                x.steps = 2;
+                x.target = o.Target + 1;
+            }
+            jumpOps.push_back(static_cast<int>(c->ins.size()));
+            break;
+        }
+        case op::Else:
+        case op::EndDo:
+        case op::Exit:
+        case op::GoTo:
+            x.kind = kJump;
+            x.target = o.Target;
+            jumpOps.push_back(static_cast<int>(c->ins.size()));
+            break;
+        case op::LabelFor:
+            x.kind = kLabelFor;
+            x.target = -1;
+            for (int j = i + 1; j < n; ++j)
+                if (ops[j].OpCode == op::For) {
+                    x.target = j;  // an operation index until the jumps are resolved
+                    break;
+                }
+            break;
+        case op::CallProc:
+        case op::ArrayDecl:
+        case op::ArrayItem:
+        case op::Replace: return nullptr;
+        default: x.kind = kNop; break;  // ENDIF, DO CASE, ENDCASE, labels, procedure headers, the rest
+        }
+        if (!ok) return nullptr;
+        c->ins.push_back(x);
+    }
+    pcOf[static_cast<std::size_t>(n)] = static_cast<int>(c->ins.size());
+    Code::Ins end;
+    end.kind = kEnd;
+    end.steps = 0;
+    end.origin = n;
+    c->ins.push_back(end);
+
+    for (const int p : jumpOps) {
+        Code::Ins& x = c->ins[static_cast<std::size_t>(p)];
+        const int to = pcOf[static_cast<std::size_t>(x.target)];
+        if (to < 0) return nullptr;  // lands inside a joined instruction
+        x.target = to;
+    }
+    for (Code::Ins& x : c->ins)
+        if (x.kind == kLabelFor && x.target >= 0) x.target = pcOf[static_cast<std::size_t>(x.target)];
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------- the cache
+
+struct TLexicalAnalyzer::TCompactCache {
+    struct Key {
+        const TOperInfo* data;
+        qsizetype size;
+        int high;
+        int depth;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.data) ^ (static_cast<std::size_t>(k.size) * 31u) ^
+                   (static_cast<std::size_t>(k.high) << 8) ^ (static_cast<std::size_t>(k.depth) << 20);
+        }
+    };
+    struct Entry {
+        Key key;
+        std::unique_ptr<TCompactCode> code;  // null: the list runs in RunFrame
+    };
+    // Translations kept; past this many the cache starts afresh (only between outermost runs).
+    static constexpr std::size_t kCapacity = 4096;
+    std::unordered_map<Key, Entry, Hash> map;
+    std::vector<Entry*> last;  // the entry run last at each depth
+};
+
+void TLexicalAnalyzer::CompactCacheDeleter::operator()(TCompactCache* c) const { delete c; }
+
+struct TLexicalAnalyzer::TCompactRun {
+    std::int64_t steps = 0;
+    std::int64_t checkAt = 0;
+    std::int64_t fastLimit = 0;  // below it an instruction counts its operations at once
+    bool markPending = false;    // the error mark was seen at a step check: stop after the next value
+    const Value* current = nullptr;
+    Value* result = nullptr;
+};
+
+bool TLexicalAnalyzer::RunCompact(const TOperList& list, int high, Value& result, int depth) {
+    if (!Vars || (DM && DM->ErrorMark)) return false;
+    if (!compact_) compact_.reset(new TCompactCache);
+    TCompactCache& cache = *compact_;
+    const int last = std::min(high, static_cast<int>(list.size()) - 1);
+    const TCompactCache::Key key{list.constData(), list.size(), last, depth};
+    const std::size_t d = static_cast<std::size_t>(depth);
+    TCompactCache::Entry* e = d < cache.last.size() ? cache.last[d] : nullptr;
+    if (!e || !(e->key == key)) {
+        auto it = cache.map.find(key);
+        if (it == cache.map.end()) {
+            if (cache.map.size() >= TCompactCache::kCapacity) {
+                if (depth_ != 1) return false;  // runs further out still use their translations
+                cache.map.clear();
+                cache.last.clear();
+            }
+            it = cache.map.emplace(key, TCompactCache::Entry{key, Translate(list, last, Vars->Count())}).first;
+        }
+        e = &it->second;
+        if (cache.last.size() <= d) cache.last.resize(d + 1, nullptr);
+        cache.last[d] = e;
+    }
+    TCompactCode* c = e->code.get();
+    if (!c) return false;
+    if ((c->vars != Vars || c->storage != Vars->Storage() || c->maxVar >= Vars->Count()) && !c->Bind(*Vars))
+        return false;
+    ExecuteCompact(*c, result);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------- running
+
+namespace {
+
+// The operators of RunFrame over two values into d, floats without the general rules.
+inline void BinaryValue(std::uint8_t code, const Value& a, const Value& b, Value& d) {
+    const bool floats = a.Kind() == ValueKind::Float && b.Kind() == ValueKind::Float;
+    switch (code) {
+    case op::Eq:
+    case op::Lt:
+    case op::Gt:
+    case op::Le:
+    case op::Ge:
+    case op::Ne: {
+        const int c = floats ? (a.RawFloat() < b.RawFloat() ? -1 : (a.RawFloat() > b.RawFloat() ? 1 : 0))
+                             : script_ops::Compare(a, b);
+        bool r = false;
+        switch (code) {
+        case op::Eq: r = c == 0; break;
+        case op::Lt: r = c < 0; break;
+        case op::Gt: r = c > 0; break;
+        case op::Le: r = c <= 0; break;
+        case op::Ge: r = c >= 0; break;
+        default: r = c != 0; break;
+        }
+        d.SetLogical(r);
+        return;
+    }
+    case op::Plus:
+        if (floats) d.SetFloat(a.RawFloat() + b.RawFloat());
+        else d = script_ops::Add(a, b);
+        return;
+    case op::Minus:
+        if (floats) d.SetFloat(a.RawFloat() - b.RawFloat());
+        else d = script_ops::Subtract(a, b);
+        return;
+    case op::Mul:
+        if (floats) d.SetFloat(a.RawFloat() * b.RawFloat());
+        else d = script_ops::Multiply(a, b);
+        return;
+    case op::Div:
+        if (floats && b.RawFloat() != 0) d.SetFloat(a.RawFloat() / b.RawFloat());
+        else d = script_ops::Divide(a, b);
+        return;
+    case op::Pow: d = script_ops::Power(a, b); return;
+    case op::Percent: d = script_ops::Percent(a, b); return;
+    default: {
+        if (a.Kind() == ValueKind::Logical && b.Kind() == ValueKind::Logical) {
+            const bool x = a.RawLogical(), y = b.RawLogical();
+            d.SetLogical(code == op::And ? (x && y) : code == op::Or ? (x || y) : (x != y));
+        } else {
+            d = code == op::And ? script_ops::And(a, b) : code == op::Or ? script_ops::Or(a, b) : script_ops::Xor(a, b);
+        }
+        return;
+    }
+    }
+}
+
+inline bool Holds(const Value& c) { return c.Kind() == ValueKind::Logical ? c.RawLogical() : script_ops::IsTrue(c); }
+
+// The FOR test of instruction f: the variable stepped (after the first pass), then compared with the bound.
+// Returns whether the loop is done.
+inline bool ForTest(TCompactCode::Ins& f) {
+    const Value& bound = *f.a;
+    const Value& step = *f.b;
+    Value& var = *f.v;
+    if (bound.Kind() == ValueKind::Float && step.Kind() == ValueKind::Float && var.Kind() == ValueKind::Float) {
+        double x = var.RawFloat();
+        if (f.passes > 0) x += step.RawFloat();
+        const double to = bound.RawFloat(), by = step.RawFloat();
+        var.SetFloat(x);
+        ++f.passes;
+        if (by > 0 ? x > to : x < to) {
+            f.passes = 0;
+            return true;
+        }
+        return false;
+    }
+    const Value boundCopy = bound;
+    const Value stepCopy = step;
+    Value next = var;
+    if (f.passes > 0) next = script_ops::Add(next, stepCopy);
+    var = next;
+    ++f.passes;
+    const bool up = script_ops::Compare(stepCopy, Value(0)) > 0;
+    const bool done = up ? script_ops::Compare(next, boundCopy) > 0 : script_ops::Compare(next, boundCopy) < 0;
+    if (done) f.passes = 0;
+    return done;
+}
+
+}  // namespace
+
+// One instruction with its operations counted one by one, as RunFrame counts them; used near a check point of
+// the step count and for the rarer kinds. Returns the next instruction, or -1 when the run ends (result set).
+int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) {
+    TCompactCode::Ins& x = c.ins[static_cast<std::size_t>(pc)];
+    auto step = [&](int k) {
+        ++st.steps;
+        if (x.unchecked & (1u << k)) return;
+        if (st.steps >= st.checkAt) {
+            steps_ = st.steps;
+            CheckSteps();
+            st.checkAt = NextStepCheck();
+            if (DM && DM->ErrorMark) st.markPending = true;
+        }
+        st.fastLimit = st.markPending ? std::numeric_limits<std::int64_t>::min() : st.checkAt;
+    };
+    // After an operation that has a value: the error mark seen at a step check stops the run here.
+    auto valueMade = [&](const Value* v) {
+        st.current = v;
+        if (st.markPending) {
+            ErrorFlag = true;
+            *st.result = *v;
+            return true;
+        }
+        return false;
+    };
+    if (x.joined) {
+        step(0);
+        BinaryValue(x.op, *x.a, *x.b, *x.d);
+        if (valueMade(x.d)) return -1;
+        step(1);
+        if (x.kind == kBinA || (x.kind >= kAddA && x.kind <= kDivA)) {
+            *x.v = *x.d;
+            st.current = x.v;
+            return pc + 1;
+        }
+        return Holds(*x.d) ? pc + 1 : x.target;
+    }
+    for (int k = 0; k < x.steps; ++k) step(k);
+    switch (x.kind) {
+    case kEnd: *st.result = st.current ? *st.current : Value(); return -1;
+    case kNop: return pc + 1;
+    case kCopy:
+        *x.d = *x.a;
+        return valueMade(x.d) ? -1 : pc + 1;
+    case kAssign:
+        *x.v = *x.b;
+        st.current = x.v;
+        return pc + 1;
+    case kCall: {
+        for (int k = 0; k < x.argCount; ++k)
+            c.argv[static_cast<std::size_t>(k)] = *c.args[static_cast<std::size_t>(x.argFirst + k)];
+        if (!x.fn)
+            throw EScriptError(QStringLiteral("Function %1 is not available")
+                                   .arg(x.source->Text.isEmpty() ? QString::number(x.source->Index) : x.source->Text));
+        TCall call{*this, c.argv.data(), x.argCount};
+        steps_ = st.steps;
+        *x.d = x.fn(call);
+        st.steps = steps_;
+        // A built-in may add variables (their places move) or take the next check point along.
+        if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
+            throw std::out_of_range("List index out of bounds");
+        st.current = x.d;
+        if (DM && DM->ErrorMark) {
+            ErrorFlag = true;
+            *st.result = *x.d;
+            return -1;
+        }
+        if (st.markPending) {
+            st.markPending = false;
+            st.fastLimit = st.checkAt;
+        }
+        return pc + 1;
+    }
+    case kCond: return Holds(*x.b) ? pc + 1 : x.target;
+    case kJump: return x.target;
+    case kReturn: *st.result = *x.b; return -1;
+    case kFor: return ForTest(x) ? x.target : pc + 1;
+    case kForLoop: {
+        TCompactCode::Ins& f = c.ins[static_cast<std::size_t>(x.target)];
+        return ForTest(f) ? f.target : x.target + 1;
+    }
+    case kLabelFor:
+        if (x.target >= 0) c.ins[static_cast<std::size_t>(x.target)].passes = 0;
+        return pc + 1;
+    default:
+        BinaryValue(x.op, *x.a, *x.b, *x.d);
+        return valueMade(x.d) ? -1 : pc + 1;
+    }
+}
+
+void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
+    TCompactRun st;
+    st.result = &result;
+    st.checkAt = NextStepCheck();
+    st.fastLimit = st.checkAt;
+    std::int64_t steps = steps_;
+    std::int64_t fastLimit = st.fastLimit;
+    const Value* current = nullptr;
+    TCompactCode::Ins* const base = c.ins.data();
+    TCompactCode::Ins* x = base;
+
+    static const void* const labels[kKinds] = {
+        &&L_slow, &&L_nop, &&L_copy, &&L_assign, &&L_call, &&L_cond, &&L_jump, &&L_slow, &&L_for, &&L_forloop,
+        &&L_labelfor, &&L_bin, &&L_bina, &&L_binbr,
+        &&L_addt, &&L_subt, &&L_mult, &&L_divt,
+        &&L_adda, &&L_suba, &&L_mula, &&L_diva,
+        &&L_eqbr, &&L_ltbr, &&L_gtbr, &&L_lebr, &&L_gebr, &&L_nebr,
+    };
+#define DISPATCH() goto *labels[x->kind]
+// The instruction's operations are counted at once unless a check point is near.
+#define COUNT(n)                                                   \
+    if (__builtin_expect(steps + (n) >= fastLimit, 0)) goto L_slow; \
+    steps += (n)
+#define FLOATS(p, q) ((p)->Kind() == ValueKind::Float && (q)->Kind() == ValueKind::Float)
+
+    try {
+        DISPATCH();
+
+    L_slow: {
+        st.steps = steps;
+        st.fastLimit = fastLimit;
+        st.current = current;
+        const int next = SlowInstruction(c, static_cast<int>(x - base), st);
+        steps = st.steps;
+        fastLimit = st.fastLimit;
+        current = st.current;
+        if (next < 0) {
+            steps_ = steps;
+            return;
+        }
+        x = base + next;
+        DISPATCH();
+    }
+    L_nop:
+        COUNT(1);
+        ++x;
+        DISPATCH();
+    L_copy:
+        COUNT(1);
+        *x->d = *x->a;
+        current = x->d;
+        ++x;
+        DISPATCH();
+    L_assign:
+        COUNT(1);
+        *x->v = *x->b;
+        current = x->v;
+        ++x;
+        DISPATCH();
+    L_call:
+        // Built-ins run through the counting path: they may ask the analyzer for its state.
+        goto L_slow;
+    L_cond:
+        COUNT(1);
+        x = Holds(*x->b) ? x + 1 : base + x->target;
+        DISPATCH();
+    L_jump:
+        COUNT(x->steps);
+        x = base + x->target;
+        DISPATCH();
+    L_for:
+        COUNT(1);
+        x = ForTest(*x) ? base + x->target : x + 1;
+        DISPATCH();
+    L_forloop: {
+        COUNT(3);
+        TCompactCode::Ins& f = base[x->target];
+        x = ForTest(f) ? base + f.target : &f + 1;
+        DISPATCH();
+    }
+    L_labelfor:
+        COUNT(1);
+        if (x->target >= 0) base[x->target].passes = 0;
+        ++x;
+        DISPATCH();
+    L_bin:
+        COUNT(1);
+        BinaryValue(x->op, *x->a, *x->b, *x->d);
+        current = x->d;
+        ++x;
+        DISPATCH();
+    L_bina:
+        COUNT(2);
+        BinaryValue(x->op, *x->a, *x->b, *x->d);
+        *x->v = *x->d;
+        current = x->v;
+        ++x;
+        DISPATCH();
+    L_binbr:
+        COUNT(2);
+        BinaryValue(x->op, *x->a, *x->b, *x->d);
+        current = x->d;
+        x = Holds(*x->d) ? x + 1 : base + x->target;
+        DISPATCH();
+
+#define ARITH_T(label, code, sign)                                   \
+    label:                                                           \
+        COUNT(1);                                                    \
+        if (FLOATS(x->a, x->b)) x->d->SetFloat(x->a->RawFloat() sign x->b->RawFloat()); \
+        else BinaryValue(code, *x->a, *x->b, *x->d);                 \
+        current = x->d;                                              \
+        ++x;                                                         \
+        DISPATCH();
+#define ARITH_A(label, code, sign)                                   \
+    label:                                                           \
+        COUNT(2);                                                    \
+        if (FLOATS(x->a, x->b)) x->v->SetFloat(x->a->RawFloat() sign x->b->RawFloat()); \
+        else {                                                       \
+            BinaryValue(code, *x->a, *x->b, *x->d);                  \
+            *x->v = *x->d;                                           \
+        }                                                            \
+        current = x->v;                                              \
+        ++x;                                                         \
+        DISPATCH();
+        ARITH_T(L_addt, op::Plus, +)
+        ARITH_T(L_subt, op::Minus, -)
+        ARITH_T(L_mult, op::Mul, *)
+    L_divt:
+        COUNT(1);
+        if (FLOATS(x->a, x->b) && x->b->RawFloat() != 0) x->d->SetFloat(x->a->RawFloat() / x->b->RawFloat());
+        else BinaryValue(op::Div, *x->a, *x->b, *x->d);
+        current = x->d;
+        ++x;
+        DISPATCH();
+        ARITH_A(L_adda, op::Plus, +)
+        ARITH_A(L_suba, op::Minus, -)
+        ARITH_A(L_mula, op::Mul, *)
+    L_diva:
+        COUNT(2);
+        if (FLOATS(x->a, x->b) && x->b->RawFloat() != 0) x->v->SetFloat(x->a->RawFloat() / x->b->RawFloat());
+        else {
+            BinaryValue(op::Div, *x->a, *x->b, *x->d);
+            *x->v = *x->d;
+        }
+        current = x->v;
+        ++x;
+        DISPATCH();
+
+#define COMPARE_BR(label, test)                                                         \
+    label: {                                                                            \
+        COUNT(2);                                                                       \
+        bool r;                                                                         \
+        if (FLOATS(x->a, x->b)) {                                                       \
+            const double p = x->a->RawFloat(), q = x->b->RawFloat();                    \
+            const int cmp = p < q ? -1 : (p > q ? 1 : 0);                               \
+            r = cmp test 0;                                                             \
+        } else {                                                                        \
+            r = script_ops::Compare(*x->a, *x->b) test 0;                               \
+        }                                                                               \
+        x->d->SetLogical(r);                                                            \
+        current = x->d;                                                                 \
+        x = r ? x + 1 : base + x->target;                                               \
+        DISPATCH();                                                                     \
+    }
+        COMPARE_BR(L_eqbr, ==)
+        COMPARE_BR(L_ltbr, <)
+        COMPARE_BR(L_gtbr, >)
+        COMPARE_BR(L_lebr, <=)
+        COMPARE_BR(L_gebr, >=)
+        COMPARE_BR(L_nebr, !=)
+    } catch (...) {
+        steps_ = steps;
+        throw;
+    }
+#undef DISPATCH
+#undef COUNT
+#undef FLOATS
+#undef ARITH_T
+#undef ARITH_A
+#undef COMPARE_BR
+}
