@@ -137,6 +137,9 @@ public:
     // Largest number of operations one run (with the procedures it calls) may execute; 0 means no limit.
     // A run that goes past it ends with an error, so a loop that never ends cannot hang a test.
     std::int64_t StepLimit = 0;
+    // Lists run from their compact form (see RunCompact); off, every list runs operation by operation. Both
+    // give the same results; the switch lets tests compare them.
+    bool CompactCode = true;
 
     // The state object of a built-in family, made on first use.
     template <class T>

@@ -47,10 +47,18 @@ enum Kind : std::uint8_t {
     kAddT, kSubT, kMulT, kDivT,
     kAddA, kSubA, kMulA, kDivA,
     kEqBr, kLtBr, kGtBr, kLeBr, kGeBr, kNeBr,
+    kEqT, kLtT, kGtT, kLeT, kGeT, kNeT,
+    kAndT, kOrT, kAndBr, kOrBr,
+    kChain,   // + - * / operations each taking the value of the one before: d = the last one's value
+    kChainA,  // the same, then variable v = d
     kKinds
 };
 
 bool IsComparison(int code) { return code >= op::Eq && code <= op::Ne; }
+bool IsArithmetic(int code) { return code >= op::Plus && code <= op::Div; }
+
+// Operations of one chain at most.
+constexpr int kMaxChain = 16;
 
 }  // namespace
 
@@ -79,6 +87,18 @@ struct TCompactCode {
     std::deque<Value> constants;
     std::vector<const Value*> args;
     std::vector<int> argVars;
+    // The operations of chains (kChain, kChainA), in order. From the second on, one operand is the value of
+    // the operation before (left: on the left); a and b are the places of both operands, for the
+    // operation-by-operation path.
+    struct Sub {
+        std::uint8_t op = 0;
+        bool left = false;
+        const Value* a = nullptr;
+        const Value* b = nullptr;
+        Value* d = nullptr;
+        int aVar = -1, bVar = -1;
+    };
+    std::vector<Sub> subs;
     std::array<Value, kMaxCallArgs> argv;
     int maxVar = -1;
     // The variable table the addresses were taken from.
@@ -94,6 +114,10 @@ struct TCompactCode {
         }
         for (std::size_t k = 0; k < args.size(); ++k)
             if (argVars[k] >= 0) args[k] = table.Slot(argVars[k]);
+        for (Sub& u : subs) {
+            if (u.aVar >= 0) u.a = table.Slot(u.aVar);
+            if (u.bVar >= 0) u.b = table.Slot(u.bVar);
+        }
         vars = &table;
         storage = table.Storage();
         return true;
@@ -156,14 +180,32 @@ std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
     }
     // Results read: a value operation is joined with the next operation only when that one alone reads it.
     std::vector<int> reads(static_cast<std::size_t>(n), 0);
-    auto countRead = [&](const TOperand& o) {
-        if (o.Kind == op::ResultRef && o.OpNo >= 1 && o.OpNo <= n) ++reads[static_cast<std::size_t>(o.OpNo - 1)];
-    };
+    std::vector<int> reader(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
+        auto countRead = [&](const TOperand& o) {
+            if (o.Kind != op::ResultRef || o.OpNo < 1 || o.OpNo > n) return;
+            ++reads[static_cast<std::size_t>(o.OpNo - 1)];
+            reader[static_cast<std::size_t>(o.OpNo - 1)] = i;
+        };
         countRead(ops[i].Operand1);
         countRead(ops[i].Operand2);
         for (const TOperand& a : ops[i].Args) countRead(a);
     }
+    // The last operation of the tree that starts at operation i: + - * / operations in a row, none a landing,
+    // each one's value read once, by a later one of them. i itself when no tree of two or more starts there.
+    // The last operation of the chain that starts at operation i: + - * / operations in a row, none a landing,
+    // each taking the value of the one before it (read by nothing else) as one operand; i itself when no chain
+    // of two or more starts there.
+    auto chainEnd = [&](int i) {
+        if (!IsArithmetic(ops[i].OpCode)) return i;
+        auto readsResult = [](const TOperand& t, int k) { return t.Kind == op::ResultRef && t.OpNo == k + 1; };
+        int j = i;
+        while (j + 1 < n && j + 1 - i < kMaxChain - 1 && IsArithmetic(ops[j + 1].OpCode) &&
+               !landing[static_cast<std::size_t>(j) + 1] && reads[static_cast<std::size_t>(j)] == 1 &&
+               readsResult(ops[j + 1].Operand1, j) != readsResult(ops[j + 1].Operand2, j))
+            ++j;
+        return j;
+    };
 
     std::vector<int> pcOf(static_cast<std::size_t>(n) + 1, -1);
     std::vector<int> jumpOps;  // instruction indices whose target is still an operation index
@@ -174,6 +216,37 @@ std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
         x.origin = i;
         x.source = &o;
         pcOf[static_cast<std::size_t>(i)] = static_cast<int>(c->ins.size());
+        if (int end = chainEnd(i); end > i) {
+            x.kind = kChain;
+            x.argFirst = static_cast<int>(c->subs.size());
+            x.argCount = end - i + 1;
+            x.steps = static_cast<std::uint8_t>(x.argCount);
+            for (int k = i; k <= end; ++k) {
+                const TOperInfo& t = ops[k];
+                Code::Sub u;
+                u.op = t.OpCode;
+                operand(t.Operand1, u.a, u.aVar);
+                operand(t.Operand2, u.b, u.bVar);
+                u.left = k > i && t.Operand1.Kind == op::ResultRef && t.Operand1.OpNo == k;
+                u.d = &c->results[static_cast<std::size_t>(k)];
+                c->subs.push_back(u);
+            }
+            x.d = &c->results[static_cast<std::size_t>(end)];
+            const TOperInfo* next = end + 1 < n ? &ops[end + 1] : nullptr;
+            if (next && !landing[static_cast<std::size_t>(end) + 1] && reads[static_cast<std::size_t>(end)] == 1 &&
+                next->OpCode == op::Assign && next->Index == 1 && next->Operand1.Kind == op::Variable &&
+                next->Operand2.Kind == op::ResultRef && next->Operand2.OpNo == end + 1) {
+                const Value* unused = nullptr;
+                operand(next->Operand1, unused, x.vVar);
+                x.kind = kChainA;
+                ++x.steps;
+                ++end;
+            }
+            if (!ok) return nullptr;
+            c->ins.push_back(x);
+            i = end;
+            continue;
+        }
         switch (o.OpCode) {
         case op::Eq: case op::Lt: case op::Gt: case op::Le: case op::Ge: case op::Ne:
         case op::Plus: case op::Minus: case op::Mul: case op::Div: case op::Pow: case op::Percent:
@@ -208,6 +281,8 @@ std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
                 x.steps = 2;
                 x.target = next->Target;
                 if (IsComparison(o.OpCode)) x.kind = static_cast<std::uint8_t>(kEqBr + o.OpCode);
+                if (o.OpCode == op::And) x.kind = kAndBr;
+                if (o.OpCode == op::Or) x.kind = kOrBr;
                 jumpOps.push_back(static_cast<int>(c->ins.size()));
                 ++i;
             } else {
@@ -216,7 +291,11 @@ std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
                 case op::Minus: x.kind = kSubT; break;
                 case op::Mul: x.kind = kMulT; break;
                 case op::Div: x.kind = kDivT; break;
-                default: break;
+                case op::And: x.kind = kAndT; break;
+                case op::Or: x.kind = kOrT; break;
+                default:
+                    if (IsComparison(o.OpCode)) x.kind = static_cast<std::uint8_t>(kEqT + o.OpCode);
+                    break;
                 }
             }
             break;
@@ -390,7 +469,7 @@ struct TLexicalAnalyzer::TCompactRun {
 };
 
 bool TLexicalAnalyzer::RunCompact(const TOperList& list, int high, Value& result, int depth) {
-    if (!Vars || (DM && DM->ErrorMark)) return false;
+    if (!CompactCode || !Vars || (DM && DM->ErrorMark)) return false;
     if (!compact_) compact_.reset(new TCompactCache);
     TCompactCache& cache = *compact_;
     const int last = std::min(high, static_cast<int>(list.size()) - 1);
@@ -477,11 +556,18 @@ inline void BinaryValue(std::uint8_t code, const Value& a, const Value& b, Value
     }
 }
 
+[[noreturn]] void Unavailable(const TOperInfo& o) {
+    throw EScriptError(QStringLiteral("Function %1 is not available")
+                           .arg(o.Text.isEmpty() ? QString::number(o.Index) : o.Text));
+}
+
 inline bool Holds(const Value& c) { return c.Kind() == ValueKind::Logical ? c.RawLogical() : script_ops::IsTrue(c); }
 
 // The FOR test of instruction f: the variable stepped (after the first pass), then compared with the bound.
 // Returns whether the loop is done.
-inline bool ForTest(TCompactCode::Ins& f) {
+bool ForTestGeneral(TCompactCode::Ins& f);
+
+[[gnu::always_inline]] inline bool ForTest(TCompactCode::Ins& f) {
     const Value& bound = *f.a;
     const Value& step = *f.b;
     Value& var = *f.v;
@@ -490,19 +576,27 @@ inline bool ForTest(TCompactCode::Ins& f) {
         if (f.passes > 0) x += step.RawFloat();
         const double to = bound.RawFloat(), by = step.RawFloat();
         var.SetFloat(x);
-        ++f.passes;
+        f.passes = 1;  // only whether a pass was made counts
         if (by > 0 ? x > to : x < to) {
             f.passes = 0;
             return true;
         }
         return false;
     }
+    return ForTestGeneral(f);
+}
+
+// Variable, bound or step not a float: the general value rules, on copies (a step may move the bound).
+bool ForTestGeneral(TCompactCode::Ins& f) {
+    const Value& bound = *f.a;
+    const Value& step = *f.b;
+    Value& var = *f.v;
     const Value boundCopy = bound;
     const Value stepCopy = step;
     Value next = var;
     if (f.passes > 0) next = script_ops::Add(next, stepCopy);
     var = next;
-    ++f.passes;
+    f.passes = 1;
     const bool up = script_ops::Compare(stepCopy, Value(0)) > 0;
     const bool done = up ? script_ops::Compare(next, boundCopy) > 0 : script_ops::Compare(next, boundCopy) < 0;
     if (done) f.passes = 0;
@@ -536,6 +630,20 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         }
         return false;
     };
+    if (x.kind == kChain || x.kind == kChainA) {
+        const TCompactCode::Sub* u = c.subs.data() + x.argFirst;
+        for (int k = 0; k < x.argCount; ++k) {
+            step(k);
+            BinaryValue(u[k].op, *u[k].a, *u[k].b, *u[k].d);
+            if (valueMade(u[k].d)) return -1;
+        }
+        if (x.kind == kChainA) {
+            step(x.argCount);
+            *x.v = *x.d;
+            st.current = x.v;
+        }
+        return pc + 1;
+    }
     if (x.joined) {
         step(0);
         BinaryValue(x.op, *x.a, *x.b, *x.d);
@@ -562,9 +670,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
     case kCall: {
         for (int k = 0; k < x.argCount; ++k)
             c.argv[static_cast<std::size_t>(k)] = *c.args[static_cast<std::size_t>(x.argFirst + k)];
-        if (!x.fn)
-            throw EScriptError(QStringLiteral("Function %1 is not available")
-                                   .arg(x.source->Text.isEmpty() ? QString::number(x.source->Index) : x.source->Text));
+        if (!x.fn) Unavailable(*x.source);
         TCall call{*this, c.argv.data(), x.argCount};
         steps_ = st.steps;
         *x.d = x.fn(call);
@@ -613,11 +719,14 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
     TCompactCode::Ins* x = base;
 
     static const void* const labels[kKinds] = {
-        &&L_slow, &&L_nop, &&L_copy, &&L_assign, &&L_call, &&L_cond, &&L_jump, &&L_slow, &&L_for, &&L_forloop,
+        &&L_end, &&L_nop, &&L_copy, &&L_assign, &&L_call, &&L_cond, &&L_jump, &&L_return, &&L_for, &&L_forloop,
         &&L_labelfor, &&L_bin, &&L_bina, &&L_binbr,
         &&L_addt, &&L_subt, &&L_mult, &&L_divt,
         &&L_adda, &&L_suba, &&L_mula, &&L_diva,
         &&L_eqbr, &&L_ltbr, &&L_gtbr, &&L_lebr, &&L_gebr, &&L_nebr,
+        &&L_eqt, &&L_ltt, &&L_gtt, &&L_let, &&L_get, &&L_net,
+        &&L_andt, &&L_ort, &&L_andbr, &&L_orbr,
+        &&L_chain, &&L_chaina,
     };
 #define DISPATCH() goto *labels[x->kind]
 // The instruction's operations are counted at once unless a check point is near.
@@ -644,6 +753,16 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         x = base + next;
         DISPATCH();
     }
+    L_end:
+        steps_ = steps;
+        if (current) result = *current;
+        else result = Value();
+        return;
+    L_return:
+        COUNT(1);
+        steps_ = steps;
+        result = *x->b;
+        return;
     L_nop:
         COUNT(1);
         ++x;
@@ -660,9 +779,27 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         current = x->v;
         ++x;
         DISPATCH();
-    L_call:
-        // Built-ins run through the counting path: they may ask the analyzer for its state.
-        goto L_slow;
+    L_call: {
+        COUNT(1);
+        const Value* const* args = c.args.data() + x->argFirst;
+        for (int k = 0; k < x->argCount; ++k) c.argv[static_cast<std::size_t>(k)] = *args[k];
+        if (!x->fn) Unavailable(*x->source);
+        TCall call{*this, c.argv.data(), x->argCount};
+        steps_ = steps;
+        *x->d = x->fn(call);
+        steps = steps_;
+        // A built-in may add variables (their places move).
+        if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
+            throw std::out_of_range("List index out of bounds");
+        current = x->d;
+        if (DM && DM->ErrorMark) {
+            ErrorFlag = true;
+            result = *x->d;
+            return;
+        }
+        ++x;
+        DISPATCH();
+    }
     L_cond:
         COUNT(1);
         x = Holds(*x->b) ? x + 1 : base + x->target;
@@ -771,6 +908,106 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         COMPARE_BR(L_lebr, <=)
         COMPARE_BR(L_gebr, >=)
         COMPARE_BR(L_nebr, !=)
+
+#define COMPARE_T(label, test)                                                          \
+    label: {                                                                            \
+        COUNT(1);                                                                       \
+        bool r;                                                                         \
+        if (FLOATS(x->a, x->b)) {                                                       \
+            const double p = x->a->RawFloat(), q = x->b->RawFloat();                    \
+            const int cmp = p < q ? -1 : (p > q ? 1 : 0);                               \
+            r = cmp test 0;                                                             \
+        } else {                                                                        \
+            r = script_ops::Compare(*x->a, *x->b) test 0;                               \
+        }                                                                               \
+        x->d->SetLogical(r);                                                            \
+        current = x->d;                                                                 \
+        ++x;                                                                            \
+        DISPATCH();                                                                     \
+    }
+        COMPARE_T(L_eqt, ==)
+        COMPARE_T(L_ltt, <)
+        COMPARE_T(L_gtt, >)
+        COMPARE_T(L_let, <=)
+        COMPARE_T(L_get, >=)
+        COMPARE_T(L_net, !=)
+
+#define LOGIC(label, code, test, n, branch)                                             \
+    label: {                                                                            \
+        COUNT(n);                                                                       \
+        bool r;                                                                         \
+        if (x->a->Kind() == ValueKind::Logical && x->b->Kind() == ValueKind::Logical) { \
+            r = x->a->RawLogical() test x->b->RawLogical();                             \
+            x->d->SetLogical(r);                                                        \
+        } else {                                                                        \
+            BinaryValue(code, *x->a, *x->b, *x->d);                                     \
+            r = branch ? Holds(*x->d) : false;                                          \
+        }                                                                               \
+        current = x->d;                                                                 \
+        if (branch) x = r ? x + 1 : base + x->target;                                   \
+        else ++x;                                                                       \
+        DISPATCH();                                                                     \
+    }
+        LOGIC(L_andt, op::And, &&, 1, false)
+        LOGIC(L_ort, op::Or, ||, 1, false)
+        LOGIC(L_andbr, op::And, &&, 2, true)
+        LOGIC(L_orbr, op::Or, ||, 2, true)
+
+// A chain over floats in a register; an operand that is no float, or a zero divisor, sends the whole chain
+// through the general rules operation by operation (nothing is written before that).
+#define CHAIN(label, general, assign)                                                   \
+    label: {                                                                            \
+        COUNT(x->steps);                                                                \
+        const TCompactCode::Sub* u = c.subs.data() + x->argFirst;                       \
+        const TCompactCode::Sub* const end = u + x->argCount;                           \
+        double acc, q;                                                                  \
+        if (!FLOATS(u->a, u->b)) goto general;                                          \
+        acc = u->a->RawFloat();                                                         \
+        q = u->b->RawFloat();                                                           \
+        for (;;) {                                                                      \
+            if (u->op == op::Plus) {                                                    \
+                acc = acc + q;                                                          \
+            } else if (u->op == op::Mul) {                                              \
+                acc = acc * q;                                                          \
+            } else if (u->op == op::Minus) {                                            \
+                acc = acc - q;                                                          \
+            } else {                                                                    \
+                if (q == 0) goto general;                                               \
+                acc = acc / q;                                                          \
+            }                                                                           \
+            if (++u == end) break;                                                      \
+            if (u->left) {                                                              \
+                if (u->b->Kind() != ValueKind::Float) goto general;                     \
+                q = u->b->RawFloat();                                                   \
+            } else {                                                                    \
+                if (u->a->Kind() != ValueKind::Float) goto general;                     \
+                q = acc;                                                                \
+                acc = u->a->RawFloat();                                                 \
+            }                                                                           \
+        }                                                                               \
+        if (assign) {                                                                   \
+            x->v->SetFloat(acc);                                                        \
+            current = x->v;                                                             \
+        } else {                                                                        \
+            x->d->SetFloat(acc);                                                        \
+            current = x->d;                                                             \
+        }                                                                               \
+        ++x;                                                                            \
+        DISPATCH();                                                                     \
+    general:                                                                            \
+        u = c.subs.data() + x->argFirst;                                                \
+        for (int k = 0; k < x->argCount; ++k, ++u) BinaryValue(u->op, *u->a, *u->b, *u->d); \
+        if (assign) {                                                                   \
+            *x->v = *x->d;                                                              \
+            current = x->v;                                                             \
+        } else {                                                                        \
+            current = x->d;                                                             \
+        }                                                                               \
+        ++x;                                                                            \
+        DISPATCH();                                                                     \
+    }
+        CHAIN(L_chain, L_chain_general, false)
+        CHAIN(L_chaina, L_chaina_general, true)
     } catch (...) {
         steps_ = steps;
         throw;
@@ -781,4 +1018,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
 #undef ARITH_T
 #undef ARITH_A
 #undef COMPARE_BR
+#undef COMPARE_T
+#undef LOGIC
+#undef CHAIN
 }
