@@ -81,7 +81,6 @@ struct TCompactCode {
         TBuiltin fn = nullptr;
         const TOperInfo* source = nullptr;
     };
-    TOperList keep;  // the list translated: held so its data (the cache key) is not reused while cached
     std::vector<Ins> ins;
     std::vector<Value> results;  // one place per operation
     std::deque<Value> constants;
@@ -131,7 +130,6 @@ using Code = TCompactCode;
 // Translates operations 0..last; null when the list has an operation the compact form leaves to RunFrame.
 std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
     auto c = std::make_unique<Code>();
-    c->keep = list;
     const int n = last + 1;
     const TOperInfo* ops = list.constData();
     c->results.resize(static_cast<std::size_t>(n));
@@ -449,10 +447,13 @@ struct TLexicalAnalyzer::TCompactCache {
     };
     struct Entry {
         Key key;
+        TOperList keep;  // the list: held so its data (the key) is not reused by another list while cached
+        bool translated = false;
+        bool ranOnce = false;
         std::unique_ptr<TCompactCode> code;  // null: the list runs in RunFrame
     };
-    // Translations kept; past this many the cache starts afresh (only between outermost runs).
-    static constexpr std::size_t kCapacity = 4096;
+    // Lists kept; past this many the cache starts afresh (only between outermost runs).
+    static constexpr std::size_t kCapacity = 1024;
     std::unordered_map<Key, Entry, Hash> map;
     std::vector<Entry*> last;  // the entry run last at each depth
 };
@@ -460,7 +461,6 @@ struct TLexicalAnalyzer::TCompactCache {
 void TLexicalAnalyzer::CompactCacheDeleter::operator()(TCompactCache* c) const { delete c; }
 
 struct TLexicalAnalyzer::TCompactRun {
-    std::int64_t steps = 0;
     std::int64_t checkAt = 0;
     std::int64_t fastLimit = 0;  // below it an instruction counts its operations at once
     bool markPending = false;    // the error mark was seen at a step check: stop after the next value
@@ -484,11 +484,26 @@ bool TLexicalAnalyzer::RunCompact(const TOperList& list, int high, Value& result
                 cache.map.clear();
                 cache.last.clear();
             }
-            it = cache.map.emplace(key, TCompactCache::Entry{key, Translate(list, last, Vars->Count())}).first;
+            it = cache.map.emplace(key, TCompactCache::Entry{key, list, false, false, nullptr}).first;
         }
         e = &it->second;
         if (cache.last.size() <= d) cache.last.resize(d + 1, nullptr);
         cache.last[d] = e;
+    }
+    if (!e->translated) {
+        // A list is translated on its second run, or on its first when it loops: a list run once and thrown
+        // away (a report column, say) costs no translation.
+        bool loops = false;
+        for (int i = 0; i <= last && !loops; ++i) {
+            const std::uint8_t code = list[i].OpCode;
+            loops = code == op::EndFor || code == op::EndDo || code == op::Loop;
+        }
+        if (!loops && !e->ranOnce) {
+            e->ranOnce = true;
+            return false;
+        }
+        e->translated = true;
+        e->code = Translate(list, last, Vars->Count());
     }
     TCompactCode* c = e->code.get();
     if (!c) return false;
@@ -610,10 +625,9 @@ bool ForTestGeneral(TCompactCode::Ins& f) {
 int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) {
     TCompactCode::Ins& x = c.ins[static_cast<std::size_t>(pc)];
     auto step = [&](int k) {
-        ++st.steps;
+        ++steps_;
         if (x.unchecked & (1u << k)) return;
-        if (st.steps >= st.checkAt) {
-            steps_ = st.steps;
+        if (steps_ >= st.checkAt) {
             CheckSteps();
             st.checkAt = NextStepCheck();
             if (DM && DM->ErrorMark) st.markPending = true;
@@ -672,9 +686,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
             c.argv[static_cast<std::size_t>(k)] = *c.args[static_cast<std::size_t>(x.argFirst + k)];
         if (!x.fn) Unavailable(*x.source);
         TCall call{*this, c.argv.data(), x.argCount};
-        steps_ = st.steps;
         *x.d = x.fn(call);
-        st.steps = steps_;
         // A built-in may add variables (their places move) or take the next check point along.
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
             throw std::out_of_range("List index out of bounds");
@@ -712,7 +724,10 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
     st.result = &result;
     st.checkAt = NextStepCheck();
     st.fastLimit = st.checkAt;
+    // The count of operations is kept here and put back in steps_ whenever code outside this loop may read or
+    // count on (outside: steps_ is the count).
     std::int64_t steps = steps_;
+    bool outside = false;
     std::int64_t fastLimit = st.fastLimit;
     const Value* current = nullptr;
     TCompactCode::Ins* const base = c.ins.data();
@@ -739,11 +754,13 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         DISPATCH();
 
     L_slow: {
-        st.steps = steps;
         st.fastLimit = fastLimit;
         st.current = current;
+        steps_ = steps;
+        outside = true;
         const int next = SlowInstruction(c, static_cast<int>(x - base), st);
-        steps = st.steps;
+        outside = false;
+        steps = steps_;
         fastLimit = st.fastLimit;
         current = st.current;
         if (next < 0) {
@@ -786,7 +803,9 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         if (!x->fn) Unavailable(*x->source);
         TCall call{*this, c.argv.data(), x->argCount};
         steps_ = steps;
+        outside = true;
         *x->d = x->fn(call);
+        outside = false;
         steps = steps_;
         // A built-in may add variables (their places move).
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
@@ -1009,7 +1028,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         CHAIN(L_chain, L_chain_general, false)
         CHAIN(L_chaina, L_chaina_general, true)
     } catch (...) {
-        steps_ = steps;
+        if (!outside) steps_ = steps;
         throw;
     }
 #undef DISPATCH

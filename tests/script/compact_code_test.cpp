@@ -155,6 +155,7 @@ TEST(CompactCode, ARunAfterTheVariableTableMovedReadsTheMovedValues) {
     TOperList code;
     r.an.GetCode(code);
     EXPECT_EQ(r.an.Run(code), Value(7.0));
+    EXPECT_EQ(r.an.Run(code), Value(7.0));  // a list without a loop is translated on its second run
     for (int i = 0; i < 1000; ++i) r.vars.Add(QStringLiteral("V%1").arg(i), Value(i), 1, {});
     r.vars.PutValue(r.vars.IndexOf(QStringLiteral("Y"), {}, 1), Value(0.0));
     EXPECT_EQ(r.an.Run(code), Value(7.0));
