@@ -7,8 +7,11 @@
 // translation is kept per analyzer, list and nesting depth, so the places of results belong to one run at a
 // time. It also
 //   - joins an arithmetic or comparison operation with the assignment or condition that takes its result;
+//   - runs a chain of + - * / operations, each taking the value of the one before, as one instruction that
+//     keeps the value in a register while every operand is a float;
 //   - joins ENDFOR with the FOR test it goes back to;
 //   - computes floats without the general value rules, as RunFrame does.
+// A list is translated on its second run, or on its first when it loops.
 // The run keeps what RunFrame does: the same values, the same result, the same errors at the same places, the
 // same count of operations for the step limit and the cancel hook (each instruction knows how many operations
 // it stands for, and near a check point it steps through them one by one as RunFrame would), and the data
@@ -517,60 +520,6 @@ bool TLexicalAnalyzer::RunCompact(const TOperList& list, int high, Value& result
 
 namespace {
 
-// The operators of RunFrame over two values into d, floats without the general rules.
-inline void BinaryValue(std::uint8_t code, const Value& a, const Value& b, Value& d) {
-    const bool floats = a.Kind() == ValueKind::Float && b.Kind() == ValueKind::Float;
-    switch (code) {
-    case op::Eq:
-    case op::Lt:
-    case op::Gt:
-    case op::Le:
-    case op::Ge:
-    case op::Ne: {
-        const int c = floats ? (a.RawFloat() < b.RawFloat() ? -1 : (a.RawFloat() > b.RawFloat() ? 1 : 0))
-                             : script_ops::Compare(a, b);
-        bool r = false;
-        switch (code) {
-        case op::Eq: r = c == 0; break;
-        case op::Lt: r = c < 0; break;
-        case op::Gt: r = c > 0; break;
-        case op::Le: r = c <= 0; break;
-        case op::Ge: r = c >= 0; break;
-        default: r = c != 0; break;
-        }
-        d.SetLogical(r);
-        return;
-    }
-    case op::Plus:
-        if (floats) d.SetFloat(a.RawFloat() + b.RawFloat());
-        else d = script_ops::Add(a, b);
-        return;
-    case op::Minus:
-        if (floats) d.SetFloat(a.RawFloat() - b.RawFloat());
-        else d = script_ops::Subtract(a, b);
-        return;
-    case op::Mul:
-        if (floats) d.SetFloat(a.RawFloat() * b.RawFloat());
-        else d = script_ops::Multiply(a, b);
-        return;
-    case op::Div:
-        if (floats && b.RawFloat() != 0) d.SetFloat(a.RawFloat() / b.RawFloat());
-        else d = script_ops::Divide(a, b);
-        return;
-    case op::Pow: d = script_ops::Power(a, b); return;
-    case op::Percent: d = script_ops::Percent(a, b); return;
-    default: {
-        if (a.Kind() == ValueKind::Logical && b.Kind() == ValueKind::Logical) {
-            const bool x = a.RawLogical(), y = b.RawLogical();
-            d.SetLogical(code == op::And ? (x && y) : code == op::Or ? (x || y) : (x != y));
-        } else {
-            d = code == op::And ? script_ops::And(a, b) : code == op::Or ? script_ops::Or(a, b) : script_ops::Xor(a, b);
-        }
-        return;
-    }
-    }
-}
-
 [[noreturn]] void Unavailable(const TOperInfo& o) {
     throw EScriptError(QStringLiteral("Function %1 is not available")
                            .arg(o.Text.isEmpty() ? QString::number(o.Index) : o.Text));
@@ -580,42 +529,9 @@ inline bool Holds(const Value& c) { return c.Kind() == ValueKind::Logical ? c.Ra
 
 // The FOR test of instruction f: the variable stepped (after the first pass), then compared with the bound.
 // Returns whether the loop is done.
-bool ForTestGeneral(TCompactCode::Ins& f);
-
+// The FOR test of instruction f (bound a, step b, variable v); whether the loop is done.
 [[gnu::always_inline]] inline bool ForTest(TCompactCode::Ins& f) {
-    const Value& bound = *f.a;
-    const Value& step = *f.b;
-    Value& var = *f.v;
-    if (bound.Kind() == ValueKind::Float && step.Kind() == ValueKind::Float && var.Kind() == ValueKind::Float) {
-        double x = var.RawFloat();
-        if (f.passes > 0) x += step.RawFloat();
-        const double to = bound.RawFloat(), by = step.RawFloat();
-        var.SetFloat(x);
-        f.passes = 1;  // only whether a pass was made counts
-        if (by > 0 ? x > to : x < to) {
-            f.passes = 0;
-            return true;
-        }
-        return false;
-    }
-    return ForTestGeneral(f);
-}
-
-// Variable, bound or step not a float: the general value rules, on copies (a step may move the bound).
-bool ForTestGeneral(TCompactCode::Ins& f) {
-    const Value& bound = *f.a;
-    const Value& step = *f.b;
-    Value& var = *f.v;
-    const Value boundCopy = bound;
-    const Value stepCopy = step;
-    Value next = var;
-    if (f.passes > 0) next = script_ops::Add(next, stepCopy);
-    var = next;
-    f.passes = 1;
-    const bool up = script_ops::Compare(stepCopy, Value(0)) > 0;
-    const bool done = up ? script_ops::Compare(next, boundCopy) > 0 : script_ops::Compare(next, boundCopy) < 0;
-    if (done) f.passes = 0;
-    return done;
+    return script_ops::ForStep(*f.a, *f.b, *f.v, f.passes);
 }
 
 }  // namespace
@@ -648,7 +564,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         const TCompactCode::Sub* u = c.subs.data() + x.argFirst;
         for (int k = 0; k < x.argCount; ++k) {
             step(k);
-            BinaryValue(u[k].op, *u[k].a, *u[k].b, *u[k].d);
+            script_ops::Apply(u[k].op, *u[k].a, *u[k].b, *u[k].d);
             if (valueMade(u[k].d)) return -1;
         }
         if (x.kind == kChainA) {
@@ -660,7 +576,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
     }
     if (x.joined) {
         step(0);
-        BinaryValue(x.op, *x.a, *x.b, *x.d);
+        script_ops::Apply(x.op, *x.a, *x.b, *x.d);
         if (valueMade(x.d)) return -1;
         step(1);
         if (x.kind == kBinA || (x.kind >= kAddA && x.kind <= kDivA)) {
@@ -714,7 +630,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         if (x.target >= 0) c.ins[static_cast<std::size_t>(x.target)].passes = 0;
         return pc + 1;
     default:
-        BinaryValue(x.op, *x.a, *x.b, *x.d);
+        script_ops::Apply(x.op, *x.a, *x.b, *x.d);
         return valueMade(x.d) ? -1 : pc + 1;
     }
 }
@@ -844,20 +760,20 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         DISPATCH();
     L_bin:
         COUNT(1);
-        BinaryValue(x->op, *x->a, *x->b, *x->d);
+        script_ops::Apply(x->op, *x->a, *x->b, *x->d);
         current = x->d;
         ++x;
         DISPATCH();
     L_bina:
         COUNT(2);
-        BinaryValue(x->op, *x->a, *x->b, *x->d);
+        script_ops::Apply(x->op, *x->a, *x->b, *x->d);
         *x->v = *x->d;
         current = x->v;
         ++x;
         DISPATCH();
     L_binbr:
         COUNT(2);
-        BinaryValue(x->op, *x->a, *x->b, *x->d);
+        script_ops::Apply(x->op, *x->a, *x->b, *x->d);
         current = x->d;
         x = Holds(*x->d) ? x + 1 : base + x->target;
         DISPATCH();
@@ -866,7 +782,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
     label:                                                           \
         COUNT(1);                                                    \
         if (FLOATS(x->a, x->b)) x->d->SetFloat(x->a->RawFloat() sign x->b->RawFloat()); \
-        else BinaryValue(code, *x->a, *x->b, *x->d);                 \
+        else script_ops::Apply(code, *x->a, *x->b, *x->d);                 \
         current = x->d;                                              \
         ++x;                                                         \
         DISPATCH();
@@ -875,7 +791,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         COUNT(2);                                                    \
         if (FLOATS(x->a, x->b)) x->v->SetFloat(x->a->RawFloat() sign x->b->RawFloat()); \
         else {                                                       \
-            BinaryValue(code, *x->a, *x->b, *x->d);                  \
+            script_ops::Apply(code, *x->a, *x->b, *x->d);                  \
             *x->v = *x->d;                                           \
         }                                                            \
         current = x->v;                                              \
@@ -887,7 +803,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
     L_divt:
         COUNT(1);
         if (FLOATS(x->a, x->b) && x->b->RawFloat() != 0) x->d->SetFloat(x->a->RawFloat() / x->b->RawFloat());
-        else BinaryValue(op::Div, *x->a, *x->b, *x->d);
+        else script_ops::Apply(op::Div, *x->a, *x->b, *x->d);
         current = x->d;
         ++x;
         DISPATCH();
@@ -898,16 +814,16 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         COUNT(2);
         if (FLOATS(x->a, x->b) && x->b->RawFloat() != 0) x->v->SetFloat(x->a->RawFloat() / x->b->RawFloat());
         else {
-            BinaryValue(op::Div, *x->a, *x->b, *x->d);
+            script_ops::Apply(op::Div, *x->a, *x->b, *x->d);
             *x->v = *x->d;
         }
         current = x->v;
         ++x;
         DISPATCH();
 
-#define COMPARE_BR(label, test)                                                         \
+#define COMPARE(label, test, n, branch)                                                 \
     label: {                                                                            \
-        COUNT(2);                                                                       \
+        COUNT(n);                                                                       \
         bool r;                                                                         \
         if (FLOATS(x->a, x->b)) {                                                       \
             const double p = x->a->RawFloat(), q = x->b->RawFloat();                    \
@@ -918,38 +834,22 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         }                                                                               \
         x->d->SetLogical(r);                                                            \
         current = x->d;                                                                 \
-        x = r ? x + 1 : base + x->target;                                               \
+        if (branch) x = r ? x + 1 : base + x->target;                                   \
+        else ++x;                                                                       \
         DISPATCH();                                                                     \
     }
-        COMPARE_BR(L_eqbr, ==)
-        COMPARE_BR(L_ltbr, <)
-        COMPARE_BR(L_gtbr, >)
-        COMPARE_BR(L_lebr, <=)
-        COMPARE_BR(L_gebr, >=)
-        COMPARE_BR(L_nebr, !=)
-
-#define COMPARE_T(label, test)                                                          \
-    label: {                                                                            \
-        COUNT(1);                                                                       \
-        bool r;                                                                         \
-        if (FLOATS(x->a, x->b)) {                                                       \
-            const double p = x->a->RawFloat(), q = x->b->RawFloat();                    \
-            const int cmp = p < q ? -1 : (p > q ? 1 : 0);                               \
-            r = cmp test 0;                                                             \
-        } else {                                                                        \
-            r = script_ops::Compare(*x->a, *x->b) test 0;                               \
-        }                                                                               \
-        x->d->SetLogical(r);                                                            \
-        current = x->d;                                                                 \
-        ++x;                                                                            \
-        DISPATCH();                                                                     \
-    }
-        COMPARE_T(L_eqt, ==)
-        COMPARE_T(L_ltt, <)
-        COMPARE_T(L_gtt, >)
-        COMPARE_T(L_let, <=)
-        COMPARE_T(L_get, >=)
-        COMPARE_T(L_net, !=)
+        COMPARE(L_eqbr, ==, 2, true)
+        COMPARE(L_ltbr, <, 2, true)
+        COMPARE(L_gtbr, >, 2, true)
+        COMPARE(L_lebr, <=, 2, true)
+        COMPARE(L_gebr, >=, 2, true)
+        COMPARE(L_nebr, !=, 2, true)
+        COMPARE(L_eqt, ==, 1, false)
+        COMPARE(L_ltt, <, 1, false)
+        COMPARE(L_gtt, >, 1, false)
+        COMPARE(L_let, <=, 1, false)
+        COMPARE(L_get, >=, 1, false)
+        COMPARE(L_net, !=, 1, false)
 
 #define LOGIC(label, code, test, n, branch)                                             \
     label: {                                                                            \
@@ -959,7 +859,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
             r = x->a->RawLogical() test x->b->RawLogical();                             \
             x->d->SetLogical(r);                                                        \
         } else {                                                                        \
-            BinaryValue(code, *x->a, *x->b, *x->d);                                     \
+            script_ops::Apply(code, *x->a, *x->b, *x->d);                                     \
             r = branch ? Holds(*x->d) : false;                                          \
         }                                                                               \
         current = x->d;                                                                 \
@@ -1015,7 +915,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         DISPATCH();                                                                     \
     general:                                                                            \
         u = c.subs.data() + x->argFirst;                                                \
-        for (int k = 0; k < x->argCount; ++k, ++u) BinaryValue(u->op, *u->a, *u->b, *u->d); \
+        for (int k = 0; k < x->argCount; ++k, ++u) script_ops::Apply(u->op, *u->a, *u->b, *u->d); \
         if (assign) {                                                                   \
             *x->v = *x->d;                                                              \
             current = x->v;                                                             \
@@ -1036,8 +936,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
 #undef FLOATS
 #undef ARITH_T
 #undef ARITH_A
-#undef COMPARE_BR
-#undef COMPARE_T
+#undef COMPARE
 #undef LOGIC
 #undef CHAIN
 }

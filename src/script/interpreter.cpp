@@ -4,6 +4,9 @@
 // can be run by several callers and re-entered by a recursive procedure call. A FOR loop therefore starts
 // afresh in every run; within a run, entering a FOR from its start statement (not from its ENDFOR or a LOOP of
 // its body) also starts it afresh, so a loop left by EXIT or RETURN restarts from its start value.
+//
+// RunFrame first offers the list to RunCompact (compact_code.cpp), which runs most lists from a compact form
+// with the same results; the loop below runs the rest, and every list when CompactCode is off.
 #include "script/analyzer.h"
 #include "script/script_tables.h"
 
@@ -148,10 +151,6 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
 
     auto left = [&](const TOperInfo& o) -> const Value& { return OperandRef(o.Operand1, f, 0); };
     auto right = [&](const TOperInfo& o) -> const Value& { return OperandRef(o.Operand2, f, 1); };
-    // Both operands floats: the common case of formulas, computed without the general rules.
-    auto floats = [](const Value& a, const Value& b) {
-        return a.Kind() == ValueKind::Float && b.Kind() == ValueKind::Float;
-    };
 
     const TOperInfo* ops = code.constData();
     const int last = std::min(high, static_cast<int>(code.size()) - 1);
@@ -182,66 +181,19 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::Gt:
         case op::Le:
         case op::Ge:
-        case op::Ne: {
-            const Value& a = left(o);
-            const Value& b = right(o);
-            const int c = floats(a, b) ? (a.RawFloat() < b.RawFloat() ? -1 : (a.RawFloat() > b.RawFloat() ? 1 : 0))
-                                       : script_ops::Compare(a, b);
-            bool r = false;
-            switch (o.OpCode) {
-            case op::Eq: r = c == 0; break;
-            case op::Lt: r = c < 0; break;
-            case op::Gt: r = c > 0; break;
-            case op::Le: r = c <= 0; break;
-            case op::Ge: r = c >= 0; break;
-            default: r = c != 0; break;
-            }
-            v.SetLogical(r);
-            break;
-        }
-        case op::Plus: {
-            const Value& a = left(o);
-            const Value& b = right(o);
-            if (floats(a, b)) v.SetFloat(a.RawFloat() + b.RawFloat());
-            else v = script_ops::Add(a, b);
-            break;
-        }
-        case op::Minus: {
-            const Value& a = left(o);
-            const Value& b = right(o);
-            if (floats(a, b)) v.SetFloat(a.RawFloat() - b.RawFloat());
-            else v = script_ops::Subtract(a, b);
-            break;
-        }
-        case op::Mul: {
-            const Value& a = left(o);
-            const Value& b = right(o);
-            if (floats(a, b)) v.SetFloat(a.RawFloat() * b.RawFloat());
-            else v = script_ops::Multiply(a, b);
-            break;
-        }
-        case op::Div: {
-            const Value& a = left(o);
-            const Value& b = right(o);
-            if (floats(a, b) && b.RawFloat() != 0) v.SetFloat(a.RawFloat() / b.RawFloat());
-            else v = script_ops::Divide(a, b);
-            break;
-        }
-        case op::Pow: v = script_ops::Power(left(o), right(o)); break;
-        case op::Percent: v = script_ops::Percent(left(o), right(o)); break;
+        case op::Ne:
+        case op::Plus:
+        case op::Minus:
+        case op::Mul:
+        case op::Div:
+        case op::Pow:
+        case op::Percent:
         case op::And:
         case op::Or:
         case op::Xor: {
-            const Value& a = left(o);
+            const Value& a = left(o);  // the left operand first: a table field read may raise
             const Value& b = right(o);
-            if (a.Kind() == ValueKind::Logical && b.Kind() == ValueKind::Logical) {
-                const bool x = a.RawLogical(), y = b.RawLogical();
-                v.SetLogical(o.OpCode == op::And ? (x && y) : o.OpCode == op::Or ? (x || y) : (x != y));
-            } else {
-                v = o.OpCode == op::And ? script_ops::And(a, b)
-                    : o.OpCode == op::Or ? script_ops::Or(a, b)
-                                         : script_ops::Xor(a, b);
-            }
+            script_ops::Apply(o.OpCode, a, b, v);
             break;
         }
 
@@ -396,42 +348,12 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::LabelWhile: ++i; continue;
 
         case op::For: {
-            int& passes = f.passes[static_cast<std::size_t>(i)];
-            {
-                // Variable, bound and step all floats (number literals and what arithmetic on them gives): the
-                // rules below without copies of values.
-                const Value& bound = left(o);
-                const Value& step = right(o);
-                const Value& var = Vars->GetValue(o.Index);
-                if (floats(bound, step) && var.Kind() == ValueKind::Float) {
-                    double x = var.RawFloat();
-                    if (passes > 0) x += step.RawFloat();
-                    const double to = bound.RawFloat(), by = step.RawFloat();
-                    Vars->PutValue(o.Index, Value(x));
-                    ++passes;
-                    if (by > 0 ? x > to : x < to) {
-                        passes = 0;
-                        i = jump(o.Target);
-                    } else {
-                        ++i;
-                    }
-                    continue;
-                }
-            }
-            const Value bound = left(o);
-            const Value step = right(o);
-            Value var = Vars->GetValue(o.Index);
-            if (passes > 0) var = script_ops::Add(var, step);
-            Vars->PutValue(o.Index, var);
-            ++passes;
-            const bool up = script_ops::Compare(step, Value(0)) > 0;
-            const bool done = up ? script_ops::Compare(var, bound) > 0 : script_ops::Compare(var, bound) < 0;
-            if (done) {
-                passes = 0;
+            const Value& bound = left(o);
+            const Value& step = right(o);
+            if (script_ops::ForStep(bound, step, *Vars->Slot(o.Index), f.passes[static_cast<std::size_t>(i)]))
                 i = jump(o.Target);
-            } else {
+            else
                 ++i;
-            }
             continue;
         }
 

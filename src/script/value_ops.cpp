@@ -200,6 +200,19 @@ int Compare(const Value& a0, const Value& b0) {
     return Sign(a.ToNumber(), b.ToNumber());
 }
 
+bool ForStepGeneral(const Value& bound0, const Value& step0, Value& var, int& passes) {
+    const Value bound = bound0;
+    const Value step = step0;
+    Value next = var;
+    if (passes > 0) next = Add(next, step);
+    var = next;
+    passes = 1;
+    const bool up = Compare(step, Value(0)) > 0;
+    const bool done = up ? Compare(next, bound) > 0 : Compare(next, bound) < 0;
+    if (done) passes = 0;
+    return done;
+}
+
 bool Equal(const Value& a, const Value& b) { return Compare(a, b) == 0; }
 
 bool IsTrue(const Value& v) {
