@@ -331,6 +331,7 @@ void TFormEndMonth::RunArchiveStage() {
     try {
         TStatusDumpProgress progress(*this);
         TDumpSQL dump(dm_);
+        if (!DumpFolder.isEmpty()) dump.BaseFolder = DumpFolder;
         dump.Progress = &progress;
         dump.ZipIt = true;
         dump.ZipCaption = dm_.Shell().GetLangItem(QStringLiteral("Packing..."));

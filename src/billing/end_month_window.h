@@ -56,6 +56,9 @@ public:
     QPushButton* BitBtnHelp;
     QPushButton* BitBtnCancel;
     QCheckBox* cbArc;
+    // Where the archive of stage 2 is written (its "<database>/Backup" folder); the user's application-data
+    // folder when empty.
+    QString DumpFolder;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

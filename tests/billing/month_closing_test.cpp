@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -430,6 +431,52 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     w->close();
     Settle();
     EXPECT_FALSE(QFile::exists(work));  // the work files go with the window
+}
+
+// A dump that fails asks whether to go on without an archive: "No" leaves the wizard before stage 3 with nothing
+// written and the month open; "Yes" goes on and closes the month.
+TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
+    dm.AuthorIdText = "7";
+    const QString before = Snapshot();
+    LeaveDatabase();
+    auto* w = new TFormEndMonth(form, dm);
+    w->Execute();
+    w->BitBtnOkClick();
+    ASSERT_EQ(w->Stage(), 2);
+    ASSERT_TRUE(w->cbArc->isChecked());
+    // The archive's folder cannot be made: a plain file stands where its parent folder would be.
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w->DumpFolder = blocker.fileName();
+    const auto question = [&] {
+        return std::count_if(rec.boxes.begin(), rec.boxes.end(), [](const auto& b) {
+            return b.text.startsWith("Архив не создан: ") && b.text.endsWith("\nПродолжить завершение месяца без архива?") &&
+                   b.buttons == (mbYes | mbNo);
+        });
+    };
+
+    rec.answers = {mrNo};
+    w->BitBtnOkClick();
+    EXPECT_EQ(question(), 1) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(w->Stage(), 2);
+    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->StageText().contains("Если Вас устраивают контрольные цифры")) << w->StageText().toStdString();
+    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 3, 1));
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(Snapshot(), before);
+    LeaveDatabase();
+
+    rec.answers = {mrYes};
+    w->BitBtnOkClick();
+    EXPECT_EQ(question(), 2);
+    EXPECT_EQ(w->Stage(), 3);
+    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 4, 1));
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0), "2020-04-01");
+    EXPECT_NE(Snapshot(), before);
+    w->close();
+    Settle();
 }
 
 // Closing the demo base's working month keeps, for every account and every charged service, next month's
