@@ -227,17 +227,71 @@ Span SpanOf(int fromMonth, int toMonth) {
 
 QString FormatWorkDate(const QString& format) { return FormatDateTime(format, Shell().WorkDate); }
 
-QString WorkPeriod() { return FormatWorkDate(QStringLiteral("yyyymm")); }
+namespace {
 
-int WorkYear() { return Decode(Shell().WorkDate).y; }
+// The working month's text and numbers, made again only when the working date changes: charge runs ask for
+// them for every service of every account. One per thread, so threads never share the texts.
+struct TWorkMonthMemo {
+    double Date = 0;
+    bool HasPeriod = false, HasParts = false, HasFirst = false, HasLast = false;
+    QString Period;
+    Ymd Parts;
+    double First = 0, Last = 0;  // the month's first and last day
+};
 
-int WorkMonth() { return Decode(Shell().WorkDate).m; }
+TWorkMonthMemo& WorkMonthMemo() {
+    thread_local TWorkMonthMemo memo;
+    const double date = Shell().WorkDate;
+    if (memo.Date != date || std::isnan(date)) {
+        memo.Date = date;
+        memo.HasPeriod = memo.HasParts = memo.HasFirst = memo.HasLast = false;
+    }
+    return memo;
+}
+
+}  // namespace
+
+QString WorkPeriod() {
+    TWorkMonthMemo& memo = WorkMonthMemo();
+    if (!memo.HasPeriod) {
+        memo.Period = FormatWorkDate(QStringLiteral("yyyymm"));
+        memo.HasPeriod = true;
+    }
+    return memo.Period;
+}
+
+int WorkYear() {
+    TWorkMonthMemo& memo = WorkMonthMemo();
+    if (!memo.HasParts) {
+        memo.Parts = Decode(memo.Date);
+        memo.HasParts = true;
+    }
+    return memo.Parts.y;
+}
+
+int WorkMonth() {
+    WorkYear();
+    return WorkMonthMemo().Parts.m;
+}
 
 double WorkPeriodDate(const QString& which) {
     const int y = WorkYear(), m = WorkMonth();
-    if (which == QLatin1String("min")) return Encode(y, m, 1);
+    TWorkMonthMemo& memo = WorkMonthMemo();
+    if (which == QLatin1String("min")) {
+        if (!memo.HasFirst) {
+            memo.First = Encode(y, m, 1);
+            memo.HasFirst = true;
+        }
+        return memo.First;
+    }
     if (which == QLatin1String("15")) return Encode(y, m, 15);
-    if (which == QLatin1String("max")) return Encode(y, m, MonthDayCount(m, y));
+    if (which == QLatin1String("max")) {
+        if (!memo.HasLast) {
+            memo.Last = Encode(y, m, MonthDayCount(m, y));
+            memo.HasLast = true;
+        }
+        return memo.Last;
+    }
     return tdt::kEmpty;
 }
 

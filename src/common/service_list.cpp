@@ -11,6 +11,7 @@ namespace {
 // Reads the entries. Strict: a malformed entry raises (an entry of other than three parts as a service list
 // error, a part that is no whole number as the number's conversion error); else false for a malformed list.
 bool ReadEntries(const QString& list, std::vector<TServiceListEntry>& entries, bool strict, ExtraParts extra) {
+    if (ReadPlainServiceList(list, entries)) return true;
     entries.clear();
     const QList<QStringView> parts = QStringView(list).split(QLatin1Char(';'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -34,6 +35,32 @@ bool ReadEntries(const QString& list, std::vector<TServiceListEntry>& entries, b
 }
 
 }  // namespace
+
+bool ReadPlainServiceList(const QString& list, std::vector<TServiceListEntry>& entries) {
+    entries.clear();
+    const qsizetype n = list.size();
+    const QChar* c = list.constData();
+    for (qsizetype i = 0; i < n;) {
+        int parts[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            int digits = 0;
+            for (; i < n && c[i] >= u'0' && c[i] <= u'9'; ++i, ++digits) {
+                if (digits == 9) {  // a number that may not fit: the general reading decides
+                    entries.clear();
+                    return false;
+                }
+                parts[k] = parts[k] * 10 + (c[i].unicode() - u'0');
+            }
+            if (digits == 0 || i >= n || c[i] != (k < 2 ? u',' : u';')) {
+                entries.clear();
+                return false;
+            }
+            ++i;
+        }
+        entries.push_back({parts[0], parts[1], parts[2]});
+    }
+    return true;
+}
 
 std::vector<TServiceListEntry> ReadServiceList(const QString& list, ExtraParts extra) {
     std::vector<TServiceListEntry> entries;

@@ -20,6 +20,10 @@ enum class ExtraParts { Refuse, Drop };
 // The entries in order. Every entry is three whole numbers separated by ","; blanks after the last ";" are no
 // entry. A malformed entry raises EConvertError naming the entry.
 std::vector<TServiceListEntry> ReadServiceList(const QString& list, ExtraParts extra = ExtraParts::Refuse);
+// The entries of a list written plainly: every entry three runs of at most nine digits separated by "," and
+// ended by ";", nothing else (no blanks, signs or trailing text). False (and no entries) for any other text,
+// which ReadServiceList reads by its general rules; for a plain list both give the same entries.
+bool ReadPlainServiceList(const QString& list, std::vector<TServiceListEntry>& entries);
 // The same without raising: false (and no entries) for a malformed list.
 bool TryReadServiceList(const QString& list, std::vector<TServiceListEntry>& entries);
 // The list text of the entries: "service,percent,tariff;" each.

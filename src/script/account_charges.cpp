@@ -4,6 +4,7 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "common/service_list.h"
 #include "common/text_helpers.h"
 #include "script/builtins.h"
 #include "script/environment.h"
@@ -12,6 +13,10 @@
 #include "script/value_ops.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 TChargeState& ChargeState(TLexicalAnalyzer& an) { return an.State<TChargeState>(); }
 
@@ -22,7 +27,7 @@ void ClearChargeCache(TLexicalAnalyzer& an) {
     st.CacheAccountId.clear();
     st.CacheKey1.clear();
     st.CacheKey2.clear();
-    st.CacheList.clear();
+    st.Cache.clear();
     st.ChargeFrom.clear();
     st.ChargeTo.clear();
 }
@@ -33,15 +38,28 @@ bool SameKey(const TChargeState& st, const QString& accountId, const QString& ke
     return st.CacheAccountId == accountId && st.CacheKey1 == key1 && st.CacheKey2 == key2;
 }
 
-// The first "service,amount;" record of the list whose key is the service; empty when none.
-QString CachedRecord(const QString& list, int serviceId) {
-    const int n = CountChar(QStringLiteral(";"), list);
-    for (int i = 1; i <= n; ++i) {
-        const QString record = GetListItem(list, i, QStringLiteral(";")) + QLatin1Char(',');
-        if (TextToInt(GetListItem(record, 1, QStringLiteral(","))) == serviceId) return record;
-    }
-    return {};
+// The first cached amount of the service; null when none.
+TCachedCharge* CachedCharge(TChargeState& st, int serviceId) {
+    for (TCachedCharge& c : st.Cache)
+        if (c.Service == serviceId) return &c;
+    return nullptr;
 }
+
+// An amount as the cache's text would hold it: its shortest text read back and rounded to 2 places. An amount
+// of at most 2 places below 1e9 comes back as itself (its text is its exact decimal) and is taken as it is;
+// any other goes the way of the text, which raises EConvertError for a text the reading refuses.
+void CacheNumber(double amount, TCachedCharge& c) {
+    if (std::isfinite(amount) && std::fabs(amount) < 1e9 && RoundValue(2, amount) == amount) {
+        c.Text = amount == 0 ? 0.0 : amount;  // the text of -0 is "0"
+        c.Exact = true;
+        return;
+    }
+    c.Text = RoundValue(2, TextToFloat(FloatToStr(amount)));
+    c.Exact = false;
+}
+
+// What the cached amount's text reads back as.
+double ReadBack(const TCachedCharge& c) { return c.Exact ? c.Text : TextToFloat(FloatToStr(c.Text)); }
 
 }  // namespace
 
@@ -52,26 +70,33 @@ bool ChargeCacheHas(TLexicalAnalyzer& an, const QString& accountId, const QStrin
         st.CacheAccountId = accountId;
         st.CacheKey1 = key1;
         st.CacheKey2 = key2;
-        st.CacheList.clear();
+        st.Cache.clear();
         return false;
     }
-    return !CachedRecord(st.CacheList, serviceId).isEmpty();
+    return CachedCharge(st, serviceId) != nullptr;
 }
 
 double ChargeCacheGet(TLexicalAnalyzer& an, const QString& accountId, const QString& key1, int serviceId,
                       const QString& key2) {
     TChargeState& st = ChargeState(an);
     if (!SameKey(st, accountId, key1, key2)) return 0;
-    const QString record = CachedRecord(st.CacheList, serviceId);
-    return record.isEmpty() ? 0 : TextToFloat(GetListItem(record, 2, QStringLiteral(",")));
+    const TCachedCharge* c = CachedCharge(st, serviceId);
+    return c ? ReadBack(*c) : 0;
 }
 
 void ChargeCachePut(TLexicalAnalyzer& an, const QString& accountId, const QString& key1, double amount,
                     int serviceId, const QString& key2) {
     TChargeState& st = ChargeState(an);
     if (!SameKey(st, accountId, key1, key2)) return;
-    st.CacheList = MergeKeyedSums(st.CacheList, QString::number(serviceId) + QLatin1Char(',') + FloatToStr(amount) +
-                                                    QLatin1Char(';'));
+    TCachedCharge added{serviceId};
+    CacheNumber(amount, added);
+    if (TCachedCharge* c = CachedCharge(st, serviceId)) {
+        // A second amount of the service is added to the first, as the list's keyed sums add them.
+        c->Text = RoundValue(2, added.Text + RoundValue(2, ReadBack(*c)));
+        c->Exact = false;
+        return;
+    }
+    st.Cache.push_back(added);
 }
 
 // ---- the fixed methods
@@ -83,12 +108,67 @@ TDMform& DmOf(TLexicalAnalyzer& an) {
     return *an.DM;
 }
 
+// Equal texts; copies of one text compare by their shared data at once.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// The positions TChargeAccount reads, in one order.
+std::array<int, 11> Positions(const TChargeAccountColumns& c) {
+    return {c.Id,         c.Code,       c.Services, c.AccCount, c.Residents,   c.SpaceTotal,
+            c.SpaceLiving, c.SpaceHeated, c.Privatised, c.Closed,   c.HouseCharged};
+}
+
+// TChargeAccount::FromRow of the row's current record, answered from the memo while the row is the one last read:
+// the same dataset with the same fields and the very same cells (shared data, so unchanged).
+const TChargeAccount& RowAccount(TChargeState& st, const sql::Dataset& row) {
+    TRowAccountMemo& m = st.RowAccount;
+    if (row.IsEmpty() || row.Eof()) {
+        m.Valid = false;
+        m.Account = TChargeAccount();
+        return m.Account;
+    }
+    // The same fields: every name the very text kept (its data), which a renamed or new field is not.
+    const int fieldCount = row.FieldCount();
+    bool sameFields = m.Columns && m.Source == &row && static_cast<int>(m.Names.size()) == fieldCount;
+    for (int i = 0; sameFields && i < fieldCount; ++i) {
+        const QString& kept = m.Names[static_cast<std::size_t>(i)];
+        const QString& name = row.Field(i).name;
+        sameFields = kept.constData() == name.constData() && kept.size() == name.size();
+    }
+    if (!sameFields) {
+        m.Source = &row;
+        m.Names.clear();
+        for (int i = 0; i < row.FieldCount(); ++i) m.Names.push_back(row.Field(i).name);
+        m.Columns.emplace(row);
+        m.Valid = false;
+    }
+    const std::vector<std::optional<QByteArray>>& cells = row.RawRow(row.RecNo() - 1);
+    const std::array<int, 11> at = Positions(*m.Columns);
+    bool sameCells = m.Valid && m.Cells.size() == at.size();
+    for (std::size_t i = 0; sameCells && i < at.size(); ++i) {
+        if (at[i] < 0) continue;
+        const std::optional<QByteArray>& kept = m.Cells[i];
+        const std::optional<QByteArray>& now = cells.at(static_cast<std::size_t>(at[i]));
+        sameCells = kept.has_value() == now.has_value() &&
+                    (!kept || (kept->constData() == now->constData() && kept->size() == now->size()));
+    }
+    if (sameCells) return m.Account;
+    m.Valid = false;
+    m.Account = TChargeAccount::FromRow(row, *m.Columns);
+    m.Cells.clear();
+    for (const int c : at)
+        m.Cells.push_back(c >= 0 ? cells.at(static_cast<std::size_t>(c)) : std::optional<QByteArray>());
+    m.Valid = true;
+    return m.Account;
+}
+
 // The current account record as the fixed methods read it: areas and flags of the record, the id, service list
 // and residents of the account being computed.
 TChargeAccount CurrentAccount(TLexicalAnalyzer& an) {
     TChargeState& st = ChargeState(an);
     sql::Dataset* ds = ScriptTables(an).AccountDataSet();
-    TChargeAccount a = ds ? TChargeAccount::FromRow(*ds) : TChargeAccount();
+    TChargeAccount a = ds ? RowAccount(st, *ds) : TChargeAccount();
     a.Id = st.ChargeAccountId;
     a.Services = st.ChargeServices;
     a.Residents = st.Residents;
@@ -157,6 +237,26 @@ bool IsServiceListed(int serviceId, int from, int count, const std::vector<Value
 
 namespace {
 
+// TLexicalAnalyzer::RunServiceProc, the procedure found once per service: the state keeps each service's
+// procedure index and name, and uses the index while the analyzer's table holds that name there.
+void RunServiceProcedure(TLexicalAnalyzer& an, TChargeState& st, int serviceId, int tariffId, Value& result) {
+    result = Value(0);
+    if (tariffId == 0 || !an.Procs) return;
+    auto known = std::find_if(st.ServiceProcs.begin(), st.ServiceProcs.end(),
+                              [&](const TServiceProc& p) { return p.Service == serviceId; });
+    if (known == st.ServiceProcs.end()) {
+        st.ServiceProcs.push_back({serviceId, -1, ScriptUpper(QStringLiteral("EvalService") + QString::number(serviceId))});
+        known = st.ServiceProcs.end() - 1;
+    }
+    const TProcs& procs = *an.Procs;
+    if (known->Index < 0 || known->Index >= procs.Count() || procs.Item(known->Index).Name != known->Name)
+        known->Index = procs.IndexOf(known->Name);
+    if (known->Index < 0) return;
+    const TLexicalAnalyzer::TWorkingMonthScope workingMonth(an);
+    const TProcedures& proc = procs.Item(known->Index);
+    an.Execute(proc.Code, proc.OpCount, result);
+}
+
 // The amount of one service of the account's list: from the cache, or computed and cached.
 double ServiceAmount(TLexicalAnalyzer& an, int serviceId, int tariffId) {
     TChargeState& st = ChargeState(an);
@@ -168,7 +268,7 @@ double ServiceAmount(TLexicalAnalyzer& an, int serviceId, int tariffId) {
         amount = FixedCharge(an, serviceId, tariffId);
     } else {
         Value v;
-        an.RunServiceProc(serviceId, tariffId, v);
+        RunServiceProcedure(an, st, serviceId, tariffId, v);
         amount = v.ToNumber();
     }
     ChargeCachePut(an, st.ChargeAccountId, key, amount, serviceId, key);
@@ -176,24 +276,33 @@ double ServiceAmount(TLexicalAnalyzer& an, int serviceId, int tariffId) {
     return amount;
 }
 
-// Walks the services of the record's list, each service once, calling f(service, tariff).
+// Walks the services of the record's list, each service once, calling f(service, tariff). The list is the
+// state's, read again at each item (a formula run by f may change it); a plainly written list is read once.
 template <class F>
 void AccountWalk(TLexicalAnalyzer& an, const sql::Dataset& record, F f) {
     TChargeState& st = ChargeState(an);
-    const TChargeAccount a = TChargeAccount::FromRow(record);
+    const TChargeAccount& a = RowAccount(st, record);
     st.Account = a;
     st.ChargeAccountId = a.Id;
     st.ChargeServices = a.Services;
     st.Residents = a.Residents;
-    QString done = QStringLiteral(",");
+    const QString text = st.ChargeServices;
+    std::vector<TServiceListEntry> plain;
+    const bool isPlain = ReadPlainServiceList(text, plain);
+    std::vector<int> done;  // a service listed twice counts once
     const int n = CountChar(QStringLiteral(";"), st.ChargeServices);
     for (int i = 1; i <= n; ++i) {
-        const QString item = GetListItem(st.ChargeServices, i, QStringLiteral(";")) + QLatin1Char(',');
-        const int service = StrToInt(GetListItem(item, 1, QStringLiteral(",")));
-        const int tariff = StrToInt(GetListItem(item, 3, QStringLiteral(",")));
-        const QString mark = QString::number(service) + QLatin1Char(',');
-        if (done.contains(QLatin1Char(',') + mark)) continue;  // a service listed twice counts once
-        done += mark;
+        int service = 0, tariff = 0;
+        if (isPlain && SameText(st.ChargeServices, text)) {
+            service = plain[static_cast<std::size_t>(i - 1)].Service;
+            tariff = plain[static_cast<std::size_t>(i - 1)].Tariff;
+        } else {
+            const QString item = GetListItem(st.ChargeServices, i, QStringLiteral(";")) + QLatin1Char(',');
+            service = StrToInt(GetListItem(item, 1, QStringLiteral(",")));
+            tariff = StrToInt(GetListItem(item, 3, QStringLiteral(",")));
+        }
+        if (std::find(done.begin(), done.end(), service) != done.end()) continue;
+        done.push_back(service);
         f(service, tariff);
     }
 }
@@ -206,19 +315,24 @@ void CheckCachedAccount(TLexicalAnalyzer& an, const QString& accountId) {
     st.CacheAccountId = accountId;
     st.CacheKey1 = an.ChargePeriodKey;
     st.CacheKey2 = an.ChargePeriodKey;
-    st.CacheList.clear();
+    st.Cache.clear();
 }
 
-bool ChargedRecord(const sql::Dataset& record) {
-    const TChargeAccount a = TChargeAccount::FromRow(record);
+bool ChargedRecord(TLexicalAnalyzer& an, const sql::Dataset& record) {
+    const TChargeAccount& a = RowAccount(ChargeState(an), record);
     return a.HouseCharged && !a.Closed;
 }
 
 }  // namespace
 
-void ServiceCharges(TLexicalAnalyzer& an, QString& list) {
+namespace {
+
+// The walk of ServiceCharges: Registers receives the register amounts of the closed months (a list text), then
+// onAmount(service, amount rounded to 2 places) is called for every non-zero amount of the working month.
+template <class F>
+void PeriodChargeWalk(TLexicalAnalyzer& an, QString& registers, F onAmount) {
     TChargeState& st = ChargeState(an);
-    list.clear();
+    registers.clear();
     st.Recompute = false;
     sql::Dataset* record = ScriptTables(an).AccountDataSet();
     const QString id = record ? TScriptTables::CurrentId(*record) : QString();
@@ -226,13 +340,47 @@ void ServiceCharges(TLexicalAnalyzer& an, QString& list) {
     st.ChargeFrom = an.Period.Period1.left(6);
     st.ChargeTo = an.Period.Period2.left(6);
     if (id.isEmpty()) return;
-    if (IsWorkPeriodAfter(st.ChargeFrom)) list = DmOf(an).RetListArcNac(id, an.Period);
-    if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo) && ChargedRecord(*record)) {
+    if (IsWorkPeriodAfter(st.ChargeFrom)) registers = DmOf(an).RetListArcNac(id, an.Period);
+    if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo) && ChargedRecord(an, *record)) {
         AccountWalk(an, *record, [&](int service, int tariff) {
             const double rounded = RoundValue(2, ServiceAmount(an, service, tariff));
-            if (rounded != 0) list = AddKeyedSum(list, service, rounded);
+            if (rounded != 0) onAmount(service, rounded);
         });
     }
+}
+
+// The list with an amount added: a record of its own on a list of only computed amounts (each service comes
+// once), else added to the service's record.
+void AddAmount(QString& list, bool appendOnly, int service, double amount) {
+    if (appendOnly)
+        list += QString::number(service) + QLatin1Char(',') + FloatToStr(amount) + QLatin1Char(';');
+    else
+        list = AddKeyedSum(list, service, amount);
+}
+
+}  // namespace
+
+void ServiceCharges(TLexicalAnalyzer& an, QString& list) {
+    bool appendOnly = false;
+    bool first = true;
+    PeriodChargeWalk(an, list, [&](int service, double amount) {
+        if (first) appendOnly = list.isEmpty();
+        first = false;
+        AddAmount(list, appendOnly, service, amount);
+    });
+}
+
+void ServiceChargeAmounts(TLexicalAnalyzer& an, TPeriodCharges& charges) {
+    charges.Computed.clear();
+    PeriodChargeWalk(an, charges.Registers,
+                     [&](int service, double amount) { charges.Computed.emplace_back(service, amount); });
+}
+
+QString TPeriodCharges::ListText() const {
+    QString list = Registers;
+    const bool appendOnly = list.isEmpty();
+    for (const auto& [service, amount] : Computed) AddAmount(list, appendOnly, service, amount);
+    return list;
 }
 
 void ServiceChargesList(TLexicalAnalyzer& an, QString& list) { ServiceCharges(an, list); }
@@ -248,7 +396,7 @@ double ChargesTotal(TLexicalAnalyzer& an, const std::vector<Value>& args, int co
     if (id.isEmpty()) return sum;
     if (IsWorkPeriodAfter(st.ChargeFrom)) sum = DmOf(an).RetSumArcNac(id, an.Period, args, count);
     if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo)) {
-        if (!ChargedRecord(*record)) return sum;
+        if (!ChargedRecord(an, *record)) return sum;
         st.Recompute = false;
         CheckCachedAccount(an, id);
         AccountWalk(an, *record, [&](int service, int tariff) {

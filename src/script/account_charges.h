@@ -11,7 +11,37 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 #include <vector>
+
+// One amount of the charge cache. The cache keeps what a "service,amount;" list of the amounts would read back:
+// Text is the number whose shortest text the list would hold (the amount rounded to 2 places through its text),
+// and Exact says that text reads back as Text itself.
+struct TCachedCharge {
+    int Service = 0;
+    double Text = 0;
+    bool Exact = true;
+};
+
+// The account of a row as TChargeAccount::FromRow reads it, kept for the row last read: the formulas and fixed
+// methods of one account read the same row again and again. The kept names and cells share the row's own
+// data, so equal data pointers mean the very same, unchanged cells.
+struct TRowAccountMemo {
+    const sql::Dataset* Source = nullptr;
+    std::vector<QString> Names;  // every field name of Source when the columns were resolved
+    std::optional<TChargeAccountColumns> Columns;
+    std::vector<std::optional<QByteArray>> Cells;  // the cells read, in the order of Columns' positions
+    bool Valid = false;
+    TChargeAccount Account;
+};
+
+// Where the procedure of a service's formula ("EvalService<id>") stands in the analyzer's procedure table.
+struct TServiceProc {
+    int Service = 0;
+    int Index = -1;  // -1: not looked up yet
+    QString Name;    // the procedure's name as the table keeps it
+};
 
 // The charge state of one analyzer.
 struct TChargeState : TAnalyzerState {
@@ -22,8 +52,10 @@ struct TChargeState : TAnalyzerState {
     bool Recompute = false;   // the account changed: the first service is computed whatever the cache holds
     QString FixedServices;    // "<id>," of every charged service without a formula, written by the caller
     QString CacheAccountId, CacheKey1, CacheKey2;
-    QString CacheList;        // the cached amounts as "service,amount;" records
+    std::vector<TCachedCharge> Cache;  // the cached amounts, in the order computed
     TChargeAccount Account;   // the account record being computed
+    TRowAccountMemo RowAccount;
+    std::vector<TServiceProc> ServiceProcs;
 };
 
 TChargeState& ChargeState(TLexicalAnalyzer& an);
@@ -51,6 +83,15 @@ bool IsServiceListed(int serviceId, int from, int count, const std::vector<Value
 // rounded to 2 places, zero amounts left out).
 void ServiceCharges(TLexicalAnalyzer& an, QString& list);
 void ServiceChargesList(TLexicalAnalyzer& an, QString& list);
+// The same charges apart: the register amounts of the closed months as their list text, and the computed working
+// month's non-zero amounts (service, amount rounded to 2 places), each service once, in the account list's order.
+struct TPeriodCharges {
+    QString Registers;
+    std::vector<std::pair<int, double>> Computed;
+    // The list ServiceCharges gives: the computed amounts added to the register list.
+    QString ListText() const;
+};
+void ServiceChargeAmounts(TLexicalAnalyzer& an, TPeriodCharges& charges);
 // The total; when Count > 0 only of the services among Args[0..Count-1].
 double ChargesTotal(TLexicalAnalyzer& an, const std::vector<Value>& args, int count);
 

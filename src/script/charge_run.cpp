@@ -403,12 +403,12 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
 }
 
 bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink) {
-    return RunPeriodRows([&](const sql::Dataset& row, const QString& list) {
-        if (sink) sink(row.AsInteger("id"), list);
+    return RunPeriodRows([&](const sql::Dataset& row, const TPeriodCharges& charges) {
+        if (sink) sink(row.AsInteger("id"), charges.ListText());
     });
 }
 
-bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row, const QString& list)>& sink) {
+bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row, const TPeriodCharges& charges)>& sink) {
     TDMform& dm = charges_.DM();
     TArrays arrays;
     auto vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
@@ -432,18 +432,19 @@ bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row,
     bool ok = true;
     // Accounts come in id order, house by house: the house row is read again only when the house changes.
     qint64 openHouse = -1;
+    TPeriodCharges charges;
     ok = StreamAccounts([&](const sql::Dataset& row) {
         try {
             tables.Bind(*an, row, QStringLiteral("houses"));
             const qint64 house = row.AsInteger("addres");
             if (house != openHouse) {
                 openHouse = -1;
-                ScriptTables(*an).OpenTableById(QStringLiteral("houses"), house);
+                if (!tables.SeekOpenRow(QStringLiteral("houses"), house))
+                    ScriptTables(*an).OpenTableById(QStringLiteral("houses"), house);
                 openHouse = house;
             }
-            QString list;
-            ServiceCharges(*an, list);
-            if (sink) sink(row, list);
+            ServiceChargeAmounts(*an, charges);
+            if (sink) sink(row, charges);
         } catch (const std::exception& e) {
             charges_.Errors().Add(ScriptErrorMessage(e) + QStringLiteral(" ("), row.AsString("code"),
                                   QStringLiteral(")"));

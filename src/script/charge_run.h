@@ -6,6 +6,7 @@
 // and volumes are those of TServiceCharges::CalcServiceCharge for each item of each account's list.
 #pragma once
 
+#include "script/account_charges.h"
 #include "script/charges.h"
 #include "script/run_data.h"
 
@@ -78,10 +79,11 @@ public:
     // `accounts` record with its house current. A formula that does not compile raises ESyntaxError before any
     // account is computed; other errors are shown once at the end, and the result is false.
     bool RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink);
-    // The same with each account's streamed row (`accounts` joined with its house: `sdm_flras`, `sdm_id`). The
-    // working month's meters and volumes the formulas read are loaded for the run in a few grouped queries. An
-    // exception of the sink that is no std::exception (a cancel) ends the run and passes through.
-    bool RunPeriodRows(const std::function<void(const sql::Dataset& row, const QString& list)>& sink);
+    // The same with each account's streamed row (`accounts` joined with its house: `sdm_flras`, `sdm_id`) and its
+    // charges apart (TPeriodCharges::ListText is the list). The working month's meters and volumes the formulas
+    // read are loaded for the run in a few grouped queries. An exception of the sink that is no std::exception (a
+    // cancel) ends the run and passes through.
+    bool RunPeriodRows(const std::function<void(const sql::Dataset& row, const TPeriodCharges& charges)>& sink);
 
 private:
     // Streams the accounts joined with their houses, in id order, each as a one-row dataset; false after a

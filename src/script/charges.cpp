@@ -11,6 +11,7 @@
 #include "script/builtins.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -338,6 +339,40 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
     }
     kept->ResetRows(std::move(rows));
     e.Opened = true;
+}
+
+bool TChargeTables::SeekOpenRow(const QString& alias, qint64 id) {
+    if (id <= 0) return false;
+    auto entry = std::find_if(list_.begin(), list_.end(), [&](const TDMform::TBaseInfo& e) { return e.Alias == alias; });
+    if (entry == list_.end() || !entry->Opened || !entry->Query || !entry->Query->Kept()) return false;
+    sql::Dataset& ds = *entry->Query->Kept();
+    const int idColumn = ds.FieldIndex(QStringLiteral("id"));
+    if (idColumn < 0) return false;
+    const double key = static_cast<double>(id);  // a locate by a number compares the cells as numbers
+    auto sameCell = [&](int row) {
+        const std::optional<QByteArray>& kept = seekCells_[static_cast<std::size_t>(row)];
+        const std::optional<QByteArray>& now = ds.RawRow(row).at(static_cast<std::size_t>(idColumn));
+        return kept.has_value() == now.has_value() &&
+               (!kept || (kept->constData() == now->constData() && kept->size() == now->size()));
+    };
+    auto found = seekRows_.find(key);
+    // A refilled dataset has cells of its own everywhere: the row found (else the first) tells.
+    const bool fresh = seekSource_ == &ds && static_cast<int>(seekCells_.size()) == ds.RecordCount() &&
+                       (found != seekRows_.end() ? sameCell(found->second) : ds.RecordCount() == 0 || sameCell(0));
+    if (!fresh) {
+        seekSource_ = &ds;
+        seekCells_.clear();
+        seekRows_.clear();
+        for (int r = 0; r < ds.RecordCount(); ++r) {
+            seekCells_.push_back(ds.RawRow(r).at(static_cast<std::size_t>(idColumn)));
+            if (ds.IsNullAt(r, idColumn)) continue;
+            const double value = ds.AsFloatAt(r, idColumn);
+            if (!std::isnan(value)) seekRows_.try_emplace(value, r);
+        }
+        found = seekRows_.find(key);
+    }
+    if (found == seekRows_.end()) return false;
+    return ds.MoveTo(found->second + 1);
 }
 
 // ---- the service list and the formulas

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 // One charged service of the service list (`services` with `flag_nac` = 1).
@@ -180,6 +181,12 @@ public:
     // dataset is not moved). The analyzer's other tables (but the one of alias KeepOpen) open again on first use.
     void Bind(TLexicalAnalyzer& an, const sql::Dataset& account, const QString& keepOpen = QString());
 
+    // A locate of the row with this `id` (> 0) in the table of the alias while it stays open from run to run (the
+    // KeepOpen table of Bind): the dataset's cursor moves as TScriptTables::OpenTableById moves it, through an index
+    // of the rows made once per filling. False (nothing moved) when the table is not open, has no `id` or no such
+    // row; the caller then opens or locates it the usual way.
+    bool SeekOpenRow(const QString& alias, qint64 id);
+
 private:
     // Notes the columns of the caller's rows; the maps below are made again when they change.
     void SourceColumns(const sql::Dataset& account);
@@ -194,6 +201,11 @@ private:
     std::vector<int> columnMap_;        // per column of the kept `accounts` dataset: the caller's column, or -1
     std::vector<QString> keptNames_;    // the kept dataset's columns the map was made for
     int idColumn_ = -1;                 // the caller's `id`
+    // The index of SeekOpenRow: the dataset indexed, its rows' `id` cells (shared, so a refilled dataset shows in
+    // their data) and the first row of each `id` value as a locate compares it (a number).
+    const sql::Dataset* seekSource_ = nullptr;
+    std::vector<std::optional<QByteArray>> seekCells_;
+    std::unordered_map<double, int> seekRows_;
 };
 
 // The service list and the compiled formulas of the main window, and the working-month charge of one service.

@@ -6,6 +6,13 @@
 #include "script/environment.h"
 #include "script/period_charges.h"
 
+#include "common/convert_error.h"
+#include "common/numbers.h"
+#include "common/text_helpers.h"
+
+#include <cmath>
+#include <optional>
+
 namespace {
 
 class PeriodCharges : public ChargesFixture {
@@ -118,6 +125,40 @@ TEST_F(PeriodCharges, CacheAnswersForTheSameAccountUntilCleared) {
     EXPECT_DOUBLE_EQ(ChargeCacheGet(*an, "105", "202003", 1, "202003"), 0);
     ChargeCachePut(*an, "105", "202003", 1.234, 1, "202003");
     EXPECT_DOUBLE_EQ(ChargeCacheGet(*an, "105", "202003", 1, "202003"), 1.23);
+}
+
+// The cache reads back what a "service,amount;" list of its amounts reads back: each amount through its shortest
+// text rounded to 2 places, a second amount of the service added to the first, and an amount whose text the list
+// cannot read raising as the list does.
+TEST_F(PeriodCharges, CacheReadsBackAsAListOfItsAmounts) {
+    Prepare(101, 1, "202003", "202003");
+    const QString key = an->ChargePeriodKey;
+    const auto record = [](double amount) { return QStringLiteral("1,") + FloatToStr(amount) + u';'; };
+    const auto listReads = [&](double first, std::optional<double> second) {
+        QString list = MergeKeyedSums(QString(), record(first));
+        if (second) list = MergeKeyedSums(list, record(*second));
+        return TextToFloat(GetListItem(GetListItem(list, 1, ";") + u',', 2, ","));
+    };
+    const std::pair<double, std::optional<double>> cases[] = {
+        {1.234, {}},         {50.5505, 2.005},   {-0.0, {}},          {2.675, -2.675}, {0.125, 0.125},
+        {123456789.995, {}}, {1500000000.5, {}}, {99999999.99, 0.01}, {1e-7, {}},      {-7.1, 7.1},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(FloatToStr(first).toStdString());
+        ASSERT_FALSE(ChargeCacheHas(*an, "999", key, 1, key));  // re-keyed and emptied
+        ASSERT_FALSE(ChargeCacheHas(*an, "101", key, 1, key));
+        ChargeCachePut(*an, "101", key, first, 1, key);
+        if (second) ChargeCachePut(*an, "101", key, *second, 1, key);
+        const double got = ChargeCacheGet(*an, "101", key, 1, key);
+        EXPECT_EQ(got, listReads(first, second));
+        EXPECT_FALSE(std::signbit(got) && got == 0);
+    }
+    // More places than the list reads (2/3), or a whole part past its range (3e9).
+    for (const double refused : {2.0 / 3, 3e9}) {
+        EXPECT_THROW(listReads(refused, {}), EConvertError);
+        EXPECT_THROW(ChargeCachePut(*an, "101", key, refused, 2, key), EConvertError);
+        EXPECT_FALSE(ChargeCacheHas(*an, "101", key, 2, key));
+    }
 }
 
 TEST_F(PeriodCharges, FixedMethodsOfThePeriodWriteNothingAndAddNoVat) {

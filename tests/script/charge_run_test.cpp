@@ -96,10 +96,17 @@ TEST_F(ChargeRunTest, RefusedVolumeBatchIsRolledBackAndReported) {
 }
 
 // The period form over all accounts gives the lists of the per-call routine on one prepared analyzer, as month
-// closing computes them.
+// closing computes them; a formula reading the account's house sees its own house as the accounts go from house to
+// house and back.
 TEST_F(ChargeRunTest, PeriodListsOfAllAccountsMatchThePerCallLists) {
     AddAccounts();
-    Sql({"update `accounts` set `services`=concat(`services`, '22,0,13;') where `id` in (104, 105)"});
+    Sql({"update `accounts` set `services`=concat(`services`, '22,0,13;') where `id` in (104, 105)",
+         "insert into `houses` (`id`, `street`, `home`, `flras`) values (3, 'Sadovaya', 3, 1)",
+         "insert into `services` (`id`, `name`, `name_short`, `flag_nac`, `flag_eval`, `formula`) values "
+         "(28, 'by house', 'h', 1, 1, 'RETURN houses.home * 100')",
+         "insert into `accounts` (`id`, `code`, `addres`, `space_total`, `num_act`, `services`) values "
+         "(108, '108', 3, 10, 1, '28,0,13;'), (109, '109', 1, 10, 1, '28,0,13;')",
+         "update `accounts` set `services`=concat(`services`, '28,0,13;') where `id`=101"});
     TServiceCharges calc(dm);
     calc.InitServices();
 
@@ -124,6 +131,9 @@ TEST_F(ChargeRunTest, PeriodListsOfAllAccountsMatchThePerCallLists) {
     EXPECT_EQ(run, perCall);
     EXPECT_EQ(Amounts(run.at(105)).count(22), 0u);  // a procedure's variables do not outlive its call
     EXPECT_EQ(Amounts(run.at(106)).at(1), 66.6);
+    EXPECT_EQ(Amounts(run.at(101)).at(28), 100);
+    EXPECT_EQ(Amounts(run.at(108)).at(28), 300);
+    EXPECT_EQ(Amounts(run.at(109)).at(28), 100);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.endsWith(" (107)")) << rec.boxes[0].text;
     for (int n = 1; n <= kMaxService; ++n) EXPECT_EQ(Volume(105, n), -1);
