@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
 #include "database/billing_split.h"
@@ -20,6 +21,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
 #include <unordered_map>
 
 using billing::KopecksText;
@@ -79,21 +87,96 @@ class TCancelled {};
 
 // ---- the work file
 
-QString WorkLineText(const TWorkLine& line) {
-    QString f3, f5, f10;
-    for (const TWorkCharge& c : line.Charges)
-        f3 += QString::number(c.Service) + u',' + Amount(c.Charge) + QStringLiteral(",0,") + TariffText(c.Tariff) + u',' +
-              QString::number(c.Org) + u';';
-    for (const TWorkService& s : line.Services) {
-        f5 += QString::number(s.Service) + u',' + Amount(s.Closing) + u';';
-        f10 += QString::number(s.Service) + u',' + Amount(s.Opening) + u',' + Amount(s.Paid) + u',' + Amount(s.Recalc) +
-               u';';
+namespace {
+
+// Appends a whole number in decimal digits.
+void AppendInteger(QString& out, qint64 value) {
+    QChar digits[24];
+    int at = 24;
+    quint64 a = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    do {
+        digits[--at] = QChar(static_cast<char16_t>(u'0' + a % 10));
+        a /= 10;
+    } while (a != 0);
+    if (value < 0) digits[--at] = u'-';
+    out.append(digits + at, 24 - at);
+}
+
+// Appends kopecks as Amount writes them.
+void AppendAmount(QString& out, qint64 kopecks) {
+    const quint64 a = kopecks < 0 ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
+    QChar digits[28];
+    int at = 28;
+    quint64 cents = a % 100;
+    if (cents != 0) {
+        if (cents % 10 != 0) digits[--at] = QChar(static_cast<char16_t>(u'0' + cents % 10));
+        digits[--at] = QChar(static_cast<char16_t>(u'0' + cents / 10));
+        digits[--at] = u'.';
     }
-    return QStringList{QString::number(line.Id), line.Code,           f3,
-                       Amount(line.Closing),     f5,                  Amount(line.PeniStart),
-                       Amount(line.PeniMonth),   Amount(line.PeniPaid), Amount(line.PeniEnd),
-                       f10,                      Amount(line.ChargeSum)}
-        .join(kTab);
+    quint64 whole = a / 100;
+    do {
+        digits[--at] = QChar(static_cast<char16_t>(u'0' + whole % 10));
+        whole /= 10;
+    } while (whole != 0);
+    if (kopecks < 0) digits[--at] = u'-';
+    out.append(digits + at, 28 - at);
+}
+
+}  // namespace
+
+QString WorkLineText(const TWorkLine& line) {
+    // The texts of the line's tariffs, made once for each value met (most accounts share their tariffs).
+    thread_local std::vector<std::pair<double, QString>> tariffTexts;
+    auto tariffText = [](double value) -> const QString& {
+        for (const auto& [v, text] : tariffTexts)
+            if (std::memcmp(&v, &value, sizeof value) == 0) return text;
+        if (tariffTexts.size() >= 256) tariffTexts.clear();
+        tariffTexts.emplace_back(value, TariffText(value));
+        return tariffTexts.back().second;
+    };
+    QString out;
+    out.reserve(64 + 48 * static_cast<qsizetype>(line.Charges.size() + 2 * line.Services.size()));
+    AppendInteger(out, line.Id);
+    out += kTab;
+    out += line.Code;
+    out += kTab;
+    for (const TWorkCharge& c : line.Charges) {
+        AppendInteger(out, c.Service);
+        out += u',';
+        AppendAmount(out, c.Charge);
+        out += QLatin1String(",0,");
+        out += tariffText(c.Tariff);
+        out += u',';
+        AppendInteger(out, c.Org);
+        out += u';';
+    }
+    out += kTab;
+    AppendAmount(out, line.Closing);
+    out += kTab;
+    for (const TWorkService& s : line.Services) {
+        AppendInteger(out, s.Service);
+        out += u',';
+        AppendAmount(out, s.Closing);
+        out += u';';
+    }
+    for (const qint64 amount : {line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd}) {
+        out += kTab;
+        AppendAmount(out, amount);
+    }
+    out += kTab;
+    for (const TWorkService& s : line.Services) {
+        AppendInteger(out, s.Service);
+        out += u',';
+        AppendAmount(out, s.Opening);
+        out += u',';
+        AppendAmount(out, s.Paid);
+        out += u',';
+        AppendAmount(out, s.Recalc);
+        out += u';';
+    }
+    out += kTab;
+    AppendAmount(out, line.ChargeSum);
+    return out;
 }
 
 bool ParseWorkLine(const QString& text, TWorkLine& line) {
@@ -303,11 +386,106 @@ int SupplierOf(const std::unordered_map<int, int>& mainSuppliers, int service, c
     return it != mainSuppliers.end() ? it->second : 1;
 }
 
-// The first amount of the service in a "service,amount;" list; 0 when absent.
-qint64 ChargeOf(const QString& list, int service) {
-    for (const QString& r : list.split(u';', Qt::SkipEmptyParts))
-        if (r.section(u',', 0, 0).toInt() == service) return ToKopecks(r.section(u',', 1, 1).toDouble());
+// The amounts of an account's charges by service, in kopecks: each as the amount of the first record of the
+// service in the charges' list text. A computed amount of at most 2 places below 1e9 reads back from its text as
+// itself and is taken as it is; any other list is read through its text.
+void ChargeKopecks(const TPeriodCharges& charges, std::vector<std::pair<int, qint64>>& out) {
+    out.clear();
+    bool plain = charges.Registers.isEmpty();
+    for (const auto& [service, amount] : charges.Computed) {
+        if (!(std::isfinite(amount) && std::fabs(amount) < 1e9 && RoundValue(2, amount) == amount)) {
+            plain = false;
+            break;
+        }
+        out.emplace_back(service, ToKopecks(amount));
+    }
+    if (plain) return;
+    out.clear();
+    for (const QString& r : charges.ListText().split(u';', Qt::SkipEmptyParts))
+        out.emplace_back(r.section(u',', 0, 0).toInt(), ToKopecks(r.section(u',', 1, 1).toDouble()));
+}
+
+// The first amount of the service; 0 when absent.
+qint64 ChargeOf(const std::vector<std::pair<int, qint64>>& amounts, int service) {
+    for (const auto& [key, kopecks] : amounts)
+        if (key == service) return kopecks;
     return 0;
+}
+
+class TInputsFailed {};
+
+// What the check of an account reads of its row, and its charges in kopecks.
+struct TAccountInput {
+    qint64 Id = 0;
+    QString Code;
+    qint64 House = 0;
+    QString Services;
+    bool PenaltyIs = false;
+    std::vector<std::pair<int, qint64>> Charges;
+};
+
+// The month's figures of every account.
+struct TMonthInputs {
+    std::unordered_map<qint64, TOpeningRow> Openings;
+    std::unordered_map<qint64, std::vector<std::pair<int, qint64>>> Recalcs;
+    std::unordered_map<qint64, std::vector<TPayRow>> Pays;
+    std::unordered_map<qint64, QString> HouseServices;
+};
+
+std::unique_ptr<sql::Dataset> OpenOn(sql::Connection& c, const QStringList& lines, const QVariantMap& params = {}) {
+    sql::Query q(c);
+    for (const QString& l : lines) q.Add(l);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+    return q.Open();
+}
+
+// Reads the month's register rows (opening balances and penalty figures), recalculations and payments of the
+// month's days (with the split columns of the charged services), and the houses' supplier lists.
+TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QString& firstDay,
+                             const QString& nextMonthStart, const QStringList& balanceCols, const QStringList& splitCols) {
+    TMonthInputs in;
+    const std::size_t n = static_cast<std::size_t>(balanceCols.size());
+    const QVariantMap monthParam{{QStringLiteral("month"), month}};
+    auto ds = OpenOn(c,
+                     {QStringLiteral("select `idowner`, `balance`, `peni_sum`, `peni_recalc`") +
+                          (n ? u',' + balanceCols.join(u',') : QString()),
+                      QStringLiteral("from `reg_accounts` where `date`=:month order by `id`")},
+                     monthParam);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const qint64 id = ds->AsInteger(0);
+        const qint64 balance = ToKopecks(ds->AsFloat(1));
+        auto [it, fresh] = in.Openings.try_emplace(id);
+        it->second.BalanceSum += balance;
+        if (!fresh) continue;  // the first row of the month counts, as a lookup of the row finds it
+        it->second.Balance = balance;
+        it->second.PeniSum = ToKopecks(ds->AsFloat(2));
+        it->second.PeniRecalc = ToKopecks(ds->AsFloat(3));
+        for (std::size_t i = 0; i < n; ++i) it->second.Services.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
+    }
+    ds = OpenOn(c, {QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
+                    QStringLiteral("where `date`=:month order by `id`")},
+                monthParam);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        in.Recalcs[ds->AsInteger(0)].emplace_back(static_cast<int>(ds->AsInteger(1)), ToKopecks(ds->AsFloat(2)));
+    // The payments of the month's days (the date range of whole days, written as a range of the column).
+    ds = OpenOn(c,
+                {QStringLiteral("select `pay`.`idowner`, `pay`.`date`, `pay`.`sum`, `serv`.`flag_pen`") +
+                     (n ? u',' + splitCols.join(u',') : QString()),
+                 QStringLiteral("from `pay` left join `services` as `serv` on (`pay`.`service` = `serv`.`Id`)"),
+                 QStringLiteral("where `pay`.`date`>=:first and `pay`.`date`<:next"),
+                 QStringLiteral("and (`serv`.`flag_all`=1 or `serv`.`flag_pen`=1) order by `pay`.`id`")},
+                {{QStringLiteral("first"), firstDay}, {QStringLiteral("next"), nextMonthStart}});
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TPayRow p;
+        p.Date = ds->AsString(1);
+        p.Sum = ToKopecks(ds->AsFloat(2));
+        p.Penalty = ds->AsInteger(3) == 1;
+        for (std::size_t i = 0; i < n; ++i) p.Split.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
+        in.Pays[ds->AsInteger(0)].push_back(std::move(p));
+    }
+    ds = OpenOn(c, {QStringLiteral("select `id`, `services` from `houses`")});
+    for (ds->First(); !ds->Eof(); ds->Next()) in.HouseServices[ds->AsInteger(0)] = ds->AsString(1);
+    return in;
 }
 
 }  // namespace
@@ -330,55 +508,30 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         splitCols << QStringLiteral("`pay`.`sum%1`").arg(s);
     }
 
-    // The month's figures of every account, each read in one query.
-    std::unordered_map<qint64, TOpeningRow> openings;
-    std::unordered_map<qint64, std::vector<std::pair<int, qint64>>> recalcs;
-    std::unordered_map<qint64, std::vector<TPayRow>> pays;
-    std::unordered_map<qint64, QString> houseServices;
-    qint64 total = 0;
-    {
-        const QVariantMap month{{QStringLiteral("month"), ClosingPeriod}};
-        auto ds = dm_.OpenRead({QStringLiteral("select `idowner`, `balance`, `peni_sum`, `peni_recalc`") +
-                                    (n ? u',' + balanceCols.join(u',') : QString()),
-                                QStringLiteral("from `reg_accounts` where `date`=:month order by `id`")},
-                               month);
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            const qint64 id = ds->AsInteger(0);
-            const qint64 balance = ToKopecks(ds->AsFloat(1));
-            auto [it, fresh] = openings.try_emplace(id);
-            it->second.BalanceSum += balance;
-            if (!fresh) continue;  // the first row of the month counts, as a lookup of the row finds it
-            it->second.Balance = balance;
-            it->second.PeniSum = ToKopecks(ds->AsFloat(2));
-            it->second.PeniRecalc = ToKopecks(ds->AsFloat(3));
-            for (std::size_t i = 0; i < n; ++i) it->second.Services.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
-        }
-        ds = dm_.OpenRead({QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
-                           QStringLiteral("where `date`=:month order by `id`")},
-                          month);
-        for (ds->First(); !ds->Eof(); ds->Next())
-            recalcs[ds->AsInteger(0)].emplace_back(static_cast<int>(ds->AsInteger(1)), ToKopecks(ds->AsFloat(2)));
-        // The payments of the month's days (the date range of whole days, written as a range of the column).
-        ds = dm_.OpenRead({QStringLiteral("select `pay`.`idowner`, `pay`.`date`, `pay`.`sum`, `serv`.`flag_pen`") +
-                               (n ? u',' + splitCols.join(u',') : QString()),
-                           QStringLiteral("from `pay` left join `services` as `serv` on (`pay`.`service` = `serv`.`Id`)"),
-                           QStringLiteral("where `pay`.`date`>=:first and `pay`.`date`<:next"),
-                           QStringLiteral("and (`serv`.`flag_all`=1 or `serv`.`flag_pen`=1) order by `pay`.`id`")},
-                          {{QStringLiteral("first"), MonthFirstDay}, {QStringLiteral("next"), NextMonthStart}});
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            TPayRow p;
-            p.Date = ds->AsString(1);
-            p.Sum = ToKopecks(ds->AsFloat(2));
-            p.Penalty = ds->AsInteger(3) == 1;
-            for (std::size_t i = 0; i < n; ++i) p.Split.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
-            pays[ds->AsInteger(0)].push_back(std::move(p));
-        }
-        ds = dm_.OpenRead({QStringLiteral("select `id`, `services` from `houses`")});
-        for (ds->First(); !ds->Eof(); ds->Next()) houseServices[ds->AsInteger(0)] = ds->AsString(1);
-        total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
-    }
+    // The month's figures of every account, each read in one query, and the penalty's inputs: read on
+    // connections of their own by threads of their own while the accounts' charges are computed. Accounts
+    // computed before the figures are in wait in order, and are checked as soon as they are.
+    const qint64 total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
     TPeniBulk peni(dm_);
+    const sql::ConnectParams connectParams = dm_.ConnectSettings();
+    auto onConnectionOfItsOwn = [connectParams](const std::function<void(sql::Connection&)>& read) {
+        sql::Connection c;
+        c.Connect(connectParams);
+        read(c);
+        c.Rollback();  // ends the reads' transaction
+    };
+    TMonthInputs inputs;
+    auto figures = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
+        inputs = ReadMonthInputs(c, ClosingPeriod, MonthFirstDay, NextMonthStart, balanceCols, splitCols);
+    });
+    auto penaltyInputs = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
+        if (peni.NeedsInputs()) peni.ReadInputs(c);
+    });
     const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Shell());
+    auto& openings = inputs.Openings;
+    auto& recalcs = inputs.Recalcs;
+    auto& pays = inputs.Pays;
+    auto& houseServices = inputs.HouseServices;
 
     QByteArray out;
     auto flush = [&](bool last) {
@@ -387,14 +540,15 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
             out.clear();
         }
     };
-    auto check = [&](const sql::Dataset& row, const QString& charges) {
-        if (CancelRequested) throw TCancelled();
+    qint64 supplierHouse = -1;
+    std::unordered_map<int, int> houseSuppliers;  // of supplierHouse's accounts, by service
+    auto check = [&](const TAccountInput& account) {
         ++AccountCount;
         if (Progress && (AccountCount % 20 == 0 || AccountCount == total))
             Progress(AccountCount, total, QString::number(AccountCount) + QStringLiteral(" : ") + QString::number(total));
         TWorkLine line;
-        line.Id = row.AsInteger("id");
-        line.Code = row.AsString("code");
+        line.Id = account.Id;
+        line.Code = account.Code;
         std::vector<TTotals> totals;
         // Opening balances.
         const TOpeningRow* open = nullptr;
@@ -411,14 +565,25 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
             if (sum != opening) LogError(line.Code, OpeningNotEqualText(sum, opening));
         }
         // Charges of the account's services; a service listed twice is charged (and counted) once.
-        const QString houses = houseServices.count(row.AsInteger("addres")) ? houseServices[row.AsInteger("addres")] : QString();
+        const qint64 house = account.House;
+        const auto houseText = houseServices.find(house);
+        const QString houses = houseText != houseServices.end() ? houseText->second : QString();
+        // The supplier of each service of the house, looked up once per house.
+        if (house != supplierHouse) {
+            supplierHouse = house;
+            houseSuppliers.clear();
+        }
+        const std::vector<std::pair<int, qint64>>& chargeAmounts = account.Charges;
         std::vector<int> seen;
-        for (const TServiceListEntry& item : ReadServiceList(row.AsString("services"))) {
+        for (const TServiceListEntry& item : ReadServiceList(account.Services)) {
             if (std::find(seen.begin(), seen.end(), item.Service) != seen.end()) continue;
             seen.push_back(item.Service);
             if (!dm_.FindNacService(item.Service)) LogError(line.Code, ServiceNotChargedText(item.Service));
-            TWorkCharge c{item.Service, ChargeOf(charges, item.Service), dm_.RetTarif(item.Tariff, QString()),
-                          SupplierOf(mainSuppliers, item.Service, houses)};
+            auto supplier = houseSuppliers.find(item.Service);
+            if (supplier == houseSuppliers.end())
+                supplier = houseSuppliers.emplace(item.Service, SupplierOf(mainSuppliers, item.Service, houses)).first;
+            TWorkCharge c{item.Service, ChargeOf(chargeAmounts, item.Service), dm_.RetTarif(item.Tariff, QString()),
+                          supplier->second};
             TTotals& t = TotalsOf(totals, c.Service);
             t.Charge += c.Charge;
             if (c.Tariff != 0) t.Tariff = c.Tariff;
@@ -466,11 +631,51 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         if (servicesClosing != line.Closing) LogError(line.Code, ClosingNotEqualText(servicesClosing, line.Closing));
         // Penalty.
         line.PeniStart = open ? open->PeniSum : 0;
-        line.PeniMonth = peni.Penalty(line.Id, row.AsInteger("penalty_is") != 0, open ? open->BalanceSum : 0);
+        line.PeniMonth = peni.Penalty(line.Id, account.PenaltyIs, open ? open->BalanceSum : 0);
         line.PeniEnd = line.PeniStart + line.PeniMonth + (open ? open->PeniRecalc : 0) - line.PeniPaid;
         out += codepage::ToCp1251(WorkLineText(line));
         out += "\r\n";
         flush(false);
+    };
+
+    // The accounts waiting for the figures; an error of a reading thread is raised once both have ended.
+    std::deque<TAccountInput> waiting;
+    bool inputsIn = false;
+    auto inputsReady = [&](bool wait) {
+        if (inputsIn) return true;
+        for (auto* f : {&figures, &penaltyInputs})
+            if (!wait && f->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        figures.wait();
+        penaltyInputs.wait();
+        figures.get();  // raises the reading's error
+        penaltyInputs.get();
+        inputsIn = true;
+        return true;
+    };
+    std::exception_ptr inputError;
+    auto drain = [&] {
+        for (; !waiting.empty(); waiting.pop_front()) {
+            if (CancelRequested) throw TCancelled();
+            check(waiting.front());
+        }
+    };
+    auto accountDone = [&](const sql::Dataset& row, const TPeriodCharges& charges) {
+        if (CancelRequested) throw TCancelled();
+        TAccountInput account;
+        account.Id = row.AsInteger("id");
+        account.Code = row.AsString("code");
+        account.House = row.AsInteger("addres");
+        account.Services = row.AsString("services");
+        account.PenaltyIs = row.AsInteger("penalty_is") != 0;
+        ChargeKopecks(charges, account.Charges);
+        waiting.push_back(std::move(account));
+        try {
+            if (!inputsReady(false)) return;
+        } catch (...) {
+            inputError = std::current_exception();
+            throw TInputsFailed();  // no std::exception, so the run passes it through as it is
+        }
+        drain();
     };
 
     TServiceCharges charges(dm_);
@@ -478,11 +683,15 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     TChargeRun run(charges);
     bool ok = false;
     try {
-        ok = run.RunPeriodRows(check);
+        ok = run.RunPeriodRows(accountDone);
+        inputsReady(true);
+        drain();
     } catch (const TCancelled&) {
         work.close();
         errors.write(codepage::ToCp1251(errorText_));
         return Result::Cancelled;
+    } catch (const TInputsFailed&) {
+        std::rethrow_exception(inputError);
     }
     flush(true);
     errors.write(codepage::ToCp1251(errorText_));

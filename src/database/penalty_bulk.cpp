@@ -21,8 +21,13 @@ TPeniBulk::TPeniBulk(TDMform& dm) : dm_(dm) {
     monthsBack_ = method2016_ ? 4 : settings_.MonPeni + 1;
 }
 
-void TPeniBulk::Load() {
-    loaded_ = true;
+void TPeniBulk::ReadInputs(sql::Connection& c) {
+    auto open = [&](const QStringList& lines, const QVariantMap& params) {
+        sql::Query q(c);
+        for (const QString& l : lines) q.Add(l);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+        return q.Open();
+    };
     std::map<QString, int> back;  // month -> index 0.. (1 month before is index 0)
     QVariantMap params;
     QString in;
@@ -40,35 +45,51 @@ void TPeniBulk::Load() {
         }
     };
     if (monthsBack_ > 0) {
-        auto sums = dm_.OpenRead({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `reg_accounts`"),
-                                  QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
-                                 params);
+        auto sums = open({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `reg_accounts`"),
+                          QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+                         params);
         add(*sums);
         if (method2016_) {
             // The 2016 method counts each month's recalculations with its charges, each sum rounded apart.
-            auto recalc = dm_.OpenRead({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `recalc`"),
-                                        QStringLiteral("where `date` in (") + in +
-                                            QStringLiteral(") group by `idowner`, `date`")},
-                                       params);
+            auto recalc = open({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `recalc`"),
+                                QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+                               params);
             add(*recalc);
         }
     }
-    // The month's payments of services counted against the balance, by day.
+    // The month's payments, by day; those of services counted against the balance are sorted out later.
+    auto pays = open({QStringLiteral("select `idowner`, `date`, `service`, `sum` from `pay`"),
+                      QStringLiteral("where left(`date`,7)=:ym")},
+                     {{QStringLiteral("ym"), month_.left(4) + u'-' + month_.mid(4, 2)}});
+    for (pays->First(); !pays->Eof(); pays->Next())
+        rawPayments_.push_back({pays->AsInteger(0), pays->AsDateTime(1), static_cast<int>(pays->AsInteger(2)),
+                                billing::ToKopecks(pays->AsFloat(3))});
+    inputsRead_ = true;
+}
+
+void TPeniBulk::SortPayments() {
     std::map<int, bool> counts;
-    auto pays = dm_.OpenRead({QStringLiteral("select `idowner`, `date`, `service`, `sum` from `pay`"),
-                              QStringLiteral("where left(`date`,7)=:ym")},
-                             {{QStringLiteral("ym"), month_.left(4) + u'-' + month_.mid(4, 2)}});
-    for (pays->First(); !pays->Eof(); pays->Next()) {
-        const int service = static_cast<int>(pays->AsInteger(2));
-        auto it = counts.find(service);
-        if (it == counts.end()) it = counts.emplace(service, dm_.RentService(service)).first;
+    for (const TRawPayment& p : rawPayments_) {
+        auto it = counts.find(p.Service);
+        if (it == counts.end()) it = counts.emplace(p.Service, dm_.RentService(p.Service)).first;
         if (!it->second) continue;
         int y = 0, m = 0, d = 0;
-        tdt::DecodeDate(pays->AsDateTime(1), y, m, d);
+        tdt::DecodeDate(p.Date, y, m, d);
         if (d < 1 || d > 31) continue;
-        auto& days = payments_.try_emplace(pays->AsInteger(0), billing::TDayPayments{}).first->second;
-        days[static_cast<size_t>(d)] += billing::ToKopecks(pays->AsFloat(3));
+        auto& days = payments_.try_emplace(p.Account, billing::TDayPayments{}).first->second;
+        days[static_cast<size_t>(d)] += p.Kopecks;
     }
+    rawPayments_.clear();
+}
+
+void TPeniBulk::Load() {
+    loaded_ = true;
+    if (!inputsRead_) {
+        sql::Connection* c = dm_.ConnectionOk();
+        if (!c) throw sql::Error(2006, dm_.LastError.isEmpty() ? QStringLiteral("no connection") : dm_.LastError);
+        ReadInputs(*c);
+    }
+    SortPayments();
 }
 
 qint64 TPeniBulk::Penalty(qint64 accountId, bool penaltyIs, qint64 openingBalance) {

@@ -12,6 +12,9 @@
 #include <vector>
 
 class TDMform;
+namespace sql {
+class Connection;
+}
 
 class TPeniBulk {
 public:
@@ -23,8 +26,22 @@ public:
     // opening balance (sum of its register rows of the month, in kopecks).
     qint64 Penalty(qint64 accountId, bool penaltyIs, qint64 openingBalance);
 
+    // Whether any account can have a penalty this month (the rate is not zero), so the grouped inputs are wanted.
+    bool NeedsInputs() const { return !rate_.IsZero(); }
+    // Reads the grouped inputs on a connection of the caller's (another thread may read them while the accounts
+    // are computed; Penalty is asked only after). Raises sql::Error when a read fails.
+    void ReadInputs(sql::Connection& c);
+
 private:
     void Load();
+    // The payments read, by account, day and service; their services are sorted out on the data module.
+    struct TRawPayment {
+        qint64 Account = 0;
+        double Date = 0;
+        int Service = 0;
+        qint64 Kopecks = 0;
+    };
+    void SortPayments();
 
     TDMform& dm_;
     QString month_;
@@ -36,6 +53,8 @@ private:
     billing::TPeniSettings settings_;
     int monthsBack_ = 0;
     bool loaded_ = false;
+    bool inputsRead_ = false;
+    std::vector<TRawPayment> rawPayments_;
     // Per account: charges (plus recalculations for the 2016 method) of the months 1..monthsBack_ before.
     std::unordered_map<qint64, std::vector<qint64>> charges_;
     std::unordered_map<qint64, billing::TDayPayments> payments_;
