@@ -8,9 +8,13 @@
 //     JOIN), captured from a rehearsal of stage 3 that is rolled back, then sent as they stand on a connection of
 //     their own in one transaction and rolled back: stage 3 should take at most three times that;
 //   - stage 1 plus stage 3 against 60 s.
+// The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians.
+// MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
+// keeps a copy of the work file (to compare the results of two builds), MONTH_CLOSE_BENCH_NO_DUMP=1 leaves the
+// dump out.
 // Statements and commits of each step are counted from the server's global status (the server is private to the
 // benchmark), read on a connection that uses no database of the base, so it never counts as a workstation.
-//   month_close_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
+//   month_close_bench HOST PORT USER DATABASE [ROUNDS]      (the password comes from MYSQL_PWD)
 #include "billing/month_closing.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -30,8 +34,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -96,12 +102,21 @@ void WaitForPurge(sql::Connection& c) {
 
 double Seconds(QElapsedTimer& t) { return t.elapsed() / 1000.0; }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     sql::ConnectParams p;
-    if (!BenchServerArgs(app.arguments(), 5, "month_close_bench HOST PORT USER DATABASE", p)) return 2;
+    QStringList args = app.arguments();
+    int rounds = 3;
+    if (args.size() == 6) rounds = std::max(1, args.takeLast().toInt());
+    if (!BenchServerArgs(args, 5, "month_close_bench HOST PORT USER DATABASE [ROUNDS=3]", p)) return 2;
 
     CountingMessages messages;
     SetMessageService(&messages);
@@ -136,29 +151,54 @@ int main(int argc, char** argv) {
                     static_cast<int>(dm.NacServices.size()));
         Counter count{monitor, {}};
 
-        // The charge run.
-        SettleServer(monitor);
-        count.Start();
-        QElapsedTimer t;
-        t.start();
-        TChargeRun run(charges);
-        const bool runOk = run.Run(nullptr);
-        const double runTime = Seconds(t);
-        count.Print("charge run:");
-
-        // Stage 1.
+        // The charge run and stage 1, ROUNDS times each in alternating order on a settled server; the statements
+        // counted in the first round.
         TMonthClosing mc(dm);
         mc.SetPeriods(shell.WorkDate);
         QString error;
         if (!mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) throw std::runtime_error(error.toStdString());
         const QString refusal = mc.PrepareRegisters();
         if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
-        SettleServer(monitor);
-        count.Start();
-        t.restart();
-        const auto stage1 = mc.RunControlStage();
-        const double stage1Time = Seconds(t);
-        count.Print("stage 1:");
+        QElapsedTimer t;
+        std::vector<double> runTimes, stage1Times;
+        bool runOk = true, stage1Ok = true;
+        for (int r = 0; r < rounds; ++r) {
+            for (int step = 0; step < 2; ++step) {
+                const bool runFirst = r % 2 == 0;
+                SettleServer(monitor);
+                if (r == 0) count.Start();
+                t.start();
+                if ((step == 0) == runFirst) {
+                    TChargeRun run(charges);
+                    runOk = run.Run(nullptr) && runOk;
+                    runTimes.push_back(Seconds(t));
+                    if (r == 0) count.Print("charge run:");
+                } else {
+                    stage1Ok = mc.RunControlStage() == TMonthClosing::Result::Done && stage1Ok;
+                    stage1Times.push_back(Seconds(t));
+                    if (r == 0) count.Print("stage 1:");
+                }
+            }
+            std::printf("round %d:               charge run %.2f s, stage 1 %.2f s\n", r + 1, runTimes.back(),
+                        stage1Times.back());
+        }
+        const double runTime = Median(runTimes), stage1Time = Median(stage1Times);
+        // MONTH_CLOSE_BENCH_KEEP_WORK=<file> keeps a copy of the work file (results compared between builds).
+        if (const QString keep = qEnvironmentVariable("MONTH_CLOSE_BENCH_KEEP_WORK"); !keep.isEmpty()) {
+            QFile::remove(keep);
+            QFile::copy(mc.WorkFile, keep);
+        }
+        // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops here, the month still open (stage 1 measured again and again).
+        if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_STAGE1_ONLY") != 0) {
+            std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
+            std::printf("stage 1 (median):      %.2f s, %s, %d errors\n", stage1Time, stage1Ok ? "ok" : "FAILED",
+                        mc.ErrorCount);
+            std::printf("ratio stage 1 / charge run:  %.2f (target at most 2)\n",
+                        runTime > 0 ? stage1Time / runTime : 0.0);
+            SetShell(nullptr);
+            SetMessageService(nullptr);
+            return 0;
+        }
 
         // The dump, apart (MONTH_CLOSE_BENCH_NO_DUMP=1 leaves it out).
         double dumpTime = 0;
@@ -206,9 +246,9 @@ int main(int argc, char** argv) {
         const double stage3Time = Seconds(t);
         count.Print("stage 3:");
 
-        std::printf("charge run:            %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
-        std::printf("stage 1:               %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
-                    stage1Time, stage1 == TMonthClosing::Result::Done ? "ok" : "FAILED", mc.ErrorCount,
+        std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
+        std::printf("stage 1 (median):      %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
+                    stage1Time, stage1Ok ? "ok" : "FAILED", mc.ErrorCount,
                     qPrintable(billing::KopecksText(mc.OpeningDebit)), qPrintable(billing::KopecksText(mc.OpeningCredit)),
                     qPrintable(billing::KopecksText(mc.ChargedTotal)), qPrintable(billing::KopecksText(mc.PaidTotal)));
         std::printf("stage 3 baseline:      %.2f s, %d statements\n", baseTime, static_cast<int>(statements.size()));
