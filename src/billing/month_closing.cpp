@@ -28,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <type_traits>
 #include <unordered_map>
 
 using billing::KopecksText;
@@ -89,93 +90,112 @@ class TCancelled {};
 
 namespace {
 
-// Appends a whole number in decimal digits.
-void AppendInteger(QString& out, qint64 value) {
-    QChar digits[24];
-    int at = 24;
-    quint64 a = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
-    do {
-        digits[--at] = QChar(static_cast<char16_t>(u'0' + a % 10));
-        a /= 10;
-    } while (a != 0);
-    if (value < 0) digits[--at] = u'-';
-    out.append(digits + at, 24 - at);
-}
+// Writes the work line's text into a QString, or its cp1251 bytes into a QByteArray: the numbers in ASCII digits
+// put in chunk by chunk, the account code as the text is written.
+template <class Out>
+class TLineWriter {
+public:
+    explicit TLineWriter(Out& out) : out_(out) {}
 
-// Appends kopecks as Amount writes them.
-void AppendAmount(QString& out, qint64 kopecks) {
-    const quint64 a = kopecks < 0 ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
-    QChar digits[28];
-    int at = 28;
-    quint64 cents = a % 100;
-    if (cents != 0) {
-        if (cents % 10 != 0) digits[--at] = QChar(static_cast<char16_t>(u'0' + cents % 10));
-        digits[--at] = QChar(static_cast<char16_t>(u'0' + cents / 10));
-        digits[--at] = u'.';
+    void Chars(const char* text, qsizetype n) {
+        if constexpr (std::is_same_v<Out, QByteArray>)
+            out_.append(text, n);
+        else
+            out_.append(QLatin1StringView(text, n));
     }
-    quint64 whole = a / 100;
-    do {
-        digits[--at] = QChar(static_cast<char16_t>(u'0' + whole % 10));
-        whole /= 10;
-    } while (whole != 0);
-    if (kopecks < 0) digits[--at] = u'-';
-    out.append(digits + at, 28 - at);
+    void Char(char c) { Chars(&c, 1); }
+    void Text(const QString& text) {
+        if constexpr (std::is_same_v<Out, QByteArray>)
+            out_.append(codepage::ToCp1251(text));
+        else
+            out_.append(text);
+    }
+    // A whole number in decimal digits.
+    void Integer(qint64 value) {
+        char digits[24];
+        int at = 24;
+        quint64 a = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+        do {
+            digits[--at] = static_cast<char>('0' + a % 10);
+            a /= 10;
+        } while (a != 0);
+        if (value < 0) digits[--at] = '-';
+        Chars(digits + at, 24 - at);
+    }
+    // Kopecks as Amount writes them.
+    void Amount(qint64 kopecks) {
+        const quint64 a = kopecks < 0 ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
+        if (kopecks < 0) Char('-');
+        Integer(static_cast<qint64>(a / 100));
+        const quint64 cents = a % 100;
+        if (cents == 0) return;
+        const char fraction[3] = {'.', static_cast<char>('0' + cents / 10), static_cast<char>('0' + cents % 10)};
+        Chars(fraction, cents % 10 != 0 ? 3 : 2);
+    }
+    // A tariff as TariffText writes it; the text of each value is made once (most accounts share their tariffs).
+    void Tariff(double value) {
+        thread_local std::vector<std::pair<double, QByteArray>> texts;
+        for (const auto& [v, text] : texts)
+            if (std::memcmp(&v, &value, sizeof value) == 0) return Chars(text.constData(), text.size());
+        if (texts.size() >= 256) texts.clear();
+        texts.emplace_back(value, TariffText(value).toLatin1());
+        Chars(texts.back().second.constData(), texts.back().second.size());
+    }
+
+private:
+    Out& out_;
+};
+
+template <class Out>
+void WriteWorkLine(Out& out, const TWorkLine& line) {
+    TLineWriter<Out> w(out);
+    w.Integer(line.Id);
+    w.Char('\t');
+    w.Text(line.Code);
+    w.Char('\t');
+    for (const TWorkCharge& c : line.Charges) {
+        w.Integer(c.Service);
+        w.Char(',');
+        w.Amount(c.Charge);
+        w.Chars(",0,", 3);
+        w.Tariff(c.Tariff);
+        w.Char(',');
+        w.Integer(c.Org);
+        w.Char(';');
+    }
+    w.Char('\t');
+    w.Amount(line.Closing);
+    w.Char('\t');
+    for (const TWorkService& s : line.Services) {
+        w.Integer(s.Service);
+        w.Char(',');
+        w.Amount(s.Closing);
+        w.Char(';');
+    }
+    for (const qint64 amount : {line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd}) {
+        w.Char('\t');
+        w.Amount(amount);
+    }
+    w.Char('\t');
+    for (const TWorkService& s : line.Services) {
+        w.Integer(s.Service);
+        w.Char(',');
+        w.Amount(s.Opening);
+        w.Char(',');
+        w.Amount(s.Paid);
+        w.Char(',');
+        w.Amount(s.Recalc);
+        w.Char(';');
+    }
+    w.Char('\t');
+    w.Amount(line.ChargeSum);
 }
 
 }  // namespace
 
 QString WorkLineText(const TWorkLine& line) {
-    // The texts of the line's tariffs, made once for each value met (most accounts share their tariffs).
-    thread_local std::vector<std::pair<double, QString>> tariffTexts;
-    auto tariffText = [](double value) -> const QString& {
-        for (const auto& [v, text] : tariffTexts)
-            if (std::memcmp(&v, &value, sizeof value) == 0) return text;
-        if (tariffTexts.size() >= 256) tariffTexts.clear();
-        tariffTexts.emplace_back(value, TariffText(value));
-        return tariffTexts.back().second;
-    };
     QString out;
-    out.reserve(64 + 48 * static_cast<qsizetype>(line.Charges.size() + 2 * line.Services.size()));
-    AppendInteger(out, line.Id);
-    out += kTab;
-    out += line.Code;
-    out += kTab;
-    for (const TWorkCharge& c : line.Charges) {
-        AppendInteger(out, c.Service);
-        out += u',';
-        AppendAmount(out, c.Charge);
-        out += QLatin1String(",0,");
-        out += tariffText(c.Tariff);
-        out += u',';
-        AppendInteger(out, c.Org);
-        out += u';';
-    }
-    out += kTab;
-    AppendAmount(out, line.Closing);
-    out += kTab;
-    for (const TWorkService& s : line.Services) {
-        AppendInteger(out, s.Service);
-        out += u',';
-        AppendAmount(out, s.Closing);
-        out += u';';
-    }
-    for (const qint64 amount : {line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd}) {
-        out += kTab;
-        AppendAmount(out, amount);
-    }
-    out += kTab;
-    for (const TWorkService& s : line.Services) {
-        AppendInteger(out, s.Service);
-        out += u',';
-        AppendAmount(out, s.Opening);
-        out += u',';
-        AppendAmount(out, s.Paid);
-        out += u',';
-        AppendAmount(out, s.Recalc);
-        out += u';';
-    }
-    out += kTab;
-    AppendAmount(out, line.ChargeSum);
+    WriteWorkLine(out, line);
     return out;
 }
 
@@ -633,7 +653,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         line.PeniStart = open ? open->PeniSum : 0;
         line.PeniMonth = peni.Penalty(line.Id, account.PenaltyIs, open ? open->BalanceSum : 0);
         line.PeniEnd = line.PeniStart + line.PeniMonth + (open ? open->PeniRecalc : 0) - line.PeniPaid;
-        out += codepage::ToCp1251(WorkLineText(line));
+        WriteWorkLine(out, line);  // the file's cp1251 bytes of WorkLineText(line)
         out += "\r\n";
         flush(false);
     };
