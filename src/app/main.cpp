@@ -5,10 +5,12 @@
 // Development and tests may name the information base on the command line instead of choosing it:
 //   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
+#include "billing/balance_start_window.h"
 #include "billing/bulk_services.h"
 #include "billing/end_month_window.h"
 #include "billing/meter_windows.h"
 #include "billing/payment_window.h"
+#include "billing/penalty_window.h"
 #include "billing/service_editor.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor.h"
@@ -179,6 +181,8 @@ int main(int argc, char** argv) {
     RegisterTariffEditor(dm);
     RegisterServiceEditor(dm);
     RegisterBulkServices(dm);
+    RegisterBalanceStartWindow(dm);
+    RegisterPenaltyRecalcWindow(dm);
     RegisterMeterWindows(dm);
 
     // The information base named on the command line, or the database list with its choice.

@@ -1,0 +1,422 @@
+#include "billing/balance_start_window.h"
+
+#include "billing/account_list.h"
+#include "billing/payment_model.h"
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/billing_split.h"
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+#include "shell/main_window.h"
+#include "shell/window_factory.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* BiggerLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() + 4);
+    l->setFont(f);
+    return l;
+}
+
+QLineEdit* AmountEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setFixedWidth(100);
+    return e;
+}
+
+// The amount of a row's per-service text for service N, shown times the factor.
+qint64 ListServiceAmount(const sql::Dataset& rows, int row, int services, int serviceId) {
+    return ServiceOpeningOf(rows.AsStringAt(row, services), serviceId);
+}
+
+}  // namespace
+
+QString TFormBalanceStart::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+
+TFormBalanceStart::TFormBalanceStart(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormBalanceStart"), QStringLiteral("mvqbalancestart.htm"), parent), dm_(dm) {
+    setWindowTitle(Shell().GetLangItem(QStringLiteral("BalanceStart")));
+    List = new TAccountList(dm_, this);
+    ToolButtonRun = new QToolButton(List->ToolBar);
+    ToolButtonRun->setText(Lang(QStringLiteral("Calculation")));
+    ToolButtonRun->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ToolButtonRun->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    List->ToolBar->addSeparator();
+    List->ToolBar->addWidget(ToolButtonRun);
+
+    auto* right = new QWidget(this);
+    right->setFixedWidth(320);
+    EditDate = new QLineEdit(right);
+    EditDate->setReadOnly(true);
+    EditDate->setFixedWidth(100);
+    cbMode = new QComboBox(right);
+    cbMode->addItems({QStringLiteral("\"-\" Долг за абонентом, \"+\" переплата"),
+                      QStringLiteral("\"+\" Долг за абонентом, \"-\" переплата")});
+    LabelBalance = BiggerLabel(Lang(QStringLiteral("Balance")), right);
+    LabelTotal = new QLabel(Lang(QStringLiteral("Total")), right);
+    JvCalcEditAll = AmountEdit(right);
+    JvCalcEditAll->setToolTip(Lang(QStringLiteral("BalanceAll")));
+    LabelIncluding = new QLabel(Lang(QStringLiteral("IncludingServices:")), right);
+    fieldsPanel_ = new QWidget(right);
+    BitBtnOk = new QPushButton(CapOk, right);
+    BitBtnEsc = new QPushButton(Lang(QStringLiteral("Close")), right);
+    PanelOnlyRead = new QFrame(right);
+    PanelOnlyRead->setFrameShape(QFrame::StyledPanel);
+    PanelOnlyRead->setStyleSheet(QStringLiteral("QFrame { background: #FFFFE1; }"));
+    {
+        auto* h = new QHBoxLayout(PanelOnlyRead);
+        auto* l = BiggerLabel(Lang(QStringLiteral("OnlyRead")), PanelOnlyRead);
+        l->setStyleSheet(QStringLiteral("color: #C00000;"));
+        l->setWordWrap(true);
+        h->addWidget(l);
+    }
+    {
+        auto* v = new QVBoxLayout(right);
+        auto* date = new QHBoxLayout;
+        date->addWidget(new QLabel(Lang(QStringLiteral("Date")), right));
+        date->addWidget(EditDate);
+        date->addStretch(1);
+        v->addLayout(date);
+        v->addWidget(cbMode);
+        v->addSpacing(8);
+        v->addWidget(LabelBalance);
+        auto* total = new QHBoxLayout;
+        total->addWidget(LabelTotal);
+        total->addStretch(1);
+        total->addWidget(JvCalcEditAll);
+        v->addLayout(total);
+        v->addWidget(LabelIncluding);
+        v->addWidget(fieldsPanel_);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(BitBtnOk);
+        buttons->addWidget(BitBtnEsc);
+        v->addLayout(buttons);
+        v->addWidget(PanelOnlyRead);
+        v->addStretch(1);
+    }
+    auto* status = new QFrame(this);
+    status->setFrameShape(QFrame::StyledPanel);
+    StatusCount = new QLabel(status);
+    StatusPane = new QLabel(status);
+    Progress = new QProgressBar(status);
+    Progress->setMaximumWidth(240);
+    Progress->setTextVisible(false);
+    Progress->reset();
+    {
+        auto* h = new QHBoxLayout(status);
+        h->setContentsMargins(4, 2, 4, 2);
+        h->addWidget(StatusCount);
+        h->addWidget(StatusPane, 1);
+        h->addWidget(Progress);
+    }
+    auto* body = new QHBoxLayout;
+    body->addWidget(List, 1);
+    body->addWidget(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(body, 1);
+    layout->addWidget(status);
+    SetDefaultButton(BitBtnOk);
+
+    connect(List, &TAccountList::CurrentChanged, this, [this] { ShowCurrentOpening(); });
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] { SaveOpening(); });
+    connect(BitBtnEsc, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(cbMode, &QComboBox::activated, this, [this](int mode) { ModeChange(mode); });
+    connect(ToolButtonRun, &QToolButton::clicked, this, [this] {
+        if (running_) cancel_ = true;
+        else Calculate();
+    });
+}
+
+TFormBalanceStart::~TFormBalanceStart() = default;
+
+QSize TFormBalanceStart::sizeHint() const {
+    int grid = 16 + 100 + 150 + 150 + 50;
+    const int amount = services_.size() > 4 ? 55 : 60;
+    grid += amount * (1 + static_cast<int>(services_.size()));
+    return {std::min(grid + 40 + 320, 1600), 600};
+}
+
+void TFormBalanceStart::Execute() {
+    Shell().HelpTopic = HelpTopic();
+    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), Shell().WorkDate).left(10));
+    const int mode = Shell().Settings.value(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
+    cbMode->setCurrentIndex(mode);
+    factor_ = BalanceFactor(mode);
+    editable_ = OpeningEditable(dm_, WorkPeriod());
+    BitBtnOk->setEnabled(editable_);
+    ToolButtonRun->setEnabled(editable_);
+    PanelOnlyRead->setVisible(!editable_);
+    try {
+        services_ = ReadOpeningServices(dm_);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    BuildServiceFields();
+    List->Query = [this](const QString& order) { return OpeningListLines(services_, order); };
+    BuildOpeningGrid();
+    List->Open();
+    try {
+        EnsureOpeningTable(dm_);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    ShowInMain();
+    List->Grid->setFocus();
+}
+
+void TFormBalanceStart::BuildServiceFields() {
+    auto* grid = new QGridLayout(fieldsPanel_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int i = 0;
+    for (const TSaldoByService& s : services_) {
+        TServiceRow row{s, new QLabel(s.Name, fieldsPanel_), AmountEdit(fieldsPanel_)};
+        row.Label->setObjectName(QStringLiteral("Label_1%1").arg(i));
+        row.Label->setWordWrap(true);
+        row.Edit->setObjectName(QStringLiteral("Edit%1").arg(i));
+        row.Edit->setProperty("ServiceId", s.Id);
+        grid->addWidget(row.Label, i, 0);
+        grid->addWidget(row.Edit, i, 1);
+        rows_.push_back(row);
+        ++i;
+    }
+    LabelIncluding->setVisible(!services_.empty());
+    // Tab order: the total, the services in their order, OK.
+    QWidget* previous = JvCalcEditAll;
+    for (const TServiceRow& r : rows_) {
+        setTabOrder(previous, r.Edit);
+        previous = r.Edit;
+    }
+    setTabOrder(previous, BitBtnOk);
+}
+
+void TFormBalanceStart::BuildOpeningGrid() {
+    auto text = [](const char* field, std::function<QString(const sql::Dataset&, int, int)> f) {
+        return [field = QString::fromLatin1(field), f](const sql::Dataset& rows, int row) {
+            return f(rows, row, rows.FieldIndex(field));
+        };
+    };
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const int amountWidth = services_.size() > 4 ? 55 : 60;
+    std::vector<TAccountColumn> columns;
+    columns.push_back({QString(), 16, false, -1, Qt::AlignCenter, nullptr, nullptr});
+    columns.push_back({Lang(AccountSortKeys()[0].CaptionKey), 100, true, 0, Qt::AlignLeft | Qt::AlignVCenter,
+                       text("code", [](const sql::Dataset& r, int row, int i) { return AccountCodeText(r.AsStringAt(row, i)); }),
+                       nullptr});
+    columns.push_back({Lang(QStringLiteral("Name")), 150, true, 1, Qt::AlignLeft | Qt::AlignVCenter,
+                       text("last_name", [](const sql::Dataset& r, int row, int i) { return r.AsStringAt(row, i); }), nullptr});
+    columns.push_back({Lang(QStringLiteral("Address")), 150, true, 2, Qt::AlignLeft | Qt::AlignVCenter,
+                       [](const sql::Dataset& r, int row) {
+                           return AccountAddressText(r.AsStringAt(row, r.FieldIndex(QStringLiteral("street"))),
+                                                     r.AsIntegerAt(row, r.FieldIndex(QStringLiteral("home"))),
+                                                     r.AsStringAt(row, r.FieldIndex(QStringLiteral("home_alpha"))));
+                       },
+                       nullptr});
+    columns.push_back({Lang(QStringLiteral("FlatShort")), 50, false, -1, Qt::AlignCenter,
+                       [](const sql::Dataset& r, int row) {
+                           return AccountFlatText(r.AsIntegerAt(row, r.FieldIndex(QStringLiteral("flat"))),
+                                                  r.AsStringAt(row, r.FieldIndex(QStringLiteral("flat_alpha"))));
+                       },
+                       nullptr});
+    columns.push_back({Lang(QStringLiteral("Balance")), amountWidth, false, -1, right,
+                       [this](const sql::Dataset& r, int row) {
+                           return AccountAmountText(billing::ToKopecks(r.AsFloatAt(row, r.FieldIndex(QStringLiteral("bsSum")))) * factor_);
+                       },
+                       nullptr});
+    for (const TSaldoByService& s : services_)
+        columns.push_back({s.NameShort, amountWidth, false, -1, right,
+                           [this, id = s.Id](const sql::Dataset& r, int row) {
+                               return AccountAmountText(ListServiceAmount(r, row, r.FieldIndex(QStringLiteral("bsServices")), id) * factor_);
+                           },
+                           nullptr});
+    List->SetColumns(std::move(columns));
+    connect(List->Model(), &QAbstractItemModel::modelReset, this, [this] {
+        StatusCount->setText(CapNumberRecords + QStringLiteral(": ") + QString::number(List->RowCount()));
+    });
+}
+
+QLineEdit* TFormBalanceStart::ServiceEdit(int serviceId) const {
+    for (const TServiceRow& r : rows_)
+        if (r.Service.Id == serviceId) return r.Edit;
+    return nullptr;
+}
+
+void TFormBalanceStart::ShowCurrentOpening() {
+    if (running_) return;
+    StatusCount->setText(CapNumberRecords + QStringLiteral(": ") + QString::number(List->RowCount()));
+    // A row without an opening entry shows the working date: a new entry is made with it.
+    const double date = List->CurrentRow() >= 0 && !List->Current(QStringLiteral("bsId")).isEmpty()
+                            ? List->Rows()->AsDateTimeAt(List->CurrentRow(), List->Rows()->FieldIndex(QStringLiteral("bsDate")))
+                            : 0;
+    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), date != 0 ? date : Shell().WorkDate).left(10));
+    const qint64 total = billing::ToKopecks(List->CurrentFloat(QStringLiteral("bsSum"))) * factor_;
+    JvCalcEditAll->setText(payment::AmountGrouped(total));
+    const QString stored = List->Current(QStringLiteral("bsServices"));
+    const QString accountServices = List->Current(QStringLiteral("services"));
+    for (const TServiceRow& r : rows_) {
+        const qint64 amount = ServiceOpeningOf(stored, r.Service.Id) * factor_;
+        r.Edit->setText(payment::AmountGrouped(amount));
+        const bool on = amount != 0 || dm_.CodServiceNumber(accountServices, r.Service.Id) > 0;
+        r.Edit->setEnabled(on);
+        r.Label->setEnabled(on);
+    }
+}
+
+bool TFormBalanceStart::SaveOpening() {
+    if (!editable_ || running_ || List->CurrentRow() < 0) return false;
+    qint64 total = 0;
+    if (!payment::ParseAmount(JvCalcEditAll->text(), total)) {
+        ShowError(JvCalcEditAll, QStringLiteral("Неверная сумма: ") + JvCalcEditAll->text());
+        return false;
+    }
+    TOpeningSave save;
+    std::vector<std::pair<QString, qint64>> alertLines;
+    for (const TServiceRow& r : rows_) {
+        qint64 amount = 0;
+        if (!payment::ParseAmount(r.Edit->text(), amount)) {
+            ShowError(r.Edit, QStringLiteral("Неверная сумма: ") + r.Edit->text());
+            return false;
+        }
+        save.Services.push_back({r.Service.Id, amount * factor_});
+        alertLines.push_back({r.Service.NameShort, amount});
+    }
+    save.AccountId = List->CurrentId();
+    save.RowId = List->CurrentInteger(QStringLiteral("bsId"));
+    save.Date = EditDate->text();
+    save.Total = total * factor_;
+    const QString warning = OpeningSplitWarning(save.Total, save.Services);
+    if (!warning.isEmpty()) ShowWarning(nullptr, warning);
+    QString error;
+    if (!::SaveOpening(dm_, save, error)) {
+        if (!error.isEmpty())
+            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"balance_start\" ") + CapError +
+                                   u' ' + error);
+        return false;
+    }
+    if (auto* form = dynamic_cast<TForm1*>(&Shell())) {
+        int lines = 0;
+        for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
+        form->ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
+                                         List->Model()->CellText(List->CurrentRow(), 3),
+                                         List->Model()->CellText(List->CurrentRow(), 4), Lang(QStringLiteral("Balance")),
+                                         total, alertLines),
+                        windowTitle(), 100 + 10 * lines);
+    }
+    List->Open(save.AccountId);
+    List->Grid->setFocus();
+    return true;
+}
+
+void TFormBalanceStart::ModeChange(int mode) {
+    mode = mode == 1 ? 1 : 0;
+    if (BalanceFactor(mode) == factor_) return;
+    factor_ = BalanceFactor(mode);
+    const QSignalBlocker block(cbMode);
+    cbMode->setCurrentIndex(mode);
+    List->Repaint();
+    ShowCurrentOpening();
+    dm_.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), QStringLiteral("`id`=1"), QString::number(mode));
+    Shell().Settings.insert(QStringLiteral("setup.balance_mode"), mode);
+}
+
+TOpeningRun TFormBalanceStart::Calculate() {
+    if (!editable_ || running_) return {};
+    running_ = true;
+    cancel_ = false;
+    BitBtnOk->setEnabled(false);
+    ToolButtonRun->setText(CapCancel);
+    QCoreApplication::processEvents();
+    const qint64 keep = List->CurrentId();
+    QPointer<TFormBalanceStart> self(this);
+    TOpeningCalculation calc(dm_);
+    calc.Progress = [this, self](qint64 done, qint64 total) {
+        if (!self) return false;
+        Progress->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
+        Progress->setValue(static_cast<int>(std::min(done, total)));
+        StatusPane->setText(QString::number(done) + QStringLiteral(" : ") + QString::number(total));
+        QCoreApplication::processEvents();
+        return self && !cancel_;
+    };
+    const TOpeningRun run = calc.Run(services_);
+    if (!self) return run;
+    running_ = false;
+    Progress->reset();
+    ToolButtonRun->setText(Lang(QStringLiteral("Calculation")));
+    BitBtnOk->setEnabled(editable_);
+    List->Open(keep);
+    if (run.Cancelled) {
+        StatusPane->setText(QStringLiteral("Расчет отменен: регистр не изменен"));
+        return run;
+    }
+    if (!run.Ok) {
+        StatusPane->setText(QString());
+        if (!run.Error.isEmpty())
+            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError +
+                                   u' ' + run.Error);
+        return run;
+    }
+    StatusPane->setText(CapDone);
+    if (auto* form = dynamic_cast<TForm1*>(&Shell()))
+        form->ShowAlert(QStringLiteral("Рассчитано %1 лицевых счетов").arg(run.Accounts), windowTitle(), 100);
+    if (!run.Notes.isEmpty()) {
+        QStringList shown = run.Notes.mid(0, 40);
+        if (run.Notes.size() > 40) shown << QStringLiteral("... и еще %1").arg(run.Notes.size() - 40);
+        ShowWarning(nullptr, QStringLiteral("Остаток распределен не пропорционально начислениям:\n") + shown.join(u'\n'));
+    }
+    dm_.MarkChanged(QStringLiteral("accounts"), static_cast<int>(keep));
+    return run;
+}
+
+void TFormBalanceStart::OnActivate() {
+    TWorkWindow::OnActivate();
+    if (running_) return;
+    // The account the address finder found (or the first row for a negative mark).
+    if (dm_.Changed && dm_.ChangedTable.compare(QStringLiteral("accounts"), Qt::CaseInsensitive) == 0 && dm_.ChangedId != 0) {
+        if (dm_.ChangedId < 0) List->SetCurrentRow(0);
+        else List->LocateId(dm_.ChangedId);
+        dm_.ChangedId = 0;
+    }
+}
+
+void TFormBalanceStart::closeEvent(QCloseEvent* event) {
+    // A running Calculation is cancelled (and rolled back) first; the window closes on the next request.
+    if (running_) {
+        cancel_ = true;
+        event->ignore();
+        return;
+    }
+    TWorkWindow::closeEvent(event);
+}
+
+void RegisterBalanceStartWindow(TDMform& dm) {
+    Windows().Register(QStringLiteral("balancestart"), [&dm](const QVariantMap&) {
+        if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMBALANCESTART")))
+            return true;
+        auto* window = new TFormBalanceStart(dm);
+        window->Execute();
+        return true;
+    });
+}

@@ -1,0 +1,128 @@
+// Opening balances apart from their window: the services that take an opening amount, the per-service text of a
+// `balance_start` row, the registry row of the table, the list statement, when the balances may still be edited,
+// saving one account's amounts, and the Calculation that spreads every account's opening balance over its
+// charged services in the register of the month.
+//
+// Amounts are whole kopecks. Stored amounts carry the register's sign (a debt is negative); the window shows them
+// times the factor of the display mode (mode 1 shows a debt as positive).
+//
+// The Calculation takes every account's working-month charges from the charge run (each formula compiled once, the
+// accounts streamed), works out the spreading in memory, and writes the register in one transaction: the figures
+// go into a temporary table in multi-row INSERTs, the missing register rows are inserted in one INSERT ... SELECT,
+// and one UPDATE ... JOIN writes `balance` and every `balance<N>`. A failure or Cancel rolls all of it back.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class TDMform;
+struct TFiles;
+
+// A service that takes an opening amount (`flag_nac`=1 and `flag_ssb`=1).
+struct TSaldoByService {
+    int Id = 0;
+    QString Name;
+    QString NameShort;
+};
+QStringList OpeningServicesLines();
+std::vector<TSaldoByService> ReadOpeningServices(TDMform& dm);
+
+// +1 for display mode 0, -1 for mode 1: stored = entered * factor.
+inline int BalanceFactor(int mode) { return mode == 1 ? -1 : 1; }
+
+// The per-service text: "N, amount;" for every non-zero amount, the amount in its shortest decimal form.
+using TServiceAmounts = std::vector<std::pair<int, qint64>>;
+QString OpeningServicesText(const TServiceAmounts& amounts);
+// The amount of the first record of the service in the text (stored sign); 0 when absent.
+qint64 ServiceOpeningOf(const QString& text, int serviceId);
+
+// The registry row of `balance_start` and its structure text (ten lines ended by CR LF).
+TFiles OpeningRegistryRow();
+// Inserts the registry row when `files` has none for "balance_start".
+void EnsureOpeningTable(TDMform& dm);
+
+// The list statement: every account with its house and its opening row, one display column "bsSum<N>" per
+// opening service, ordered by Order.
+QStringList OpeningListLines(const std::vector<TSaldoByService>& services, const QString& order);
+
+// Editable while no register row outside the working month holds a balance other than 0. A failed read counts
+// as not editable.
+bool OpeningEditable(TDMform& dm, const QString& period);
+
+// ---- one account's spreading
+
+struct TChargeRecord {
+    int Service = 0;
+    qint64 Charge = 0;
+    bool operator==(const TChargeRecord&) const = default;
+};
+// The charges of a "service,amount;" list in its order (records whose amount is no number are left out).
+std::vector<TChargeRecord> ParseChargeList(const QString& list);
+
+struct TDistribution {
+    TServiceAmounts Balances;  // service -> balance to write, in record order
+    // Why the rest was not spread in proportion (empty when it was): the charges to spread add up to 0, or there is
+    // no record, or no service at all to take it.
+    QString Note;
+};
+// Total: the stored opening balance; Openings: the account's per-service text; Charges: its working-month charges;
+// OpeningServices: the ids of the opening services; FirstCharged: the account's first charged service (0 none).
+// Opening services keep their stored amounts; the rest (total less those) is spread over the other charged
+// services in proportion to their charges, rounded to kopecks, the rounding difference going to the first of them.
+// When there is none, the rest goes to the first record; when the charges to spread add up to 0, to the first
+// record to spread; with no record at all, to the account's first charged service; each such case gets a Note.
+TDistribution DistributeOpening(qint64 total, const QString& openings, const std::vector<TChargeRecord>& charges,
+                                const std::vector<int>& openingServices, int firstCharged);
+
+// ---- saving one account
+
+struct TOpeningSave {
+    qint64 AccountId = 0;
+    qint64 RowId = 0;       // 0: a `balance_start` row is inserted first
+    QString Date;           // "yyyy-mm-dd" of a new row
+    qint64 Total = 0;       // stored sign
+    TServiceAmounts Services;  // stored sign
+};
+// One transaction: the row inserted when there is none (its id read after the insert succeeded), then `sum` and
+// `services` written. False with the server's message in Error, nothing written.
+bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error);
+// The sum of the per-service amounts differs from the total (and at least one was entered): the warning's text.
+QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered);
+
+// ---- the Calculation
+
+struct TOpeningRun {
+    bool Ok = false;
+    bool Cancelled = false;
+    QString Error;         // what failed (nothing was written)
+    qint64 Accounts = 0;
+    QStringList Notes;     // "<code>: <note>" of the accounts whose rest was not spread in proportion
+    qint64 ChargeMs = 0;   // the charge run with the spreading
+    qint64 WriteMs = 0;    // the register writes and the commit
+    int Statements = 0;    // statements of the write
+};
+
+class TOpeningCalculation {
+public:
+    explicit TOpeningCalculation(TDMform& dm) : dm_(dm) {}
+    // Called with the accounts done and their total; false cancels (nothing is written).
+    std::function<bool(qint64 done, qint64 total)> Progress;
+    int BatchSize = 1000;  // rows per INSERT into the temporary table
+    // Tests fail a statement by throwing from it.
+    std::function<void(const QString& statement)> BeforeStatement;
+
+    // Every account of the base, in the working month or the month of its opening row.
+    TOpeningRun Run(const std::vector<TSaldoByService>& services);
+
+private:
+    TDMform& dm_;
+};
+
+// The desktop alert after a save: the account, then the total and every non-zero service amount as entered.
+QString OpeningAlertText(const QString& name, const QString& address, const QString& flat, const QString& balanceCaption,
+                         qint64 total, const std::vector<std::pair<QString, qint64>>& services);

@@ -1,0 +1,91 @@
+#include "billing/penalty_recalc.h"
+
+#include "database/billing_split.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+
+QString DefaultPenaltyFilter() { return QStringLiteral("(`peni_sum`>0 or `peni_recalc`<>0)"); }
+
+QString PenaltyFilterText(bool byStart, qint64 from, qint64 to, bool byRecalc, qint64 recalc) {
+    // Every value is a number the window parsed, written in its decimal form: nothing typed reaches the SQL.
+    QString filter;
+    if (byStart) {
+        filter = QStringLiteral("`peni_sum`>") + billing::KopecksText(from);
+        if (to > 0 && to >= from) filter += QStringLiteral(" and `peni_sum`<") + billing::KopecksText(to);
+        filter = u'(' + filter + u')';
+    }
+    if (byRecalc) {
+        if (!filter.isEmpty()) filter += QStringLiteral(" or ");
+        filter += recalc != 0 ? QStringLiteral("`peni_recalc`>") + billing::KopecksText(recalc) : QStringLiteral("`peni_recalc`<>0");
+    }
+    return filter;
+}
+
+QStringList PenaltyListLines(const QString& period, const QString& filter, const std::vector<qint64>& changed,
+                             const QString& order) {
+    QStringList lines = {
+        QStringLiteral("select"),
+        QStringLiteral("`acc`.`id`, `acc`.`code`, `acc`.`flat`, `acc`.`flat_alpha`,"),
+        QStringLiteral("concat(`acc`.`last_name`, \" \", `acc`.`first_name`, \" \",`acc`.`middle_name`) as `last_name`,"),
+        QStringLiteral("`houses`.`street`, `houses`.`home`, `houses`.`home_alpha`,"),
+        QStringLiteral("`reg`.`id` as `RegId`,`reg`.`peni_sum`, `reg`.`peni_recalc`"),
+        QStringLiteral("from `accounts` as `acc`"),
+        QStringLiteral("left join `houses` on (`acc`.`addres`=`houses`.`id`)"),
+        // The period is the program's own "yyyymm" (digits only).
+        QStringLiteral("left join `reg_accounts` as `reg` on (`acc`.`id`=`reg`.`idowner` and `reg`.`date`=\"%1\")").arg(period)};
+    // Without a filter every account is listed, the changed ones among them.
+    if (!filter.isEmpty()) {
+        lines << QStringLiteral("where") << filter;
+        if (!changed.empty()) {
+            QStringList ids;
+            for (qint64 id : changed) ids << QString::number(id);
+            lines << QStringLiteral("or") << QStringLiteral("`acc`.`id` in(") + ids.join(u',') + u')';
+        }
+    }
+    lines << QStringLiteral("order by ") + order;
+    return lines;
+}
+
+QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
+    return QStringLiteral("code=") + code + QStringLiteral(",SumBefor=") + billing::KopecksText(before) +
+           QStringLiteral(",SumAfter=") + billing::KopecksText(after);
+}
+
+bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error) {
+    qint64 regId = change.RegId;
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        if (regId == 0) {
+            // The empty register row of the month, as the register's own insert makes it.
+            sql::Query q(c);
+            q.Add(QStringLiteral("insert into `reg_accounts` ("))
+                .Add(QStringLiteral("`idowner`, `date`,"))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" values ("))
+                .Add(QStringLiteral(":idowner,:date,"))
+                .Add(QStringLiteral(":date_ins,:author)"));
+            q.BindText(QStringLiteral("idowner"), QString::number(change.AccountId))
+                .BindText(QStringLiteral("date"), period)
+                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+                .Bind(QStringLiteral("author"), dm.AuthorIdText.toInt());
+            q.Exec();
+            regId = static_cast<qint64>(c.LastInsertId());
+        }
+        const QString condition = QStringLiteral("`id`=%1").arg(regId);
+        auto write = [&](const QString& field, int func, qint64 before, qint64 after) {
+            sql::Query q(c);
+            q.Add(QStringLiteral("update `reg_accounts` set `%1`=:value where %2;").arg(field, condition));
+            q.BindText(QStringLiteral("value"), billing::KopecksText(after));
+            q.Exec();
+            TDMform::TJurOp op;
+            TDMform::InitJurOp(func, QStringLiteral("reg_accounts"), static_cast<int>(regId),
+                               PenaltyJournalInfo(change.Code, before, after), op);
+            dm.WriteJurOp(op);
+        };
+        if (change.StartChanged()) write(QStringLiteral("peni_sum"), 9, change.OldStart, change.NewStart);
+        if (change.RecalcChanged()) write(QStringLiteral("peni_recalc"), 7, change.OldRecalc, change.NewRecalc);
+    }, error);
+    if (ok) change.RegId = regId;
+    return ok;
+}

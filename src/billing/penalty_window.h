@@ -1,0 +1,75 @@
+// The penalty start and recalculation window: per personal account the penalty at the start of the working month
+// (`reg_accounts`.`peni_sum`) and the month's penalty recalculation (`peni_recalc`), each change written with its
+// journal row. The list shows the accounts the filter chooses (by default those with a starting penalty or a
+// recalculation) and the accounts changed in this window, marked in the first column. The dispatcher opens it by
+// the command "penirecalc"; an open one is brought forward.
+#pragma once
+
+#include "shell/work_window.h"
+
+#include <QtGlobal>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TAccountList;
+class TDMform;
+
+class TFormPeniReCalc : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormPeniReCalc(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormPeniReCalc() override;
+
+    // Sets the window up (date, filter, list) and shows it.
+    void Execute();
+    void OnActivate() override;
+
+    // ---- operations (the controls call them; tests too)
+    // The filter of the panel applied; the changed accounts are forgotten.
+    void ApplyFilter();
+    const QString& Filter() const { return filter_; }
+    // The current account's figures into the fields; OK disabled.
+    void ShowCurrentPenalty();
+    // A value field edited: OK enabled exactly when a field differs from its loaded value.
+    void ValueChanged();
+    // OK: the changed figures of the current account written; true when something was written.
+    bool Save();
+    const std::vector<qint64>& ChangedAccounts() const { return changed_; }
+
+    TAccountList* List;
+    QCheckBox* cbFilter1;
+    QLineEdit* EditFrom;
+    QLineEdit* EditTo;
+    QCheckBox* cbFilter2;
+    QLineEdit* EditRecalcFilter;
+    QPushButton* BitBtn1;
+    QLineEdit* EditDate;
+    QLineEdit* JvCalcEditStart;
+    QLineEdit* JvCalcEditReCalc;
+    QToolButton* ButtonDelPeniStart;
+    QToolButton* ButtonDelPeniReCalc;
+    QPushButton* BitBtnMake;
+    QPushButton* BitBtnEsc;
+    QComboBox* ComboMode;
+    QLabel* StatusCount;
+
+    QSize sizeHint() const override { return {1080, 600}; }
+
+private:
+    void BuildPenaltyGrid();
+    bool Changed(qint64& start, qint64& recalc) const;
+    QString Lang(const QString& key) const;
+
+    TDMform& dm_;
+    QString filter_;
+    std::vector<qint64> changed_;
+    qint64 loadedStart_ = 0;
+    qint64 loadedRecalc_ = 0;
+};
+
+// Registers the window under the command "penirecalc" with the program's window factory.
+void RegisterPenaltyRecalcWindow(TDMform& dm);
