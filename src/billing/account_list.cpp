@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -262,8 +263,13 @@ TAccountList::TAccountList(TDMform& dm, QWidget* parent) : QWidget(parent), dm_(
 TAccountList::~TAccountList() = default;
 
 void TAccountList::SetColumns(std::vector<TAccountColumn> columns) {
+    // A column is at least as wide as its title in bold with the sort arrow, so no title is cut.
+    QFont bold = Grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
     std::vector<int> widths;
-    for (const TAccountColumn& c : columns) widths.push_back(c.Width);
+    for (const TAccountColumn& c : columns)
+        widths.push_back(c.Caption.isEmpty() ? c.Width : std::max(c.Width, fm.horizontalAdvance(c.Caption + QStringLiteral(" ▲")) + 14));
     model_->SetColumns(std::move(columns));
     for (int i = 0; i < static_cast<int>(widths.size()); ++i) Grid->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
     model_->SetSortState(sortKey_, descending_);

@@ -25,6 +25,14 @@ namespace {
 
 using Amounts = TServiceAmounts;
 
+// A picture of a window under the temporary folder's "billing-pictures".
+void GrabPicture(QWidget* w, const QString& name) {
+    QDir dir(QDir::temp().filePath(QStringLiteral("billing-pictures")));
+    dir.mkpath(QStringLiteral("."));
+    QCoreApplication::processEvents();
+    w->grab().save(dir.filePath(name));
+}
+
 }  // namespace
 
 // A table of (total, per-service openings, charges, opening services, first charged service) to the balances.
@@ -331,4 +339,77 @@ TEST_F(OpeningPenaltyTest, PenaltyChangesAreWrittenWithTheirJournalRows) {
     EXPECT_EQ(K("select `peni_recalc` from `reg_accounts` where `idowner`=1 and `date`='202408'"), 200);
     EXPECT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(w->JvCalcEditReCalc->text(), "99") << "the input stays";
+}
+
+// Both windows on the demo base: the opening balances are read-only while closed months hold balances; with those
+// cleared, the Calculation writes every account's total and the service balances add up to it on every account
+// (every charged demo service takes an opening amount, so the rest goes to each account's first charged service),
+// checked by plain SQL.
+TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
+    testing_support::ScratchDatabase db(testing_support::ScratchDatabase::Empty);
+    {
+        QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
+        db.Conn().Commit();
+    }
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    SetShell(&form);
+    form.SetLanguage("rus");
+    TDMform dm(form);
+    const auto p = db.Params();
+    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+    form.AttachDataModule(&dm);
+    LoadCaptions();
+    dm.AuthorIdText = "1";
+    form.resize(1300, 760);
+    form.WorkDate = dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0);
+    dm.InitOrgServices();
+    dm.DefTarifs(form.WorkDate);
+    dm.InitListNacService();
+    RegisterBalanceStartWindow(dm);
+    RegisterPenaltyRecalcWindow(dm);
+    const QString month = DateTimeToKey(1, QString(), form.WorkDate);
+    auto open = [&](const char* command) -> TWorkWindow* {
+        EXPECT_TRUE(Windows().Open(command));
+        return form.WorkWindows().isEmpty() ? nullptr : form.WorkWindows().last();
+    };
+
+    auto* balances = qobject_cast<TFormBalanceStart*>(open("balancestart"));
+    ASSERT_NE(balances, nullptr);
+    EXPECT_FALSE(balances->Editable()) << "the demo's closed months hold balances";
+    EXPECT_EQ(balances->List->RowCount(), db.Conn().Open("select count(*) from accounts")->AsInteger(0));
+    GrabPicture(balances, "balance_start_demo.png");
+    auto* penalty = qobject_cast<TFormPeniReCalc*>(open("penirecalc"));
+    ASSERT_NE(penalty, nullptr);
+    penalty->List->SetSort(2, false);
+    GrabPicture(penalty, "penalty_recalc_demo.png");
+    form.ActionCloseAllExecute();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    db.Conn().Execute("update `reg_accounts` set `balance`=0 where `date`<>'" + month + "'");
+    db.Conn().Execute("delete from `balance_start`");
+    db.Conn().Execute("insert into `balance_start` (`idowner`, `date`, `sum`, `services`) select `id`, '" +
+                      DateTimeToKey(2, "-", form.WorkDate).left(10) +
+                      "', -((`id` * 7919) % 100000) / 100, if(`id` % 3 = 0, '1, -12.34;', '') from `accounts` where `id` % 5 <> 0");
+    db.Conn().Commit();
+    balances = qobject_cast<TFormBalanceStart*>(open("balancestart"));
+    ASSERT_NE(balances, nullptr);
+    ASSERT_TRUE(balances->Editable());
+    rec.Clear();
+    const TOpeningRun run = balances->Calculate();
+    ASSERT_TRUE(run.Ok) << run.Error.toStdString() << rec.Texts().join('\n').toStdString();
+    GrabPicture(balances, "balance_start_demo_calculated.png");
+
+    QStringList sum;
+    for (int n : dm.NacServices) sum << QStringLiteral("r.`balance%1`").arg(n);
+    const QString reg = " from `accounts` a join `reg_accounts` r on (r.`idowner`=a.`id` and r.`date`='" + month +
+                        "') left join `balance_start` b on (b.`idowner`=a.`id`)";
+    auto count = [&](const QString& where) { return db.Conn().Open("select count(*)" + reg + " where " + where)->AsInteger(0); };
+    EXPECT_EQ(count("1"), run.Accounts);
+    EXPECT_EQ(count("r.`balance`<>ifnull(b.`sum`, 0)"), 0) << "the total of every account";
+    EXPECT_EQ(count("r.`balance`<>" + sum.join('+')), run.Notes.size()) << run.Notes.join('\n').toStdString();
+    ClearCaptions();
+    SetShell(nullptr);
 }
