@@ -1,0 +1,184 @@
+// Times the opening balances on a large information base, each figure beside the baseline it is measured against,
+// in one run on one server:
+//   - the Calculation (every account's charges from the charge run, the spreading, the register written in one
+//     transaction) against the charge run alone in the same form (target: the Calculation within 20 s);
+//   - opening the account list of the opening balances window and of the penalty window (statement, model, first
+//     paint of a 1000 x 700 window) against the bare fetch of the same statement (target: at most 1.5 times, the
+//     accounts list window's figure). After a warm-up each opening is taken five times; fastest and median.
+//   opening_balances_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
+#include "billing/account_list.h"
+#include "billing/balance_start_window.h"
+#include "billing/opening_balances.h"
+#include "billing/penalty_recalc.h"
+#include "billing/penalty_window.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "script/charge_run.h"
+#include "script/charges.h"
+
+#include "bench_args.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 5;
+
+class CountingMessages : public MessageService {
+public:
+    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
+        ++Count;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
+        return CancelButtonResult(buttons);
+    }
+    int Count = 0;
+};
+
+double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double Time(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return Ms(t);
+}
+
+struct Figure {
+    std::vector<double> Times;
+    double Fastest() const { return *std::min_element(Times.begin(), Times.end()); }
+    double Median() const {
+        std::vector<double> v = Times;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+void Line(const char* name, const Figure& f) { std::printf("%-44s %9.1f / %9.1f ms\n", name, f.Fastest(), f.Median()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sql::ConnectParams p;
+    if (!BenchServerArgs(app.arguments(), 5, "opening_balances_bench HOST PORT USER DATABASE", p)) return 2;
+
+    CountingMessages messages;
+    SetMessageService(&messages);
+    MapShell shell;
+    SetShell(&shell);
+    shell.UserId = 1;
+    TDMform dm(shell);
+    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    dm.AuthorIdText = QStringLiteral("1");
+    dm.AuthorId = 1;
+    try {
+        shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(shell.WorkDate, y, m, d);
+        shell.WorkDate = tdt::EncodeDate(y, m, 1);
+        dm.DefTarifs(shell.WorkDate);
+        shell.VatPercent = dm.GetNDS();
+        dm.InitListNacService();
+        dm.InitOrgServices();
+        TServiceCharges installed(dm);
+        installed.InitServices();
+        installed.Install();
+        const qint64 accounts = dm.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
+        const std::vector<TSaldoByService> services = ReadOpeningServices(dm);
+        std::printf("working month %s, %lld accounts, %d charged services, %d taking an opening amount\n",
+                    qPrintable(WorkPeriod()), accounts, static_cast<int>(dm.NacServices.size()),
+                    static_cast<int>(services.size()));
+
+        // The charge run alone, in the form the Calculation uses.
+        QElapsedTimer t;
+        t.start();
+        TServiceCharges charges(dm);
+        charges.InitServices();
+        TChargeRun run(charges);
+        qint64 listed = 0;
+        const bool runOk = run.RunPeriodLists([&](qint64, const QString&) { ++listed; });
+        const double runTime = t.elapsed() / 1000.0;
+
+        // The Calculation.
+        TOpeningCalculation calc(dm);
+        t.restart();
+        const TOpeningRun result = calc.Run(services);
+        const double calcTime = t.elapsed() / 1000.0;
+        const qint64 written = dm.OpenRead({QStringLiteral("select count(*) from `reg_accounts` where `date`=:p")},
+                                           {{QStringLiteral("p"), WorkPeriod()}})
+                                   ->AsInteger(0);
+
+        // Opening the lists.
+        auto opening = [&](auto make, const QStringList& statement, Figure& bare, Figure& window) {
+            for (int i = 0; i <= kRounds; ++i) {
+                const double b = Time([&] {
+                    auto ds = dm.OpenRead(statement);
+                    dm.Conn().Commit();
+                });
+                const double w = Time([&] {
+                    auto* win = make();
+                    win->resize(1000, 700);
+                    win->show();
+                    const QImage picture = win->grab().toImage();
+                    delete win;
+                });
+                if (i == 0) continue;  // the warm-up
+                bare.Times.push_back(b);
+                window.Times.push_back(w);
+            }
+        };
+        Figure bareOpening, openingWindow, barePenalty, penaltyWindow;
+        opening(
+            [&] {
+                auto* w = new TFormBalanceStart(dm);
+                w->Execute();
+                return static_cast<QWidget*>(w);
+            },
+            OpeningListLines(services, AccountOrderClause(0, false)), bareOpening, openingWindow);
+        opening(
+            [&] {
+                auto* w = new TFormPeniReCalc(dm);
+                w->Execute();
+                return static_cast<QWidget*>(w);
+            },
+            PenaltyListLines(WorkPeriod(), DefaultPenaltyFilter(), {}, AccountOrderClause(0, false)), barePenalty, penaltyWindow);
+
+        std::printf("charge run:             %.2f s, %s, %lld accounts\n", runTime, runOk ? "ok" : "FAILED", listed);
+        std::printf("Calculation:            %.2f s, %s%s, %lld accounts (charges and spreading %.2f s, writes and commit "
+                    "%.2f s, %d statements), %lld register rows of the month, %d accounts noted\n",
+                    calcTime, result.Ok ? "ok" : "FAILED: ", qPrintable(result.Error), result.Accounts,
+                    result.ChargeMs / 1000.0, result.WriteMs / 1000.0, result.Statements, written,
+                    static_cast<int>(result.Notes.size()));
+        std::printf("ratio Calculation / charge run: %.2f; Calculation %.2f s (target at most 20 s)\n",
+                    runTime > 0 ? calcTime / runTime : 0.0, calcTime);
+        std::printf("%-44s %9s / %9s\n", "", "fastest", "median");
+        Line("bare fetch of the opening balances list:", bareOpening);
+        Line("opening balances window opened and painted:", openingWindow);
+        Line("bare fetch of the penalty list:", barePenalty);
+        Line("penalty window opened and painted:", penaltyWindow);
+        std::printf("ratio opening balances window / bare fetch: %.2f (target at most 1.5)\n",
+                    openingWindow.Median() / std::max(0.001, bareOpening.Median()));
+        std::printf("ratio penalty window / bare fetch:          %.2f (target at most 1.5)\n",
+                    penaltyWindow.Median() / std::max(0.001, barePenalty.Median()));
+        std::printf("message boxes: %d\n", messages.Count);
+    } catch (const sql::Error& e) {
+        std::fprintf(stderr, "opening_balances_bench: %s\n", qPrintable(e.Message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "opening_balances_bench: %s\n", e.what());
+        return 1;
+    }
+    SetShell(nullptr);
+    SetMessageService(nullptr);
+    return 0;
+}
