@@ -15,6 +15,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "platform/tdatetime.h"
 #include "script/charge_run.h"
 #include "script/charges.h"
 
