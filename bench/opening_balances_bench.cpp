@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
 
         std::printf("charge run:             %.2f s, %s, %lld accounts\n", runTime, runOk ? "ok" : "FAILED", listed);
         std::printf("Calculation:            %.2f s, %s%s, %lld accounts (charges and spreading %.2f s, writes and commit "
-                    "%.2f s, %d statements), %lld register rows of the month, %d accounts noted\n",
+                    "%.2f s of which the temporary table %.2f s, %d statements), %lld register rows of the month, %d accounts noted\n",
                     calcTime, result.Ok ? "ok" : "FAILED: ", qPrintable(result.Error), result.Accounts,
-                    result.ChargeMs / 1000.0, result.WriteMs / 1000.0, result.Statements, written,
+                    result.ChargeMs / 1000.0, result.WriteMs / 1000.0, result.LoadMs / 1000.0, result.Statements, written,
                     static_cast<int>(result.Notes.size()));
         std::printf("ratio Calculation / charge run: %.2f; Calculation %.2f s (target at most 20 s)\n",
                     runTime > 0 ? calcTime / runTime : 0.0, calcTime);

@@ -391,6 +391,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             }
         }
         if (inBatch > 0) exec(insert);
+        r.LoadMs = clock.elapsed();
         // Accounts without a register row of their month get one, as the register's own insert makes it.
         exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
                             "select t.`idowner`, t.`date`, %1, %2 from `tmp_balance_start` as t "

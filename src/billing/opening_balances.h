@@ -104,6 +104,7 @@ struct TOpeningRun {
     QStringList Notes;     // "<code>: <note>" of the accounts whose rest was not spread in proportion
     qint64 ChargeMs = 0;   // the charge run with the spreading
     qint64 WriteMs = 0;    // the register writes and the commit
+    qint64 LoadMs = 0;     // of those, the figures sent into the temporary table
     int Statements = 0;    // statements of the write
 };
 
