@@ -5,7 +5,8 @@
 //   - opening the account list of the opening balances window and of the penalty window (statement, model, first
 //     paint of a 1000 x 700 window) against the bare fetch of the same statement (target: at most 1.5 times, the
 //     accounts list window's figure). After a warm-up each opening is taken five times; fastest and median.
-//   opening_balances_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
+// The charge run and the Calculation run ROUNDS times each in alternating order; their medians are printed.
+//   opening_balances_bench HOST PORT USER DATABASE [ROUNDS=3]      (the password comes from MYSQL_PWD)
 #include "billing/account_list.h"
 #include "billing/balance_start_window.h"
 #include "billing/opening_balances.h"
@@ -71,7 +72,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     sql::ConnectParams p;
-    if (!BenchServerArgs(app.arguments(), 5, "opening_balances_bench HOST PORT USER DATABASE", p)) return 2;
+    QStringList args = app.arguments();
+    if (args.size() == 6) args.removeLast();  // the rounds
+    if (!BenchServerArgs(args, 5, "opening_balances_bench HOST PORT USER DATABASE [ROUNDS]", p)) return 2;
 
     CountingMessages messages;
     SetMessageService(&messages);
@@ -100,21 +103,27 @@ int main(int argc, char** argv) {
                     qPrintable(WorkPeriod()), accounts, static_cast<int>(dm.NacServices.size()),
                     static_cast<int>(services.size()));
 
-        // The charge run alone, in the form the Calculation uses.
-        QElapsedTimer t;
-        t.start();
-        TServiceCharges charges(dm);
-        charges.InitServices();
-        TChargeRun run(charges);
+        // The charge run alone, in the form the Calculation uses, and the Calculation, in alternating rounds.
+        const int rounds = std::max(1, app.arguments().size() > 5 ? app.arguments()[5].toInt() : 3);
+        Figure runTimes, calcTimes;
+        bool runOk = true;
         qint64 listed = 0;
-        const bool runOk = run.RunPeriodLists([&](qint64, const QString&) { ++listed; });
-        const double runTime = t.elapsed() / 1000.0;
-
-        // The Calculation.
-        TOpeningCalculation calc(dm);
-        t.restart();
-        const TOpeningRun result = calc.Run(services);
-        const double calcTime = t.elapsed() / 1000.0;
+        TOpeningRun result;
+        QElapsedTimer t;
+        for (int i = 0; i < rounds; ++i) {
+            t.start();
+            TServiceCharges charges(dm);
+            charges.InitServices();
+            TChargeRun run(charges);
+            listed = 0;
+            runOk = run.RunPeriodLists([&](qint64, const QString&) { ++listed; }) && runOk;
+            runTimes.Times.push_back(t.elapsed() / 1000.0);
+            TOpeningCalculation calc(dm);
+            t.restart();
+            result = calc.Run(services);
+            calcTimes.Times.push_back(t.elapsed() / 1000.0);
+        }
+        const double runTime = runTimes.Median(), calcTime = calcTimes.Median();
         const qint64 written = dm.OpenRead({QStringLiteral("select count(*) from `reg_accounts` where `date`=:p")},
                                            {{QStringLiteral("p"), WorkPeriod()}})
                                    ->AsInteger(0);
@@ -154,9 +163,10 @@ int main(int argc, char** argv) {
             },
             PenaltyListLines(WorkPeriod(), DefaultPenaltyFilter(), {}, AccountOrderClause(0, false)), barePenalty, penaltyWindow);
 
-        std::printf("charge run:             %.2f s, %s, %lld accounts\n", runTime, runOk ? "ok" : "FAILED", listed);
-        std::printf("Calculation:            %.2f s, %s%s, %lld accounts (charges and spreading %.2f s, writes and commit "
-                    "%.2f s of which the temporary table %.2f s, %d statements), %lld register rows of the month, %d accounts noted\n",
+        std::printf("charge run:             %.2f s (median of %d), %s, %lld accounts\n", runTime, rounds,
+                    runOk ? "ok" : "FAILED", listed);
+        std::printf("Calculation:            %.2f s (median; last run: %s%s, %lld accounts (charges and spreading %.2f s, writes and commit "
+                    "%.2f s of which the temporary table %.2f s, %d statements)), %lld register rows of the month, %d accounts noted\n",
                     calcTime, result.Ok ? "ok" : "FAILED: ", qPrintable(result.Error), result.Accounts,
                     result.ChargeMs / 1000.0, result.WriteMs / 1000.0, result.LoadMs / 1000.0, result.Statements, written,
                     static_cast<int>(result.Notes.size()));

@@ -6,12 +6,13 @@
 # bin/opening_balances_bench prints the Calculation beside the charge run alone, and the opening of both account
 # lists beside the bare fetch of their statements. Not part of the test command. Pin it to two cores, as the timing
 # notes in README say: taskset -c 2,3 bench/opening_balances_timing.sh
-#   bench/opening_balances_timing.sh [accounts] [build folder] [generated SQL file, reused when it exists]
+#   bench/opening_balances_timing.sh [accounts] [build folder] [generated SQL file, reused when it exists] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
 build=${2:-build-bench}
 sqlfile=${3:-}
+rounds=${4:-3}
 . bench/private_server.sh
 bench_private_server "$build" opening_balances_bench opening-bench
 "${client[@]}" -e "set global innodb_buffer_pool_size=2147483648"
@@ -28,4 +29,4 @@ fi
   select a.id, s.date_calc, -((a.id * 7919) % 100000) / 100, if(a.id % 3 = 0, '1, -12.34;', '')
   from accounts a join setup s on s.id = 1"
 echo "accounts: $n"
-"$build/bin/opening_balances_bench" "$host" "$port" "$user" bench_opening
+"$build/bin/opening_balances_bench" "$host" "$port" "$user" bench_opening "$rounds"

@@ -308,15 +308,17 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         const TOpeningRow& open = it != openings.end() ? it->second : none;
         a.Month = open.Month;
         a.Total = open.Total;
+        const std::vector<TChargeRecord> records = ParseChargeList(list);
+        // The account's first charged service is wanted only when it has no charge at all.
         int firstCharged = 0;
         std::vector<TServiceListEntry> entries;
-        if (TryReadServiceList(row.AsString("services"), entries))
+        if (records.empty() && TryReadServiceList(row.AsString("services"), entries))
             for (const TServiceListEntry& e : entries)
                 if (column.count(e.Service)) {
                     firstCharged = e.Service;
                     break;
                 }
-        const TDistribution d = DistributeOpening(open.Total, open.Services, ParseChargeList(list), openingIds, firstCharged);
+        const TDistribution d = DistributeOpening(open.Total, open.Services, records, openingIds, firstCharged);
         if (!d.Note.isEmpty()) r.Notes << row.AsString("code") + QStringLiteral(": ") + d.Note;
         a.Balances.assign(charged.size(), 0);
         for (const auto& [service, balance] : d.Balances)
