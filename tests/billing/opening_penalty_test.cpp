@@ -255,6 +255,11 @@ TEST_F(OpeningPenaltyTest, CalculationSpreadsEveryAccountInOneTransaction) {
     EXPECT_FALSE(failed.Ok);
     EXPECT_EQ(failed.Error, "Lock wait timeout exceeded");
     EXPECT_EQ(Reg(1) + Reg(2) + Reg(3) + Reg(4), before);
+    // So does Cancel.
+    TOpeningCalculation cancelled(dm);
+    cancelled.Progress = [](qint64, qint64) { return false; };
+    EXPECT_TRUE(cancelled.Run(w->Services()).Cancelled);
+    EXPECT_EQ(Reg(1) + Reg(2) + Reg(3) + Reg(4), before);
 
     rec.Clear();
     const TOpeningRun run = w->Calculate();
