@@ -13,12 +13,6 @@
 
 #include <QElapsedTimer>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include <algorithm>
 #include <unordered_map>
 
@@ -267,86 +261,11 @@ struct TOpeningRow {
     QString Month;
 };
 
-// The connection the Calculation writes on: the temporary table is filled by a thread of its own while the charge
-// run computes the next accounts on the main connection; the set-based statements and the commit follow on the same
-// connection once every account is computed, so the whole write is one transaction of this connection.
-class TOpeningWriter {
-public:
-    explicit TOpeningWriter(const sql::ConnectParams& params) {
-        conn_.Connect(params);
-        conn_.SetAutoCommit(false);
-    }
-    ~TOpeningWriter() {
-        Stop();
-        if (!committed_) {
-            try {
-                conn_.Rollback();
-                conn_.Execute(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
-            } catch (const sql::Error&) {
-            }
-        }
-    }
-    sql::Connection& Conn() { return conn_; }
-    // Statements run in order by the thread (started on the first).
-    void Push(const QString& statement) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(statement);
-        }
-        if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-        wake_.notify_one();
-    }
-    // Waits until every statement pushed has run; the first failure is raised here.
-    void Drain() {
-        Stop();
-        if (failed_) throw sql::Error(code_, message_);
-    }
-    void Commit() {
-        conn_.Commit();
-        committed_ = true;
-    }
-
-private:
-    void Loop() {
-        for (;;) {
-            QString statement;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                statement = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (failed_) continue;
-            try {
-                conn_.Execute(statement);
-            } catch (const sql::Error& e) {
-                code_ = e.Code();
-                message_ = e.Message();
-                failed_ = true;
-            }
-        }
-    }
-    void Stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-        stop_ = false;
-    }
-
-    sql::Connection conn_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<QString> queue_;
-    bool stop_ = false;
-    std::atomic<bool> failed_{false};
-    unsigned code_ = 0;
-    QString message_;
-    bool committed_ = false;
+struct TAccountResult {
+    qint64 Id = 0;
+    QString Month;
+    qint64 Total = 0;
+    std::vector<qint64> Balances;  // by charged-service index
 };
 
 }  // namespace
@@ -379,48 +298,16 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     std::unordered_map<int, std::size_t> column;
     for (std::size_t i = 0; i < charged.size(); ++i) column[charged[i]] = i;
 
-    // The writer's connection and its temporary table.
-    std::unique_ptr<TOpeningWriter> writer;
-    auto exec = [&](const QString& statement) {
-        if (BeforeStatement) BeforeStatement(statement);
-        ++r.Statements;
-        writer->Conn().Execute(statement);
-    };
-    auto push = [&](const QString& statement) {
-        if (BeforeStatement) BeforeStatement(statement);
-        ++r.Statements;
-        writer->Push(statement);
-    };
-    QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
-    QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
-    try {
-        writer = std::make_unique<TOpeningWriter>(dm_.ConnectSettings());
-        QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
-                            QStringLiteral("`balance` decimal(15,2) not null")};
-        for (int n : charged) {
-            defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
-            names << QStringLiteral("`balance%1`").arg(n);
-            sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
-        }
-        exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
-        exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
-             QStringLiteral(", primary key (`idowner`, `date`)) engine=InnoDB default charset=cp1251"));
-    } catch (const std::exception& e) {
-        r.Error = QString::fromUtf8(e.what());
-        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) r.Error = s->Message();
-        return r;
-    }
-    const QString head = QStringLiteral("insert into `tmp_balance_start` (") + names.join(u',') + QStringLiteral(") values ");
-    QString insert;
-    int inBatch = 0;
-    std::vector<qint64> balances(charged.size());
-
-    // Every account's spreading, its figures sent in batches while the next accounts are computed.
+    std::vector<TAccountResult> results;
+    results.reserve(static_cast<std::size_t>(total));
     auto sink = [&](const sql::Dataset& row, const QString& list) {
-        const qint64 id = row.AsInteger("id");
-        const auto it = openings.find(id);
+        TAccountResult a;
+        a.Id = row.AsInteger("id");
+        const auto it = openings.find(a.Id);
         const TOpeningRow none{0, QString(), period};
         const TOpeningRow& open = it != openings.end() ? it->second : none;
+        a.Month = open.Month;
+        a.Total = open.Total;
         const std::vector<TChargeRecord> records = ParseChargeList(list);
         // The account's first charged service is wanted only when it has no charge at all.
         int firstCharged = 0;
@@ -433,19 +320,10 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
                 }
         const TDistribution d = DistributeOpening(open.Total, open.Services, records, openingIds, firstCharged);
         if (!d.Note.isEmpty()) r.Notes << row.AsString("code") + QStringLiteral(": ") + d.Note;
-        std::fill(balances.begin(), balances.end(), 0);
+        a.Balances.assign(charged.size(), 0);
         for (const auto& [service, balance] : d.Balances)
-            if (auto c = column.find(service); c != column.end()) balances[c->second] = balance;
-        // The month is the program's own "yyyymm" (digits only).
-        insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(id) + QStringLiteral(",'") + open.Month +
-                  QStringLiteral("',") + billing::KopecksText(open.Total);
-        for (qint64 b : balances) insert += u',' + billing::KopecksText(b);
-        insert += u')';
-        if (++inBatch == BatchSize) {
-            push(insert);
-            insert.clear();
-            inBatch = 0;
-        }
+            if (auto c = column.find(service); c != column.end()) a.Balances[c->second] = balance;
+        results.push_back(std::move(a));
         ++r.Accounts;
         if (Progress && (r.Accounts % 100 == 0 || r.Accounts == total) && !Progress(r.Accounts, total)) throw TOpeningCancelled();
     };
@@ -458,10 +336,9 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         ok = run.RunPeriodRows(sink);
     } catch (const TOpeningCancelled&) {
         r.Cancelled = true;
-        return r;  // the writer rolls back
+        return r;
     } catch (const std::exception& e) {
         r.Error = QString::fromUtf8(e.what());
-        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) r.Error = s->Message();
         return r;
     }
     r.ChargeMs = clock.restart();
@@ -470,12 +347,52 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         return r;
     }
 
-    // The rest of the write on the writer's connection, one transaction.
-    const QString now = writer->Conn().Quote(tdt::ToSqlDateTime(tdt::Now()));
+    // The writes: one transaction.
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) {
+        r.Error = dm_.LastError;
+        return r;
+    }
+    auto exec = [&](const QString& statement) {
+        if (BeforeStatement) BeforeStatement(statement);
+        ++r.Statements;
+        c->Execute(statement);
+    };
+    const QString now = c->Quote(tdt::ToSqlDateTime(tdt::Now()));
     const QString author = QString::number(dm_.AuthorIdText.toInt());
     try {
-        if (inBatch > 0) push(insert);
-        writer->Drain();
+        c->SetAutoCommit(false);
+        if (c->HasPendingWrites()) c->Commit();  // nothing else goes into this transaction
+        QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
+                            QStringLiteral("`balance` decimal(15,2) not null")};
+        QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
+        QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
+        for (int n : charged) {
+            defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
+            names << QStringLiteral("`balance%1`").arg(n);
+            sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
+        }
+        exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
+        exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
+             QStringLiteral(", primary key (`idowner`, `date`)) engine=InnoDB default charset=cp1251"));
+        const QString head = QStringLiteral("insert into `tmp_balance_start` (") + names.join(u',') + QStringLiteral(") values ");
+        QString insert;
+        int inBatch = 0;
+        qint64 written = 0;
+        for (const TAccountResult& a : results) {
+            insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + c->Quote(a.Month) +
+                      u',' + billing::KopecksText(a.Total);
+            for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
+            insert += u')';
+            ++written;
+            if (++inBatch == BatchSize) {
+                exec(insert);
+                insert.clear();
+                inBatch = 0;
+                if (Progress && !Progress(written, total)) throw TOpeningCancelled();
+            }
+        }
+        if (inBatch > 0) exec(insert);
         r.LoadMs = clock.elapsed();
         // Accounts without a register row of their month get one, as the register's own insert makes it.
         exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
@@ -487,14 +404,26 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
                             "r.`date`=t.`date`) set ") +
              sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
         if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
-        writer->Commit();
-        writer->Conn().Execute(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
+        c->Commit();
+    } catch (const TOpeningCancelled&) {
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
+        r.Cancelled = true;
     } catch (const std::exception& e) {
         r.Error = QString::fromUtf8(e.what());
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) r.Error = s->Message();
+        try {
+            c->Rollback();
+        } catch (const sql::Error&) {
+        }
     }
-    writer.reset();  // rolls back what was not committed
+    try {
+        c->Execute(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
+    } catch (const sql::Error&) {
+    }
     r.WriteMs = clock.elapsed();
-    r.Ok = r.Error.isEmpty();
+    r.Ok = !r.Cancelled && r.Error.isEmpty();
     return r;
 }

@@ -7,10 +7,9 @@
 // times the factor of the display mode (mode 1 shows a debt as positive).
 //
 // The Calculation takes every account's working-month charges from the charge run (each formula compiled once, the
-// accounts streamed), works out the spreading account by account, and writes the register in one transaction on a
-// connection of its own: the figures go into a temporary table in multi-row INSERTs, sent by a thread of their own
-// while the next accounts are computed; then the missing register rows are inserted in one INSERT ... SELECT, and
-// one UPDATE ... JOIN writes `balance` and every `balance<N>`. A failure or Cancel rolls all of it back.
+// accounts streamed), works out the spreading in memory, and writes the register in one transaction: the figures
+// go into a temporary table in multi-row INSERTs, the missing register rows are inserted in one INSERT ... SELECT,
+// and one UPDATE ... JOIN writes `balance` and every `balance<N>`. A failure or Cancel rolls all of it back.
 #pragma once
 
 #include <QString>
@@ -104,8 +103,8 @@ struct TOpeningRun {
     qint64 Accounts = 0;
     QStringList Notes;     // "<code>: <note>" of the accounts whose rest was not spread in proportion
     qint64 ChargeMs = 0;   // the charge run with the spreading
-    qint64 WriteMs = 0;    // after the charges: the register writes and the commit
-    qint64 LoadMs = 0;     // of those, waiting for the last figures to reach the temporary table
+    qint64 WriteMs = 0;    // the register writes and the commit
+    qint64 LoadMs = 0;     // of those, the figures sent into the temporary table
     int Statements = 0;    // statements of the write
 };
 
@@ -115,7 +114,7 @@ public:
     // Called with the accounts done and their total; false cancels (nothing is written).
     std::function<bool(qint64 done, qint64 total)> Progress;
     int BatchSize = 1000;  // rows per INSERT into the temporary table
-    // Called with each statement before it is sent (tests fail one by throwing from it).
+    // Tests fail a statement by throwing from it.
     std::function<void(const QString& statement)> BeforeStatement;
 
     // Every account of the base, in the working month or the month of its opening row.
