@@ -300,7 +300,8 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
 
     std::vector<TAccountResult> results;
     results.reserve(static_cast<std::size_t>(total));
-    auto sink = [&](const sql::Dataset& row, const QString& list) {
+    auto sink = [&](const sql::Dataset& row, const TPeriodCharges& charges) {
+        const QString list = charges.ListText();
         TAccountResult a;
         a.Id = row.AsInteger("id");
         const auto it = openings.find(a.Id);
