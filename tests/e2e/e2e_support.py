@@ -253,6 +253,16 @@ def wait_title(display, window, text, seconds=30):
                     "failed-title")
 
 
+def quit_program(display, window, program):
+    """Closes the main window as the window manager's close button does and waits for the program to end."""
+    display.request_close(window)
+    try:
+        program.wait(30)
+    except subprocess.TimeoutExpired:
+        display.screenshot("failed-exit")
+        raise Failure("the program did not end")
+
+
 def menu(display, window, menus_right, entries_down):
     """A command of the main menu with the keyboard: Alt opens the first menu, Right moves to the next menus, Down
     opens the menu and moves to its entries, Enter runs the entry."""

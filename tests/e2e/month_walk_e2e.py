@@ -24,8 +24,8 @@ import zipfile
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, menu, need, run,  # noqa: E402
-                         start_program, test_server, wait_for, wait_title)
+from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, need,  # noqa: E402
+                         quit_program, run, start_program, test_server, wait_for, wait_title)
 
 ACCOUNT = "22"                 # typed without its leading zeros
 ACCOUNT_CODE = "0000000022"
@@ -344,12 +344,7 @@ class Walk:
         print("   opening balance of the new month: %s" % opening)
 
     def finish(self):
-        self.display.request_close(self.main)
-        try:
-            self.program.wait(30)
-        except subprocess.TimeoutExpired:
-            self.display.screenshot("failed-exit")
-            raise Failure("the program did not end")
+        quit_program(self.display, self.main, self.program)
 
     def cleanup(self):
         if self.program and self.program.poll() is None:

@@ -12,14 +12,13 @@ window before and after the posting are kept in the output folder.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, run, start_program,  # noqa: E402
-                         test_server)
+from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, quit_program,  # noqa: E402
+                         run, start_program, test_server)
 
 PAYMENT_TITLE = "Разноска платежей"
 
@@ -92,12 +91,7 @@ def main():
 
         display.key(main_window, "Escape")
         time.sleep(0.5)
-        display.request_close(main_window)
-        try:
-            program.wait(30)
-        except subprocess.TimeoutExpired:
-            display.screenshot("failed-exit")
-            raise Failure("the program did not end")
+        quit_program(display, main_window, program)
         print("screenshots in", args.out)
         return 0
     finally:

@@ -12,26 +12,16 @@ kept in the output folder.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, run, start_program,  # noqa: E402
-                         test_server)
+from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, quit_program,  # noqa: E402
+                         run, start_program, test_server, wait_title)
 
 DIALOG_TITLE = "Ведомость начислений и оплат"
 RESULT_TITLE = "Отчет: Ведомость начислений и оплат"
-
-
-def wait_title(display, window, text, name, seconds=30):
-    deadline = time.time() + seconds
-    while text not in display.title(window):
-        if time.time() > deadline:
-            display.screenshot("failed-" + name)
-            raise Failure("%s did not open: \"%s\"" % (name, display.title(window)))
-        time.sleep(0.25)
 
 
 def main():
@@ -51,15 +41,13 @@ def main():
         main_window = first_login(display)
 
         # Отчеты (the fourth menu) -> its fifth entry.
-        display.key(main_window, "alt")
-        time.sleep(0.3)
-        display.key(main_window, "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Down", "Return")
-        wait_title(display, main_window, DIALOG_TITLE, "the report dialog")
+        menu(display, main_window, 3, 4)
+        wait_title(display, main_window, DIALOG_TITLE)
         time.sleep(0.5)
         display.screenshot("1-report-dialog")
 
         display.key(main_window, "ctrl+Return")
-        wait_title(display, main_window, RESULT_TITLE, "the report's document", seconds=120)
+        wait_title(display, main_window, RESULT_TITLE, seconds=120)
         time.sleep(0.5)
         display.screenshot("2-report-result")
 
@@ -69,12 +57,7 @@ def main():
             raise Failure("the run's period %r is not the working month %r" % (period, month))
         print("report shown; period", period)
 
-        display.request_close(main_window)
-        try:
-            program.wait(30)
-        except subprocess.TimeoutExpired:
-            display.screenshot("failed-exit")
-            raise Failure("the program did not end")
+        quit_program(display, main_window, program)
         print("screenshots in", args.out)
         return 0
     finally:
