@@ -1,5 +1,8 @@
 #include "billing/account_list.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include "billing/payment_model.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -429,4 +432,19 @@ bool TAccountList::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QLabel* BiggerLabel(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() + 4);
+    l->setFont(f);
+    return l;
+}
+
+QLineEdit* AmountEdit(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setFixedWidth(100);
+    return e;
 }

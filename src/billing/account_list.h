@@ -56,6 +56,13 @@ QString AccountFlatText(qint64 flat, const QString& flatAlpha);
 // Grouped with two decimals and "."; empty for 0.
 QString AccountAmountText(qint64 kopecks);
 
+// The controls both account windows build beside their list: a heading label four points larger than the window's
+// font, and a right-aligned amount edit 100 pixels wide.
+class QLabel;
+class QLineEdit;
+QLabel* BiggerLabel(const QString& text, QWidget* parent);
+QLineEdit* AmountEdit(QWidget* parent);
+
 // ---- incremental search
 
 enum class TAccountSearchOutcome { Ignored, Cleared, Found, NotFound, AddressFinder };

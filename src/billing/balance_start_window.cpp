@@ -31,21 +31,6 @@
 
 namespace {
 
-QLabel* BiggerLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() + 4);
-    l->setFont(f);
-    return l;
-}
-
-QLineEdit* AmountEdit(QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->setFixedWidth(100);
-    return e;
-}
-
 // The amount of a row's per-service text for service N, shown times the factor.
 qint64 ListServiceAmount(const sql::Dataset& rows, int row, int services, int serviceId) {
     return ServiceOpeningOf(rows.AsStringAt(row, services), serviceId);

@@ -30,21 +30,6 @@
 
 namespace {
 
-QLabel* BiggerLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() + 4);
-    l->setFont(f);
-    return l;
-}
-
-QLineEdit* AmountEdit(QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    e->setFixedWidth(100);
-    return e;
-}
-
 QToolButton* ClearButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setIcon(parent->style()->standardIcon(QStyle::SP_LineEditClearButton));
