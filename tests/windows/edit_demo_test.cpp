@@ -100,8 +100,8 @@ TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
     ASSERT_NE(acc, nullptr);
     EXPECT_TRUE(acc->windowTitle().startsWith("Лицевые счета "));
     EXPECT_FALSE(acc->ButtonEditLine(acc->ElementIndex("ADDRES"))->text().isEmpty());
-    for (int page = 0; page < acc->RzPageControl1->count(); ++page) {
-        acc->RzPageControl1->setCurrentIndex(page);
+    for (int page = 0; page < acc->PageCount(); ++page) {
+        acc->ShowPage(page);
         QCoreApplication::processEvents();
         EXPECT_TRUE(acc->parentWidget()->grab().save(PictureDir() + QString("/editor_accounts_%1.png").arg(page)));
     }
@@ -109,7 +109,7 @@ TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
     TFormEditN* house = open("houses", 1, "e");
     ASSERT_NE(house, nullptr);
     EXPECT_TRUE(house->parentWidget()->grab().save(PictureDir() + "/editor_houses.png"));
-    house->RzPageControl1->setCurrentIndex(2);
+    house->ShowPage(2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(house->parentWidget()->grab().save(PictureDir() + "/editor_houses_services.png"));
     house->CloseWindow();

@@ -1,10 +1,12 @@
 // The record editor's rules that need no window: element kinds, edit masks, editable fields, new keys, the spin
 // range, the button-edit text, the caption, the script variables and error texts, and the save statements.
-#include "windows/editor_model.h"
+#include "windows/edit_model.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+
+using namespace editor;
 
 namespace {
 
