@@ -654,6 +654,109 @@ TEST_F(ReestrWindowTest, TemplatesAreInsertedOverwrittenAfterTheQuestionAndUpdat
     EXPECT_EQ(second->Model().Columns().size(), 3);
 }
 
+// The builder's model alone: opening a table, editing the columns and the filter, and a template that a second
+// builder opens with.
+TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
+    TReestrModel m(dm);
+    TReestr r;
+    r.Table = "Accounts";
+    r.ViewAlias = "reestrtest";
+    r.Where = "`m`.`close_is`=0";
+    r.DateFrom = "202402";
+    QString templateError;
+    ASSERT_TRUE(m.Open(r, templateError)) << rec.Texts().join("|").toStdString();
+    EXPECT_TRUE(templateError.isEmpty());
+    EXPECT_EQ(m.Table(), "accounts");
+    EXPECT_EQ(m.KeyBaseTable(), "accounts");
+    EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0");
+    double from = 0, to = 0;
+    m.InitialPeriod(from, to);  // the list's month from its start to its end
+    EXPECT_EQ(from, tdt::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(int(to), int(tdt::EncodeDate(2024, 2, 29)));
+    ASSERT_EQ(m.Columns().size(), 4);
+
+    // The structure's fields: those read by a column are marked and left out of the new ones.
+    auto named = [](const std::vector<TReestrListLine>& lines, const QString& name) {
+        for (const TReestrListLine& l : lines)
+            if (l.Name == name) return l.Text;
+        return QString();
+    };
+    EXPECT_TRUE(named(m.StructLines(false), "code").startsWith("+ code / "));
+    EXPECT_TRUE(named(m.StructLines(true), "code").isEmpty());
+    EXPECT_TRUE(named(m.StructLines(true), "last_name").startsWith("- last_name / "));
+    m.AddFieldColumns({"last_name", "nofield"});
+    ASSERT_EQ(m.Columns().size(), 5);
+    EXPECT_EQ(m.Columns()[4].Formula, "accounts.last_name");
+    EXPECT_FALSE(m.MoveColumn(4, 1));
+    EXPECT_TRUE(m.MoveColumn(4, -1));
+    EXPECT_EQ(m.Columns()[3].Formula, "accounts.last_name");
+    const QString firstType = m.Columns()[0].Type;
+    EXPECT_FALSE(m.SetColumnType(0, 3));  // the row number's type stays
+    EXPECT_EQ(m.Columns()[0].Type, firstType);
+    EXPECT_TRUE(m.SetColumnType(3, 3));
+    EXPECT_EQ(m.Columns()[3].Type, "L");
+    EXPECT_FALSE(m.DeleteColumn(5));
+    EXPECT_TRUE(m.DeleteColumn(3));
+    ASSERT_EQ(m.Columns().size(), 4);
+
+    // The filter builder: nothing before a field is opened; the first condition after opening starts a line,
+    // the next joins it with " or "; a number that is none adds nothing.
+    TConditionInput in;
+    in.Comparison = ">";
+    in.Text = "3";
+    EXPECT_FALSE(m.AddFilterCondition(in));
+    TConditionField field;
+    EXPECT_FALSE(m.OpenConditionField("nofield", field));
+    ASSERT_TRUE(m.OpenConditionField("flat", field));
+    EXPECT_EQ(field.Editor, TValueEditor::Number);
+    ASSERT_TRUE(m.AddFilterCondition(in));
+    in.Comparison = "<";
+    in.Text = "7";
+    ASSERT_TRUE(m.AddFilterCondition(in));
+    in.Text = "7 or 1=1";
+    EXPECT_FALSE(m.AddFilterCondition(in));
+    EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0\naccounts.flat>3 or accounts.flat<7");
+    ASSERT_TRUE(m.OpenConditionField("addres", field));  // a reference: the houses to pick from
+    EXPECT_EQ(field.Editor, TValueEditor::Pick);
+    ASSERT_EQ(field.Picks.size(), 3u);
+    EXPECT_TRUE(field.Picks[0].first.startsWith("Ленина 1"));
+    EXPECT_EQ(field.Picks[0].second, "1");
+    ASSERT_TRUE(m.OpenConditionField("last_name", field));
+    EXPECT_EQ(field.Editor, TValueEditor::Text);
+    EXPECT_TRUE(field.Title.contains("<last_name>"));
+
+    // Kept as a template: a second builder of the table opens with the name, scripts, filter, columns and
+    // page set-up; saving under the same name again asks first.
+    TReestrPageSetup setup = m.PageSetup();
+    setup.Landscape = true;
+    setup.Excel = true;
+    setup.RowsFirst = 25;
+    setup.Spacings[2] = 4;
+    m.SetName("  Квартиры ");
+    m.SetCycleScript("x = 1");
+    m.TakePageSetup(setup);
+    TSaveDecision decision;
+    QString error;
+    ASSERT_TRUE(m.DecideSave(decision, error)) << error.toStdString();
+    EXPECT_EQ(decision.Action, TSaveAction::Insert);
+    ASSERT_TRUE(m.SaveTemplate(0)) << rec.Texts().join("|").toStdString();
+    TReestrModel second(dm);
+    ASSERT_TRUE(second.Open(r, templateError));
+    EXPECT_EQ(second.Name(), "Квартиры");
+    EXPECT_EQ(second.CycleScript(), "x = 1");
+    EXPECT_EQ(second.FilterText(), m.FilterText());
+    ASSERT_EQ(second.Columns().size(), 4);
+    EXPECT_EQ(second.Columns()[3].Name, m.Columns()[3].Name);
+    const TReestrPageSetup back = second.PageSetup();
+    EXPECT_TRUE(back.Landscape);
+    EXPECT_TRUE(second.IsExcel());
+    EXPECT_EQ(back.RowsFirst, 25);
+    EXPECT_EQ(back.Spacings[2], 4);
+    EXPECT_EQ(second.PageWidthMm(), 297);
+    ASSERT_TRUE(second.DecideSave(decision, error));
+    EXPECT_EQ(decision.Action, TSaveAction::AskOverwrite);
+}
+
 TEST_F(ReestrWindowTest, FindInTheFormulaEditor) {
     QPlainTextEdit editor;
     editor.setPlainText("x = 1\nIF accounts.flat > 3\n  y = x\nENDIF");
