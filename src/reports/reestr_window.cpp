@@ -1,7 +1,6 @@
 // The register builder window.
 #include "reports/reestr_window.h"
 
-#include "common/dates.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
@@ -12,7 +11,6 @@
 #include "windows/key_frame.h"
 #include "windows/script_highlighter.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -38,7 +36,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
