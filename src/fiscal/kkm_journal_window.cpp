@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QDate DateOfValue(double value) {
@@ -54,8 +56,14 @@ Tkkm_RifbForm::Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent)
     DBGridRifb->setModel(&model_.Grid());
     AttachDatasetView(*DBGridRifb, model_.Grid());
     DBGridRifb->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    const TGridColumns columns = KkmJournalGrid::JournalColumns();
-    for (int c = 0; c < columns.size(); ++c) DBGridRifb->setColumnWidth(c, columns[c].Width);
+    // Each column is as wide as the journal's layout gives it, or wider where its title or texts need it.
+    connect(&model_.Grid(), &QAbstractItemModel::modelReset, this, [this] {
+        const TGridColumns columns = KkmJournalGrid::JournalColumns();
+        QHeaderView* header = DBGridRifb->horizontalHeader();
+        for (int c = 0; c < columns.size(); ++c)
+            DBGridRifb->setColumnWidth(c, std::max({columns[c].Width, static_cast<QAbstractItemView*>(DBGridRifb)->sizeHintForColumn(c),
+                                                    header->sectionSizeHint(c)}));
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(CloseSpeedButton);
@@ -75,7 +83,7 @@ Tkkm_RifbForm::Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent)
             GuardedSlot([this] { model_.ListDay(ValueOfDate(DateEdit1->date())); }));
     connect(DBGridRifb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { FiscalGuard([&] { model_.SetCurrentRow(current.row()); }); });
-    resize(1020, 480);
+    resize(1200, 480);
 }
 
 Tkkm_RifbForm::~Tkkm_RifbForm() = default;
