@@ -88,13 +88,12 @@ void KkmJournalModel::Notify() {
 void KkmJournalModel::OpenList(double day) {
     day_ = tdt::DateOf(day);
     grid_.SetDataset(nullptr);
+    // The rows with the names the grid and the refund use (the account's code, the service and the recipient).
     rows_ = kkm_.Dm().OpenRead(
         {QStringLiteral("select `kkm_pay`.*,"), QStringLiteral("`accounts`.`code` as `code`,"),
-         QStringLiteral("`accounts`.`last_name`, `accounts`.`first_name`, `accounts`.`middle_name`,"),
-         QStringLiteral("`users`.`username`  as `UserAuthor`,"), QStringLiteral("`services`.`name`  as `ServiceName`,"),
+         QStringLiteral("`services`.`name`  as `ServiceName`,"),
          QStringLiteral("`org`.`name`  as `OrgName`"), QStringLiteral("from `kkm_pay`"),
          QStringLiteral("left join `accounts` on (`accounts`.`id` = `kkm_pay`.`idowner`) "),
-         QStringLiteral("left join `users` on (`kkm_pay`.`Author` = `users`.`id`) "),
          QStringLiteral("left join `services` on (`kkm_pay`.`Service` = `services`.`id`) "),
          QStringLiteral("left join `org` on (`kkm_pay`.`org` = `org`.`id`) "),
          QStringLiteral("where ") + KkmDayCondition(), QStringLiteral("order by `SLIP`, `kkm_pay`.`id`")},
