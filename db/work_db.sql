@@ -3474,6 +3474,11 @@ INSERT INTO `files` (`type`, `alias`, `name`, `type_key`, `len_key`, `date_ins`,
   ('list', 'place', 'Места установки счетчиков', 'N', 3, now(), 1);
 
 
+-- The end-of-shift window's Z-report button.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'Z-report', 'Z-report', now(), 1),
+  ('rus', 'Z-report', 'Z-отчет', now(), 1);
+
 -- Captions of the payment window and its division dialog.
 INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'MakePayment', 'Payment posting', now(), 1),

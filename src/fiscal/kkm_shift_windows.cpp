@@ -1,0 +1,34 @@
+#include "fiscal/kkm_shift_windows.h"
+
+#include "fiscal/kkm_dmform.h"
+#include "fiscal/kkm_endday_window.h"
+#include "fiscal/kkm_journal_window.h"
+#include "shell/window_factory.h"
+#include "windows/window_lookup.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+template <class Window>
+void RegisterOnce(const QString& name, Tk_DMform& kkm) {
+    auto open = std::make_shared<QPointer<Window>>();
+    Windows().Register(name, [&kkm, open](const QVariantMap&) {
+        if (*open) {
+            ShowWorkWindow(*open);
+            return true;
+        }
+        if (!kkm.State.Loaded) InitKkmSettings(kkm);
+        *open = new Window(kkm);
+        return (*open)->Execute();
+    });
+}
+
+}  // namespace
+
+void RegisterKkmShiftWindows(Tk_DMform& kkm) {
+    RegisterOnce<Tkkm_EndODForm>(QStringLiteral("endodkkm"), kkm);
+    RegisterOnce<Tkkm_RifbForm>(QStringLiteral("korkkm"), kkm);
+}
