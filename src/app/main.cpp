@@ -20,6 +20,7 @@
 #include "database/user_login.h"
 #include "fiscal/fiscal_commands.h"
 #include "fiscal/kkm_dmform.h"
+#include "fiscal/kkm_payment_window.h"
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
 #include "platform/richdoc/fonts.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     // The fiscal data module follows the data module; the register commands of the options window reach it.
     Tk_DMform kkm(dm);
     RegisterFiscalCommands(kkm);
+    RegisterKkmPaymentWindow(kkm);
     RegisterAboutBox(Windows(), dm);
     FormRveWork().DataModule = &dm;  // advertising blocks of documents come from this base
     // Bar-code columns of reports draw the definitions of this base.

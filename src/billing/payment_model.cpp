@@ -11,6 +11,8 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "platform/value.h"
+#include "script/account_charges.h"
+#include "script/charges.h"
 
 #include <cmath>
 
@@ -252,6 +254,15 @@ qint64 AccountChargeOf(const QString& charges, int serviceId) {
     return total;
 }
 
+QString MonthCharges(TDMform& dm, const sql::Dataset& account) {
+    QString list;
+    auto* charges = dynamic_cast<TServiceCharges*>(dm.Charges);
+    const std::vector<TServices> services = charges ? charges->ServiceList : ReadServiceList(dm);
+    CalcAccountCharges(dm, services, list, account.AsString(QStringLiteral("id")).toLongLong(),
+                       account.AsString(QStringLiteral("addres")).toLongLong());
+    return list;
+}
+
 TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges, bool details) {
     TCard c;
     const QString id = account.AsString(QStringLiteral("id"));
@@ -362,7 +373,10 @@ bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records) {
 TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
                      const std::vector<TSplitRecord>& split, const QString& now, int author) {
     TPayInsert ins;
-    ins.Lines << QStringLiteral("insert into `pay` (") << QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `subserv`, ");
+    const bool fiscal = line.IdKkm > 0;
+    ins.Lines << QStringLiteral("insert into `pay` (")
+              << (fiscal ? QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `id_kkm`,")
+                         : QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `subserv`, "));
     QString columns;
     QString values;
     for (size_t k = 0; k < split.size(); ++k) {
@@ -375,7 +389,8 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
     }
     if (!split.empty()) ins.Lines << columns;
     ins.Lines << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" VALUES (")
-              << QStringLiteral(":idowner,:date,:amount,:service,:place,:subserv");
+              << (fiscal ? QStringLiteral(":idowner,:date,:amount,:service,:place,:id_kkm")
+                         : QStringLiteral(":idowner,:date,:amount,:service,:place,:subserv"));
     if (!split.empty()) ins.Lines << values;
     ins.Lines << QStringLiteral(",:date_ins,:author )");
     ins.Params.insert(QStringLiteral("idowner"), request.AccountId);
@@ -383,10 +398,27 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
     ins.Params.insert(QStringLiteral("amount"), AmountShort(line.Kopecks));
     ins.Params.insert(QStringLiteral("service"), line.Service);
     ins.Params.insert(QStringLiteral("place"), request.Place);
-    ins.Params.insert(QStringLiteral("subserv"), request.Division);
+    if (fiscal) ins.Params.insert(QStringLiteral("id_kkm"), line.IdKkm);
+    else ins.Params.insert(QStringLiteral("subserv"), request.Division);
     ins.Params.insert(QStringLiteral("date_ins"), now);
     ins.Params.insert(QStringLiteral("author"), author);
     return ins;
+}
+
+qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
+                    const QString& now, int author) {
+    QString splitText;
+    if (dm.KvService(line.Service))
+        dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service, true,
+                         request.Division, splitText);
+    std::vector<TSplitRecord> split;
+    if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
+    const TPayInsert ins = PayInsert(request, line, split, now, author);
+    sql::Query q(c);
+    for (const QString& l : ins.Lines) q.Add(l);
+    for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
+    q.Exec();
+    return static_cast<qint64>(c.LastInsertId());
 }
 
 QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
@@ -421,18 +453,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         for (const TPaymentLine& line : request.Lines) {
             failedLine = &line;
             failedTable = QStringLiteral("Pay");
-            QString splitText;
-            if (dm.KvService(line.Service))
-                dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service,
-                                 true, request.Division, splitText);
-            std::vector<TSplitRecord> split;
-            if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
-            const TPayInsert ins = PayInsert(request, line, split, now, author);
-            sql::Query q(*c);
-            for (const QString& l : ins.Lines) q.Add(l);
-            for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
-            q.Exec();
-            const qint64 id = static_cast<qint64>(c->LastInsertId());
+            const qint64 id = InsertPayRow(dm, *c, request, line, now, author);
             failedTable = QStringLiteral("jurop");
             TDMform::TJurOp op;
             TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);

@@ -9,8 +9,6 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
-#include "script/account_charges.h"
-#include "script/charges.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
@@ -348,17 +346,12 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
 }
 
 QString TFormEnterPlat::ComputeCharges() {
-    QString list;
     try {
-        auto* charges = dynamic_cast<TServiceCharges*>(dm_.Charges);
-        const std::vector<TServices> services = charges ? charges->ServiceList : ReadServiceList(dm_);
-        CalcAccountCharges(dm_, services, list, account_->AsString(QStringLiteral("id")).toLongLong(),
-                           account_->AsString(QStringLiteral("addres")).toLongLong());
+        return payment::MonthCharges(dm_, *account_);
     } catch (const std::exception& e) {
         ShowError(nullptr, QString::fromUtf8(e.what()));
-        list.clear();
+        return {};
     }
-    return list;
 }
 
 void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
