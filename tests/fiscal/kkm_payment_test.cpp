@@ -60,7 +60,13 @@ protected:
                           {"MakePayment", "Разноска платежей"},
                           {"IssueCheck", "Пробить чек"},
                           {"PrintOnSub", "Квитанция на подпись"},
-                          {"Cancel", "Отмена"}};
+                          {"Cancel", "Отмена"},
+                          {"Date", "Дата"},
+                          {"PersAcc", "Л/с"},
+                          {"PlacePay", "Место оплаты"},
+                          {"StateFR", "Состояние ФР"},
+                          {"Cashier", "Кассир"},
+                          {"YearWhen", "г."}};
         LoadCaptions();
         dm.AuthorIdText = "7";
         Sql({"update `setup` set `name`='ООО Управдом'",
