@@ -5,7 +5,7 @@
 # (the penalty, the housing payment divided over the housing services, and an insurance outside the balance), so a
 # receipt has three amounts. bin/kkm_receipt_bench then prints its figures beside the ordinary posting and a bare
 # INSERT. Not part of the test command.
-#   bench/kkm_receipt_timing.sh [accounts] [build folder]
+#   bench/kkm_receipt_timing.sh [accounts] [build folder]      (JOBS: generator processes, default 4)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
