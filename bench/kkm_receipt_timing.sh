@@ -13,7 +13,7 @@ build=${2:-build}
 . bench/private_server.sh
 bench_private_server "$build" kkm_receipt_bench kkm-bench
 "${client[@]}" -e "create database bench_kkm default character set cp1251"
-python3 tools/gen_demo_db.py --accounts "$n" --output - |
+python3 tools/gen_demo_db.py --accounts "$n" --jobs "${JOBS:-4}" --output - |
   awk 'BEGIN { keep = 1; split("countersval countersvalhome registered counters recalc", t, " ");
                for (i in t) drop[t[i]] = 1 }
        /^INSERT INTO `/ { split($0, name, "`"); keep = !(name[2] in drop) }
