@@ -18,6 +18,7 @@
 #include "script/charges.h"
 
 #include "bench_args.h"
+#include "bench_figure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,18 +34,6 @@ namespace {
 
 constexpr int kWarmUp = 20;
 constexpr int kReceipts = 300;
-
-struct Figure {
-    std::vector<double> Times;
-    double At(double share) const {
-        std::vector<double> v = Times;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-    }
-    void Print(const char* name) const {
-        std::printf("%-66s median %7.2f  p95 %7.2f  max %7.2f ms\n", name, At(0.5), At(0.95), At(1.0));
-    }
-};
 
 // The register's driver with a stopwatch: every exchange is counted as the driver's time.
 class TimedDriver : public fiscal::IFiscalDriver {
@@ -209,11 +198,11 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("receipts: %d (after %d for warm-up), register: %s\n", kReceipts, kWarmUp, qPrintable(opening.State));
-    bare.Print("one bare INSERT into pay (round trip)");
-    posting.Print("payment::PostPayment of the same three amounts");
-    whole.Print("a fiscal receipt of three amounts, all in");
-    inDriver.Print("  of it inside the driver (the emulated register)");
-    ours.Print("  of it our own (number, rows, journal, log, commit, summary)");
+    bare.Print("one bare INSERT into pay (round trip)", 66);
+    posting.Print("payment::PostPayment of the same three amounts", 66);
+    whole.Print("a fiscal receipt of three amounts, all in", 66);
+    inDriver.Print("  of it inside the driver (the emulated register)", 66);
+    ours.Print("  of it our own (number, rows, journal, log, commit, summary)", 66);
     std::printf("target: p95 of our own time under 50 ms: %s\n", ours.At(0.95) < 50.0 ? "met" : "NOT met");
     return 0;
 }

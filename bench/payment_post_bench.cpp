@@ -10,6 +10,7 @@
 #include "script/charges.h"
 
 #include "bench_args.h"
+#include "bench_figure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,18 +24,6 @@ namespace {
 
 constexpr int kWarmUp = 20;
 constexpr int kPayments = 400;
-
-struct Figure {
-    std::vector<double> Times;
-    double At(double share) const {
-        std::vector<double> v = Times;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-    }
-    void Print(const char* name) const {
-        std::printf("%-58s median %7.2f  p95 %7.2f  max %7.2f ms\n", name, At(0.5), At(0.95), At(1.0));
-    }
-};
 
 }  // namespace
 

@@ -212,9 +212,9 @@ QStringList PayServicesLines() {
             QStringLiteral("order by `id`")};
 }
 
-std::vector<TPayService> ReadPayServices(TDMform& dm) {
+std::vector<TPayService> ReadPayServices(TDMform& dm, const QStringList& lines) {
     std::vector<TPayService> services;
-    auto ds = dm.OpenRead(PayServicesLines());
+    auto ds = dm.OpenRead(lines);
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TPayService s;
         s.Id = static_cast<int>(ds->AsInteger(QStringLiteral("id")));

@@ -51,7 +51,8 @@ inline const QString kOutsideBalanceHint = QStringLiteral("Платеж, не в
 QString PayServiceHint(const TPayService& service);
 // The services with an amount row, in id order.
 QStringList PayServicesLines();
-std::vector<TPayService> ReadPayServices(TDMform& dm);
+// The services of Lines (a selection of `services` rows; the paying services by default).
+std::vector<TPayService> ReadPayServices(TDMform& dm, const QStringList& lines = PayServicesLines());
 
 // The payment places offered in the list.
 QStringList PlacesLines();

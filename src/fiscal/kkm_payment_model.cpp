@@ -43,17 +43,7 @@ QStringList KkmPayServicesLines() {
 }
 
 std::vector<payment::TPayService> ReadKkmPayServices(TDMform& dm) {
-    std::vector<payment::TPayService> services;
-    auto ds = dm.OpenRead(KkmPayServicesLines());
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        payment::TPayService s;
-        s.Id = static_cast<int>(ds->AsInteger(QStringLiteral("id")));
-        s.Name = ds->AsString(QStringLiteral("name"));
-        s.OutsideBalance = ds->AsInteger(QStringLiteral("flag_all")) == 0;
-        s.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
-        services.push_back(s);
-    }
-    return services;
+    return payment::ReadPayServices(dm, KkmPayServicesLines());
 }
 
 QStringList KkmPlacesLines() {

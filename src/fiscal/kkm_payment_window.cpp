@@ -1,6 +1,7 @@
 // The fiscal payment window and its registration.
 #include "fiscal/kkm_payment_window.h"
 
+#include "billing/amount_fields.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/interface_items.h"
@@ -43,30 +44,11 @@ namespace {
 constexpr int kColumns = 2;
 constexpr int kLabelWidth = 230;
 constexpr int kEditWidth = 110;
-constexpr int kRowPitch = 25;
 // Rows shown before the amounts scroll.
 constexpr int kVisibleRows = 8;
 // The summary's height when the settings keep none (or one too small to read).
 constexpr int kSummaryHeight = 170;
 constexpr int kSummaryMinHeight = 60;
-
-void FocusLater(QWidget* w) {
-    QTimer::singleShot(0, w, [w] {
-        w->setFocus();
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-    });
-}
-
-QLineEdit* MoneyEdit(QWidget* parent, const QString& name) {
-    // An optional sign, digits with blanks between groups and two decimals after "." or ",".
-    static const QRegularExpression kAmountPattern(QStringLiteral("^[-+]?[0-9 ]{0,14}([.,][0-9]{0,2})?$"));
-    auto* e = new QLineEdit(QStringLiteral("0.00"), parent);
-    e->setObjectName(name);
-    e->setFixedWidth(kEditWidth);
-    e->setAlignment(Qt::AlignRight);
-    e->setValidator(new QRegularExpressionValidator(kAmountPattern, e));
-    return e;
-}
 
 QLabel* NamedLabel(const QString& text, QWidget* parent, const QString& name) {
     auto* l = new QLabel(text, parent);
@@ -75,6 +57,8 @@ QLabel* NamedLabel(const QString& text, QWidget* parent, const QString& name) {
 }
 
 }  // namespace
+
+using payment::FocusLater;
 
 Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     : TWorkWindow(QStringLiteral("KKM_ENTERPLATFORM"), QStringLiteral("mvqkkmplat.htm"), parent),
@@ -182,9 +166,9 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     LabelSum->setFont(bold);
     LabelIn = NamedLabel(rus ? QStringLiteral("Получено наличными") : Lang(QStringLiteral("CashReceived")), this,
                          QStringLiteral("LabelIn"));
-    CurrencyEditIn = MoneyEdit(this, QStringLiteral("CurrencyEditIn"));
+    CurrencyEditIn = payment::NewAmountEdit(this, QStringLiteral("CurrencyEditIn"), kEditWidth);
     LabelOut = NamedLabel(rus ? QStringLiteral("Сдача") : Lang(QStringLiteral("Change")), this, QStringLiteral("LabelOut"));
-    CurrencyEditOut = MoneyEdit(this, QStringLiteral("CurrencyEditOut"));
+    CurrencyEditOut = payment::NewAmountEdit(this, QStringLiteral("CurrencyEditOut"), kEditWidth);
     CurrencyEditOut->setReadOnly(true);
     CurrencyEditOut->setFocusPolicy(Qt::NoFocus);
     auto* bottom = new QHBoxLayout;
@@ -295,65 +279,15 @@ void Tkkm_EnterPlatForm::Prepare() {
 }
 
 void Tkkm_EnterPlatForm::BuildAmountRows() {
-    for (TAmountRow& r : rows_) {
-        delete r.Label;
-        delete r.Edit;
-    }
-    rows_.clear();
-    delete PanelAmounts->layout();
-    auto* grid = new QGridLayout(PanelAmounts);
-    grid->setContentsMargins(15, 8, 10, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(kRowPitch - 22);
-    QWidget* previous = EditLs;
-    const auto& services = model_.Services();
-    for (size_t i = 0; i < services.size(); ++i) {
-        const payment::TPayService& s = services[i];
-        const int n = static_cast<int>(i) + 1;
-        TAmountRow row;
-        row.Service = s;
-        row.Label = NamedLabel(s.Name, PanelAmounts, QStringLiteral("Label%1").arg(n));
-        row.Label->setFixedWidth(kLabelWidth);
-        row.Label->setWordWrap(true);
-        row.Edit = MoneyEdit(PanelAmounts, QStringLiteral("Edit%1").arg(n));
-        row.Edit->setProperty("Tag", s.Id);
-        const QString hint = payment::PayServiceHint(s);
-        row.Label->setToolTip(hint.isEmpty() ? s.Name : hint);
-        row.Edit->setToolTip(hint);
-        if (s.OutsideBalance) {
-            QFont f = row.Label->font();
-            f.setBold(true);
-            row.Label->setFont(f);
-        }
-        if (s.Penalty) row.Label->setStyleSheet(QStringLiteral("color: #0000ff;"));
-        const int r = (n - 1) / kColumns;
-        const int c = (n - 1) % kColumns;
-        grid->addWidget(row.Label, r, c * 3);
-        grid->addWidget(row.Edit, r, c * 3 + 1);
-        connect(row.Edit, &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowTotal);
-        QWidget::setTabOrder(previous, row.Edit);
-        previous = row.Edit;
-        rows_.push_back(row);
-    }
-    grid->setColumnMinimumWidth(2, 24);
-    grid->setColumnStretch(kColumns * 3, 1);
-    grid->setRowStretch(static_cast<int>((services.size() + kColumns - 1) / kColumns), 1);
-    QWidget::setTabOrder(previous, CurrencyEditIn);
+    QWidget* last = payment::BuildAmountRows(PanelInfo, PanelAmounts, model_.Services(),
+                                             {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_, EditLs);
+    for (const TAmountRow& r : rows_) connect(r.Edit, &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowTotal);
+    QWidget::setTabOrder(last, CurrencyEditIn);
     QWidget::setTabOrder(CurrencyEditIn, BitBtnOk);
-
-    // Every service has its field; beyond kVisibleRows rows the amounts scroll.
-    const int frame = 2 * PanelInfo->frameWidth();
-    const int height = std::min(PanelAmounts->sizeHint().height(), kVisibleRows * kRowPitch + 16) + frame;
-    PanelInfo->setMinimumHeight(std::min(height, 2 * kRowPitch + 16 + frame));
-    PanelInfo->setMaximumHeight(height);
     ShowTotal();
 }
 
-QLineEdit* Tkkm_EnterPlatForm::AmountEdit(int serviceId) const {
-    for (const TAmountRow& r : rows_)
-        if (r.Service.Id == serviceId) return r.Edit;
-    return nullptr;
-}
+QLineEdit* Tkkm_EnterPlatForm::AmountEdit(int serviceId) const { return payment::AmountEditOf(rows_, serviceId); }
 
 qint64 Tkkm_EnterPlatForm::Total() const {
     qint64 total = 0;
@@ -533,16 +467,10 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         lastKey_ = key->key();
         // "," typed anywhere is the decimal point.
-        if (key->text() == QStringLiteral(",")) {
-            if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit == QApplication::focusWidget()) {
-                edit->insert(QStringLiteral("."));
-                return true;
-            }
-        }
+        if (payment::TypeCommaAsPoint(w, key)) return true;
     }
     if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
-        auto* focus = static_cast<QFocusEvent*>(event);
-        if (focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason && !Leaving()) {
+        if (payment::LeavesForAnotherControl(event) && !Leaving()) {
             FiscalGuard([&] {
                 if (w == EditLs && EditLs->isEnabled()) {
                     // The account shown is the one typed: nothing to look up again.

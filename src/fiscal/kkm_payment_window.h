@@ -4,6 +4,7 @@
 // live in kkmpay::TKkmPaymentModel; the controls keep their names, so tests find them by object name.
 #pragma once
 
+#include "billing/amount_fields.h"
 #include "fiscal/kkm_payment_model.h"
 #include "shell/work_window.h"
 
@@ -48,11 +49,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct TAmountRow {
-        payment::TPayService Service;
-        QLabel* Label = nullptr;
-        QLineEdit* Edit = nullptr;
-    };
+    using TAmountRow = payment::TAmountRow;
 
     void Prepare();
     void BuildAmountRows();
