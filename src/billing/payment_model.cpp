@@ -74,7 +74,11 @@ QString SummaryTable(const TCard& c) {
     return t;
 }
 
-QString DetailsTable(const TCard& c) {
+QString DetailsTable(const TCard& c, bool absoluteBalances) {
+    // A balance cell: signed, or its absolute value with a debt in red.
+    const auto balance = [absoluteBalances](qint64 kopecks, int style) {
+        return absoluteBalances ? Cell(BalanceCell(kopecks), QStringLiteral("right")) : Number(kopecks, style);
+    };
     const QString two = QStringLiteral("rowspan=\"2\"");
     QString t = kTableOpen;
     t += QStringLiteral("<tr>") + Heading(QStringLiteral("Услуга"), 180, two) +
@@ -86,15 +90,15 @@ QString DetailsTable(const TCard& c) {
     t += QStringLiteral("<tr>") + Heading(QStringLiteral("Донач."), 70) + Heading(QStringLiteral("Вернуть"), 70) +
          QStringLiteral("</tr>");
     for (const TCardRow& r : c.Rows) {
-        t += QStringLiteral("<tr>") + Cell(Styled(r.Name, 0), QStringLiteral("left")) + Number(r.Opening) +
+        t += QStringLiteral("<tr>") + Cell(Styled(r.Name, 0), QStringLiteral("left")) + balance(r.Opening, 0) +
              Cell(Styled(FloatToText(r.Tariff), 0), QStringLiteral("right")) + Number(r.Charge) +
              Number(r.Recalc > 0 ? r.Recalc : 0) + Number(r.Recalc < 0 ? -r.Recalc : 0) + Number(r.Paid) +
-             Number(r.Closing) + QStringLiteral("</tr>");
+             balance(r.Closing, 0) + QStringLiteral("</tr>");
     }
     const qint64 closing = c.Opening - c.RowsCharges - c.Recalc + c.Paid;
     t += QStringLiteral("<tr>") + Cell(Styled(QStringLiteral("Итого"), 8), QStringLiteral("left")) +
-         Number(c.Opening, 8) + Cell(QString(), QStringLiteral("right")) + Number(c.RowsCharges, 8) +
-         Number(c.RecalcPlus, 8) + Number(c.RecalcMinus, 8) + Number(c.Paid, 8) + Number(closing, 8) +
+         balance(c.Opening, 8) + Cell(QString(), QStringLiteral("right")) + Number(c.RowsCharges, 8) +
+         Number(c.RecalcPlus, 8) + Number(c.RecalcMinus, 8) + Number(c.Paid, 8) + balance(closing, 8) +
          QStringLiteral("</tr></table>");
     return t;
 }
@@ -315,7 +319,7 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
     return c;
 }
 
-QString CardHtml(const TCard& c, bool details, qint64 postedSum) {
+QString CardHtml(const TCard& c, bool details, qint64 postedSum, bool absoluteBalances) {
     QString html = QStringLiteral("<p>") + Styled(QStringLiteral("ФИО   "), 0) + Styled(c.PersonName, 8);
     if (postedSum != 0)
         html += Styled(QStringLiteral(", "), 8) + Styled(QStringLiteral("записали сумму "), 9) +
@@ -325,7 +329,7 @@ QString CardHtml(const TCard& c, bool details, qint64 postedSum) {
                        QStringLiteral(", площадь жилая - ") + c.SpaceLiving + QStringLiteral(" )"),
                    0) +
             QStringLiteral("</p>");
-    html += details ? DetailsTable(c) : SummaryTable(c);
+    html += details ? DetailsTable(c, absoluteBalances) : SummaryTable(c);
     html += PenaltyLines(c);
     // After a posting the card turns to the info colour.
     const QString background = postedSum != 0 ? QStringLiteral(" bgcolor=\"#ffffe1\"") : QString();

@@ -112,7 +112,9 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
 
 // The card as rich text: the holder, address and flat; the summary table or the per-service table; the
 // penalty lines; when PostedSum is not 0, what was just posted.
-QString CardHtml(const TCard& card, bool details, qint64 postedSum);
+// AbsoluteBalances: the per-service table shows its balances as the summary does, absolute with a debt in red
+// (the fiscal payment window); otherwise with their sign.
+QString CardHtml(const TCard& card, bool details, qint64 postedSum, bool absoluteBalances = false);
 // The same text as plain lines (what the card says, for tests and the log).
 QString CardText(const TCard& card, bool details, qint64 postedSum);
 

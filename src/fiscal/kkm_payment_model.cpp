@@ -210,7 +210,7 @@ QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
     card_ = payment::ReadCard(dm_, *account_, charges_, details);
     // The flat of this window's address carries its letter.
     card_.Flat = account_->AsString(QStringLiteral("flat")) + account_->AsString(QStringLiteral("flat_alpha"));
-    return payment::CardHtml(card_, details, postedSum);
+    return payment::CardHtml(card_, details, postedSum, true);
 }
 
 qint64 TKkmPaymentModel::Penalty() {

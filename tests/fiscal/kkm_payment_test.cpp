@@ -612,8 +612,11 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
     w->BitBtnDetailsClick();
     EXPECT_EQ(shell.Settings.value(kkmkeys::PayInfo).toInt(), 1);
     const QString details = Child<QTextBrowser>(w, "rvInfo")->toPlainText();
-    for (const char* text : {"Содержание жилья", "Отопление", "Итого", "100.50", "20.00"})
+    for (const char* text : {"Содержание жилья", "Отопление", "Итого", "100.50", "20.00", "120.50"})
         EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();
+    // Balances as debts: absolute and red.
+    for (const char* signed_ : {"-100.50", "-20.00", "-120.50"}) EXPECT_FALSE(details.contains(signed_)) << signed_;
+    EXPECT_TRUE(w->Model().SummaryHtml(0).contains("color:#ff0000; white-space:pre;\">100.50</span>"));
     EXPECT_FALSE(details.contains("Холодная вода")) << "nothing to show: no row";
     Grab(w, "kkm_payment_summary_detailed.png");
     w->BitBtnDetailsClick();
