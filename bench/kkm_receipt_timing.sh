@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
-build=${2:-build}
+build=${2:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" kkm_receipt_bench kkm-bench
 "${client[@]}" -e "create database bench_kkm default character set cp1251"
