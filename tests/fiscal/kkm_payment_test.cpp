@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -272,6 +273,16 @@ TEST_P(KkmPaymentKind, OpeningShowsTheShiftTheRegisterAndTheAmountFields) {
     EXPECT_TRUE(Child<QLabel>(w, "Label3")->font().bold());
     EXPECT_EQ(Amount(w, 20)->toolTip(), payment::kOutsideBalanceHint);
     EXPECT_FALSE(Child<QLabel>(w, "Label1")->font().bold());
+    // A "," typed goes in as ".".
+    QLineEdit* first = Amount(w, 10);
+    QApplication::setActiveWindow(w);
+    first->setFocus();
+    first->setText("12");
+    first->setCursorPosition(2);
+    QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
+    QApplication::sendEvent(first, &comma);
+    EXPECT_EQ(first->text(), "12.");
+    first->setText("0.00");
     EXPECT_GT(Amount(w, 12)->x(), Amount(w, 10)->x()) << "the second field stands in the second column";
     EXPECT_EQ(Amount(w, 20)->x(), Amount(w, 10)->x());
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
