@@ -215,40 +215,33 @@ const char* kTurnoverHtml = R"(<html><body style="font-family:'Arial'; font-size
 
 // ---- the paper receipt of the fiscal payment window: two parts, the notice the organisation keeps and the receipt
 // the payer takes, each with the account, the balance at the start of the month and the amounts paid per service.
-const char* kKkmReceiptHtml = R"(<html><body style="font-family:'Arial'; font-size:9pt">
+// One part: its heading beside the payment.
+QString KkmReceiptPart(const QString& heading) {
+    return QStringLiteral(R"(<tr><td width="22%" valign="top"><p align="center"><b>)") + heading +
+           QStringLiteral(R"(</b></p><p>от ДатаПлатежа</p><p>Кассир</p><p>ИмяКассира</p></td>
+<td valign="top">
+<p align="center"><b>НазваниеОрг</b></p>
+<p>Оплата жилищно-коммунальных услуг за МесяцРасчета</p>
+<p>Лицевой счет: <b>ЛицСчет</b>   Плательщик: ФИОквар</p>
+<p>Адрес: АдресКвар   Проживает: КолПрож   Общая площадь: ОбщПлощ</p>
+<p>Сальдо на начало месяца: СальдоНаНачало</p>
+<table border="1" cellspacing="0" cellpadding="2" width="100%" style="border-collapse:collapse">
+<tr><td><b>Услуга</b></td><td align="right"><b>Сумма</b></td></tr>
+<tr><td>СписокУслуг</td><td align="right">СписокОплСум</td></tr>
+<tr><td><b>Итого</b></td><td align="right"><b>СуммаПлатежаВсего</b></td></tr>
+</table>
+<p>Сумма прописью: СуммаПлатежаПрописью</p>
+<p>Дата ДатаПлатежа ВремяПлатежа      Подпись плательщика ____________________</p>
+</td></tr>
+)");
+}
+
+QString KkmReceiptHtml() {
+    return QStringLiteral(R"(<html><body style="font-family:'Arial'; font-size:9pt">
 <table border="1" cellspacing="0" cellpadding="4" width="100%" style="border-collapse:collapse">
-<tr><td width="22%" valign="top"><p align="center"><b>ИЗВЕЩЕНИЕ</b></p><p>от ДатаПлатежа</p><p>Кассир</p><p>ИмяКассира</p></td>
-<td valign="top">
-<p align="center"><b>НазваниеОрг</b></p>
-<p>Оплата жилищно-коммунальных услуг за МесяцРасчета</p>
-<p>Лицевой счет: <b>ЛицСчет</b>   Плательщик: ФИОквар</p>
-<p>Адрес: АдресКвар   Проживает: КолПрож   Общая площадь: ОбщПлощ</p>
-<p>Сальдо на начало месяца: СальдоНаНачало</p>
-<table border="1" cellspacing="0" cellpadding="2" width="100%" style="border-collapse:collapse">
-<tr><td><b>Услуга</b></td><td align="right"><b>Сумма</b></td></tr>
-<tr><td>СписокУслуг</td><td align="right">СписокОплСум</td></tr>
-<tr><td><b>Итого</b></td><td align="right"><b>СуммаПлатежаВсего</b></td></tr>
-</table>
-<p>Сумма прописью: СуммаПлатежаПрописью</p>
-<p>Дата ДатаПлатежа ВремяПлатежа      Подпись плательщика ____________________</p>
-</td></tr>
-<tr><td width="22%" valign="top"><p align="center"><b>КВИТАНЦИЯ</b></p><p>от ДатаПлатежа</p><p>Кассир</p><p>ИмяКассира</p></td>
-<td valign="top">
-<p align="center"><b>НазваниеОрг</b></p>
-<p>Оплата жилищно-коммунальных услуг за МесяцРасчета</p>
-<p>Лицевой счет: <b>ЛицСчет</b>   Плательщик: ФИОквар</p>
-<p>Адрес: АдресКвар   Проживает: КолПрож   Общая площадь: ОбщПлощ</p>
-<p>Сальдо на начало месяца: СальдоНаНачало</p>
-<table border="1" cellspacing="0" cellpadding="2" width="100%" style="border-collapse:collapse">
-<tr><td><b>Услуга</b></td><td align="right"><b>Сумма</b></td></tr>
-<tr><td>СписокУслуг</td><td align="right">СписокОплСум</td></tr>
-<tr><td><b>Итого</b></td><td align="right"><b>СуммаПлатежаВсего</b></td></tr>
-</table>
-<p>Сумма прописью: СуммаПлатежаПрописью</p>
-<p>Дата ДатаПлатежа ВремяПлатежа      Подпись плательщика ____________________</p>
-</td></tr>
-</table>
-</body></html>)";
+)") + KkmReceiptPart(QStringLiteral("ИЗВЕЩЕНИЕ")) +
+           KkmReceiptPart(QStringLiteral("КВИТАНЦИЯ")) + QStringLiteral("</table>\n</body></html>");
+}
 
 struct Report {
     QString alias, name, idTable;
@@ -282,7 +275,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("temp_turnover"), QStringLiteral("Оборотная ведомость по услугам"), QStringLiteral("rvf"),
          Container(QString::fromUtf8(kTurnoverHtml))},
         {QStringLiteral("kkm_kv"), QStringLiteral("Квитанция к чеку ККМ"), QStringLiteral("rvf"),
-         Container(QString::fromUtf8(kKkmReceiptHtml))},
+         Container(KkmReceiptHtml())},
     };
 
     std::vector<Report> reports;

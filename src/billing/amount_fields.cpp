@@ -1,5 +1,12 @@
 #include "billing/amount_fields.h"
 
+#include "common/interface_items.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "shell/window_factory.h"
+#include "shell/window_names.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -86,6 +93,38 @@ QLineEdit* AmountEditOf(const std::vector<TAmountRow>& rows, int serviceId) {
     for (const TAmountRow& r : rows)
         if (r.Service.Id == serviceId) return r.Edit;
     return nullptr;
+}
+
+bool CheckDateField(QLineEdit* date, const QString& wrongDate) {
+    double value = 0;
+    switch (CheckPaymentDate(date->text(), value)) {
+        case TDateCheck::Ok: return true;
+        case TDateCheck::NotADate: ShowError(date, wrongDate); break;
+        case TDateCheck::BeforeWorkMonth:
+            ShowError(date, Shell().GetLangItem(QStringLiteral("PayDateNoLessCurrentDate!!!")));
+            break;
+    }
+    FocusLater(date);
+    return false;
+}
+
+void PickAccount(QLineEdit* edit, const QString& callerName) {
+    TExecute exec;
+    exec.Action = QStringLiteral("command");
+    exec.ObjectKind = QStringLiteral("file");
+    exec.ObjectAlias = QStringLiteral("accounts");
+    exec.Table = QStringLiteral("accounts");
+    exec.Command = QStringLiteral("list");
+    exec.Dialog = QStringLiteral("form");
+    // The picker shows and picks; it changes nothing.
+    exec.Access.Table = exec.Table;
+    exec.Access.Show = exec.Access.Read = true;
+    Windows().Open(QLatin1String(winname::kList),
+                   {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
+                    {QStringLiteral("LocateValue"), TDMform::Ret_acc(edit->text().trimmed(), true)},
+                    {QStringLiteral("CallerName"), callerName},
+                    {QStringLiteral("LocateField"), QStringLiteral("code")},
+                    {QStringLiteral("CallerEdit"), QVariant::fromValue(static_cast<QObject*>(edit))}});
 }
 
 void FocusLater(QWidget* w) {

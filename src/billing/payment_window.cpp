@@ -316,18 +316,7 @@ bool TFormEnterPlat::Leaving() const {
     return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == BitBtnEsc;
 }
 
-bool TFormEnterPlat::DateEdit1Exit() {
-    double date = 0;
-    switch (payment::CheckPaymentDate(DateEdit1->text(), date)) {
-        case payment::TDateCheck::Ok: return true;
-        case payment::TDateCheck::NotADate: ShowError(DateEdit1, Lang(QStringLiteral("WrongDate!!!"))); break;
-        case payment::TDateCheck::BeforeWorkMonth:
-            ShowError(DateEdit1, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
-            break;
-    }
-    FocusLater(DateEdit1);
-    return false;
-}
+bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(DateEdit1, Lang(QStringLiteral("WrongDate!!!"))); }
 
 bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
     qint64 amount = 0;
@@ -469,24 +458,7 @@ void TFormEnterPlat::BitBtnSubServClick() {
     ShowDivision();
 }
 
-void TFormEnterPlat::EditLSButtonClick() {
-    TExecute exec;
-    exec.Action = QStringLiteral("command");
-    exec.ObjectKind = QStringLiteral("file");
-    exec.ObjectAlias = QStringLiteral("accounts");
-    exec.Table = QStringLiteral("accounts");
-    exec.Command = QStringLiteral("list");
-    exec.Dialog = QStringLiteral("form");
-    // The picker shows and picks; it changes nothing.
-    exec.Access.Table = exec.Table;
-    exec.Access.Show = exec.Access.Read = true;
-    Windows().Open(QLatin1String(winname::kList),
-                   {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                    {QStringLiteral("LocateValue"), TDMform::Ret_acc(EditLs->text().trimmed(), true)},
-                    {QStringLiteral("CallerName"), objectName()},
-                    {QStringLiteral("LocateField"), QStringLiteral("code")},
-                    {QStringLiteral("CallerEdit"), QVariant::fromValue(static_cast<QObject*>(EditLs))}});
-}
+void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(EditLs, objectName()); }
 
 void TFormEnterPlat::BitBtnDetailsClick() {
     Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);

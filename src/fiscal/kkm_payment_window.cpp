@@ -4,7 +4,6 @@
 #include "billing/amount_fields.h"
 #include "common/captions.h"
 #include "common/dates.h"
-#include "common/interface_items.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -15,7 +14,6 @@
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
 #include "shell/window_factory.h"
-#include "shell/window_names.h"
 #include "windows/window_lookup.h"
 
 #include <QApplication>
@@ -196,20 +194,7 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     connect(EditLs, &QLineEdit::textChanged, this, [this] { FiscalGuard([this] { FindAccount(false); }); });
     connect(EditLsButton, &QToolButton::clicked, this, [this] {
         EditLs->setText(TDMform::Ret_acc(EditLs->text().trimmed(), true));
-        TExecute exec;
-        exec.Action = QStringLiteral("command");
-        exec.ObjectKind = QStringLiteral("file");
-        exec.ObjectAlias = exec.Table = QStringLiteral("accounts");
-        exec.Command = QStringLiteral("list");
-        exec.Dialog = QStringLiteral("form");
-        exec.Access.Table = exec.Table;
-        exec.Access.Show = exec.Access.Read = true;
-        Windows().Open(QLatin1String(winname::kList),
-                       {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                        {QStringLiteral("LocateValue"), EditLs->text()},
-                        {QStringLiteral("CallerName"), objectName()},
-                        {QStringLiteral("LocateField"), QStringLiteral("code")},
-                        {QStringLiteral("CallerEdit"), QVariant::fromValue(static_cast<QObject*>(EditLs))}});
+        payment::PickAccount(EditLs, objectName());
     });
     connect(DBLookupComboBoxOrgPay, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) model_.SetPlace(DBLookupComboBoxOrgPay->itemData(index).toInt());
@@ -371,18 +356,7 @@ bool Tkkm_EnterPlatForm::Leaving() const {
     return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == BitBtnEsc;
 }
 
-bool Tkkm_EnterPlatForm::DateEdit1Exit() {
-    double date = 0;
-    switch (payment::CheckPaymentDate(DateEdit1->text(), date)) {
-        case payment::TDateCheck::Ok: return true;
-        case payment::TDateCheck::NotADate: ShowError(DateEdit1, CapWrongDate + QStringLiteral("!!!")); break;
-        case payment::TDateCheck::BeforeWorkMonth:
-            ShowError(DateEdit1, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
-            break;
-    }
-    FocusLater(DateEdit1);
-    return false;
-}
+bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(DateEdit1, CapWrongDate + QStringLiteral("!!!")); }
 
 bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
     qint64 amount = 0;
