@@ -19,6 +19,7 @@
 
 #include "bench_args.h"
 #include "bench_figure.h"
+#include "bench_posting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -131,7 +132,6 @@ int main(int argc, char** argv) {
     const QString date = DateToStr(tdt::Today() < shell.WorkDate ? shell.WorkDate : tdt::Today());
     std::vector<payment::TPaymentLine> lines;
     for (size_t k = 0; k < 3; ++k) lines.push_back({model.Services()[k].Id, model.Services()[k].Name, 0});
-    const auto lang = [](const QString& key) { return key; };
     QRandomGenerator random(58);
 
     Figure ours, inDriver, whole, posting, bare;
@@ -173,22 +173,8 @@ int main(int argc, char** argv) {
         request.Place = model.Place();
         request.Lines = lines;
         for (size_t k = 0; k < 3; ++k) request.Lines[k].Kopecks = amounts[k].second;
-        t.restart();
-        const payment::TPostResult p = payment::PostPayment(dm, request, lang);
-        const double postMs = t.nsecsElapsed() / 1e6;
-        if (!p.Ok) {
-            std::fprintf(stderr, "posting failed: %s\n", qPrintable(p.Error));
-            return 1;
-        }
-
-        // The baseline: one bare INSERT of a payment row.
-        t.restart();
-        dm.Conn().Execute(QStringLiteral("insert into `pay` (`idowner`, `date`, `sum`, `service`, `place`) values "
-                                         "(%1, '2000-01-01', 1.00, %2, 1)")
-                              .arg(id)
-                              .arg(lines[0].Service));
-        const double bareMs = t.nsecsElapsed() / 1e6;
-        dm.Conn().Rollback();
+        double postMs = 0, bareMs = 0;
+        if (!TimePosting(dm, request, postMs, bareMs)) return 1;
         if (i >= kWarmUp) {
             whole.Times.push_back(ms);
             inDriver.Times.push_back(driverMs);
