@@ -339,7 +339,18 @@ void Tkkm_EnterPlatForm::ShowSummary(qint64 postedSum) {
     const bool details = model_.Details();
     BitBtnDetails->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     BitBtnDetails->setToolTip(details ? CapTurn : CapExpand);
-    rvInfo->setHtml(model_.SummaryHtml(postedSum));
+    // A summary that cannot be read is said and left empty: the lookup and the receipt stand.
+    try {
+        rvInfo->setHtml(model_.SummaryHtml(postedSum));
+    } catch (const sql::Error& e) {
+        rvInfo->clear();
+        ShowError(nullptr, e.Message());
+        return;
+    } catch (const std::exception& e) {
+        rvInfo->clear();
+        ShowError(nullptr, QString::fromUtf8(e.what()));
+        return;
+    }
     QTextCursor cursor = rvInfo->textCursor();
     cursor.movePosition(QTextCursor::End);
     rvInfo->setTextCursor(cursor);
