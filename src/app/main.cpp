@@ -21,6 +21,7 @@
 #include "fiscal/fiscal_commands.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_shift_windows.h"
+#include "fiscal/kkm_payment_window.h"
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
 #include "platform/richdoc/fonts.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     Tk_DMform kkm(dm);
     RegisterFiscalCommands(kkm);
     RegisterKkmShiftWindows(kkm);
+    RegisterKkmPaymentWindow(kkm);
     RegisterAboutBox(Windows(), dm);
     FormRveWork().DataModule = &dm;  // advertising blocks of documents come from this base
     // Bar-code columns of reports draw the definitions of this base.

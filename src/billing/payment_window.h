@@ -4,6 +4,7 @@
 // payment is one transaction. A receipt is printed through the report runner when the settings ask for it.
 #pragma once
 
+#include "billing/amount_fields.h"
 #include "billing/payment_model.h"
 #include "shell/work_window.h"
 
@@ -87,11 +88,7 @@ public:
     QPushButton* BitBtnOk;
     QPushButton* BitBtnEsc;
 
-    struct TAmountRow {
-        payment::TPayService Service;
-        QLabel* Label = nullptr;
-        QLineEdit* Edit = nullptr;
-    };
+    using TAmountRow = payment::TAmountRow;
     const std::vector<TAmountRow>& Rows() const { return rows_; }
 
 protected:

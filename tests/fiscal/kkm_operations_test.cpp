@@ -382,7 +382,8 @@ TEST_F(TestMode, DaySumsAndReceiptNumbersComeFromTheRows) {
     EXPECT_DOUBLE_EQ(kkm.State.DaySales, 120);
     EXPECT_DOUBLE_EQ(kkm.State.DayReturns, 20);
     EXPECT_DOUBLE_EQ(kkm.State.DayNet, 100);
-    EXPECT_EQ(KkmReceiptNumber(kkm, nullptr), 4);
+    // The next number follows the largest one written, whatever the dates of the rows.
+    EXPECT_EQ(KkmReceiptNumber(kkm, nullptr), 9);
 }
 
 // A day of the test mode as the payment and refund windows run it: the receipt number, the document and the rows
