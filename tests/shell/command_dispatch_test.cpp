@@ -265,7 +265,9 @@ TEST_F(DispatchTest, RightsOfASetAndNothingRunsWithoutTheServer) {
     EXPECT_EQ(Flags(SetAccess(cashier, "pay")), "nyynnn");
     EXPECT_EQ(Flags(SetAccess(cashier, "accounts")), "nynnnn");
     EXPECT_EQ(Flags(SetAccess(LoadRights(dm, 0), "pay")), "yyyyyy");  // set 0 is set 1: every right
-    EXPECT_TRUE(LoadRights(dm, 99).isEmpty());                          // no row: every right
+    // A user pointing at a set that is gone (deleted, or never shipped) gets no right at all.
+    EXPECT_EQ(Flags(SetAccess(LoadRights(dm, 99), "pay")), "nnnnnn");
+    EXPECT_EQ(Flags(SetAccess(LoadRights(dm, 99), "accounts")), "nnnnnn");
 
     QString menu = "x", panel = "y";
     ReadInterfaceSet(dm, 99, menu, panel);
