@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -56,8 +57,15 @@ void TFormAdminAccessEdit::BuildControls() {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
+    // The table column is 95 pixels; each right column as wide as its heading, so the whole grid shows.
     grid_->setColumnWidth(0, 95);
-    for (int c = 1; c <= admin::kRightCount; ++c) grid_->setColumnWidth(c, 44);
+    int width = 95;
+    for (int c = 1; c <= admin::kRightCount; ++c) {
+        grid_->setColumnWidth(c, std::max(44, grid_->horizontalHeader()->sectionSizeHint(c)));
+        width += grid_->columnWidth(c);
+    }
+    grid_->setMinimumWidth(width + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width());
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->installEventFilter(this);
     body->addWidget(grid_, 1);
 

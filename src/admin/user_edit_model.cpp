@@ -157,9 +157,9 @@ QStringList TUserEditModel::UpdateLines(bool withPassword, const QString& now, i
 
 QStringList TUserEditModel::InsertLines(bool withPassword, const QString& now, int author) const {
     return {QStringLiteral("insert into `users` ("),
-            QStringLiteral("`username`,`last_name`,`first_name`,`middle_name`,`comment`,`stat`,`interface`,`SetRight`,"
-                           "`block`,") +
-                (withPassword ? QStringLiteral("`password`,") : QString()),
+            QStringLiteral("`username`,`last_name`,`first_name`,`middle_name`,`comment`,") +
+                (withPassword ? QStringLiteral("`password`,") : QString()) +
+                QStringLiteral("`stat`,`interface`,`SetRight`,`block`,"),
             QStringLiteral("`date_ins`,`author`) "), QStringLiteral(" values ("),
             QStringLiteral(":username,:last_name,:first_name,:middle_name,:comment,") +
                 (withPassword ? QStringLiteral(":password,") : QString()),
@@ -202,6 +202,7 @@ bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
             .BindText(QStringLiteral("middle_name"), Record.MiddleName)
             .BindText(QStringLiteral("comment"), Record.Comment);
         if (withPassword) q.BindText(QStringLiteral("password"), hash);
+        if (BeforeWrite) BeforeWrite();
         try {
             q.Exec();
         } catch (const sql::Error& e) {

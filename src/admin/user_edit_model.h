@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TDMform;
 
 namespace admin {
@@ -57,6 +59,8 @@ public:
     TUserRecord Record;
     QString NewPassword;
     QString RepeatPassword;
+    // Runs inside the save's transaction right before the write (tests make another workstation act there).
+    std::function<void()> BeforeWrite;
 
     const QList<TSetItem>& Interfaces() const { return interfaces_; }
     const QList<TSetItem>& RightsSets() const { return rightsSets_; }
