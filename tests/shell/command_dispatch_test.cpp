@@ -258,9 +258,9 @@ TEST_F(DispatchTest, FiscalSettingsAreHandedOverOnceBeforeTheFirstFiscalWindow) 
 }
 
 TEST_F(DispatchTest, RightsOfASetAndNothingRunsWithoutTheServer) {
-    Sql({"insert into `access` (`id`, `name`, `info`) values (2, 'Cashier', "
+    Sql({"insert into `access` (`id`, `name`, `info`) values (4, 'Cashier', "
          "'\"Table\" = \"*\", \"Read\" = \"y\";\\r\\n\"Table\" = \"pay\", \"Read\" = \"y\", \"Write\" = \"y\";')"});
-    const TArrAccess cashier = LoadRights(dm, 2);
+    const TArrAccess cashier = LoadRights(dm, 4);
     ASSERT_EQ(cashier.size(), 2);
     EXPECT_EQ(Flags(SetAccess(cashier, "pay")), "nyynnn");
     EXPECT_EQ(Flags(SetAccess(cashier, "accounts")), "nynnnn");
