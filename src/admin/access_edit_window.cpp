@@ -1,5 +1,6 @@
 #include "admin/access_edit_window.h"
 
+#include "admin/admin_windows.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -101,16 +102,8 @@ void TFormAdminAccessEdit::BuildControls() {
     body->addLayout(side);
     layout->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    okButton_->setObjectName(QStringLiteral("okButton"));
-    cancelButton_ = new QPushButton(Lang("Cancel"), this);
-    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(okButton_);
-    buttons->addWidget(cancelButton_);
-    layout->addLayout(buttons);
-    SetDefaultButton(okButton_);
+    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, layout);
+    okButton_ = buttons.Ok;
 
     connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_.Name = text;
@@ -123,7 +116,6 @@ void TFormAdminAccessEdit::BuildControls() {
     connect(addButton_, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
 }
 
 void TFormAdminAccessEdit::Execute(int id, const QString& mode) {

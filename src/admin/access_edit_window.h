@@ -53,5 +53,4 @@ private:
     QPushButton* addButton_ = nullptr;
     QPushButton* deleteButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
 };

@@ -2,7 +2,11 @@
 
 #include "admin/access_edit_window.h"
 #include "admin/user_edit_window.h"
+#include "common/shell_services.h"
 #include "shell/window_factory.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
 
 #include <QVariantMap>
 
@@ -18,3 +22,23 @@ void RegisterAdminEditors(TDMform& dm) {
         return true;
     });
 }
+
+namespace admin {
+
+TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    TOkCancel b;
+    b.Ok = new QPushButton(QStringLiteral("OK"), window);
+    b.Ok->setObjectName(QStringLiteral("okButton"));
+    b.Cancel = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), window);
+    b.Cancel->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(b.Ok);
+    row->addWidget(b.Cancel);
+    layout->addLayout(row);
+    window->SetDefaultButton(b.Ok);
+    QObject::connect(b.Cancel, &QPushButton::clicked, window, [window] { window->CloseWindow(); });
+    return b;
+}
+
+}  // namespace admin

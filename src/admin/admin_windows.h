@@ -5,3 +5,19 @@
 class TDMform;
 
 void RegisterAdminEditors(TDMform& dm);
+
+class QBoxLayout;
+class QPushButton;
+class TWorkWindow;
+
+namespace admin {
+
+// The editors' bottom row: OK (the window's default button, named "okButton") and Cancel (closes the window,
+// named "cancelButton"), right-aligned.
+struct TOkCancel {
+    QPushButton* Ok = nullptr;
+    QPushButton* Cancel = nullptr;
+};
+TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout);
+
+}  // namespace admin

@@ -1,5 +1,6 @@
 #include "admin/user_edit_window.h"
 
+#include "admin/admin_windows.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -44,20 +45,10 @@ void TFormAdminUserEdit::BuildControls() {
     pages_->addTab(BuildUserPage(), Lang("User"));
     pages_->addTab(BuildPasswordPage(), Lang("Password"));
     layout->addWidget(pages_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    okButton_->setObjectName(QStringLiteral("okButton"));
-    cancelButton_ = new QPushButton(Lang("Cancel"), this);
-    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(okButton_);
-    buttons->addWidget(cancelButton_);
-    layout->addLayout(buttons);
-    SetDefaultButton(okButton_);
+    okButton_ = admin::AddOkCancelRow(this, layout).Ok;
     connect(nameEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { okButton_->setEnabled(!text.trimmed().isEmpty()); });
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
 }
 
 QWidget* TFormAdminUserEdit::BuildUserPage() {

@@ -53,5 +53,4 @@ private:
     QLineEdit* passwordEdit_ = nullptr;
     QLineEdit* repeatEdit_ = nullptr;
     QPushButton* okButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
 };
