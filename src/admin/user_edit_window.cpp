@@ -121,6 +121,10 @@ void TFormAdminUserEdit::Execute(int id, const QString& mode) {
     FillSets(interfaceBox_, model_.Interfaces(), r.Interface);
     FillSets(accessBox_, model_.RightsSets(), r.SetRight);
     okButton_->setEnabled(model_.CanSave());
+    // A user of a higher level than the editor's own is shown but cannot be changed.
+    pages_->widget(0)->setEnabled(model_.MayEdit());
+    pages_->widget(1)->setEnabled(model_.MayEdit());
+    if (!model_.MayEdit()) okButton_->setEnabled(false);
     ShowInMain();
     nameEdit_->setFocus();
 }

@@ -255,9 +255,13 @@ TEST_F(UserEditor, TheWindowFixesAnExistingLevelAndCtrlPOpensThePasswordPage) {
     EXPECT_EQ(level->currentData().toInt(), 3);
     EXPECT_EQ(w->findChild<QLineEdit*>("nameEdit")->text(), "Anna");
     QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
-    QCoreApplication::sendEvent(w, &ctrlP);
+    QCoreApplication::sendEvent(w->findChild<QLineEdit*>("commentEdit"), &ctrlP);  // from a box of the page
     EXPECT_EQ(w->findChild<QTabWidget*>("pages")->currentIndex(), 1);
     EXPECT_TRUE(rec.boxes.empty());  // nothing stored is shown
+    // A user of a higher level: nothing can be changed.
+    ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "11"}, {"Mode", "e"}}));
+    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QPushButton*>("okButton")->isEnabled());
+    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QLineEdit*>("nameEdit")->isEnabled());
     // One's own row: Block cannot be ticked.
     ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "7"}, {"Mode", "e"}}));
     EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QCheckBox*>("blockBox")->isEnabled());
