@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
