@@ -1076,6 +1076,12 @@ VALUES (1, 0, 2, 'Полные права', 'Все права на все та�
         '"Table" = "*", "Show" = "y", "Read" = "y", "Write" = "y", "Insert" = "y", "Edit" = "y", "Delete" = "y", "FormL" = "", "FormE" = "";',
         now(), 1);
 
+-- Rights set 2, the set of new users: every table may be shown and read, nothing changed.
+INSERT INTO `access` (`id`, `parent`, `isfolder`, `name`, `comment`, `info`, `date_ins`, `author`)
+VALUES (2, 0, 2, 'Только просмотр', 'Просмотр и чтение всех таблиц',
+        '"Table" = "*", "Show" = "y", "Read" = "y", "Write" = "n", "Insert" = "n", "Edit" = "n", "Delete" = "n", "FormL" = "", "FormE" = "";\r\n',
+        now(), 1);
+
 -- Menu set 1, the administrator's: menus by kind of work and one toolbar. The texts are in the menu designer's
 -- own form (lines joined by CR LF), captions are language keys.
 INSERT INTO `interface` (`id`, `alias`, `name`, `comment`, `menu`, `panel`, `date_ins`, `author`)
@@ -1178,6 +1184,12 @@ VALUES (1, 'Interface-1', 'Основное меню', '',
     '"type":"button","name":"bLock","item":"TimeLock","caption":"","parent":"MainPanel","action":"command","IdObject":"system","object":"lock","command":"execute","image":"34";',
     '"type":"button","name":"bHelp","item":"Help","caption":"","parent":"MainPanel","action":"command","IdObject":"system","object":"help","command":"execute","image":"16";'),
   now(), 1);
+
+-- Menu set 2, the set of new users: set 1 without the Administration menu (its line and every line under it).
+INSERT INTO `interface` (`id`, `alias`, `name`, `comment`, `menu`, `panel`, `date_ins`, `author`)
+SELECT 2, 'Interface-2', 'Меню без администрирования', 'Основное меню без команд администрирования',
+       regexp_replace(`menu`, '\r\n[^\r\n]*("name":"mAdmin"|"parent":"mAdmin")[^\r\n]*', ''), `panel`, now(), 1
+FROM `interface` WHERE `id`=1;
 
 -- Captions of the language keys the program asks for, in English and in Russian.
 INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
@@ -1834,6 +1846,53 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'DateInsert', 'Дата ввода', now(), 1),
   ('eng', 'DateUpdate', 'Changed', now(), 1),
   ('rus', 'DateUpdate', 'Дата изменения', now(), 1);
+
+-- Captions of the rights-set and user editors.
+INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'AccessRigths', 'Access rights', now(), 1),
+  ('rus', 'AccessRigths', 'Права доступа', now(), 1),
+  ('eng', 'Show', 'Show', now(), 1),
+  ('rus', 'Show', 'Показ', now(), 1),
+  ('eng', 'Read', 'Read', now(), 1),
+  ('rus', 'Read', 'Чтение', now(), 1),
+  ('eng', 'Reading', 'Reading', now(), 1),
+  ('rus', 'Reading', 'Чтение', now(), 1),
+  ('eng', 'Write', 'Write', now(), 1),
+  ('rus', 'Write', 'Запись', now(), 1),
+  ('eng', 'Ins', 'Ins', now(), 1),
+  ('rus', 'Ins', 'Доб', now(), 1),
+  ('eng', 'Del', 'Del', now(), 1),
+  ('rus', 'Del', 'Удал', now(), 1),
+  ('eng', 'Status', 'Status', now(), 1),
+  ('rus', 'Status', 'Статус', now(), 1),
+  ('eng', 'Interface', 'Interface', now(), 1),
+  ('rus', 'Interface', 'Интерфейс', now(), 1),
+  ('eng', 'Access', 'Access', now(), 1),
+  ('rus', 'Access', 'Доступ', now(), 1),
+  ('eng', 'LastName', 'Last name', now(), 1),
+  ('rus', 'LastName', 'Фамилия', now(), 1),
+  ('eng', 'FirstName', 'First name', now(), 1),
+  ('rus', 'FirstName', 'Имя', now(), 1),
+  ('eng', 'MiddleName', 'Middle name', now(), 1),
+  ('rus', 'MiddleName', 'Отчество', now(), 1),
+  ('eng', 'Block', 'Block', now(), 1),
+  ('rus', 'Block', 'Блокировать', now(), 1),
+  ('eng', 'Repeat', 'Repeat', now(), 1),
+  ('rus', 'Repeat', 'Повтор', now(), 1),
+  ('eng', 'RepeatNameUser', 'A user with this name already exists', now(), 1),
+  ('rus', 'RepeatNameUser', 'Пользователь с таким именем уже существует', now(), 1),
+  ('eng', 'UserNameEmpty', 'Type the user''s login name', now(), 1),
+  ('rus', 'UserNameEmpty', 'Введите имя пользователя', now(), 1),
+  ('eng', 'UserNameTooLong', 'The login name is longer than 50 characters', now(), 1),
+  ('rus', 'UserNameTooLong', 'Имя пользователя длиннее 50 символов', now(), 1),
+  ('eng', 'SetNotFound', 'The chosen set no longer exists', now(), 1),
+  ('rus', 'SetNotFound', 'Выбранный набор больше не существует', now(), 1),
+  ('eng', 'CannotBlockYourself', 'You cannot block yourself', now(), 1),
+  ('rus', 'CannotBlockYourself', 'Нельзя заблокировать самого себя', now(), 1),
+  ('eng', 'PasswordEmpty', 'Type the password twice', now(), 1),
+  ('rus', 'PasswordEmpty', 'Введите пароль дважды', now(), 1),
+  ('eng', 'PasswordsDiffer', 'The two passwords differ', now(), 1),
+  ('rus', 'PasswordsDiffer', 'Пароли не совпадают', now(), 1);
 
 
 -- icon sets begin

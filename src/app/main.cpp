@@ -5,6 +5,7 @@
 // Development and tests may name the information base on the command line instead of choosing it:
 //   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
+#include "admin/admin_windows.h"
 #include "billing/balance_start_window.h"
 #include "billing/bulk_services.h"
 #include "billing/end_month_window.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
     RegisterBalanceStartWindow(dm);
     RegisterPenaltyRecalcWindow(dm);
     RegisterMeterWindows(dm);
+    RegisterAdminEditors(dm);
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = parser.isSet(connFile) && parser.isSet(database);
