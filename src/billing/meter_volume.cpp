@@ -116,30 +116,36 @@ bool ParseMeterNumber(const QString& text, double& value) {
     return true;
 }
 
+namespace {
+
+// A typed value (or volume) checked, then compared with the previous reading.
+TReadingCheck CheckTyped(const QString& text, bool volumeTyped, std::optional<double> previous, int direction,
+                         const TMeterScale& scale) {
+    TReadingCheck r;
+    double number = 0;
+    r.Kind = Judge(text, scale, number);
+    if (r.Kind != TReadingCheck::Valid) return r;
+    if (volumeTyped) {
+        r.Volume = number;
+        r.Value = MeterValueFromVolume(previous.value_or(0), number, direction, scale);
+    } else {
+        r.Value = number;
+        if (previous) r.Volume = MeterConsumption(number, *previous, direction, scale);
+    }
+    if (previous && IsRollOver(r.Value, *previous, direction)) r.Kind = TReadingCheck::RollOver;
+    return r;
+}
+
+}  // namespace
+
 TReadingCheck CheckMeterReading(const QString& text, std::optional<double> previous, int direction,
                                 const TMeterScale& scale) {
-    TReadingCheck r;
-    double value = 0;
-    r.Kind = Judge(text, scale, value);
-    if (r.Kind != TReadingCheck::Valid) return r;
-    r.Value = value;
-    if (previous) {
-        r.Volume = MeterConsumption(value, *previous, direction, scale);
-        if (IsRollOver(value, *previous, direction)) r.Kind = TReadingCheck::RollOver;
-    }
-    return r;
+    return CheckTyped(text, false, previous, direction, scale);
 }
 
 TReadingCheck CheckMeterVolume(const QString& text, std::optional<double> previous, int direction,
                                const TMeterScale& scale) {
-    TReadingCheck r;
-    double volume = 0;
-    r.Kind = Judge(text, scale, volume);
-    if (r.Kind != TReadingCheck::Valid) return r;
-    r.Volume = volume;
-    r.Value = MeterValueFromVolume(previous.value_or(0), volume, direction, scale);
-    if (previous && IsRollOver(r.Value, *previous, direction)) r.Kind = TReadingCheck::RollOver;
-    return r;
+    return CheckTyped(text, true, previous, direction, scale);
 }
 
 QString MeterReadingRefusal(const TReadingCheck& check, const TMeterScale& scale) {

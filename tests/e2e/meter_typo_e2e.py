@@ -11,42 +11,17 @@ reading is checked with plain SQL: value and volume as before, no row added or d
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import time
-from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
-                         quit_program, run, start_program, test_server, wait_for, wait_title)
+                         quit_program, run, Session, start_program, wait_for, wait_title)
 
 
-class Typo:
+class Typo(Session):
     def __init__(self, args):
-        self.args = args
-        self.conn, self.server = test_server()
-        self.database = "e2e_meter_typo_%d" % os.getpid()
-        self.work = tempfile.mkdtemp(prefix="talvex-e2e-typo-")
-        self.display = None
-        self.program = None
-        self.main = None
-
-    def sql(self, text):
-        return self.server.run(text, self.database)
-
-    def rows(self, text):
-        return [line.split("\t") for line in self.sql(text).splitlines() if line]
-
-    def key(self, *keys):
-        self.display.key(self.main, *keys)
-
-    def type(self, text):
-        self.display.type(self.main, text)
-
-    def shot(self, name):
-        time.sleep(0.4)
-        return self.display.screenshot(name)
+        super().__init__(args, "meter_typo")
 
     def boxes(self):
         """The program's windows other than the main window: its message boxes."""
@@ -134,14 +109,6 @@ class Typo:
         self.key("Escape")
         quit_program(self.display, self.main, self.program)
         return 0
-
-    def cleanup(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-        if self.display:
-            self.display.close()
-        self.server.run("drop database if exists `%s`" % self.database)
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def main():
