@@ -146,13 +146,6 @@ QTableView* MakeGrid(QWidget* parent) {
     return v;
 }
 
-double ParseNumber(const QString& text) {
-    double v = 0;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return TryStrToFloat(t, v) ? v : 0;
-}
-
 }  // namespace
 
 TFormCount::TFormCount(TDMform& dm, QWidget* parent)
@@ -542,17 +535,21 @@ void TFormCount::OnMonthChosen() {
 
 void TFormCount::OnValueEdited() {
     if (EditValue->text().contains(QLatin1Char(','))) EditValue->setText(EditValue->text().replace(',', '.'));
+    double value = 0;
     if (model_.Mode == TMeterListModel::ValueMode && model_.PreviousValue())
-        EditVolume->setText(
-            MeterNumberText(model_.VolumeForValue(ParseNumber(EditValue->text())), model_.Scale().Decimals()));
+        EditVolume->setText(ParseMeterNumber(EditValue->text(), value)
+                                ? MeterNumberText(model_.VolumeForValue(value), model_.Scale().Decimals())
+                                : QString());
     SetOkLook(ButtonOk->text(), true);
 }
 
 void TFormCount::OnVolumeEdited() {
     if (EditVolume->text().contains(QLatin1Char(','))) EditVolume->setText(EditVolume->text().replace(',', '.'));
+    double volume = 0;
     if (model_.Mode == TMeterListModel::VolumeMode)
-        EditValue->setText(
-            MeterNumberText(model_.ValueForVolume(ParseNumber(EditVolume->text())), model_.Scale().Decimals()));
+        EditValue->setText(ParseMeterNumber(EditVolume->text(), volume)
+                               ? MeterNumberText(model_.ValueForVolume(volume), model_.Scale().Decimals())
+                               : QString());
     SetOkLook(ButtonOk->text(), true);
 }
 
@@ -567,8 +564,8 @@ bool TFormCount::SaveReading() {
     TReadingEntry e;
     e.Month = QStringLiteral("%1%2").arg(SpinYear->value(), 4, 10, QLatin1Char('0')).arg(ComboMonth->currentIndex() + 1, 2, 10, QLatin1Char('0'));
     e.DateIn = date;
-    e.Value = ParseNumber(EditValue->text());
-    e.Volume = ParseNumber(EditVolume->text());
+    e.Value = EditValue->text();
+    e.Volume = EditVolume->text();
     e.Note = EditNote->text();
     switch (model_.Save(e)) {
     case TMeterListModel::SaveResult::Declined:

@@ -877,6 +877,14 @@ std::vector<std::pair<QString, QString>> TFormSet::ChangedConstants() const {
 }
 
 bool TFormSet::OkClick() {
+    if (const QString refusal = OrgSettingsRefusal(CollectSetupValues()); !refusal.isEmpty()) {
+        // The page of the name comes forward with the focus in it.
+        for (int k = 0; k < PageControl->count(); ++k)
+            if (PageControl->widget(k)->isAncestorOf(EditName)) PageControl->setCurrentIndex(k);
+        EditName->setFocus();
+        ShowError(EditName, refusal);
+        return false;
+    }
     if (!SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()),
                          dm_.AuthorIdText.toInt()))
         return false;

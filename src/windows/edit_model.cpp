@@ -14,6 +14,7 @@
 #include "windows/calc_model.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -488,7 +489,8 @@ void TEditModel::PrepareElements() {
                 e.FieldType = info.Type;
                 e.Len = info.Len;
                 e.Dec = info.Dec;
-                e.Unsigned = info.Unsigned;
+                // A form may ask for values that are not negative on a signed column too.
+                e.Unsigned = e.Unsigned || info.Unsigned;
             }
         }
         if (e.Type == u"CHECKBOX") e.FieldType = QStringLiteral("L");
@@ -760,7 +762,20 @@ void TEditModel::OpenReferenceForScripts(int index, const QString& value) {
 }
 
 QString TEditModel::PaddedCode(const QString& text) const {
+    // An emptied code stays empty (a needed code is then refused), never a row of zeros.
+    if (text.trimmed().isEmpty()) return QString();
     return TDMform::Ret_acc(text, !tableInfo_.CodeFill.isEmpty());
+}
+
+int TEditModel::RefusedValue(const std::vector<TWrittenValue>& values, QString& message) const {
+    for (const TWrittenValue& v : values) {
+        const int index = ElementIndex(v.Element);
+        if (!Valid(index)) continue;
+        message = ValueRefusal(Items[index], v.Value, ElementCaption(Items, index));
+        if (!message.isEmpty()) return index;
+    }
+    message.clear();
+    return -1;
 }
 
 QString TEditModel::Caption(const QString& newText) const {
@@ -769,6 +784,58 @@ QString TEditModel::Caption(const QString& newText) const {
     const bool hasName = probe.Name != u"*" && probe.Type == u"C";
     return EditorCaption(FormCaption, mode_, table_, newText, [this](const QString& c) { return RowText(c); },
                          hasName);
+}
+
+// ---- checks before a save
+
+QString ElementCaption(const TArrObjInfo& items, int index) {
+    if (index < 0 || index >= items.size()) return {};
+    const TObjInfo& e = items[index];
+    QString caption = e.Caption.trimmed();
+    if (caption.isEmpty()) {
+        const QString label = QStringLiteral("L_") + e.Name;
+        for (const TObjInfo& other : items)
+            if (other.Name.compare(label, Qt::CaseInsensitive) == 0) caption = other.Caption.trimmed();
+    }
+    while (caption.endsWith(u':')) caption.chop(1);
+    caption = caption.trimmed();
+    return caption.isEmpty() ? e.Field : caption;
+}
+
+QString ValueRefusal(const TObjInfo& e, const QString& value, const QString& caption) {
+    const QString& k = e.Type;
+    const bool number = k == u"SPINEDIT" || k == u"NUMERICEDIT" || e.FieldType == u"N";
+    if (e.Need > 0) {
+        const QString t = value.trimmed();
+        bool empty = t.isEmpty();
+        if (k == u"COMBOEDIT" || (k == u"COMBOBOX" && !e.Sprav.isEmpty()) || number) empty = empty || t.toDouble() == 0;
+        if (k == u"DATEEDIT" || k == u"DATEMONTH") empty = empty || t.startsWith(QLatin1String("0000")) || t.startsWith(QLatin1String("1899-12-30"));
+        if (empty) return QStringLiteral("Не заполнено поле \"%1\"").arg(caption);
+    }
+    if (e.Unsigned && number && value.trimmed().toDouble() < 0)
+        return QStringLiteral("Поле \"%1\" не может быть отрицательным").arg(caption);
+    return {};
+}
+
+QString DuplicateKeyText(const QString& serverMessage, const TArrObjInfo& items,
+                         const std::vector<TWrittenValue>& values) {
+    static const QRegularExpression duplicate(
+        QStringLiteral("Duplicate entry '(.*)' for key '(?:[^']*\\.)?([^'.]*)'"));
+    const QRegularExpressionMatch m = duplicate.match(serverMessage);
+    if (!m.hasMatch()) return {};
+    const QString value = m.captured(1);
+    const QString key = m.captured(2);
+    int found = -1;
+    for (int i = 0; i < items.size() && found < 0; ++i)
+        if (!items[i].Field.isEmpty() && items[i].Field.compare(key, Qt::CaseInsensitive) == 0) found = i;
+    for (const TWrittenValue& v : values) {
+        if (found >= 0) break;
+        if (v.Value != value) continue;
+        for (int i = 0; i < items.size() && found < 0; ++i)
+            if (items[i].Name == v.Element) found = i;
+    }
+    const QString caption = found >= 0 ? ElementCaption(items, found) : QStringLiteral("Запись");
+    return QStringLiteral("%1 %2 уже есть").arg(caption, value);
 }
 
 // ---- the save
@@ -815,6 +882,7 @@ void TEditModel::WritePictures(sql::Connection& c, const std::vector<TPictureWri
 bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
                       const QString& idText, QString& error) {
     error.clear();
+    lastValues_ = values;
     const bool insert = Inserting();
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     if (!insert && values.empty() && pictures.empty()) {
@@ -850,6 +918,8 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
 }
 
 QString TEditModel::SaveErrorText(const QString& error) const {
+    const QString duplicate = DuplicateKeyText(error, Items, lastValues_);
+    if (!duplicate.isEmpty()) return duplicate;
     return Lang(Inserting() ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries")) +
            QStringLiteral(" \"") + table_ + QStringLiteral("\". ") + Lang(QStringLiteral("Error")) + u' ' + error;
 }

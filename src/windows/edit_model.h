@@ -153,6 +153,22 @@ QString NumberText(const QString& text);
 // A number as the numeric edit writes it: general format with up to 15 significant digits, "." as decimal point.
 QString NumericValueText(double value);
 
+// ---- checks before a save
+
+// The words an element is named by in a message: its own caption, else the caption of its label (the label
+// element "L_<name>", a trailing ":" dropped), else its column.
+QString ElementCaption(const TArrObjInfo& items, int index);
+// Why a value of an element may not be written, empty when it may: a needed element (Need) left empty (an empty
+// text, no key picked, no date, or 0 in a number box) "Не заполнено поле \"<caption>\"", a negative number in
+// an element of an unsigned column (or one the form marks Unsigned) "Поле \"<caption>\" не может быть
+// отрицательным".
+QString ValueRefusal(const TObjInfo& e, const QString& value, const QString& caption);
+// The words of a save that a unique key refused, from the server's "Duplicate entry '<value>' for key '<key>'":
+// "<caption> <value> уже есть", the caption of the element of the key's column (the element that wrote the
+// value when no element has the key's name), else "Запись". Empty for any other error.
+QString DuplicateKeyText(const QString& serverMessage, const TArrObjInfo& items,
+                         const std::vector<TWrittenValue>& values);
+
 // ---- the editor's state
 
 // What the editor keeps of an element besides its control.
@@ -289,7 +305,10 @@ public:
     // gone) when nothing was written.
     bool Save(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
               const QString& idText, QString& error);
-    // The message of a failed save.
+    // The first value of a save that may not be written (ValueRefusal), with its message; -1 when every value
+    // may. Values: every bound element's value.
+    int RefusedValue(const std::vector<TWrittenValue>& values, QString& message) const;
+    // The message of a failed save: a refused unique key in words, else the server's text after the caption.
     QString SaveErrorText(const QString& error) const;
     const TSaveStatement& LastStatement() const { return lastStatement_; }
     qint64 SavedId() const { return savedId_; }
@@ -314,6 +333,7 @@ private:
     int idElement_ = -1;
     bool present_[5] = {};
     TSaveStatement lastStatement_;
+    std::vector<TWrittenValue> lastValues_;
     qint64 savedId_ = 0;
 };
 

@@ -941,6 +941,20 @@ bool TFormEditN::Save() {
     if (saving_) return false;
     if (dm_.RetVersionMySQL(true).isEmpty()) return false;
     dm_.ErrorMark = false;
+    // A needed field left empty or a negative number where none may be: named, and nothing is written.
+    {
+        QString refusal;
+        const int refused = model_.RefusedValue(ChangedValues(true), refusal);
+        if (refused >= 0) {
+            QWidget* control = ElementControl(refused);
+            // The page that holds the field comes forward.
+            for (int k = 0; control && k < pages_->count(); ++k)
+                if (pages_->widget(k)->isAncestorOf(control)) pages_->setCurrentIndex(k);
+            if (control) control->setFocus();
+            ShowError(control, refusal);
+            return false;
+        }
+    }
     saving_ = true;
     QString error;
     bool saved = false;
