@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -134,8 +135,12 @@ TEST_F(BarCodeDocumentsTest, WorkbookPicturesArePngWithTheirSize) {
     EXPECT_TRUE(qr.startsWith("\x89PNG"));
     QImage image;
     ASSERT_TRUE(image.loadFromData(qr));
-    EXPECT_EQ(size, image.size());
-    EXPECT_EQ(size, QSize(145, 145));  // 29 modules (version 1 and the zone) of 5 pixels each
+    // The size the definition gives (150 pixels at 96 per inch); the PNG has 29 modules (version 1 and the zone)
+    // of whole pixels, at least 4 each, and its resolution says the size it takes.
+    EXPECT_EQ(size, QSize(150, 150));
+    EXPECT_EQ(image.width() % 29, 0);
+    EXPECT_GE(image.width(), 4 * 29);
+    EXPECT_NEAR(image.width() / (image.dotsPerMeterX() * 0.0254), 150 / 96.0, 0.01);
 
     QSize unchanged(7, 8);
     ASSERT_TRUE(dm.CreateBarCodeExcel(1, QStringLiteral("460123456789"), unchanged, linear));
@@ -150,7 +155,13 @@ TEST_F(BarCodeDocumentsTest, WorkbookPicturesArePngWithTheirSize) {
     const QString path = book->Save(dir.filePath(QStringLiteral("receipt.xlsx")));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray media = ZipEntryEndingWith(f.readAll(), QStringLiteral("media/image1.png"));
+    const QByteArray saved = f.readAll();
+    // On the sheet the picture takes the definition's 150 pixels, not its raster's.
+    const QByteArray drawing = ZipEntryEndingWith(saved, QStringLiteral("drawing1.xml"));
+    const QRegularExpressionMatch cx = QRegularExpression(QStringLiteral("cx=\"(\\d+)\"")).match(QString::fromUtf8(drawing));
+    ASSERT_TRUE(cx.hasMatch()) << drawing.toStdString();
+    EXPECT_NEAR(cx.captured(1).toDouble(), 150 * 9525, 9525);
+    const QByteArray media = ZipEntryEndingWith(saved, QStringLiteral("media/image1.png"));
     QImage stored;
     ASSERT_TRUE(stored.loadFromData(media));
     QString log;
