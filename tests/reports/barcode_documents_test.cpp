@@ -7,6 +7,7 @@
 
 #include "database/barcodes.h"
 #include "platform/codepage.h"
+#include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
@@ -14,9 +15,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+
+#include <functional>
 
 namespace {
 
@@ -178,6 +182,60 @@ TEST_F(BarCodeDocumentsTest, DocumentPicturesReachDocxAsPng) {
     ASSERT_TRUE(stored.loadFromData(png));
     QString log;
     EXPECT_EQ(DecodeSymbol(stored, &log), "\xEF\xBB\xBFhttps://pay.example/?ls=000123") << log.toStdString();
+}
+
+// A document with a QR code and a bar code, saved and read back in our container and in RTF: the codes keep their
+// size, and the PDF of each draws them (no picture in it) so that they read from a page rendered at 150 dpi.
+TEST_F(BarCodeDocumentsTest, CodesStaySharpDrawingsThroughTheFormatsTheyAreSavedIn) {
+    richdoc::Document codes, one;
+    codes.AddParagraph(QStringLiteral("Квитанция"), 0, 0);
+    for (const auto& [number, text] : {std::pair{2, QStringLiteral("ST00011|Sum=152350")},
+                                       std::pair{1, QStringLiteral("460123456789")}}) {
+        dm.CreateBarCode(number, text, one, 0);
+        richdoc::AppendDocument(one, codes);
+    }
+    struct Trip {
+        const char* name;
+        std::function<bool(const richdoc::Document&, richdoc::Document&)> go;
+    } trips[] = {
+        {"as built", [](const richdoc::Document& from, richdoc::Document& to) { to.CopyFrom(from); return true; }},
+        {"container",
+         [](const richdoc::Document& from, richdoc::Document& to) {
+             return richdoc::LoadDocument(richdoc::SaveContainer(from), to).ok;
+         }},
+        {"RTF",
+         [](const richdoc::Document& from, richdoc::Document& to) {
+             return richdoc::LoadDocument(richdoc::ToRtf(from), to).ok;
+         }},
+    };
+    QTemporaryDir dir;
+    for (const Trip& trip : trips) {
+        richdoc::Document back;
+        ASSERT_TRUE(trip.go(codes, back)) << trip.name;
+        QList<QSizeF> sizes;
+        for (QTextBlock b = back.Text().begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    sizes << QSizeF(f.width(), f.height());
+                }
+        ASSERT_EQ(sizes.size(), 2) << trip.name;
+        EXPECT_EQ(sizes[0], QSizeF(150, 150)) << trip.name;  // the QR code's size as the definition gives it
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(trip.name)));
+        ASSERT_TRUE(richdoc::WritePdf(back, pdf)) << trip.name;
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        images.waitForFinished();
+        EXPECT_EQ(images.readAllStandardOutput().trimmed().split('\n').size(), 2) << trip.name << ": pictures in the PDF";
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, pdf});
+        render.waitForFinished();
+        QString log;
+        const QByteArray read = DecodeSymbolFile(pdf + QStringLiteral(".png"), &log);
+        EXPECT_TRUE(read.contains("ST00011|Sum=152350")) << trip.name << ": " << log.toStdString();
+        EXPECT_TRUE(read.contains("4601234567893")) << trip.name << ": " << log.toStdString();
+    }
 }
 
 TEST_F(BarCodeDocumentsTest, DisabledAdvertisingBlocksGiveNothing) {

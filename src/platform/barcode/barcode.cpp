@@ -434,6 +434,16 @@ LinearPicture DrawLinear(const TInfoBarCode& def, const QString& text) {
         if (show == TextUnderBars::Code || show == TextUnderBars::Both)
             label(top + barHeight - band, pattern.text);
         if (show == TextUnderBars::Type || show == TextUnderBars::Both) label(top, def.Type.trimmed());
+        // The bars stop at the bands: the text stands on white, and no edge of a band is drawn over a bar.
+        QList<QRectF> cut;
+        for (QRectF bar : d.dark) {
+            for (const richdoc::CodeLabel& l : d.labels) {
+                if (l.box.top() <= bar.top() && l.box.bottom() > bar.top()) bar.setTop(l.box.bottom());
+                if (l.box.bottom() >= bar.bottom() && l.box.top() < bar.bottom()) bar.setBottom(l.box.top());
+            }
+            if (bar.height() > 0) cut.append(bar);
+        }
+        d.dark = cut;
     }
     out.image = d.Raster();
     return out;

@@ -1,6 +1,9 @@
 #include "platform/richdoc/code_picture.h"
 
+#include "platform/richdoc/pictures.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QDataStream>
 #include <QFont>
 #include <QIODevice>
@@ -10,6 +13,8 @@
 #include <QTextObjectInterface>
 #include <QTransform>
 #include <QtMath>
+
+#include <numeric>
 
 namespace richdoc {
 
@@ -21,8 +26,51 @@ constexpr int kRasterMaxSide = 6000;
 
 QTransform Turn(int angle) { return QTransform().rotate(-angle); }
 
-// Pictures whose format carries a code drawing are painted as that drawing; all others by Qt's own picture
-// handler.
+// A picture of black and white pixels only, as rectangles of its dark pixels (rows alike one rectangle): the
+// same as the picture scaled without smoothing. The module is the largest run length all runs are multiples of.
+// Null for a picture with any other colour or too large to be worth it.
+CodeDrawing BlackAndWhite(const QImage& picture) {
+    constexpr int kLargest = 2000;
+    if (picture.isNull() || picture.width() > kLargest || picture.height() > kLargest) return {};
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    CodeDrawing d;
+    d.units = d.size = QSizeF(image.size());
+    QList<QRectF> open;  // the dark runs of the rows above, still growing
+    QList<QPair<int, int>> previous;
+    int module = 0;
+    for (int y = 0; y <= image.height(); ++y) {
+        QList<QPair<int, int>> runs;
+        if (y < image.height()) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int start = 0;
+            for (int x = 0; x <= image.width(); ++x) {
+                const bool end = x == image.width();
+                const QRgb c = end ? 0 : line[x];
+                if (!end && c != 0xFF000000u && c != 0xFFFFFFFFu) return {};
+                const bool dark = !end && c == 0xFF000000u;
+                const bool wasDark = x > 0 && line[x - 1] == 0xFF000000u;
+                if (x > 0 && (end || dark != wasDark)) {
+                    if (wasDark) runs.append({start, x});
+                    module = std::gcd(module, x - start);
+                    start = x;
+                }
+            }
+        }
+        if (runs != previous || y == image.height()) {
+            d.dark += open;
+            open.clear();
+            for (const auto& r : runs) open.append(QRectF(r.first, y, r.second - r.first, 1));
+            previous = runs;
+        } else {
+            for (QRectF& r : open) r.setHeight(r.height() + 1);
+        }
+    }
+    d.module = qMax(1, module);
+    return d;
+}
+
+// Pictures whose format carries a code drawing are painted as that drawing, pictures of black and white pixels
+// only (a code read back from RTF or DOCX) as their pixels' rectangles; all others by Qt's own picture handler.
 class CodePainter : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -39,11 +87,24 @@ public:
             code.Paint(*painter, rect);
             return;
         }
+        if (format.isImageFormat() && doc) {
+            const QImage picture = Picture(*doc, format.toImageFormat().name());
+            auto known = pixels_.find(picture.cacheKey());
+            if (known == pixels_.end()) {
+                if (pixels_.size() > 200) pixels_.clear();
+                known = pixels_.insert(picture.cacheKey(), BlackAndWhite(picture));
+            }
+            if (!known->IsNull()) {
+                known->Paint(*painter, rect);
+                return;
+            }
+        }
         if (pictures_) pictures_->drawObject(painter, rect, doc, position, format);
     }
 
 private:
     QTextObjectInterface* pictures_;
+    QHash<qint64, CodeDrawing> pixels_;  // the black-and-white drawings of pictures, by the picture's cache key
 };
 
 }  // namespace
@@ -80,15 +141,16 @@ QImage CodeDrawing::Raster(int minModulePixels) const {
                        QPoint(qRound(r.right() * k) - 1, qRound(r.bottom() * k) - 1));
         p.fillRect(px, Qt::black);
     }
-    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // The text in black pixels only, like the bars: the raster stays a picture of two colours, which a reader
+    // of the saved document draws as sharply as the code itself.
+    p.setRenderHint(QPainter::TextAntialiasing, false);
     for (const CodeLabel& l : labels) {
         QFont font(QStringLiteral("Arial"));
+        font.setStyleStrategy(QFont::NoAntialias);
         font.setPixelSize(qMax(1, qRound(l.pixelSize * k)));
         p.setFont(font);
         p.setPen(Qt::black);
-        const QRectF box(l.box.x() * k, l.box.y() * k, l.box.width() * k, l.box.height() * k);
-        p.fillRect(box, Qt::white);
-        p.drawText(box, Qt::AlignCenter, l.text);
+        p.drawText(QRectF(l.box.x() * k, l.box.y() * k, l.box.width() * k, l.box.height() * k), Qt::AlignCenter, l.text);
     }
     p.end();
     // The raster's resolution says the picture's size (pixels at 96 per inch), for readers that place it by that.
@@ -132,9 +194,8 @@ void CodeDrawing::Paint(QPainter& painter, const QRectF& target) const {
         font.setPixelSize(qMax(1, qRound(l.pixelSize * sy)));
         painter.setFont(font);
         painter.setPen(Qt::black);
-        const QRectF box(l.box.x() * sx, l.box.y() * sy, l.box.width() * sx, l.box.height() * sy);
-        painter.fillRect(box, Qt::white);
-        painter.drawText(box, Qt::AlignCenter, l.text);
+        painter.drawText(QRectF(l.box.x() * sx, l.box.y() * sy, l.box.width() * sx, l.box.height() * sy),
+                         Qt::AlignCenter, l.text);
     }
     painter.restore();
 }

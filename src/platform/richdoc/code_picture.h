@@ -34,7 +34,7 @@ struct CodeDrawing {
     QSizeF size;            // the picture's size in a document, pixels at 96 per inch, before turning
     double module = 1;      // units of the narrowest bar or of a module
     QList<QRectF> dark;     // dark areas in units
-    QList<CodeLabel> labels;
+    QList<CodeLabel> labels;  // text on white (no dark area reaches into a label's box)
     int angle = 0;          // turned counter-clockwise by this many degrees; the picture holds the turned drawing
 
     bool IsNull() const { return units.isEmpty() || size.isEmpty(); }
