@@ -236,6 +236,23 @@ TEST_F(BarCodeDocumentsTest, CodesStaySharpDrawingsThroughTheFormatsTheyAreSaved
         EXPECT_TRUE(read.contains("ST00011|Sum=152350")) << trip.name << ": " << log.toStdString();
         EXPECT_TRUE(read.contains("4601234567893")) << trip.name << ": " << log.toStdString();
     }
+
+    // In the workbook of the document the QR code is its raster, not scaled (no grey pixel), its resolution
+    // giving the 150 pixels it takes.
+    QString written;
+    ASSERT_TRUE(richdoc::WriteXlsxFile(codes, dir.filePath(QStringLiteral("codes.xlsx")), &written));
+    QFile book(written);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    QImage qr;
+    ASSERT_TRUE(qr.loadFromData(ZipEntryEndingWith(book.readAll(), QStringLiteral("media/image1.png"))));
+    qr = qr.convertToFormat(QImage::Format_RGB32);
+    bool twoColours = true;
+    for (int y = 0; y < qr.height() && twoColours; ++y)
+        for (int x = 0; x < qr.width() && twoColours; ++x)
+            twoColours = qr.pixel(x, y) == qRgb(0, 0, 0) || qr.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_TRUE(twoColours);
+    EXPECT_GT(qr.width(), 150);
+    EXPECT_NEAR(qr.width() / (qr.dotsPerMeterX() * 0.0254), 150 / 96.0, 0.01);
 }
 
 TEST_F(BarCodeDocumentsTest, DisabledAdvertisingBlocksGiveNothing) {
