@@ -1969,9 +1969,9 @@ INSERT INTO `constant` (`alias`, `name`, `type`, `len`, `dec`, `value`, `NameSet
   ('ks', 'Корреспондентский счет банка', 'C', 20, 0, '', '', now(), 1);
 
 -- Bar codes of the payment documents: the account code as a linear code, the payment string as a QR code.
-INSERT INTO `barcode` (`id`, `name`, `dimension`, `type`, `text`, `showtext`, `height`, `modul`, `ratio`, `cs`, `cs_method`, `error`, `date_ins`, `author`) VALUES
-  (1, 'Лицевой счет', '1D', 'Code128B', '0000000001', 'bcoCode', 40, 2, 2, '0', 'csmNone', 0, now(), 1),
-  (2, 'Оплата по QR-коду', '2D', 'QR-code', 'ST00012|Name=', 'bcoNone', 0, 2, 0, '0', 'UTF-8 without BOM', 1, now(), 1);
+INSERT INTO `barcode` (`id`, `name`, `dimension`, `type`, `text`, `showtext`, `top`, `left`, `height`, `width`, `modul`, `ratio`, `cs`, `cs_method`, `error`, `date_ins`, `author`) VALUES
+  (1, 'Лицевой счет', '1D', 'Code128B', '0000000001', 'bcoCode', 0, 0, 40, 0, 2, 2, '0', 'csmNone', 0, now(), 1),
+  (2, 'Оплата по QR-коду', '2D', 'QR-code', 'ST00012|Name=', 'bcoNone', 4, 4, 150, 150, 2, 0, '0', 'UTF-8 without BOM', 1, now(), 1);
 
 -- reports begin
 -- Reports of a housing organisation (written by tools/gen_reports): the payment documents of a house

@@ -373,10 +373,10 @@ TInfoBarCode TFormBarCode::Definition(bool linear) const {
     return d;
 }
 
-void TFormBarCode::ShowPicture(const QImage& image, const QString& error) {
-    pictureImage_ = image;
+void TFormBarCode::ShowPicture(const richdoc::CodeDrawing& drawing, const QString& error) {
+    pictureImage_ = drawing.Raster();
     pictureError_ = error;
-    PutBarCodePicture(picture_, image, 0);
+    PutBarCodePicture(picture_, drawing, 0);
     PictureMessage->setText(error.isEmpty() ? QString() : QStringLiteral("Штрих-код не построен: ") + error);
 }
 
@@ -394,12 +394,12 @@ void TFormBarCode::RebuildLinear() {
     CheckGroup->setEnabled(offered);
     if (!offered) d.CS = false;
     QString error;
-    const QImage image = CreateBarCode1D(d, sample, &error);
+    const richdoc::CodeDrawing drawing = DrawBarCode1D(d, sample, &error);
     {
         const QSignalBlocker block(PictureWidth);
-        PictureWidth->setValue(image.width());
+        PictureWidth->setValue(qRound(drawing.PictureSize().width()));
     }
-    ShowPicture(image, error);
+    ShowPicture(drawing, error);
 }
 
 void TFormBarCode::RebuildQr() {
@@ -410,9 +410,9 @@ void TFormBarCode::RebuildQr() {
     }
     TBarCodeMetrics metrics;
     QString error;
-    const QImage image = CreateBarCode2D(ShownDefinition(), QrText->toPlainText(), &metrics, &error);
-    MetricsLabel->setText(image.isNull() ? QString() : QrMetricsText(metrics));
-    ShowPicture(image, error);
+    const richdoc::CodeDrawing drawing = DrawBarCode2D(ShownDefinition(), QrText->toPlainText(), &metrics, &error);
+    MetricsLabel->setText(drawing.IsNull() ? QString() : QrMetricsText(metrics));
+    ShowPicture(drawing, error);
 }
 
 // ---------------------------------------------------------------- commands

@@ -120,7 +120,7 @@ private:
     void MarkChanged();
     void RebuildLinear();
     void RebuildQr();
-    void ShowPicture(const QImage& image, const QString& error);
+    void ShowPicture(const richdoc::CodeDrawing& drawing, const QString& error);
     void SetOkEnabled(bool on);
 
     TDMform& dm_;

@@ -69,9 +69,13 @@ class Walk(Session):
                               check=True).stdout.decode("utf-8")
 
     def pdf_codes(self, path):
-        """The bar and QR codes of every page, read by zbarimg from the pages drawn at 600 dpi."""
+        """The bar and QR codes of every page, read by zbarimg from the pages drawn at 150 dpi (an office
+        printer's page as a phone's camera takes it in: the codes are drawn, not smeared pictures)."""
+        images = subprocess.run([need("pdfimages"), "-list", path], capture_output=True, check=True).stdout.decode()
+        if "jpeg" in images:
+            raise Failure("%s holds JPEG pictures:\n%s" % (path, images))
         prefix = os.path.join(self.work, os.path.basename(path) + "-page")
-        subprocess.run([need("pdftoppm"), "-r", "600", "-gray", "-png", path, prefix], check=True)
+        subprocess.run([need("pdftoppm"), "-r", "150", "-gray", "-png", path, prefix], check=True)
         codes = []
         for page in sorted(glob.glob(prefix + "*.png")):
             out = subprocess.run([need("zbarimg"), "-q", page], capture_output=True)
