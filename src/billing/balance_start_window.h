@@ -18,6 +18,7 @@ class QProgressBar;
 class QToolButton;
 class TAccountList;
 class TDMform;
+class WindowFactory;
 
 class TFormBalanceStart : public TWorkWindow {
     Q_OBJECT
@@ -89,4 +90,4 @@ private:
 };
 
 // Registers the window under the command "balancestart" with the program's window factory.
-void RegisterBalanceStartWindow(TDMform& dm);
+void RegisterBalanceStartWindow(WindowFactory& factory, TDMform& dm);

@@ -18,6 +18,7 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 
 class TFormTools : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
@@ -96,4 +97,4 @@ private:
 };
 
 // Registers the window under the command "tools" with the program's window factory.
-void RegisterBulkServices(TDMform& dm);
+void RegisterBulkServices(WindowFactory& factory, TDMform& dm);

@@ -17,6 +17,7 @@ class QLineEdit;
 class QToolButton;
 class TAccountList;
 class TDMform;
+class WindowFactory;
 
 class TFormPeniReCalc : public TWorkWindow {
     Q_OBJECT
@@ -72,4 +73,4 @@ private:
 };
 
 // Registers the window under the command "penirecalc" with the program's window factory.
-void RegisterPenaltyRecalcWindow(TDMform& dm);
+void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm);

@@ -24,6 +24,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 
 class TFormServEdit : public TWorkWindow {
     Q_OBJECT
@@ -137,4 +138,4 @@ private:
 };
 
 // Registers the window under "serviceeditor" (arguments Id and Mode) with the program's window factory.
-void RegisterServiceEditor(TDMform& dm);
+void RegisterServiceEditor(WindowFactory& factory, TDMform& dm);

@@ -6,10 +6,8 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
-#include "shell/desktop_alert.h"
-#include "shell/main_window.h"
-#include "shell/tab_strip.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/period_dialog.h"
 #include "windows/window_lookup.h"
 
@@ -554,13 +552,7 @@ void TFormListOne::SetButtonStates() {
 
 void TFormListOne::SetCaptionText(const QString& caption) {
     setWindowTitle(caption);
-    if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell())) {
-        const int index = main->PageControlInfo->IndexOf(this);
-        if (index >= 0) {
-            main->PageControlInfo->Tab(index)->setText(caption);
-            main->PageControlInfo->Tab(index)->setToolTip(caption);
-        }
-    }
+    dm_.Shell().SetChildCaption(this, caption);
 }
 
 // The delete command's boxes point at the Delete button, right of the folder panel, level with the row.
@@ -650,9 +642,8 @@ void TFormListOne::DeleteClick() {
     if (AskYesNo(button, message + QLatin1Char(' ') + Lang(QStringLiteral("ConfirmDelete!")), BalloonX(), BalloonY())) {
         const QString info = data_.CurrentRecordInfo();
         if (data_.DeleteCurrent(info)) {
-            if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell()))
-                main->ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QStringLiteral(" \"") + data_.BaseCaption +
-                                          QLatin1Char('"'), 100);
+            dm_.Shell().ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QStringLiteral(" \"") + data_.BaseCaption +
+                                            QLatin1Char('"'), 100);
         }
     }
     AfterRowsChanged();
@@ -860,8 +851,8 @@ bool TFormListOne::HandleKey(QWidget* target, QKeyEvent* event) {
     return false;
 }
 
-void RegisterListWindows(TDMform& dm) {
-    Windows().Register(QStringLiteral("list"), [&dm](const QVariantMap& args) {
+void RegisterListWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kList), [&dm](const QVariantMap& args) {
         auto* w = new TFormListOne(dm);
         auto* edit = qobject_cast<QLineEdit*>(args.value(QStringLiteral("CallerEdit")).value<QObject*>());
         const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(),

@@ -249,7 +249,7 @@ protected:
              "(3, '0000000003', 'иванов', 1, 5, 60.25), (4, '0000000004', 'петров', 2, 7, 30)"});
         dm.InitDbSet(QString(), false);
         RegisterEditorWindows(dm);
-        RegisterEditReportWindow(dm);
+        RegisterEditReportWindow(Windows(), dm);
     }
     ~EditReportTest() override {
         for (auto& w : opened_) delete w.data();
@@ -601,7 +601,7 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
     charges.InitServices();
     dm.DefTarifs(shell.WorkDate);
     RegisterEditorWindows(dm);
-    RegisterEditReportWindow(dm);
+    RegisterEditReportWindow(Windows(), dm);
     FormRveWork().DrawBarCode = DrawShippedCode;
     const QString keep = QDir::temp().filePath("editreport_demo");
     QDir().mkpath(keep);

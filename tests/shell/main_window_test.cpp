@@ -272,14 +272,24 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\TalvexSQL"), "10,20,800,600");
     EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\Other"), "none");
 
-    QPointer<TDesktopAlert> alert = form.ShowAlert("Записей: 12", "", 0);
+    // The alert shown last: the one visible alert (a closed one is hidden until it is deleted).
+    const auto shownAlert = [] {
+        TDesktopAlert* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<TDesktopAlert*>(w); a && a->isVisible()) shown = a;
+        return QPointer<TDesktopAlert>(shown);
+    };
+    form.ShowAlert("Записей: 12", "", 0);
+    QPointer<TDesktopAlert> alert = shownAlert();
     ASSERT_FALSE(alert.isNull());
     EXPECT_EQ(alert->Header(), "Информация");
     EXPECT_EQ(alert->Text(), "\n\rЗаписей: 12");
     EXPECT_EQ(alert->height(), 100);
     EXPECT_EQ(TDesktopAlert::Placement(QRect(0, 0, 1920, 1040), QSize(320, 100)), QRect(1592, 932, 320, 100));
     alert->close();
-    QPointer<TDesktopAlert> tall = form.ShowAlert("x", "Внимание", 160);
+    form.ShowAlert("x", "Внимание", 160);
+    QPointer<TDesktopAlert> tall = shownAlert();
+    ASSERT_FALSE(tall.isNull());
     EXPECT_EQ(tall->height(), 160);
     EXPECT_EQ(tall->Header(), "Внимание");
     tall->close();

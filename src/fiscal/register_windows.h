@@ -1,0 +1,10 @@
+// The fiscal registers in the window factory: the register commands of the settings window. The fiscal windows
+// work on the fiscal data module (which carries the data module), so the fiscal registration takes it.
+#pragma once
+
+class Tk_DMform;
+class WindowFactory;
+
+namespace fiscal {
+void Register(WindowFactory& factory, Tk_DMform& kkm);
+}  // namespace fiscal
