@@ -11,6 +11,7 @@
 #include "script/charges.h"
 #include "shell/tab_strip.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "shell/work_window.h"
 
 #include <QApplication>
@@ -503,7 +504,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::MouseButtonRelease) {
             if (pane == StatusPanes.Computer) {
                 emit ComputerPaneClicked();
-                if (Windows().Has(QStringLiteral("about"))) Windows().Open(QStringLiteral("about"));
+                if (Windows().Has(QLatin1String(winname::kAbout))) Windows().Open(QLatin1String(winname::kAbout));
             } else if (pane == StatusPanes.Site && !SiteUrl.isEmpty()) {
                 QDesktopServices::openUrl(QUrl(SiteUrl));
             }

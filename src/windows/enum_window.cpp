@@ -158,8 +158,9 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     connect(SbEdit, &QToolButton::clicked, this, [this] { EditClick(QStringLiteral("k")); });
     connect(SbDelete, &QToolButton::clicked, this, &TFormSprOne::DeleteClick);
     connect(SbSelect, &QToolButton::clicked, this, &TFormSprOne::SelectClick);
-    connect(SbReestr, &QToolButton::clicked, this,
-            [this] { Windows().Open(QStringLiteral("reestr"), {{QStringLiteral("Enum"), data_.Alias}}); });
+    connect(SbReestr, &QToolButton::clicked, this, [this] {
+        Windows().Open(QLatin1String(winname::kRegisterBuilder), {{QStringLiteral("Enum"), data_.Alias}});
+    });
     connect(RzButtonOk, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(BitBtnEsc, &QPushButton::clicked, this, &TFormSprOne::CancelClick);
     connect(RxDBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {

@@ -497,7 +497,7 @@ TFormAdminFilter::OkOutcome TFormAdminFilter::OkClick() {
         ShowMessage(Lang(QStringLiteral("NoRecordsQuery!!!")));
         return OkOutcome::NoRows;
     }
-    Windows().Open(QStringLiteral("list"),
+    Windows().Open(QLatin1String(winname::kList),
                    {{QStringLiteral("Execute"), QVariant::fromValue(exec_)}, {QStringLiteral("Where"), where}});
     return OkOutcome::Opened;
 }
