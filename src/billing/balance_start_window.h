@@ -89,5 +89,5 @@ private:
     bool cancel_ = false;
 };
 
-// Registers the window under the command "balancestart" with the program's window factory.
+// Registers the window under the command "balancestart" with the window factory.
 void RegisterBalanceStartWindow(WindowFactory& factory, TDMform& dm);

@@ -96,5 +96,5 @@ private:
     bool cancel_ = false;
 };
 
-// Registers the window under the command "tools" with the program's window factory.
+// Registers the window under the command "tools" with the window factory.
 void RegisterBulkServices(WindowFactory& factory, TDMform& dm);

@@ -72,5 +72,5 @@ private:
     qint64 loadedRecalc_ = 0;
 };
 
-// Registers the window under the command "penirecalc" with the program's window factory.
+// Registers the window under the command "penirecalc" with the window factory.
 void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm);

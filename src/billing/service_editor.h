@@ -137,5 +137,5 @@ private:
     std::vector<int> recalcIds_;  // the same for the meter list
 };
 
-// Registers the window under "serviceeditor" (arguments Id and Mode) with the program's window factory.
+// Registers the window under "serviceeditor" (arguments Id and Mode) with the window factory.
 void RegisterServiceEditor(WindowFactory& factory, TDMform& dm);

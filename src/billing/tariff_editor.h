@@ -111,5 +111,5 @@ private:
 };
 
 // Registers the window under "tariffeditor" (arguments CallerName, Id, Mode and Execute, whose Access gives the
-// rights) with the program's window factory.
+// rights) with the window factory.
 void RegisterTariffEditor(WindowFactory& factory, TDMform& dm);

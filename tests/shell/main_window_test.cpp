@@ -102,6 +102,14 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     EXPECT_EQ(form.MdiArea->activeSubWindow(), form.FrameOf(a));
     EXPECT_EQ(form.HelpTopic, "mvqforma.htm");
 
+    // A window renames its own tab through the shell services; a widget without a tab changes nothing.
+    static_cast<ShellServices&>(form).SetChildCaption(b, "Оплаты за март");
+    EXPECT_EQ(form.PageControlInfo->TabText(1), "Оплаты за март");
+    EXPECT_EQ(form.PageControlInfo->Tab(1)->toolTip(), "Оплаты за март");
+    QWidget loose;
+    form.SetChildCaption(&loose, "x");
+    EXPECT_EQ(form.PageControlInfo->TabText(0), "Лицевые счета");
+
     b->CloseWindow();
     Settle();
     EXPECT_TRUE(b.isNull());
