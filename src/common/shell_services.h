@@ -6,8 +6,8 @@
 #include "common/interface_items.h"
 
 #include <QIcon>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <vector>
 
@@ -59,7 +59,8 @@ public:
     virtual void ShowAlert(const QString& /*text*/, const QString& /*header*/, int /*height*/) {}
     // The icon at a position of the program's 16- or 24-pixel set; a null icon for a position the set lacks.
     virtual QIcon Icon(int /*index*/, int /*size*/ = 16) const { return {}; }
-    // The user's rights on a table, views and forms: without a rights list every right is DefaultValue.
+    // The user's rights on a table, with its list view and edit form; without a rights list every right is
+    // DefaultValue.
     virtual TAccess SetAccess(const QString& table, bool defaultValue = true) const;
 
     // State of the main window read by the lower subsystems.
