@@ -4,20 +4,21 @@
 #include "admin/user_edit_window.h"
 #include "common/shell_services.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
 
 #include <QVariantMap>
 
-void RegisterAdminEditors(TDMform& dm) {
+void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     const auto id = [](const QVariantMap& args) { return args.value(QStringLiteral("Id")).toInt(); };
     const auto mode = [](const QVariantMap& args) { return args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString(); };
-    Windows().Register(QStringLiteral("adminaccessedit"), [&dm, id, mode](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kAdminAccessEdit), [&dm, id, mode](const QVariantMap& args) {
         (new TFormAdminAccessEdit(dm))->Execute(id(args), mode(args));
         return true;
     });
-    Windows().Register(QStringLiteral("adminuseredit"), [&dm, id, mode](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kAdminUserEdit), [&dm, id, mode](const QVariantMap& args) {
         (new TFormAdminUserEdit(dm))->Execute(id(args), mode(args));
         return true;
     });

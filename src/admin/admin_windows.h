@@ -3,8 +3,9 @@
 #pragma once
 
 class TDMform;
+class WindowFactory;
 
-void RegisterAdminEditors(TDMform& dm);
+void RegisterAdminEditors(WindowFactory& factory, TDMform& dm);
 
 class QBoxLayout;
 class QPushButton;

@@ -11,6 +11,7 @@
 #include "platform/tdatetime.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QAction>
 #include <QApplication>
@@ -457,7 +458,7 @@ void TFormCount::SetOkLook(const QString& caption, bool bold) {
 
 void TFormCount::NewMeter() {
     if (!ActNew->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
-    Windows().Open(QStringLiteral("meterparams"),
+    Windows().Open(QLatin1String(winname::kMeterParams),
                    {{QStringLiteral("Mode"), QStringLiteral("n")}, {QStringLiteral("Kind"), model_.Tables().Kind},
                     {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
                     {QStringLiteral("OwnerId"), model_.OwnerId()}, {QStringLiteral("Reason"), QString()}});
@@ -465,7 +466,7 @@ void TFormCount::NewMeter() {
 
 void TFormCount::EditMeter() {
     if (!ActEdit->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
-    Windows().Open(QStringLiteral("meterparams"),
+    Windows().Open(QLatin1String(winname::kMeterParams),
                    {{QStringLiteral("Mode"), QStringLiteral("k")}, {QStringLiteral("Kind"), model_.Tables().Kind},
                     {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
                     {QStringLiteral("OwnerId"), model_.OwnerId()}, {QStringLiteral("Reason"), QString()}});
@@ -478,8 +479,9 @@ void TFormCount::DeleteMeter() {
 
 void TFormCount::OpenReport() {
     if (dm_.RetVersionMySQL(true).isEmpty()) return;
-    Windows().Open(QStringLiteral("meterreport"), {{QStringLiteral("OwnerId"), QString::number(model_.OwnerId())},
-                                                   {QStringLiteral("Kind"), model_.Tables().Kind}});
+    Windows().Open(QLatin1String(winname::kMeterReport),
+                   {{QStringLiteral("OwnerId"), QString::number(model_.OwnerId())},
+                    {QStringLiteral("Kind"), model_.Tables().Kind}});
 }
 
 void TFormCount::MoveUp() {

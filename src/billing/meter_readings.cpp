@@ -11,6 +11,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -335,7 +336,7 @@ void TFormEnterCount::PickAccount() {
     e.ObjectAlias = QStringLiteral("accounts");
     e.Table = QStringLiteral("accounts");
     e.Command = QStringLiteral("list");
-    Windows().Open(QStringLiteral("list"),
+    Windows().Open(QLatin1String(winname::kList),
                    {{QStringLiteral("Execute"), QVariant::fromValue(e)},
                     {QStringLiteral("LocateValue"), TDMform::Ret_acc(EditAccount->text().trimmed(), true)},
                     {QStringLiteral("LocateField"), QStringLiteral("code")},

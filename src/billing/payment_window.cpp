@@ -513,9 +513,9 @@ void TFormEnterPlat::closeEvent(QCloseEvent* event) {
 
 // ---- registration
 
-void RegisterPaymentWindows(TDMform& dm) {
+void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QPointer<TFormEnterPlat>>();
-    Windows().Register(QStringLiteral("enterpay"), [&dm, open](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kPayments), [&dm, open](const QVariantMap& args) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;

@@ -21,6 +21,7 @@ class QSplitter;
 class QTextBrowser;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 namespace sql {
 class Dataset;
 }
@@ -115,4 +116,4 @@ private:
 };
 
 // Registers the window under "enterpay" (one window; a second request brings it forward).
-void RegisterPaymentWindows(TDMform& dm);
+void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm);

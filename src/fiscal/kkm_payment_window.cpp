@@ -14,6 +14,7 @@
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/window_lookup.h"
 
 #include <QApplication>
@@ -484,9 +485,9 @@ void Tkkm_EnterPlatForm::closeEvent(QCloseEvent* event) {
 
 // ---- registration
 
-void RegisterKkmPaymentWindow(Tk_DMform& kkm) {
+void RegisterKkmPaymentWindow(WindowFactory& factory, Tk_DMform& kkm) {
     auto open = std::make_shared<QPointer<Tkkm_EnterPlatForm>>();
-    Windows().Register(QStringLiteral("enterpaykkm"), [&kkm, open](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kKkmPayments), [&kkm, open](const QVariantMap&) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;

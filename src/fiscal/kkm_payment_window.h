@@ -12,6 +12,7 @@
 #include <vector>
 
 class QComboBox;
+class WindowFactory;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -102,4 +103,4 @@ private:
 };
 
 // Registers the window under "enterpaykkm" (one window; a second request brings it forward).
-void RegisterKkmPaymentWindow(Tk_DMform& kkm);
+void RegisterKkmPaymentWindow(WindowFactory& factory, Tk_DMform& kkm);

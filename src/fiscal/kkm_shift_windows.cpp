@@ -4,6 +4,7 @@
 #include "fiscal/kkm_endday_window.h"
 #include "fiscal/kkm_journal_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/window_lookup.h"
 
 #include <QPointer>
@@ -13,9 +14,9 @@
 namespace {
 
 template <class Window>
-void RegisterOnce(const QString& name, Tk_DMform& kkm) {
+void RegisterOnce(WindowFactory& factory, const QString& name, Tk_DMform& kkm) {
     auto open = std::make_shared<QPointer<Window>>();
-    Windows().Register(name, [&kkm, open](const QVariantMap&) {
+    factory.Register(name, [&kkm, open](const QVariantMap&) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;
@@ -28,7 +29,7 @@ void RegisterOnce(const QString& name, Tk_DMform& kkm) {
 
 }  // namespace
 
-void RegisterKkmShiftWindows(Tk_DMform& kkm) {
-    RegisterOnce<Tkkm_EndODForm>(QStringLiteral("endodkkm"), kkm);
-    RegisterOnce<Tkkm_RifbForm>(QStringLiteral("korkkm"), kkm);
+void RegisterKkmShiftWindows(WindowFactory& factory, Tk_DMform& kkm) {
+    RegisterOnce<Tkkm_EndODForm>(factory, QLatin1String(winname::kKkmShiftEnd), kkm);
+    RegisterOnce<Tkkm_RifbForm>(factory, QLatin1String(winname::kKkmReceipts), kkm);
 }

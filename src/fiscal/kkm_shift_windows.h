@@ -3,5 +3,6 @@
 #pragma once
 
 class Tk_DMform;
+class WindowFactory;
 
-void RegisterKkmShiftWindows(Tk_DMform& kkm);
+void RegisterKkmShiftWindows(WindowFactory& factory, Tk_DMform& kkm);

@@ -12,6 +12,7 @@
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -497,6 +498,6 @@ void TFormBarCode::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- registration
 
-void RegisterBarCodeWindow(TDMform& dm, WindowFactory& factory) {
-    RegisterOnceWindow<TFormBarCode>(factory, QStringLiteral("barcode"), dm);
+void RegisterBarCodeWindow(WindowFactory& factory, TDMform& dm) {
+    RegisterOnceWindow<TFormBarCode>(factory, QLatin1String(winname::kBarCodes), dm);
 }

@@ -136,4 +136,4 @@ private:
 };
 
 // Registers the command "barcode" (one window at a time) with the factory; the window works on dm.
-void RegisterBarCodeWindow(TDMform& dm, WindowFactory& factory);
+void RegisterBarCodeWindow(WindowFactory& factory, TDMform& dm);

@@ -20,8 +20,8 @@
 #include "script/editor_form.h"
 #include "script/environment.h"
 #include "script/script_tables.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/date_frames.h"
 #include "windows/key_frame.h"
 
@@ -192,7 +192,7 @@ void TFormEditReport::UpdateOutputMenu() {
     excelAction_->setChecked(excel_);
     wordAction_->setChecked(!excel_);
     output_->setText(excel_ ? QStringLiteral("Excel") : QStringLiteral("Word"));
-    if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell())) output_->setIcon(main->Icon(excel_ ? 93 : 41));
+    output_->setIcon(dm_.Shell().Icon(excel_ ? 93 : 41));
     const QString last = excel_ ? lastExcel_ : TEditReportRun::RichResultFile(def_.Id);
     const bool exists = !last.isEmpty() && QFileInfo::exists(last);
     lastAction_->setEnabled(exists);
@@ -542,8 +542,8 @@ void TFormEditReport::closeEvent(QCloseEvent* event) {
     TFormEditN::closeEvent(event);
 }
 
-void RegisterEditReportWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("editreport"), [&dm](const QVariantMap& args) {
+void RegisterEditReportWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kReportDialog), [&dm](const QVariantMap& args) {
         auto* w = new TFormEditReport(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(), 0, QStringLiteral("k"));
         if (!ok) w->deleteLater();

@@ -11,6 +11,7 @@
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -277,6 +278,6 @@ void TFormReclama::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void RegisterReclamaWindow(TDMform& dm, WindowFactory& factory) {
-    RegisterOnceWindow<TFormReclama>(factory, QStringLiteral("reclama"), dm);
+void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm) {
+    RegisterOnceWindow<TFormReclama>(factory, QLatin1String(winname::kAdvertising), dm);
 }

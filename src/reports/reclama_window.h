@@ -95,4 +95,4 @@ private:
 };
 
 // Registers the command "reclama" (one window at a time) with the factory; the window works on dm.
-void RegisterReclamaWindow(TDMform& dm, WindowFactory& factory);
+void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm);

@@ -7,6 +7,7 @@
 #include "reports/print_form.h"
 #include "reports/reestr_output.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/date_frames.h"
 #include "windows/key_frame.h"
 #include "windows/script_highlighter.h"
@@ -1116,7 +1117,7 @@ int TFormAdminReestr::TemplateCount() const { return templateCombo_->count(); }
 // ---------------------------------------------------------------------------------------------- registration
 
 void RegisterReestrWindows(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QStringLiteral("reestr"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kRegisterBuilder), [&dm](const QVariantMap& args) {
         auto* w = new TFormAdminReestr(dm);
         if (args.contains(QStringLiteral("Enum"))) return w->ExecuteEnum(args.value(QStringLiteral("Enum")).toString());
         TReestr r;

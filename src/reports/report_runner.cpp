@@ -23,6 +23,7 @@
 #include "shell/progress_form.h"
 #include "shell/rve_work.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QDir>
@@ -639,7 +640,7 @@ TReportRunner& ReportRunner(TDMform& dm) {
 }
 
 void RegisterReportRunner(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QStringLiteral("runreport"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kRunReport), [&dm](const QVariantMap& args) {
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         ReportRunner(dm).RunReport(exec, args.value(QStringLiteral("Account")).toString(),
                                    args.value(QStringLiteral("Extra")).toString(),

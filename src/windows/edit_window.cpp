@@ -10,9 +10,9 @@
 #include "common/text_helpers.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
-#include "shell/main_window.h"
 #include "shell/widget_helpers.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/check_tree_frame.h"
 #include "windows/date_frames.h"
 #include "windows/edit_controls.h"
@@ -794,7 +794,7 @@ void TFormEditN::ButtonClick(int index) {
     list.Command = QStringLiteral("list");
     if (st.IsEnum) {
         list.Access = model_.Exec.Access;
-        Windows().Open(QStringLiteral("enumeration"), {{QStringLiteral("Table"), list.ObjectAlias},
+        Windows().Open(QLatin1String(winname::kEnumeration), {{QStringLiteral("Table"), list.ObjectAlias},
                                                        {QStringLiteral("Execute"), QVariant::fromValue(list)},
                                                        {QStringLiteral("LocateValue"), QString::number(st.Key)},
                                                        {QStringLiteral("CallerName"), objectName()},
@@ -803,9 +803,8 @@ void TFormEditN::ButtonClick(int index) {
         return;
     }
     if (e.ButtonSelect) {
-        if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell())) list.Access = main->SetAccess(list.Table, true);
-        else list.Access.Read = list.Access.Show = true;
-        Windows().Open(QStringLiteral("list"), {{QStringLiteral("Execute"), QVariant::fromValue(list)},
+        list.Access = dm_.Shell().SetAccess(list.Table, true);
+        Windows().Open(QLatin1String(winname::kList), {{QStringLiteral("Execute"), QVariant::fromValue(list)},
                                                 {QStringLiteral("LocateValue"), edit->text()},
                                                 {QStringLiteral("LocateField"), QStringLiteral("code")},
                                                 {QStringLiteral("CallerName"), objectName()},
@@ -813,7 +812,7 @@ void TFormEditN::ButtonClick(int index) {
         return;
     }
     list.Access.Table = list.Table;
-    Windows().Open(QStringLiteral("list"), {{QStringLiteral("Execute"), QVariant::fromValue(list)},
+    Windows().Open(QLatin1String(winname::kList), {{QStringLiteral("Execute"), QVariant::fromValue(list)},
                                             {QStringLiteral("LocateValue"), QString::number(st.Key)},
                                             {QStringLiteral("LocateField"), QStringLiteral("#")},
                                             {QStringLiteral("CallerName"), objectName()},
@@ -1004,12 +1003,12 @@ void TFormEditN::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
-void RegisterEditorWindows(TDMform& dm) {
-    Windows().Register(QStringLiteral("editor"), [&dm](const QVariantMap& args) {
+void RegisterEditorWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kEditor), [&factory, &dm](const QVariantMap& args) {
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         if ((exec.ObjectKind == u"report" || dm.EditorHandOver.Kind == u"report") &&
-            Windows().Has(QStringLiteral("editreport")))
-            return Windows().Open(QStringLiteral("editreport"), args);
+            factory.Has(QLatin1String(winname::kReportDialog)))
+            return factory.Open(QLatin1String(winname::kReportDialog), args);
         auto* w = new TFormEditN(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(),
                                    args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode")).toString());

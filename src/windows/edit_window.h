@@ -42,6 +42,7 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class TVars;
+class WindowFactory;
 
 class TFormEditN : public TWorkWindow, public TEditorForm, public TPickedValueTaker {
     Q_OBJECT
@@ -191,4 +192,4 @@ private:
 // Registers the record editor under "editor" (args "Execute" (TExecute), "Id", "Mode"; the data module's
 // hand-over values written first). A report (kind "report") opens the report dialog registered under
 // "editreport" with the same arguments.
-void RegisterEditorWindows(TDMform& dm);
+void RegisterEditorWindows(WindowFactory& factory, TDMform& dm);

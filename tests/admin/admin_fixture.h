@@ -4,6 +4,7 @@
 #pragma once
 
 #include "admin/admin_windows.h"
+#include "shell/window_factory.h"
 #include "common/captions.h"
 #include "shell/shell_db_fixture.h"
 
@@ -17,7 +18,7 @@ protected:
         LoadCaptions();
         Sql({"insert into `users` (`id`, `isfolder`, `UserName`, `stat`, `interface`, `SetRight`) "
              "values (7, 2, 'chief', 1, 1, 1)"});
-        RegisterAdminEditors(dm);
+        RegisterAdminEditors(Windows(), dm);
     }
     ~AdminTest() override { ClearCaptions(); }
 

@@ -102,7 +102,7 @@ protected:
         shell.Settings.insert(kkmkeys::PayInfo, 0);
         shell.CurrentAccountCode = "00012";
         QDir(DatabaseWorkFolder()).removeRecursively();
-        RegisterKkmPaymentWindow(kkm);
+        RegisterKkmPaymentWindow(Windows(), kkm);
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -20,7 +20,7 @@ protected:
         Open(kKkmAtol);
         CapClose = QStringLiteral("Закрыть");
         CapHelp = QStringLiteral("Справка");
-        RegisterKkmShiftWindows(kkm);
+        RegisterKkmShiftWindows(Windows(), kkm);
     }
     ~ShiftWindows() override {
         CapClose.clear();

@@ -289,7 +289,7 @@ TEST_F(BarCodeWindowTest, SavesThePictureAsJpeg) {
 
 TEST_F(BarCodeWindowTest, TheCommandOpensOneWindow) {
     WindowFactory factory;
-    RegisterBarCodeWindow(dm, factory);
+    RegisterBarCodeWindow(factory, dm);
     ASSERT_TRUE(factory.Open(QStringLiteral("barcode")));
     ASSERT_TRUE(factory.Open(QStringLiteral("BarCode")));
     int windows = 0;

@@ -270,7 +270,7 @@ TEST_F(OrgSettingsWindow, EveryPageIsDrawn) {
 }
 
 TEST_F(OrgSettingsWindow, TheCommandsOpenTheirWindowsOnlyOnce) {
-    RegisterSettingsWindows(form, dm);
+    RegisterSettingsWindows(Windows(), form, dm);
     for (const char* name : {"setup", "setperiod", "start"}) {
         EXPECT_TRUE(Windows().Open(name));
         EXPECT_TRUE(Windows().Open(name));  // brought forward, not opened again

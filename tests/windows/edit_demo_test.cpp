@@ -54,7 +54,7 @@ protected:
         dm.AuthorId = 1;
         dm.InitDbSet(QString(), false);
         LoadCaptions();
-        RegisterEditorWindows(dm);
+        RegisterEditorWindows(Windows(), dm);
         form.resize(1180, 720);
         form.show();
     }
