@@ -202,6 +202,7 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
 bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
     qint64 rowId = save.RowId;
     const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        rowId = save.RowId;  // a run again after a deadlock starts from the row as it was
         if (rowId == 0) {
             sql::Query q(c);
             q.Add(QStringLiteral("insert into `balance_start` ("))
@@ -359,11 +360,12 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         ++r.Statements;
         c->Execute(statement);
     };
-    const QString now = c->Quote(tdt::ToSqlDateTime(tdt::Now()));
+    const QString now = sql::QuoteText(tdt::ToSqlDateTime(tdt::Now()));
     const QString author = QString::number(dm_.AuthorIdText.toInt());
+    const int statementsBefore = r.Statements;
     try {
-        c->SetAutoCommit(false);
-        if (c->HasPendingWrites()) c->Commit();  // nothing else goes into this transaction
+        sql::RunTransaction(*c, [&](sql::Connection&) {
+        r.Statements = statementsBefore;  // a run again after a deadlock counts afresh
         QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
                             QStringLiteral("`balance` decimal(15,2) not null")};
         QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
@@ -381,7 +383,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         int inBatch = 0;
         qint64 written = 0;
         for (const TAccountResult& a : results) {
-            insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + c->Quote(a.Month) +
+            insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + sql::QuoteText(a.Month) +
                       u',' + billing::KopecksText(a.Total);
             for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
             insert += u')';
@@ -405,20 +407,12 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
                             "r.`date`=t.`date`) set ") +
              sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
         if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
-        c->Commit();
+        });
     } catch (const TOpeningCancelled&) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         r.Cancelled = true;
     } catch (const std::exception& e) {
         r.Error = QString::fromUtf8(e.what());
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) r.Error = s->Message();
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
     }
     try {
         c->Execute(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));

@@ -404,10 +404,6 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
     const auto fail = [&](const QString& message) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         r = TPostResult();
         r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
                   QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
@@ -415,7 +411,8 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             r.Error += u'\n' + failedLine->Name + u' ' + AmountGrouped(failedLine->Kopecks);
     };
     try {
-        c->SetAutoCommit(false);
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+        r = TPostResult();  // a run again after a deadlock starts afresh
         const QString now = tdt::ToSqlDateTime(tdt::Now());
         const int author = dm.AuthorIdText.toInt();
         for (const TPaymentLine& line : request.Lines) {
@@ -428,11 +425,11 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             std::vector<TSplitRecord> split;
             if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
             const TPayInsert ins = PayInsert(request, line, split, now, author);
-            sql::Query q(*c);
+            sql::Query q(conn);
             for (const QString& l : ins.Lines) q.Add(l);
             for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
             q.Exec();
-            const qint64 id = static_cast<qint64>(c->LastInsertId());
+            const qint64 id = static_cast<qint64>(conn.LastInsertId());
             failedTable = QStringLiteral("jurop");
             TDMform::TJurOp op;
             TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
@@ -446,7 +443,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         }
         failedLine = nullptr;
         failedTable = QStringLiteral("Pay");
-        c->Commit();
+        });
     } catch (const sql::Error& e) {
         fail(e.Message());
         return r;

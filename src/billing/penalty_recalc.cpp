@@ -56,6 +56,7 @@ QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
 bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error) {
     qint64 regId = change.RegId;
     const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        regId = change.RegId;  // a run again after a deadlock starts from the row as it was
         if (regId == 0) {
             // The empty register row of the month, as the register's own insert makes it.
             sql::Query q(c);

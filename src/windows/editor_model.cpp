@@ -189,10 +189,10 @@ bool DocumentDateLocked(const QString& rowMonth, const QString& workPeriod) {
 // ---- new key values
 
 QString NextCodeSql(const QString& table, const QString& column) {
-    const QString c = sql::EscapeName(column);
+    const QString c = sql::QuoteName(column);
     if (column.toLower() == u"id")
-        return QStringLiteral("SELECT max(`%1`) as `MaxValue` FROM `%2`").arg(c, sql::EscapeName(table));
-    return QStringLiteral("SELECT max(cast(`%1` as unsigned)) as `MaxValue` FROM `%2`").arg(c, sql::EscapeName(table));
+        return QStringLiteral("SELECT max(%1) as `MaxValue` FROM %2").arg(c, sql::QuoteName(table));
+    return QStringLiteral("SELECT max(cast(%1 as unsigned)) as `MaxValue` FROM %2").arg(c, sql::QuoteName(table));
 }
 
 QString NextCodeValue(qint64 max, const QString& column, int lenKey, const QString& codeFill) {
@@ -291,9 +291,9 @@ TSaveStatement InsertStatement(const QString& table, const QString& ownerId, con
                                const QString& now, int userId) {
     TSaveStatement s;
     QStringList info;
-    s.Lines << QStringLiteral("insert into `%1` (").arg(sql::EscapeName(table));
+    s.Lines << QStringLiteral("insert into %1 (").arg(sql::QuoteName(table));
     if (!ownerId.isEmpty()) s.Lines << QStringLiteral("`idowner`,");
-    for (const TWrittenValue& v : values) s.Lines << QStringLiteral("`%1`,").arg(sql::EscapeName(v.Column));
+    for (const TWrittenValue& v : values) s.Lines << QStringLiteral("%1,").arg(sql::QuoteName(v.Column));
     s.Lines << QStringLiteral("`date_ins`, `author`) ");
     s.Lines << QStringLiteral(" values (");
     if (!ownerId.isEmpty()) s.Lines << ownerId + u',';
@@ -313,9 +313,9 @@ TSaveStatement UpdateStatement(const QString& table, const std::vector<TWrittenV
                                int userId, qint64 id) {
     TSaveStatement s;
     QStringList info;
-    s.Lines << QStringLiteral("UPDATE `%1` SET ").arg(sql::EscapeName(table));
+    s.Lines << QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(table));
     for (const TWrittenValue& v : changed) {
-        s.Lines << QStringLiteral("`%1`=:%2,").arg(sql::EscapeName(v.Column), v.Element);
+        s.Lines << QStringLiteral("%1=:%2,").arg(sql::QuoteName(v.Column), v.Element);
         s.Params.insert(v.Element, v.Value);
         info << v.Column + u'=' + v.Value;
     }

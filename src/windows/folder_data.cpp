@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Ident(const QString& name) { return QLatin1Char('`') + sql::EscapeName(name) + QLatin1Char('`'); }
+QString Ident(const QString& name) { return sql::QuoteName(name); }
 
 }  // namespace
 
@@ -103,8 +103,8 @@ bool TFolderData::SaveFolder(TSave& save) {
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
     const bool update = save.Mode == u"k";
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+        sql::Query q(conn);
         if (update) {
             for (const QString& l : FolderUpdateLines(table_, save.HasCode, now, user, save.RecordId)) q.Add(l);
         } else {
@@ -134,22 +134,18 @@ bool TFolderData::SaveFolder(TSave& save) {
             save.Id = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
             // A folder whose id changed takes its rows along.
             if (save.HasCode && save.Id != save.RecordId) {
-                sql::Query children(*c);
+                sql::Query children(conn);
                 children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(Ident(table_)))
                     .Add(QStringLiteral("WHERE `parent`=%1").arg(save.RecordId))
                     .Bind(QStringLiteral("code"), save.Id);
                 children.Exec();
             }
         } else {
-            save.Id = static_cast<qint64>(c->LastInsertId());
+            save.Id = static_cast<qint64>(conn.LastInsertId());
         }
-        c->Commit();
+        });
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         save.Error = e.Message();
         return false;
     }
@@ -201,19 +197,15 @@ bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QStr
     if (!c) return false;
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
     try {
-        c->SetAutoCommit(false);
-        c->Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
-                       .arg(Ident(table_))
-                       .arg(target)
-                       .arg(user)
-                       .arg(recordId));
-        c->Commit();
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            conn.Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
+                             .arg(Ident(table_))
+                             .arg(target)
+                             .arg(user)
+                             .arg(recordId));
+        });
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         error = e.Message();
         return false;
     }
