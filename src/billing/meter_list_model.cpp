@@ -315,18 +315,18 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
     try {
         qint64 id = 0;
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-        sql::Query q(conn);
-        const QStringList lines =
-            Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
-                                      dm_.AuthorId)
-                   : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
-                                      dm_.AuthorId);
-        for (const QString& l : lines) q.Add(l);
-        q.Bind(QStringLiteral("info"), entry.Note);
-        q.Exec();
-        id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();
-        // A reading of a closed month changes the consumption of every later reading of the meter.
-        if (entry.Month < WorkPeriod()) RecalcVolumesFrom(conn, meterId, id);
+            sql::Query q(conn);
+            const QStringList lines =
+                Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
+                                          dm_.AuthorId)
+                       : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
+                                          dm_.AuthorId);
+            for (const QString& l : lines) q.Add(l);
+            q.Bind(QStringLiteral("info"), entry.Note);
+            q.Exec();
+            id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();
+            // A reading of a closed month changes the consumption of every later reading of the meter.
+            if (entry.Month < WorkPeriod()) RecalcVolumesFrom(conn, meterId, id);
         });
         savedId_ = id;
     } catch (const sql::Error& e) {

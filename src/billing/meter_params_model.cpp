@@ -241,40 +241,40 @@ bool TMeterParamsModel::Save() {
     qint64 id = meterId_;
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-        id = meterId_;
-        // The first flat meter of a service marks the account: cold and hot water flags, the installation date of
-        // the service where the account has a column for it, and the service in the account's list.
-        if (New() && tables_.Flat() && Passport.Number == 1) {
-            const auto setAccount = [&](const QString& column, const QVariant& value) {
-                sql::Query q(conn);
-                q.Add(QStringLiteral("update `accounts` set %1=:value where `id`=:id").arg(sql::QuoteName(column)));
-                q.Bind(QStringLiteral("value"), value).Bind(QStringLiteral("id"), ownerId_);
-                q.Exec();
-            };
-            if (Passport.Service == 5) setAccount(QStringLiteral("mcw_is"), QStringLiteral("1"));
-            if (Passport.Service == 9) setAccount(QStringLiteral("mhw_is"), QStringLiteral("1"));
-            const QString dateColumn = QStringLiteral("date_ipu%1").arg(Passport.Service);
-            if (dm_.FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
-                setAccount(dateColumn, DateToSQL(Passport.DateStart));
-            sql::Query read(conn);
-            read.Add(QStringLiteral("select `services` from `accounts` where `id`=:id"));
-            read.Bind(QStringLiteral("id"), ownerId_);
-            auto ds = read.Open();
-            if (!ds->IsEmpty()) {
-                const QString list = ds->AsString("services");
-                if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), Passport.Service) < 0)
-                    setAccount(QStringLiteral("services"),
-                               QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(dm_.GetTarifPU(Passport.Service)) +
-                                   list);
+            id = meterId_;
+            // The first flat meter of a service marks the account: cold and hot water flags, the installation date of
+            // the service where the account has a column for it, and the service in the account's list.
+            if (New() && tables_.Flat() && Passport.Number == 1) {
+                const auto setAccount = [&](const QString& column, const QVariant& value) {
+                    sql::Query q(conn);
+                    q.Add(QStringLiteral("update `accounts` set %1=:value where `id`=:id").arg(sql::QuoteName(column)));
+                    q.Bind(QStringLiteral("value"), value).Bind(QStringLiteral("id"), ownerId_);
+                    q.Exec();
+                };
+                if (Passport.Service == 5) setAccount(QStringLiteral("mcw_is"), QStringLiteral("1"));
+                if (Passport.Service == 9) setAccount(QStringLiteral("mhw_is"), QStringLiteral("1"));
+                const QString dateColumn = QStringLiteral("date_ipu%1").arg(Passport.Service);
+                if (dm_.FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
+                    setAccount(dateColumn, DateToSQL(Passport.DateStart));
+                sql::Query read(conn);
+                read.Add(QStringLiteral("select `services` from `accounts` where `id`=:id"));
+                read.Bind(QStringLiteral("id"), ownerId_);
+                auto ds = read.Open();
+                if (!ds->IsEmpty()) {
+                    const QString list = ds->AsString("services");
+                    if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), Passport.Service) < 0)
+                        setAccount(QStringLiteral("services"),
+                                   QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(dm_.GetTarifPU(Passport.Service)) +
+                                       list);
+                }
             }
-        }
-        sql::Query q(conn);
-        const QStringList lines = New() ? MeterInsertSql(tables_.Meters, ownerId_, Passport, now, dm_.AuthorId)
-                                        : MeterUpdateSql(tables_.Meters, meterId_, Passport, now, dm_.AuthorId);
-        for (const QString& l : lines) q.Add(l);
-        BindTexts(q, Passport);
-        q.Exec();
-        if (New()) id = static_cast<qint64>(conn.LastInsertId());
+            sql::Query q(conn);
+            const QStringList lines = New() ? MeterInsertSql(tables_.Meters, ownerId_, Passport, now, dm_.AuthorId)
+                                            : MeterUpdateSql(tables_.Meters, meterId_, Passport, now, dm_.AuthorId);
+            for (const QString& l : lines) q.Add(l);
+            BindTexts(q, Passport);
+            q.Exec();
+            if (New()) id = static_cast<qint64>(conn.LastInsertId());
         });
     } catch (const std::exception& e) {
         QString message;

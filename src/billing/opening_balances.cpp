@@ -365,48 +365,48 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     const int statementsBefore = r.Statements;
     try {
         sql::RunTransaction(*c, [&](sql::Connection&) {
-        r.Statements = statementsBefore;  // a run again after a deadlock counts afresh
-        QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
-                            QStringLiteral("`balance` decimal(15,2) not null")};
-        QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
-        QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
-        for (int n : charged) {
-            defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
-            names << QStringLiteral("`balance%1`").arg(n);
-            sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
-        }
-        exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
-        exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
-             QStringLiteral(", primary key (`idowner`, `date`)) engine=InnoDB default charset=cp1251"));
-        const QString head = QStringLiteral("insert into `tmp_balance_start` (") + names.join(u',') + QStringLiteral(") values ");
-        QString insert;
-        int inBatch = 0;
-        qint64 written = 0;
-        for (const TAccountResult& a : results) {
-            insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + sql::QuoteText(a.Month) +
-                      u',' + billing::KopecksText(a.Total);
-            for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
-            insert += u')';
-            ++written;
-            if (++inBatch == BatchSize) {
-                exec(insert);
-                insert.clear();
-                inBatch = 0;
-                if (Progress && !Progress(written, total)) throw TOpeningCancelled();
+            r.Statements = statementsBefore;  // a run again after a deadlock counts afresh
+            QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
+                                QStringLiteral("`balance` decimal(15,2) not null")};
+            QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
+            QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
+            for (int n : charged) {
+                defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
+                names << QStringLiteral("`balance%1`").arg(n);
+                sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
             }
-        }
-        if (inBatch > 0) exec(insert);
-        r.LoadMs = clock.elapsed();
-        // Accounts without a register row of their month get one, as the register's own insert makes it.
-        exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
-                            "select t.`idowner`, t.`date`, %1, %2 from `tmp_balance_start` as t "
-                            "left join `reg_accounts` as r on (r.`idowner`=t.`idowner` and r.`date`=t.`date`) "
-                            "where r.`id` is null")
-                 .arg(now, author));
-        exec(QStringLiteral("update `reg_accounts` as r join `tmp_balance_start` as t on (r.`idowner`=t.`idowner` and "
-                            "r.`date`=t.`date`) set ") +
-             sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
-        if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
+            exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
+            exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
+                 QStringLiteral(", primary key (`idowner`, `date`)) engine=InnoDB default charset=cp1251"));
+            const QString head = QStringLiteral("insert into `tmp_balance_start` (") + names.join(u',') + QStringLiteral(") values ");
+            QString insert;
+            int inBatch = 0;
+            qint64 written = 0;
+            for (const TAccountResult& a : results) {
+                insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + sql::QuoteText(a.Month) +
+                          u',' + billing::KopecksText(a.Total);
+                for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
+                insert += u')';
+                ++written;
+                if (++inBatch == BatchSize) {
+                    exec(insert);
+                    insert.clear();
+                    inBatch = 0;
+                    if (Progress && !Progress(written, total)) throw TOpeningCancelled();
+                }
+            }
+            if (inBatch > 0) exec(insert);
+            r.LoadMs = clock.elapsed();
+            // Accounts without a register row of their month get one, as the register's own insert makes it.
+            exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
+                                "select t.`idowner`, t.`date`, %1, %2 from `tmp_balance_start` as t "
+                                "left join `reg_accounts` as r on (r.`idowner`=t.`idowner` and r.`date`=t.`date`) "
+                                "where r.`id` is null")
+                     .arg(now, author));
+            exec(QStringLiteral("update `reg_accounts` as r join `tmp_balance_start` as t on (r.`idowner`=t.`idowner` and "
+                                "r.`date`=t.`date`) set ") +
+                 sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
+            if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
         });
     } catch (const TOpeningCancelled&) {
         r.Cancelled = true;

@@ -412,37 +412,37 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     };
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-        r = TPostResult();  // a run again after a deadlock starts afresh
-        const QString now = tdt::ToSqlDateTime(tdt::Now());
-        const int author = dm.AuthorIdText.toInt();
-        for (const TPaymentLine& line : request.Lines) {
-            failedLine = &line;
-            failedTable = QStringLiteral("Pay");
-            QString splitText;
-            if (dm.KvService(line.Service))
-                dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service,
-                                 true, request.Division, splitText);
-            std::vector<TSplitRecord> split;
-            if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
-            const TPayInsert ins = PayInsert(request, line, split, now, author);
-            sql::Query q(conn);
-            for (const QString& l : ins.Lines) q.Add(l);
-            for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
-            q.Exec();
-            const qint64 id = static_cast<qint64>(conn.LastInsertId());
-            failedTable = QStringLiteral("jurop");
-            TDMform::TJurOp op;
-            TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
-            dm.WriteJurOp(op);
+            r = TPostResult();  // a run again after a deadlock starts afresh
+            const QString now = tdt::ToSqlDateTime(tdt::Now());
+            const int author = dm.AuthorIdText.toInt();
+            for (const TPaymentLine& line : request.Lines) {
+                failedLine = &line;
+                failedTable = QStringLiteral("Pay");
+                QString splitText;
+                if (dm.KvService(line.Service))
+                    dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service,
+                                     true, request.Division, splitText);
+                std::vector<TSplitRecord> split;
+                if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
+                const TPayInsert ins = PayInsert(request, line, split, now, author);
+                sql::Query q(conn);
+                for (const QString& l : ins.Lines) q.Add(l);
+                for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
+                q.Exec();
+                const qint64 id = static_cast<qint64>(conn.LastInsertId());
+                failedTable = QStringLiteral("jurop");
+                TDMform::TJurOp op;
+                TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
+                dm.WriteJurOp(op);
 
-            const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
-            r.PayIds << id;
-            r.ReceiptNames += separator + line.Name;
-            r.ReceiptAmounts += separator + AmountGrouped(line.Kopecks).leftJustified(12, u' ');
-            r.Total += line.Kopecks;
-        }
-        failedLine = nullptr;
-        failedTable = QStringLiteral("Pay");
+                const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
+                r.PayIds << id;
+                r.ReceiptNames += separator + line.Name;
+                r.ReceiptAmounts += separator + AmountGrouped(line.Kopecks).leftJustified(12, u' ');
+                r.Total += line.Kopecks;
+            }
+            failedLine = nullptr;
+            failedTable = QStringLiteral("Pay");
         });
     } catch (const sql::Error& e) {
         fail(e.Message());

@@ -133,20 +133,20 @@ int TDMform::InsertRegAccounts(const QString& accountId, const QString& month) {
     int id = 0;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
-        sql::Query q(conn);
-        q.Add(QStringLiteral("insert into `reg_accounts` ("))
-            .Add(QStringLiteral("`idowner`, `date`,"))
-            .Add(QStringLiteral("`date_ins`, `author`) "))
-            .Add(QStringLiteral(" values ("))
-            .Add(QStringLiteral(":idowner,:date,"))
-            .Add(QStringLiteral(":date_ins,:author)"));
-        q.BindText(QStringLiteral("idowner"), accountId)
-            .BindText(QStringLiteral("date"), month)
-            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-        q.Exec();
-        // The id is read only after the insert succeeded.
-        id = static_cast<int>(conn.LastInsertId());
+            sql::Query q(conn);
+            q.Add(QStringLiteral("insert into `reg_accounts` ("))
+                .Add(QStringLiteral("`idowner`, `date`,"))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" values ("))
+                .Add(QStringLiteral(":idowner,:date,"))
+                .Add(QStringLiteral(":date_ins,:author)"));
+            q.BindText(QStringLiteral("idowner"), accountId)
+                .BindText(QStringLiteral("date"), month)
+                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+            q.Exec();
+            // The id is read only after the insert succeeded.
+            id = static_cast<int>(conn.LastInsertId());
         });
     } catch (const sql::Error& e) {
         id = 0;
@@ -248,28 +248,28 @@ void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
     if (!c) return;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
-        sql::Query q(conn);
-        q.Add(QStringLiteral("insert into `recalc` ("))
-            .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
-            .Add(QStringLiteral("`Date_exec`, `Order`, `Proc`, `Period`, `Comment`, "))
-            .Add(QStringLiteral("`date_ins`, `author`) "))
-            .Add(QStringLiteral(" VALUES ("))
-            .Add(QStringLiteral(":idowner,:date,:sum,:nds,:service,:reason,:date_exec,:order,:proc,:period,:comment,"))
-            .Add(QStringLiteral(":date_ins,:author)"));
-        q.BindText(QStringLiteral("idowner"), accountId)
-            .BindText(QStringLiteral("date"), info.Date)
-            .Bind(QStringLiteral("sum"), info.Sum)
-            .Bind(QStringLiteral("nds"), info.Nds)
-            .Bind(QStringLiteral("service"), info.Service)
-            .Bind(QStringLiteral("reason"), info.Reason)
-            .BindText(QStringLiteral("date_exec"), tdt::ToSqlDateTime(info.DateExec))
-            .Bind(QStringLiteral("order"), info.Order)
-            .Bind(QStringLiteral("proc"), info.Proc)
-            .BindText(QStringLiteral("period"), info.Period)
-            .BindText(QStringLiteral("comment"), info.Comment)
-            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-        q.Exec();
+            sql::Query q(conn);
+            q.Add(QStringLiteral("insert into `recalc` ("))
+                .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
+                .Add(QStringLiteral("`Date_exec`, `Order`, `Proc`, `Period`, `Comment`, "))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" VALUES ("))
+                .Add(QStringLiteral(":idowner,:date,:sum,:nds,:service,:reason,:date_exec,:order,:proc,:period,:comment,"))
+                .Add(QStringLiteral(":date_ins,:author)"));
+            q.BindText(QStringLiteral("idowner"), accountId)
+                .BindText(QStringLiteral("date"), info.Date)
+                .Bind(QStringLiteral("sum"), info.Sum)
+                .Bind(QStringLiteral("nds"), info.Nds)
+                .Bind(QStringLiteral("service"), info.Service)
+                .Bind(QStringLiteral("reason"), info.Reason)
+                .BindText(QStringLiteral("date_exec"), tdt::ToSqlDateTime(info.DateExec))
+                .Bind(QStringLiteral("order"), info.Order)
+                .Bind(QStringLiteral("proc"), info.Proc)
+                .BindText(QStringLiteral("period"), info.Period)
+                .BindText(QStringLiteral("comment"), info.Comment)
+                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+            q.Exec();
         });
     } catch (const sql::Error& e) {
         ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +

@@ -367,24 +367,24 @@ void TDMform::InsertFiles(const TFiles& info) {
     if (!c) return;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
-        sql::Query q(conn);
-        q.Add(QStringLiteral("insert into `files` ("))
-            .Add(QStringLiteral("`type`, `alias`, `name`,  `synonym`, `ref`, `date_mode`, `comment`, `structure`, "))
-            .Add(QStringLiteral("`date_ins`, `author`) "))
-            .Add(QStringLiteral(" values ("))
-            .Add(QStringLiteral(":type,:alias,:name,:synonym,:ref,:date_mode,:comment,:structure,"))
-            .Add(QStringLiteral(":date_ins,:author)"));
-        q.BindText(QStringLiteral("type"), info.Type)
-            .BindText(QStringLiteral("alias"), info.Alias)
-            .BindText(QStringLiteral("name"), info.Name)
-            .BindText(QStringLiteral("synonym"), info.Synonym)
-            .BindText(QStringLiteral("ref"), info.Ref)
-            .BindText(QStringLiteral("date_mode"), info.DateMode)
-            .BindText(QStringLiteral("comment"), info.Comment)
-            .BindText(QStringLiteral("structure"), info.Structure)
-            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-        q.Exec();
+            sql::Query q(conn);
+            q.Add(QStringLiteral("insert into `files` ("))
+                .Add(QStringLiteral("`type`, `alias`, `name`,  `synonym`, `ref`, `date_mode`, `comment`, `structure`, "))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" values ("))
+                .Add(QStringLiteral(":type,:alias,:name,:synonym,:ref,:date_mode,:comment,:structure,"))
+                .Add(QStringLiteral(":date_ins,:author)"));
+            q.BindText(QStringLiteral("type"), info.Type)
+                .BindText(QStringLiteral("alias"), info.Alias)
+                .BindText(QStringLiteral("name"), info.Name)
+                .BindText(QStringLiteral("synonym"), info.Synonym)
+                .BindText(QStringLiteral("ref"), info.Ref)
+                .BindText(QStringLiteral("date_mode"), info.DateMode)
+                .BindText(QStringLiteral("comment"), info.Comment)
+                .BindText(QStringLiteral("structure"), info.Structure)
+                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+            q.Exec();
         });
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
