@@ -416,6 +416,8 @@ public:
     void RetPayItems(TArrStrucDb& struc);
     // Inserts an empty register row and returns its id; 0 when the insert failed.
     int InsertRegAccounts(const QString& accountId, const QString& month);
+    // The same empty register row as a statement of the caller's transaction; its id. Raises sql::Error.
+    qint64 WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month);
     bool ClearRegHouses(const QString& month);
     // With no charged service there is nothing to clear: true, nothing is sent.
     bool ClearPay(const QString& payId);

@@ -127,27 +127,29 @@ void TDMform::RetPayItems(TArrStrucDb& struc) {
 
 // ---- writers
 
+qint64 TDMform::WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month) {
+    sql::Query q(c);
+    q.Add(QStringLiteral("insert into `reg_accounts` ("))
+        .Add(QStringLiteral("`idowner`, `date`,"))
+        .Add(QStringLiteral("`date_ins`, `author`) "))
+        .Add(QStringLiteral(" values ("))
+        .Add(QStringLiteral(":idowner,:date,"))
+        .Add(QStringLiteral(":date_ins,:author)"));
+    q.BindText(QStringLiteral("idowner"), accountId)
+        .BindText(QStringLiteral("date"), month)
+        .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+        .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+    q.Exec();
+    // The id is read only after the insert succeeded.
+    return static_cast<qint64>(c.LastInsertId());
+}
+
 int TDMform::InsertRegAccounts(const QString& accountId, const QString& month) {
     sql::Connection* c = ConnectionOk();
     if (!c) return 0;
     int id = 0;
     try {
-        sql::RunWrite(*c, [&](sql::Connection& conn) {
-            sql::Query q(conn);
-            q.Add(QStringLiteral("insert into `reg_accounts` ("))
-                .Add(QStringLiteral("`idowner`, `date`,"))
-                .Add(QStringLiteral("`date_ins`, `author`) "))
-                .Add(QStringLiteral(" values ("))
-                .Add(QStringLiteral(":idowner,:date,"))
-                .Add(QStringLiteral(":date_ins,:author)"));
-            q.BindText(QStringLiteral("idowner"), accountId)
-                .BindText(QStringLiteral("date"), month)
-                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-            q.Exec();
-            // The id is read only after the insert succeeded.
-            id = static_cast<int>(conn.LastInsertId());
-        });
+        sql::RunWrite(*c, [&](sql::Connection& conn) { id = static_cast<int>(WriteRegAccountsRow(conn, accountId, month)); });
     } catch (const sql::Error& e) {
         id = 0;
         ShowError(nullptr, e.Message(), true);
