@@ -216,6 +216,8 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
     QString error;
     try {
         const bool ok = pending.empty() || ExecTransaction(dm_, [&](sql::Connection& conn) {
+            written = 0;  // a run again after a deadlock counts afresh
+            writeFailures.clear();
             // The new lists go into a temporary table of this session, many rows a statement; one UPDATE then
             // joins it to the accounts.
             conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));

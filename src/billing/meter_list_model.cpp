@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Lower(const QString& table) { return sql::EscapeName(table.toLower()); }
+QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
 
 }  // namespace
 
@@ -34,14 +34,14 @@ TMeterTables MeterTablesOf(const QString& kind) {
 
 QStringList MeterListSql(const QString& meterTable, qint64 ownerId) {
     return {QStringLiteral("select c.*, s.name, u.username "),
-            QStringLiteral("from `%1` as c").arg(Lower(meterTable)),
+            QStringLiteral("from %1 as c").arg(Lower(meterTable)),
             QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
             QStringLiteral("left join `users` as u on (c.Author = u.Id) "),
             QStringLiteral("where c.idowner=%1").arg(ownerId), QStringLiteral("order by c.service, c.number;")};
 }
 
 QStringList ReadingListSql(const QString& readingTable, qint64 meterId) {
-    return {QStringLiteral("select i.*, u.username"), QStringLiteral("from `%1` as `i`").arg(Lower(readingTable)),
+    return {QStringLiteral("select i.*, u.username"), QStringLiteral("from %1 as `i`").arg(Lower(readingTable)),
             QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) "),
             QStringLiteral("where `i`.`idowner`=%1").arg(meterId),
             QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")};
@@ -49,7 +49,7 @@ QStringList ReadingListSql(const QString& readingTable, qint64 meterId) {
 
 QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
                              double value, double volume, double now, int userId) {
-    return {QStringLiteral("INSERT into `%1` (").arg(Lower(readingTable)),
+    return {QStringLiteral("INSERT into %1 (").arg(Lower(readingTable)),
             QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, `info`, "),
             QStringLiteral("`date_ins`, `author`) "),
             QStringLiteral(" VALUES ("),
@@ -66,7 +66,7 @@ QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const 
 
 QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
                              double value, double volume, double now, int userId) {
-    return {QStringLiteral("UPDATE `%1` SET ").arg(Lower(readingTable)),
+    return {QStringLiteral("UPDATE %1 SET ").arg(Lower(readingTable)),
             QStringLiteral("`date_month`='%1'").arg(month),
             QStringLiteral(",`date_in`='%1'").arg(DateToSQL(dateIn)),
             QStringLiteral(",`value`='%1'").arg(MeterSqlNumber(value)),
@@ -78,11 +78,11 @@ QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, cons
 }
 
 QString DeleteRowSql(const QString& table, qint64 id) {
-    return QStringLiteral("delete from `%1` where `id`=%2").arg(sql::EscapeName(table)).arg(id);
+    return QStringLiteral("delete from %1 where `id`=%2").arg(sql::QuoteName(table)).arg(id);
 }
 
 QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number) {
-    return QStringLiteral("UPDATE `%1` SET `number`=%2 WHERE `Id`=%3;").arg(Lower(meterTable)).arg(number).arg(meterId);
+    return QStringLiteral("UPDATE %1 SET `number`=%2 WHERE `Id`=%3;").arg(Lower(meterTable)).arg(number).arg(meterId);
 }
 
 // ------------------------------------------------------------------------------------------------ the model
@@ -258,22 +258,18 @@ bool TMeterListModel::WriteAll(const QStringList& statements, const QString& err
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     try {
-        c->SetAutoCommit(false);
-        for (const QString& s : statements) c->Execute(s);
-        c->Commit();
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            for (const QString& s : statements) conn.Execute(s);
+        });
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ReportWriteError(errorKey, table, e.Message(), true);
         return false;
     }
 }
 
 void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const {
-    auto ds = c.Open(QStringLiteral("select `id`, `value`, `volume` from `%1` where `idowner`=%2 "
+    auto ds = c.Open(QStringLiteral("select `id`, `value`, `volume` from %1 where `idowner`=%2 "
                                     "order by `date_month`, `date_in`, `id`")
                          .arg(Lower(tables_.Readings))
                          .arg(meterId));
@@ -289,7 +285,7 @@ void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint
                                      : MeterConsumption(ds->AsFloatAt(r, valueField), ds->AsFloatAt(r - 1, valueField),
                                                         Direction(), Scale());
         if (MeterSqlNumber(volume) == MeterSqlNumber(ds->AsFloatAt(r, volumeField))) continue;
-        c.Execute(QStringLiteral("update `%1` set `volume`=%2 where `id`=%3")
+        c.Execute(QStringLiteral("update %1 set `volume`=%2 where `id`=%3")
                       .arg(Lower(tables_.Readings), MeterSqlNumber(volume))
                       .arg(ds->AsIntegerAt(r, idField)));
     }
@@ -326,26 +322,23 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
     const qint64 meterId = MeterId();
     const double now = tdt::Now();
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        const QStringList lines =
-            Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
-                                      dm_.AuthorId)
-                   : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
-                                      dm_.AuthorId);
-        for (const QString& l : lines) q.Add(l);
-        q.Bind(QStringLiteral("info"), entry.Note);
-        q.Exec();
-        const qint64 id = Adding ? static_cast<qint64>(c->LastInsertId()) : ReadingId();
-        // A reading of a closed month changes the consumption of every later reading of the meter.
-        if (entry.Month < WorkPeriod()) RecalcVolumesFrom(*c, meterId, id);
-        c->Commit();
+        qint64 id = 0;
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            const QStringList lines =
+                Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
+                                          dm_.AuthorId)
+                       : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
+                                          dm_.AuthorId);
+            for (const QString& l : lines) q.Add(l);
+            q.Bind(QStringLiteral("info"), entry.Note);
+            q.Exec();
+            id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();
+            // A reading of a closed month changes the consumption of every later reading of the meter.
+            if (entry.Month < WorkPeriod()) RecalcVolumesFrom(conn, meterId, id);
+        });
         savedId_ = id;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ReportWriteError(Adding ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries"),
                          tables_.Readings, e.Message(), false);
         return SaveResult::Failed;
@@ -360,18 +353,24 @@ bool TMeterListModel::DeleteMeter() {
     if (MeterCount() == 0 || !access_.Delete) return false;
     if (dm_.RetVersionMySQL(true).isEmpty()) return false;
     const qint64 id = MeterId();
+    // The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share
+    // mode"), so that no other workstation can add a reading between the check and the delete.
+    const QString countReadings = QStringLiteral("select count(*) as `n` from %1 where `idowner`=%2")
+                                      .arg(Lower(tables_.Readings))
+                                      .arg(id);
     qint64 readings = 0;
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select count(*) as `n` from `%1` where `idowner`=%2")
-                                    .arg(Lower(tables_.Readings))
-                                    .arg(id)});
+        auto ds = dm_.OpenRead({countReadings});
         readings = ds->AsInteger("n");
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return false;
     }
-    if (readings > 0) {
+    const auto warnReadings = [] {
         ShowWarning(nullptr, QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!"));
+    };
+    if (readings > 0) {
+        warnReadings();
         return false;
     }
     if (!AskYesNo(nullptr, QStringLiteral(" Подтвердите удаление прибора учета № %1 по услуге \"%2\" !")
@@ -379,8 +378,21 @@ bool TMeterListModel::DeleteMeter() {
                                .arg(ServiceName())))
         return false;
     const int row = meterRow_;
-    if (!WriteAll({DeleteRowSql(tables_.Meters, id)}, QStringLiteral("ErrDeleteTableRecord"), tables_.Meters))
+    sql::Connection* c = dm_.ConnectionOk();
+    if (!c) return false;
+    try {
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            readings = conn.Open(countReadings + QStringLiteral(" lock in share mode"))->AsInteger("n");
+            if (readings == 0) conn.Execute(DeleteRowSql(tables_.Meters, id));
+        }, {.lockRanges = true});
+    } catch (const sql::Error& e) {
+        ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Meters, e.Message(), true);
         return false;
+    }
+    if (readings > 0) {
+        warnReadings();
+        return false;
+    }
     LoadMeters();
     if (MeterCount() > 0) {
         meterRow_ = -1;

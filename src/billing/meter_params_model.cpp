@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Lower(const QString& table) { return sql::EscapeName(table.toLower()); }
+QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
 
 void BindTexts(sql::Query& q, const TMeterPassport& p) {
     q.Bind(QStringLiteral("sn"), p.Sn)
@@ -35,7 +35,7 @@ QString Number(double value) { return MeterSqlNumber(value); }
 
 QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now,
                            int userId) {
-    return {QStringLiteral("UPDATE `%1` SET ").arg(Lower(meterTable)),
+    return {QStringLiteral("UPDATE %1 SET ").arg(Lower(meterTable)),
             QStringLiteral("`sn`=:sn"),
             QStringLiteral(",`sc_dir`=%1").arg(p.ScDir),
             QStringLiteral(",`scheme`=%1").arg(p.Scheme),
@@ -64,7 +64,7 @@ QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMet
 
 QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMeterPassport& p, double now,
                            int userId) {
-    return {QStringLiteral("INSERT into `%1` (").arg(Lower(meterTable)),
+    return {QStringLiteral("INSERT into %1 (").arg(Lower(meterTable)),
             QStringLiteral("`idowner`, `service`, `number`, `sn`, `sc_dir`, `scheme`, `date_pr`, `date_check0`, "
                            "`date_check1`, `date_check2`, "),
             QStringLiteral("`date_start`, `date_end`, `int_check`, `stamp`, `place`, `model`, `size_len`, `size_dec`, "
@@ -101,7 +101,7 @@ QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMet
 }
 
 QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId) {
-    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from `%1`").arg(Lower(meterTable)),
+    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from %1").arg(Lower(meterTable)),
             QStringLiteral("where `idowner`=%1 and `service`=%2").arg(ownerId).arg(serviceId),
             QStringLiteral("order by `service`, `number`")};
 }
@@ -127,7 +127,7 @@ bool TMeterParamsModel::Setup(QChar mode, const QString& kind, qint64 meterId, i
             Services.push_back({static_cast<int>(services->AsInteger("id")), services->AsString("name"),
                                 static_cast<int>(services->AsInteger("pu_year"))});
         if (!New()) {
-            auto ds = dm_.OpenRead({QStringLiteral("select * from `%1`").arg(Lower(tables_.Meters)),
+            auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(Lower(tables_.Meters)),
                                     QStringLiteral("where `id`=%1").arg(meterId_)});
             if (ds->IsEmpty()) {
                 ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NotFound")) + QStringLiteral(" ") +
@@ -240,46 +240,43 @@ bool TMeterParamsModel::Save() {
     const QString owner = QString::number(ownerId_);
     qint64 id = meterId_;
     try {
-        c->SetAutoCommit(false);
-        // The first flat meter of a service marks the account: cold and hot water flags, the installation date of
-        // the service where the account has a column for it, and the service in the account's list.
-        if (New() && tables_.Flat() && Passport.Number == 1) {
-            const auto setAccount = [&](const QString& column, const QVariant& value) {
-                sql::Query q(*c);
-                q.Add(QStringLiteral("update `accounts` set `%1`=:value where `id`=:id").arg(sql::EscapeName(column)));
-                q.Bind(QStringLiteral("value"), value).Bind(QStringLiteral("id"), ownerId_);
-                q.Exec();
-            };
-            if (Passport.Service == 5) setAccount(QStringLiteral("mcw_is"), QStringLiteral("1"));
-            if (Passport.Service == 9) setAccount(QStringLiteral("mhw_is"), QStringLiteral("1"));
-            const QString dateColumn = QStringLiteral("date_ipu%1").arg(Passport.Service);
-            if (dm_.FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
-                setAccount(dateColumn, DateToSQL(Passport.DateStart));
-            sql::Query read(*c);
-            read.Add(QStringLiteral("select `services` from `accounts` where `id`=:id"));
-            read.Bind(QStringLiteral("id"), ownerId_);
-            auto ds = read.Open();
-            if (!ds->IsEmpty()) {
-                const QString list = ds->AsString("services");
-                if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), Passport.Service) < 0)
-                    setAccount(QStringLiteral("services"),
-                               QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(dm_.GetTarifPU(Passport.Service)) +
-                                   list);
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            id = meterId_;
+            // The first flat meter of a service marks the account: cold and hot water flags, the installation date of
+            // the service where the account has a column for it, and the service in the account's list.
+            if (New() && tables_.Flat() && Passport.Number == 1) {
+                const auto setAccount = [&](const QString& column, const QVariant& value) {
+                    sql::Query q(conn);
+                    q.Add(QStringLiteral("update `accounts` set %1=:value where `id`=:id").arg(sql::QuoteName(column)));
+                    q.Bind(QStringLiteral("value"), value).Bind(QStringLiteral("id"), ownerId_);
+                    q.Exec();
+                };
+                if (Passport.Service == 5) setAccount(QStringLiteral("mcw_is"), QStringLiteral("1"));
+                if (Passport.Service == 9) setAccount(QStringLiteral("mhw_is"), QStringLiteral("1"));
+                const QString dateColumn = QStringLiteral("date_ipu%1").arg(Passport.Service);
+                if (dm_.FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
+                    setAccount(dateColumn, DateToSQL(Passport.DateStart));
+                sql::Query read(conn);
+                read.Add(QStringLiteral("select `services` from `accounts` where `id`=:id"));
+                read.Bind(QStringLiteral("id"), ownerId_);
+                auto ds = read.Open();
+                if (!ds->IsEmpty()) {
+                    const QString list = ds->AsString("services");
+                    if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), Passport.Service) < 0)
+                        setAccount(QStringLiteral("services"),
+                                   QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(dm_.GetTarifPU(Passport.Service)) +
+                                       list);
+                }
             }
-        }
-        sql::Query q(*c);
-        const QStringList lines = New() ? MeterInsertSql(tables_.Meters, ownerId_, Passport, now, dm_.AuthorId)
-                                        : MeterUpdateSql(tables_.Meters, meterId_, Passport, now, dm_.AuthorId);
-        for (const QString& l : lines) q.Add(l);
-        BindTexts(q, Passport);
-        q.Exec();
-        if (New()) id = static_cast<qint64>(c->LastInsertId());
-        c->Commit();
+            sql::Query q(conn);
+            const QStringList lines = New() ? MeterInsertSql(tables_.Meters, ownerId_, Passport, now, dm_.AuthorId)
+                                            : MeterUpdateSql(tables_.Meters, meterId_, Passport, now, dm_.AuthorId);
+            for (const QString& l : lines) q.Add(l);
+            BindTexts(q, Passport);
+            q.Exec();
+            if (New()) id = static_cast<qint64>(conn.LastInsertId());
+        });
     } catch (const std::exception& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         QString message;
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) message = s->Message();
         else if (const auto* v = dynamic_cast<const EConvertError*>(&e)) message = v->Message();

@@ -323,45 +323,41 @@ bool TMeterEntryModel::Store() {
     std::vector<qint64> ids(Rows.size(), 0);
     QString failing = QStringLiteral("ErrCorTableEntries");
     try {
-        c->SetAutoCommit(false);
-        for (size_t i = 0; i < Rows.size(); ++i) {
-            const MeterEntryRow& row = Rows[i];
-            const double value = row.TypedValue();
-            ids[i] = row.ReadingId;
-            if (value > 0 && row.ReadingId > 0) {
-                failing = QStringLiteral("ErrCorTableEntries");
-                c->Execute(QStringList{QStringLiteral("UPDATE `countersval` SET "),
-                                       QStringLiteral("`value`=%1").arg(MeterSqlNumber(value)),
-                                       QStringLiteral(",`volume`=%1").arg(MeterSqlNumber(row.Volume)),
-                                       QStringLiteral(",`date_upd`=\"%1\"").arg(now),
-                                       QStringLiteral(",`author`=%1").arg(dm_.AuthorId),
-                                       QStringLiteral("WHERE `id`=%1;").arg(row.ReadingId)}
-                               .join(QLatin1Char('\n')));
-            } else if (value > 0) {
-                failing = QStringLiteral("ErrAddTableEntries");
-                c->Execute(QStringList{QStringLiteral("INSERT into `countersval` ("),
-                                       QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, "),
-                                       QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
-                                       QString::number(row.MeterId), QStringLiteral(",'%1'").arg(month_),
-                                       QStringLiteral(",'%1'").arg(DateToSQL(ReadingDate)),
-                                       QStringLiteral(",%1").arg(MeterSqlNumber(value)),
-                                       QStringLiteral(",%1").arg(MeterSqlNumber(row.Volume)),
-                                       QStringLiteral(",'%1'").arg(now),
-                                       QStringLiteral(",%1 )").arg(dm_.AuthorId)}
-                               .join(QLatin1Char('\n')));
-                ids[i] = static_cast<qint64>(c->LastInsertId());
-            } else if (row.CurrentValue > 0 && row.ReadingId > 0) {
-                failing = QStringLiteral("ErrDeleteTableRecord");
-                c->Execute(QStringLiteral("delete from `countersval`  where `id`=%1").arg(row.ReadingId));
-                ids[i] = 0;
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            for (size_t i = 0; i < Rows.size(); ++i) {
+                const MeterEntryRow& row = Rows[i];
+                const double value = row.TypedValue();
+                ids[i] = row.ReadingId;
+                if (value > 0 && row.ReadingId > 0) {
+                    failing = QStringLiteral("ErrCorTableEntries");
+                    conn.Execute(QStringList{QStringLiteral("UPDATE `countersval` SET "),
+                                           QStringLiteral("`value`=%1").arg(MeterSqlNumber(value)),
+                                           QStringLiteral(",`volume`=%1").arg(MeterSqlNumber(row.Volume)),
+                                           QStringLiteral(",`date_upd`=\"%1\"").arg(now),
+                                           QStringLiteral(",`author`=%1").arg(dm_.AuthorId),
+                                           QStringLiteral("WHERE `id`=%1;").arg(row.ReadingId)}
+                                   .join(QLatin1Char('\n')));
+                } else if (value > 0) {
+                    failing = QStringLiteral("ErrAddTableEntries");
+                    conn.Execute(QStringList{QStringLiteral("INSERT into `countersval` ("),
+                                           QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, "),
+                                           QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
+                                           QString::number(row.MeterId), QStringLiteral(",'%1'").arg(month_),
+                                           QStringLiteral(",'%1'").arg(DateToSQL(ReadingDate)),
+                                           QStringLiteral(",%1").arg(MeterSqlNumber(value)),
+                                           QStringLiteral(",%1").arg(MeterSqlNumber(row.Volume)),
+                                           QStringLiteral(",'%1'").arg(now),
+                                           QStringLiteral(",%1 )").arg(dm_.AuthorId)}
+                                   .join(QLatin1Char('\n')));
+                    ids[i] = static_cast<qint64>(conn.LastInsertId());
+                } else if (row.CurrentValue > 0 && row.ReadingId > 0) {
+                    failing = QStringLiteral("ErrDeleteTableRecord");
+                    conn.Execute(QStringLiteral("delete from `countersval`  where `id`=%1").arg(row.ReadingId));
+                    ids[i] = 0;
+                }
             }
-        }
-        c->Commit();
+        });
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ShowError(nullptr, MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") + CapError +
                                QStringLiteral(" ") + e.Message());
         return false;

@@ -27,7 +27,7 @@ using namespace richdoc;
 
 namespace {
 
-QString Lower(const QString& table) { return sql::EscapeName(table.toLower()); }
+QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
 
 // Styles of the report: body text, bold ("Itog"), bold underlined title ("Double"); paragraphs left, centred,
 // right.
@@ -56,7 +56,7 @@ QDate ToQDate(double date) {
 
 QStringList MeterReportMetersSql(const QString& meterTable, const QString& ownerId) {
     return {QStringLiteral("select "), QStringLiteral("`c`.*, `s`.`name`, `u`.`username` "),
-            QStringLiteral("from `%1` as `c`").arg(Lower(meterTable)),
+            QStringLiteral("from %1 as `c`").arg(Lower(meterTable)),
             QStringLiteral("left join `services` as `s` on (`c`.`service` = `s`.`id`) "),
             QStringLiteral("left join `users` as `u` on (`c`.`author` = `u`.`id`) "),
             QStringLiteral("where `c`.`idowner`=%1").arg(ownerId.toLongLong()),
@@ -65,7 +65,7 @@ QStringList MeterReportMetersSql(const QString& meterTable, const QString& owner
 
 QStringList MeterReportReadingsSql(const QString& readingTable, qint64 meterId) {
     return {QStringLiteral("select "), QStringLiteral("`i`.*, `u`.`username` "),
-            QStringLiteral("from `%1` as `i`").arg(Lower(readingTable)),
+            QStringLiteral("from %1 as `i`").arg(Lower(readingTable)),
             QStringLiteral("left join `users` as `u` on (`i`.`author` = `u`.`id`) "),
             QStringLiteral("where `i`.`idowner`=%1").arg(meterId),
             QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")};

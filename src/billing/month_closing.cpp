@@ -332,7 +332,7 @@ QString TMonthClosing::PrepareRegisters() {
     dm_.ColumnsToArray(columns, QStringLiteral("accounts"), true);
     QStringList clear;
     for (const TStrucSQL& c : columns)
-        if (c.Clear) clear << u'`' + sql::EscapeName(c.Field) + QStringLiteral("`=") + EmptyValueSQL(c.TypeLetter);
+        if (c.Clear) clear << sql::QuoteName(c.Field) + QStringLiteral("=") + EmptyValueSQL(c.TypeLetter);
     clearList_ = clear.join(u',');
     return QString();
 }
@@ -767,30 +767,30 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     LoadMs = WriteMs = 0;
     clock_.start();
     QElapsedTimer& clock = clock_;
+    // A dry run lists the statements and ends its transaction by rolling it back: the body ends with this.
+    struct TDryRunEnd {};
     try {
-        c->SetAutoCommit(false);
-        if (c->HasPendingWrites()) c->Commit();  // nothing of the program's own goes into this transaction
-        WriteRegisters(now, author);
-        TDMform::TJurOp op;
-        TDMform::InitJurOp(3, QString(), 0, QString(), op);
-        if (!DryRunStatements) dm_.WriteJurOp(op);
-        ++Statements;
-        Exec(QStringLiteral("update `setup` set `date_calc`=") + c->Quote(NextMonthStart) + QStringLiteral(" where id=1"));
-        if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
-        if (DryRunStatements) {
-            c->Rollback();
-        } else {
-            c->Commit();
-            ++Commits;
-        }
+        sql::RunTransaction(*c, [&](sql::Connection&) {
+            // Run again after a deadlock: the counts and error lines start afresh.
+            Statements = MissingAccounts = 0;
+            errorText_.clear();
+            WriteRegisters(now, author);
+            TDMform::TJurOp op;
+            TDMform::InitJurOp(3, QString(), 0, QString(), op);
+            if (!DryRunStatements) dm_.WriteJurOp(op);
+            ++Statements;
+            Exec(QStringLiteral("update `setup` set `date_calc`=") + sql::QuoteText(NextMonthStart) +
+                 QStringLiteral(" where id=1"));
+            if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
+            if (DryRunStatements) throw TDryRunEnd();
+        });
+        if (!DryRunStatements) ++Commits;
+        WriteMs = clock.elapsed() - LoadMs;
+    } catch (const TDryRunEnd&) {
         WriteMs = clock.elapsed() - LoadMs;
     } catch (const std::exception& e) {
         error = e.what();
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = s->Message();
-        try {
-            c->Rollback();
-        } catch (const std::exception&) {
-        }
         try {
             c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
         } catch (const std::exception&) {
@@ -810,7 +810,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
 
 void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     sql::Connection& c = dm_.Conn();
-    const QString month = c.Quote(ClosingPeriod), next = c.Quote(NextPeriod), stamp = c.Quote(now);
+    const QString month = sql::QuoteText(ClosingPeriod), next = sql::QuoteText(NextPeriod), stamp = sql::QuoteText(now);
     auto col = [](const char* prefix, int s) { return QStringLiteral("`%1%2`").arg(QLatin1String(prefix)).arg(s); };
 
     // The work file into a temporary table.
@@ -860,7 +860,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
             pay += s.Paid;
             rec += s.Recalc;
         }
-        QStringList v = {QString::number(line.Id), c.Quote(line.Code), Num(line.Closing), Num(line.PeniStart),
+        QStringList v = {QString::number(line.Id), sql::QuoteText(line.Code), Num(line.Closing), Num(line.PeniStart),
                          Num(line.PeniMonth), Num(line.PeniPaid), Num(line.PeniEnd), Num(line.ChargeSum),
                          Num(open), Num(pay), Num(rec)};
         for (int s : services_) {
@@ -917,7 +917,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     // The month's row: the account's snapshot, the penalty figures, the charges with tariffs and suppliers (a
     // service the account does not have keeps its figures).
     QStringList set;
-    for (const QString& s : snapshotAccounts_) set << QStringLiteral("`r`.`%1`=`a`.`%1`").arg(sql::EscapeName(s));
+    for (const QString& s : snapshotAccounts_) set << QStringLiteral("`r`.%1=`a`.%1").arg(sql::QuoteName(s));
     set << QStringLiteral("`r`.`peni_sum`=`t`.`peni_sum`") << QStringLiteral("`r`.`peni_month`=`t`.`peni_month`")
         << QStringLiteral("`r`.`peni_pay`=`t`.`peni_pay`") << QStringLiteral("`r`.`sum`=`t`.`sum`");
     for (int s : services_) {
@@ -953,7 +953,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
          month + QStringLiteral(") order by `a`.`addres`"));
     if (!snapshotHouses_.isEmpty()) {
         QStringList copy;
-        for (const QString& s : snapshotHouses_) copy << QStringLiteral("`rh`.`%1`=`h`.`%1`").arg(sql::EscapeName(s));
+        for (const QString& s : snapshotHouses_) copy << QStringLiteral("`rh`.%1=`h`.%1").arg(sql::QuoteName(s));
         Exec(QStringLiteral("update `reg_houses` as `rh` join `houses` as `h` on (`h`.`id`=`rh`.`idowner`) set ") +
              copy.join(u',') + QStringLiteral(" where `rh`.`date`=") + month);
     }

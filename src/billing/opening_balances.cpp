@@ -202,6 +202,7 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
 bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
     qint64 rowId = save.RowId;
     const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        rowId = save.RowId;  // a run again after a deadlock starts from the row as it was
         if (rowId == 0) {
             sql::Query q(c);
             q.Add(QStringLiteral("insert into `balance_start` ("))
@@ -359,66 +360,59 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         ++r.Statements;
         c->Execute(statement);
     };
-    const QString now = c->Quote(tdt::ToSqlDateTime(tdt::Now()));
+    const QString now = sql::QuoteText(tdt::ToSqlDateTime(tdt::Now()));
     const QString author = QString::number(dm_.AuthorIdText.toInt());
+    const int statementsBefore = r.Statements;
     try {
-        c->SetAutoCommit(false);
-        if (c->HasPendingWrites()) c->Commit();  // nothing else goes into this transaction
-        QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
-                            QStringLiteral("`balance` decimal(15,2) not null")};
-        QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
-        QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
-        for (int n : charged) {
-            defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
-            names << QStringLiteral("`balance%1`").arg(n);
-            sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
-        }
-        exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
-        exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
-             QStringLiteral(", primary key (`idowner`, `date`)) engine=InnoDB default charset=cp1251"));
-        const QString head = QStringLiteral("insert into `tmp_balance_start` (") + names.join(u',') + QStringLiteral(") values ");
-        QString insert;
-        int inBatch = 0;
-        qint64 written = 0;
-        for (const TAccountResult& a : results) {
-            insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + c->Quote(a.Month) +
-                      u',' + billing::KopecksText(a.Total);
-            for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
-            insert += u')';
-            ++written;
-            if (++inBatch == BatchSize) {
-                exec(insert);
-                insert.clear();
-                inBatch = 0;
-                if (Progress && !Progress(written, total)) throw TOpeningCancelled();
+        sql::RunTransaction(*c, [&](sql::Connection&) {
+            r.Statements = statementsBefore;  // a run again after a deadlock counts afresh
+            QStringList defs = {QStringLiteral("`idowner` int unsigned not null"), QStringLiteral("`date` char(6) not null"),
+                                QStringLiteral("`balance` decimal(15,2) not null")};
+            QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
+            QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
+            for (int n : charged) {
+                defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
+                names << QStringLiteral("`balance%1`").arg(n);
+                sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
             }
-        }
-        if (inBatch > 0) exec(insert);
-        r.LoadMs = clock.elapsed();
-        // Accounts without a register row of their month get one, as the register's own insert makes it.
-        exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
-                            "select t.`idowner`, t.`date`, %1, %2 from `tmp_balance_start` as t "
-                            "left join `reg_accounts` as r on (r.`idowner`=t.`idowner` and r.`date`=t.`date`) "
-                            "where r.`id` is null")
-                 .arg(now, author));
-        exec(QStringLiteral("update `reg_accounts` as r join `tmp_balance_start` as t on (r.`idowner`=t.`idowner` and "
-                            "r.`date`=t.`date`) set ") +
-             sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
-        if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
-        c->Commit();
+            exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
+            exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
+                 QStringLiteral(", primary key (`idowner`, `date`)) engine=InnoDB default charset=cp1251"));
+            const QString head = QStringLiteral("insert into `tmp_balance_start` (") + names.join(u',') + QStringLiteral(") values ");
+            QString insert;
+            int inBatch = 0;
+            qint64 written = 0;
+            for (const TAccountResult& a : results) {
+                insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + sql::QuoteText(a.Month) +
+                          u',' + billing::KopecksText(a.Total);
+                for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
+                insert += u')';
+                ++written;
+                if (++inBatch == BatchSize) {
+                    exec(insert);
+                    insert.clear();
+                    inBatch = 0;
+                    if (Progress && !Progress(written, total)) throw TOpeningCancelled();
+                }
+            }
+            if (inBatch > 0) exec(insert);
+            r.LoadMs = clock.elapsed();
+            // Accounts without a register row of their month get one, as the register's own insert makes it.
+            exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
+                                "select t.`idowner`, t.`date`, %1, %2 from `tmp_balance_start` as t "
+                                "left join `reg_accounts` as r on (r.`idowner`=t.`idowner` and r.`date`=t.`date`) "
+                                "where r.`id` is null")
+                     .arg(now, author));
+            exec(QStringLiteral("update `reg_accounts` as r join `tmp_balance_start` as t on (r.`idowner`=t.`idowner` and "
+                                "r.`date`=t.`date`) set ") +
+                 sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
+            if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
+        });
     } catch (const TOpeningCancelled&) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         r.Cancelled = true;
     } catch (const std::exception& e) {
         r.Error = QString::fromUtf8(e.what());
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) r.Error = s->Message();
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
     }
     try {
         c->Execute(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));

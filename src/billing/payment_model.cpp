@@ -440,10 +440,6 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
     const auto fail = [&](const QString& message) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         r = TPostResult();
         r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
                   QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
@@ -451,27 +447,28 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             r.Error += u'\n' + failedLine->Name + u' ' + AmountGrouped(failedLine->Kopecks);
     };
     try {
-        c->SetAutoCommit(false);
-        const QString now = tdt::ToSqlDateTime(tdt::Now());
-        const int author = dm.AuthorIdText.toInt();
-        for (const TPaymentLine& line : request.Lines) {
-            failedLine = &line;
-            failedTable = QStringLiteral("Pay");
-            const qint64 id = InsertPayRow(dm, *c, request, line, now, author);
-            failedTable = QStringLiteral("jurop");
-            TDMform::TJurOp op;
-            TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
-            dm.WriteJurOp(op);
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            r = TPostResult();  // a run again after a deadlock starts afresh
+            const QString now = tdt::ToSqlDateTime(tdt::Now());
+            const int author = dm.AuthorIdText.toInt();
+            for (const TPaymentLine& line : request.Lines) {
+                failedLine = &line;
+                failedTable = QStringLiteral("Pay");
+                const qint64 id = InsertPayRow(dm, conn, request, line, now, author);
+                failedTable = QStringLiteral("jurop");
+                TDMform::TJurOp op;
+                TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
+                dm.WriteJurOp(op);
 
-            const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
-            r.PayIds << id;
-            r.ReceiptNames += separator + line.Name;
-            r.ReceiptAmounts += separator + AmountGrouped(line.Kopecks).leftJustified(12, u' ');
-            r.Total += line.Kopecks;
-        }
-        failedLine = nullptr;
-        failedTable = QStringLiteral("Pay");
-        c->Commit();
+                const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
+                r.PayIds << id;
+                r.ReceiptNames += separator + line.Name;
+                r.ReceiptAmounts += separator + AmountGrouped(line.Kopecks).leftJustified(12, u' ');
+                r.Total += line.Kopecks;
+            }
+            failedLine = nullptr;
+            failedTable = QStringLiteral("Pay");
+        });
     } catch (const sql::Error& e) {
         fail(e.Message());
         return r;

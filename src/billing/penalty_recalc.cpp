@@ -56,21 +56,10 @@ QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
 bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error) {
     qint64 regId = change.RegId;
     const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        regId = change.RegId;  // a run again after a deadlock starts from the row as it was
         if (regId == 0) {
             // The empty register row of the month, as the register's own insert makes it.
-            sql::Query q(c);
-            q.Add(QStringLiteral("insert into `reg_accounts` ("))
-                .Add(QStringLiteral("`idowner`, `date`,"))
-                .Add(QStringLiteral("`date_ins`, `author`) "))
-                .Add(QStringLiteral(" values ("))
-                .Add(QStringLiteral(":idowner,:date,"))
-                .Add(QStringLiteral(":date_ins,:author)"));
-            q.BindText(QStringLiteral("idowner"), QString::number(change.AccountId))
-                .BindText(QStringLiteral("date"), period)
-                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-                .Bind(QStringLiteral("author"), dm.AuthorIdText.toInt());
-            q.Exec();
-            regId = static_cast<qint64>(c.LastInsertId());
+            regId = dm.WriteRegAccountsRow(c, QString::number(change.AccountId), period);
         }
         const QString condition = QStringLiteral("`id`=%1").arg(regId);
         auto write = [&](const QString& field, int func, qint64 before, qint64 after) {

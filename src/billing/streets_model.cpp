@@ -2,6 +2,8 @@
 #include "billing/streets_model.h"
 
 #include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
 
 QString PickHouse(const QString& picked, int id, bool checked) {
     const QString item = QString::number(id);
@@ -81,4 +83,20 @@ const QString& TIncrementalSearch::Add(QChar c, qint64 now) {
     last_ = now;
     text_ += c;
     return text_;
+}
+
+TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QString& error) {
+    bool hasHouses = false;
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        sql::Query count(c);
+        for (const QString& l : StreetHouseCountSql()) count.Add(l);
+        count.Add(QStringLiteral("lock in share mode")).Bind(QStringLiteral("street"), UpperText(street));
+        hasHouses = count.Open()->AsInteger(0) > 0;
+        if (hasHouses) return;
+        sql::Query del(c);
+        del.Add(QStringLiteral("DELETE from `streets` WHERE `id`=:id")).Bind(QStringLiteral("id"), id);
+        del.Exec();
+    }, error, {.lockRanges = true});
+    if (!ok) return TStreetDelete::Failed;
+    return hasHouses ? TStreetDelete::HasHouses : TStreetDelete::Deleted;
 }

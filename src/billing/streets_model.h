@@ -27,6 +27,13 @@ QStringList StreetsSql();
 QStringList StreetHousesSql();
 QStringList StreetHouseCountSql();
 QStringList FinderStreetsSql();
+
+class TDMform;
+// Deletes the street unless it has houses, both in one transaction: the houses are counted again there with
+// their range locked, so a house another workstation adds meanwhile keeps the street (HasHouses). Failed: the
+// server refused, error holds its message.
+enum class TStreetDelete { Deleted, HasHouses, Failed };
+TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QString& error);
 QStringList FinderHousesSql();
 // The account of a house (":house") and flat: "`flat`=:flat" only with digits, "`flat_alpha`=:flatAlpha" only
 // with a rest after them.

@@ -6,7 +6,6 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
-#include "database/write_exec.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -328,10 +327,11 @@ void TFormStreet::DeleteClick() {
     const QString street = CurrentStreet();
     const int row = Grid->currentIndex().row();
     const qint64 id = streets_->AsIntegerAt(row, streets_->FieldIndex(QStringLiteral("id")));
+    const auto refuse = [this] { ShowError(Grid, QStringLiteral("Нельзя удалять улицу, если по ней есть список домов!!!")); };
     try {
         auto count = dm_.OpenRead(StreetHouseCountSql(), {{QStringLiteral("street"), UpperText(street)}});
         if (count->AsInteger(0) > 0) {
-            ShowError(Grid, QStringLiteral("Нельзя удалять улицу, если по ней есть список домов!!!"));
+            refuse();
             return;
         }
     } catch (const sql::Error& e) {
@@ -340,9 +340,13 @@ void TFormStreet::DeleteClick() {
     }
     if (!AskYesNo(Grid, QStringLiteral("Улица \"%1\" будет удалена !!!\nПодтвердите удаление !").arg(street))) return;
     QString error;
-    if (!ExecWrite(dm_, {QStringLiteral("DELETE from `streets` WHERE `id`=:id")}, {{QStringLiteral("id"), id}}, error) &&
-        !error.isEmpty())
-        ShowError(Grid, QStringLiteral("Ошибка удаления записи из таблицы Streets. Ошибка ") + error);
+    switch (DeleteStreet(dm_, id, street, error)) {
+    case TStreetDelete::HasHouses: refuse(); break;
+    case TStreetDelete::Failed:
+        if (!error.isEmpty()) ShowError(Grid, QStringLiteral("Ошибка удаления записи из таблицы Streets. Ошибка ") + error);
+        break;
+    case TStreetDelete::Deleted: break;
+    }
     RefreshStreets();
 }
 

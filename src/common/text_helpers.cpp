@@ -2,6 +2,7 @@
 
 #include "common/numbers.h"
 #include "platform/codepage.h"
+#include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "platform/value.h"
 
@@ -54,36 +55,6 @@ ScannedItem ScanItem(const QString& trimmed, int index, const QString& delim) {
     }
     item.text = TrimText(item.text);
     return item;
-}
-
-QString EscapeLiteral(const QString& text, bool escapeTabs) {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case 0: out += QStringLiteral("\\0"); break;
-        case 8:
-            if (escapeTabs) out += QStringLiteral("\\b");
-            else out += c;
-            break;
-        case 9:
-            if (escapeTabs) out += QStringLiteral("\\t");
-            else out += c;
-            break;
-        case 10: out += QStringLiteral("\\n"); break;
-        case 13: out += QStringLiteral("\\r"); break;
-        case 26: out += QStringLiteral("\\Z"); break;
-        case u'"':
-        case u'\'':
-        case u'\\':
-        case u'`':
-            out += u'\\';
-            out += c;
-            break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 // Latin spelling of the capital Russian letters А..Я.
@@ -492,10 +463,10 @@ QString RepeatText(const QString& text, int count) { return count <= 0 ? QString
 
 QString EscapeSQL(const QString& text) {
     if (IsBlank(text)) return QString();
-    return EscapeLiteral(text, true);
+    return sql::EscapeText(text);
 }
 
-QString EscapeDumpText(const QString& text) { return EscapeLiteral(text, false); }
+QString EscapeDumpText(const QString& text) { return sql::EscapeText(text, sql::ControlChars::KeepTabs); }
 
 QString SafeFileName(const QString& text) {
     QString s = text;

@@ -88,49 +88,48 @@ std::unique_ptr<sql::Dataset> TDMform::OpenRead(const QStringList& lines, const 
     return q.Open();
 }
 
-bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error) {
+bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error,
+                     const sql::TransactionOptions& options) {
     error.clear();
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
+    const bool nested = c->InTransaction();
     try {
-        c->SetAutoCommit(false);
-        body(*c);
-        c->Commit();
+        sql::RunTransaction(*c, body, options);
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
+        // Nested use is a fault of the program, not a refused statement: it goes on to the outer transaction,
+        // which fails whole and reports it.
+        if (nested) throw;
         error = e.Message();
         return false;
-    } catch (...) {
-        // Any other failure of the body leaves nothing written either; the caller sees it as it was raised.
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-        throw;
     }
 }
 
 bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
                quint64* affected, quint64* insertId) {
+    error.clear();
     if (affected) *affected = 0;
     if (insertId) *insertId = 0;
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return false;
     quint64 n = 0, id = 0;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
-        sql::Query q(c);
-        for (const QString& l : lines) q.Add(l);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-        n = q.Exec();
-        id = c.LastInsertId();
-    }, error);
-    if (ok) {
-        if (affected) *affected = n;
-        if (insertId) *insertId = id;
+    try {
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            for (const QString& l : lines) q.Add(l);
+            for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+            n = q.Exec();
+            id = conn.LastInsertId();
+        });
+    } catch (const sql::Error& e) {
+        // Inside a transaction the failed write also fails the transaction (RunWrite marks it).
+        error = e.Message();
+        return false;
     }
-    return ok;
+    if (affected) *affected = n;
+    if (insertId) *insertId = id;
+    return true;
 }
 
 bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
@@ -143,12 +142,9 @@ bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params
 }
 
 bool TDMform::Replace(const QString& table, const QString& field, const QString& condition, const QString& value) {
-    QString t = table.toLower();
-    t.replace('`', QStringLiteral("``"));
-    QString f = field;
-    f.replace('`', QStringLiteral("``"));
     quint64 n = 0;
-    const bool ok = WriteStatement({QStringLiteral("update `%1` set `%2`=:value where %3;").arg(t, f, condition)},
+    const bool ok = WriteStatement({QStringLiteral("update %1 set %2=:value where %3;")
+                                        .arg(sql::QuoteName(table.toLower()), sql::QuoteName(field), condition)},
                                    {{QStringLiteral("value"), value}}, QStringLiteral("ErrCorTableEntries"), table, &n);
     return ok && n > 0;
 }

@@ -261,8 +261,10 @@ public:
         QString Comment;
     };
     static void InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op);
+    // The journal row is a statement of the change it records: inside an ExecTransaction body it is written in
+    // that transaction (no commit of its own); alone (an event that changes nothing else, as a login) it is a
+    // write of its own. WriteJurOp raises sql::Error on failure; InsertJurOp shows the error and returns false.
     bool InsertJurOp(const TJurOp& op);
-    // The same row inside the caller's transaction: written without a commit; a failure raises sql::Error.
     void WriteJurOp(const TJurOp& op);
     bool CreateTableJurOp();
     static QStringList CreateTableJurOpLines();
@@ -415,6 +417,8 @@ public:
     void RetPayItems(TArrStrucDb& struc);
     // Inserts an empty register row and returns its id; 0 when the insert failed.
     int InsertRegAccounts(const QString& accountId, const QString& month);
+    // The same empty register row as a statement of the caller's transaction; its id. Raises sql::Error.
+    qint64 WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month);
     bool ClearRegHouses(const QString& month);
     // With no charged service there is nothing to clear: true, nothing is sent.
     bool ClearPay(const QString& payId);
@@ -449,15 +453,17 @@ public:
     // Tables and records. Table and field names are written as identifiers; Condition arguments are SQL
     // fragments whose outside values the caller binds or escapes.
     int CountTableKey(const QString& table, const QString& field, const QString& value);
-    int CountChild(const QString& table, const QString& parentId);
+    // LockRows (inside an ExecTransaction body only): the counted rows, and the gap where a new one would go,
+    // stay locked in share mode until the transaction ends, so a check before a delete holds until the delete.
+    int CountChild(const QString& table, const QString& parentId, bool lockRows = false);
     int RetTableCount(const QString& table, const QString& condition);
     int RetTableId(const QString& table, const QString& condition);
     bool OkRecord(const QString& table, const QString& condition);
     // The next free numeric code of the column: the largest code read as a number, plus 1.
     int GetMaxKey(const QString& table, const QString& field);
     void DeleteRecord(const QString& table, const QString& id);
-    int NumberRelated(const QString& table, const QString& ownerId);
-    int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst);
+    int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false);
+    int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows = false);
 
     // Accounts and reports.
     bool AddServTar(const QString& accountId, int serviceId, int tariffId);

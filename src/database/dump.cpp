@@ -26,7 +26,7 @@ QString Quoted(const QString& text) {
     return codepage::FromCp1251(out);
 }
 
-QString BackQuoted(const QString& name) { return u'`' + sql::EscapeName(name) + u'`'; }
+QString BackQuoted(const QString& name) { return sql::QuoteName(name); }
 
 // MariaDB lists "current_timestamp()"; the script writes the portable form.
 QString PortableTimestamp(QString text) {
@@ -408,7 +408,7 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
         c.Charset = cs->AsString(7);
         c.Collation = cs->AsString(8);
         if (!columns.empty()) insert += ',';
-        insert += '`' + codepage::ToCp1251(sql::EscapeName(c.Field)) + "` ";
+        insert += codepage::ToCp1251(sql::QuoteName(c.Field)) + ' ';
         kinds.push_back(DumpKindOf(c.DataType));
         columns.push_back(std::move(c));
     }

@@ -1,4 +1,5 @@
-// The operations journal: one `jurop` row per operation, written after the operation itself was committed.
+// The operations journal: one `jurop` row per operation, written as a statement of the operation's own
+// transaction, so the row is there exactly when the operation was committed.
 #include "common/dates.h"
 #include "common/messages.h"
 #include "database/dmform.h"
@@ -36,21 +37,11 @@ void PrepareJurOp(sql::Query& q, const TDMform::TJurOp& op, int author) {
 
 bool TDMform::InsertJurOp(const TJurOp& op) {
     if (!JournalOn) return true;
-    sql::Connection* c = ConnectionOk();
-    if (!c) return false;
-    sql::Query q(*c);
-    PrepareJurOp(q, op, AuthorIdText.toInt());
-    // The journal row has a transaction of its own: a failed write never undoes the journalled operation.
+    if (!ConnectionOk()) return false;
     try {
-        c->SetAutoCommit(false);
-        q.Exec();
-        c->Commit();
+        WriteJurOp(op);
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ShowError(nullptr, e.Message(), true);
         return false;
     }
@@ -58,9 +49,11 @@ bool TDMform::InsertJurOp(const TJurOp& op) {
 
 void TDMform::WriteJurOp(const TJurOp& op) {
     if (!JournalOn) return;
-    sql::Query q(Conn());
-    PrepareJurOp(q, op, AuthorIdText.toInt());
-    q.Exec();
+    sql::RunWrite(Conn(), [&](sql::Connection& c) {
+        sql::Query q(c);
+        PrepareJurOp(q, op, AuthorIdText.toInt());
+        q.Exec();
+    });
 }
 
 QStringList TDMform::CreateTableJurOpLines() {

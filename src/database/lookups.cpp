@@ -13,14 +13,14 @@
 #include <QRegularExpression>
 
 namespace {
-QString N(const QString& name) { return sql::EscapeName(name); }
-QString T(const QString& table) { return sql::EscapeName(table.toLower()); }
+QString N(const QString& name) { return sql::QuoteName(name); }
+QString T(const QString& table) { return sql::QuoteName(table.toLower()); }
 const QString kKey = QStringLiteral("key");
 }  // namespace
 
 QString TDMform::FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field) {
     if (key.isEmpty()) return {};
-    QStringList lines{QStringLiteral("select `%1` from `%2`").arg(N(field), T(table))};
+    QStringList lines{QStringLiteral("select %1 from %2").arg(N(field), T(table))};
     QVariantMap params;
     if (keyKind == QLatin1String("alias")) {
         lines << QStringLiteral("where Lower(`alias`)=:key");
@@ -35,7 +35,7 @@ QString TDMform::FindRecord(const QString& keyKind, const QString& table, const 
 
 QString TDMform::FindRecordS(const QString& table, const QString& condition, const QString& field) {
     try {
-        auto ds = OpenRead({QStringLiteral("select `%1` from `%2`").arg(N(field), T(table)),
+        auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(N(field), T(table)),
                             QStringLiteral("where %1").arg(condition)});
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
@@ -54,7 +54,7 @@ int TDMform::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& 
               << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ")
               << QStringLiteral("where `accounts`.%1").arg(condition);
     } else {
-        lines << QStringLiteral("select * from `%1`").arg(T(table)) << QStringLiteral("where %1").arg(condition);
+        lines << QStringLiteral("select * from %1").arg(T(table)) << QStringLiteral("where %1").arg(condition);
     }
     dataset = OpenRead(lines);
     if (mode == QLatin1String("id")) return dataset->IsEmpty() ? 0 : static_cast<int>(dataset->AsInteger("id"));
@@ -62,7 +62,7 @@ int TDMform::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& 
 }
 
 QString TDMform::ReadField(const QString& table, const QString& field, const QString& condition) {
-    QStringList lines{QStringLiteral("select `%1` from `%2`").arg(N(field), T(table))};
+    QStringList lines{QStringLiteral("select %1 from %2").arg(N(field), T(table))};
     if (!condition.isEmpty()) lines << QStringLiteral("WHERE %1;").arg(condition);
     try {
         auto ds = OpenRead(lines);
@@ -76,25 +76,25 @@ QString TDMform::ReadField(const QString& table, const QString& field, const QSt
 }
 
 bool TDMform::IsUniqueKey(const QString& table, const QString& condition) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as CountResult"), QStringLiteral("from `%1`").arg(T(table)),
+    auto ds = OpenRead({QStringLiteral("select count(*) as CountResult"), QStringLiteral("from %1").arg(T(table)),
                         QStringLiteral("where %1").arg(condition)});
     return ds->AsInteger("CountResult") == 0;
 }
 
 double TDMform::SumField(const QString& table, const QString& field, const QString& condition) {
-    QStringList lines{QStringLiteral("select sum(`%1`) as `SumResult` from `%2`").arg(N(field), N(table))};
+    QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from %2").arg(N(field), N(table))};
     if (!condition.isEmpty()) lines << QStringLiteral("WHERE %1").arg(condition);
     auto ds = OpenRead(lines);
     return ds->IsEmpty() ? 0.0 : ds->AsFloat("SumResult");
 }
 
 QString TDMform::RetFieldType(const QString& table, const QString& field) {
-    auto ds = OpenRead({QStringLiteral("select `%1` from `%2`").arg(N(field), T(table)), QStringLiteral("limit 1")});
+    auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(N(field), T(table)), QStringLiteral("limit 1")});
     return RetDataType(*ds, field);
 }
 
 QString TDMform::NameGetDateDoc(const QString& table, const QString& id) {
-    auto ds = OpenRead({QStringLiteral("select `date` from `%1`").arg(T(table)), QStringLiteral("where `id`=:key")},
+    auto ds = OpenRead({QStringLiteral("select `date` from %1").arg(T(table)), QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     if (ds->IsEmpty()) return {};
     const QString letter = RetDataType(*ds, QStringLiteral("date"));
@@ -105,7 +105,7 @@ QString TDMform::NameGetDateDoc(const QString& table, const QString& id) {
 }
 
 TDMform::ParentItem TDMform::GetParentItem(int id, const QString& table) {
-    auto ds = OpenRead({QStringLiteral("select `id`, `parent`, `isfolder` from `%1`").arg(T(table)),
+    auto ds = OpenRead({QStringLiteral("select `id`, `parent`, `isfolder` from %1").arg(T(table)),
                         QStringLiteral("where `id`=%1").arg(id)});
     ParentItem r;
     if (ds->IsEmpty()) return r;
@@ -130,9 +130,9 @@ QString TDMform::NameItem(const QString& id, const QString& table, const QString
     static const QRegularExpression split(QStringLiteral("[ ,.;]"));
     QStringList cols;
     for (const QString& c : fields.split(split))
-        if (!c.isEmpty()) cols << QStringLiteral("`%1`").arg(N(c));  // separators in a row give no column
+        if (!c.isEmpty()) cols << QStringLiteral("%1").arg(N(c));  // separators in a row give no column
     if (cols.isEmpty()) return {};
-    auto ds = OpenRead({QStringLiteral("select %1 from `%2`").arg(cols.join(','), T(table)),
+    auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(cols.join(','), T(table)),
                         QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     if (ds->IsEmpty()) return {};
@@ -145,7 +145,7 @@ QString TDMform::GetName(const QString& alias, const QString& field) {
     static const QStringList kSystem{"reports", "users", "template", "constant"};
     if (kSystem.contains(alias)) return shell_.GetLangItem(alias, QString());
     try {
-        auto ds = OpenRead({QStringLiteral("select `%1` from `files`").arg(N(field)), QStringLiteral("where `alias`=:key")},
+        auto ds = OpenRead({QStringLiteral("select %1 from `files`").arg(N(field)), QStringLiteral("where `alias`=:key")},
                            {{kKey, alias}});
         if (ds->IsEmpty()) {
             ShowError(nullptr, CapNotFound + " \"" + alias + "\"!!!", true);
@@ -316,7 +316,7 @@ bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key
 QString TDMform::FindName(int id, const QString& table) {
     const bool houses = table.toLower() == QLatin1String("houses");
     auto ds = OpenRead({houses ? QStringLiteral("select `street`,`home`,`home_alpha` from `houses`")
-                               : QStringLiteral("select `name` from `%1`").arg(T(table)),
+                               : QStringLiteral("select `name` from %1").arg(T(table)),
                         QStringLiteral("where `id`=%1").arg(id)});
     if (ds->IsEmpty()) return {};
     if (houses) return ds->AsString("street") + " " + ds->AsString("home") + ds->AsString("home_alpha");

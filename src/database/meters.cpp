@@ -23,8 +23,8 @@ bool TDMform::RetCountValue(const QString& ownerId, const QString& month, int se
     const QString readings = table.toLower();
     const QString meters = readings == QLatin1String("countersval") ? QStringLiteral("counters")
                                                                     : QStringLiteral("countershome");
-    auto ds = OpenRead({QStringLiteral("select i.date_month, i.value, c.date_end from `%1` as `i`")
-                            .arg(sql::EscapeName(readings)),
+    auto ds = OpenRead({QStringLiteral("select i.date_month, i.value, c.date_end from %1 as `i`")
+                            .arg(sql::QuoteName(readings)),
                         QStringLiteral("left join `%1` as `c` on (`i`.`IdOwner` = `c`.`Id`) ").arg(meters),
                         QStringLiteral("where `c`.`idowner`=:owner"),
                         QStringLiteral(" and `c`.`Service`=:service and `c`.`Number`=:number"),
@@ -66,8 +66,8 @@ namespace {
 double SumVolume(TDMform& dm, const QString& readings, const QString& meters, const QString& ownerId,
                  const TDateRange& range, int serviceId) {
     QStringList lines{
-        QStringLiteral("select sum(`i`.`volume`) as `SumVolume` from `%1` as `i`").arg(readings),
-        QStringLiteral("left join `%1` as `c` on (`i`.`idowner` = `c`.`id`) ").arg(meters),
+        QStringLiteral("select sum(`i`.`volume`) as `SumVolume` from %1 as `i`").arg(sql::QuoteName(readings)),
+        QStringLiteral("left join %1 as `c` on (`i`.`idowner` = `c`.`id`) ").arg(sql::QuoteName(meters)),
         QStringLiteral("WHERE `c`.`idowner`=:owner  and `c`.`service`=:service")};
     const QString from = FromMonth(range);
     const QString to = ToMonth(range);
@@ -110,8 +110,8 @@ bool TDMform::CheckCount(const QString& accountId, int serviceId, const QString&
 void TDMform::RetCounts(const QString& ownerId, int serviceId, const QString& table, TArrInfoCount& meters) {
     meters.clear();
     auto ds = OpenRead({QStringLiteral("select `service`, `number`, `scheme`, `size_len`, `size_dec`, `sc_dir`, "
-                                       "`date_start`, `date_end` from `%1`")
-                            .arg(sql::EscapeName(table.toLower())),
+                                       "`date_start`, `date_end` from %1")
+                            .arg(sql::QuoteName(table.toLower())),
                         QStringLiteral("WHERE `idowner`=:owner and `service`=:service"),
                         QStringLiteral("order by `number`")},
                        {{kOwner, ownerId}, {kService, serviceId}});

@@ -24,7 +24,7 @@ QString MonthCondition(bool oneMonth) {
 }
 }  // namespace
 
-QString Ident(const QString& name) { return QLatin1Char('`') + QString(name).replace('`', "``") + QLatin1Char('`'); }
+QString Ident(const QString& name) { return sql::QuoteName(name); }
 
 bool IsArchiveTextField(const QString& field) {
     return field == QLatin1String("first_name") || field == QLatin1String("last_name") ||

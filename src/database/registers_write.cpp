@@ -127,32 +127,31 @@ void TDMform::RetPayItems(TArrStrucDb& struc) {
 
 // ---- writers
 
+qint64 TDMform::WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month) {
+    sql::Query q(c);
+    q.Add(QStringLiteral("insert into `reg_accounts` ("))
+        .Add(QStringLiteral("`idowner`, `date`,"))
+        .Add(QStringLiteral("`date_ins`, `author`) "))
+        .Add(QStringLiteral(" values ("))
+        .Add(QStringLiteral(":idowner,:date,"))
+        .Add(QStringLiteral(":date_ins,:author)"));
+    q.BindText(QStringLiteral("idowner"), accountId)
+        .BindText(QStringLiteral("date"), month)
+        .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+        .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+    q.Exec();
+    // The id is read only after the insert succeeded.
+    return static_cast<qint64>(c.LastInsertId());
+}
+
 int TDMform::InsertRegAccounts(const QString& accountId, const QString& month) {
     sql::Connection* c = ConnectionOk();
     if (!c) return 0;
     int id = 0;
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        q.Add(QStringLiteral("insert into `reg_accounts` ("))
-            .Add(QStringLiteral("`idowner`, `date`,"))
-            .Add(QStringLiteral("`date_ins`, `author`) "))
-            .Add(QStringLiteral(" values ("))
-            .Add(QStringLiteral(":idowner,:date,"))
-            .Add(QStringLiteral(":date_ins,:author)"));
-        q.BindText(QStringLiteral("idowner"), accountId)
-            .BindText(QStringLiteral("date"), month)
-            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-        q.Exec();
-        // The id is read only after the insert succeeded.
-        id = static_cast<int>(c->LastInsertId());
+        sql::RunWrite(*c, [&](sql::Connection& conn) { id = static_cast<int>(WriteRegAccountsRow(conn, accountId, month)); });
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-    }
-    try {
-        c->Commit();
-    } catch (const sql::Error& e) {
+        id = 0;
         ShowError(nullptr, e.Message(), true);
     }
     return id;
@@ -191,27 +190,20 @@ namespace {
 bool ReplaceRegister(TDMform& dm, const QString& column, const QString& condition, double value) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
-    bool ok = false;
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        q.Add(QStringLiteral("update `reg_accounts` set"))
-            .Add(QStringLiteral("`%1`=:value").arg(column))
-            .Add(QStringLiteral("where ") + condition)
-            .Bind(QStringLiteral("value"), value);
-        q.Exec();
-        ok = true;
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            q.Add(QStringLiteral("update `reg_accounts` set"))
+                .Add(QStringLiteral("%1=:value").arg(sql::QuoteName(column)))
+                .Add(QStringLiteral("where ") + condition)
+                .Bind(QStringLiteral("value"), value);
+            q.Exec();
+        });
+        return true;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
+        return false;
     }
-    try {
-        if (ok) c->Commit();
-        else c->Rollback();
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        ok = false;
-    }
-    return ok;
 }
 
 }  // namespace
@@ -229,10 +221,10 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
     if (n != values.count(QLatin1Char(','))) throw EConvertError(QStringLiteral("Неравное число параметров!"));
     const QStringList f = fields.split(QLatin1Char(','));
     const QStringList v = values.split(QLatin1Char(','));
-    QStringList lines = {QStringLiteral("update `%1` set ").arg(sql::EscapeName(LowerText(table)))};
+    QStringList lines = {QStringLiteral("update %1 set ").arg(sql::QuoteName(LowerText(table)))};
     QVariantMap params;
     for (int i = 0; i <= n; ++i) {
-        const QString name = sql::EscapeName(f.at(i).trimmed());
+        const QString name = sql::QuoteName(f.at(i).trimmed());
         const QString value = v.at(i).trimmed();
         QString term;
         if (PlainNumber(value)) {
@@ -241,7 +233,7 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
             term = QStringLiteral(":v%1").arg(i);
             params.insert(QStringLiteral("v%1").arg(i), value);
         }
-        lines << (i == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("`%1`=`%1`+%2").arg(name, term);
+        lines << (i == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("%1=%1+%2").arg(name, term);
     }
     lines << QStringLiteral("where ") + condition + QLatin1Char(';');
 
@@ -257,35 +249,31 @@ void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
     sql::Connection* c = ConnectionOk();
     if (!c) return;
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        q.Add(QStringLiteral("insert into `recalc` ("))
-            .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
-            .Add(QStringLiteral("`Date_exec`, `Order`, `Proc`, `Period`, `Comment`, "))
-            .Add(QStringLiteral("`date_ins`, `author`) "))
-            .Add(QStringLiteral(" VALUES ("))
-            .Add(QStringLiteral(":idowner,:date,:sum,:nds,:service,:reason,:date_exec,:order,:proc,:period,:comment,"))
-            .Add(QStringLiteral(":date_ins,:author)"));
-        q.BindText(QStringLiteral("idowner"), accountId)
-            .BindText(QStringLiteral("date"), info.Date)
-            .Bind(QStringLiteral("sum"), info.Sum)
-            .Bind(QStringLiteral("nds"), info.Nds)
-            .Bind(QStringLiteral("service"), info.Service)
-            .Bind(QStringLiteral("reason"), info.Reason)
-            .BindText(QStringLiteral("date_exec"), tdt::ToSqlDateTime(info.DateExec))
-            .Bind(QStringLiteral("order"), info.Order)
-            .Bind(QStringLiteral("proc"), info.Proc)
-            .BindText(QStringLiteral("period"), info.Period)
-            .BindText(QStringLiteral("comment"), info.Comment)
-            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-        q.Exec();
-        c->Commit();
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            q.Add(QStringLiteral("insert into `recalc` ("))
+                .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
+                .Add(QStringLiteral("`Date_exec`, `Order`, `Proc`, `Period`, `Comment`, "))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" VALUES ("))
+                .Add(QStringLiteral(":idowner,:date,:sum,:nds,:service,:reason,:date_exec,:order,:proc,:period,:comment,"))
+                .Add(QStringLiteral(":date_ins,:author)"));
+            q.BindText(QStringLiteral("idowner"), accountId)
+                .BindText(QStringLiteral("date"), info.Date)
+                .Bind(QStringLiteral("sum"), info.Sum)
+                .Bind(QStringLiteral("nds"), info.Nds)
+                .Bind(QStringLiteral("service"), info.Service)
+                .Bind(QStringLiteral("reason"), info.Reason)
+                .BindText(QStringLiteral("date_exec"), tdt::ToSqlDateTime(info.DateExec))
+                .Bind(QStringLiteral("order"), info.Order)
+                .Bind(QStringLiteral("proc"), info.Proc)
+                .BindText(QStringLiteral("period"), info.Period)
+                .BindText(QStringLiteral("comment"), info.Comment)
+                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+            q.Exec();
+        });
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
                                CapError + QLatin1Char(' ') + e.Message(),
                   true);

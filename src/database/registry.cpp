@@ -46,7 +46,7 @@ sql::Query* TDMform::DefTable(const QString& name) {
         sql::Connection* c = ConnectionOk();
         if (!c) return nullptr;
         e.Query = std::make_shared<sql::Query>(*c);
-        e.Query->Add(QStringLiteral("select * from `%1`").arg(sql::EscapeName(e.Alias)));
+        e.Query->Add(QStringLiteral("select * from %1").arg(sql::QuoteName(e.Alias)));
         e.Query->OpenKept();
         e.Opened = true;
     }

@@ -17,8 +17,8 @@ constexpr unsigned kDuplicateKey = 1062;
 constexpr unsigned kDeadlock = 1213;
 constexpr int kAliasTries = 20;
 
-QString TableName(const QString& table) { return QLatin1Char('`') + sql::EscapeName(LowerText(table)) + QLatin1Char('`'); }
-QString ColumnName(const QString& column) { return QLatin1Char('`') + sql::EscapeName(column) + QLatin1Char('`'); }
+QString TableName(const QString& table) { return sql::QuoteName(LowerText(table)); }
+QString ColumnName(const QString& column) { return sql::QuoteName(column); }
 
 // The text a LIKE pattern needs to match the text itself.
 QString LikeLiteral(const QString& text) {
@@ -27,13 +27,6 @@ QString LikeLiteral(const QString& text) {
     t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
     t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return t;
-}
-
-void RollbackQuietly(sql::Connection& c) {
-    try {
-        c.Rollback();
-    } catch (const sql::Error&) {
-    }
 }
 
 bool RetryWithAnotherAlias(const sql::Error& e) { return e.Code() == kDuplicateKey || e.Code() == kDeadlock; }
@@ -45,19 +38,16 @@ AliasInsert RunAliasInsert(TDMform& dm, const std::function<void(sql::Query&)>& 
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return AliasInsert::Failed;
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        build(q);
-        if (q.Exec() == 0) {
-            RollbackQuietly(*c);
-            return AliasInsert::Taken;
-        }
-        // The id is read only after the insert succeeded.
-        id = static_cast<int>(c->LastInsertId());
-        c->Commit();
-        return AliasInsert::Inserted;
+        bool inserted = false;
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            build(q);
+            inserted = q.Exec() > 0;
+            // The id is read only after the insert succeeded.
+            if (inserted) id = static_cast<int>(conn.LastInsertId());
+        });
+        return inserted ? AliasInsert::Inserted : AliasInsert::Taken;
     } catch (const sql::Error& e) {
-        RollbackQuietly(*c);
         id = 0;
         error = e.Message();
         return RetryWithAnotherAlias(e) ? AliasInsert::Taken : AliasInsert::Failed;
@@ -296,15 +286,14 @@ bool UpdateReportRow(TDMform& dm, const TReportRow& row) {
     if (!c) return false;
     bool ok = true;
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        for (const QString& l : UpdateReportRowLines()) q.Add(l);
-        BindEditedColumns(q, dm, row);
-        q.BindText(QStringLiteral("DateUpd"), tdt::ToSqlDateTime(tdt::Now())).Bind(QStringLiteral("Id"), row.Id);
-        q.Exec();
-        c->Commit();
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            for (const QString& l : UpdateReportRowLines()) q.Add(l);
+            BindEditedColumns(q, dm, row);
+            q.BindText(QStringLiteral("DateUpd"), tdt::ToSqlDateTime(tdt::Now())).Bind(QStringLiteral("Id"), row.Id);
+            q.Exec();
+        });
     } catch (const sql::Error& e) {
-        RollbackQuietly(*c);
         ShowReportsError(dm, "ErrCorTableEntries", e.Message());
         ok = false;
     }

@@ -79,7 +79,7 @@ bool TDMform::CreateDB(const QString& name) {
     sql::Connection* c = ConnectionOk();
     try {
         if (!c) throw sql::Error(0, LastError);
-        c->Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`;").arg(sql::EscapeName(name)));
+        c->Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;").arg(sql::QuoteName(name)));
         return true;
     } catch (const sql::Error&) {
         ShowError(nullptr, QStringLiteral("Error creating database \"%1\"!").arg(name), true);
@@ -125,14 +125,8 @@ bool TDMform::LoadDB(const QString& database, const QString& fileName, const QSt
     // One transaction for the whole script: the data statements of a failed load are rolled back. Statements
     // that define tables commit on their own on this server, so what they made stays.
     try {
-        c->SetAutoCommit(false);
-        sql::RunScript(*c, script);
-        c->Commit();
+        sql::RunTransaction(*c, [&](sql::Connection& conn) { sql::RunScript(conn, script); }, {.attempts = 1});
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         QString where;
         if (const auto* se = dynamic_cast<const sql::ScriptError*>(&e); se && se->line > 0)
             where = (rus ? QStringLiteral(" (строка %1)") : QStringLiteral(" (line %1)")).arg(se->line);

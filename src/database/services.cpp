@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Ident(const QString& name) { return QLatin1Char('`') + sql::EscapeName(name) + QLatin1Char('`'); }
+QString Ident(const QString& name) { return sql::QuoteName(name); }
 QString TableIdent(const QString& table) { return Ident(LowerText(table)); }
 
 QString NotFoundTemplate(TDMform& dm, const QString& alias) {
@@ -110,9 +110,13 @@ int TDMform::CountTableKey(const QString& table, const QString& field, const QSt
     return static_cast<int>(ds->AsInteger(0));
 }
 
-int TDMform::CountChild(const QString& table, const QString& parentId) {
+namespace {
+QString LockLine(bool lockRows) { return lockRows ? QStringLiteral("lock in share mode") : QString(); }
+}  // namespace
+
+int TDMform::CountChild(const QString& table, const QString& parentId, bool lockRows) {
     auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
-                        QStringLiteral("WHERE `parent`=:parent")},
+                        QStringLiteral("WHERE `parent`=:parent"), LockLine(lockRows)},
                        {{QStringLiteral("parent"), parentId}});
     return static_cast<int>(ds->AsInteger(0));
 }
@@ -150,20 +154,21 @@ void TDMform::DeleteRecord(const QString& table, const QString& id) {
                        QStringLiteral("\".") + CapError);
 }
 
-int TDMform::NumberRelated(const QString& table, const QString& ownerId) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(TableIdent(table))},
+int TDMform::NumberRelated(const QString& table, const QString& ownerId, bool lockRows) {
+    auto ds = OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(TableIdent(table)),
+                        LockLine(lockRows)},
                        {{QStringLiteral("owner"), ownerId}});
     return static_cast<int>(ds->AsInteger(0));
 }
 
-int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst) {
+int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows) {
     auto ds = OpenRead({QStringLiteral("select `alias` from `files` where `ref`=:table")},
                        {{QStringLiteral("table"), LowerText(table)}});
     int total = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const QString alias = ds->AsString(0);
         if (!IsTable(alias)) continue;
-        total += NumberRelated(alias, id);
+        total += NumberRelated(alias, id, lockRows);
         if (stopAtFirst && total > 0) break;
     }
     return total;
@@ -172,7 +177,7 @@ int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stop
 // ---- accounts and reports
 
 bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {
-    const QString condition = QStringLiteral("`id`=%1").arg(Conn().Quote(accountId));
+    const QString condition = QStringLiteral("`id`=%1").arg(sql::QuoteText(accountId));
     const QString list = ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
     Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
@@ -181,7 +186,7 @@ bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) 
 }
 
 void TDMform::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
-    const QString condition = QStringLiteral("`id`=%1").arg(Conn().Quote(accountId));
+    const QString condition = QStringLiteral("`id`=%1").arg(sql::QuoteText(accountId));
     // Each entry is written back with its first three parts.
     std::vector<TServiceListEntry> entries = ReadServiceList(
         ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString Ident(const QString& name) { return QLatin1Char('`') + sql::EscapeName(name) + QLatin1Char('`'); }
+QString Ident(const QString& name) { return sql::QuoteName(name); }
 
 // A length or decimals value: its digits and "-"; 0 when they do not read as a number.
 int LenValue(const QString& text) {
@@ -302,7 +302,7 @@ void TDMform::ServerColumns(const QString& table, TArrStrucDb& columns) {
             const QString& d = *info.defaultValue;
             const bool function = d.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0;
             if (quotedKinds.contains(info.typeName) || (info.typeName == QLatin1String("timestamp") && !function))
-                f.Default = c->Quote(d);
+                f.Default = sql::QuoteText(d);
             else
                 f.Default = d;
         }
@@ -366,30 +366,26 @@ void TDMform::InsertFiles(const TFiles& info) {
     sql::Connection* c = ConnectionOk();
     if (!c) return;
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        q.Add(QStringLiteral("insert into `files` ("))
-            .Add(QStringLiteral("`type`, `alias`, `name`,  `synonym`, `ref`, `date_mode`, `comment`, `structure`, "))
-            .Add(QStringLiteral("`date_ins`, `author`) "))
-            .Add(QStringLiteral(" values ("))
-            .Add(QStringLiteral(":type,:alias,:name,:synonym,:ref,:date_mode,:comment,:structure,"))
-            .Add(QStringLiteral(":date_ins,:author)"));
-        q.BindText(QStringLiteral("type"), info.Type)
-            .BindText(QStringLiteral("alias"), info.Alias)
-            .BindText(QStringLiteral("name"), info.Name)
-            .BindText(QStringLiteral("synonym"), info.Synonym)
-            .BindText(QStringLiteral("ref"), info.Ref)
-            .BindText(QStringLiteral("date_mode"), info.DateMode)
-            .BindText(QStringLiteral("comment"), info.Comment)
-            .BindText(QStringLiteral("structure"), info.Structure)
-            .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-            .Bind(QStringLiteral("author"), AuthorIdText.toInt());
-        q.Exec();
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-    }
-    try {
-        c->Commit();
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            q.Add(QStringLiteral("insert into `files` ("))
+                .Add(QStringLiteral("`type`, `alias`, `name`,  `synonym`, `ref`, `date_mode`, `comment`, `structure`, "))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" values ("))
+                .Add(QStringLiteral(":type,:alias,:name,:synonym,:ref,:date_mode,:comment,:structure,"))
+                .Add(QStringLiteral(":date_ins,:author)"));
+            q.BindText(QStringLiteral("type"), info.Type)
+                .BindText(QStringLiteral("alias"), info.Alias)
+                .BindText(QStringLiteral("name"), info.Name)
+                .BindText(QStringLiteral("synonym"), info.Synonym)
+                .BindText(QStringLiteral("ref"), info.Ref)
+                .BindText(QStringLiteral("date_mode"), info.DateMode)
+                .BindText(QStringLiteral("comment"), info.Comment)
+                .BindText(QStringLiteral("structure"), info.Structure)
+                .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+            q.Exec();
+        });
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
     }

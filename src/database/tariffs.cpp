@@ -326,7 +326,7 @@ bool TDMform::KvSal(int serviceId) {
 }
 
 bool TDMform::FlagU(int serviceId, const QString& flag) {
-    auto ds = OpenRead({QStringLiteral("select `%1` from `services`").arg(sql::EscapeName(flag)),
+    auto ds = OpenRead({QStringLiteral("select %1 from `services`").arg(sql::QuoteName(flag)),
                         QStringLiteral("where `id`=:id")},
                        {{QStringLiteral("id"), serviceId}});
     return !ds->IsEmpty() && ds->AsInteger(0) == 1;

@@ -181,8 +181,8 @@ bool TUserLogin::EnsurePasswordColumn() {
     for (const sql::ColumnInfo& col : sql::ListColumns(*c, QStringLiteral("users"))) {
         if (col.name.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0) continue;
         if (col.size >= kPasswordColumnWidth && col.typeName.contains(QLatin1String("char"))) return true;
-        c->Execute(QStringLiteral("alter table `users` change column `%1` `%1` varchar(%2) not null default ''")
-                       .arg(sql::EscapeName(col.name))
+        c->Execute(QStringLiteral("alter table `users` change column %1 %1 varchar(%2) not null default ''")
+                       .arg(sql::QuoteName(col.name))
                        .arg(kPasswordColumnWidth));
         return true;
     }

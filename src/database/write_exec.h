@@ -1,5 +1,6 @@
-// The one write of the data module: runs the lines with their parameters on the module's connection, commits,
-// and on a server error rolls back and hands the error's message to the caller, who words the message box.
+// The one way to write of the data module, over sql::RunTransaction and sql::RunWrite (src/platform/sql.h):
+// every change of several statements is one ExecTransaction; one statement is an ExecWrite. No other code
+// commits or rolls back the module's connection.
 #pragma once
 
 #include <QString>
@@ -10,10 +11,11 @@
 
 class TDMform;
 
-namespace sql {
-class Connection;
-}
+#include "platform/sql.h"
 
+// One statement with its parameters. Outside a transaction it is a change of its own (committed, or rolled back
+// on failure); inside an ExecTransaction body it is a statement of that transaction: no commit of its own, and
+// when it fails the whole transaction is rolled back at its end.
 // False when there is no connection (error stays empty: the connection has already said why) or when the server
 // refused the statement (error holds its message). InsertId receives the id of an inserted row, read only after
 // the statement succeeded (0 otherwise).
@@ -22,5 +24,15 @@ bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params,
 
 // Several statements as one change: Body runs them on the module's connection with auto-commit off, then the
 // change is committed. A statement that fails (Body lets sql::Error through) rolls the whole change back and
-// hands the server's message to the caller, as ExecWrite does; nothing of it stays written.
-bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error);
+// hands the server's message to the caller, as ExecWrite does; nothing of it stays written. Any other exception
+// of Body also rolls back and goes on to the caller. A deadlock or lock-wait timeout runs Body again (up to
+// sql::kTransactionAttempts times), so Body must be re-runnable: it starts from its inputs, resets what it
+// collects, and the caller uses results only after a true return. Reads in Body keep their row locks
+// ("for update", "lock in share mode") until the end.
+// Nesting is an error: an ExecTransaction (or sql::RunTransaction) inside a running Body throws
+// sql::Error(sql::kTransactionMisuse); the outer ExecTransaction then rolls everything back and returns false
+// with that message. Journal rows (TDMform::WriteJurOp) are statements of the running Body.
+// Options (sql::TransactionOptions): attempts, and lockRanges for a check before a delete whose locking reads
+// must keep other workstations from adding a row to the checked range until the end.
+bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error,
+                     const sql::TransactionOptions& options = {});

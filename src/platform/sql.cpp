@@ -192,9 +192,7 @@ void Connection::Run(const QByteArray& bytes, const QString& statement) {
 }
 
 void Connection::Use(const QString& database) {
-    QString name = database;
-    name.replace('`', QStringLiteral("``"));
-    Execute(QStringLiteral("use `%1`").arg(name));
+    Execute(QStringLiteral("use ") + QuoteName(database));
     params_.database = database;
 }
 
@@ -221,7 +219,12 @@ bool IsImplicitCommit(const QString& statement) {
 void Connection::EndReadTransaction() {
     // With auto-commit off every read opens a transaction that holds table metadata locks until it ends;
     // when no write is pending it is ended at once so other workstations' structure changes never wait on us.
-    if (commitAfterReads_ && !pendingWrites_ && mysql_) mysql_commit(mysql_);
+    // Inside a RunTransaction body the reads belong to the change (and their row locks must hold): kept open.
+    if (commitAfterReads_) EndReads();
+}
+
+void Connection::EndReads() {
+    if (!pendingWrites_ && !inTransaction_ && mysql_) mysql_commit(mysql_);
 }
 
 quint64 Connection::Execute(const QString& statement) {
@@ -266,13 +269,21 @@ std::unique_ptr<RowStream> Connection::Stream(const QString& statement) {
     return std::make_unique<RowStream>(mysql_, res, statement);
 }
 
+namespace {
+Error Misuse(const QString& what) {
+    return Error(kTransactionMisuse, what + QStringLiteral(" inside a running transaction: only the transaction helper ends it"));
+}
+}  // namespace
+
 void Connection::Commit() {
+    if (inTransaction_) throw Misuse(QStringLiteral("commit"));
     if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"));
     Check(mysql_commit(mysql_) ? 1 : 0, QStringLiteral("commit"));
     pendingWrites_ = false;
 }
 
 void Connection::Rollback() {
+    if (inTransaction_) throw Misuse(QStringLiteral("rollback"));
     if (!Connected()) return;
     pendingWrites_ = false;
     Check(mysql_rollback(mysql_) ? 1 : 0, QStringLiteral("rollback"));
@@ -294,21 +305,6 @@ quint64 Connection::AffectedRows() const {
 QString Connection::ServerVersion() const { return mysql_ ? QString::fromLatin1(mysql_get_server_info(mysql_)) : QString(); }
 
 unsigned long Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
-
-QString Connection::Escape(const QString& text) const {
-    const QByteArray in = codepage::ToCp1251(text);
-    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
-    unsigned long n;
-    if (mysql_) {
-        n = mysql_real_escape_string(mysql_, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
-    } else {
-        n = mysql_escape_string(out.data(), in.constData(), static_cast<unsigned long>(in.size()));
-    }
-    out.truncate(static_cast<qsizetype>(n));
-    return codepage::FromCp1251(out);
-}
-
-QString Connection::Quote(const QString& text) const { return '\'' + Escape(text) + '\''; }
 
 // ---------------------------------------------------------------- Dataset
 
@@ -650,11 +646,150 @@ std::vector<ParamRef> ScanParams(const QString& s) {
     return out;
 }
 
-QString EscapeName(const QString& name) {
-    QString n = name;
-    n.replace('`', QStringLiteral("``"));
-    return n;
+// ---------------------------------------------------------------- transactions
+
+namespace {
+bool EndedByLocking(unsigned code) { return code == 1213 || code == 1205; }  // deadlock, lock-wait timeout
+
+void RollbackQuietly(Connection& c) {
+    try {
+        c.Rollback();
+    } catch (const Error&) {
+        // a lost connection has nothing left to roll back
+    }
 }
+}  // namespace
+
+void RunTransaction(Connection& c, const std::function<void(Connection&)>& body, const TransactionOptions& options) {
+    if (c.inTransaction_)
+        throw Error(kTransactionMisuse, QStringLiteral("a transaction was started inside another transaction on the "
+                                                       "same connection"));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            c.SetAutoCommit(false);
+            // Applies to the next transaction only; the session stays at its own level.
+            if (options.lockRanges) c.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+            c.inTransaction_ = true;
+            c.failedWrite_.reset();
+            body(c);
+            if (c.failedWrite_) throw Error(*c.failedWrite_);
+            c.inTransaction_ = false;
+            c.Commit();
+            return;
+        } catch (const Error& e) {
+            c.inTransaction_ = false;
+            c.failedWrite_.reset();
+            RollbackQuietly(c);
+            if (EndedByLocking(e.Code()) && attempt < options.attempts && c.Connected()) continue;
+            throw;
+        } catch (...) {
+            c.inTransaction_ = false;
+            c.failedWrite_.reset();
+            RollbackQuietly(c);
+            throw;
+        }
+    }
+}
+
+void RunWrite(Connection& c, const std::function<void(Connection&)>& statements) {
+    if (!c.inTransaction_) {
+        RunTransaction(c, statements);
+        return;
+    }
+    try {
+        statements(c);
+    } catch (const Error& e) {
+        if (!c.failedWrite_) c.failedWrite_ = e;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- quoting
+
+namespace {
+bool IsPlainName(QStringView s) {
+    if (s.isEmpty()) return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t ch = s[i].unicode();
+        const bool letter = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || ch == u'_';
+        if (!letter && !(i > 0 && ch >= u'0' && ch <= u'9')) return false;
+    }
+    return true;
+}
+
+const QString& Checked(const QString& name) {
+    if (name.isEmpty() || name.size() > 64 || name.contains(QChar(0)) || name.back().isSpace())
+        throw Error(kBadName, QStringLiteral("Invalid name \"%1\"").arg(name));
+    return name;
+}
+
+QString QuotedName(const QString& name) {
+    QString n = Checked(name);
+    n.replace(u'`', QStringLiteral("``"));
+    return u'`' + n + u'`';
+}
+}  // namespace
+
+QString QuoteName(const QString& name, NameStyle style) {
+    if (style == NameStyle::PlainAsWritten) {
+        if (IsPlainName(name)) return Checked(name);
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot > 0 && IsPlainName(QStringView(name).left(dot))) {
+            const QString column = name.mid(dot + 1);
+            return Checked(name.left(dot)) + u'.' + (IsPlainName(column) ? Checked(column) : QuotedName(column));
+        }
+    }
+    return QuotedName(name);
+}
+
+QString NameList(const QString& list) {
+    static const QRegularExpression kItem(QStringLiteral("^(\\s*)(.*?)(\\s+(?:asc|desc))?(\\s*)$"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    if (list.trimmed().isEmpty()) return QString();
+    QStringList out;
+    for (const QString& raw : list.split(u',')) {
+        const QRegularExpressionMatch m = kItem.match(raw);
+        QString name = m.captured(2);
+        // A name the list already back-quoted is taken as the name it stands for.
+        if (name.size() > 1 && name.startsWith(u'`') && name.endsWith(u'`'))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+        out << m.captured(1) + QuoteName(name, NameStyle::PlainAsWritten) + m.captured(3) + m.captured(4);
+    }
+    return out.join(u',');
+}
+
+QString EscapeText(const QString& text, ControlChars control) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0: out += QStringLiteral("\\0"); break;
+        case 8:
+            if (control == ControlChars::KeepTabs) out += c;
+            else out += QStringLiteral("\\b");
+            break;
+        case 9:
+            if (control == ControlChars::KeepTabs) out += c;
+            else out += QStringLiteral("\\t");
+            break;
+        case 10: out += QStringLiteral("\\n"); break;
+        case 13: out += QStringLiteral("\\r"); break;
+        case 26: out += QStringLiteral("\\Z"); break;
+        case u'"':
+        case u'\'':
+        case u'\\':
+        case u'`':
+            out += u'\\';
+            out += c;
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString QuoteText(const QString& text) { return u'\'' + EscapeText(text) + u'\''; }
 
 QString NumberLiteral(double value) {
     if (!std::isfinite(value)) return QStringLiteral("NULL");
@@ -716,7 +851,7 @@ Query& Query::Bind(const QString& name, const QVariant& value) {
 QString Query::Expanded() const {
     const QString s = SQL();
     const auto refs = ScanParams(s);
-    auto esc = [this](const QString& t) { return connection_.Escape(t); };
+    auto esc = [](const QString& t) { return EscapeText(t); };
     // The statement is copied once, each parameter's literal in its place: a long statement with many
     // parameters (a multi-row write) costs no more than its length.
     QString out;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ struct ConnectParams {
 
 class Dataset;
 class RowStream;
+struct TransactionOptions;
 
 // The kinds of dataset fields the system tells apart (type letters come from these).
 enum class FieldKind { String, Boolean, Integer, Float, Date, DateTime, LargeInt, Time, Memo, Blob, Other };
@@ -93,19 +95,21 @@ public:
     // run of reads costs no commit round trip each and sees one picture. On by default.
     void SetCommitAfterReads(bool on) { commitAfterReads_ = on; }
     bool CommitAfterReads() const { return commitAfterReads_; }
+    // Ends the read transaction that reads left open (SetCommitAfterReads(false)); does nothing while a write is
+    // pending or a RunTransaction body runs, so it never commits a change.
+    void EndReads();
+    // Only RunTransaction ends a change: inside its body Commit and Rollback throw an Error of code
+    // kTransactionMisuse instead of ending the caller's transaction half way.
     void Commit();
     void Rollback();
     void SetAutoCommit(bool on);
+    // True while a RunTransaction body runs on this connection.
+    bool InTransaction() const { return inTransaction_; }
 
     quint64 LastInsertId() const;
     quint64 AffectedRows() const;
     QString ServerVersion() const;
     unsigned long ThreadId() const;
-
-    // Escapes a text for use between single quotes (cp1251 rules of the server).
-    QString Escape(const QString& text) const;
-    // A complete quoted literal: 'text' with escaping.
-    QString Quote(const QString& text) const;
 
     st_mysql* Handle() const { return mysql_; }
 
@@ -118,8 +122,51 @@ private:
     bool connected_ = false;
     bool pendingWrites_ = false;  // a write since the last commit or rollback
     bool commitAfterReads_ = true;
+    bool inTransaction_ = false;        // a RunTransaction body runs
+    std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
+
+    friend void RunTransaction(Connection&, const std::function<void(Connection&)>&, const TransactionOptions&);
+    friend void RunWrite(Connection&, const std::function<void(Connection&)>&);
 };
+
+// ---- Transactions: the one way to write
+//
+// The code of the Error a misused transaction raises: RunTransaction inside another one on the same connection,
+// or Commit/Rollback inside a body.
+constexpr unsigned kTransactionMisuse = 90001;
+// How many times in all RunTransaction runs a body that the server ended with a deadlock or a lock-wait timeout.
+constexpr int kTransactionAttempts = 3;
+
+struct TransactionOptions {
+    // 1 runs Body once (a body with structure statements, which the server commits on their own, cannot be run
+    // again).
+    int attempts = kTransactionAttempts;
+    // Sessions read committed data, which locks only the rows a read finds. With this set the transaction runs
+    // at REPEATABLE READ, so a read "lock in share mode" or "for update" also locks the ranges it looked at:
+    // a check before a delete ("no house of this street") then holds until the end, and another workstation
+    // adding a row to the checked range waits for the commit.
+    bool lockRanges = false;
+};
+
+// Runs Body as one transaction on the connection: auto-commit off, Body's statements, one commit. When Body
+// throws (any exception), everything it wrote is rolled back and the exception goes on to the caller; nothing
+// of the change stays written. A transaction the server ends with a deadlock (1213) or a lock-wait timeout (1205)
+// is rolled back and Body is run again whole, up to kTransactionAttempts times, before the error goes on: Body
+// must therefore be re-runnable, i.e. start from its inputs each time (reset what it collects at its start and
+// hand results out only after RunTransaction returned). Reads inside Body keep the transaction open, so rows
+// read with "for update" or "lock in share mode" stay locked until the commit.
+// Nesting is an error: RunTransaction inside a running body throws Error(kTransactionMisuse) before touching
+// anything, which fails and rolls back the outer transaction too; a helper can never commit half a change.
+// Writes a caller made before the call outside any transaction are committed with Body's.
+void RunTransaction(Connection& connection, const std::function<void(Connection&)>& body,
+                    const TransactionOptions& options = {});
+
+// One write (a statement, or a few that belong together) that is part of whatever change is running: inside a
+// RunTransaction body it is run as statements of that transaction (no commit of its own), and when it fails the
+// whole transaction is rolled back at its end even if a caller caught the error; outside any transaction it is
+// a RunTransaction of its own. Errors go on to the caller either way.
+void RunWrite(Connection& connection, const std::function<void(Connection&)>& statements);
 
 // The values of a stored or streamed row set.
 class Dataset {
@@ -226,7 +273,7 @@ private:
     unsigned long* lengths_ = nullptr;
 };
 
-// A statement with named parameters ":name". Values are written as escaped literals by the connection:
+// A statement with named parameters ":name". Values are written as literals escaped with EscapeText:
 // a text is quoted and escaped, numbers are written in C form, a null QVariant is NULL, a QByteArray is a
 // binary literal, a QDate/QDateTime is a quoted date.
 class Query {
@@ -271,8 +318,31 @@ struct ParamRef {
 // parameters; a ':' that follows a letter, digit or ':' is not one either (as in "hh:mm").
 std::vector<ParamRef> ScanParams(const QString& statement);
 
-// An identifier made safe to write between back quotes (a back quote inside it is doubled).
-QString EscapeName(const QString& name);
+// ---- Quoting: the one way to write a name or a text into a statement
+//
+// A table, column, database or alias name that is not a fixed literal of the program, checked and back-quoted:
+// `name`, with a back quote inside it doubled. Throws Error(kBadName) for a name the server cannot have: empty,
+// longer than 64 characters, with a NUL character or ending in a blank.
+// PlainAsWritten keeps a plain name as it is written (a Latin letter or "_", then Latin letters, digits and "_"),
+// also after a plain table alias and a dot ("m.code"); after such an alias and a dot only the column name is
+// quoted ("m.`Сумма`"). Statements whose texts are pinned with bare names use it.
+enum class NameStyle { Quoted, PlainAsWritten };
+QString QuoteName(const QString& name, NameStyle style = NameStyle::Quoted);
+constexpr unsigned kBadName = 90002;
+// A list of names separated by commas, each optionally followed by ASC or DESC (an ORDER BY or GROUP BY list
+// made of names, as windows and forms store them): each name goes through QuoteName(name, PlainAsWritten); the
+// commas, blanks and directions stay as written. Empty for an empty list.
+QString NameList(const QString& list);
+
+// The one text escaper, for the rare statement a value cannot be bound in (values are bound otherwise): the
+// text's characters for use between single or double quotes. NUL, backspace, tab, line feed, carriage return and
+// Ctrl-Z are written as \0 \b \t \n \r \Z; a double quote, single quote, backslash and back quote get a
+// backslash in front. Parameter binding uses it too. KeepTabs leaves backspace and tab as they are (SQL dumps
+// write them so).
+enum class ControlChars { Escaped, KeepTabs };
+QString EscapeText(const QString& text, ControlChars control = ControlChars::Escaped);
+// A complete text literal: the text escaped, between single quotes.
+QString QuoteText(const QString& text);
 
 // A number as an SQL literal, as Literal writes a double (NULL when not finite).
 QString NumberLiteral(double value);

@@ -81,7 +81,7 @@ bool ReadEditReport(TDMform& dm, const QString& alias, TEditReportDef& def) {
 // ---- the statement over the main table
 
 QStringList MainTableSql(const TMainTableQuery& in) {
-    const QString t = sql::EscapeName(in.Table);
+    const QString t = sql::QuoteName(in.Table);
     QStringList q;
     bool houses = false;
     if (in.Table == u"accounts") {
@@ -90,10 +90,10 @@ QStringList MainTableSql(const TMainTableQuery& in) {
           << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
         houses = true;
     } else {
-        q << QStringLiteral("select * from `") + t + QLatin1Char('`');
+        q << QStringLiteral("select * from ") + t;
         const bool owned = in.Ref == u"accounts";
-        if (owned) q << QStringLiteral("left join `accounts` on (`accounts`.`id` = `") + t + QStringLiteral("`.`idowner`) ");
-        q << QStringLiteral("left join `users` on (`") + t + QStringLiteral("`.`author` = `users`.`Id`) ");
+        if (owned) q << QStringLiteral("left join `accounts` on (`accounts`.`id` = ") + t + QStringLiteral(".`idowner`) ");
+        q << QStringLiteral("left join `users` on (") + t + QStringLiteral(".`author` = `users`.`Id`) ");
         // The houses are reached through the accounts; a table of houses is its own.
         if (owned) q << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
         houses = owned || in.Table == u"houses";
@@ -108,8 +108,8 @@ QStringList MainTableSql(const TMainTableQuery& in) {
         const bool months = in.DateMode.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0;
         const QString from = months ? DateTimeToKey(1, QString(), in.Date1) : tdt::ToSqlDate(in.Date1);
         const QString to = months ? DateTimeToKey(1, QString(), in.Date2) : tdt::ToSqlDate(in.Date2);
-        const QString cond = QStringLiteral("(Left(`") + t + QStringLiteral("`.`date`,10)>='") + from +
-                             QStringLiteral("' and Left(`") + t + QStringLiteral("`.`date`,10)<='") + to +
+        const QString cond = QStringLiteral("(Left(") + t + QStringLiteral(".`date`,10)>='") + from +
+                             QStringLiteral("' and Left(") + t + QStringLiteral(".`date`,10)<='") + to +
                              QStringLiteral("')");
         q << (where ? QStringLiteral(" and ") : QStringLiteral("where ")) + cond;
         where = true;
@@ -121,7 +121,7 @@ QStringList MainTableSql(const TMainTableQuery& in) {
 }
 
 QString ByItemCondition(const QString& table, qint64 id) {
-    return QLatin1Char('`') + sql::EscapeName(table) + QStringLiteral("`.`id`=") + QString::number(id);
+    return sql::QuoteName(table) + QStringLiteral(".`id`=") + QString::number(id);
 }
 
 // ---- saved dialog values

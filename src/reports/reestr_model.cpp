@@ -371,26 +371,26 @@ bool IsSingleCondition(const QString& text) {
 }
 
 QStringList FilterTrialSql(const QString& table, const QString& where) {
-    return {QStringLiteral("select count(*) as `CountResult` from `") + sql::EscapeName(table) + QLatin1Char('`'),
+    return {QStringLiteral("select count(*) as `CountResult` from ") + sql::QuoteName(table),
             QStringLiteral("where (") + where + QLatin1Char(')')};
 }
 
 // ---------------------------------------------------------------------------------------------------- selection
 
 QStringList SelectionSql(const TSelectionInput& in) {
-    const QString t = sql::EscapeName(in.Table);
+    const QString t = sql::QuoteName(in.Table);  // back-quoted
     QStringList q;
     if (in.Table != QLatin1String("accounts")) {
-        q << QStringLiteral("select * from `") + t + QLatin1Char('`');
+        q << QStringLiteral("select * from ") + t;
         if (in.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0) {
-            q << QStringLiteral("left join `accounts` on (`accounts`.`id` = `") + t + QStringLiteral("`.`idowner`) ");
+            q << QStringLiteral("left join `accounts` on (`accounts`.`id` = ") + t + QStringLiteral(".`idowner`) ");
             q << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
         }
     } else {
         q << QStringLiteral("select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`")
           << QStringLiteral("from `accounts`") << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
     }
-    q << QStringLiteral("left join `users` on (`") + t + QStringLiteral("`.`author` = `users`.`Id`) ");
+    q << QStringLiteral("left join `users` on (") + t + QStringLiteral(".`author` = `users`.`Id`) ");
     bool where = false;
     if (!in.KeyCondition.isEmpty()) {
         q << QStringLiteral("left join `sector` on (`houses`.`sector1` = `sector`.`id`) ");
@@ -401,13 +401,13 @@ QStringList SelectionSql(const TSelectionInput& in) {
         const bool months = in.DateMode.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0;
         const QString from = months ? tdt::ToSqlDate(in.DateFrom).remove(QLatin1Char('-')).left(6) : tdt::ToSqlDate(in.DateFrom);
         const QString to = months ? tdt::ToSqlDate(in.DateTo).remove(QLatin1Char('-')).left(6) : tdt::ToSqlDate(in.DateTo);
-        q << (where ? QStringLiteral(" and ") : QStringLiteral("where ")) + QStringLiteral("(Left(`") + t +
-                 QStringLiteral("`.`date`,10)>='") + from + QStringLiteral("' and Left(`") + t +
-                 QStringLiteral("`.`date`,10)<='") + to + QStringLiteral("')");
+        q << (where ? QStringLiteral(" and ") : QStringLiteral("where ")) + QStringLiteral("(Left(") + t +
+                 QStringLiteral(".`date`,10)>='") + from + QStringLiteral("' and Left(") + t +
+                 QStringLiteral(".`date`,10)<='") + to + QStringLiteral("')");
         where = true;
         if (in.KeyField.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 && in.OwnerId > 0) {
             q << QStringLiteral(" and ");
-            q << QLatin1Char('`') + t + QStringLiteral("`.`IdOwner`=") + QString::number(in.OwnerId);
+            q << t + QStringLiteral(".`IdOwner`=") + QString::number(in.OwnerId);
         }
     }
     if (!in.SqlFilter.isEmpty()) {
@@ -1159,7 +1159,7 @@ bool TReestrModel::OpenConditionField(const QString& name, TConditionField& out)
                 ds = dm_.OpenRead({QStringLiteral("select `code` as `id`, `name` from `listings` where `alias`=:alias order by `code` limit 2000")},
                                   {{QStringLiteral("alias"), ref}});
             else
-                ds = dm_.OpenRead({QStringLiteral("select * from `") + sql::EscapeName(ref) + QStringLiteral("` order by `id` limit 2000")});
+                ds = dm_.OpenRead({QStringLiteral("select * from ") + sql::QuoteName(ref) + QStringLiteral(" order by `id` limit 2000")});
             const QStringList shown = PickFields(ref).toLower().split(QLatin1Char(';'));
             for (ds->First(); !ds->Eof(); ds->Next()) {
                 QStringList parts;

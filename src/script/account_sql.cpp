@@ -230,9 +230,7 @@ TSqlText ArchivedTariffSql(qint64 accountId, int service, const QString& month) 
 
 TSqlText ServiceColumnSql(const QString& column, int service) {
     TSqlText s;
-    QString name = column;
-    name.replace(QLatin1Char('`'), QStringLiteral("``"));
-    s.Lines << QStringLiteral("select `%1`").arg(name) << QStringLiteral("from `services`")
+    s.Lines << QStringLiteral("select ") + sql::QuoteName(column) << QStringLiteral("from `services`")
             << QStringLiteral("where `id`=:service");
     s.Params.insert(kService, service);
     return s;

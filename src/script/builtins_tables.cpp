@@ -188,11 +188,11 @@ Value Append(TCall& c) {
     q.Bind(QStringLiteral("author"), dm.AuthorId);
     qint64 id = 0;
     try {
-        q.Exec();
-        id = static_cast<qint64>(conn.LastInsertId());
-        conn.Commit();
+        sql::RunWrite(conn, [&](sql::Connection& c) {
+            q.Exec();
+            id = static_cast<qint64>(c.LastInsertId());
+        });
     } catch (const sql::Error& e) {
-        conn.Rollback();
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message());
         return Value(0);
@@ -239,14 +239,9 @@ Value Query(TCall& c) {
             CheckSingleStatement(where);
             lines << QStringLiteral("WHERE ") + where;
         }
-        try {
-            const quint64 n = conn.Execute(lines.join(QLatin1Char('\n')));
-            conn.Commit();
-            return Value(static_cast<int>(n));
-        } catch (...) {
-            conn.Rollback();
-            throw;
-        }
+        quint64 n = 0;
+        sql::RunWrite(conn, [&](sql::Connection& c) { n = c.Execute(lines.join(QLatin1Char('\n'))); });
+        return Value(static_cast<int>(n));
     }
     return Value(0);
 }
@@ -283,10 +278,8 @@ Value Replace(TCall& c) {
         q.Add(QStringLiteral("where ") + where + QLatin1Char(';'));
     }
     try {
-        q.Exec();
-        conn.Commit();
+        sql::RunWrite(conn, [&](sql::Connection&) { q.Exec(); });
     } catch (const sql::Error& e) {
-        conn.Rollback();
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message());
     }

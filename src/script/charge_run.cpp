@@ -33,7 +33,7 @@ qint64 IdOf(const QString& accountId) {
 
 // While it lives, reads on the connection leave their transaction open instead of committing each (a run
 // reads one picture, with no commit round trip per read); at its end the setting is restored and, when reads
-// committed before and no write is pending, the run's read transaction is ended with one commit.
+// ended their transaction before, the run's read transaction is ended (never a pending write).
 class TReadsInOneTransaction {
 public:
     explicit TReadsInOneTransaction(sql::Connection& c) : c_(c), was_(c.CommitAfterReads()) {
@@ -41,9 +41,9 @@ public:
     }
     ~TReadsInOneTransaction() {
         c_.SetCommitAfterReads(was_);
-        if (!was_ || c_.HasPendingWrites() || !c_.Connected()) return;
+        if (!was_ || !c_.Connected()) return;
         try {
-            c_.Commit();
+            c_.EndReads();
         } catch (const std::exception&) {
             // a lost connection has no transaction left to end
         }
@@ -82,8 +82,7 @@ public:
 
     TVolumeWriter(const sql::ConnectParams& params, const QString& month) {
         conn_.Connect(params);
-        conn_.SetAutoCommit(false);
-        month_ = conn_.Quote(month);
+        month_ = sql::QuoteText(month);
         thread_ = std::thread([this] { Work(); });
     }
     ~TVolumeWriter() { Stop(); }
@@ -165,17 +164,14 @@ private:
         try {
             // The batch's rows drive the join, each looking up its register row by (account, month): only the
             // batch's rows are locked.
-            conn_.Execute(QStringLiteral("update (") + rows +
+            sql::RunTransaction(conn_, [&](sql::Connection& c) {
+                c.Execute(QStringLiteral("update (") + rows +
                           QStringLiteral(") as `t`\nstraight_join `reg_accounts` as `r` on (`r`.`idowner` = `t`.`idowner` "
                                          "and `r`.`date`=") +
                           month_ + QStringLiteral(")\nset ") + set);
-            conn_.Commit();
+            });
         } catch (const std::exception& e) {
             errors_ << ScriptErrorMessage(e);
-            try {
-                conn_.Rollback();
-            } catch (const std::exception&) {
-            }
         }
     }
 
@@ -212,10 +208,10 @@ bool TBulkChargeData::Flush(TChargeErrors& errors) {
         return false;
     }
     try {
-        // Ends the main connection's transaction: what formulas wrote is committed before the batch is handed
-        // over, and no lock taken by the run's reads outlives the batch (a structure change elsewhere waiting for
-        // one would hold up the writer, and the run waiting for the writer).
-        c->Commit();
+        // Ends the main connection's read transaction (what formulas wrote was committed by each write's own
+        // transaction): no lock taken by the run's reads outlives the batch (a structure change elsewhere waiting
+        // for one would hold up the writer, and the run waiting for the writer).
+        c->EndReads();
         if (!pending_.empty()) {
             if (!writer_) writer_ = std::make_unique<TVolumeWriter>(dm_.ConnectSettings(), WorkPeriod());
             writer_->Submit(std::move(pending_));

@@ -31,7 +31,7 @@ void StreamRows(sql::Connection& c, const QString& statement, OnRow onRow) {
         auto rows = c.Stream(statement);
         while (rows->Next()) onRow(*rows);
     }
-    if (c.CommitAfterReads() && !c.HasPendingWrites()) c.Commit();
+    if (c.CommitAfterReads()) c.EndReads();
 }
 
 // A number cell read as a buffered dataset reads it (sql::Dataset::AsInteger, AsFloat): NULL and what is no
@@ -119,7 +119,7 @@ void TRunPreload::ReadVolumes() {
         "where `c`.`idowner` between %2 and %3\n"
         "group by `c`.`idowner`, `c`.`service`");
     try {
-        const QString month = readerConnection_->Quote(Month);
+        const QString month = sql::QuoteText(Month);
         for (std::size_t k = 0; k < ranges_.size(); ++k) {
             {
                 std::lock_guard<std::mutex> lock(readerMutex_);
@@ -190,7 +190,7 @@ void TRunPreload::LoadBalances() {
     if (balancesLoaded_ || !dm_) return;
     sql::Connection& c = ConnectionOf(*dm_);
     StreamRows(c,
-               QStringLiteral("select `idowner`, sum(`balance`) from `reg_accounts`\nwhere `date`=") + c.Quote(Month) +
+               QStringLiteral("select `idowner`, sum(`balance`) from `reg_accounts`\nwhere `date`=") + sql::QuoteText(Month) +
                    QStringLiteral(" group by `idowner`"),
                [&](const sql::RowStream& balances) { balances_[IntegerCell(balances, 0)] = FloatCell(balances, 1); });
     balancesLoaded_ = true;

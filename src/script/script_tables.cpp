@@ -82,9 +82,14 @@ QString LowerOutsideQuotes(const QString& sql) {
 }
 
 QString QuoteName(const QString& name) {
-    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('`')) || name.contains(QChar(0)))
+    // A script may not name a table or column with a back quote in it (it would not be the object it wrote).
+    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('`')))
         throw EScriptError(QStringLiteral("Invalid table or field name \"") + name + QLatin1Char('"'));
-    return QLatin1Char('`') + name + QLatin1Char('`');
+    try {
+        return sql::QuoteName(name);
+    } catch (const sql::Error&) {
+        throw EScriptError(QStringLiteral("Invalid table or field name \"") + name + QLatin1Char('"'));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -216,8 +221,8 @@ bool TScriptTables::OpenTable(int index, const QString& orderBy, qint64 id, cons
             }
         }
         if (!orderBy.isEmpty()) {
-            CheckSingleStatement(orderBy);
-            q.Add(QStringLiteral("order by ") + orderBy);
+            // The form's sort fields are names: each one checked, and quoted unless plain.
+            q.Add(QStringLiteral("order by ") + sql::NameList(orderBy));
         }
         OpenKeptInPlace(q);
         columns_.clear();
@@ -505,14 +510,14 @@ void TScriptTables::UpdateField(const QString& table, const QString& field, cons
     sql::Connection* conn = DM().ConnectionOk();
     try {
         if (!conn) throw sql::Error(0, QStringLiteral("No connection to the database"));
-        sql::Query q(*conn);
-        q.Add(QStringLiteral("update ") + QuoteName(Lower(table)) + QStringLiteral(" set ") + QuoteName(field) +
-              QStringLiteral("=:value where ") + where + QLatin1Char(';'));
-        q.Bind(QStringLiteral("value"), value);
-        q.Exec();
-        conn->Commit();
+        sql::RunWrite(*conn, [&](sql::Connection& c) {
+            sql::Query q(c);
+            q.Add(QStringLiteral("update ") + QuoteName(Lower(table)) + QStringLiteral(" set ") + QuoteName(field) +
+                  QStringLiteral("=:value where ") + where + QLatin1Char(';'));
+            q.Bind(QStringLiteral("value"), value);
+            q.Exec();
+        });
     } catch (const std::exception& e) {
-        if (conn) conn->Rollback();
         if (an_) {
             an_->ErrorFlag = true;
             an_->ErrorText = QStringLiteral("Table \"") + table + QStringLiteral("\" ") + ScriptErrorMessage(e);

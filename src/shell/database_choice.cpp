@@ -84,7 +84,7 @@ bool TDatabaseChoice::Open(TArrDataBase& list, int index) {
                 if (!dm_.LoadDB(name, script, rus_ ? QStringLiteral("rus") : QStringLiteral("eng"), false)) {
                     // A half-loaded database would pass for an existing one at the next try: it goes.
                     try {
-                        dm_.Conn().Execute(QStringLiteral("drop database `%1`").arg(sql::EscapeName(name)));
+                        dm_.Conn().Execute(QStringLiteral("drop database %1").arg(sql::QuoteName(name)));
                     } catch (const sql::Error&) {
                     }
                     Disconnect();

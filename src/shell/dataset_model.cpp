@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/numbers.h"
+#include "platform/sql.h"
 #include "script/analyzer.h"
 #include "script/environment.h"
 #include "script/script_tables.h"
@@ -51,8 +52,8 @@ TGridColumn GridColumnOf(const TInfoGrid& info, int n) {
 
 QString SortOrderText(const QString& fieldsSort, bool descending) {
     const QString direction = descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    if (!fieldsSort.contains(QLatin1Char(','))) return fieldsSort + QLatin1Char(' ') + direction;
-    QStringList items = fieldsSort.split(QLatin1Char(','));
+    // Each field goes through the name check (a plain name stays as written).
+    QStringList items = sql::NameList(fieldsSort).split(QLatin1Char(','));
     for (QString& item : items) item += QLatin1Char(' ') + direction;
     return items.join(QLatin1Char(','));
 }

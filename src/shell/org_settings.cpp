@@ -79,42 +79,31 @@ bool SaveOrgSettings(TDMform& dm, const TSetupValues& values, const std::vector<
                      const QString& changedAt, int author) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
-    auto rollback = [c] {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
-    };
+    // The settings row and the constants are one change; a failure names the table that refused it.
+    bool inConstants = false;
     try {
-        c->SetAutoCommit(false);
-        sql::Query update(*c);
-        for (const QString& line : SetupUpdateLines(values, changedAt, author)) update.Add(line);
-        const QVariantMap params = SetupUpdateParams(values);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) update.Bind(it.key(), it.value());
-        update.Exec();
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            inConstants = false;
+            sql::Query update(conn);
+            for (const QString& line : SetupUpdateLines(values, changedAt, author)) update.Add(line);
+            const QVariantMap params = SetupUpdateParams(values);
+            for (auto it = params.cbegin(); it != params.cend(); ++it) update.Bind(it.key(), it.value());
+            update.Exec();
+            inConstants = true;
+            for (const auto& [alias, value] : constants) {
+                sql::Query q(conn);
+                for (const QString& line : ConstantUpdateLines(alias)) q.Add(line);
+                q.Bind(QStringLiteral("value"), value);
+                q.Exec();
+            }
+            inConstants = false;
+        });
     } catch (const sql::Error& e) {
-        rollback();
-        ShowMessage(SetupUpdateErrorText(e.Message()));
-        return false;
-    }
-    for (const auto& [alias, value] : constants) {
-        try {
-            sql::Query q(*c);
-            for (const QString& line : ConstantUpdateLines(alias)) q.Add(line);
-            q.Bind(QStringLiteral("value"), value);
-            q.Exec();
-        } catch (const sql::Error& e) {
-            rollback();
+        if (inConstants)
             ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral("\"constant\" ") +
                                    e.Message(), true);
-            return false;
-        }
-    }
-    try {
-        c->Commit();
-    } catch (const sql::Error& e) {
-        rollback();
-        ShowMessage(SetupUpdateErrorText(e.Message()));
+        else
+            ShowMessage(SetupUpdateErrorText(e.Message()));
         return false;
     }
     return true;

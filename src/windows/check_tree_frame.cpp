@@ -3,6 +3,7 @@
 
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "platform/sql.h"
 #include "windows/check_tree_items.h"
 
 #include <QPushButton>
@@ -32,15 +33,15 @@ QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFol
     if (isList) {
         lines << QStringLiteral("select * from `listings`") << QStringLiteral("where `alias`=:alias");
     } else if (withFolders) {
-        lines << QStringLiteral("select `id`, `%1`, `isfolder`, `parent` from `%2`").arg(nameColumn, table.toLower())
+        lines << QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(sql::QuoteName(nameColumn), sql::QuoteName(table.toLower()))
               << QStringLiteral("where `parent`=%1").arg(parent);
     } else {
         // A table without folders: all its rows at one level.
-        lines << QStringLiteral("select `id`, `%1` from `%2`").arg(nameColumn, table.toLower())
+        lines << QStringLiteral("select `id`, %1 from %2").arg(sql::QuoteName(nameColumn), sql::QuoteName(table.toLower()))
               << QStringLiteral("where 1=1");
     }
     if (!filter.trimmed().isEmpty()) lines << QStringLiteral("and ") + filter;
-    lines << QStringLiteral("order by `%1`").arg(nameColumn);
+    lines << QStringLiteral("order by %1").arg(sql::QuoteName(nameColumn));
     return lines;
 }
 
@@ -80,7 +81,7 @@ void TFrameFileCheckTree::InitFrame(const TObjInfo& info) {
         try {
             dm_->RetTableInfo(table_, files_);
             if (!IsList()) {
-                auto columns = dm_->OpenRead({QStringLiteral("select * from `%1` limit 0").arg(table_.toLower())});
+                auto columns = dm_->OpenRead({QStringLiteral("select * from %1 limit 0").arg(sql::QuoteName(table_.toLower()))});
                 withFolders_ = columns->HasField(QStringLiteral("isfolder")) && columns->HasField(QStringLiteral("parent"));
             }
         } catch (const sql::Error& e) {
@@ -162,7 +163,7 @@ void TFrameFileCheckTree::GetChecked(const QString& field, QString& text) {
                 out += QString::number(id) + QLatin1Char(',');
                 continue;
             }
-            auto ds = dm_->OpenRead({QStringLiteral("select `%1` from `%2`").arg(field, from),
+            auto ds = dm_->OpenRead({QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(from)),
                                      QStringLiteral("where `id`=:id")},
                                     {{QStringLiteral("id"), id}});
             out += (ds->IsEmpty() ? QString() : ds->AsString(0)) + QLatin1Char(',');

@@ -201,10 +201,10 @@ bool DocumentDateLocked(const QString& rowMonth, const QString& workPeriod) {
 // ---- new key values
 
 QString NextCodeSql(const QString& table, const QString& column) {
-    const QString c = sql::EscapeName(column);
+    const QString c = sql::QuoteName(column);
     if (column.toLower() == u"id")
-        return QStringLiteral("SELECT max(`%1`) as `MaxValue` FROM `%2`").arg(c, sql::EscapeName(table));
-    return QStringLiteral("SELECT max(cast(`%1` as unsigned)) as `MaxValue` FROM `%2`").arg(c, sql::EscapeName(table));
+        return QStringLiteral("SELECT max(%1) as `MaxValue` FROM %2").arg(c, sql::QuoteName(table));
+    return QStringLiteral("SELECT max(cast(%1 as unsigned)) as `MaxValue` FROM %2").arg(c, sql::QuoteName(table));
 }
 
 QString NextCodeValue(qint64 max, const QString& column, int lenKey, const QString& codeFill) {
@@ -309,7 +309,7 @@ TSaveStatement SaveStatement(bool insert, const QString& table, const QString& o
     TSaveStatement s;
     QStringList columns, parameters, info;
     for (const TWrittenValue& v : values) {
-        const QString column = u'`' + sql::EscapeName(v.Column) + u'`';
+        const QString column = sql::QuoteName(v.Column);
         const QString parameter = insert ? v.Column : v.Element;
         if (insert) {
             columns << column + u',';
@@ -323,13 +323,13 @@ TSaveStatement SaveStatement(bool insert, const QString& table, const QString& o
     s.JournalInfo = info.join(u';');
     const QString author = QString::number(userId);
     if (insert) {
-        s.Lines << QStringLiteral("insert into `%1` (").arg(sql::EscapeName(table));
+        s.Lines << QStringLiteral("insert into %1 (").arg(sql::QuoteName(table));
         if (!ownerId.isEmpty()) s.Lines << QStringLiteral("`idowner`,");
         s.Lines << columns << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" values (");
         if (!ownerId.isEmpty()) s.Lines << ownerId + u',';
         s.Lines << parameters << u'"' + now + QStringLiteral("\",") << author << QStringLiteral(" )");
     } else {
-        s.Lines << QStringLiteral("UPDATE `%1` SET ").arg(sql::EscapeName(table)) << columns
+        s.Lines << QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(table)) << columns
                 << QStringLiteral("`date_upd`='") + now + QStringLiteral("',") << QStringLiteral("`author`=") + author
                 << QStringLiteral("where `id`=") + QString::number(id);
     }
@@ -450,7 +450,7 @@ void TEditModel::ReadRecord() {
     };
     // A new record starts empty: only an edited or copied record is read.
     if (mode_ != u"n") {
-        row_ = dm_.OpenRead({QStringLiteral("select * from `%1`").arg(sql::EscapeName(table_)),
+        row_ = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(table_)),
                              QStringLiteral("where `id`=") + QString::number(id_)});
         if (row_->IsEmpty()) row_.reset();
     }
@@ -712,7 +712,7 @@ QString TEditModel::ButtonEditText(int index) {
     QString text = mode_ != u"n" ? RowText(e.Field) : QString();
     if (e.Fields.isEmpty() || e.Sprav.isEmpty()) return text;
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select * from `%1`").arg(sql::EscapeName(e.Sprav.toLower())),
+        auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(e.Sprav.toLower())),
                                 QStringLiteral("where `id`=:id")},
                                {{QStringLiteral("id"), st.Key}});
         if (ds->IsEmpty()) return text;
@@ -735,9 +735,9 @@ std::vector<TLookupItem> TEditModel::LookupItems(int index) {
         ds = dm_.OpenRead({QStringLiteral("select * from `listings` where `alias`=:alias order by `code`")},
                           {{QStringLiteral("alias"), e.Sprav.toLower()}});
     } else {
-        QStringList lines{QStringLiteral("select * from `%1`").arg(sql::EscapeName(e.Sprav.toLower()))};
+        QStringList lines{QStringLiteral("select * from %1").arg(sql::QuoteName(e.Sprav.toLower()))};
         if (!e.Filter.trimmed().isEmpty()) lines << QStringLiteral("where ") + e.Filter;
-        if (!e.SortFields.trimmed().isEmpty()) lines << QStringLiteral("order by ") + e.SortFields;
+        if (!e.SortFields.trimmed().isEmpty()) lines << QStringLiteral("order by ") + sql::NameList(e.SortFields);
         ds = dm_.OpenRead(lines);
     }
     const QString keyField = isEnum ? QStringLiteral("code") : QStringLiteral("id");

@@ -112,8 +112,8 @@ bool TEnumData::Open() {
 std::unique_ptr<sql::Dataset> TEnumData::ReadRows() {
     try {
         return dm_.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE `alias`=:alias"),
-                             QStringLiteral("order by `%1` %2")
-                                 .arg(SortField, Descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))},
+                             QStringLiteral("order by %1 %2")
+                                 .arg(sql::QuoteName(SortField), Descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))},
                             {{QStringLiteral("alias"), Alias}});
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
@@ -214,15 +214,11 @@ bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
         .BindText(QStringLiteral("comment"), values.Comment);
     qint64 saved = id;
     try {
-        c->SetAutoCommit(false);
-        q.Exec();
-        if (!update) saved = static_cast<qint64>(c->LastInsertId());
-        c->Commit();
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            q.Exec();
+            if (!update) saved = static_cast<qint64>(conn.LastInsertId());
+        });
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ShowMessage(Lang(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
                     QStringLiteral(" \"Listings\"+. ") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') +
                     e.Message());
@@ -247,19 +243,15 @@ bool TEnumData::DeleteCurrent(const QString& info) {
     if (!c) return false;
     // The value and its journal row go together: a failure of either leaves both as they were.
     try {
-        c->SetAutoCommit(false);
-        const quint64 affected = c->Execute(QStringLiteral("delete from `listings` where `id`=%1").arg(id));
-        if (affected > 0) {
-            TDMform::TJurOp op;
-            TDMform::InitJurOp(6, table, static_cast<int>(id), info, op);
-            dm_.WriteJurOp(op);
-        }
-        c->Commit();
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            const quint64 affected = conn.Execute(QStringLiteral("delete from `listings` where `id`=%1").arg(id));
+            if (affected > 0) {
+                TDMform::TJurOp op;
+                TDMform::InitJurOp(6, table, static_cast<int>(id), info, op);
+                dm_.WriteJurOp(op);
+            }
+        });
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ShowError(nullptr, Lang(QStringLiteral("ErrDeleteTableEntries")) + QStringLiteral(" \"Listings\"+. ") +
                                Lang(QStringLiteral("Error")) + QLatin1Char(' ') + e.Message());
         return false;

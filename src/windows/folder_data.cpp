@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Ident(const QString& name) { return QLatin1Char('`') + sql::EscapeName(name) + QLatin1Char('`'); }
+QString Ident(const QString& name) { return sql::QuoteName(name); }
 
 }  // namespace
 
@@ -103,53 +103,49 @@ bool TFolderData::SaveFolder(TSave& save) {
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
     const bool update = save.Mode == u"k";
     try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        if (update) {
-            for (const QString& l : FolderUpdateLines(table_, save.HasCode, now, user, save.RecordId)) q.Add(l);
-        } else {
-            const QStringList text = dm_.TableToStruc(table_, QStringLiteral("text")).split(',', Qt::SkipEmptyParts);
-            QStringList unique;
-            if (table_ != u"users") unique = dm_.TableToStruc(table_, QStringLiteral("uni")).split(',', Qt::SkipEmptyParts);
-            // Columns the statement writes anyway are not written twice.
-            const QStringList own{QStringLiteral("isfolder"), QStringLiteral("parent"), QStringLiteral("id"), nameField_,
-                                  QStringLiteral("name_short"), QStringLiteral("comment"), QStringLiteral("date_ins"),
-                                  QStringLiteral("author")};
-            QStringList textColumns, uniqueColumns;
-            for (const QString& t : text)
-                if (!own.contains(t)) textColumns << t;
-            for (const QString& u : unique)
-                if (!own.contains(u) && !textColumns.contains(u)) uniqueColumns << u;
-            for (const QString& l :
-                 FolderInsertLines(table_, save.ParentId, save.HasCode, textColumns, uniqueColumns, now, user))
-                q.Add(l);
-            if (!uniqueColumns.isEmpty()) q.BindText(QStringLiteral("uniquecode"), QStringLiteral("folder-") + save.Code);
-        }
-        if (save.HasCode) q.BindText(QStringLiteral("code"), save.Code.trimmed());
-        q.BindText(QStringLiteral("name"), save.Name)
-            .BindText(QStringLiteral("nameshort"), save.NameShort)
-            .BindText(QStringLiteral("comment"), save.Comment);
-        q.Exec();
-        if (update) {
-            save.Id = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
-            // A folder whose id changed takes its rows along.
-            if (save.HasCode && save.Id != save.RecordId) {
-                sql::Query children(*c);
-                children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(Ident(table_)))
-                    .Add(QStringLiteral("WHERE `parent`=%1").arg(save.RecordId))
-                    .Bind(QStringLiteral("code"), save.Id);
-                children.Exec();
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            if (update) {
+                for (const QString& l : FolderUpdateLines(table_, save.HasCode, now, user, save.RecordId)) q.Add(l);
+            } else {
+                const QStringList text = dm_.TableToStruc(table_, QStringLiteral("text")).split(',', Qt::SkipEmptyParts);
+                QStringList unique;
+                if (table_ != u"users") unique = dm_.TableToStruc(table_, QStringLiteral("uni")).split(',', Qt::SkipEmptyParts);
+                // Columns the statement writes anyway are not written twice.
+                const QStringList own{QStringLiteral("isfolder"), QStringLiteral("parent"), QStringLiteral("id"), nameField_,
+                                      QStringLiteral("name_short"), QStringLiteral("comment"), QStringLiteral("date_ins"),
+                                      QStringLiteral("author")};
+                QStringList textColumns, uniqueColumns;
+                for (const QString& t : text)
+                    if (!own.contains(t)) textColumns << t;
+                for (const QString& u : unique)
+                    if (!own.contains(u) && !textColumns.contains(u)) uniqueColumns << u;
+                for (const QString& l :
+                     FolderInsertLines(table_, save.ParentId, save.HasCode, textColumns, uniqueColumns, now, user))
+                    q.Add(l);
+                if (!uniqueColumns.isEmpty()) q.BindText(QStringLiteral("uniquecode"), QStringLiteral("folder-") + save.Code);
             }
-        } else {
-            save.Id = static_cast<qint64>(c->LastInsertId());
-        }
-        c->Commit();
+            if (save.HasCode) q.BindText(QStringLiteral("code"), save.Code.trimmed());
+            q.BindText(QStringLiteral("name"), save.Name)
+                .BindText(QStringLiteral("nameshort"), save.NameShort)
+                .BindText(QStringLiteral("comment"), save.Comment);
+            q.Exec();
+            if (update) {
+                save.Id = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
+                // A folder whose id changed takes its rows along.
+                if (save.HasCode && save.Id != save.RecordId) {
+                    sql::Query children(conn);
+                    children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(Ident(table_)))
+                        .Add(QStringLiteral("WHERE `parent`=%1").arg(save.RecordId))
+                        .Bind(QStringLiteral("code"), save.Id);
+                    children.Exec();
+                }
+            } else {
+                save.Id = static_cast<qint64>(conn.LastInsertId());
+            }
+        });
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         save.Error = e.Message();
         return false;
     }
@@ -201,19 +197,15 @@ bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QStr
     if (!c) return false;
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
     try {
-        c->SetAutoCommit(false);
-        c->Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
-                       .arg(Ident(table_))
-                       .arg(target)
-                       .arg(user)
-                       .arg(recordId));
-        c->Commit();
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            conn.Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
+                             .arg(Ident(table_))
+                             .arg(target)
+                             .arg(user)
+                             .arg(recordId));
+        });
         return true;
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         error = e.Message();
         return false;
     }

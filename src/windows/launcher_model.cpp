@@ -57,8 +57,8 @@ QStringList BoundEntriesSql(qint64 id) {
 }
 
 QStringList BoundCountSql(const QString& table, qint64 id) {
-    return {QStringLiteral("select count(*) as `CountResult` from `%1` where locate(%2,`interfaces`)")
-                .arg(table, BoundKey(id))};
+    return {QStringLiteral("select count(*) as `CountResult` from %1 where locate(%2,`interfaces`)")
+                .arg(sql::QuoteName(table), BoundKey(id))};
 }
 
 // ------------------------------------------------------------------------------------------------- items

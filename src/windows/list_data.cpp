@@ -465,15 +465,15 @@ void TListData::SetByFolders(bool on) {
 
 QList<TListData::TFolderNode> TListData::FolderChildren(qint64 parent) {
     QList<TFolderNode> nodes;
-    const QString table = sql::EscapeName(Table);
+    const QString table = sql::QuoteName(Table);
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from `%1`").arg(table),
+        auto ds = dm_.OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from %1").arg(table),
                                 QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(parent)});
         for (ds->First(); !ds->Eof(); ds->Next()) {
             TFolderNode n;
             n.Id = ds->AsInteger(QStringLiteral("id"));
             n.Name = ds->AsString(QStringLiteral("name"));
-            auto count = dm_.OpenRead({QStringLiteral("select count(*) as ChildCount from `%1`").arg(table),
+            auto count = dm_.OpenRead({QStringLiteral("select count(*) as ChildCount from %1").arg(table),
                                        QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(n.Id)});
             n.HasChildren = count->AsInteger(0) > 0;
             nodes << n;
@@ -628,25 +628,36 @@ bool TListData::DeleteCurrent(const QString& info) {
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     // The row and its journal entry go together: the entry is written only after the row is gone, and a
-    // failure of either leaves both as they were.
+    // failure of either leaves both as they were. The rows that forbid the delete (rows of other tables that
+    // refer to a reference row, the rows of a folder) are counted again inside the transaction with their range
+    // locked, so no other workstation can add one between the check and the delete.
+    const QString key = QString::number(id);
+    const bool folder = HasFolders() && IsFolderRow(row);
+    TDeleteVerdict refusal = TDeleteVerdict::Allowed;
     try {
-        c->SetAutoCommit(false);
-        const quint64 affected =
-            c->Execute(QStringLiteral("delete from `%1` where `id`=%2").arg(sql::EscapeName(Table)).arg(id));
-        if (affected > 0) {
-            TDMform::TJurOp op;
-            TDMform::InitJurOp(6, Table, static_cast<int>(id), info, op);
-            dm_.WriteJurOp(op);
-        }
-        c->Commit();
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            refusal = TDeleteVerdict::Allowed;
+            if (Table != kAccounts && TableKind == u"ref" && dm_.NumberRelatedDoc(Table, key, true, true) > 0)
+                refusal = TDeleteVerdict::CanNotDelete;
+            else if (folder && dm_.CountChild(Table, key, true) > 0)
+                refusal = TDeleteVerdict::NonEmptyFolder;
+            if (refusal != TDeleteVerdict::Allowed) return;
+            const quint64 affected =
+                conn.Execute(QStringLiteral("delete from %1 where `id`=%2").arg(sql::QuoteName(Table)).arg(id));
+            if (affected > 0) {
+                TDMform::TJurOp op;
+                TDMform::InitJurOp(6, Table, static_cast<int>(id), info, op);
+                dm_.WriteJurOp(op);
+            }
+        }, {.lockRanges = true});
     } catch (const sql::Error& e) {
-        try {
-            c->Rollback();
-        } catch (const sql::Error&) {
-        }
         ShowError(nullptr, Lang(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + Table +
                                QStringLiteral("\"!!!\n\r") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') +
                                e.Message());
+        return false;
+    }
+    if (refusal != TDeleteVerdict::Allowed) {
+        ShowError(nullptr, Lang(DeleteRefusalKey(refusal)), true);
         return false;
     }
     model_.RefreshRow(id);
@@ -681,8 +692,7 @@ TExecute TListData::EditorCommand() const {
 }
 
 bool TListData::EditFormExists(const TExecute& exec) {
-    sql::Connection& c = dm_.Conn();
     const QString condition =
-        QStringLiteral("`file`=%1 and `alias`=%2").arg(c.Quote(exec.ObjectAlias), c.Quote(exec.FormAlias));
+        QStringLiteral("`file`=%1 and `alias`=%2").arg(sql::QuoteText(exec.ObjectAlias), sql::QuoteText(exec.FormAlias));
     return !dm_.FindRecordS(QStringLiteral("forme"), condition, QStringLiteral("id")).isEmpty();
 }

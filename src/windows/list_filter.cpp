@@ -22,7 +22,7 @@ QString Bare(const QString& value) { return IsNumberText(value) ? value : Quoted
 
 QString FieldExpression(const QString& field) {
     return QStringLiteral("`m`.") +
-           (IsIdentifier(field) ? field : QLatin1Char('`') + sql::EscapeName(field) + QLatin1Char('`'));
+           (IsIdentifier(field) ? field : sql::QuoteName(field));
 }
 
 bool IsDateType(const QString& type) { return type == u"D" || type == u"DT"; }
@@ -126,6 +126,6 @@ QString FilterFieldTitle(const TStrucDb& field) {
 }
 
 QString FilterCountText(const QString& table, const QString& where) {
-    return QStringLiteral("select count(*) as `CountResult` from `%1` as `m`\nwhere %2")
-        .arg(sql::EscapeName(table), where);
+    return QStringLiteral("select count(*) as `CountResult` from %1 as `m`\nwhere %2")
+        .arg(sql::QuoteName(table), where);
 }

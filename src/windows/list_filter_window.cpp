@@ -428,7 +428,7 @@ void TFormAdminFilter::LoadReference(const TStrucDb& field) {
                 display = {QStringLiteral("USERNAME")};
                 order = QStringLiteral("USERNAME");
             }
-            ds = dm_.OpenRead({QStringLiteral("select * from `%1`").arg(sql::EscapeName(ref)),
+            ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(ref)),
                                QStringLiteral("order by ") + order});
         }
         for (ds->First(); !ds->Eof(); ds->Next()) {

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "platform/sql.h"
 #include "shell/dataset_model.h"
 
 #include <QRegularExpression>
@@ -34,6 +35,9 @@ bool IsWrapped(const QString& c) {
     return depth == 0;
 }
 
+// A column name of the grid definition: a plain name as written, any other checked and back-quoted.
+QString Name(const QString& name) { return sql::QuoteName(name, sql::NameStyle::PlainAsWritten); }
+
 QString FolderCondition(qint64 folder, bool quoted) {
     const QString f = QString::number(folder);
     return quoted ? QStringLiteral("((`m`.`parent`=%1) or (`m`.`id`=%1))").arg(f)
@@ -41,16 +45,6 @@ QString FolderCondition(qint64 folder, bool quoted) {
 }
 
 }  // namespace
-
-QString EscapeSqlText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('\'') || ch == QLatin1Char('"')) out += QLatin1Char('\\');
-        out += ch;
-    }
-    return out;
-}
 
 QString JoinConditions(const QStringList& conditions) {
     QStringList parts;
@@ -128,31 +122,31 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
         if (!col.Valid) {
             col.Field = QStringLiteral("id");
         } else if (info.Ref.isEmpty()) {
-            select(QStringLiteral("m.") + info.Name);
+            select(QStringLiteral("m.") + Name(info.Name));
             col.Field = info.Name;
             col.Fields = QStringList{info.Name};
         } else if (info.Ref == u"listings") {
-            select(QStringLiteral("m.") + info.Name);
+            select(QStringLiteral("m.") + Name(info.Name));
             select(QStringLiteral("r%1.name as name%1").arg(N));
             q.Joins << QStringLiteral("left join `listings` as r%1 on (m.%2=r%1.`code` and Lower(r%1.`alias`)='%3')")
-                           .arg(N, info.Name, EscapeSqlText(LowerText(info.IdEnum)));
+                           .arg(N, Name(info.Name), sql::EscapeText(LowerText(info.IdEnum)));
             col.Field = QStringLiteral("name") + N;
             col.Fields = QStringList{col.Field};
         } else {
-            select(QStringLiteral("m.") + info.Name);
+            select(QStringLiteral("m.") + Name(info.Name));
             const bool reg = info.Ref == u"reg_accounts";
-            if (reg) select(QStringLiteral("r%1.%2 as %2").arg(N, refFields.first()));
+            if (reg) select(QStringLiteral("r%1.%2 as %2").arg(N, Name(refFields.first())));
             for (const QString& f : refFields) {
-                select(QStringLiteral("r%1.%2 as %2%1").arg(N, f));
+                select(QStringLiteral("r%1.%2 as %3").arg(N, Name(f), Name(f + N)));
                 col.Fields << f + N;
             }
             col.Field = col.Fields.first();
             col.FirstRefField = refFields.first();
             if (reg)
                 q.Joins << QStringLiteral("left join `reg_accounts` as r%1 on (m.id=r%1.idowner ) and (r%1.`date`=\"%2\" )")
-                               .arg(N, EscapeSqlText(info.Date));
+                               .arg(N, sql::EscapeText(info.Date));
             else
-                q.Joins << QStringLiteral("left join `%1` as r%2 on (m.%3=r%2.id )").arg(info.Ref, N, info.Name);
+                q.Joins << QStringLiteral("left join %1 as r%2 on (m.%3=r%2.id )").arg(sql::QuoteName(info.Ref), N, Name(info.Name));
         }
 
         // A column that selects nothing cannot order the rows.
@@ -183,22 +177,22 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
     if (in.PeriodChosen && hasDate) {
         QString from, to;
         PeriodBounds(in, from, to);
-        where << QStringLiteral("m.date>=\"%1\" and m.date<=\"%2\"").arg(EscapeSqlText(from), EscapeSqlText(to));
+        where << QStringLiteral("m.date>=\"%1\" and m.date<=\"%2\"").arg(sql::EscapeText(from), sql::EscapeText(to));
         q.PeriodCondition = true;
     } else if (in.KeyField != u"id" && datedKind && in.HasDateButton && hasDate) {
         where << QStringLiteral("(`m`.`date`>=\"%1\" and `m`.`date`<=\"%2\")")
-                     .arg(EscapeSqlText(periodFrom), EscapeSqlText(periodTo));
+                     .arg(sql::EscapeText(periodFrom), sql::EscapeText(periodTo));
         q.PeriodCondition = true;
     }
     where << in.Query << in.Where;
     q.BaseWhere = JoinConditions(where);
     q.Where = folders && in.ByFolders ? JoinConditions({q.BaseWhere, FolderCondition(in.Folder, true)}) : q.BaseWhere;
 
-    if (q.SortColumn >= 0) q.OrderBy = q.Columns[q.SortColumn].FieldsSort;
+    if (q.SortColumn >= 0) q.OrderBy = sql::NameList(q.Columns[q.SortColumn].FieldsSort);
     if (folders) q.OrderBy = q.OrderBy.isEmpty() ? QStringLiteral("`m`.`isfolder`") : QStringLiteral("`m`.`isfolder`,") + q.OrderBy;
 
     QStringList lines{QStringLiteral("select "), list.join(QLatin1Char(',')),
-                      QStringLiteral("from `%1` as `m`").arg(in.Table)};
+                      QStringLiteral("from %1 as `m`").arg(sql::QuoteName(in.Table))};
     lines << q.Joins;
     q.BaseQuery = lines.join(QLatin1Char('\n'));
     if (!q.Where.isEmpty()) lines << QStringLiteral("WHERE ") + q.Where;

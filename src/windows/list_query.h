@@ -94,9 +94,6 @@ QString ResortText(const TListQuery& q, const TListQueryInput& in, int sortColum
 // "yyyy-mm-dd 23:59:59", or the period texts themselves for a date stored as text.
 void PeriodBounds(const TListQueryInput& in, QString& from, QString& to);
 
-// A text escaped to stand between single or double quotes in a statement (backslash and both quotes).
-QString EscapeSqlText(const QString& text);
-
 // The text an incremental search or the find edit looks for in a column: digits padded with zeros to ten
 // characters when the column shows account codes ("code" itself, or a reference whose first field is "code").
 QString SearchTextFor(const TListColumn& column, const QString& typed);

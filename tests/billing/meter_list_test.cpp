@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QTableView>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 QString Lines(const QStringList& l) { return l.join(QLatin1Char('\n')); }
@@ -259,6 +262,29 @@ TEST_F(MeterListTest, DeleteGuardsOfMetersAndReadings) {
                                                 "услуге \"Холодное водоснабжение\" от 20.03.2026 !"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `id`=%1").arg(reading)),
               QStringLiteral("0"));
+}
+
+// Answers the delete question after another workstation has given the meter a reading.
+class RecorderThatAddsAReading : public ScopedMessageRecorder {
+public:
+    std::function<void()> BeforeAnswer;
+    int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int x, int y) override {
+        if (BeforeAnswer) std::exchange(BeforeAnswer, nullptr)();
+        return ScopedMessageRecorder::MessageDlg(text, kind, buttons, control, x, y);
+    }
+};
+
+TEST_F(MeterListTest, AReadingAddedWhileTheDeleteIsAskedKeepsTheMeter) {
+    const qint64 meter = AddMeter(1, 5, 1);
+    TFormCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    RecorderThatAddsAReading ask;
+    ask.answers = {mrYes};
+    ask.BeforeAnswer = [&] { AddReading(meter, QStringLiteral("202603"), 10, 0); };
+    w->DeleteMeter();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from `counters` where `id`=%1").arg(meter)), QStringLiteral("1"));
+    ASSERT_EQ(ask.boxes.size(), 2u);
+    EXPECT_EQ(ask.boxes[1].text, QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!"));
 }
 
 TEST_F(MeterListTest, MetersAreReorderedWithinOneServiceOnly) {

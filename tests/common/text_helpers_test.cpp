@@ -140,7 +140,7 @@ TEST(Escaping, ServerReadsEscapedLiteralsBackAsTheOriginalText) {
     // What the connection's own escaping gives and what EscapeSQL gives must both read back unchanged.
     testing_support::ScratchDatabase db(testing_support::ScratchDatabase::Empty);
     const QString text = QString::fromLatin1("x\0y", 3) + U("\b\t\n\r\x1A\"'\\`%_ Щи «ё»");
-    for (const QString& literal : {EscapeSQL(text), EscapeDumpText(text), db.Conn().Escape(text)}) {
+    for (const QString& literal : {EscapeSQL(text), EscapeDumpText(text), sql::EscapeText(text)}) {
         auto ds = db.Conn().Open("SELECT '" + literal + "' AS v");
         ds->First();
         EXPECT_EQ(ds->AsString("v"), text) << literal;

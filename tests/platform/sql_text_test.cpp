@@ -72,3 +72,69 @@ TEST(SqlScript, SplitsOnSemicolonsOutsideQuotesAndComments) {
     for (const sql::ScriptStatement& st : sql::SplitScriptStatements(script)) lines.push_back(st.line);
     EXPECT_EQ(lines, (std::vector<int>{2, 3, 5, 6, 9, 11}));
 }
+
+TEST(SqlQuoting, NamesAreCheckedAndBackQuoted) {
+    struct Case {
+        const char* name;
+        const char* quoted;     // QuoteName
+        const char* plainKept;  // QuoteName(name, PlainAsWritten)
+    };
+    const Case cases[] = {
+        {"code", "`code`", "code"},
+        {"reg_accounts", "`reg_accounts`", "reg_accounts"},
+        {"m.code", "`m.code`", "m.code"},
+        {"Сумма", "`Сумма`", "`Сумма`"},
+        {"m.Сумма", "`m.Сумма`", "m.`Сумма`"},
+        {"2code", "`2code`", "`2code`"},
+        {"a`b", "`a``b`", "`a``b`"},
+        {"x` where 1=1; drop table `t", "`x`` where 1=1; drop table ``t`", "`x`` where 1=1; drop table ``t`"},
+        {"name desc", "`name desc`", "`name desc`"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sql::QuoteName(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted)) << c.name;
+        EXPECT_EQ(sql::QuoteName(QString::fromUtf8(c.name), sql::NameStyle::PlainAsWritten),
+                  QString::fromUtf8(c.plainKept))
+            << c.name;
+    }
+    // Names the server cannot have are refused, in both styles.
+    for (const QString& bad : {QString(), QStringLiteral("trailing "), QString(65, u'a'),
+                               QStringLiteral("nul") + QChar(0) + QStringLiteral("x")}) {
+        for (const auto style : {sql::NameStyle::Quoted, sql::NameStyle::PlainAsWritten}) {
+            try {
+                sql::QuoteName(bad, style);
+                ADD_FAILURE() << "accepted: " << bad.toStdString();
+            } catch (const sql::Error& e) {
+                EXPECT_EQ(e.Code(), sql::kBadName);
+            }
+        }
+    }
+    EXPECT_EQ(sql::QuoteName(QString(64, u'a')), u'`' + QString(64, u'a') + u'`');
+}
+
+TEST(SqlQuoting, NameListsKeepPlainNamesSpacingAndDirections) {
+    struct Case {
+        const char* list;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"street", "street"},
+        {"name, code desc", "name, code desc"},
+        {"m.isfolder,name1 ASC", "m.isfolder,name1 ASC"},
+        {"Фамилия DESC, code", "`Фамилия` DESC, code"},
+        {"`Имя`", "`Имя`"},
+        {"code; drop table accounts", "`code; drop table accounts`"},
+        {"sleep(10)", "`sleep(10)`"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sql::NameList(QString::fromUtf8(c.list)), QString::fromUtf8(c.written)) << c.list;
+    EXPECT_THROW(sql::NameList(QStringLiteral("name,,code")), sql::Error);  // an empty name
+}
+
+TEST(SqlQuoting, TextsAreEscapedForEitherQuote) {
+    const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b\b\t\n\r\x1A\"'\\`Я");
+    EXPECT_EQ(sql::EscapeText(text), QStringLiteral("a\\0b\\b\\t\\n\\r\\Z\\\"\\'\\\\\\`Я"));
+    EXPECT_EQ(sql::EscapeText(text, sql::ControlChars::KeepTabs), QStringLiteral("a\\0b\b\t\\n\\r\\Z\\\"\\'\\\\\\`Я"));
+    EXPECT_EQ(sql::QuoteText(QStringLiteral("it's")), QStringLiteral("'it\\'s'"));
+    EXPECT_EQ(sql::QuoteText(QString()), QStringLiteral("''"));
+}

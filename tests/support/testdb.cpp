@@ -32,7 +32,7 @@ sql::ConnectParams ServerParams() {
 
 void CopyDatabase(sql::Connection& conn, const QString& from, const QString& to) {
     auto tables = conn.Open(QStringLiteral("select `TABLE_NAME` from `information_schema`.`TABLES` "
-                                           "where `TABLE_SCHEMA`=%1 and `TABLE_TYPE`='BASE TABLE'").arg(conn.Quote(from)));
+                                           "where `TABLE_SCHEMA`=%1 and `TABLE_TYPE`='BASE TABLE'").arg(sql::QuoteText(from)));
     for (tables->First(); !tables->Eof(); tables->Next()) {
         const QString t = tables->AsString(0);
         conn.Execute(QStringLiteral("create table `%1`.`%2` like `%3`.`%2`").arg(to, t, from));

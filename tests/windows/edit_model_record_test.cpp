@@ -33,7 +33,7 @@ protected:
              "update `files` set `len_key`=10, `CodeFill`='0' where `alias`='accounts'"});
         auto& c = db.Conn();
         c.Execute(QStringLiteral("update `forme` set `forms`=%1 where `file`='accounts' and `alias`='main'")
-                      .arg(c.Quote(QString::fromUtf8(kForm))));
+                      .arg(sql::QuoteText(QString::fromUtf8(kForm))));
         c.Commit();
         dm.InitDbSet(QString(), false);
     }

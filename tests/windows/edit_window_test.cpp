@@ -112,7 +112,7 @@ protected:
     void SetForm(const char* table, const char* text) {
         auto& c = db.Conn();
         c.Execute(QStringLiteral("update `forme` set `forms`=%1 where `file`=%2 and `alias`='main'")
-                      .arg(c.Quote(QString::fromUtf8(text)), c.Quote(QString::fromUtf8(table))));
+                      .arg(sql::QuoteText(QString::fromUtf8(text)), sql::QuoteText(QString::fromUtf8(table))));
         c.Commit();
     }
 

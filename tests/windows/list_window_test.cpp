@@ -385,6 +385,45 @@ TEST_F(ListTest, DeleteGuardsOnFixtureRows) {
     }
 }
 
+// Answers the delete question after another workstation has added a row that forbids the delete.
+class RecorderThatLetsARowIn : public ScopedMessageRecorder {
+public:
+    std::function<void()> BeforeAnswer;
+    int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int x, int y) override {
+        if (kind == MsgDlgType::Confirmation && BeforeAnswer) BeforeAnswer();
+        return ScopedMessageRecorder::MessageDlg(text, kind, buttons, control, x, y);
+    }
+};
+
+TEST_F(ListTest, ARowAddedWhileTheDeleteIsAskedStillForbidsIt) {
+    struct Case {
+        const char* name;
+        QString table;
+        int id;
+        const char* slippedIn;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a house a meter now refers to", "houses", 3,
+         "insert into `countershome` (`idowner`, `service`, `number`) values (3, 5, 1)", "CanNotDelete!!!"},
+        {"a folder that now holds a sector", "sector", 13,
+         "insert into `sector` (`code`, `parent`, `isfolder`, `name`) values ('0201', 13, 2, 'Новый')",
+         "CanNotDeleteNonEmptyFolder!!!"},
+    };
+    for (const Case& c : cases) {
+        RecorderThatLetsARowIn ask;
+        ask.answers = {mrYes};
+        ask.BeforeAnswer = [&] { Sql({c.slippedIn}); };
+        TFormListOne* w = Window(Exec(c.table));
+        ASSERT_TRUE(w->Data().LocateId(c.id)) << c.name;
+        w->DeleteClick();
+        EXPECT_TRUE(Exists(c.table, c.id)) << c.name;
+        EXPECT_EQ(JournalRows(c.table), 0) << c.name;
+        ASSERT_EQ(ask.boxes.size(), 2u) << c.name;
+        EXPECT_EQ(ask.boxes[1].text, c.refusal) << c.name;
+    }
+}
+
 TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
     // The confirmation names the account; the journal text what the grid shows; the cursor the row before.
     rec.answers = {mrYes};
