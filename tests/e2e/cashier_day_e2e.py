@@ -25,8 +25,8 @@ import time
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, first_login, load_demo_base, need, quit_program, run,  # noqa: E402
-                         start_program, test_server, wait_for, wait_title)
+from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, need,  # noqa: E402
+                         quit_program, run, save_pdf, start_program, test_server, wait_for, wait_title)
 
 # What differs between the two registers: the producer's place in the settings' list, the driver's ProgID, the
 # emulator's serial number and files, the member that fails the second sale line with a code of that maker.
@@ -52,7 +52,6 @@ AMOUNT_FIELDS = {"100": (671, 141), "101": (301, 169)}
 RECEIVED_FIELD = (1047, 831)
 DETAILS_BUTTON = (1259, 99)
 PAPER_RECEIPT = (258, 831)
-PDF_BUTTON = (951, 70)
 PAYMENT_TAB = (380, 864)
 JOURNAL_REFUND = (136, 74)
 JOURNAL_FIRST_ROW = (200, 125)
@@ -279,9 +278,12 @@ class Walk:
         lines = self.rows("select `id`, `cod_o`, `slip`, `sn_kkm`, `n_sh`, `id_comp`, `service`, `sum`, `fio`, "
                           "`address`<>'', date_format(`date`, '%%Y-%%m-%%d %%H:%%i:%%s'), `idowner` from `kkm_pay` "
                           "where `slip`=%d and `cod_o`=1 order by `id`" % receipt)
-        got = [(r[1], r[2], r[3], r[4], r[5], r[6], money(r[7]), r[8], r[9], r[10][:10], r[11]) for r in lines]
-        want = [("1", str(receipt), self.maker["serial"], "1", "1", s, money(a), owner[1], "1", self.today.isoformat(),
-                 owner[0]) for s, a in amounts]
+        # Paid today, or tomorrow when the walk crosses midnight.
+        days = {self.today.isoformat(): True, (self.today + datetime.timedelta(days=1)).isoformat(): True}
+        got = [(r[1], r[2], r[3], r[4], r[5], r[6], money(r[7]), r[8], r[9], days.get(r[10][:10]), r[11])
+               for r in lines]
+        want = [("1", str(receipt), self.maker["serial"], "1", "1", s, money(a), owner[1], "1", True, owner[0])
+                for s, a in amounts]
         if got != want:
             raise Failure("kkm_pay of receipt %d: %s, not %s" % (receipt, got, want))
         ids = [r[0] for r in lines]
@@ -369,7 +371,7 @@ class Walk:
         wait_title(self.display, self.main, "[Квитанция на подпись]")
         time.sleep(0.8)
         self.shot("paper-receipt")
-        pdf = self.save_pdf("paper-receipt-%s.pdf" % account)
+        pdf = save_pdf(self.display, self.args.out, "paper-receipt-%s.pdf" % account)
         text = subprocess.run([need("pdftotext"), "-layout", pdf, "-"], capture_output=True,
                               check=True).stdout.decode("utf-8")
         owner = self.owner(account)[1]
@@ -391,20 +393,6 @@ class Walk:
         if not re.search(r"^ИТОГ +=2000\.00$", text, re.M) or "Лицевой счет " + account not in text:
             raise Failure("receipt %d on the tape:\n%s" % (self.receipt + 1, text))
         print("   paper receipt PDF read back; receipt %d" % (self.receipt + 1))
-
-    def save_pdf(self, name):
-        path = os.path.join(self.args.out, name)
-        if os.path.exists(path):
-            os.remove(path)
-        self.click(PDF_BUTTON)
-        dialog = self.display.wait_window("Сохранить как", 20)
-        self.display.key(dialog, "ctrl+a")
-        self.display.type(dialog, path)
-        self.display.key(dialog, "Return")
-        wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, "no PDF written to " + path,
-                 self.display)
-        time.sleep(0.5)
-        return path
 
     def refund(self):
         self.step("5. payment 2 refunded in the receipts journal")
@@ -500,22 +488,10 @@ class Walk:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def arguments():
-    import argparse
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--program", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--out", required=True)
-    ap.add_argument("--maker", required=True, choices=sorted(MAKERS))
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+def main():
+    args = arguments(lambda ap: ap.add_argument("--maker", required=True, choices=sorted(MAKERS)))
     for old in glob.glob(os.path.join(args.out, "*.png")):
         os.remove(old)
-    return args
-
-
-def main():
-    args = arguments()
     walk = Walk(args)
     load_demo_base(walk.server, args.source, walk.database)
     try:

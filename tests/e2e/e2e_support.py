@@ -272,12 +272,32 @@ def menu(display, window, menus_right, entries_down):
     display.key(window, *keys)
 
 
-def arguments():
-    """The test's arguments: the built program, the source tree and the folder for screenshots and files."""
+def save_pdf(display, folder, name):
+    """The document window's "Сохранить в PDF" button (maximised on the fixed screen), then the file typed into the
+    save dialog; returns the file written."""
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        os.remove(path)
+    display.xdotool("mousemove", 951, 70, "click", "1")
+    time.sleep(0.3)
+    dialog = display.wait_window("Сохранить как", 20)
+    display.key(dialog, "ctrl+a")
+    display.type(dialog, path)
+    display.key(dialog, "Return")
+    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, "no PDF written to " + path, display)
+    time.sleep(0.5)
+    return path
+
+
+def arguments(more=None):
+    """The test's arguments: the built program, the source tree and the folder for screenshots and files; More adds
+    a test's own arguments to the parser."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
+    if more:
+        more(ap)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     return args
