@@ -47,7 +47,7 @@ void RegisterFiscalCommands(Tk_DMform& kkm) {
     Windows().Register(QStringLiteral("kkm.status"), [&kkm](const QVariantMap& args) {
         return WithDriver(kkm, args, [&](IFiscalDriver* d) {
             QString device, dateTime;
-            if (KkmStatusQuery(kkm, d, device, dateTime) == 0) ShowOn(args, device, dateTime);
+            KkmStatusQuery(kkm, d, device, dateTime, [&] { ShowOn(args, device, dateTime); });
         });
     });
     Windows().Register(QStringLiteral("kkm.testmodeinfo"), [&kkm](const QVariantMap& args) {
