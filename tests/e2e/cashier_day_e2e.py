@@ -17,16 +17,14 @@ import glob
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, need,  # noqa: E402
-                         quit_program, run, save_pdf, start_program, test_server, wait_for, wait_title)
+                         quit_program, run, save_pdf, start_program, wait_for, wait_title, WalkBase)
 
 # What differs between the two registers: the producer's place in the settings' list, the driver's ProgID, the
 # emulator's serial number and files, the member that fails the second sale line with a code of that maker.
@@ -67,44 +65,18 @@ def written(amount):
     return "{:f}".format(money(amount).normalize())
 
 
-class Walk:
+class Walk(WalkBase):
     def __init__(self, args):
-        self.args = args
+        super().__init__(args, "e2e_cash_%s_%d" % (args.maker, os.getpid()), "talvex-e2e-cash-")
         self.maker = MAKERS[args.maker]
-        self.conn, self.server = test_server()
-        self.database = "e2e_cash_%s_%d" % (args.maker, os.getpid())
-        self.work = tempfile.mkdtemp(prefix="talvex-e2e-cash-")
-        self.display = None
-        self.program = None
-        self.main = None
         self.shots = 0
-        self.started = time.time()
 
     # ---- helpers
-
-    def sql(self, text):
-        return self.server.run(text, self.database)
-
-    def rows(self, text):
-        return [line.split("\t") for line in self.sql(text).splitlines() if line]
-
-    def step(self, name):
-        print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
 
     def shot(self, name):
         time.sleep(0.4)
         self.shots += 1
         return self.display.screenshot("%02d-%s" % (self.shots, name))
-
-    def click(self, point):
-        self.display.xdotool("mousemove", point[0], point[1], "click", "1")
-        time.sleep(0.3)
-
-    def key(self, *keys):
-        self.display.key(self.main, *keys)
-
-    def type(self, text):
-        self.display.type(self.main, text)
 
     def box(self, name, keys=("Return",), seconds=30):
         """Waits for a message box or question, pictures it and answers it with the keys (Enter: OK or Yes)."""
@@ -192,27 +164,27 @@ class Walk:
         self.key(*(["Right"] * 4), "Down", "Return")   # Сервис: Настройки
         wait_title(self.display, self.main, "[Параметры]")
         time.sleep(0.5)
-        self.click(KKM_PAGE_TAB)
+        self.click(*KKM_PAGE_TAB)
         self.shot("settings-register-page")
-        self.click(KKM_ON)
-        self.click(PRODUCER)
+        self.click(*KKM_ON)
+        self.click(*PRODUCER)
         time.sleep(0.4)
         self.key(*(["Down"] * self.maker["producer"]), "Return")
         time.sleep(0.4)
-        self.click(STATUS_BUTTON)
+        self.click(*STATUS_BUTTON)
         self.box("register-status")
         self.shot("settings-register-answered")
 
         # The emulator's dialog: the second sale line fails once.
-        self.click(DRIVER_BUTTON)
+        self.click(*DRIVER_BUTTON)
         dialog = self.display.wait_window("Эмулятор ККМ", 20)
         self.arm_failure(dialog)
-        self.click(DRIVER_BUTTON)
+        self.click(*DRIVER_BUTTON)
         dialog = self.display.wait_window("Эмулятор ККМ", 20)
         self.shot("emulator-failure-armed")
         self.display.key(dialog, "Escape")
         wait_for(lambda: not self.display.windows("Эмулятор ККМ"), 10, "the emulator's dialog did not close")
-        self.click(SETTINGS_OK)
+        self.click(*SETTINGS_OK)
         wait_for(lambda: "[Параметры]" not in self.display.title(self.main), 20, "the settings did not close",
                  self.display)
         self.no_box()
@@ -224,7 +196,7 @@ class Walk:
         h = int(re.search(r"Geometry: \d+x(\d+)", geometry).group(1))
         # The row "Сбой следующего вызова": method, code, calls that pass; its method field stands 245 pixels above
         # the dialog's bottom edge.
-        self.click((x + 174, y + h - 245))
+        self.click(x + 174, y + h - 245)
         self.display.type(dialog, self.maker["fail"])
         self.display.key(dialog, "Tab", "ctrl+a")
         if self.maker["code"] < 0:
@@ -255,17 +227,17 @@ class Walk:
                                                                              self.receipt))
 
     def enter_payment(self, account, amounts, received=None):
-        self.click(ACCOUNT_FIELD)
+        self.click(*ACCOUNT_FIELD)
         self.key("ctrl+a")
         self.type(account)
         self.key("Return")
         time.sleep(1.0)
         for service, amount in amounts:
-            self.click(AMOUNT_FIELDS[service])
+            self.click(*AMOUNT_FIELDS[service])
             self.key("ctrl+a")
             self.type(amount)
         if received:
-            self.click(RECEIVED_FIELD)
+            self.click(*RECEIVED_FIELD)
             self.key("ctrl+a")
             self.type(received)
             self.key("Tab")
@@ -364,10 +336,10 @@ class Walk:
         before_pay, before_jurop = self.maximum("pay"), self.maximum("jurop")
         self.enter_payment(account, amounts, received)
         self.shot("payment-2-change")
-        self.click(DETAILS_BUTTON)
+        self.click(*DETAILS_BUTTON)
         time.sleep(0.8)
         self.shot("payment-2-detailed-summary")
-        self.click(PAPER_RECEIPT)
+        self.click(*PAPER_RECEIPT)
         wait_title(self.display, self.main, "[Квитанция на подпись]")
         time.sleep(0.8)
         self.shot("paper-receipt")
@@ -379,7 +351,7 @@ class Walk:
                          "Две тысячи рублей"):
             if expected not in text:
                 raise Failure("the paper receipt's PDF lacks \"%s\":\n%s" % (expected, text))
-        self.click(PAYMENT_TAB)
+        self.click(*PAYMENT_TAB)
         wait_title(self.display, self.main, "[Прием платежей за")
         time.sleep(0.5)
         self.key("ctrl+Return")
@@ -406,10 +378,10 @@ class Walk:
                                          % self.today.isoformat())]
         if order != self.sale1 + self.sale2:
             raise Failure("the day's rows: %s" % order)
-        self.click(JOURNAL_FIRST_ROW)
+        self.click(*JOURNAL_FIRST_ROW)
         self.key(*(["Down"] * order.index(self.sale2[0])))
         time.sleep(0.3)
-        self.click(JOURNAL_REFUND)
+        self.click(*JOURNAL_REFUND)
         self.box("refund-question")
         self.box("refund-done")
         time.sleep(0.5)
@@ -445,7 +417,7 @@ class Walk:
         wait_title(self.display, self.main, "Закрытие смены")
         time.sleep(0.8)
         self.shot("end-of-shift")
-        self.click(Z_BUTTON)
+        self.click(*Z_BUTTON)
         self.box("z-report-question")
         self.box("z-report-done")
         time.sleep(0.5)
@@ -478,14 +450,6 @@ class Walk:
                                                                         lowered.get("kkm.dtwork")))
         print("   Setup.ini: kkm.On 1, kkm.ModeDriver 1, kkm.Driver %s, kkm.DtEnd = kkm.DtWork, kkm.LastN 0"
               % self.maker["progid"])
-
-    def cleanup(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-        if self.display:
-            self.display.close()
-        self.server.run("drop database if exists `%s`" % self.database)
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def main():

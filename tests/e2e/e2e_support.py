@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 MAIN_TITLE = "Квартплата и коммунальные услуги"
@@ -270,6 +271,50 @@ def menu(display, window, menus_right, entries_down):
     time.sleep(0.3)
     keys = ["Right"] * menus_right + ["Down"] * (entries_down + 1) + ["Return"]
     display.key(window, *keys)
+
+
+class WalkBase:
+    """What every walk through the program holds: its arguments, the test server with a scratch base of its own, a
+    work folder, the display, the program and its main window; plain SQL, steps printed with their time, keys and
+    clicks; and the cleaning up."""
+
+    def __init__(self, args, database, prefix):
+        self.args = args
+        self.conn, self.server = test_server()
+        self.database = database
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.display = None
+        self.program = None
+        self.main = None
+        self.started = time.time()
+
+    def sql(self, text):
+        return self.server.run(text, self.database)
+
+    def rows(self, text):
+        return [line.split("\t") for line in self.sql(text).splitlines() if line]
+
+    def step(self, name):
+        print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
+
+    def click(self, x, y):
+        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
+        self.display.xdotool("mousemove", x, y, "click", "1")
+        time.sleep(0.3)
+
+    def key(self, *keys):
+        self.display.key(self.main, *keys)
+
+    def type(self, text):
+        self.display.type(self.main, text)
+
+    def cleanup(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+        if self.display:
+            self.display.close()
+        self.server.run("drop database if exists `%s`" % self.database)
+        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def save_pdf(display, folder, name):

@@ -15,17 +15,15 @@ and the files with independent readers (pdftotext, zbarimg), and a screenshot is
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, need,  # noqa: E402
-                         quit_program, run, save_pdf, start_program, test_server, wait_for, wait_title)
+                         quit_program, run, save_pdf, start_program, wait_for, wait_title, WalkBase)
 
 ACCOUNT = "22"                 # typed without its leading zeros
 ACCOUNT_CODE = "0000000022"
@@ -38,40 +36,13 @@ def money(text):
     return Decimal(text.replace(",", ".").replace(" ", ""))
 
 
-class Walk:
+class Walk(WalkBase):
     def __init__(self, args):
-        self.args = args
-        self.conn, self.server = test_server()
-        self.database = "e2e_month_%d" % os.getpid()
-        self.work = tempfile.mkdtemp(prefix="talvex-e2e-month-")
-        self.display = None
-        self.program = None
-        self.main = None
-        self.started = time.time()
-
-    def sql(self, text):
-        return self.server.run(text, self.database)
-
-    def rows(self, text):
-        return [line.split("\t") for line in self.sql(text).splitlines() if line]
-
-    def step(self, name):
-        print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
+        super().__init__(args, "e2e_month_%d" % os.getpid(), "talvex-e2e-month-")
 
     def shot(self, name):
         time.sleep(0.4)
         return self.display.screenshot(name)
-
-    def click(self, x, y):
-        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
-        self.display.xdotool("mousemove", x, y, "click", "1")
-        time.sleep(0.3)
-
-    def key(self, *keys):
-        self.display.key(self.main, *keys)
-
-    def type(self, text):
-        self.display.type(self.main, text)
 
     def save_pdf(self, name):
         return save_pdf(self.display, self.args.out, name)
@@ -333,14 +304,6 @@ class Walk:
 
     def finish(self):
         quit_program(self.display, self.main, self.program)
-
-    def cleanup(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-        if self.display:
-            self.display.close()
-        self.server.run("drop database if exists `%s`" % self.database)
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь",
