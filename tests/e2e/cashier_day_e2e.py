@@ -213,6 +213,8 @@ class Walk(WalkBase):
         self.today = datetime.date.today()
         self.fiscal_menu(0)
         wait_title(self.display, self.main, "[Прием платежей за %s (компьютер №1)]" % self.today.strftime("%d.%m.%Y"))
+        wait_for(lambda: self.sql("select count(*) from `kkm_inkass`").strip() == "1", 30, "no shift row",
+                 self.display)
         time.sleep(0.8)
         self.no_box()
         self.shot("payment-window")
@@ -242,6 +244,15 @@ class Walk(WalkBase):
             self.type(received)
             self.key("Tab")
         time.sleep(0.3)
+
+    def wait_receipt(self, receipt, lines):
+        """Waits until the receipt's rows and its day-log lines are written (a loaded machine takes its time), then
+        for the window to settle; no box may have come."""
+        wait_for(lambda: int(self.sql("select count(*) from `kkm_pay` where `slip`=%d and `cod_o`=1" % receipt))
+                 == lines and sum(line.startswith("Продажа;Чек=%d;" % receipt) for line in self.day_log()) == lines,
+                 60, "receipt %d was not written" % receipt, self.display)
+        time.sleep(1.0)
+        self.no_box()
 
     def check_sale(self, receipt, account, amounts, before_pay, before_jurop):
         """The receipt's kkm_pay, pay and jurop rows and its day-log lines; returns the kkm_pay ids."""
@@ -311,8 +322,7 @@ class Walk(WalkBase):
             raise Failure("the failed receipt left rows or day-log lines: %s -> %s" % (counts, self.counts()))
         self.shot("payment-1-still-typed")
         self.key("ctrl+Return")
-        time.sleep(1.5)
-        self.no_box()
+        self.wait_receipt(self.receipt, len(amounts))
         self.shot("payment-1-taken")
         self.sale1 = self.check_sale(self.receipt, account, amounts, before_pay, before_jurop)
         owner = self.owner(account)[1]
@@ -343,7 +353,7 @@ class Walk(WalkBase):
         wait_title(self.display, self.main, "[Квитанция на подпись]")
         time.sleep(0.8)
         self.shot("paper-receipt")
-        pdf = save_pdf(self.display, self.args.out, "paper-receipt-%s.pdf" % account)
+        pdf = save_pdf(self.display, self.args.out, "paper-receipt-%s.pdf" % account, self.shot)
         text = subprocess.run([need("pdftotext"), "-layout", pdf, "-"], capture_output=True,
                               check=True).stdout.decode("utf-8")
         owner = self.owner(account)[1]
@@ -355,8 +365,7 @@ class Walk(WalkBase):
         wait_title(self.display, self.main, "[Прием платежей за")
         time.sleep(0.5)
         self.key("ctrl+Return")
-        time.sleep(1.5)
-        self.no_box()
+        self.wait_receipt(self.receipt + 1, len(amounts))
         self.shot("payment-2-taken")
         self.sale2 = self.check_sale(self.receipt + 1, account, amounts, before_pay, before_jurop)
         _, receipt = self.tape_receipt(self.tape(), self.receipt + 1)

@@ -317,9 +317,9 @@ class WalkBase:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def save_pdf(display, folder, name):
+def save_pdf(display, folder, name, shot=None):
     """The document window's "Сохранить в PDF" button (maximised on the fixed screen), then the file typed into the
-    save dialog; returns the file written."""
+    save dialog, pictured by Shot (a function of a name) when given; returns the file written."""
     path = os.path.join(folder, name)
     if os.path.exists(path):
         os.remove(path)
@@ -328,6 +328,8 @@ def save_pdf(display, folder, name):
     dialog = display.wait_window("Сохранить как", 20)
     display.key(dialog, "ctrl+a")
     display.type(dialog, path)
+    if shot:
+        shot("save-as-pdf")
     display.key(dialog, "Return")
     wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, "no PDF written to " + path, display)
     time.sleep(0.5)
