@@ -48,7 +48,7 @@ void RegisterFiscalCommands(WindowFactory& factory, Tk_DMform& kkm) {
     factory.Register(QLatin1String(winname::kKkmStatus), [&kkm](const QVariantMap& args) {
         return WithDriver(kkm, args, [&](IFiscalDriver* d) {
             QString device, dateTime;
-            if (KkmStatusQuery(kkm, d, device, dateTime) == 0) ShowOn(args, device, dateTime);
+            KkmStatusQuery(kkm, d, device, dateTime, [&] { ShowOn(args, device, dateTime); });
         });
     });
     factory.Register(QLatin1String(winname::kKkmTestModeInfo), [&kkm](const QVariantMap& args) {

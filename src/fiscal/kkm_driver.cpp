@@ -224,7 +224,8 @@ QString KkmTestModeInfo(Tk_DMform& kkm) {
     return text + QStringLiteral(", № ") + serial + QStringLiteral(", ") + language;
 }
 
-int KkmStatusQuery(Tk_DMform& kkm, IFiscalDriver* driver, QString& device, QString& dateTime) {
+int KkmStatusQuery(Tk_DMform& kkm, IFiscalDriver* driver, QString& device, QString& dateTime,
+                   const std::function<void()>& found) {
     IFiscalDriver& d = DriverOrAbsent(driver);
     const bool atol = kkm.KkmType() == kKkmAtol;
     device.clear();
@@ -247,6 +248,7 @@ int KkmStatusQuery(Tk_DMform& kkm, IFiscalDriver* driver, QString& device, QStri
         device = ShtrihDeviceInfo(driver);
         dateTime = ShtrihDeviceDateTime(driver) + QStringLiteral(", ") + ShtrihShiftState(driver);
     }
+    if (code == 0 && found) found();
     ShowDriverResult(kkm, driver, detail);
     if (atol) d.Put(QStringLiteral("DeviceEnabled"), false);
     return code;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Tk_DMform;
@@ -57,8 +58,10 @@ QString KkmTestModeInfo(Tk_DMform& kkm);
 // The options window's status query ("Запрос состояния ФР") on the register of kind 0 or 1: the status call, then
 // on success the device description and the clock with the shift state, and the driver's result shown with the
 // detail of a failed status (the maker's text of the code on АТОЛ, the mode description on Штрих-М). Returns the
-// status code; Device and DateTime are filled only when it is 0.
-int KkmStatusQuery(Tk_DMform& kkm, IFiscalDriver* driver, QString& device, QString& dateTime);
+// status code; Device and DateTime are filled only when it is 0, and then Found (when given) runs before the result is
+// shown, so that the caller's fields show the answer behind the box.
+int KkmStatusQuery(Tk_DMform& kkm, IFiscalDriver* driver, QString& device, QString& dateTime,
+                   const std::function<void()>& found = {});
 // The options window's "Драйвер" button: the driver's own settings dialog; a positive result code is shown.
 void KkmDriverProperties(Tk_DMform& kkm, IFiscalDriver* driver);
 

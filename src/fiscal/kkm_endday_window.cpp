@@ -62,7 +62,7 @@ Tkkm_EndODForm::Tkkm_EndODForm(Tk_DMform& kkm, QWidget* parent)
     JvCheckBoxOk->setObjectName(QStringLiteral("JvCheckBoxOk"));
     JvCheckBoxOk->setVisible(false);
 
-    EndODButton = new QPushButton(Shell().GetLangItem(QStringLiteral("Z-report"), QStringLiteral("Z-report")), this);
+    EndODButton = new QPushButton(Shell().GetLangItem(QStringLiteral("Z-report")), this);
     EndODButton->setObjectName(QStringLiteral("EndODButton"));
     EndODButton->setEnabled(false);
     CancButton = new QPushButton(CapClose, this);

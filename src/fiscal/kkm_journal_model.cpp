@@ -314,6 +314,12 @@ bool KkmJournalModel::Refund() {
     }
 
     ShowInfo(nullptr, QStringLiteral("Возврат оформлен"));
-    ListDay(day_);
+    // The list is read again with the payment marked; the cursor stays on it (the refund row comes last: its
+    // receipt number is the day's largest).
+    const int refundedRow = row_;
+    OpenList(day_);
+    if (refundedRow < rows_->RecordCount()) row_ = refundedRow;
+    SetCaption(day_);
+    Notify();
     return true;
 }

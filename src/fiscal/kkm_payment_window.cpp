@@ -465,6 +465,11 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
                     DateEdit1Exit();
                 } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
                     EditOneExit(edit);
+                } else if (w == CurrencyEditIn) {
+                    // The cash received reads as the amounts and the change do once it is left.
+                    qint64 received = 0;
+                    if (payment::ParseAmount(CurrencyEditIn->text(), received))
+                        CurrencyEditIn->setText(payment::AmountGrouped(received));
                 }
             });
         }

@@ -82,6 +82,32 @@ QString EmuDevice::StateFile() const {
                                                  : QStringLiteral("/emulator-shtrih.json"));
 }
 
+QString EmuDevice::TapeFile() const {
+    if (folder_.isEmpty()) return {};
+    return folder_ + (kind_ == Personality::Atol ? QStringLiteral("/emulator-atol-tape.txt")
+                                                 : QStringLiteral("/emulator-shtrih-tape.txt"));
+}
+
+void EmuDevice::Print(const QString& line) {
+    tape << line;
+    const QString path = TapeFile();
+    if (path.isEmpty()) return;
+    // Appended at once, so that a process outside the program can follow the tape as it is printed.
+    QDir().mkpath(folder_);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write((line + u'\n').toUtf8()) < 0)
+        qWarning("register emulator: cannot write %s", qPrintable(path));
+}
+
+void EmuDevice::ClearTape() {
+    tape.clear();
+    const QString path = TapeFile();
+    if (path.isEmpty() || !QFile::exists(path)) return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qWarning("register emulator: cannot empty %s", qPrintable(path));
+}
+
 double EmuDevice::Now() const { return fixedClock != 0 ? fixedClock : tdt::Now(); }
 
 bool EmuDevice::ShiftExpired() const { return state.ShiftOpen && Now() - state.ShiftOpenedAt > 1.0; }
@@ -345,7 +371,7 @@ void SetDialogRunner(std::function<int(QDialog&)> runner) { DialogRunner() = std
 namespace hooks {
 
 void FailNext(const QString& progId, const QString& member, int code, int skip) {
-    DeviceFor(progId)->failures.push_back({member.toLower(), code, skip});
+    DeviceFor(progId)->failures.push_back({member.toLower(), member, code, skip});
 }
 void SetNotResponding(const QString& progId, bool on) { DeviceFor(progId)->notResponding = on; }
 void SetFixedClock(const QString& progId, double value) { DeviceFor(progId)->fixedClock = value; }
@@ -369,7 +395,7 @@ void Reset(const QString& progId) {
     auto device = DeviceFor(progId);
     device->Defaults();
     device->log.clear();
-    device->tape.clear();
+    device->ClearTape();
     device->failures.clear();
     device->notResponding = false;
     device->fixedClock = 0;

@@ -20,6 +20,8 @@ public:
     Personality Kind() const { return kind_; }
     const QString& Folder() const { return folder_; }
     QString StateFile() const;
+    // The tape's file beside the state file: every printed line appended, UTF-8, one line each.
+    QString TapeFile() const;
 
     EmuSettings settings;
     EmuState state;
@@ -29,6 +31,7 @@ public:
     double fixedClock = 0;
     struct Failure {
         QString member;  // lower case
+        QString spelling;  // as the caller spelt it, for the settings dialog
         int code = 0;
         int skip = 0;
     };
@@ -49,7 +52,9 @@ public:
 
     // The tape.
     static constexpr int kTapeWidth = 40;
-    void Print(const QString& line) { tape << line; }
+    void Print(const QString& line);
+    // Empties the tape in memory and its file.
+    void ClearTape();
     void PrintAligned(const QString& text, int alignment);  // 0 left, 1 centre, 2 right
     void PrintPair(const QString& left, const QString& right);  // left text, right text at the edge
     // Opening, closing and the Z-report, the same on both personalities.

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,29 @@ EmuSettingsDialog::EmuSettingsDialog(EmuDevice& device, QWidget* parent) : QDial
     form->addRow(QString(), CheckNoLink);
     layout->addWidget(deviceBox);
 
+    // The first armed failure is the one shown and edited; others armed by the test hooks stay as they are.
+    const EmuDevice::Failure* armed = device.failures.empty() ? nullptr : &device.failures.front();
+    auto* failBox = new QGroupBox(QStringLiteral("Сбой следующего вызова"), this);
+    auto* failRow = new QHBoxLayout(failBox);
+    EditFailMethod = new QLineEdit(armed ? armed->spelling : QString(), failBox);
+    failShown_ = armed != nullptr;
+    EditFailMethod->setPlaceholderText(atol ? QStringLiteral("Registration") : QStringLiteral("Sale"));
+    SpinFailCode = new QSpinBox(failBox);
+    SpinFailCode->setRange(-99999, 99999);
+    SpinFailCode->setValue(armed ? armed->code : (atol ? -3807 : 51));
+    SpinFailSkip = new QSpinBox(failBox);
+    SpinFailSkip->setRange(0, 999);
+    SpinFailSkip->setValue(armed ? armed->skip : 0);
+    LabelFailArmed = new QLabel(armed ? QStringLiteral("взведен") : QStringLiteral("не взведен"), failBox);
+    failRow->addWidget(new QLabel(QStringLiteral("Метод"), failBox));
+    failRow->addWidget(EditFailMethod, 1);
+    failRow->addWidget(new QLabel(QStringLiteral("код"), failBox));
+    failRow->addWidget(SpinFailCode);
+    failRow->addWidget(new QLabel(QStringLiteral("после вызовов"), failBox));
+    failRow->addWidget(SpinFailSkip);
+    failRow->addWidget(LabelFailArmed);
+    layout->addWidget(failBox);
+
     const EmuState& st = device.state;
     auto* stateBox = new QGroupBox(QStringLiteral("Состояние"), this);
     auto* stateForm = new QFormLayout(stateBox);
@@ -109,6 +133,13 @@ void EmuSettingsDialog::Apply() {
     const int password = EditAdminPassword->text().toInt(&ok);
     if (ok && password > 0) s.AdminPassword = password;
     device_.notResponding = CheckNoLink->isChecked();
+    // The row replaces the failure it showed; an emptied method disarms it.
+    if (!device_.failures.empty() && failShown_)
+        device_.failures.erase(device_.failures.begin());
+    const QString method = EditFailMethod->text().trimmed();
+    if (!method.isEmpty() && SpinFailCode->value() != 0)
+        device_.failures.insert(device_.failures.begin(),
+                                {method.toLower(), method, SpinFailCode->value(), SpinFailSkip->value()});
 }
 
 }  // namespace fiscalemu

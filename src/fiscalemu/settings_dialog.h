@@ -1,10 +1,13 @@
 // The settings dialog of an emulated register: the answer to ShowProperties. It shows what the register holds and
-// changes its settings (serial number, model, code page, fiscal mark, system-administrator password).
+// changes its settings (serial number, model, code page, fiscal mark, system-administrator password). Its row
+// "Сбой следующего вызова" arms a failure of one method in memory, as the test hook does, so that a person or an
+// outside test can upset the register from the program's own window; an armed failure is shown there until used.
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -25,9 +28,15 @@ public:
     QCheckBox* CheckFiscal = nullptr;     // АТОЛ
     QLineEdit* EditAdminPassword = nullptr;
     QCheckBox* CheckNoLink = nullptr;
+    // The failure of the next call: the method (empty: none), its result code and how many calls pass before it.
+    QLineEdit* EditFailMethod = nullptr;
+    QSpinBox* SpinFailCode = nullptr;
+    QSpinBox* SpinFailSkip = nullptr;
+    QLabel* LabelFailArmed = nullptr;
 
 private:
     EmuDevice& device_;
+    bool failShown_ = false;  // the row shows an armed failure
 };
 
 }  // namespace fiscalemu

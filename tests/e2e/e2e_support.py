@@ -274,8 +274,9 @@ def menu(display, window, menus_right, entries_down):
 
 
 class Session:
-    """What the steps of an end-to-end test share: the test server with a scratch base of its own (named after the
-    test), a work folder, and the display, program and main window once started."""
+    """What every walk through the program holds: its arguments, the test server with a scratch base of its own
+    (named after the test), a work folder, the display, the program and its main window; plain SQL, steps printed
+    with their time, screenshots, keys and clicks; and the cleaning up."""
 
     def __init__(self, args, name):
         self.args = args
@@ -285,6 +286,7 @@ class Session:
         self.display = None
         self.program = None
         self.main = None
+        self.started = time.time()
 
     def sql(self, text):
         return self.server.run(text, self.database)
@@ -295,6 +297,14 @@ class Session:
     def shot(self, name):
         time.sleep(0.4)
         return self.display.screenshot(name)
+
+    def step(self, name):
+        print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
+
+    def click(self, x, y):
+        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
+        self.display.xdotool("mousemove", x, y, "click", "1")
+        time.sleep(0.3)
 
     def key(self, *keys):
         self.display.key(self.main, *keys)
@@ -311,12 +321,34 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def arguments():
-    """The test's arguments: the built program, the source tree and the folder for screenshots and files."""
+def save_pdf(display, folder, name, shot=None):
+    """The document window's "Сохранить в PDF" button (maximised on the fixed screen), then the file typed into the
+    save dialog, pictured by Shot (a function of a name) when given; returns the file written."""
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        os.remove(path)
+    display.xdotool("mousemove", 951, 70, "click", "1")
+    time.sleep(0.3)
+    dialog = display.wait_window("Сохранить как", 20)
+    display.key(dialog, "ctrl+a")
+    display.type(dialog, path)
+    if shot:
+        shot("save-as-pdf")
+    display.key(dialog, "Return")
+    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, "no PDF written to " + path, display)
+    time.sleep(0.5)
+    return path
+
+
+def arguments(more=None):
+    """The test's arguments: the built program, the source tree and the folder for screenshots and files; More adds
+    a test's own arguments to the parser."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--out", required=True)
+    if more:
+        more(ap)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     return args

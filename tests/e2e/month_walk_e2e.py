@@ -23,7 +23,7 @@ from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, need,  # noqa: E402
-                         quit_program, run, Session, start_program, wait_for, wait_title)
+                         quit_program, run, save_pdf, start_program, wait_for, wait_title, Session)
 
 ACCOUNT = "22"                 # typed without its leading zeros
 ACCOUNT_CODE = "0000000022"
@@ -39,30 +39,9 @@ def money(text):
 class Walk(Session):
     def __init__(self, args):
         super().__init__(args, "month")
-        self.started = time.time()
-
-    def step(self, name):
-        print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
-
-    def click(self, x, y):
-        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
-        self.display.xdotool("mousemove", x, y, "click", "1")
-        time.sleep(0.3)
 
     def save_pdf(self, name):
-        """The document window's "Сохранить в PDF" button, then the file typed into the save dialog."""
-        path = os.path.join(self.args.out, name)
-        if os.path.exists(path):
-            os.remove(path)
-        self.click(951, 70)
-        dialog = self.display.wait_window("Сохранить как", 20)
-        self.display.key(dialog, "ctrl+a")
-        self.display.type(dialog, path)
-        self.display.key(dialog, "Return")
-        wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, "no PDF written to " + path,
-                 self.display)
-        time.sleep(0.5)
-        return path
+        return save_pdf(self.display, self.args.out, name)
 
     def pdf_text(self, path):
         return subprocess.run([need("pdftotext"), "-layout", path, "-"], capture_output=True,

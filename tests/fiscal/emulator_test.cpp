@@ -2,10 +2,14 @@
 // restart, the test hooks, the tape, the 24-hour shift limit and its settings dialog.
 #include "fiscal_fixture.h"
 
+#include "fiscalemu/settings_dialog.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 namespace {
 
@@ -137,6 +141,18 @@ TEST_F(Emulator, TapeHoldsEveryPrintedLine) {
                            "1 X 1500.00                     =1500.00",
                            "ИТОГ                            =1500.00",
                            "НАЛИЧНЫМИ                       =1500.00"}));
+    // The same lines go to the tape's file beside the state file as they are printed, UTF-8, one a line; a reset
+    // empties it and the next receipt starts it anew.
+    QFile file(emulator.dir.path() + "/emulator-atol-tape.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), hooks::Tape(kAtolProgId).join(u'\n') + u'\n');
+    file.close();
+    hooks::Reset(kAtolProgId);
+    EXPECT_EQ(QFile(file.fileName()).size(), 0);
+    AtolReceipt(*fiscal::CreateDriver(kAtolProgId), 5);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("СМЕНА 1                            ЧЕК 1\n"));
+    EXPECT_FALSE(QFile::exists(emulator.dir.path() + "/emulator-shtrih-tape.txt")) << "the other register printed nothing";
 }
 
 TEST_F(Emulator, AShiftOlderThanADayTakesNoReceipt) {
@@ -188,6 +204,66 @@ TEST_F(Emulator, SettingsDialogAnswersShowPropertiesAndKeepsWhatWasChanged) {
     fiscalemu::SetDialogRunner({});
     EXPECT_EQ(title, QStringLiteral("Эмулятор ККМ Штрих-М"));
     EXPECT_EQ(hooks::Settings(kShtrihProgId).SerialNumber, QStringLiteral("0000000002"));
+}
+
+// The dialog's row "Сбой следующего вызова" arms a failure in memory only, shows it while it is armed and disarms
+// it when its method is emptied.
+TEST_F(Emulator, SettingsDialogArmsTheFailureOfTheNextCall) {
+    auto s = fiscal::CreateDriver(kShtrihProgId);
+    auto runDialog = [&](const std::function<void(fiscalemu::EmuSettingsDialog&)>& edit) {
+        fiscalemu::SetDialogRunner([&](QDialog& dialog) {
+            edit(static_cast<fiscalemu::EmuSettingsDialog&>(dialog));
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(s->Call("ShowProperties"), 0);
+        fiscalemu::SetDialogRunner({});
+    };
+    runDialog([](fiscalemu::EmuSettingsDialog& d) {
+        EXPECT_TRUE(d.EditFailMethod->text().isEmpty());
+        EXPECT_EQ(d.LabelFailArmed->text(), QStringLiteral("не взведен"));
+        d.EditFailMethod->setText("Sale");
+        d.SpinFailCode->setValue(51);
+        d.SpinFailSkip->setValue(1);
+    });
+    QFile state(emulator.dir.path() + "/emulator-shtrih.json");
+    EXPECT_FALSE(state.open(QIODevice::ReadOnly) && state.readAll().contains("Sale")) << "kept in memory only";
+    QString shownMethod, shownState;
+    int shownCode = 0, shownSkip = -1;
+    runDialog([&](fiscalemu::EmuSettingsDialog& d) {
+        shownMethod = d.EditFailMethod->text();
+        shownCode = d.SpinFailCode->value();
+        shownSkip = d.SpinFailSkip->value();
+        shownState = d.LabelFailArmed->text();
+        d.resize(d.sizeHint());
+        d.grab().save(QDir::temp().filePath("fiscal_emulator_failure_armed.png"));
+    });
+    EXPECT_EQ(shownMethod, QStringLiteral("Sale"));
+    EXPECT_EQ(shownCode, 51);
+    EXPECT_EQ(shownSkip, 1);
+    EXPECT_EQ(shownState, QStringLiteral("взведен"));
+
+    s->Put("Password", 7);
+    s->Put("CheckType", 0);
+    ASSERT_EQ(s->Call("OpenCheck"), 0);
+    s->Put("Price", 10);
+    s->Put("Quantity", 1);
+    EXPECT_EQ(s->Call("Sale"), 0) << "one call passes";
+    EXPECT_EQ(s->Call("Sale"), 51);
+    EXPECT_EQ(s->GetText("ResultCodeDescription"), QStringLiteral("Некорректные параметры в команде"));
+    EXPECT_EQ(s->Call("Sale"), 0) << "used once";
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { EXPECT_EQ(d.LabelFailArmed->text(), QStringLiteral("не взведен")); });
+
+    // Armed again and then emptied: nothing fails; a failure armed in memory is gone after a restart.
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.EditFailMethod->setText("CloseCheck"); });
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.EditFailMethod->clear(); });
+    s->Put("Summ1", 30);
+    EXPECT_EQ(s->Call("CloseCheck"), 0);
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.EditFailMethod->setText("OpenCheck"); });
+    hooks::Restart();
+    auto again = fiscal::CreateDriver(kShtrihProgId);
+    again->Put("Password", 7);
+    again->Put("CheckType", 0);
+    EXPECT_EQ(again->Call("OpenCheck"), 0);
 }
 
 }  // namespace

@@ -198,6 +198,23 @@ TEST_P(Journal, ARefundMarksThePaymentWritesItsRowAndPrintsTheRefundReceipt) {
     EXPECT_FALSE(model.RefundEnabled());
 }
 
+// After a refund the list is read again and the cursor stays on the refunded payment, not on the day's first row.
+TEST_P(Journal, TheCursorStaysOnTheRefundedPayment) {
+    StartShift();
+    Pay(100);
+    Pay(250);
+    KkmJournalModel model(kkm);
+    model.Prepare();
+    ASSERT_EQ(model.Grid().rowCount(), 2);
+    model.SetCurrentRow(1);
+    rec.answers = {mrYes};
+    ASSERT_TRUE(model.Refund()) << rec.Texts().join('\n').toStdString();
+    ASSERT_EQ(model.Grid().rowCount(), 3);
+    EXPECT_EQ(model.CurrentRow(), 1);
+    EXPECT_EQ(RowTexts(model, 1)[2], "Оф.возврат");
+    EXPECT_FALSE(model.RefundEnabled());
+}
+
 TEST_P(Journal, ARefundOfAClosedMonthsPaymentKeepsItsPayRow) {
     StartShift();
     Sql({"insert into `kkm_pay` (`idowner`, `date`, `sum`, `service`, `org`, `cod_o`, `slip`, `sn_kkm`, `n_sh`, "

@@ -295,6 +295,13 @@ TEST_P(KkmPaymentKind, AmountsOfOneHundredZeroAndFiftyAndAHalfGiveOneReceiptOfTw
     if (!Test()) hooks::ClearCallLog(ProgId());
     Type(w, "100", "0", "50,5");
     EXPECT_EQ(Child<QLabel>(w, "LabelSum")->text(), "150.50");
+    // The cash received, once left, reads as money like the change beside it.
+    QApplication::setActiveWindow(w);
+    Child(w, "CurrencyEditIn")->setFocus();
+    Child(w, "CurrencyEditIn")->setText("1200");
+    Child<QPushButton>(w, "BitBtnOk")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(Child(w, "CurrencyEditIn")->text(), "1 200.00");
+    EXPECT_EQ(Child(w, "CurrencyEditOut")->text(), "1 049.50");
     Child(w, "CurrencyEditIn")->setText("200");
     EXPECT_EQ(Child(w, "CurrencyEditOut")->text(), "49.50");
     ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();

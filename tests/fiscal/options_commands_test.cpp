@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 namespace hooks = fiscalemu::hooks;
@@ -41,8 +43,33 @@ protected:
     Tk_DMform kkm;
 };
 
+// Reads the window's fields at the moment a box is shown.
+class BoxWatcher : public RecordingMessageService {
+public:
+    explicit BoxWatcher(std::function<void()> seen) : seen_(std::move(seen)) { SetMessageService(this); }
+    ~BoxWatcher() override { SetMessageService(nullptr); }
+    int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
+                   int offsetY) override {
+        seen_();
+        return RecordingMessageService::MessageDlg(text, kind, buttons, control, offsetX, offsetY);
+    }
+
+private:
+    std::function<void()> seen_;
+};
+
 TEST_F(OptionsRegisterPage, StatusQueryFillsTheDeviceOfBothMakers) {
     QPointer<TFormSet> w = Open();
+    {
+        // The fields show the answer behind its result box.
+        QString deviceAtBox;
+        BoxWatcher watcher([&] { deviceAtBox = w->EditDevice->text(); });
+        w->ButtonStatus->click();
+        EXPECT_EQ(watcher.Texts(), QStringList({"(0) Ошибок нет"}));
+        EXPECT_EQ(deviceAtBox, w->EditDevice->text());
+    }
+    SetMessageService(&rec);
+    w->EditDevice->clear();
     w->ButtonStatus->click();
     EXPECT_EQ(w->EditDevice->text(), "АТОЛ 30Ф, № 00106100000001, версия 3.0.4700 Русская, НЕФИСК");
     EXPECT_EQ(w->EditDeviceDateTime->text(), "2024-03-05 09:08:07, Смена закрыта");
