@@ -30,9 +30,10 @@ QString FolderPrefix(const QString& folder) {
     return (real.isEmpty() ? QDir::cleanPath(folder) : real) + QLatin1Char('/');
 }
 
-// The path with its folder's links resolved (the file itself may not exist yet).
+// The path with its links resolved: the file's own when it exists, else its folder's (the file may not exist yet).
 QString RealPath(const QString& path) {
     const QFileInfo info(QDir::cleanPath(path));
+    if (const QString whole = info.canonicalFilePath(); !whole.isEmpty()) return whole;
     const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
 }

@@ -173,6 +173,21 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
                                 "RENAME(\"done.txt\", \"" + outsideDir + "/x.txt\")"})
         EXPECT_EQ(refusal(text), kWriteFileRefused) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(outsideDir + "/x.txt"));
+    // A link in the work folder to a file outside it: opened for writing, the write through it is refused.
+    const QString outsideFile = outsideDir + QStringLiteral("/read_only_link_target.txt");
+    {
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(outsideFile, work.path() + "/linked.txt"));
+    EXPECT_EQ(refusal("h = FOPEN(\"linked.txt\", \"W\")\nRETURN FWRITE(h, \"changed\")"), kWriteFileRefused);
+    {
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("kept"));
+    }
+    QFile::remove(outsideFile);
     EXPECT_TRUE(QFileInfo::exists(work.path() + "/done.txt"));
     EXPECT_EQ(refusal("DELETEFILE(\"done.txt\")"), QString());
     EXPECT_FALSE(QFileInfo::exists(work.path() + "/done.txt"));
