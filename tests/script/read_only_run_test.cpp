@@ -6,6 +6,7 @@
 #include "script/builtins_files.h"
 #include "script/environment.h"
 #include "script/functions.h"
+#include "script_fixture.h"
 #include "script/script_tables.h"
 
 #include <QCoreApplication>
@@ -137,25 +138,10 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     SetScriptWorkFolder(work.path());
-    TVars vars;
-    TLexicalAnalyzer an;
-    an.Vars = &vars;
-    an.ReadOnly = true;
-    an.StepLimit = 100000;
-    const auto run = [&](const QString& text) {
-        an.Compile(text);
-        TOperList code;
-        an.GetCode(code);
-        return an.Run(code);
-    };
-    const auto refusal = [&](const QString& text) {
-        try {
-            run(text);
-        } catch (const std::exception& e) {
-            return ScriptErrorMessage(e);
-        }
-        return QString();
-    };
+    ScriptRunner r;
+    r.an.ReadOnly = true;
+    const auto run = [&](const QString& text) { return r.Run(text); };
+    const auto refusal = [&](const QString& text) { return r.RunError(text); };
     EXPECT_EQ(run("h = FCREATE(\"notes.txt\")\nFWRITE(h, \"abc\")\nFCLOSE(h)\nRETURN RENAME(\"notes.txt\", "
                   "\"done.txt\")")
                   .ToLogical(),
@@ -197,35 +183,14 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
 class ReadOnlyRunBase : public DmTest {
 protected:
     ReadOnlyRunBase() {
-        an.Vars = &vars;
-        an.Arrays = &arrays;
-        an.Procs = &procs;
-        an.DM = &dm;
-        an.StepLimit = 1000000;
+        r.an.DM = &dm;
         Sql({"insert into `accounts` (`id`, `code`, `last_name`) values (17, '001', 'Иванов'), (18, '002', 'Петров')"});
     }
-    Value Run(const QString& text) {
-        an.Compile(text);
-        TOperList code;
-        an.GetCode(code);
-        return an.Run(code);
-    }
-    QString Refusal(const QString& text) {
-        try {
-            Run(text);
-        } catch (const std::exception& e) {
-            return ScriptErrorMessage(e);
-        }
-        return QString();
-    }
-    QString Scalar(const QString& sql) {
-        auto ds = dm.OpenRead({sql});
-        return ds->AsStringAt(0, 0);
-    }
-    TVars vars;
-    TArrays arrays;
-    TProcs procs;
-    TLexicalAnalyzer an;
+    Value Run(const QString& text) { return r.Run(text); }
+    QString Refusal(const QString& text) { return r.RunError(text); }
+    QString Scalar(const QString& sql) { return dm.OpenRead({sql})->AsStringAt(0, 0); }
+    ScriptRunner r;
+    TLexicalAnalyzer& an = r.an;
 };
 
 // The base: in read-only mode the writing built-ins, QUERY's delete (stopped by the server inside the read-only
