@@ -1070,6 +1070,12 @@ INSERT INTO `users` (`id`, `parent`, `isfolder`, `UserName`, `last_name`, `passw
                      `SetRight`, `setform`, `block`, `protect`, `comment`, `date_ins`, `author`)
 VALUES (1, 0, 2, 'admin', 'Администратор', '', 0, 1, 1, 1, 0, 0, 'Администратор системы', now(), 1);
 
+-- An operator: level 2 (the cashier-accountant), the same menu and rights sets. Text the operator types into the
+-- calculator or the register builder runs read-only. The password is empty until the operator sets one.
+INSERT INTO `users` (`id`, `parent`, `isfolder`, `UserName`, `last_name`, `password`, `stat`, `interface`,
+                     `SetRight`, `setform`, `block`, `protect`, `comment`, `date_ins`, `author`)
+VALUES (2, 0, 2, 'operator', 'Оператор', '', 2, 1, 1, 1, 0, 0, 'Оператор: приём платежей и отчёты', now(), 1);
+
 -- Rights set 1: every right on every table.
 INSERT INTO `access` (`id`, `parent`, `isfolder`, `name`, `comment`, `info`, `date_ins`, `author`)
 VALUES (1, 0, 2, 'Полные права', 'Все права на все таблицы',

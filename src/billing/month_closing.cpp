@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/files_helpers.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
@@ -280,7 +281,7 @@ void TMonthClosing::SetPeriods(double workDate) {
 }
 
 bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, QString& error) {
-    if (!QDir().mkpath(folder)) {
+    if (!MakePrivateFolder(folder)) {
         error = QStringLiteral("cannot create the folder ") + folder;
         return false;
     }
@@ -293,7 +294,7 @@ bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, 
             return false;
         }
         // The name is usable: a file can be made there.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
             error = file.errorString();
             return false;
         }
@@ -516,8 +517,8 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     AccountCount = 0;
     errorText_.clear();
     QFile work(WorkFile), errors(ErrorFile);
-    if (!work.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !errors.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!OpenPrivateFile(work, QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !OpenPrivateFile(errors, QIODevice::WriteOnly | QIODevice::Truncate)) {
         dm_.LastError = work.errorString() + u' ' + errors.errorString();
         return Result::Failed;
     }

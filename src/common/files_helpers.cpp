@@ -124,6 +124,22 @@ void DeleteFileIfExists(const QString& fileName) {
     if (QFileInfo::exists(fileName)) QFile::remove(fileName);
 }
 
+bool MakePrivateFolder(const QString& folder) {
+    return QDir().mkpath(folder) &&
+           QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool OpenPrivateFile(QFile& file, QIODevice::OpenMode mode) {
+    if (!file.open(mode)) return false;
+    if (file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return true;
+    file.close();
+    return false;
+}
+
+bool SetPrivateFile(const QString& fileName) {
+    return QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 QString FileNameOnly(const QString& path) {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));

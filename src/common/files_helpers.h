@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -43,6 +44,12 @@ qint64 CopyFileRange(const QString& source, const QString& dest, qint64 offset, 
 // over it. Returns the length of Line. EInOutError when the file cannot be read or written.
 int PrependLine(const QString& fileName, const QString& line);
 void DeleteFileIfExists(const QString& fileName);
+// Files that hold the base's rows (archives, dumps, work files) are readable by their owner only. The folder is
+// made with its parents and set to mode 0700; a file opened here is set to 0600 before anything is written to it,
+// and SetPrivateFile sets a file another writer made (a zip archive) to 0600. False when that fails.
+bool MakePrivateFolder(const QString& folder);
+bool OpenPrivateFile(QFile& file, QIODevice::OpenMode mode);
+bool SetPrivateFile(const QString& fileName);
 QString FileNameOnly(const QString& path);  // without folder and extension
 // 'xls;rtf;' -> 'xls (*.xls)|*.xls|rtf (*.rtf)|*.rtf'; only extensions followed by ";" count.
 QString FileFilterText(const QString& exts);

@@ -72,6 +72,25 @@ void ReadItemsList(const QStringList& lines, TArrInfoItems& items) {
     });
 }
 
+TAccess SetAccess(const TArrAccess& rights, const QString& table, bool defaultValue) {
+    TAccess a;
+    a.Table = table;
+    a.Show = a.Read = a.Write = a.Insert = a.Edit = a.Delete = defaultValue;
+    if (table.isEmpty() || rights.isEmpty()) return a;
+    for (const TAccess& entry : rights) {
+        if (entry.Table != QLatin1String("*") && entry.Table.compare(table, Qt::CaseInsensitive) != 0) continue;
+        a.Show = entry.Show;
+        a.Read = entry.Read;
+        a.Write = entry.Write;
+        a.Insert = entry.Insert;
+        a.Edit = entry.Edit;
+        a.Delete = entry.Delete;
+        a.FormL = entry.FormL;
+        a.FormE = entry.FormE;
+    }
+    return a;
+}
+
 void ReadAccessList(const QStringList& lines, TArrAccess& rights) {
     ReadEntryList<TAccess>(lines, rights, [](const QString& line, TAccess& a) {
         a.Loaded = true;

@@ -91,6 +91,10 @@ struct TAccess {
     bool Loaded = false;  // set for every entry read
 };
 using TArrAccess = QList<TAccess>;
+// The user's rights on a table: every right and no view or form when the table is empty or the list is empty;
+// otherwise, starting from Default, each entry whose table is exactly "*" or equals Table (without case) replaces
+// the rights, views and forms, so the last match wins.
+TAccess SetAccess(const TArrAccess& rights, const QString& table, bool defaultValue = true);
 
 // One command of a menu item, toolbar button, launcher item or list window; texts lower-cased.
 struct TExecute {

@@ -636,6 +636,11 @@ public:
     QString AddressChoice;
     QString AuthorName;
     int AuthorId = 0;
+    // The logged-in user's level (`users`.`stat`: 0 and 1 administer the base) and rights list. Text a user above
+    // level 1 types (calculator lines, register formulas and filters) runs read-only under these.
+    int AuthorLevel = 0;
+    TArrAccess AuthorRights;
+    bool TypedTextReadOnly() const { return AuthorLevel > 1; }
     QString AuthorIdText;
     QString VersionText;
     QString VersionDate;

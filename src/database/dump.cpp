@@ -1,6 +1,7 @@
 // SQL dump: layout pieces and the writer.
 #include "database/dump.h"
 
+#include "common/files_helpers.h"
 #include "database/dmform.h"
 #include "platform/appdirs.h"
 #include "platform/codepage.h"
@@ -218,7 +219,7 @@ QString DumpProposedName(const QString& prefix, const QDate& date) {
 class TDumpSQL::Writer {
 public:
     explicit Writer(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!OpenPrivateFile(file_, QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error(("cannot create " + path + ": " + file_.errorString()).toStdString());
         buffer_.reserve(kFlushSize + (1 << 16));
     }
@@ -298,7 +299,7 @@ int TDumpSQL::Execute() {
     FileName = Name;
     Tables.clear();
     rowsDone_ = 0;
-    if (!QDir().mkpath(Folder)) throw std::runtime_error(("cannot create the folder " + Folder).toStdString());
+    if (!MakePrivateFolder(Folder)) throw std::runtime_error(("cannot create the folder " + Folder).toStdString());
 
     sql::ConnectParams p = params_;
     p.database = DatabaseName;
@@ -534,7 +535,7 @@ bool TDumpSQL::Pack() {
         Progress->Status(QStringLiteral("Done"));
     }
     // The script goes only once the archive holds it.
-    if (ok && QFile::exists(archive)) {
+    if (ok && QFile::exists(archive) && SetPrivateFile(archive)) {
         QFile::remove(ScriptPath());
         return true;
     }

@@ -74,8 +74,13 @@ bool IsPasswordHash(const QString& stored) {
 
 bool PasswordMatches(const QString& typed, const QString& stored, bool caseInsensitive) {
     if (!IsPasswordHash(stored)) {
-        if (caseInsensitive) return UpperText(typed) == UpperText(stored);
-        return typed == stored;
+        // A password an older base keeps in the clear: compared through digests of one length, in constant
+        // time, so that neither the first differing letter nor the length shows in the time the check takes.
+        const auto digest = [&](const QString& text) {
+            return QCryptographicHash::hash((caseInsensitive ? UpperText(text) : text).toUtf8(),
+                                            QCryptographicHash::Sha256);
+        };
+        return SameBytes(digest(typed), digest(stored));
     }
     const QStringList parts = stored.split(u'$');
     if (parts.size() != 4) return false;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -331,27 +332,102 @@ QString FilterWhere(const QString& filterText) {
     return parts.join(QStringLiteral(" and "));
 }
 
+namespace {
+
+bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'); }
+
+// The position of the quote that closes the quoted text or name opening at i (a doubled quote or a backslash
+// escape stays inside it); the text's size when it is not closed.
+qsizetype ClosingQuote(const QString& text, qsizetype i) {
+    const QChar c = text[i];
+    qsizetype j = i + 1;
+    for (; j < text.size(); ++j) {
+        if (c != QLatin1Char('`') && text[j] == QLatin1Char('\\')) {
+            ++j;
+            continue;
+        }
+        if (text[j] == c) {
+            if (j + 1 < text.size() && text[j + 1] == c) {
+                ++j;
+                continue;
+            }
+            break;
+        }
+    }
+    return std::min(j, text.size());
+}
+
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// The words of an SQL text in lower case: names and keywords outside quoted texts, back-quoted names as the
+// name they hold.
+QStringList SqlWords(const QString& text) {
+    QStringList words;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (IsQuote(c)) {
+            const qsizetype j = ClosingQuote(text, i);
+            if (c == QLatin1Char('`')) words << text.mid(i + 1, j - i - 1).replace(QStringLiteral("``"), QStringLiteral("`")).toLower();
+            i = j;
+        } else if (IsWordChar(c)) {
+            qsizetype j = i;
+            while (j < text.size() && IsWordChar(text[j])) ++j;
+            words << text.mid(i, j - i).toLower();
+            i = j - 1;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+TFilterRights ReadFilterRights(TDMform& dm) {
+    TFilterRights r;
+    r.Restricted = dm.TypedTextReadOnly();
+    r.Rights = dm.AuthorRights;
+    auto names = [&](const QString& statement) {
+        QStringList out;
+        auto ds = dm.OpenRead({statement});
+        for (int row = 0; row < ds->RecordCount(); ++row) out << ds->AsStringAt(row, 0).toLower();
+        return out;
+    };
+    r.Tables = names(QStringLiteral("show tables"));
+    r.Databases = names(QStringLiteral("show databases"));
+    r.Database = names(QStringLiteral("select database()")).value(0);
+    return r;
+}
+
+QString FilterRefusal(const QString& where, const TFilterRights& r) {
+    static const QStringList kFunctions = {QStringLiteral("sleep"), QStringLiteral("benchmark"),
+                                           QStringLiteral("load_file")};
+    static const QStringList kServerSchemas = {QStringLiteral("information_schema"), QStringLiteral("mysql"),
+                                               QStringLiteral("performance_schema"), QStringLiteral("sys")};
+    for (const QString& word : SqlWords(where)) {
+        if (kFunctions.contains(word))
+            return QStringLiteral("Фильтр не может вызывать функцию %1").arg(word.toUpper());
+        if (word != r.Database && (kServerSchemas.contains(word) || r.Databases.contains(word)))
+            return QStringLiteral("Фильтр не может обращаться к другой базе «%1»").arg(word);
+        if (!r.Tables.contains(word)) continue;
+        const bool closed = r.Restricted && (word == QLatin1String("users") || word == QLatin1String("access"));
+        if (closed || !SetAccess(r.Rights, word, true).Read)
+            return QStringLiteral("Фильтр обращается к таблице «%1», читать которую вам нельзя").arg(word);
+    }
+    return QString();
+}
+
+double SelectionTimeLimit() {
+    bool ok = false;
+    const double seconds = Shell().Settings.value(QStringLiteral("report.maxstatementtime")).toDouble(&ok);
+    return ok && seconds > 0 ? seconds : 60.0;
+}
+
 bool IsSingleCondition(const QString& text) {
     int depth = 0;
     QString words;  // the text outside quotes, for the keyword check
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            // A quoted text or name: a doubled quote or a backslash escape stays inside it.
-            qsizetype j = i + 1;
-            for (; j < text.size(); ++j) {
-                if (c != QLatin1Char('`') && text[j] == QLatin1Char('\\')) {
-                    ++j;
-                    continue;
-                }
-                if (text[j] == c) {
-                    if (j + 1 < text.size() && text[j + 1] == c) {
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-            }
+        if (IsQuote(c)) {
+            const qsizetype j = ClosingQuote(text, i);
             if (j >= text.size()) return false;  // not closed
             i = j;
             words += QLatin1Char(' ');
@@ -478,10 +554,17 @@ int FirstTemplateId(TDMform& dm, const QString& table) {
 }
 
 bool LoadTemplate(TDMform& dm, int id, TReestrTemplate& t) {
-    auto ds = dm.OpenRead({QStringLiteral("select `name`, `details`, `formula`, `conditions`, `items` from `reports`"),
-                           QStringLiteral("where `id`=:id")},
+    auto ds = dm.OpenRead({QStringLiteral("select `reports`.`name`, `details`, `formula`, `conditions`, `items`, "
+                                          "`reports`.`author`, `users`.`stat` from `reports`"),
+                           QStringLiteral("left join `users` on `users`.`id` = `reports`.`author`"),
+                           QStringLiteral("where `reports`.`id`=:id")},
                           {{QStringLiteral("id"), id}});
     if (ds->IsEmpty()) return false;
+    t.Author = static_cast<int>(ds->AsInteger(QStringLiteral("author")));
+    // A template of no user is the base's own; one whose user is gone is taken as an operator's.
+    t.AuthorLevel = t.Author == 0                        ? 0
+                    : ds->IsNull(QStringLiteral("stat")) ? 2
+                                                         : static_cast<int>(ds->AsInteger(QStringLiteral("stat")));
     t.Id = id;
     t.Name = ds->AsString(QStringLiteral("name"));
     t.Details = ds->AsString(QStringLiteral("details"));
@@ -684,6 +767,44 @@ std::vector<int> GroupSpans(const TArrInfoColumn& columns) {
 
 // ---------------------------------------------------------------------------------------------------- the run
 
+namespace {
+
+// The server's error for a statement stopped by max_statement_time.
+constexpr unsigned kStatementTimeout = 1969;
+
+// The selection stage of a run: a read-only transaction, so that no statement a typed filter reaches can write,
+// and the session's statement time limit; both undone when it ends.
+class TGuardedSelection {
+public:
+    TGuardedSelection(TDMform& dm, double seconds) : conn_(dm.ConnectionOk()) {
+        if (!conn_) return;
+        conn_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3));
+        conn_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
+    }
+    ~TGuardedSelection() {
+        if (!conn_) return;
+        try {
+            conn_->Rollback();
+            conn_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
+        } catch (const std::exception&) {
+        }
+    }
+    TGuardedSelection(const TGuardedSelection&) = delete;
+    TGuardedSelection& operator=(const TGuardedSelection&) = delete;
+
+private:
+    sql::Connection* conn_;
+};
+
+QString SelectionErrorText(const std::exception& error) {
+    auto* e = dynamic_cast<const sql::Error*>(&error);
+    if (e && e->Code() == kStatementTimeout)
+        return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(SelectionTimeLimit());
+    return ScriptErrorMessage(error);
+}
+
+}  // namespace
+
 TReestrRunner::TReestrRunner(TDMform& dm) : dm_(dm) {}
 TReestrRunner::~TReestrRunner() = default;
 
@@ -718,15 +839,36 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     an.Arrays = arrays_.get();
     an.Procs = procs_.get();
     an.DM = &dm_;
+    an.ReadOnly = in.ReadOnly || dm_.TypedTextReadOnly();  // the formulas, the cycle script and a script filter
 
     // The filter: SQL when it stands as one condition and the count trial opens; otherwise a script per record.
+    // The trial and the selection run read-only and under the statement time limit.
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
+    std::optional<TGuardedSelection> guard;
+    try {
+        if (!where.isEmpty()) {
+            const QString refusal = FilterRefusal(where, ReadFilterRights(dm_));
+            if (!refusal.isEmpty()) {
+                ShowError(nullptr, refusal);
+                return result;
+            }
+        }
+        guard.emplace(dm_, SelectionTimeLimit());
+    } catch (const std::exception& e) {
+        ShowError(nullptr, ScriptErrorMessage(e));
+        return result;
+    }
     if (!where.isEmpty()) {
         if (IsSingleCondition(where)) {
             try {
                 dm_.OpenRead(FilterTrialSql(in.Table, where));
                 result.FilterIsSql = true;
+            } catch (const sql::Error& e) {
+                if (e.Code() == kStatementTimeout) {
+                    ShowError(nullptr, SelectionErrorText(e));
+                    return result;
+                }
             } catch (const std::exception&) {
             }
         }
@@ -794,9 +936,10 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             }
         }
     } catch (const std::exception& e) {
-        ShowError(nullptr, ScriptErrorMessage(e));
+        ShowError(nullptr, SelectionErrorText(e));
         return result;
     }
+    guard.reset();
     result.SelectMs = double(clock.nsecsElapsed()) / 1e6;
     if (!ds || ds->IsEmpty()) {
         ShowError(nullptr, Cap("NoRecordsKey") + QStringLiteral(" !!!"));
@@ -1201,7 +1344,10 @@ bool TReestrModel::LoadTemplateById(int id, bool markInUse, QString& error) {
     if (!LoadTemplate(dm_, id, t)) return false;
     name_ = t.Name;
     cycleScript_ = t.Formula;
-    filterText_ = t.Conditions.isEmpty() ? defaultFilter_ : t.Conditions;
+    // A filter saved by a user above level 1 is that user's own: nobody else gets it loaded.
+    const bool ownFilter = t.AuthorLevel <= 1 || t.Author == dm_.AuthorId;
+    filterText_ = t.Conditions.isEmpty() || !ownFilter ? defaultFilter_ : t.Conditions;
+    operatorScripts_ = t.AuthorLevel > 1;
     try {
         ReadReportDefine(TextLines(t.Details), define_);
         columns_.clear();
@@ -1262,6 +1408,7 @@ TReestrRunInput TReestrModel::RunInput(const TDateRange& period, const QString& 
     in.KeyField = reestr_.KeyField;
     in.OwnerId = reestr_.OwnerId;
     in.SortDown = sortDown;
+    in.ReadOnly = operatorScripts_;
     return in;
 }
 

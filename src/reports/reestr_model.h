@@ -126,6 +126,24 @@ QString FilterWhere(const QString& filterText);
 // Whether a condition can stand inside one SELECT as one expression: no statement separator or comment outside
 // quotes, parentheses balanced and never closed before they open, no INTO. Only such a condition is tried as SQL.
 bool IsSingleCondition(const QString& condition);
+// What a typed SQL filter may reach: the user's rights, whether the user is above level 1, and the names of the
+// base's tables and of the server's databases (lower case), with the base's own name.
+struct TFilterRights {
+    bool Restricted = false;  // a user above level 1: `users` and `access` are never readable
+    TArrAccess Rights;
+    QStringList Tables;
+    QStringList Databases;
+    QString Database;
+};
+// Reads the rights of the logged-in user and the names from the server.
+TFilterRights ReadFilterRights(TDMform& dm);
+// Why a typed SQL filter may not run; empty when it may. It may not call a function that stalls the server or
+// reads its files (sleep, benchmark, load_file), name another database of the server, or name a table of the base
+// the user may not read. Words are taken outside quoted texts; a back-quoted name is the word it holds.
+QString FilterRefusal(const QString& where, const TFilterRights& rights);
+// The statement time limit of the selection in seconds: the setting "report.maxstatementtime", 60 when unset
+// or not a positive number.
+double SelectionTimeLimit();
 // The count trial of an SQL filter: "select count(*) as `CountResult` from `<table>`" and "where (<filter>)".
 QStringList FilterTrialSql(const QString& table, const QString& where);
 
@@ -159,6 +177,8 @@ struct TReestrTemplate {
     QString Formula;     // the cycle script
     QString Conditions;  // the filter text
     QString Items;       // the column text
+    int Author = 0;       // the user who saved it last
+    int AuthorLevel = 0;  // that user's level (`users`.`stat`): 0 for the base's own, 2 when the user is gone
 };
 
 // What saving under a name does: update the template in use or a same-named one, ask before overwriting a
@@ -232,6 +252,9 @@ struct TReestrRunInput {
     QString KeyField;
     qint64 OwnerId = 0;
     bool SortDown = false;
+    // The scripts run read-only whatever the user's level: they were typed by a user above level 1 (a template
+    // an operator saved). A user above level 1 always runs them read-only.
+    bool ReadOnly = false;
 };
 
 struct TReestrResult {
@@ -467,6 +490,7 @@ private:
     QString conditionType_;
     bool newLine_ = true;     // the next condition starts a new line
     int templateInUse_ = 0;
+    bool operatorScripts_ = false;  // the loaded template's scripts were saved by a user above level 1
     TReestrRunner runner_;
     TReestrResult lastResult_;
     bool running_ = false;

@@ -137,6 +137,10 @@ public:
     // Largest number of operations one run (with the procedures it calls) may execute; 0 means no limit.
     // A run that goes past it ends with an error, so a loop that never ends cannot hang a test.
     std::int64_t StepLimit = 0;
+    // Read-only mode, for text typed by a user who does not administer the base: built-ins that write to the
+    // base, write files outside the temporary folders or start programs refuse (see CallBuiltin), and so does a
+    // REPLACE of a table field.
+    bool ReadOnly = false;
     // Lists run from their compact form (see RunCompact); off, every list runs operation by operation. Both
     // give the same results; the switch lets tests compare them.
     bool CompactCode = true;

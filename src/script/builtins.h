@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -61,20 +62,83 @@ struct TCall {
 
 using TBuiltin = Value (*)(TCall& call);
 
+// What a built-in may change outside the running script. Every entry of a dispatch table declares it where it is
+// registered; an analyzer in read-only mode (text typed by a user who does not administer the base) refuses the
+// call before the routine runs when the effect is a write, and CallBuiltin below is the one place that decides.
+enum class TEffectKind : std::uint8_t {
+    Reads,        // computes, reads the base or files, asks the user: free in every mode
+    SqlText,      // runs SQL text the script gives: in read-only mode inside a read-only transaction
+    WritesBase,   // inserts, updates or deletes rows
+    WritesFile,   // writes, moves or deletes files and folders
+    RunsProgram,  // starts another program
+};
+
+struct TEffect {
+    TEffectKind Kind = TEffectKind::Reads;
+    // WritesFile: the arguments (from 0) that name the files written, or the argument that is the handle of a
+    // file opened earlier. A read-only run may write a file only when every one of them lies in the user's
+    // temporary folder or the scripts' work folder; a file writer that names none is always refused.
+    std::int8_t PathArg1 = -1;
+    std::int8_t PathArg2 = -1;
+    std::int8_t HandleArg = -1;
+};
+
+namespace effect {
+constexpr TEffect Reads{TEffectKind::Reads};
+constexpr TEffect SqlText{TEffectKind::SqlText};
+constexpr TEffect WritesBase{TEffectKind::WritesBase};
+constexpr TEffect RunsProgram{TEffectKind::RunsProgram};
+constexpr TEffect WritesFile{TEffectKind::WritesFile};  // no file named: refused in a read-only run
+constexpr TEffect WritesFileAt(int pathArg, int pathArg2 = -1) {
+    return {TEffectKind::WritesFile, static_cast<std::int8_t>(pathArg), static_cast<std::int8_t>(pathArg2)};
+}
+constexpr TEffect WritesFileByHandle(int handleArg) {
+    return {TEffectKind::WritesFile, -1, -1, static_cast<std::int8_t>(handleArg)};
+}
+}  // namespace effect
+
+// One entry of a dispatch table: the routine and what it may change.
+struct TBuiltinEntry {
+    TBuiltin Fn = nullptr;
+    TEffect Effect;
+};
+
 // The dispatch table of one library, indexed like its directory (script/functions.h).
 class TBuiltinTable {
 public:
-    explicit TBuiltinTable(int size) : fns_(static_cast<std::size_t>(size), nullptr) {}
-    void Set(int index, TBuiltin fn) { fns_.at(static_cast<std::size_t>(index)) = fn; }
+    explicit TBuiltinTable(int size) : entries_(static_cast<std::size_t>(size)) {}
+    void Set(int index, TBuiltin fn, TEffect effect) { entries_.at(static_cast<std::size_t>(index)) = {fn, effect}; }
     TBuiltin Get(int index) const {
-        return index >= 0 && static_cast<std::size_t>(index) < fns_.size() ? fns_[static_cast<std::size_t>(index)]
-                                                                            : nullptr;
+        const TBuiltinEntry* e = Entry(index);
+        return e ? e->Fn : nullptr;
     }
-    int Size() const { return static_cast<int>(fns_.size()); }
+    // The entry of an index; null when no routine is registered there.
+    const TBuiltinEntry* Entry(int index) const {
+        return index >= 0 && static_cast<std::size_t>(index) < entries_.size() &&
+                       entries_[static_cast<std::size_t>(index)].Fn
+                   ? &entries_[static_cast<std::size_t>(index)]
+                   : nullptr;
+    }
+    int Size() const { return static_cast<int>(entries_.size()); }
 
 private:
-    std::vector<TBuiltin> fns_;
+    std::vector<TBuiltinEntry> entries_;
 };
+
+// The refusals of a read-only run.
+inline const QString kWriteBaseRefused = QStringLiteral("Запись в базу из формулы недоступна: нет прав администратора");
+inline const QString kWriteFileRefused =
+    QStringLiteral("Запись файла вне временной папки из формулы недоступна: нет прав администратора");
+inline const QString kRunProgramRefused = QStringLiteral("Запуск программ из формулы недоступен: нет прав администратора");
+
+// Calls the entry's routine, first checking its effect against the analyzer's read-only mode: a refused call
+// raises EScriptError with one of the texts above (the run ends) and the routine does not run. In read-only mode
+// an SqlText routine runs inside a read-only transaction of the data module's connection, so the server refuses
+// any statement it reaches that would write (reported with the first text).
+Value CallBuiltin(const TBuiltinEntry& entry, TCall& call);
+// Whether a file path lies in a folder a read-only run may write to (the user's temporary folder, the scripts'
+// work folder).
+bool IsScratchPath(const QString& path);
 
 // The dispatch tables, filled once on first use by the Register... functions below.
 const TBuiltinTable& GeneralBuiltins();

@@ -235,21 +235,21 @@ Value NameLgotFn(TCall&) { return Value(QString()); }
 }  // namespace
 
 void RegisterArchiveBuiltins(TBuiltinTable& a) {
-    a.Set(5, NameEnumFn);
-    a.Set(36, ReadConstantFn);
-    a.Set(37, WriteConstantFn);
-    a.Set(39, NameLgotFn);
-    a.Set(46, OperatorFn);
-    a.Set(48, IsConstantFn);
-    a.Set(52, CodPlatFn);
-    a.Set(56, NamePlatFn);
-    a.Set(59, NamePrichFn);
-    a.Set(87, SelfNameFn);
-    a.Set(93, WriteArchiveFn);
-    a.Set(94, ReadArchiveFn);
-    a.Set(95, AddArchiveFn);
-    a.Set(96, NameItemFn);
-    a.Set(97, RootItemFn);
-    a.Set(103, CodUserFn);
-    a.Set(104, FindRecordFn);
+    a.Set(5, NameEnumFn, effect::Reads);
+    a.Set(36, ReadConstantFn, effect::Reads);
+    a.Set(37, WriteConstantFn, effect::WritesBase);
+    a.Set(39, NameLgotFn, effect::Reads);
+    a.Set(46, OperatorFn, effect::Reads);
+    a.Set(48, IsConstantFn, effect::Reads);
+    a.Set(52, CodPlatFn, effect::Reads);
+    a.Set(56, NamePlatFn, effect::Reads);
+    a.Set(59, NamePrichFn, effect::Reads);
+    a.Set(87, SelfNameFn, effect::Reads);
+    a.Set(93, WriteArchiveFn, effect::WritesBase);
+    a.Set(94, ReadArchiveFn, effect::Reads);
+    a.Set(95, AddArchiveFn, effect::WritesBase);
+    a.Set(96, NameItemFn, effect::Reads);
+    a.Set(97, RootItemFn, effect::Reads);
+    a.Set(103, CodUserFn, effect::Reads);
+    a.Set(104, FindRecordFn, effect::Reads);
 }

@@ -434,27 +434,27 @@ Value Zip(TCall& c) {
 }  // namespace
 
 void RegisterDbfBuiltins(TBuiltinTable& accounting) {
-    accounting.Set(8, IsFieldDbf);
-    accounting.Set(11, CreateDbf);
-    accounting.Set(12, AppendDbf);
-    accounting.Set(13, ReplaceDbf);
-    accounting.Set(49, EvalDbf);
-    accounting.Set(74, EofDbf);
-    accounting.Set(75, BofDbf);
-    accounting.Set(76, SkipDbf);
-    accounting.Set(113, RecCountDbf);
-    accounting.Set(116, RecNoDbf);
-    accounting.Set(119, OpenDbf);
-    accounting.Set(120, CloseDbf);
-    accounting.Set(121, AddCopyDialog);
-    accounting.Set(122, Zip);
-    accounting.Set(123, TypeFieldDbf);
-    accounting.Set(124, LenFieldDbf);
-    accounting.Set(125, EvalDbf);
-    accounting.Set(126, DecFieldDbf);
-    accounting.Set(127, GoDbf);
-    accounting.Set(128, GoTopDbf);
-    accounting.Set(129, GoBottomDbf);
-    accounting.Set(130, SeekDbf);
-    accounting.Set(133, SetOrderDbf);
+    accounting.Set(8, IsFieldDbf, effect::Reads);
+    accounting.Set(11, CreateDbf, effect::WritesFileAt(1));
+    accounting.Set(12, AppendDbf, effect::WritesFile);
+    accounting.Set(13, ReplaceDbf, effect::WritesFile);
+    accounting.Set(49, EvalDbf, effect::Reads);
+    accounting.Set(74, EofDbf, effect::Reads);
+    accounting.Set(75, BofDbf, effect::Reads);
+    accounting.Set(76, SkipDbf, effect::Reads);
+    accounting.Set(113, RecCountDbf, effect::Reads);
+    accounting.Set(116, RecNoDbf, effect::Reads);
+    accounting.Set(119, OpenDbf, effect::Reads);
+    accounting.Set(120, CloseDbf, effect::Reads);
+    accounting.Set(121, AddCopyDialog, effect::WritesFile);
+    accounting.Set(122, Zip, effect::WritesFileAt(0));
+    accounting.Set(123, TypeFieldDbf, effect::Reads);
+    accounting.Set(124, LenFieldDbf, effect::Reads);
+    accounting.Set(125, EvalDbf, effect::Reads);
+    accounting.Set(126, DecFieldDbf, effect::Reads);
+    accounting.Set(127, GoDbf, effect::Reads);
+    accounting.Set(128, GoTopDbf, effect::Reads);
+    accounting.Set(129, GoBottomDbf, effect::Reads);
+    accounting.Set(130, SeekDbf, effect::Reads);
+    accounting.Set(133, SetOrderDbf, effect::Reads);
 }

@@ -271,16 +271,16 @@ Value Color(TCall& c) {
 }  // namespace
 
 void RegisterDialogBuiltins(TBuiltinTable& general) {
-    general.Set(75, ShowMessageFn);
-    general.Set(130, SetField);
-    general.Set(131, GetField);
-    general.Set(132, IsDialogue);
-    general.Set(134, Color);
-    general.Set(141, Dialogue);
-    general.Set(164, InitList);
-    general.Set(165, ReadList);
-    general.Set(184, GetDir);
-    general.Set(185, GetFile);
-    general.Set(186, GetPict);
-    general.Set(187, PutFile);
+    general.Set(75, ShowMessageFn, effect::Reads);
+    general.Set(130, SetField, effect::Reads);
+    general.Set(131, GetField, effect::Reads);
+    general.Set(132, IsDialogue, effect::Reads);
+    general.Set(134, Color, effect::Reads);
+    general.Set(141, Dialogue, effect::Reads);
+    general.Set(164, InitList, effect::Reads);
+    general.Set(165, ReadList, effect::Reads);
+    general.Set(184, GetDir, effect::Reads);
+    general.Set(185, GetFile, effect::Reads);
+    general.Set(186, GetPict, effect::Reads);
+    general.Set(187, PutFile, effect::Reads);
 }

@@ -45,11 +45,11 @@ Value SortRowsResult(TCall& c) { return Value(Matrices(c.An).SortRowsResult(c.C(
 }  // namespace
 
 void RegisterMatrixBuiltins(TBuiltinTable& accounting) {
-    accounting.Set(50, SumResults);
-    accounting.Set(51, GetResults);
-    accounting.Set(53, RowsResults);
-    accounting.Set(54, ColsResults);
-    accounting.Set(55, CoordsResults);
-    accounting.Set(73, GetResVal);
-    accounting.Set(102, SortRowsResult);
+    accounting.Set(50, SumResults, effect::Reads);
+    accounting.Set(51, GetResults, effect::Reads);
+    accounting.Set(53, RowsResults, effect::Reads);
+    accounting.Set(54, ColsResults, effect::Reads);
+    accounting.Set(55, CoordsResults, effect::Reads);
+    accounting.Set(73, GetResVal, effect::Reads);
+    accounting.Set(102, SortRowsResult, effect::Reads);
 }

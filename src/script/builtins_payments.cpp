@@ -203,18 +203,18 @@ Value CalculatePenalty(TCall& c) {
 }  // namespace
 
 void RegisterPaymentBuiltins(TBuiltinTable& accounting) {
-    accounting.Set(0, VarDate);
-    accounting.Set(6, CheckInn);
-    accounting.Set(7, CheckPfc);
-    accounting.Set(14, ShortHand);
-    accounting.Set(23, Kladr);
-    accounting.Set(58, PayServ);
-    accounting.Set(62, AddStr);
-    accounting.Set(79, CalculatePenalty);
-    accounting.Set(100, SortList);
-    accounting.Set(106, ListByTemplate);
-    accounting.Set(107, SystemEndOfMonth);
-    accounting.Set(111, OkSumPay);
-    accounting.Set(112, PaySubService);
-    accounting.Set(139, DeleteServiceStr);
+    accounting.Set(0, VarDate, effect::Reads);
+    accounting.Set(6, CheckInn, effect::Reads);
+    accounting.Set(7, CheckPfc, effect::Reads);
+    accounting.Set(14, ShortHand, effect::Reads);
+    accounting.Set(23, Kladr, effect::Reads);
+    accounting.Set(58, PayServ, effect::Reads);
+    accounting.Set(62, AddStr, effect::Reads);
+    accounting.Set(79, CalculatePenalty, effect::Reads);
+    accounting.Set(100, SortList, effect::Reads);
+    accounting.Set(106, ListByTemplate, effect::Reads);
+    accounting.Set(107, SystemEndOfMonth, effect::Reads);
+    accounting.Set(111, OkSumPay, effect::Reads);
+    accounting.Set(112, PaySubService, effect::WritesBase);
+    accounting.Set(139, DeleteServiceStr, effect::Reads);
 }

@@ -175,26 +175,26 @@ Value GetSetupClientFn(TCall& c) {
 }  // namespace
 
 void RegisterReportControlBuiltins(TBuiltinTable& a) {
-    a.Set(1, SetDateFn);
-    a.Set(9, NameFileFn);
-    a.Set(10, TestFn);
-    a.Set(15, TitleInfoFn);
-    a.Set(38, InsertFileFn);
-    a.Set(41, SetNameColumnFn);
-    a.Set(43, SetGroupColumnFn);
-    a.Set(63, IsPayServFn);
-    a.Set(67, IsNacServFn);
-    a.Set(68, IsReasonFn);
-    a.Set(69, IsUserFn);
-    a.Set(70, IsBankFn);
-    a.Set(86, DefTemplateFn);
-    a.Set(105, SuccessFn);
-    a.Set(108, SetModeFn);
-    a.Set(109, ColumnSetFn);
-    a.Set(110, UpdateTableFn);
-    a.Set(114, GetSetupClientFn);
-    a.Set(115, TranslateFn);
-    a.Set(118, ShowProgressFn);
-    a.Set(131, SetFormEditFn);
-    a.Set(132, LockDeleteFn);
+    a.Set(1, SetDateFn, effect::Reads);
+    a.Set(9, NameFileFn, effect::Reads);
+    a.Set(10, TestFn, effect::Reads);
+    a.Set(15, TitleInfoFn, effect::Reads);
+    a.Set(38, InsertFileFn, effect::Reads);
+    a.Set(41, SetNameColumnFn, effect::Reads);
+    a.Set(43, SetGroupColumnFn, effect::Reads);
+    a.Set(63, IsPayServFn, effect::Reads);
+    a.Set(67, IsNacServFn, effect::Reads);
+    a.Set(68, IsReasonFn, effect::Reads);
+    a.Set(69, IsUserFn, effect::Reads);
+    a.Set(70, IsBankFn, effect::Reads);
+    a.Set(86, DefTemplateFn, effect::Reads);
+    a.Set(105, SuccessFn, effect::Reads);
+    a.Set(108, SetModeFn, effect::Reads);
+    a.Set(109, ColumnSetFn, effect::Reads);
+    a.Set(110, UpdateTableFn, effect::Reads);
+    a.Set(114, GetSetupClientFn, effect::Reads);
+    a.Set(115, TranslateFn, effect::Reads);
+    a.Set(118, ShowProgressFn, effect::Reads);
+    a.Set(131, SetFormEditFn, effect::Reads);
+    a.Set(132, LockDeleteFn, effect::Reads);
 }

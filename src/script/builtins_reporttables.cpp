@@ -377,21 +377,21 @@ void EndReportTables(TLexicalAnalyzer& an) {
 }
 
 void RegisterReportTableBuiltins(TBuiltinTable& a) {
-    a.Set(16, CreateTable);
-    a.Set(17, SetWidthColumns);
-    a.Set(18, InsertRows);
-    a.Set(19, SetValueCell);
-    a.Set(20, SetAlignCell);
-    a.Set(21, SetColorBorder);
-    a.Set(22, DeleteTables);
-    a.Set(57, SetFontCell);
-    a.Set(71, MergeCellsMember);
-    a.Set(72, SetVAlignCell);
-    a.Set(88, FindTableMember);
-    a.Set(89, InsertRowsBelow);
-    a.Set(90, InsertRowsAbove);
-    a.Set(91, CountRows);
-    a.Set(92, CountCols);
-    a.Set(98, InsertColsLeft);
-    a.Set(99, InsertColsRight);
+    a.Set(16, CreateTable, effect::Reads);
+    a.Set(17, SetWidthColumns, effect::Reads);
+    a.Set(18, InsertRows, effect::Reads);
+    a.Set(19, SetValueCell, effect::Reads);
+    a.Set(20, SetAlignCell, effect::Reads);
+    a.Set(21, SetColorBorder, effect::Reads);
+    a.Set(22, DeleteTables, effect::Reads);
+    a.Set(57, SetFontCell, effect::Reads);
+    a.Set(71, MergeCellsMember, effect::Reads);
+    a.Set(72, SetVAlignCell, effect::Reads);
+    a.Set(88, FindTableMember, effect::Reads);
+    a.Set(89, InsertRowsBelow, effect::Reads);
+    a.Set(90, InsertRowsAbove, effect::Reads);
+    a.Set(91, CountRows, effect::Reads);
+    a.Set(92, CountCols, effect::Reads);
+    a.Set(98, InsertColsLeft, effect::Reads);
+    a.Set(99, InsertColsRight, effect::Reads);
 }

@@ -224,26 +224,26 @@ Value MeterColumns(TCall& c) {
 }  // namespace
 
 void RegisterServiceBuiltins(TBuiltinTable& a) {
-    a.Set(2, Provider);
-    a.Set(26, Tariff);
-    a.Set(28, MeterCount);
-    a.Set(29, MeterReading);
-    a.Set(30, Volume);
-    a.Set(33, ServiceAt);
-    a.Set(34, ServiceName);
-    a.Set(35, MeasureNameOfService);
-    a.Set(40, ServicePosition);
-    a.Set(44, MeasureOfService);
-    a.Set(45, ServiceCodeRef);
-    a.Set(47, ServiceCount);
-    a.Set(77, TariffByAlias);
-    a.Set(80, HouseVolume);
-    a.Set(81, HouseSum);
-    a.Set(82, MeterColumns);
-    a.Set(84, HouseMeterReading);
-    a.Set(85, ServiceColumn);
-    a.Set(101, MeterReadingInfo);
-    a.Set(117, MeasureName);
-    a.Set(135, IsChargedService);
-    a.Set(136, ReadingCount);
+    a.Set(2, Provider, effect::Reads);
+    a.Set(26, Tariff, effect::Reads);
+    a.Set(28, MeterCount, effect::Reads);
+    a.Set(29, MeterReading, effect::Reads);
+    a.Set(30, Volume, effect::Reads);
+    a.Set(33, ServiceAt, effect::Reads);
+    a.Set(34, ServiceName, effect::Reads);
+    a.Set(35, MeasureNameOfService, effect::Reads);
+    a.Set(40, ServicePosition, effect::Reads);
+    a.Set(44, MeasureOfService, effect::Reads);
+    a.Set(45, ServiceCodeRef, effect::Reads);
+    a.Set(47, ServiceCount, effect::Reads);
+    a.Set(77, TariffByAlias, effect::Reads);
+    a.Set(80, HouseVolume, effect::Reads);
+    a.Set(81, HouseSum, effect::Reads);
+    a.Set(82, MeterColumns, effect::Reads);
+    a.Set(84, HouseMeterReading, effect::Reads);
+    a.Set(85, ServiceColumn, effect::Reads);
+    a.Set(101, MeterReadingInfo, effect::Reads);
+    a.Set(117, MeasureName, effect::Reads);
+    a.Set(135, IsChargedService, effect::Reads);
+    a.Set(136, ReadingCount, effect::Reads);
 }

@@ -187,23 +187,23 @@ Value ReadVolume(TCall& c) {
 }  // namespace
 
 void RegisterSumBuiltins(TBuiltinTable& a) {
-    a.Set(3, Accruals);
-    a.Set(4, Archive);
-    a.Set(24, PaySum);
-    a.Set(25, RecalcSum);
-    a.Set(27, Debt);
-    a.Set(31, Balance);
-    a.Set(32, PaySplitSum);
-    a.Set(42, PenaltyPaySum);
-    a.Set(60, ChargesList);
-    a.Set(61, DateWork);
-    a.Set(64, RecalcList);
-    a.Set(65, BalanceList);
-    a.Set(66, PayList);
-    a.Set(78, Penalty);
-    a.Set(83, PaidServicesSum);
-    a.Set(134, SumRegister);
-    a.Set(137, ReplaceVolume);
-    a.Set(138, ReadVolume);
-    a.Set(140, ReplaceSum);
+    a.Set(3, Accruals, effect::Reads);
+    a.Set(4, Archive, effect::Reads);
+    a.Set(24, PaySum, effect::Reads);
+    a.Set(25, RecalcSum, effect::Reads);
+    a.Set(27, Debt, effect::Reads);
+    a.Set(31, Balance, effect::Reads);
+    a.Set(32, PaySplitSum, effect::Reads);
+    a.Set(42, PenaltyPaySum, effect::Reads);
+    a.Set(60, ChargesList, effect::Reads);
+    a.Set(61, DateWork, effect::Reads);
+    a.Set(64, RecalcList, effect::Reads);
+    a.Set(65, BalanceList, effect::Reads);
+    a.Set(66, PayList, effect::Reads);
+    a.Set(78, Penalty, effect::Reads);
+    a.Set(83, PaidServicesSum, effect::Reads);
+    a.Set(134, SumRegister, effect::SqlText);
+    a.Set(137, ReplaceVolume, effect::WritesBase);
+    a.Set(138, ReadVolume, effect::Reads);
+    a.Set(140, ReplaceSum, effect::WritesBase);
 }

@@ -296,28 +296,28 @@ Value ClearRegHouses(TCall& c) { return Value(Dm(c).ClearRegHouses(c.C(0))); }
 }  // namespace
 
 void RegisterTableBuiltins(TBuiltinTable& general) {
-    general.Set(118, Select);
-    general.Set(119, Eof);
-    general.Set(120, Bof);
-    general.Set(121, Skip);
-    general.Set(122, RecNo);
-    general.Set(123, RecCount);
-    general.Set(124, Go);
-    general.Set(125, Append);
-    general.Set(126, Seek);
-    general.Set(138, GoTop);
-    general.Set(139, GoBottom);
-    general.Set(140, SetTable);
-    general.Set(142, CurrentId);
-    general.Set(160, Locate);
-    general.Set(168, TypeField);
-    general.Set(169, LenField);
-    general.Set(170, Eval);
-    general.Set(171, CountRecords);
-    general.Set(172, Query);
-    general.Set(173, IsField);
-    general.Set(201, Replace);
-    general.Set(202, ClearRegHouses);
-    general.Set(203, AddValues);
-    general.Set(204, Find);
+    general.Set(118, Select, effect::SqlText);
+    general.Set(119, Eof, effect::Reads);
+    general.Set(120, Bof, effect::Reads);
+    general.Set(121, Skip, effect::Reads);
+    general.Set(122, RecNo, effect::Reads);
+    general.Set(123, RecCount, effect::Reads);
+    general.Set(124, Go, effect::Reads);
+    general.Set(125, Append, effect::WritesBase);
+    general.Set(126, Seek, effect::SqlText);
+    general.Set(138, GoTop, effect::Reads);
+    general.Set(139, GoBottom, effect::Reads);
+    general.Set(140, SetTable, effect::Reads);
+    general.Set(142, CurrentId, effect::Reads);
+    general.Set(160, Locate, effect::SqlText);
+    general.Set(168, TypeField, effect::Reads);
+    general.Set(169, LenField, effect::Reads);
+    general.Set(170, Eval, effect::Reads);
+    general.Set(171, CountRecords, effect::SqlText);
+    general.Set(172, Query, effect::SqlText);
+    general.Set(173, IsField, effect::Reads);
+    general.Set(201, Replace, effect::WritesBase);
+    general.Set(202, ClearRegHouses, effect::WritesBase);
+    general.Set(203, AddValues, effect::WritesBase);
+    general.Set(204, Find, effect::SqlText);
 }

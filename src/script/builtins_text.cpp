@@ -285,51 +285,51 @@ Value Utf8ToAnsi(TCall& c) { return ToAnsiText(QString::fromUtf8(AnsiBytes(c.C(0
 
 void RegisterTextBuiltins(TBuiltinTable& general) {
     // cutting, padding and changing
-    general.Set(28, Left);
-    general.Set(29, Right);
-    general.Set(30, Substr);
-    general.Set(49, Stuff);
-    general.Set(31, Padc);
-    general.Set(32, Padl);
-    general.Set(33, Padr);
-    general.Set(34, Replicate);
-    general.Set(38, Space);
-    general.Set(35, AllTrim);
-    general.Set(36, LTrim);
-    general.Set(37, RTrim);
-    general.Set(42, Upper);
-    general.Set(43, Lower);
-    general.Set(47, Proper);
-    general.Set(50, ChrTran);
-    general.Set(51, StrTran);
-    general.Set(105, FillSimbol);
-    general.Set(18, Chr);
+    general.Set(28, Left, effect::Reads);
+    general.Set(29, Right, effect::Reads);
+    general.Set(30, Substr, effect::Reads);
+    general.Set(49, Stuff, effect::Reads);
+    general.Set(31, Padc, effect::Reads);
+    general.Set(32, Padl, effect::Reads);
+    general.Set(33, Padr, effect::Reads);
+    general.Set(34, Replicate, effect::Reads);
+    general.Set(38, Space, effect::Reads);
+    general.Set(35, AllTrim, effect::Reads);
+    general.Set(36, LTrim, effect::Reads);
+    general.Set(37, RTrim, effect::Reads);
+    general.Set(42, Upper, effect::Reads);
+    general.Set(43, Lower, effect::Reads);
+    general.Set(47, Proper, effect::Reads);
+    general.Set(50, ChrTran, effect::Reads);
+    general.Set(51, StrTran, effect::Reads);
+    general.Set(105, FillSimbol, effect::Reads);
+    general.Set(18, Chr, effect::Reads);
     // searching and measuring
-    general.Set(40, Len);
-    general.Set(15, Asc);
-    general.Set(16, At);
-    general.Set(17, Atc);
-    general.Set(80, Rat);
-    general.Set(57, Occurs);
-    general.Set(102, Word);
+    general.Set(40, Len, effect::Reads);
+    general.Set(15, Asc, effect::Reads);
+    general.Set(16, At, effect::Reads);
+    general.Set(17, Atc, effect::Reads);
+    general.Set(80, Rat, effect::Reads);
+    general.Set(57, Occurs, effect::Reads);
+    general.Set(102, Word, effect::Reads);
     // tests
-    general.Set(46, Empty);
-    general.Set(52, FirstCharIs<IsUpperChar>);
-    general.Set(53, FirstCharIs<IsLowerChar>);
-    general.Set(54, FirstCharIs<IsDigitChar>);
-    general.Set(55, FirstCharIs<IsAlphaChar>);
-    general.Set(153, IsInteger);
-    general.Set(154, IsNumber);
+    general.Set(46, Empty, effect::Reads);
+    general.Set(52, FirstCharIs<IsUpperChar>, effect::Reads);
+    general.Set(53, FirstCharIs<IsLowerChar>, effect::Reads);
+    general.Set(54, FirstCharIs<IsDigitChar>, effect::Reads);
+    general.Set(55, FirstCharIs<IsAlphaChar>, effect::Reads);
+    general.Set(153, IsInteger, effect::Reads);
+    general.Set(154, IsNumber, effect::Reads);
     // list texts
-    general.Set(110, SubNum);
-    general.Set(111, NumSub);
-    general.Set(112, RepSub);
-    general.Set(133, IsItemInStr);
+    general.Set(110, SubNum, effect::Reads);
+    general.Set(111, NumSub, effect::Reads);
+    general.Set(112, RepSub, effect::Reads);
+    general.Set(133, IsItemInStr, effect::Reads);
     // encodings
-    general.Set(116, AnsiToOem);
-    general.Set(117, OemToAnsi);
-    general.Set(162, DosWin);
-    general.Set(163, WinDos);
-    general.Set(174, AnsiToUtf8);
-    general.Set(175, Utf8ToAnsi);
+    general.Set(116, AnsiToOem, effect::Reads);
+    general.Set(117, OemToAnsi, effect::Reads);
+    general.Set(162, DosWin, effect::Reads);
+    general.Set(163, WinDos, effect::Reads);
+    general.Set(174, AnsiToUtf8, effect::Reads);
+    general.Set(175, Utf8ToAnsi, effect::Reads);
 }

@@ -81,7 +81,7 @@ struct TCompactCode {
         const Value* b = nullptr;
         Value* v = nullptr;
         int aVar = -1, bVar = -1, vVar = -1;
-        TBuiltin fn = nullptr;
+        const TBuiltinEntry* fn = nullptr;  // the built-in called (kCall)
         const TOperInfo* source = nullptr;
     };
     std::vector<Ins> ins;
@@ -319,7 +319,7 @@ std::unique_ptr<Code> Translate(const TOperList& list, int last, int varCount) {
             const TBuiltinTable& table = o.OpCode == op::CallGeneral      ? GeneralBuiltins()
                                          : o.OpCode == op::CallAccounting ? AccountingBuiltins()
                                                                           : SpreadsheetBuiltins();
-            x.fn = table.Get(o.Index);
+            x.fn = table.Entry(o.Index);
             x.d = &c->results[static_cast<std::size_t>(i)];
             break;
         }
@@ -602,7 +602,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
             c.argv[static_cast<std::size_t>(k)] = *c.args[static_cast<std::size_t>(x.argFirst + k)];
         if (!x.fn) Unavailable(*x.source);
         TCall call{*this, c.argv.data(), x.argCount};
-        *x.d = x.fn(call);
+        *x.d = CallBuiltin(*x.fn, call);
         // A built-in may add variables (their places move) or take the next check point along.
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
             throw std::out_of_range("List index out of bounds");
@@ -720,7 +720,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         TCall call{*this, c.argv.data(), x->argCount};
         steps_ = steps;
         outside = true;
-        *x->d = x->fn(call);
+        *x->d = CallBuiltin(*x->fn, call);
         outside = false;
         steps = steps_;
         // A built-in may add variables (their places move).

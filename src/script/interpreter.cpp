@@ -205,12 +205,12 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
             const TBuiltinTable& table = o.OpCode == op::CallGeneral      ? GeneralBuiltins()
                                          : o.OpCode == op::CallAccounting ? AccountingBuiltins()
                                                                           : SpreadsheetBuiltins();
-            const TBuiltin fn = table.Get(o.Index);
-            if (!fn)
+            const TBuiltinEntry* entry = table.Entry(o.Index);
+            if (!entry)
                 throw EScriptError(QStringLiteral("Function %1 is not available")
                                        .arg(o.Text.isEmpty() ? QString::number(o.Index) : o.Text));
             TCall call{*this, f.argv.data(), n};
-            v = fn(call);
+            v = CallBuiltin(*entry, call);
             break;
         }
 
@@ -286,6 +286,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         }
 
         case op::Replace: {
+            if (ReadOnly) throw EScriptError(kWriteBaseRefused);
             const Value& a = right(o);
             if (!Fields && DM) ScriptTables(*this);
             if (!Fields)

@@ -16,10 +16,6 @@ class WindowFactory;
 
 // ---- rights and command records
 
-// The user's rights on a table: every right and no view or form when the table is empty or the list is empty;
-// otherwise, starting from Default, each entry whose table is exactly "*" or equals Table (without case) replaces
-// the rights, views and forms, so the last match wins.
-TAccess SetAccess(const TArrAccess& rights, const QString& table, bool defaultValue = true);
 // The table whose rights govern a system command (exact lower-case name); empty for a command without one.
 QString CommandTable(const QString& command);
 // The command record of an item: texts lower-cased (the action in Latin letters only), the rights table by the

@@ -346,7 +346,9 @@ void TForm1::RunCommand(const TMenuCommand& command) {
 }
 
 void TForm1::LoadRights(int rightsSetId) {
-    if (dm_) Rights = ::LoadRights(*dm_, rightsSetId);
+    if (!dm_) return;
+    Rights = ::LoadRights(*dm_, rightsSetId);
+    dm_->AuthorRights = Rights;
 }
 
 TAccess TForm1::SetAccess(const QString& table, bool defaultValue) const { return ::SetAccess(Rights, table, defaultValue); }

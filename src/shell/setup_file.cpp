@@ -164,6 +164,7 @@ const std::vector<TSetupKey>& SetupKeys() {
         {"dump.zip", T::YesNo, false, "Dump.Zip"},
         {"out.skipempty", T::YesNo, true, "Out.SkipEmpty"},
         {"report.exceldefault", T::YesNo, false, "Report.ExcelDefault"},
+        {"report.maxstatementtime", T::Integer, 60, "Report.MaxStatementTime"},
         {"select.buttonhelp", T::Text, QStringLiteral("Help"), "Select.ButtonHelp", "Help"},
         {"select.buttoncancel", T::Text, QStringLiteral("Cancel"), "Select.ButtonCancel", "Cancel"},
         {"select.buttonadd", T::Text, QStringLiteral("Add"), "Select.ButtonAdd", "Add"},

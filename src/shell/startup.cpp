@@ -100,6 +100,7 @@ bool TStartUp::Run() {
     form_.FormSetId = User->FormSet == 0 ? 1 : User->FormSet;
     dm_.AuthorName = form_.UserName;
     dm_.AuthorId = User->Id;
+    dm_.AuthorLevel = User->Level;
     dm_.AuthorIdText = QString::number(User->Id);
     dm_.ChangedId = 0;
     if (ReadSettings) ReadSettings(form_.Settings, User->Id);

@@ -153,6 +153,7 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
         an.Vars = &vars;
         an.Arrays = &arrays;
         an.DM = dm_;
+        an.ReadOnly = dm_ && dm_->TypedTextReadOnly();  // the typed line keeps the user's rights
         // The line's environment: the period variables and the tables, the `accounts` table on the current
         // account. A failure here is reported and the line still runs (it may not need the tables).
         try {

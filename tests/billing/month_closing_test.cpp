@@ -210,6 +210,21 @@ TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
 
 // Stage 1 on the fixture: the totals, the debit/credit split, service 21 and the penalty payment left out, the
 // work file with its 11 fields a line and CR LF, and the penalty of the month as the per-account routine counts it.
+// The work and error files hold the accounts' figures: readable by their owner only, in a folder made 0700.
+TEST_F(MonthClosingTest, WorkFilesAreTheOwnersOnly) {
+    TMonthClosing mc(dm);
+    mc.SetPeriods(form.WorkDate);
+    const QString folder = dir.path() + "/closing/Work";
+    QString error;
+    ASSERT_TRUE(mc.BindFiles(folder, "Dump", error)) << error.toStdString();
+    const auto mode = [](const QString& path) { return int(QFile::permissions(path)) & 0x7077; };  // owner, group, others
+    EXPECT_EQ(mode(folder), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(mc.PrepareRegisters(), "");
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    for (const QString& file : {mc.WorkFile, mc.ErrorFile})
+        EXPECT_EQ(mode(file), int(QFile::ReadOwner | QFile::WriteOwner)) << file.toStdString();
+}
+
 TEST_F(MonthClosingTest, ControlFiguresAndWorkFile) {
     TMonthClosing mc(dm);
     Prepare(mc);

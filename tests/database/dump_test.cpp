@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <zip.h>
 
+#include <sys/stat.h>
+
 // ---------------------------------------------------------------- layout pieces
 
 TEST(DumpLayout, ColumnLines) {
@@ -225,6 +227,14 @@ protected:
     QTemporaryDir dir;
 };
 
+namespace {
+// The permission bits of a file or folder as the system keeps them.
+int ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+}  // namespace
+
 TEST_F(Dump, ScriptRestoresEveryTableExactlyWithTheClient) {
     Sql({"create table `kinds` (`id` int(11) unsigned not null auto_increment, `txt` varchar(100) not null default '',"
          " `note` varchar(50) default 'n/a', `num` int(11) default null, `dec` decimal(12,2) not null default 0,"
@@ -264,6 +274,9 @@ TEST_F(Dump, ScriptRestoresEveryTableExactlyWithTheClient) {
     dump.Name = "Full.sql";
     EXPECT_EQ(dump.Execute(), 0);
     EXPECT_EQ(dump.ScriptPath(), dir.path() + "/" + db.Name() + "/Backup/Full.sql");
+    // The whole base is in it: readable by its owner only, in a folder only its owner may enter.
+    EXPECT_EQ(ModeOf(dump.ScriptPath()), 0600);
+    EXPECT_EQ(ModeOf(dump.Folder), 0700);
     EXPECT_TRUE(dump.Tables.contains("kinds"));
 
     QFile f(dump.ScriptPath());
@@ -304,6 +317,8 @@ TEST_F(Dump, DemoBaseRestoresEqual) {
     EXPECT_TRUE(QFile::exists(dump.ArchivePath()));
     EXPECT_FALSE(QFile::exists(dump.ScriptPath()));
     EXPECT_EQ(ZipEntries(dump.ArchivePath()), QStringList{dump.FileName});
+    EXPECT_EQ(ModeOf(dump.ArchivePath()), 0600);
+    EXPECT_EQ(ModeOf(dump.Folder), 0700);
 
     int error = 0;
     zip_t* z = zip_open(QFile::encodeName(dump.ArchivePath()).constData(), ZIP_RDONLY, &error);

@@ -194,14 +194,22 @@ TEST_P(CreationScript, HoldsTheStartingRowsForStartLoginAndCharging) {
         EXPECT_EQ(month, QDate(today.year(), today.month(), 1));
     }
 
-    // the administrator: the only user the login lists, level 0, menu and rights set 1, empty password
+    // the administrator: the first user the login lists (the only one of an empty base), level 0, menu and rights
+    // set 1, empty password; the demo base has an operator above level 1 as well
+    const bool demo = QLatin1String(GetParam()) == QLatin1String("demo_db.sql");
     auto users = c.Open(QStringLiteral("select * from `users` where `isfolder`=2 and `block`=0 order by `UserName`"));
-    ASSERT_EQ(users->RecordCount(), 1);
+    ASSERT_EQ(users->RecordCount(), demo ? 2 : 1);
     EXPECT_EQ(users->AsInteger("stat"), 0);
     EXPECT_EQ(users->AsInteger("interface"), 1);
     EXPECT_EQ(users->AsInteger("SetRight"), 1);
     EXPECT_EQ(users->AsString("password"), QString());
     EXPECT_FALSE(users->AsString("UserName").isEmpty());
+    if (demo) {
+        users->Next();
+        EXPECT_EQ(users->AsString("UserName"), "operator");
+        EXPECT_GT(users->AsInteger("stat"), 1);
+        EXPECT_EQ(users->AsString("password"), QString());
+    }
     EXPECT_EQ(Count(c, QStringLiteral("select `CHARACTER_MAXIMUM_LENGTH` from `information_schema`.`COLUMNS` where "
                                       "`TABLE_SCHEMA`=database() and `TABLE_NAME`='users' and `COLUMN_NAME`='password'")),
               255);

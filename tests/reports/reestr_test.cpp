@@ -16,11 +16,13 @@
 #include "platform/richdoc/writers.h"
 #include "platform/tdatetime.h"
 #include "platform/xlsx/workbook.h"
+#include "script/builtins.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -449,6 +451,115 @@ TEST_F(ReestrDbTest, FiltersGoIntoTheSelectionOrAreJudgedPerRecord) {
     EXPECT_EQ(db.Conn().Open("select count(*) as n from accounts")->AsInteger("n"), 130);
 }
 
+// An operator's register runs its formulas read-only: a column formula that writes is refused, the run shows
+// nothing and the base is unchanged; the administrator's same register writes.
+TEST_F(ReestrDbTest, AnOperatorsWritingFormulaIsRefusedAndTheAdministratorsRuns) {
+    TArrInfoColumn cols{Col("Код", "C", "accounts.code", 10),
+                        Col("Запись", "N", "REPLACE(\"accounts\", \"last_name\", \"X\", \"id=1\")", 10)};
+    const TReestrRunInput in = Input(cols);
+    auto lastName = [&] { return db.Conn().Open("select `last_name` from `accounts` where `id`=1")->AsString("last_name"); };
+    dm.AuthorLevel = 2;
+    TReestrResult r = runner.Run(in);
+    EXPECT_EQ(r.State, TReestrResult::Failed);
+    EXPECT_TRUE(r.Rows.empty());
+    EXPECT_TRUE(rec.Texts().join("|").contains(kWriteBaseRefused)) << rec.Texts().join("|").toStdString();
+    EXPECT_EQ(lastName(), "Житель 001");
+
+    // An administrator's template run by an operator is still read-only; the administrator's own run writes.
+    dm.AuthorLevel = 0;
+    TReestrRunInput typedByOperator = in;
+    typedByOperator.ReadOnly = true;
+    EXPECT_EQ(runner.Run(typedByOperator).State, TReestrResult::Failed);
+    EXPECT_EQ(lastName(), "Житель 001");
+    rec.Clear();
+    r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    EXPECT_EQ(lastName(), "X");
+}
+
+// An operator's SQL filter: tables the user may not read (`users` and `access` always), other databases, and the
+// functions that stall the server are refused with a message before anything runs; sub-queries over readable
+// tables select as they should.
+TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
+    Sql({"insert into `pay` (`idowner`, `date`, `sum`) values (3, '2024-03-05', 100), (5, '2024-03-06', 50), "
+         "(5, '2024-02-06', 20), (9, '2024-01-10', 10)"});
+    dm.AuthorLevel = 2;
+    TAccess noCounters;
+    noCounters.Table = "counters";
+    noCounters.Loaded = true;  // every right false
+    dm.AuthorRights = {noCounters};
+    TReestrRunInput in = Input(DebtColumns());
+    const struct {
+        const char* filter;
+        const char* refusal;  // a part of the message; empty: the filter runs
+        int rows;
+    } cases[] = {
+        {"accounts.id in (select `idowner` from `pay` where `date` >= '2024-03-01')", "", 2},
+        {"exists(select 1 from `pay` p where p.idowner = accounts.id and p.sum >= 10)", "", 3},
+        {"exists(select 1 from users where users.id = accounts.author)", "«users»", 0},
+        {"accounts.id in (select id from `ACCESS`)", "«access»", 0},
+        {"users.password like 'a%'", "«users»", 0},
+        {"accounts.id in (select idowner from counters)", "«counters»", 0},
+        {"sleep(5) = 0", "SLEEP", 0},
+        {"benchmark(100000000, md5('x')) = 0", "BENCHMARK", 0},
+        {"accounts.id in (select 1 from mysql.user)", "«mysql»", 0},
+        {"accounts.last_name = 'users' or accounts.code = \"sleep\"", "", 0},  // quoted texts are no names
+    };
+    for (const auto& c : cases) {
+        rec.Clear();
+        in.FilterText = QString::fromUtf8(c.filter);
+        const TReestrResult r = runner.Run(in);
+        const QString shown = rec.Texts().join("|");
+        if (*c.refusal) {
+            EXPECT_EQ(r.State, TReestrResult::Failed) << c.filter;
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.refusal))) << c.filter << ": " << shown.toStdString();
+            EXPECT_TRUE(r.SelectionSql.isEmpty()) << c.filter;  // nothing ran
+        } else if (c.rows > 0) {
+            ASSERT_EQ(r.State, TReestrResult::Done) << c.filter << ": " << shown.toStdString();
+            EXPECT_TRUE(r.FilterIsSql) << c.filter;
+            EXPECT_EQ(int(r.Rows.size()), c.rows) << c.filter;
+        } else {
+            EXPECT_EQ(r.State, TReestrResult::NoRecords) << c.filter << ": " << shown.toStdString();
+        }
+    }
+
+    // An administrator may filter on the users; the rights list still holds for every table.
+    dm.AuthorLevel = 1;
+    in.FilterText = "exists(select 1 from users where users.id = accounts.author)";
+    rec.Clear();
+    EXPECT_EQ(runner.Run(in).State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    in.FilterText = "accounts.id in (select idowner from counters)";
+    EXPECT_EQ(runner.Run(in).State, TReestrResult::Failed);
+}
+
+// The selection runs read-only and under the statement time limit: a filter calling a stored function that
+// writes changes nothing, and a filter slower than the limit stops the run with a message and no rows; the
+// session's limit is put back afterwards.
+TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
+    db.Conn().Execute("create function rename_first() returns int modifies sql data "
+                      "begin update `accounts` set `last_name`='X' where `id`=1; return 1; end");
+    TReestrRunInput in = Input(DebtColumns());
+    in.FilterText = "rename_first() = 1";
+    const TReestrResult written = runner.Run(in);
+    EXPECT_NE(written.State, TReestrResult::Done);
+    EXPECT_EQ(db.Conn().Open("select `last_name` from `accounts` where `id`=1")->AsString("last_name"), "Житель 001");
+
+    shell.Settings.insert("report.maxstatementtime", 0.3);
+    in.FilterText = "(select count(*) from accounts a, accounts b, accounts c, accounts d) > 0";
+    rec.Clear();
+    QElapsedTimer clock;
+    clock.start();
+    const TReestrResult slow = runner.Run(in);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(slow.State, TReestrResult::Failed);
+    EXPECT_TRUE(slow.Rows.empty());
+    EXPECT_EQ(rec.Texts(), QStringList{"Выборка остановлена: запрос выполнялся дольше 0.3 с"});
+    EXPECT_EQ(dm.OpenRead({"select @@session.max_statement_time as t"})->AsFloat("t"), 0.0);
+
+    in.FilterText = "accounts.addres = 3";
+    EXPECT_EQ(runner.Run(in).Rows.size(), 30u);
+}
+
 TEST_F(ReestrDbTest, AKeySelectionOfHousesJoinsTheSectors) {
     TReestrRunInput in = Input(DebtColumns());
     in.KeySql = "houses.sector1=1";
@@ -656,6 +767,43 @@ TEST_F(ReestrWindowTest, TemplatesAreInsertedOverwrittenAfterTheQuestionAndUpdat
 
 // The builder's model alone: opening a table, editing the columns and the filter, and a template that a second
 // builder opens with.
+// A template saved by an operator keeps its filter to that operator: another user opening it gets the list's
+// own filter, and its scripts run read-only for everybody. An administrator's template loads whole.
+TEST_F(ReestrWindowTest, AnOperatorsTemplateFilterIsTheirOwn) {
+    Sql({"insert into `users` (`id`, `UserName`, `stat`) values (7, 'oper', 3)",
+         "insert into `reports` (`id`, `alias`, `name`, `idtable`, `is_template`, `conditions`, `author`) values "
+         "(41, 'Template_41', 'Моё', 'accounts', 1, 'accounts.addres = 2', 7), "
+         "(42, 'Template_42', 'Общее', 'accounts', 1, 'accounts.addres = 3', 1), "
+         "(43, 'Template_43', 'Ушедшего', 'accounts', 1, 'accounts.addres = 1', 99)"});
+    TReestr r;
+    r.Table = "Accounts";
+    r.ViewAlias = "reestrtest";
+    r.Where = "`m`.`close_is`=0";
+    const QString listFilter = "`accounts`.`close_is`=0";
+    const struct {
+        int user;
+        int level;
+        int templateId;
+        const char* filter;  // empty: the list's own
+        bool readOnly;
+    } cases[] = {
+        {1, 0, 41, "", true},  {7, 3, 41, "accounts.addres = 2", true}, {8, 3, 41, "", true},
+        {7, 3, 42, "accounts.addres = 3", true}, {1, 0, 42, "accounts.addres = 3", false},
+        {1, 0, 43, "", true},
+    };
+    for (const auto& c : cases) {
+        dm.AuthorId = c.user;
+        dm.AuthorLevel = c.level;
+        TReestrModel m(dm);
+        QString error;
+        ASSERT_TRUE(m.Open(r, error));
+        ASSERT_TRUE(m.LoadTemplateById(c.templateId, false, error)) << c.templateId;
+        EXPECT_EQ(m.FilterText(), *c.filter ? QString::fromUtf8(c.filter) : listFilter) << c.user << " " << c.templateId;
+        EXPECT_EQ(m.RunInput({}, {}, {}, false).ReadOnly || dm.TypedTextReadOnly(), c.readOnly)
+            << c.user << " " << c.templateId;
+    }
+}
+
 TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     TReestrModel m(dm);
     TReestr r;

@@ -4,6 +4,7 @@
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
+#include "script/builtins.h"
 #include "shell/main_window.h"
 #include "shell/tab_strip.h"
 #include "shell/window_factory.h"
@@ -323,6 +324,32 @@ TEST_F(CalcDbTest, LinesReadTheCurrentAccount) {
     shell.CurrentAccountCode.clear();
     EXPECT_EQ(Lines("acc.space_total\nacc.code"),
               (std::vector<TCalcLine>{{"20", number, csNumber}, {"0000000016", "Символьный", csText}}));
+}
+
+// Lines typed by an operator (level above 1) run read-only: a writing line is refused with its message and
+// changes nothing while the reading lines around it show their values; an administrator's same line writes.
+TEST_F(CalcDbTest, AnOperatorsWritingLineIsRefusedAndReadingLinesWork) {
+    SelectInRegistry(17);
+    const QString text = "acc.space_total\nREPLACE(\"accounts\", \"last_name\", \"X\", \"id=17\")\nacc.id";
+    const auto lastName = [&] {
+        return dm.OpenRead({QStringLiteral("select `last_name` from `accounts` where `id`=17")})->AsStringAt(0, 0);
+    };
+    dm.AuthorLevel = 2;
+    TFormulaCalculator calc(&dm);
+    const auto outcome = calc.Calculate(text);
+    ASSERT_EQ(outcome.Lines.size(), 3u);
+    EXPECT_EQ(outcome.Lines[0].Text, "1 052.3");
+    EXPECT_EQ(outcome.Lines[1].Style, csError);
+    EXPECT_TRUE(outcome.Lines[1].Text.contains(kWriteBaseRefused)) << outcome.Lines[1].Text.toStdString();
+    EXPECT_EQ(outcome.Lines[2].Text, "17");
+    EXPECT_EQ(lastName(), "Иванов");
+
+    for (const int level : {0, 1}) {
+        dm.AuthorLevel = level;
+        Sql({"update `accounts` set `last_name`='Иванов' where `id`=17"});
+        EXPECT_EQ(Lines(text).size(), 3u);
+        EXPECT_EQ(lastName(), "X") << level;
+    }
 }
 
 TEST_F(CalcDbTest, TheSelfTestShowsTheSampleScriptsMessage) {

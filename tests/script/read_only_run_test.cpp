@@ -1,0 +1,220 @@
+// The read-only run of typed text: every built-in declares in its dispatch entry what it may change, and an
+// analyzer in read-only mode refuses the writing ones before they run while reading ones work as always.
+#include "database/dm_fixture.h"
+#include "script/analyzer.h"
+#include "script/builtins.h"
+#include "script/builtins_files.h"
+#include "script/environment.h"
+#include "script/functions.h"
+#include "script_fixture.h"
+#include "script/script_tables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TableCase {
+    const char* name;
+    const TBuiltinTable& (*table)();
+    const std::vector<TFunction>& (*directory)();
+};
+
+const TableCase kTables[] = {{"general", GeneralBuiltins, GeneralFunctions},
+                             {"accounting", AccountingBuiltins, AccountingFunctions},
+                             {"spreadsheet", SpreadsheetBuiltins, SpreadsheetFunctions}};
+
+bool Writes(const TEffect& e) {
+    return e.Kind == TEffectKind::WritesBase || e.Kind == TEffectKind::WritesFile ||
+           e.Kind == TEffectKind::RunsProgram;
+}
+
+QString ExpectedRefusal(const TEffect& e) {
+    switch (e.Kind) {
+    case TEffectKind::WritesBase: return kWriteBaseRefused;
+    case TEffectKind::WritesFile: return kWriteFileRefused;
+    case TEffectKind::RunsProgram: return kRunProgramRefused;
+    default: return QString();
+    }
+}
+
+// The entries a new built-in could be confused with: each must keep the effect it has, so that a routine that
+// writes cannot lose its flag by a careless edit of its registration.
+struct KnownEffect {
+    int library;  // index into kTables
+    const char* name;
+    TEffectKind kind;
+};
+const KnownEffect kKnownWriters[] = {
+    {0, "REPLACE", TEffectKind::WritesBase},      {0, "APPEND", TEffectKind::WritesBase},
+    {0, "ADDVALUES", TEffectKind::WritesBase},    {0, "CLEARREGHOUSES", TEffectKind::WritesBase},
+    {0, "QUERY", TEffectKind::SqlText},           {0, "FCREATE", TEffectKind::WritesFile},
+    {0, "FWRITE", TEffectKind::WritesFile},       {0, "FPUTS", TEffectKind::WritesFile},
+    {0, "DELETEFILE", TEffectKind::WritesFile},   {0, "RENAME", TEffectKind::WritesFile},
+    {0, "COPYFILE", TEffectKind::WritesFile},     {0, "REMOVEDIR", TEffectKind::WritesFile},
+    {1, "WRITECONSTANT", TEffectKind::WritesBase}, {1, "WRITEARCHIVE", TEffectKind::WritesBase},
+    {1, "ADDARCHIVE", TEffectKind::WritesBase},   {1, "REPLACEVOLUME", TEffectKind::WritesBase},
+    {1, "REPLACESUM", TEffectKind::WritesBase},   {1, "PAYSUBSERVICE", TEffectKind::WritesBase},
+    {1, "CREATEDBF", TEffectKind::WritesFile},    {1, "ZIP", TEffectKind::WritesFile},
+    {2, "SAVEXLS", TEffectKind::WritesFile},      {2, "SHOWXLS", TEffectKind::RunsProgram},
+};
+
+int IndexOf(int library, const QString& name) {
+    const auto& dir = kTables[library].directory();
+    for (std::size_t i = 0; i < dir.size(); ++i)
+        if (dir[i].Name == name) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+// Over the three dispatch tables: every entry that writes (to the base, to a file outside the temporary
+// folders) or starts a program refuses in a read-only run with its message, its routine never reached: the
+// arguments name a file outside the temporary folders, or are the handle of such a file opened for writing.
+// The same calls outside read-only mode are not refused by the check.
+TEST(ReadOnlyRun, EveryWritingEntryOfEveryTableIsRefused) {
+    const QString outside = QDir::currentPath() + QStringLiteral("/read_only_probe.txt");
+    ASSERT_FALSE(IsScratchPath(outside)) << outside.toStdString();
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    TVars vars;
+    TLexicalAnalyzer an;
+    an.Vars = &vars;
+    an.ReadOnly = true;
+    // A handle of the outside file, opened the way a script opens it for writing.
+    {
+        const Value args[] = {Value(outside), Value(QStringLiteral("W"))};
+        TCall open{an, args, 2};
+        ASSERT_GT(GeneralBuiltins().Entry(IndexOf(0, QStringLiteral("FOPEN")))->Fn(open).ToInteger(), 0);
+    }
+    const int handle = static_cast<int>(ScriptTextFiles(an).size());
+
+    int writers = 0;
+    for (const TableCase& t : kTables) {
+        const TBuiltinTable& table = t.table();
+        EXPECT_EQ(table.Size(), static_cast<int>(t.directory().size())) << t.name;
+        for (int i = 0; i < table.Size(); ++i) {
+            const TBuiltinEntry* e = table.Entry(i);
+            if (!e || !Writes(e->Effect)) continue;
+            ++writers;
+            std::vector<Value> args(8, e->Effect.HandleArg >= 0 ? Value(handle) : Value(outside));
+            TCall call{an, args.data(), static_cast<int>(args.size())};
+            const QString name = t.directory()[std::size_t(i)].Name;
+            try {
+                CallBuiltin(*e, call);
+                ADD_FAILURE() << t.name << " " << name.toStdString() << " ran in a read-only run";
+            } catch (const EScriptError& error) {
+                EXPECT_EQ(error.Message(), ExpectedRefusal(e->Effect)) << t.name << " " << name.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(writers, 20);
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("kept"));  // nothing wrote through the handle or over the file
+    f.close();
+    QFile::remove(outside);
+
+    for (const KnownEffect& k : kKnownWriters) {
+        const int i = IndexOf(k.library, QString::fromUtf8(k.name));
+        ASSERT_GE(i, 0) << k.name;
+        const TBuiltinEntry* e = kTables[k.library].table().Entry(i);
+        ASSERT_NE(e, nullptr) << k.name;
+        EXPECT_EQ(e->Effect.Kind, k.kind) << k.name;
+    }
+}
+
+// Files: a read-only run writes, renames and deletes freely inside the scripts' work folder and the temporary
+// folder (a handle created there writes too), but not outside them, nor through ".." or a link out of them.
+TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    SetScriptWorkFolder(work.path());
+    ScriptRunner r;
+    r.an.ReadOnly = true;
+    const auto run = [&](const QString& text) { return r.Run(text); };
+    const auto refusal = [&](const QString& text) { return r.RunError(text); };
+    EXPECT_EQ(run("h = FCREATE(\"notes.txt\")\nFWRITE(h, \"abc\")\nFCLOSE(h)\nRETURN RENAME(\"notes.txt\", "
+                  "\"done.txt\")")
+                  .ToLogical(),
+              true);
+    EXPECT_TRUE(QFileInfo::exists(work.path() + "/done.txt"));
+    const QString tmpFile = QDir::tempPath() + QStringLiteral("/read_only_run_%1.txt").arg(QCoreApplication::applicationPid());
+    EXPECT_GT(run("RETURN FCREATE(\"" + tmpFile + "\")").ToInteger(), 0);
+    QFile::remove(tmpFile);
+
+    const QString outsideDir = QDir::currentPath();
+    ASSERT_TRUE(QFile::link(outsideDir, work.path() + "/out"));
+    for (const QString& text : {"FCREATE(\"" + outsideDir + "/x.txt\")", QStringLiteral("FCREATE(\"../../x.txt\")"),
+                                QStringLiteral("FCREATE(\"out/x.txt\")"),
+                                "COPYFILE(\"done.txt\", \"" + outsideDir + "/x.txt\")",
+                                "RENAME(\"done.txt\", \"" + outsideDir + "/x.txt\")"})
+        EXPECT_EQ(refusal(text), kWriteFileRefused) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outsideDir + "/x.txt"));
+    // A link in the work folder to a file outside it: opened for writing, the write through it is refused.
+    const QString outsideFile = outsideDir + QStringLiteral("/read_only_link_target.txt");
+    {
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    ASSERT_TRUE(QFile::link(outsideFile, work.path() + "/linked.txt"));
+    EXPECT_EQ(refusal("h = FOPEN(\"linked.txt\", \"W\")\nRETURN FWRITE(h, \"changed\")"), kWriteFileRefused);
+    {
+        QFile f(outsideFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("kept"));
+    }
+    QFile::remove(outsideFile);
+    EXPECT_TRUE(QFileInfo::exists(work.path() + "/done.txt"));
+    EXPECT_EQ(refusal("DELETEFILE(\"done.txt\")"), QString());
+    EXPECT_FALSE(QFileInfo::exists(work.path() + "/done.txt"));
+    SetScriptWorkFolder(QString());
+}
+
+class ReadOnlyRunBase : public DmTest {
+protected:
+    ReadOnlyRunBase() {
+        r.an.DM = &dm;
+        Sql({"insert into `accounts` (`id`, `code`, `last_name`) values (17, '001', 'Иванов'), (18, '002', 'Петров')"});
+    }
+    Value Run(const QString& text) { return r.Run(text); }
+    QString Refusal(const QString& text) { return r.RunError(text); }
+    QString Scalar(const QString& sql) { return dm.OpenRead({sql})->AsStringAt(0, 0); }
+    ScriptRunner r;
+    TLexicalAnalyzer& an = r.an;
+};
+
+// The base: in read-only mode the writing built-ins, QUERY's delete (stopped by the server inside the read-only
+// transaction) and a REPLACE of a field are refused with nothing changed, while reading built-ins, SQL counts
+// and selections work; the same text outside read-only mode writes.
+TEST_F(ReadOnlyRunBase, WritesToTheBaseAreRefusedAndReadsWork) {
+    an.ReadOnly = true;
+    const struct {
+        const char* text;
+    } refused[] = {{"REPLACE(\"accounts\", \"last_name\", \"X\", \"id=17\")"},
+                   {"QUERY(\"delete\", \"accounts\", \"id=17\")"},
+                   {"APPEND(\"accounts\")"},
+                   {"x = SELECT(\"accounts\", \"code='001'\")\nREPLACE accounts.last_name WITH \"X\""}};
+    for (const auto& c : refused)
+        EXPECT_EQ(Refusal(QString::fromUtf8(c.text)), kWriteBaseRefused) << c.text;
+    EXPECT_EQ(Scalar("select count(*) from `accounts`"), "2");
+    EXPECT_EQ(Scalar("select `last_name` from `accounts` where `id`=17"), "Иванов");
+
+    EXPECT_EQ(Run("RETURN QUERY(\"count\", \"accounts\", \"last_name like 'П%'\")").ToInteger(), 1);
+    EXPECT_EQ(Run("RETURN SELECT(\"accounts\", \"code='002'\")").ToInteger(), 1);
+    EXPECT_EQ(Run("RETURN accounts.last_name + UPPER(\"a\")").ToText(), "ПетровA");
+    EXPECT_EQ(Run("RETURN QUERY(\"select * from accounts where id > 0\")").ToInteger(), 2);
+
+    an.ReadOnly = false;
+    EXPECT_EQ(Refusal("REPLACE(\"accounts\", \"last_name\", \"Сидоров\", \"id=17\")"), QString());
+    EXPECT_EQ(Scalar("select `last_name` from `accounts` where `id`=17"), "Сидоров");
+}
