@@ -227,6 +227,7 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
     unsigned serverCode = 0;
     const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
         try {
+            if (BeforeWrite) BeforeWrite();
             sql::Query q(c);
             if (update) {
                 q.Add(QStringLiteral("update `constant` set "))
@@ -257,7 +258,6 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
                 .Bind(QStringLiteral("author"), dm.AuthorId);
             q.Exec();
             if (!update) newId = int(c.LastInsertId());
-            if (AfterRowWritten) AfterRowWritten();
             // The mirror: only a column that `setup` really has, named as the server names it.
             if (update && !nameSetUp_.isEmpty()) {
                 QString column;

@@ -111,8 +111,9 @@ public:
     // then written.
     bool Save(TDMform& dm, QString& error, Field& field);
 
-    // Runs inside the save's transaction after the row is written (tests make a later statement fail there).
-    std::function<void()> AfterRowWritten;
+    // Runs inside the save's transaction right before the row is written (tests make another workstation act
+    // there).
+    std::function<void()> BeforeWrite;
 
 private:
     QString mode_ = QStringLiteral("n");

@@ -53,6 +53,8 @@ TFormAdminInterfaces::TFormAdminInterfaces(TDMform& dm, QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->setWordWrap(false);
     rows_ = new TDatasetModel(this);
     rows_->SetColumns({Column("Name", "name", 300), Column("Comment", "comment", 150), Column("Author", "username", 150)});
     rows_->SetKeyField(QStringLiteral("id"));
@@ -62,6 +64,7 @@ TFormAdminInterfaces::TFormAdminInterfaces(TDMform& dm, QWidget* parent)
     countLabel_ = new QLabel(this);
     countLabel_->setObjectName(QStringLiteral("countLabel"));
     layout->addWidget(countLabel_);
+    setMinimumWidth(640);
     resize(660, 360);
 
     connect(newButton_, &QPushButton::clicked, this, [this] { NewClick(); });

@@ -71,6 +71,8 @@ TFormAdminProc::TFormAdminProc(TDMform& dm, QWidget* parent)
     connect(findBar_, &TScriptFindBar::Searched, this, [this] { UpdateCaret(); });
 }
 
+QSize TFormAdminProc::sizeHint() const { return QSize(780, 520); }
+
 bool TFormAdminProc::Execute(int id, const QString& mode) {
     Shell().HelpTopic = HelpTopic();
     QString error;

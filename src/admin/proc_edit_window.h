@@ -27,6 +27,8 @@ public:
     void ShowFind();
 
     const admin::TProcEditModel& Model() const { return model_; }
+    // Room for the script and the find bar.
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

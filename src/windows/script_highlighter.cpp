@@ -179,6 +179,7 @@ TScriptFindBar::TScriptFindBar(QWidget* parent) : QWidget(parent) {
     row->addWidget(new QLabel(cap("Find") + QLatin1Char(':'), this));
     text_ = new QLineEdit(this);
     text_->setObjectName(QStringLiteral("findText"));
+    text_->setMinimumWidth(140);
     row->addWidget(text_, 1);
     word_ = new QCheckBox(cap("WholeWord"), this);
     word_->setObjectName(QStringLiteral("findWholeWord"));

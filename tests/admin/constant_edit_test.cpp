@@ -217,6 +217,13 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
     EXPECT_EQ(field, TConstantEditModel::Field::Length);
     EXPECT_TRUE(error.startsWith(form.GetLangItem("InvalidLength"))) << error.toStdString();
     EXPECT_EQ(Count("select count(*) from `constant`"), before);
+    // The alias taken by another workstation between the check and the write: the server's key refuses it.
+    m.Length = 10;
+    m.BeforeWrite = [this] { Sql({"insert into `constant` (`alias`, `name`) values ('FINE', 'other')"}); };
+    EXPECT_FALSE(m.Save(dm, error, field));
+    EXPECT_EQ(field, TConstantEditModel::Field::Alias);
+    EXPECT_EQ(error, form.GetLangItem("RepeatNameId!!!"));
+    EXPECT_EQ(Count("select count(*) from `constant` where `alias`='fine'"), 1);
 
     // Leaving the alias box checks it at once, the balloon at the box.
     TFormAdminConstant* w = Open("0", "n");

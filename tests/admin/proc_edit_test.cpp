@@ -122,6 +122,7 @@ TEST_F(ProcEditor, FindHonoursDirectionCaseAndWholeWordsAndEnterBreaksTheLine) {
     QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
     QCoreApplication::sendEvent(editor, &ctrlF);
     EXPECT_FALSE(bar->isHidden());
+    Grab(w, "procedure_find.png");
 
     const struct {
         const char* what;
