@@ -223,7 +223,10 @@ void TFormAdminConstant::DecimalsChanged(int decimals) {
 }
 
 void TFormAdminConstant::AliasLeft() {
-    if (filling_ || !aliasEdit_->isEnabled() || QApplication::focusWidget() == cancelButton_) return;
+    // Not while the window closes or the balloon of this very check takes the focus, nor on the way to Cancel.
+    if (filling_ || checkingAlias_ || isHidden() || !aliasEdit_->isEnabled() ||
+        QApplication::focusWidget() == cancelButton_)
+        return;
     model_.Alias = aliasEdit_->text();
     QString error;
     try {
@@ -232,8 +235,10 @@ void TFormAdminConstant::AliasLeft() {
         error = e.Message();
     }
     if (error.isEmpty()) return;
+    checkingAlias_ = true;
     ShowError(aliasEdit_, error, true, -10, 50);
     aliasEdit_->setFocus();
+    checkingAlias_ = false;
 }
 
 void TFormAdminConstant::ShowRights() {

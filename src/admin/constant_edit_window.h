@@ -49,6 +49,7 @@ private:
     TDMform& dm_;
     admin::TConstantEditModel model_;
     bool filling_ = false;
+    bool checkingAlias_ = false;
     QTabWidget* pages_ = nullptr;
     QLineEdit* aliasEdit_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;
