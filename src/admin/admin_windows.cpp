@@ -1,8 +1,12 @@
 #include "admin/admin_windows.h"
 
 #include "admin/access_edit_window.h"
+#include "admin/constant_edit_window.h"
+#include "admin/interfaces_window.h"
+#include "admin/proc_edit_window.h"
 #include "admin/user_edit_window.h"
 #include "common/shell_services.h"
+#include "shell/main_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -20,6 +24,19 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     });
     factory.Register(QLatin1String(winname::kAdminUserEdit), [&dm, id, mode](const QVariantMap& args) {
         (new TFormAdminUserEdit(dm))->Execute(id(args), mode(args));
+        return true;
+    });
+    Windows().Register(QStringLiteral("adminconstant"), [&dm, id, mode](const QVariantMap& args) {
+        return (new TFormAdminConstant(dm))->Execute(id(args), mode(args), args.value(QStringLiteral("Parent")).toInt());
+    });
+    Windows().Register(QStringLiteral("adminproc"), [&dm, id, mode](const QVariantMap& args) {
+        return (new TFormAdminProc(dm))->Execute(id(args), mode(args));
+    });
+    // One list at a time: a second request brings the open one forward.
+    Windows().Register(QStringLiteral("admininterfaces"), [&dm](const QVariantMap&) {
+        if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMADMININTERFACES")))
+            return true;
+        (new TFormAdminInterfaces(dm))->Execute();
         return true;
     });
 }

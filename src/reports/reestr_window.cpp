@@ -112,31 +112,9 @@ void TFormAdminReestr::BuildControls() {
     pages_->addTab(BuildViewPage(), Cap("View"));
     root->addWidget(pages_, 1);
 
-    findBar_ = new QWidget(this);
-    auto* fb = new QHBoxLayout(findBar_);
-    fb->setContentsMargins(0, 0, 0, 0);
-    fb->addWidget(new QLabel(Cap("Find") + QLatin1Char(':'), findBar_));
-    findEdit_ = new QLineEdit(findBar_);
-    fb->addWidget(findEdit_, 1);
-    auto* word = new QCheckBox(Cap("WholeWord"), findBar_);
-    auto* match = new QCheckBox(Cap("MatchCase"), findBar_);
-    auto* back = new QCheckBox(Cap("Backward"), findBar_);
-    fb->addWidget(word);
-    fb->addWidget(match);
-    fb->addWidget(back);
-    auto* next = new QPushButton(Cap("FindNext"), findBar_);
-    fb->addWidget(next);
-    auto* close = new QToolButton(findBar_);
-    close->setText(QStringLiteral("×"));
-    fb->addWidget(close);
-    findBar_->hide();
+    // The find bar of the formula, cycle and filter editors.
+    findBar_ = new TScriptFindBar(this);
     root->addWidget(findBar_);
-    auto find = [this, word, match, back] {
-        if (findEditor_) FindInEditor(findEditor_, findEdit_->text(), word->isChecked(), match->isChecked(), back->isChecked());
-    };
-    connect(next, &QPushButton::clicked, this, find);
-    connect(findEdit_, &QLineEdit::returnPressed, this, find);
-    connect(close, &QToolButton::clicked, findBar_, &QWidget::hide);
 
     auto* bottom = new QHBoxLayout;
     progressBar_ = new QProgressBar(this);
@@ -892,27 +870,7 @@ void TFormAdminReestr::AddFilterCondition() {
 
 // ---------------------------------------------------------------------------------------------- find and keys
 
-bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive, bool backward) {
-    if (!editor || text.isEmpty()) return false;
-    QTextDocument::FindFlags flags;
-    if (wholeWord) flags |= QTextDocument::FindWholeWords;
-    if (caseSensitive) flags |= QTextDocument::FindCaseSensitively;
-    if (backward) flags |= QTextDocument::FindBackward;
-    if (editor->find(text, flags)) return true;
-    ShowInfo(editor, QStringLiteral("Not found"));
-    QTextCursor start(editor->document());
-    editor->setTextCursor(start);
-    return false;
-}
-
-void TFormAdminReestr::ShowFindBar(QPlainTextEdit* editor) {
-    findEditor_ = editor;
-    findBar_->show();
-    const QString selected = editor->textCursor().selectedText();
-    if (!selected.isEmpty()) findEdit_->setText(selected);
-    findEdit_->setFocus();
-    findEdit_->selectAll();
-}
+void TFormAdminReestr::ShowFindBar(QPlainTextEdit* editor) { findBar_->ShowFor(editor); }
 
 void TFormAdminReestr::UpdateCaret() {
     auto* editor = qobject_cast<QPlainTextEdit*>(sender());

@@ -12,6 +12,7 @@
 #include "reports/reestr_model.h"
 #include "shell/work_window.h"
 #include "windows/key_frame.h"
+#include "windows/script_highlighter.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -37,10 +38,6 @@ class TFrameDate;
 class TPrintForm;
 class WindowFactory;
 struct TReestrOutput;
-
-// Finds a text in an editor (whole word and case as chosen) from the caret on; shows "Not found" when nothing is
-// found and puts the caret at the start.
-bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive, bool backward);
 
 class TFormAdminReestr : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
@@ -134,7 +131,6 @@ private:
     bool showing_ = false;  // the controls are being filled from the definition
     int currentColumn_ = -1;
     QPointer<TPrintForm> lastWindow_;
-    QPointer<QPlainTextEdit> findEditor_;
     std::unique_ptr<richdoc::Document> previewDoc_;  // the document the View page shows
     QString pendingHouses_;
     QElapsedTimer runClock_;
@@ -211,8 +207,7 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* caretLabel_ = nullptr;
-    QWidget* findBar_ = nullptr;
-    QLineEdit* findEdit_ = nullptr;
+    TScriptFindBar* findBar_ = nullptr;
 };
 
 // Registers "reestr" with the factory.

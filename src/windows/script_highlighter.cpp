@@ -2,8 +2,18 @@
 
 #include "script/functions.h"
 
+#include "common/messages.h"
+#include "common/shell_services.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QTextCursor>
+#include <QToolButton>
 
 namespace {
 
@@ -141,4 +151,77 @@ QPlainTextEdit* NewScriptEditor(QWidget* parent) {
     editor->setTabStopDistance(QFontMetricsF(editor->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
     new TScriptHighlighter(editor->document());
     return editor;
+}
+
+bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive, bool backward,
+                  const TFindMiss& miss) {
+    if (!editor || text.isEmpty()) return false;
+    QTextDocument::FindFlags flags;
+    if (wholeWord) flags |= QTextDocument::FindWholeWords;
+    if (caseSensitive) flags |= QTextDocument::FindCaseSensitively;
+    if (backward) flags |= QTextDocument::FindBackward;
+    if (editor->find(text, flags)) return true;
+    QString message = miss.Text.contains(QLatin1String("%1")) ? miss.Text.arg(text) : miss.Text;
+    if (!miss.Title.isEmpty()) message = miss.Title + u'\n' + message;
+    if (miss.Warning) ShowWarning(editor, message);
+    else ShowInfo(editor, message);
+    QTextCursor caret = editor->textCursor();
+    if (miss.CaretToSelectionStart) caret.setPosition(caret.selectionStart());
+    else caret = QTextCursor(editor->document());
+    editor->setTextCursor(caret);
+    return false;
+}
+
+TScriptFindBar::TScriptFindBar(QWidget* parent) : QWidget(parent) {
+    const auto cap = [](const char* key) { return Shell().GetLangItem(QLatin1String(key)); };
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(cap("Find") + QLatin1Char(':'), this));
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("findText"));
+    text_->setMinimumWidth(140);
+    row->addWidget(text_, 1);
+    word_ = new QCheckBox(cap("WholeWord"), this);
+    word_->setObjectName(QStringLiteral("findWholeWord"));
+    match_ = new QCheckBox(cap("MatchCase"), this);
+    match_->setObjectName(QStringLiteral("findMatchCase"));
+    back_ = new QCheckBox(cap("Backward"), this);
+    back_->setObjectName(QStringLiteral("findBackward"));
+    row->addWidget(word_);
+    row->addWidget(match_);
+    row->addWidget(back_);
+    auto* next = new QPushButton(cap("FindNext"), this);
+    next->setObjectName(QStringLiteral("findNext"));
+    row->addWidget(next);
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("×"));
+    row->addWidget(close);
+    hide();
+    connect(next, &QPushButton::clicked, this, [this] { FindNext(); });
+    connect(text_, &QLineEdit::returnPressed, this, [this] { FindNext(); });
+    connect(close, &QToolButton::clicked, this, &QWidget::hide);
+}
+
+void TScriptFindBar::ShowFor(QPlainTextEdit* editor) {
+    editor_ = editor;
+    show();
+    const QString selected = editor ? editor->textCursor().selectedText() : QString();
+    if (!selected.isEmpty()) text_->setText(selected);
+    text_->setFocus();
+    text_->selectAll();
+}
+
+void TScriptFindBar::SetOptions(const QString& text, bool wholeWord, bool caseSensitive, bool backward) {
+    text_->setText(text);
+    word_->setChecked(wholeWord);
+    match_->setChecked(caseSensitive);
+    back_->setChecked(backward);
+}
+
+bool TScriptFindBar::FindNext() {
+    if (!editor_) return false;
+    const bool found = FindInEditor(editor_, text_->text(), word_->isChecked(), match_->isChecked(),
+                                    back_->isChecked(), miss_);
+    emit Searched();
+    return found;
 }

@@ -1,7 +1,8 @@
 #include "support/recorders.h"
 
-int RecordingMessageService::MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget*, int, int) {
-    boxes.push_back(Box{kind, text, buttons});
+int RecordingMessageService::MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control,
+                                         int offsetX, int offsetY) {
+    boxes.push_back(Box{kind, text, buttons, control, offsetX, offsetY});
     if (!answers.empty()) {
         const int a = answers.front();
         answers.pop_front();

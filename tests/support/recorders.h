@@ -16,6 +16,9 @@ public:
         MsgDlgType kind;
         QString text;
         unsigned buttons;
+        QWidget* control = nullptr;  // what the box is about
+        int offsetX = 0;
+        int offsetY = 0;
     };
     int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX,
                    int offsetY) override;

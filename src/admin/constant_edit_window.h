@@ -1,0 +1,71 @@
+// The editor of one named constant (a row of `constant`): on the page Value its identifier, name, type with length
+// and decimals, the value in the editor of its type (a number box grouped by thousands, a text box, a date box that
+// may stay empty, an on/off switch) and a comment; on the page Access the reading and writing rights of every rights
+// set on it. The object browser opens it through the window factory as "adminconstant" with the arguments Id, Mode
+// ("n" new, "e" edit Id) and Parent (the folder a new constant goes into).
+#pragma once
+
+#include "admin/constant_edit_model.h"
+#include "shell/work_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class TDMform;
+
+class TFormAdminConstant : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormAdminConstant(TDMform& dm, QWidget* parent = nullptr);
+
+    // Fills the window for constant Id in the mode and gives it its tab; false (after the message, the window
+    // closed) when the constant of an edit cannot be read.
+    bool Execute(int id, const QString& mode, int parent);
+    // OK: checks and saves, then closes; after a refusal or a failed write the message shows at its control and
+    // the window stays open with the input.
+    bool SaveClick();
+
+    const admin::TConstantEditModel& Model() const { return model_; }
+
+private:
+    void BuildControls();
+    QWidget* BuildValuePage();
+    QWidget* BuildAccessPage();
+    void ShowType();
+    void TypeChosen(int index);
+    void DecimalsChanged(int decimals);
+    void AliasLeft();
+    void ShowRights();
+    void ReadControls();
+    QWidget* ControlOf(admin::TConstantEditModel::Field field);
+    void UpdateOk();
+
+    TDMform& dm_;
+    admin::TConstantEditModel model_;
+    bool filling_ = false;
+    bool checkingAlias_ = false;
+    QTabWidget* pages_ = nullptr;
+    QLineEdit* aliasEdit_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QComboBox* typeBox_ = nullptr;
+    QSpinBox* lengthBox_ = nullptr;
+    QSpinBox* decimalsBox_ = nullptr;
+    QLabel* valueLabel_ = nullptr;
+    QStackedWidget* valueStack_ = nullptr;
+    QLineEdit* numberEdit_ = nullptr;
+    QLineEdit* textEdit_ = nullptr;
+    QLineEdit* dateEdit_ = nullptr;
+    QCheckBox* onSwitch_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QListWidget* rightsList_ = nullptr;
+    QCheckBox* readBox_ = nullptr;
+    QCheckBox* writeBox_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+};

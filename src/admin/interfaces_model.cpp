@@ -1,0 +1,115 @@
+#include "admin/interfaces_model.h"
+
+#include "admin/admin_write.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+
+namespace admin {
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+int UsersOfSet(sql::Connection& c, int id) {
+    sql::Query q(c);
+    q.Add(QStringLiteral("select count(*) from `users` where `interface`=:id"));
+    q.Bind(QStringLiteral("id"), id);
+    return int(q.Open()->AsInteger(0));
+}
+
+QString InUseText(int users) { return Lang("InterfaceInUse") + QStringLiteral(": ") + QString::number(users); }
+
+}  // namespace
+
+QStringList TInterfacesModel::SelectLines() {
+    return {QStringLiteral("select i.id, i.alias, i.name, i.comment, i.author, u.username"),
+            QStringLiteral("from `interface` as `i`"),
+            QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) ")};
+}
+
+bool TInterfacesModel::Open(TDMform& dm, QString& error) {
+    error.clear();
+    try {
+        rows_ = dm.OpenRead(SelectLines());
+        rows_->First();
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool TInterfacesModel::TakeChange(TDMform& dm, int& selectId) {
+    selectId = 0;
+    if (!dm.Changed) return false;
+    dm.Changed = false;
+    QString error;
+    Open(dm, error);
+    if (dm.ChangedId > 0) {
+        selectId = dm.ChangedId;
+        dm.ChangedId = 0;
+    }
+    return true;
+}
+
+bool TInterfacesModel::CheckDelete(TDMform& dm, int id, QString& question, QString& error) {
+    question.clear();
+    error.clear();
+    if (id == 1) {
+        error = Lang("InterfaceOneKept");
+        return false;
+    }
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select `name` from `interface` where `id`=:id")},
+                              {{QStringLiteral("id"), id}});
+        if (ds->IsEmpty()) {
+            error = Lang("InterfaceNotFound");
+            return false;
+        }
+        const QString name = ds->AsString(QStringLiteral("name"));
+        sql::Connection* c = dm.ConnectionOk();
+        if (!c) return false;
+        const int users = UsersOfSet(*c, id);
+        if (users > 0) {
+            error = InUseText(users);
+            return false;
+        }
+        question = Lang("DeleteInterface") + QStringLiteral(" \"") + name + QStringLiteral("\"?");
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool TInterfacesModel::Delete(TDMform& dm, int id, QString& error) {
+    error.clear();
+    if (id == 1) {
+        error = Lang("InterfaceOneKept");
+        return false;
+    }
+    int users = 0;
+    QString serverText;
+    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+        // The users are counted under a lock of the set's row, so no user can be given the set meanwhile
+        // without waiting for the delete.
+        sql::Query lock(c);
+        lock.Add(QStringLiteral("select `id` from `interface` where `id`=:id for update"));
+        lock.Bind(QStringLiteral("id"), id);
+        lock.Open();
+        users = UsersOfSet(c, id);
+        if (users > 0) throw sql::Error(0, InUseText(users));
+        sql::Query q(c);
+        q.Add(QStringLiteral("delete from `interface` where `id`=:id"));
+        q.Bind(QStringLiteral("id"), id);
+        q.Exec();
+    }, serverText);
+    if (!ok) {
+        error = users > 0 ? serverText
+                          : Lang("ErrDeleteTableEntries") + QStringLiteral(" \"interface\". ") + serverText;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace admin

@@ -1,0 +1,46 @@
+// The decisions of the list of menu and toolbar sets apart from its widgets: the rows of `interface` with their
+// authors' login names, which commands the number of sets allows, the refresh after a set was saved in the set
+// designer, and the delete of a set (never set 1, which users of set 0 work with, and never a set a user works
+// with) as one transaction.
+#pragma once
+
+#include "platform/sql.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TDMform;
+
+namespace admin {
+
+class TInterfacesModel {
+public:
+    // The list's statement.
+    static QStringList SelectLines();
+
+    // Reads the sets again; false with the message when they cannot be read (the rows are then as before).
+    bool Open(TDMform& dm, QString& error);
+    sql::Dataset* Rows() const { return rows_.get(); }
+    int Count() const { return rows_ ? rows_->RecordCount() : 0; }
+
+    // Copy and Edit need a set, Delete two.
+    bool CanCopyOrEdit() const { return Count() >= 1; }
+    bool CanDelete() const { return Count() >= 2; }
+
+    // Activation: when the data module holds a change mark it is cleared and the sets are read again; the id of
+    // the set to select then (the changed one, after which the mark's id is cleared), or 0 to keep the selection.
+    // False when nothing had changed.
+    bool TakeChange(TDMform& dm, int& selectId);
+
+    // Whether set Id may be deleted: the question to ask ("Delete the set "<name>"?"), or the refusal in Error.
+    bool CheckDelete(TDMform& dm, int id, QString& question, QString& error);
+    // Deletes set Id in one transaction, refusing again when a user now points at it; false with the message.
+    bool Delete(TDMform& dm, int id, QString& error);
+
+private:
+    std::unique_ptr<sql::Dataset> rows_;
+};
+
+}  // namespace admin

@@ -1,0 +1,123 @@
+#include "admin/proc_edit_model.h"
+
+#include "admin/admin_write.h"
+#include "common/captions.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/sql.h"
+
+namespace admin {
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+QString NotFoundText(int id) { return Lang("ProceduresNotFound") + QStringLiteral(" (id ") + QString::number(id) + u')'; }
+
+}  // namespace
+
+QString StoredProcText(const QString& editorText) {
+    QString text = EditorTextOf(editorText);
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t' || text[end - 1] == u'\n')) --end;
+    text.truncate(end);
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text + QStringLiteral("\n\r");
+}
+
+QString EditorTextOf(const QString& stored) {
+    QString text;
+    text.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c == u'\r' || c == u'\n') {
+            // A pair of different break characters is one break.
+            if (i + 1 < stored.size() && (stored[i + 1] == u'\r' || stored[i + 1] == u'\n') && stored[i + 1] != c) ++i;
+            text += u'\n';
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+bool TProcEditModel::Open(TDMform& dm, int id, const QString& mode, QString& error) {
+    error.clear();
+    isNew_ = mode == QLatin1String("n");
+    id_ = isNew_ ? 0 : id;
+    Name = QStringLiteral("New procedure file");
+    Comment.clear();
+    Text.clear();
+    if (isNew_) return true;
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select * from `procedures`"), QStringLiteral("where `id`=:id")},
+                              {{QStringLiteral("id"), id}});
+        if (ds->RecordCount() != 1) {
+            error = NotFoundText(id);
+            return false;
+        }
+        Name = ds->AsString(QStringLiteral("name"));
+        Comment = ds->AsString(QStringLiteral("comment"));
+        Text = EditorTextOf(ds->AsString(QStringLiteral("content")));
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool TProcEditModel::Save(TDMform& dm, QString& error) {
+    error.clear();
+    if (!CanSave()) {
+        error = Lang("Name") + QStringLiteral(": ") + CapError;
+        return false;
+    }
+    const QString content = StoredProcText(Text);
+    const QString now = NowText();
+    int newId = id_;
+    bool gone = false;
+    QString serverText;
+    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+        sql::Query q(c);
+        if (isNew_) {
+            q.Add(QStringLiteral("INSERT into `procedures` ("))
+                .Add(QStringLiteral("`name`, `comment`, `content`, "))
+                .Add(QStringLiteral("`date_ins`, `author`) "))
+                .Add(QStringLiteral(" VALUES ("))
+                .Add(QStringLiteral(":name,:comment,:SynMemoProcedures,:now,:author )"));
+            q.BindText(QStringLiteral("now"), now);
+        } else {
+            // The row must still be there: an update that finds none is a failure, not a silent success.
+            sql::Query check(c);
+            check.Add(QStringLiteral("select `id` from `procedures` where `id`=:id for update"));
+            check.Bind(QStringLiteral("id"), id_);
+            if (check.Open()->IsEmpty()) {
+                gone = true;
+                throw sql::Error(0, NotFoundText(id_));
+            }
+            q.Add(QStringLiteral("UPDATE `procedures` SET "))
+                .Add(QStringLiteral("`name`=:name"))
+                .Add(QStringLiteral(",`comment`=:comment"))
+                .Add(QStringLiteral(",`content`=:SynMemoProcedures"))
+                .Add(QStringLiteral(",`author`=:author"))
+                .Add(QStringLiteral("where `id`=:id"));
+            q.Bind(QStringLiteral("id"), id_);
+        }
+        q.BindText(QStringLiteral("name"), Name).BindText(QStringLiteral("comment"), Comment)
+            .BindText(QStringLiteral("SynMemoProcedures"), content).Bind(QStringLiteral("author"), dm.AuthorId);
+        q.Exec();
+        if (isNew_) newId = int(c.LastInsertId());
+    }, serverText);
+    if (!ok) {
+        if (gone) error = serverText;
+        else if (!serverText.isEmpty()) error = SaveFailedText(!isNew_, QStringLiteral("Procedures"), serverText);
+        return false;
+    }
+    id_ = newId;
+    isNew_ = false;
+    Text = EditorTextOf(content);
+    dm.MarkChanged(QStringLiteral("procedures"), id_);
+    return true;
+}
+
+}  // namespace admin

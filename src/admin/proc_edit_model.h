@@ -1,0 +1,42 @@
+// The decisions of the procedure library editor apart from its widgets: one row of `procedures` (name, comment and
+// the script text of its procedures and functions), the stored form of the text, and the save as one transaction.
+#pragma once
+
+#include <QString>
+
+class TDMform;
+
+namespace admin {
+
+// The text as stored: the editor's lines joined by CR LF, trailing blanks and line breaks removed, then a line
+// feed and a carriage return in that order (older clients and stored libraries have it so). Saving what
+// EditorTextOf gives back stores the same bytes again.
+QString StoredProcText(const QString& editorText);
+// The editor's text of a stored text: every line break (CR LF, LF CR, LF or CR) one line feed.
+QString EditorTextOf(const QString& stored);
+
+class TProcEditModel {
+public:
+    // Prepares the editor for library Id in mode "n" (new) or any other (edit Id). False with the message in
+    // Error when the library of an edit no longer exists or cannot be read: nothing is then to be opened.
+    bool Open(TDMform& dm, int id, const QString& mode, QString& error);
+
+    bool IsNew() const { return isNew_; }
+    int Id() const { return id_; }
+
+    QString Name;
+    QString Comment;
+    QString Text;  // as the editor shows it
+
+    // OK is possible only with a name.
+    bool CanSave() const { return !Name.trimmed().isEmpty(); }
+    // Writes the row (insert for a new library, else update) in one transaction and sets the change mark. False
+    // with the message when the name is empty, the library is gone or the write failed; nothing is then written.
+    bool Save(TDMform& dm, QString& error);
+
+private:
+    bool isNew_ = true;
+    int id_ = 0;
+};
+
+}  // namespace admin

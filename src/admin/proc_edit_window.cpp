@@ -1,0 +1,124 @@
+#include "admin/proc_edit_window.h"
+
+#include "admin/admin_windows.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "windows/script_highlighter.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+}  // namespace
+
+TFormAdminProc::TFormAdminProc(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminProc"), QStringLiteral("mvqadminproc.htm"), parent), dm_(dm) {
+    setWindowTitle(Lang("ProceduresFile"));
+    auto* layout = new QVBoxLayout(this);
+    auto* head = new QFormLayout;
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    nameEdit_->setMaxLength(255);
+    commentEdit_ = new QLineEdit(this);
+    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit_->setMaxLength(255);
+    head->addRow(Lang("Name"), nameEdit_);
+    head->addRow(Lang("Comment"), commentEdit_);
+    layout->addLayout(head);
+    editor_ = NewScriptEditor(this);
+    editor_->setObjectName(QStringLiteral("scriptEditor"));
+    editor_->installEventFilter(this);
+    layout->addWidget(editor_, 1);
+    findBar_ = new TScriptFindBar(this);
+    findBar_->setObjectName(QStringLiteral("findBar"));
+    TFindMiss miss;
+    miss.Title = QStringLiteral("Search complete");
+    miss.Text = QStringLiteral("Search string \"%1\" not found");
+    miss.Warning = true;
+    miss.CaretToSelectionStart = true;
+    findBar_->SetMiss(miss);
+    layout->addWidget(findBar_);
+
+    auto* bottom = new QHBoxLayout;
+    caretLabel_ = new QLabel(this);
+    caretLabel_->setObjectName(QStringLiteral("caretLabel"));
+    caretLabel_->setMinimumWidth(80);
+    caretLabel_->setFrameShape(QFrame::StyledPanel);
+    bottom->addWidget(caretLabel_);
+    bottom->addStretch(1);
+    layout->addLayout(bottom);
+    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, bottom);
+    okButton_ = buttons.Ok;
+    okButton_->setText(Lang("Ok"));
+    auto* help = new QPushButton(Lang("Help"), this);
+    help->setObjectName(QStringLiteral("helpButton"));
+    bottom->addWidget(help);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(nameEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { okButton_->setEnabled(!text.trimmed().isEmpty()); });
+    connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateCaret(); });
+    connect(findBar_, &TScriptFindBar::Searched, this, [this] { UpdateCaret(); });
+}
+
+QSize TFormAdminProc::sizeHint() const { return QSize(780, 520); }
+
+bool TFormAdminProc::Execute(int id, const QString& mode) {
+    Shell().HelpTopic = HelpTopic();
+    QString error;
+    if (!model_.Open(dm_, id, mode, error)) {
+        ShowError(nullptr, error);
+        deleteLater();
+        return false;
+    }
+    nameEdit_->setText(model_.Name);
+    commentEdit_->setText(model_.Comment);
+    editor_->setPlainText(model_.Text);
+    okButton_->setEnabled(model_.CanSave());
+    UpdateCaret();
+    ShowInMain();
+    editor_->setFocus();
+    return true;
+}
+
+void TFormAdminProc::UpdateCaret() {
+    const QTextCursor c = editor_->textCursor();
+    caretLabel_->setText(QString::number(c.blockNumber() + 1) + QStringLiteral(" : ") +
+                         QString::number(c.positionInBlock() + 1));
+}
+
+void TFormAdminProc::ShowFind() { findBar_->ShowFor(editor_); }
+
+bool TFormAdminProc::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier) {
+            ShowFind();
+            return true;
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
+
+bool TFormAdminProc::SaveClick() {
+    model_.Name = nameEdit_->text();
+    model_.Comment = commentEdit_->text();
+    model_.Text = editor_->toPlainText();
+    QString error;
+    if (!model_.Save(dm_, error)) {
+        if (!error.isEmpty()) ShowError(model_.CanSave() ? static_cast<QWidget*>(okButton_) : nameEdit_, error);
+        return false;
+    }
+    CloseWindow();
+    return true;
+}

@@ -1,0 +1,339 @@
+// The constant editor: the value text of each type, the identifier and decimals rules, and the editor saving
+// constants on the scratch base, read back by the data module and by a script, with its mirror in `setup` and the
+// field rights as one change.
+#include "admin/constant_edit_model.h"
+#include "admin/constant_edit_window.h"
+#include "admin_fixture.h"
+#include "common/dates.h"
+#include "platform/tdatetime.h"
+#include "platform/value.h"
+#include "script/analyzer.h"
+#include "script/environment.h"
+#include "shell/window_factory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace admin;
+
+namespace {
+
+TEST(ConstantValue, EachTypeStoresItsText) {
+    const double date = tdt::EncodeDate(2026, 3, 9);
+    const struct {
+        const char* what;
+        int type, length, decimals;
+        TConstantInput input;
+        const char* stored;
+    } cases[] = {
+        {"numeric zero is empty", kNumeric, 10, 2, {0, "", 0, false}, ""},
+        {"numeric with its decimals", kNumeric, 10, 2, {12.5, "", 0, false}, "12.50"},
+        {"numeric without decimals rounds", kNumeric, 10, 0, {1234.6, "", 0, false}, "1235"},
+        {"numeric negative", kNumeric, 10, 3, {-0.5, "", 0, false}, "-0.500"},
+        {"character as typed, quotes and all", kCharacter, 100, 0, {0, "O'Brien \"Ltd\"", 0, false},
+         "O'Brien \"Ltd\""},
+        {"date", kDate, 8, 0, {0, "", date, false}, "09.03.2026"},
+        {"empty date stays empty", kDate, 8, 0, {0, "", 0, false}, ""},
+        {"logical on", kLogical, 1, 0, {0, "", 0, true}, "1"},
+        {"logical off", kLogical, 1, 0, {0, "", 0, false}, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConstantValueText(c.type, c.length, c.decimals, c.input), c.stored) << c.what;
+    // Stored texts open in the editors of their type.
+    EXPECT_DOUBLE_EQ(ConstantInputOf(" 1 234.50").Number, 1234.5);
+    EXPECT_EQ(ConstantInputOf("09.03.2026").Date, date);
+    EXPECT_EQ(ConstantInputOf("bad").Date, 0);
+    for (const char* on : {"y", "YES", "True", "1"}) EXPECT_TRUE(ConstantInputOf(on).On) << on;
+    for (const char* off : {"0", "", "no", "2"}) EXPECT_FALSE(ConstantInputOf(off).On) << off;
+    // The number box groups thousands by itself, and reads back what it shows.
+    double typed = 0;
+    const QString shown = NumberBoxText(1234567.5, 12, 2);
+    EXPECT_EQ(shown.size(), 12) << shown.toStdString();
+    ASSERT_TRUE(ReadTypedNumber(shown, typed));
+    EXPECT_DOUBLE_EQ(typed, 1234567.5);
+    EXPECT_TRUE(ReadTypedNumber("12,5", typed));
+    EXPECT_DOUBLE_EQ(typed, 12.5);
+    EXPECT_FALSE(ReadTypedNumber("12a", typed));
+}
+
+TEST(ConstantValue, DecimalsFitTheLengthAndAliasesAreIdentifiers) {
+    const int decimals[][3] = {{10, 9, 8}, {1, 9, 0}, {10, 2, 2}, {3, 2, 1}, {15, 12, 10}, {10, -1, 0}};
+    for (const auto& d : decimals) EXPECT_EQ(FitDecimals(d[0], d[1]), d[2]) << d[0] << "/" << d[1];
+    for (const char* bad : {"1abc", "a b", "", "_x", "a-b", "x';drop table `constant`;--", "a`b"})
+        EXPECT_FALSE(ValidConstantAlias(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {"a", "limit_2", "Лимит_1", "A1_b2"}) EXPECT_TRUE(ValidConstantAlias(QString::fromUtf8(good))) << good;
+    EXPECT_FALSE(ValidConstantAlias(QString(51, u'a')));
+}
+
+class ConstantEditor : public AdminTest {
+protected:
+    TFormAdminConstant* Open(const QString& id, const QString& mode, const QString& parent = "0") {
+        if (!Windows().Open("adminconstant", {{"Id", id}, {"Mode", mode}, {"Parent", parent}})) return nullptr;
+        return Opened<TFormAdminConstant>();
+    }
+    template <class T>
+    T* Child(QWidget* w, const char* name) {
+        T* c = w->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // A new constant typed into the editor: alias, name, type, length, decimals and the value box's text.
+    TFormAdminConstant* Typed(const QString& alias, const QString& name, int type, int length, int decimals,
+                              const QString& value) {
+        TFormAdminConstant* w = Open("0", "n", "5");
+        if (!w) return nullptr;
+        Child<QLineEdit>(w, "aliasEdit")->setText(alias);
+        Child<QLineEdit>(w, "nameEdit")->setText(name);
+        auto* types = Child<QComboBox>(w, "typeBox");
+        types->setCurrentIndex(type);
+        emit types->activated(type);
+        Child<QSpinBox>(w, "lengthBox")->setValue(length);
+        Child<QSpinBox>(w, "decimalsBox")->setValue(decimals);
+        const char* box = type == kNumeric ? "numberEdit" : type == kCharacter ? "textEdit" : "dateEdit";
+        if (type == kLogical) Child<QCheckBox>(w, "onSwitch")->setChecked(value == "1");
+        else Child<QLineEdit>(w, box)->setText(value);
+        return w;
+    }
+    ::Value RunScript(const QString& text) {
+        TArrays arrays;
+        auto vars = CreateStdVars(QStringLiteral("e"), "202601", "202601");
+        auto procs = CompileProcFile({}, *vars, arrays);
+        auto an = CreateAnalyzer(QStringLiteral("test"), *vars, arrays, *procs);
+        an->DM = &dm;
+        an->Compile(text);
+        TOperList code;
+        an->GetCode(code);
+        return an->Run(code);
+    }
+};
+
+// Constants saved in the editor are what the data module and scripts read, by their type.
+TEST_F(ConstantEditor, SavedConstantsReadBackByTypeThroughTheDataModuleAndAScript) {
+    const struct {
+        const char* alias;
+        int type, length, decimals;
+        const char* typed;
+        const char* stored;
+        ValueKind kind;
+        const char* read;  // the value read, as text
+    } cases[] = {
+        {"limit_money", kNumeric, 10, 2, "1 234.5", "1234.50", ValueKind::Float, "1234.5"},
+        {"limit_count", kNumeric, 10, 0, "42", "42", ValueKind::Integer, "42"},
+        {"start_day", kDate, 8, 0, "09.03.2026", "09.03.2026", ValueKind::Date, "09.03.2026"},
+        {"no_date", kDate, 8, 0, "", "", ValueKind::Date, ""},
+        {"switch_on", kLogical, 1, 0, "1", "1", ValueKind::Logical, "True"},
+        {"org_note", kCharacter, 20, 0, "It's \"ours\"", "It's \"ours\"", ValueKind::Text, "It's \"ours\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alias);
+        TFormAdminConstant* w = Typed(c.alias, QStringLiteral("Константа ") + c.alias, c.type, c.length, c.decimals, c.typed);
+        ASSERT_NE(w, nullptr);
+        if (QString(c.alias) == "limit_money") Grab(w, "constant_editor.png");
+        ASSERT_TRUE(w->SaveClick()) << rec.Texts().join("|").toStdString();
+        Settle();
+        EXPECT_EQ(Value(QStringLiteral("select `value` from `constant` where `alias`='%1'").arg(c.alias)), c.stored);
+        EXPECT_EQ(Value(QStringLiteral("select `parent` from `constant` where `alias`='%1'").arg(c.alias)), "5");
+        const ::Value read = dm.GetConstant(c.alias);
+        EXPECT_EQ(read.Kind(), c.kind);
+        const ::Value scripted = RunScript(QStringLiteral("RETURN constant.") + c.alias);
+        EXPECT_EQ(scripted.Kind(), c.kind);
+        if (c.kind == ValueKind::Date) {
+            EXPECT_EQ(read.ToDate() == 0 ? QString() : DateToStr(read.ToDate()), c.read);
+            EXPECT_EQ(scripted.ToDate(), read.ToDate());
+        } else if (c.kind == ValueKind::Logical) {
+            EXPECT_TRUE(read.ToLogical());
+            EXPECT_TRUE(scripted.ToLogical());
+        } else {
+            EXPECT_EQ(read.ToText(), c.read);
+            EXPECT_EQ(scripted.ToText(), c.read);
+        }
+    }
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
+
+    // An edit shows the stored value and a changed value is what the next script reads.
+    const QString id = Value("select `id` from `constant` where `alias`='limit_money'");
+    TFormAdminConstant* w = Open(id, "e");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), form.GetLangItem("Constant") + " - " + form.GetLangItem("Edit"));
+    EXPECT_EQ(w->findChild<QLineEdit*>("numberEdit")->text(), "1 234.50");
+    w->findChild<QLineEdit*>("numberEdit")->setText("99.99");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_DOUBLE_EQ(RunScript("RETURN constant.limit_money * 2").ToNumber(), 199.98);
+    EXPECT_TRUE(dm.Changed);
+    EXPECT_EQ(dm.ChangedTable, "constant");
+    EXPECT_EQ(QString::number(dm.ChangedId), id);
+}
+
+TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
+    const int before = Count("select count(*) from `constant`");
+    const struct {
+        const char* what;
+        const char* alias;
+        const char* name;
+        int type, length;
+        const char* value;
+        const char* key;  // the language item of the message
+        const char* box;  // where it shows
+    } cases[] = {
+        {"a digit first", "1abc", "n", kCharacter, 10, "x", "InvalidId!!!", "aliasEdit"},
+        {"a blank inside", "a b", "n", kCharacter, 10, "x", "InvalidId!!!", "aliasEdit"},
+        {"an injection", "x';drop table `constant`;--", "n", kCharacter, 10, "x", "InvalidId!!!", "aliasEdit"},
+        {"another constant's alias in other letters", "NAME", "n", kCharacter, 10, "x", "RepeatNameId!!!", "aliasEdit"},
+        {"an unreadable number", "num_bad", "n", kNumeric, 10, "1.2.3", "InvalidValue", "numberEdit"},
+        {"an unreadable date", "date_bad", "n", kDate, 8, "31.02.2026", "InvalidValue", "dateEdit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.Clear();
+        TFormAdminConstant* w = Typed(QString::fromUtf8(c.alias), c.name, c.type, c.length, 0, c.value);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->SaveClick());
+        Settle();
+        ASSERT_FALSE(rec.boxes.empty());
+        EXPECT_EQ(rec.boxes.back().text, form.GetLangItem(c.key));
+        EXPECT_EQ(rec.boxes.back().control, w->findChild<QWidget*>(c.box));
+        EXPECT_EQ(Opened<TFormAdminConstant>(), w);
+        EXPECT_EQ(w->findChild<QLineEdit*>("aliasEdit")->text(), QString::fromUtf8(c.alias));
+        w->CloseWindow();
+        Settle();
+    }
+    // An empty name, and a length past the type's largest, refused by the model the window relies on.
+    TConstantEditModel m;
+    QString error;
+    ASSERT_TRUE(m.Open(dm, 0, "n", 0, error));
+    m.Alias = "fine";
+    TConstantEditModel::Field field;
+    EXPECT_FALSE(m.Save(dm, error, field));
+    EXPECT_EQ(field, TConstantEditModel::Field::Name);
+    m.Name = "fine";
+    m.SetType(kCharacter);
+    m.Length = 256;
+    EXPECT_FALSE(m.Save(dm, error, field));
+    EXPECT_EQ(field, TConstantEditModel::Field::Length);
+    EXPECT_TRUE(error.startsWith(form.GetLangItem("InvalidLength"))) << error.toStdString();
+    EXPECT_EQ(Count("select count(*) from `constant`"), before);
+    // The alias taken by another workstation between the check and the write: the server's key refuses it.
+    m.Length = 10;
+    m.BeforeWrite = [this] { Sql({"insert into `constant` (`alias`, `name`) values ('FINE', 'other')"}); };
+    EXPECT_FALSE(m.Save(dm, error, field));
+    EXPECT_EQ(field, TConstantEditModel::Field::Alias);
+    EXPECT_EQ(error, form.GetLangItem("RepeatNameId!!!"));
+    EXPECT_EQ(Count("select count(*) from `constant` where `alias`='fine'"), 1);
+
+    // Leaving the alias box checks it at once, the balloon at the box.
+    TFormAdminConstant* w = Open("0", "n");
+    ASSERT_NE(w, nullptr);
+    rec.Clear();
+    auto* alias = w->findChild<QLineEdit*>("aliasEdit");
+    alias->setText("9lives");
+    emit alias->editingFinished();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, form.GetLangItem("InvalidId!!!"));
+    EXPECT_EQ(rec.boxes[0].offsetX, -10);
+    EXPECT_EQ(rec.boxes[0].offsetY, 50);
+}
+
+// The mirror in `setup`: the value reaches the column the constant names, only after an update, only when `setup`
+// has that column; a failure there leaves the constant and its field rights as they were.
+TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
+    const QString id = Value("select `id` from `constant` where `alias`='name'");
+    TFormAdminConstant* w = Open(id, "e");
+    ASSERT_NE(w, nullptr);
+    w->findChild<QLineEdit*>("textEdit")->setText("ООО \"Рога\" и 'копыта'");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_EQ(Value("select `name` from `setup` where `id`=1"), "ООО \"Рога\" и 'копыта'");
+
+    // A name `setup` lacks, or one shaped to break out of the quotes, copies nothing and fails nothing.
+    for (const char* column : {"no_such_column", "name`='x', `type_org"}) {
+        Sql({QStringLiteral("update `constant` set `NameSetUp`='%1' where `id`=%2").arg(QString(column).replace("'", "''"), id)});
+        w = Open(id, "e");
+        ASSERT_NE(w, nullptr);
+        w->findChild<QLineEdit*>("textEdit")->setText("Другое");
+        ASSERT_TRUE(w->SaveClick()) << column;
+        EXPECT_EQ(Value("select `name` from `setup` where `id`=1"), "ООО \"Рога\" и 'копыта'") << column;
+        EXPECT_EQ(Value("select `type_org` from `setup` where `id`=1"), "УО") << column;
+        EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое") << column;
+    }
+
+    // A failure forced at the mirror: nothing of the save stays, the window stays open with the input.
+    Sql({"update `constant` set `NameSetUp`='name' where `id`=" + id});
+    FailWrites("setup", "update");
+    w = Open(id, "e");
+    ASSERT_NE(w, nullptr);
+    w->findChild<QLineEdit*>("textEdit")->setText("Не сохранится");
+    auto* rights = w->findChild<QListWidget*>("rightsList");
+    ASSERT_GE(rights->count(), 2);
+    rights->setCurrentRow(1);
+    w->findChild<QCheckBox*>("writeBox")->setChecked(false);
+    dm.Changed = false;
+    rec.Clear();
+    EXPECT_FALSE(w->SaveClick());
+    Settle();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.startsWith(form.GetLangItem("ErrCorTableEntries") + " \"Constant\"+. "));
+    EXPECT_TRUE(rec.boxes[0].text.endsWith("forced failure"));
+    EXPECT_FALSE(dm.Changed);
+    EXPECT_EQ(Opened<TFormAdminConstant>(), w);
+    EXPECT_EQ(w->findChild<QLineEdit*>("textEdit")->text(), "Не сохранится");
+    EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое");
+    EXPECT_EQ(Count("select count(*) from `accessf`"), 0);
+    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsInteger(0), 1);
+}
+
+TEST_F(ConstantEditor, FieldRightsAreSavedWithTheConstantAndFollowARename) {
+    Sql({"insert into `constant` (`id`, `alias`, `name`, `type`, `len`, `value`) values (50, 'old_alias', 'c', 'C', 10, 'v')"});
+    TFormAdminConstant* w = Open("50", "e");
+    ASSERT_NE(w, nullptr);
+    auto* rights = w->findChild<QListWidget*>("rightsList");
+    ASSERT_EQ(rights->count(), 2);  // the template's two rights sets
+    EXPECT_EQ(rights->currentRow(), 0);
+    rights->setCurrentRow(1);
+    w->findChild<QCheckBox*>("writeBox")->setChecked(false);
+    w->findChild<QLineEdit*>("aliasEdit")->setText("New_Alias");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_EQ(Value("select concat(`idowner`, ' ', `table`, ' ', `field`, ' ', `read`, `write`) from `accessf`"),
+              "2 constant New_Alias 10");
+    // Renamed again, the row follows and keeps its rights.
+    w = Open("50", "e");
+    ASSERT_NE(w, nullptr);
+    w->findChild<QListWidget*>("rightsList")->setCurrentRow(1);
+    EXPECT_FALSE(w->findChild<QCheckBox*>("writeBox")->isChecked());
+    w->findChild<QLineEdit*>("aliasEdit")->setText("third");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_EQ(Value("select concat(`field`, ' ', `write`) from `accessf`"), "third 0");
+    EXPECT_EQ(Count("select count(*) from `accessf`"), 1);
+}
+
+// A user of level 2 or more changes only the value and the comment, and only the comment where the rights set's
+// field right refuses writing.
+TEST_F(ConstantEditor, LowerLevelsChangeTheValueOnlyWhereTheirFieldRightAllows) {
+    Sql({"update `users` set `stat`=2, `SetRight`=2 where `id`=7",
+         "insert into `constant` (`id`, `alias`, `name`, `type`, `len`, `dec`, `value`) values "
+         "(60, 'open_rate', 'rate', 'N', 10, 2, '1.50'), (61, 'closed_rate', 'rate', 'N', 10, 2, '2.50')",
+         "insert into `accessf` (`idowner`, `table`, `field`, `read`, `write`) values (2, 'constant', 'CLOSED_RATE', 1, 0)"});
+    for (const char* id : {"60", "61"}) {
+        SCOPED_TRACE(id);
+        TFormAdminConstant* w = Open(id, "e");
+        ASSERT_NE(w, nullptr);
+        const bool closed = QString(id) == "61";
+        EXPECT_FALSE(w->findChild<QLineEdit*>("aliasEdit")->isEnabled());
+        EXPECT_FALSE(w->findChild<QLineEdit*>("nameEdit")->isEnabled());
+        EXPECT_FALSE(w->findChild<QComboBox*>("typeBox")->isEnabled());
+        EXPECT_FALSE(w->findChild<QSpinBox*>("lengthBox")->isEnabled());
+        EXPECT_FALSE(w->findChild<QTabWidget*>("pages")->isTabEnabled(1));
+        EXPECT_EQ(w->findChild<QLineEdit*>("numberEdit")->isReadOnly(), closed);
+        if (closed) Grab(w, "constant_editor_read_only.png");
+        w->findChild<QLineEdit*>("numberEdit")->setText("7");
+        w->findChild<QLineEdit*>("commentEdit")->setText("checked");
+        ASSERT_TRUE(w->SaveClick());
+        EXPECT_EQ(Value(QStringLiteral("select concat(`alias`, ' ', `value`, ' ', `comment`) from `constant` where `id`=%1").arg(id)),
+                  closed ? "closed_rate 2.50 checked" : "open_rate 7.00 checked");
+    }
+}
+
+}  // namespace
