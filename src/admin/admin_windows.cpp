@@ -6,7 +6,6 @@
 #include "admin/proc_edit_window.h"
 #include "admin/user_edit_window.h"
 #include "common/shell_services.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -26,16 +25,15 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
         (new TFormAdminUserEdit(dm))->Execute(id(args), mode(args));
         return true;
     });
-    Windows().Register(QStringLiteral("adminconstant"), [&dm, id, mode](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kAdminConstant), [&dm, id, mode](const QVariantMap& args) {
         return (new TFormAdminConstant(dm))->Execute(id(args), mode(args), args.value(QStringLiteral("Parent")).toInt());
     });
-    Windows().Register(QStringLiteral("adminproc"), [&dm, id, mode](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kAdminProcedures), [&dm, id, mode](const QVariantMap& args) {
         return (new TFormAdminProc(dm))->Execute(id(args), mode(args));
     });
     // One list at a time: a second request brings the open one forward.
-    Windows().Register(QStringLiteral("admininterfaces"), [&dm](const QVariantMap&) {
-        if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMADMININTERFACES")))
-            return true;
+    factory.Register(QLatin1String(winname::kMenuSets), [&dm](const QVariantMap&) {
+        if (Shell().ChildActive(QStringLiteral("FORMADMININTERFACES"))) return true;
         (new TFormAdminInterfaces(dm))->Execute();
         return true;
     });

@@ -5,6 +5,7 @@
 #include "database/dmform.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -126,7 +127,7 @@ void TFormAdminInterfaces::OnActivate() {
 bool TFormAdminInterfaces::OpenDesigner(const QString& mode) {
     const int id = mode == u"n" ? 0 : SelectedId();
     if (mode != u"n" && id == 0) return false;
-    return Windows().Open(QStringLiteral("menusetdesigner"), {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), mode}});
+    return Windows().Open(QLatin1String(winname::kMenuSetDesigner), {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), mode}});
 }
 
 bool TFormAdminInterfaces::NewClick() {

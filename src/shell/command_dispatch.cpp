@@ -85,7 +85,7 @@ const QList<TSystemCommandRule>& SystemCommandRules() {
         {"admindb", "FORMADMIN", winname::kAdministration, ""},
         {"adminproc", "", winname::kAdminBrowser, "procedures"},
         {"admintemplates", "", winname::kAdminBrowser, "template"},
-        {"admininterfaces", "FORMADMININTERFACES", winname::kMenuDesigner, ""},
+        {"admininterfaces", "FORMADMININTERFACES", winname::kMenuSets, ""},
         {"adminaccess", "", winname::kAdminBrowser, "access"},
         {"adminico", "FORMADMINICO", winname::kIconSets, ""},
         {"adminusers", "", winname::kAdminBrowser, "users"},

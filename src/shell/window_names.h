@@ -113,11 +113,17 @@ inline constexpr const char* kAdminBrowser = "adminbrowser";
 inline constexpr const char* kReportPicker = "adminreport";
 // The administration window, the list of menu and toolbar sets and the icon-set editor. No args.
 inline constexpr const char* kAdministration = "admindb";
-inline constexpr const char* kMenuDesigner = "admininterfaces";
+inline constexpr const char* kMenuSets = "admininterfaces";
 inline constexpr const char* kIconSets = "adminico";
 // The editors of a rights set and of a user. Args: "Id", "Mode" ("e" edit, "n" new, "c" copy).
 inline constexpr const char* kAdminAccessEdit = "adminaccessedit";
 inline constexpr const char* kAdminUserEdit = "adminuseredit";
+// The constant editor (Args: "Id", "Mode", "Parent" the folder of a new one) and the procedure-library editor
+// (Args: "Id", "Mode").
+inline constexpr const char* kAdminConstant = "adminconstant";
+inline constexpr const char* kAdminProcedures = "adminproc";
+// The designer of a menu and toolbar set. Args: "Id", "Mode" ("n", "c", "e").
+inline constexpr const char* kMenuSetDesigner = "menusetdesigner";
 // The designer of a list view. Args: "Table", "View", "Mode", "Caller", "Id".
 inline constexpr const char* kListViewDesigner = "listviewdesigner";
 // A button or menu item of a list window that is no standard command. Args: "Item" (TMyInterface), "Menu".

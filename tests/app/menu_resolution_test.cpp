@@ -25,7 +25,6 @@ namespace {
 const std::set<QString> kPending = {
     "system:importgis",        // the exchange with the housing information system
     "system:admindb",          // the administration window
-    "system:admininterfaces",  // the list of menu and toolbar sets
     "system:adminico",         // the icon-set editor
     "system:adminreport",      // the administration object browser (reports)
     "system:adminproc",        // the same browser: procedures
