@@ -18,6 +18,7 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "exchange/importgis_window.h"
 #include "database/user_login.h"
 #include "fiscal/fiscal_commands.h"
 #include "fiscal/kkm_dmform.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     RegisterPenaltyRecalcWindow(dm);
     RegisterMeterWindows(dm);
     RegisterAdminEditors(dm);
+    RegisterExchangeWindows(dm);
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = parser.isSet(connFile) && parser.isSet(database);
