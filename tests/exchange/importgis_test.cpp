@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -92,11 +93,12 @@ TEST_F(ImportGisTest, ARunStoresTheSevenOptionsAndEndsWithNoDocuments) {
     EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/GisOut")).exists());
     EXPECT_TRUE(Child<QPushButton>(w, "BitBtn1")->isEnabled());
 
+    QPointer<TFormImportGIS> closed = w;
     w->CloseWindow();
     Settle();
+    ASSERT_TRUE(closed.isNull());
     TFormImportGIS* again = OpenByCommand();
     ASSERT_TRUE(again);
-    ASSERT_NE(again, w);
     EXPECT_EQ(Child<QSpinBox>(again, "JvSpinEditPD")->value(), 250);
     EXPECT_EQ(Child<QComboBox>(again, "USLUGA")->currentData().toInt(), 5);
     EXPECT_TRUE(Child<QCheckBox>(again, "cbMOP")->isChecked());
@@ -155,7 +157,12 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
         auto book = run.Model.OpenTemplate(run.Options.TemplateItem, true);
         opened = book != nullptr;
     });
-    w->Model().Dispatcher.Set(6, [](TExportRun&) { throw std::runtime_error("workbook layer failed"); });
+    bool okDuringRun = true, progressDuringRun = false;
+    w->Model().Dispatcher.Set(6, [&, w](TExportRun&) {
+        okDuringRun = Child<QPushButton>(w, "BitBtn1")->isEnabled();
+        progressDuringRun = !Child<QWidget>(w, "ProgressBar")->isHidden();
+        throw std::runtime_error("workbook layer failed");
+    });
     Select(w, 2);
     w->RunExport();
     ASSERT_EQ(dialogs.requests.size(), 1u);
@@ -170,8 +177,10 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     Select(w, 6);
     w->RunExport();
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("workbook layer failed")});
+    EXPECT_FALSE(okDuringRun);
+    EXPECT_TRUE(progressDuringRun);
     EXPECT_TRUE(Child<QPushButton>(w, "BitBtn1")->isEnabled());
-    EXPECT_FALSE(Child<QWidget>(w, "ProgressBar")->isVisible());
+    EXPECT_TRUE(Child<QWidget>(w, "ProgressBar")->isHidden());
 
     // A missing template opens nothing.
     messages.Clear();
