@@ -188,3 +188,19 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Нет шаблона \"") + TemplateFolder() +
                                             QStringLiteral("Нет такого.xlsx\"!!!")});
 }
+
+TEST_F(ImportGisTest, ARefusedSettingsUpdateIsReportedAndTheRunGoesOn) {
+    Sql({"alter table `setup` drop column `gisallpay`"});
+    TFormImportGIS* w = OpenByCommand();
+    Child<QSpinBox>(w, "JvSpinEditPD")->setValue(9);
+    Select(w, 2);
+    w->RunExport();
+    const QStringList texts = messages.Texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": ")))
+        << texts[0].toStdString();
+    EXPECT_EQ(texts[1], kNoDocuments);
+    // one statement: none of the seven values is written
+    EXPECT_EQ(Value(QStringLiteral("select `maxpd` from `setup` where `id`=1")), QStringLiteral("0"));
+    EXPECT_NE(form.Settings.value(QStringLiteral("setup.maxpd")).toInt(), 9);
+}
