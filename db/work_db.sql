@@ -1061,6 +1061,20 @@ START TRANSACTION;
 INSERT INTO `setup` (`id`, `date_calc`, `name`, `type_org`, `date_ins`, `author`)
 VALUES (1, date_format(curdate(), '%Y-%m-01'), 'Управляющая организация', 'УО', now(), 1);
 
+-- Enumerations the housing-system exchange reads: the time zones of the organisation (Olson names), the state of a
+-- house and the kind of premises, with the codes the houses and accounts forms store.
+INSERT INTO `listings` (`alias`, `code`, `name`, `date_ins`, `author`) VALUES
+  ('olson', 1, 'Europe/Kaliningrad', now(), 1), ('olson', 2, 'Europe/Moscow', now(), 1),
+  ('olson', 3, 'Europe/Samara', now(), 1), ('olson', 4, 'Asia/Yekaterinburg', now(), 1),
+  ('olson', 5, 'Asia/Omsk', now(), 1), ('olson', 6, 'Asia/Krasnoyarsk', now(), 1),
+  ('olson', 7, 'Asia/Irkutsk', now(), 1), ('olson', 8, 'Asia/Yakutsk', now(), 1),
+  ('olson', 9, 'Asia/Vladivostok', now(), 1), ('olson', 10, 'Asia/Magadan', now(), 1),
+  ('olson', 11, 'Asia/Kamchatka', now(), 1),
+  ('state', 0, 'Не указано', now(), 1), ('state', 1, 'Исправный', now(), 1), ('state', 2, 'Ветхий', now(), 1),
+  ('state', 3, 'Аварийный', now(), 1),
+  ('propflat', 0, 'Не указан', now(), 1), ('propflat', 1, 'Отдельная квартира', now(), 1),
+  ('propflat', 2, 'Комната в коммунальной квартире', now(), 1), ('propflat', 3, 'Нежилое помещение', now(), 1);
+
 -- The administrator: a user (isfolder 2) of level 0 with menu set 1 and rights set 1. The password is empty until
 -- the administrator sets one.
 INSERT INTO `users` (`id`, `parent`, `isfolder`, `UserName`, `last_name`, `password`, `stat`, `interface`,
@@ -2945,7 +2959,7 @@ UPDATE `forme` SET `forms` = concat_ws('\r\n',
     'Type=Label,Name=L_STATE,Caption="Состояние:",Parent=LIST0,Top=171,Left=12,Height=0,Width=182;',
     'Type=ComboBox,Name=STATE,Parent=LIST0,Field="state",Top=168,Left=200,Height=22,Width=250,TabOrder=0,Items="Не указано\\u0010Исправный\\u0010Ветхий\\u0010Аварийный",Style=dropdownlist,Len=10,Dec=2;',
     'Type=Label,Name=L_TYPEBUILD,Caption="Тип постройки:",Parent=LIST0,Top=197,Left=12,Height=0,Width=182;',
-    'Type=ComboBox,Name=TYPEBUILD,Parent=LIST0,Field="typebuild",Top=194,Left=200,Height=22,Width=250,TabOrder=0,Items="Не указан\\u0010Кирпичный\\u0010Панельный\\u0010Деревянный\\u0010Монолитный",Style=dropdownlist,Len=10,Dec=2;',
+    'Type=ComboBox,Name=TYPEBUILD,Parent=LIST0,Field="typebuild",Top=194,Left=200,Height=22,Width=250,TabOrder=0,Items="По количеству квартир\\u0010Не задан\\u0010Многоквартирный дом\\u0010Жилой дом",Style=dropdownlist,Len=10,Dec=2;',
     'Type=CheckBox, Name=FLRAS,Caption="Раздельный учет",Parent=LIST0,Top=220,Left=12,Height=22,Width=300,Field="flras",Enabled=y;',
     'Type=Label,Name=L_COMMENT,Caption="Комментарий:",Parent=LIST0,Top=249,Left=12,Height=0,Width=182;',
     'Type=MaskEdit,Name=COMMENT,Parent=LIST0,Field="comment",Top=246,Left=200,Height=22,Width=380,TabOrder=0,Len=10,Dec=2;',

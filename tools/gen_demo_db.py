@@ -344,6 +344,23 @@ def split_payment(amount, balances, prev_charges, services):
     return [(n, result[n]) for n in order]
 
 
+def gis_ids(acc, house, flat):
+    """The housing-system identifiers of an account, its premises and their cadastral number. Every tenth account
+    has none yet: it is new to the state system, so the exports of new documents have rows too."""
+    cadastral = q("66:01:%07d:%d" % (house, flat))
+    if acc % 10 == 0:
+        return "'','','',%s" % cadastral
+    return "'%02dAA%06d','%02dAA%06d-01','R%09d',%s" % (acc % 97, acc, acc % 97, acc, acc, cadastral)
+
+
+# The housing-system codes of the charged services: housing services in group 1, communal ones by their resource
+# kind (1 heat, 3 cold water, 4 sewage, 5 electricity, 2 hot water; 7 household waste, a kind of its own); the
+# number of the state system's registry and the code in it.
+GIS_SERVICE_CODES = {1: (1, 0, "50", "1"), 2: (1, 0, "50", "2"), 4: (0, 1, "51", "4"), 5: (0, 3, "51", "1"),
+                     6: (0, 4, "51", "3"), 7: (0, 5, "51", "5"), 8: (0, 7, "51", "8"), 9: (0, 2, "51", "2"),
+                     16: (1, 0, "50", "16"), 36: (1, 0, "50", "36"), 99: (1, 0, "50", "99")}
+
+
 def generate_chunk(task):
     """The SQL text of a group of houses: their accounts, residents, meters, readings, registers and payments."""
     cfg, houses = task
@@ -358,7 +375,7 @@ def generate_chunk(task):
     acc_ins = Inserts(out, "accounts", [
         "id", "code", "last_name", "first_name", "middle_name", "addres", "flat", "space_total", "space_living",
         "num_act", "num_reg", "priv_is", "penalty_is", "services", "mcw_is", "mhw_is", "entrance", "housing_is",
-        "propflat", "date_ins"])
+        "propflat", "accgis", "accgisjku", "accrooms", "cadastral", "date_ins"])
     reg_ins = Inserts(out, "registered", [
         "idowner", "last_name", "first_name", "middle_name", "date_birth", "date_start", "doc_name", "doc_ser",
         "doc_num", "doc_date", "snils", "date_ins"])
@@ -437,9 +454,10 @@ def generate_chunk(task):
             pay_slot = {n: k for k, n in enumerate(services)}
             services_text = "".join("%d,100,%d;" % it for it in items)
 
-            acc_ins.add("%d,'%010d',%s,%s,%s,%d,%d,%s,%s,%d,%d,%d,1,'%s',%d,%d,%d,1,1,%s" % (
+            acc_ins.add("%d,'%010d',%s,%s,%s,%d,%d,%s,%s,%d,%d,%d,1,'%s',%d,%d,%d,1,1,%s,%s" % (
                 acc, acc, q(last), q(first), q(middle), h.id, flat, money(area), money(living), residents,
-                residents, privatised, services_text, cold_meter, hot_meter, entrance, start_stamp))
+                residents, privatised, services_text, cold_meter, hot_meter, entrance, gis_ids(acc, h.id, flat),
+                start_stamp))
 
             # residents: the holder and the family
             for k in range(residents):
@@ -742,7 +760,7 @@ def global_rows(cfg, houses):
         "`house`='1', `flat`='5', `fio_head`='Петров Иван Сергеевич', `pos_head`='Генеральный директор', "
         "`fio_accgen`='Смирнова Ольга Викторовна', `fio_cashier`='Козлова Анна Павловна', "
         "`phone`='+7 (000) 000-00-00', `type_org`='УО', `servkr`=36, `daypeni`=10, `f3_monthplat`=6, "
-        "`f3_monthpu`=6, `sortserv`='%s' WHERE `id`=1;\n"
+        "`f3_monthpu`=6, `sortserv`='%s', `oktmo`='65701000', `olson`=2 WHERE `id`=1;\n"
         % (months.date_text(HISTORY, 1), "".join("%d," % n for n in ACCOUNT_SERVICES)))
     out.append(debtors_template())
     out.append("UPDATE `constant` SET `value`='ООО «УК Демо-Сервис»' WHERE `alias`='name';\n")
@@ -785,6 +803,9 @@ def global_rows(cfg, houses):
         INSURANCE_SERVICE, q("Страхование квартиры"), q("Страхование"), q("Страхование квартиры"), stamp,
         AUTHOR))
     ins.flush()
+    for sid, (gr1, gr2, registry, code) in sorted(GIS_SERVICE_CODES.items()):
+        out.append("UPDATE `services` SET `gr1`=%d, `gr2`=%d, `spr_gisjkh`='%s', `cod_gisjkh`='%s' WHERE `id`=%d;\n"
+                   % (gr1, gr2, registry, code, sid))
     if cfg.bench:
         for sid, formula in sorted(BENCH_FORMULAS.items()):
             out.append("UPDATE `services` SET `flag_eval`=1, `formula`=%s WHERE `id`=%d;\n" % (q(formula), sid))
@@ -827,11 +848,14 @@ def global_rows(cfg, houses):
     supplier_list = "".join("%d,%d;" % (s, SUPPLIER[s]) for s in CHARGED_IDS if SUPPLIER[s] != 1) + "999,1;"
     ins = Inserts(out, "houses", [
         "id", "street", "home", "home_alpha", "flras", "org", "sector1", "datp", "services", "region",
-        "locality", "id_house", "typebuild", "kole", "kolp", "kolkv", "date_ins", "author"])
+        "locality", "id_house", "typebuild", "kole", "kolp", "kolkv", "fias", "cadastral", "state", "date_ins",
+        "author"])
     for h in houses:
-        ins.add("%d,%s,%d,%s,1,1,%d,'%d-09-01','%s','Брельвикская обл.','г. Брельвик','%08d',2,%d,%d,%d,%s,%d" % (
-            h.id, q(STREETS[h.street - 1]), h.home, q(h.home_alpha), h.sector, h.built, supplier_list, h.id,
-            h.floors, h.entrances, h.flats, stamp, AUTHOR))
+        # Small two-storey houses of one entrance are dwelling houses (kind 3), the others apartment buildings (2).
+        ins.add("%d,%s,%d,%s,1,1,%d,'%d-09-01','%s','Брельвикская обл.','г. Брельвик','%08d',%d,%d,%d,%d,"
+                "'%08x-0000-4000-8000-%012x','66:01:%07d',1,%s,%d" % (
+                    h.id, q(STREETS[h.street - 1]), h.home, q(h.home_alpha), h.sector, h.built, supplier_list, h.id,
+                    3 if (h.floors, h.entrances) == (2, 1) else 2, h.floors, h.entrances, h.flats, h.id, h.id, h.id, stamp, AUTHOR))
     ins.flush()
 
     # the journal of the closed months
@@ -859,6 +883,18 @@ def parse_month(text):
     if len(text) != 6 or not text.isdigit() or not 1 <= int(text[4:]) <= 12:
         raise argparse.ArgumentTypeError("a month is written yyyymm")
     return int(text[:4]), int(text[4:])
+
+
+# An operator: level 2 (the cashier-accountant), the same menu and rights sets as the administrator. Text the operator
+# types into the calculator or the register builder runs read-only. The password is empty until the operator sets one.
+OPERATOR_USER = """
+-- An operator of level 2 (the cashier-accountant) with menu set 1 and rights set 1; the password is set at the
+-- first login. Text the operator types into the calculator or the register builder runs read-only.
+INSERT INTO `users` (`id`, `parent`, `isfolder`, `UserName`, `last_name`, `password`, `stat`, `interface`,
+                     `SetRight`, `setform`, `block`, `protect`, `comment`, `date_ins`, `author`)
+VALUES (2, 0, 2, 'operator', 'Оператор', '', 2, 1, 1, 1, 0, 0, 'Оператор: приём платежей и отчёты', now(), 1);
+
+"""
 
 
 def main(argv=None):
@@ -898,6 +934,7 @@ def main(argv=None):
         out.write(per_service_columns())
         out.write(per_service_structure())
         out.write(global_rows(cfg, houses))
+        out.write(OPERATOR_USER)
         if args.jobs > 1 and len(tasks) > 1:
             with multiprocessing.Pool(args.jobs) as pool:
                 for text in pool.imap(generate_chunk, tasks):

@@ -267,8 +267,8 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
                         column = cols->AsString(QStringLiteral("Field"));
                 if (!column.isEmpty()) {
                     sql::Query m(c);
-                    m.Add(QStringLiteral("update `setup` set `") + sql::EscapeName(column) +
-                          QStringLiteral("`=:value where `id`=1"));
+                    m.Add(QStringLiteral("update `setup` set ") + sql::QuoteName(column) +
+                          QStringLiteral("=:value where `id`=1"));
                     m.BindText(QStringLiteral("value"), value);
                     m.Exec();
                 }

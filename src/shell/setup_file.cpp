@@ -122,6 +122,7 @@ const std::vector<TSetupKey>& SetupKeys() {
         {"gis.templatepd", T::Text, QString(), "Gis.TemplatePd"},
         {"gis.gisin", T::Text, QString(), "Gis.GisIn"},
         {"gis.gisout", T::Text, QString(), "Gis.GisOut"},
+        {"gis.decimalseparator", T::Text, QStringLiteral(","), "Gis.DecimalSeparator"},
         {"pay.lastorg", T::Integer, 0, "Pay.LastOrg"},
         {"pay.panelheight", T::Integer, 0, "Pay.PanelHeight"},
         {"pay.typedate", T::Integer, 0, "Pay.TypeDate"},

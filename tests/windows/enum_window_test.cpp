@@ -68,7 +68,9 @@ protected:
         shell.UserId = 1;
         dm.AuthorId = 1;
         // "prper" is a numeric enumeration of the fresh base with codes of up to three digits.
-        Sql({"insert into `files` (`type`, `alias`, `name`, `type_key`, `len_key`) values "
+        // The fresh base's own enumerations are set aside, so the rows below keep their ids.
+        Sql({"delete from `listings`",
+             "insert into `files` (`type`, `alias`, `name`, `type_key`, `len_key`) values "
              "('list', 'o''neil', 'Кавычки', 'n', 0), ('List', 'kinds', 'Виды', 'c', 0)",
              "insert into `listings` (`id`, `alias`, `code`, `name`, `name_short`, `comment`) values "
              "(1, 'prper', 1, 'Временное отсутствие', 'Отсутствие', ''), "

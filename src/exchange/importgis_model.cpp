@@ -1,0 +1,307 @@
+#include "exchange/importgis_model.h"
+
+#include "common/file_dialogs.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "exchange/pre_export_checks.h"
+#include "platform/richdoc/document.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "reports/document_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace exchange {
+
+namespace {
+
+const QString kUo = QStringLiteral("УО");
+const QString kRso = QStringLiteral("РСО");
+const QString kOms = QStringLiteral("ОМС");
+
+int SettingInt(const QString& key, int fallback) {
+    const QVariant v = Shell().Settings.value(key);
+    return v.isValid() ? v.toInt() : fallback;
+}
+
+bool SettingFlag(const QString& key) {
+    const QVariant v = Shell().Settings.value(key);
+    return v.toBool() || v.toInt() == 1;
+}
+
+}  // namespace
+
+QStringList OrgTypeItems() {
+    return {QStringLiteral("УО - управляющая организация"), QStringLiteral("РСО - ресурсоснабжающая организация"),
+            QStringLiteral("ОМС - орган местного самоуправления.")};
+}
+
+QStringList TemplateList(const QString& orgType, const QString& paymentTemplate) {
+    if (orgType == kOms)
+        return {QStringLiteral("Шаблон импорт сведений о ЖД-ОМС-10.0.2.1.xlsx"),
+                QStringLiteral("Шаблон импорт сведений о МКД-ОМС-10.0.2.1.xlsx")};
+    QStringList list;
+    if (orgType == kRso)
+        list << QStringLiteral("Шаблон импорт сведений о ЖД-РСО-11.2.0.1.xlsx")
+             << QStringLiteral("Шаблон импорт сведений о МКД-РСО-РОКР-11.1.0.2.xlsx");
+    else
+        list << QStringLiteral("Шаблон импорт сведений о ЖД-УО-11.5.0.5.xlsx")
+             << QStringLiteral("Шаблон импорт сведений о МКД-УО-11.5.0.5.xlsx");
+    list << QStringLiteral("Шаблон импорта ЛС-11.7.0.1.xlsx") << QStringLiteral("Шаблон импорта сведений о ПУ-11.7.0.4.xlsx")
+         << QStringLiteral("Шаблон импорта показаний ИПУ-11.0.0.1.xlsx")
+         << QStringLiteral("Шаблон импорта показаний ОДПУ-11.0.0.1.xlsx")
+         << QStringLiteral("Шаблон загрузки информации о внесении платы исполнителем услуг-11.7.0.8.xlsx");
+    if (!paymentTemplate.trimmed().isEmpty()) list << paymentTemplate.trimmed();
+    return list;
+}
+
+QString AccountKindOf(const QString& orgType) {
+    if (orgType == kRso) return QStringLiteral("ЛС РСО");
+    if (orgType == kOms) return QStringLiteral("ЛС ОГВ/ОМС");
+    return QStringLiteral("ЛС УО");
+}
+
+void ExportMonth(double workDate, int& year, int& month) {
+    int day = 0;
+    tdt::DecodeDate(workDate, year, month, day);
+    if (--month < 1) {
+        month = 12;
+        --year;
+    }
+}
+
+QString NotPerformedText(const QString& item) {
+    return QStringLiteral("Выгрузка по шаблону \"%1\" в этой версии программы не выполняется.").arg(item);
+}
+
+// ---- dispatcher
+
+void ExportDispatcher::Set(int index, Export entry) {
+    if (index >= 0 && index < kEntries) entries_[index] = std::move(entry);
+}
+
+bool ExportDispatcher::Has(int index) const { return index >= 0 && index < kEntries && entries_[index] != nullptr; }
+
+void ExportDispatcher::Run(int index, TExportRun& run) const {
+    if (Has(index)) entries_[index](run);
+}
+
+// ---- the model
+
+ImportGisModel::ImportGisModel(TDMform& dm) : dm_(dm) {
+    ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) { OpenDocumentWindow(kProtocolCaption, std::move(doc), true); };
+}
+
+void ImportGisModel::Prepare() {
+    const QVariantMap& s = Shell().Settings;
+    OrgName = s.value(QStringLiteral("setup.name")).toString();
+    OrgType = s.value(QStringLiteral("setup.type_org")).toString().trimmed();
+    if (OrgType.isEmpty()) OrgType = kUo;
+    AccountKind = AccountKindOf(OrgType);
+    Oktmo = s.value(QStringLiteral("setup.oktmo")).toString();
+    Separator = DecimalSeparator(s);
+    Setup.MaxPd = SettingInt(QStringLiteral("setup.maxpd"), 0);
+    Setup.VarKr = SettingInt(QStringLiteral("setup.varkr"), 0);
+    Setup.ServKr = SettingInt(QStringLiteral("setup.servkr"), 0);
+    if (Setup.ServKr == 0) Setup.ServKr = 36;
+    KrServiceId = Setup.ServKr;
+    Setup.NoServNul = SettingFlag(QStringLiteral("setup.noservnul"));
+    Setup.GisMop = SettingFlag(QStringLiteral("setup.gismop"));
+    Setup.GisPayIns = SettingFlag(QStringLiteral("setup.gispayins"));
+    Setup.GisAllPay = SettingFlag(QStringLiteral("setup.gisallpay"));
+    OutputFolder = s.value(QStringLiteral("gis.gisout")).toString();
+    if (OutputFolder.isEmpty()) OutputFolder = DefaultOutputFolder();
+    InputFile = s.value(QStringLiteral("gis.gisin")).toString();
+    PaymentTemplate = s.value(QStringLiteral("gis.templatepd")).toString();
+    ExportMonth(Shell().WorkDate, Year, Month);
+    Templates = TemplateList(OrgType, PaymentTemplate);
+    try {
+        TimeZoneName = dm_.NameEnum(QStringLiteral("olson"), QString::number(SettingInt(QStringLiteral("setup.olson"), 0)),
+                                    QStringLiteral("name"));
+        auto org = dm_.OpenRead({QStringLiteral("select `org`.*, `bank`.`bik` from `org`"),
+                                 QStringLiteral("left join `bank` on (`org`.`bank1` = `bank`.`id`) "),
+                                 QStringLiteral("where `org`.`id`=1"), QStringLiteral("order by `name`")});
+        if (!org->IsEmpty()) {
+            OrgBik = org->AsString(QStringLiteral("bik"));
+            OrgAccount = org->AsString(QStringLiteral("rs1"));
+            OrgRowName = org->AsString(QStringLiteral("name"));
+        }
+        ChargedServices.clear();
+        auto services = dm_.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1 order by `id`")});
+        for (services->First(); !services->Eof(); services->Next())
+            ChargedServices.emplace_back(static_cast<int>(services->AsInteger(QStringLiteral("id"))),
+                                         services->AsString(QStringLiteral("name")));
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+}
+
+bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
+    QString error;
+    const bool ok = ExecWrite(dm_,
+                              {QStringLiteral("update `setup` set `MaxPd`=:maxpd, `VarKr`=:varkr, `ServKr`=:servkr, "
+                                              "`NOSERVNUL`=:noservnul, `GisMop`=:gismop, `GisPayIns`=:gispayins, "
+                                              "`GisAllPay`=:gisallpay"),
+                               QStringLiteral("where `id`=1")},
+                              {{QStringLiteral("maxpd"), setup.MaxPd},
+                               {QStringLiteral("varkr"), setup.VarKr},
+                               {QStringLiteral("servkr"), setup.ServKr},
+                               {QStringLiteral("noservnul"), setup.NoServNul ? 1 : 0},
+                               {QStringLiteral("gismop"), setup.GisMop ? 1 : 0},
+                               {QStringLiteral("gispayins"), setup.GisPayIns ? 1 : 0},
+                               {QStringLiteral("gisallpay"), setup.GisAllPay ? 1 : 0}},
+                              error);
+    if (!ok) {
+        if (!error.isEmpty())
+            ShowError(nullptr, QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": ") + error);
+        return false;
+    }
+    QVariantMap& s = Shell().Settings;
+    s.insert(QStringLiteral("setup.maxpd"), setup.MaxPd);
+    s.insert(QStringLiteral("setup.varkr"), setup.VarKr);
+    s.insert(QStringLiteral("setup.servkr"), setup.ServKr);
+    s.insert(QStringLiteral("setup.noservnul"), setup.NoServNul);
+    s.insert(QStringLiteral("setup.gismop"), setup.GisMop);
+    s.insert(QStringLiteral("setup.gispayins"), setup.GisPayIns);
+    s.insert(QStringLiteral("setup.gisallpay"), setup.GisAllPay);
+    return true;
+}
+
+bool ImportGisModel::CheckOutputFolder(QString& folder) {
+    if (!folder.isEmpty() && QDir(folder).exists()) return true;
+    // The default folder below the settings folder is made when it is missing.
+    if (WithSlash(folder) == DefaultOutputFolder() && QDir().mkpath(folder)) return true;
+    FileDialogRequest request;
+    request.Kind = FileDialogKind::Folder;
+    request.Caption = QStringLiteral("Выбрать папку");
+    request.Folder = folder;
+    const QString chosen = FileDialogs().Choose(request);
+    if (!chosen.isEmpty()) folder = chosen;
+    return true;
+}
+
+void ImportGisModel::ShowErrorProtocol() {
+    if (ShowProtocol) ShowProtocol(BuildErrorProtocol(Errors, OrgName, tdt::Now()));
+}
+
+std::unique_ptr<ExchangeWorkbook> ImportGisModel::OpenTemplate(const QString& item, bool deleteOld) {
+    outputPath_ = OutputFolder + item;
+    const QString templatePath = TemplateFolder() + item;
+    if (!QFileInfo(templatePath).isFile()) {
+        ShowError(nullptr, QStringLiteral("Нет шаблона \"") + QDir::toNativeSeparators(templatePath) + QStringLiteral("\"!!!"));
+        return nullptr;
+    }
+    QString error;
+    auto book = ExchangeWorkbook::Open(templatePath, Separator, error);
+    if (!book) {
+        ShowError(nullptr, error);
+        return nullptr;
+    }
+    if (deleteOld && QFileInfo::exists(outputPath_)) QFile::remove(outputPath_);
+    return book;
+}
+
+bool ImportGisModel::SaveOutput(ExchangeWorkbook& book) {
+    QString error;
+    if (book.SaveAs(outputPath_, error)) return true;
+    ShowError(nullptr, error);
+    return false;
+}
+
+QStringList ImportGisModel::HousesQueryLines() const {
+    RowSourceOptions houses = Rows;
+    houses.Selection = HouseSelection;
+    return HousesQuery(houses);
+}
+
+bool ImportGisModel::Run(const TGisOptions& options) {
+    if (running_ || options.TemplateIndex < 0) return false;
+    // The local authority's house templates have no layout we could fill.
+    if (OrgType == kOms) {
+        ShowInfo(nullptr, NotPerformedText(options.TemplateItem));
+        return false;
+    }
+    running_ = true;
+    if (SetRunning) SetRunning(true);
+    bool done = false;
+    try {
+        done = RunSteps(options);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    } catch (const std::exception& e) {
+        ShowError(nullptr, QString::fromStdString(e.what()));
+    }
+    if (ShowProgress) ShowProgress(false);
+    running_ = false;
+    if (SetRunning) SetRunning(false);
+    return done;
+}
+
+bool ImportGisModel::RunSteps(const TGisOptions& o) {
+    QString folder = o.OutputFolder.trimmed();
+    CheckOutputFolder(folder);
+    OutputFolder = WithSlash(folder);
+    Shell().Settings.insert(QStringLiteral("gis.gisout"), OutputFolder);
+    KrServiceId = o.Setup.ServKr;
+    Setup = o.Setup;
+    SaveSetup(o.Setup);  // a refusal is shown and the run goes on
+    Separator = DecimalSeparator(Shell().Settings);
+
+    Period = QStringLiteral("%1%2").arg(o.Year).arg(o.Month, 2, 10, QLatin1Char('0'));
+    PeriodText = QStringLiteral("%1.%2").arg(o.Month, 2, 10, QLatin1Char('0')).arg(o.Year);
+    Rows = RowSourceOptions{};
+    Rows.Selection = o.AccountSelection;
+    HouseSelection = o.HouseSelection;
+    Rows.OnlyCalculated = o.OnlyCalculated;
+    Rows.OnlyNew = o.OnlyNew;
+    Rows.CapitalRepairAccounts = o.AccountType == 1;
+    Rows.HousesHaveNogis = HasColumn(dm_, QStringLiteral("houses"), QStringLiteral("nogis"));
+    Rows.AccountsHaveNogis = HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("nogis"));
+    HasAccGis2 = HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGIS2"));
+    HasAccGisJku2 = HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU2"));
+
+    Errors.Clear();
+    const RequisiteResult requisites = CheckRequisites(dm_, o.TemplateIndex, OrgBik, OrgAccount, Errors);
+    Rows.HousesHaveKrRequisites = requisites.HousesHaveKrRequisites;
+    if (Errors.Size() >= 2) {
+        ShowErrorProtocol();
+        return false;
+    }
+
+    if (ShowProgress) ShowProgress(true);
+    HouseCheckOptions houses;
+    houses.TemplateIndex = o.TemplateIndex;
+    houses.OrgType = OrgType;
+    houses.OnlyCalculated = o.OnlyCalculated;
+    houses.HousesHaveNogis = Rows.HousesHaveNogis;
+    houses.Step = Progress;
+    CheckHouses(dm_, houses, Errors);
+    if (!Errors.IsEmpty()) {
+        ShowErrorProtocol();
+        return false;
+    }
+
+    DocumentCount = 0;
+    TExportRun run{*this, o};
+    Dispatcher.Run(o.TemplateIndex, run);
+
+    if (!Errors.IsEmpty()) ShowErrorProtocol();
+    StatusText = QStringLiteral("Шаблоны импорта сформированы") +
+                 (Errors.IsEmpty() ? QStringLiteral(". Успешное завершение") : QStringLiteral(" с ОШИБКАМИ"));
+    if (ShowProgress) ShowProgress(false);
+    const QString where = QStringLiteral("Сформировали шаблон ГИС ЖКХ \n\"") + o.TemplateItem +
+                          QStringLiteral("\"\nв папке ") + QDir::toNativeSeparators(OutputFolder);
+    if (!Errors.IsEmpty())
+        ShowError(nullptr, QStringLiteral("Шаблон сформирован с ОШИБКАМИ!!!\n") + where);
+    else if (DocumentCount < 1)
+        ShowInfo(nullptr, kNoDocuments);
+    else
+        ShowInfo(nullptr, QStringLiteral("Успешное завершение операции! Обработано %1 документов \n").arg(DocumentCount) + where);
+    return true;
+}
+
+}  // namespace exchange

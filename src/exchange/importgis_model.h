@@ -1,0 +1,163 @@
+// The state and decisions of the exchange window apart from its widgets: what the window shows when it opens (the
+// organisation, the export month, the stored options, the template list), the run behind "Ok" (the output folder,
+// the seven stored options, the checks, the export of the selected template, the protocol and the closing message)
+// and the template copy an export works on.
+#pragma once
+
+#include "exchange/error_list.h"
+#include "exchange/exchange_workbook.h"
+#include "exchange/row_sources.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TDMform;
+
+namespace exchange {
+
+// The options the window stores in `setup` row 1.
+struct TGisSetup {
+    int MaxPd = 0;
+    int VarKr = 0;
+    int ServKr = 36;
+    bool NoServNul = false;
+    bool GisMop = false;
+    bool GisPayIns = false;
+    bool GisAllPay = false;
+};
+
+// The window's choices at the moment of a run.
+struct TGisOptions {
+    int TemplateIndex = -1;
+    QString TemplateItem;
+    int Year = 0;
+    int Month = 0;  // 1..12
+    QString OutputFolder;
+    TGisSetup Setup;
+    bool OnlyNew = true;         // "Только новые документы"
+    bool OnlyCalculated = false; // "Только расчитываемые дома"
+    bool CountMeters = false;    // "Расчитать данные ПУ"
+    bool TenantColumn = false;   // "Расчитывать колонку \"Является нанимателем?\""
+    bool ResidentsColumn = false;  // "Заполнять колонку \"Количество проживающих, чел.\""
+    int ReceiptKind = 0;         // "Единая квитанция", "Квитанция на капремонт"
+    int AccountType = 0;         // "ЛС УО", "ЛС КР"
+    QString HouseSelection;      // the key frame's condition for the houses query
+    QString AccountSelection;    // the same for the accounts query
+};
+
+// The organisation types of the list, and the template list of a type (the accepted payment-document template
+// last when there is one).
+QStringList OrgTypeItems();
+QStringList TemplateList(const QString& orgType, const QString& paymentTemplate);
+QString AccountKindOf(const QString& orgType);
+// The month before the working month (January: December of the year before).
+void ExportMonth(double workDate, int& year, int& month);
+
+// The closing texts of a run.
+inline const QString kNoDocuments = QStringLiteral("Нет документов при заполнении шаблона!");
+QString NotPerformedText(const QString& item);
+
+class ImportGisModel;
+
+// What an export gets: the model (state, error list, options) and the options of the run.
+struct TExportRun {
+    ImportGisModel& Model;
+    const TGisOptions& Options;
+};
+
+// One entry per template index; an empty entry exports nothing.
+class ExportDispatcher {
+public:
+    using Export = std::function<void(TExportRun&)>;
+    static constexpr int kEntries = 8;
+    void Set(int index, Export entry);
+    bool Has(int index) const;
+    void Run(int index, TExportRun& run) const;
+
+private:
+    std::array<Export, kEntries> entries_;
+};
+
+class ImportGisModel {
+public:
+    explicit ImportGisModel(TDMform& dm);
+
+    // ---- opening: the organisation, its requisites, the stored options and the export month. Errors are shown.
+    void Prepare();
+
+    QString OrgType = QStringLiteral("УО");
+    QString AccountKind;
+    QString OrgName;
+    QString OrgBik;
+    QString OrgAccount;
+    QString Oktmo;
+    QString TimeZoneName;
+    QString OutputFolder;      // `gis.gisout`, or the default output folder
+    QString InputFile;         // `gis.gisin`
+    QString PaymentTemplate;   // `gis.templatepd`
+    TGisSetup Setup;
+    int Year = 0, Month = 0;   // the export month shown first
+    QStringList Templates;
+    QString OrgRowName;  // `org` row 1, shown in the disabled organisation list
+    std::vector<std::pair<int, QString>> ChargedServices;  // id, name of the services with `flag_nac` 1
+
+    // ---- the run
+    // Runs the export of the selected template; false when the run stopped before an export (checks, a refused
+    // template) or failed.
+    bool Run(const TGisOptions& options);
+    bool Running() const { return running_; }
+
+    // Stores the seven options in `setup` row 1 (one bound statement) and in the main window's copies; false after
+    // a message when the base refused.
+    bool SaveSetup(const TGisSetup& setup);
+
+    // Opens a copy of the template of the list item for an export: the output path is set; an old output file is
+    // removed when asked. Null after a message when the template is missing or unreadable.
+    std::unique_ptr<ExchangeWorkbook> OpenTemplate(const QString& item, bool deleteOld);
+    // Saves the workbook under the output path; false after a message.
+    bool SaveOutput(ExchangeWorkbook& book);
+    const QString& OutputPath() const { return outputPath_; }
+
+    // ---- state of the current run, shared by the exports
+    QString Period;      // "yyyymm"
+    QString PeriodText;  // "mm.yyyy"
+    int KrServiceId = 36;
+    int DocumentCount = 0;
+    ErrorList Errors;
+    RowSourceOptions Rows;  // filter options and which optional columns the base has (accounts selection)
+    QString HouseSelection;
+    // The row sources of the run.
+    QStringList HousesQueryLines() const;
+    QStringList AccountsQueryLines(const QString& mode) const { return AccountsQuery(mode, Rows); }
+    bool HasAccGis2 = false;
+    bool HasAccGisJku2 = false;
+    QString StatusText;   // the status bar's result text
+    QChar Separator = QLatin1Char(',');
+
+    ExportDispatcher Dispatcher;
+
+    // ---- hooks of the window
+    std::function<void(bool)> ShowProgress;          // shown / hidden
+    std::function<void(int, int)> Progress;          // position, count; lets events through
+    std::function<void(bool)> SetRunning;            // Ok disabled while true
+    // Shows the protocol document (the document window by default).
+    std::function<void(std::unique_ptr<richdoc::Document>)> ShowProtocol;
+    void ShowErrorProtocol();
+
+    TDMform& Dm() { return dm_; }
+
+private:
+    bool CheckOutputFolder(QString& folder);
+    bool RunSteps(const TGisOptions& options);
+
+    TDMform& dm_;
+    bool running_ = false;
+    QString outputPath_;
+};
+
+}  // namespace exchange

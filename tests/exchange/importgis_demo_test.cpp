@@ -1,0 +1,136 @@
+// The exchange window on the demo base: the base ships what the checks ask for, so every template's checks pass
+// and the run reaches its export; the window and an error protocol as the user sees them.
+#include "exchange/importgis_window.h"
+
+#include "common/captions.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/appdirs.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "reports/document_window.h"
+#include "reports/print_form.h"
+#include "shell/main_window.h"
+#include "shell/window_factory.h"
+#include "support/recorders.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace exchange;
+
+namespace {
+
+class ImportGisDemoTest : public ::testing::Test {
+protected:
+    ImportGisDemoTest() : db(testing_support::ScratchDatabase::Empty), dm(form) {
+        QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no demo script");
+        sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
+        db.Conn().Commit();
+        SetShell(&form);
+        appdirs::SetSettingsFolder(folder.path());
+        const auto p = db.Params();
+        if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
+            throw std::runtime_error("cannot connect to the demo database");
+        form.AttachDataModule(&dm);
+        dm.AuthorId = 1;
+        form.LanguageCode = QStringLiteral("rus");
+        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });
+        form.resize(1280, 860);
+        LoadCaptions();
+        auto setup = db.Conn().Open(QStringLiteral("select * from `setup` where `id`=1"));
+        form.Settings.insert(QStringLiteral("setup.name"), setup->AsString("name"));
+        form.Settings.insert(QStringLiteral("setup.type_org"), setup->AsString("type_org"));
+        form.Settings.insert(QStringLiteral("setup.olson"), static_cast<int>(setup->AsInteger("olson")));
+        form.Settings.insert(QStringLiteral("setup.servkr"), static_cast<int>(setup->AsInteger("servkr")));
+        RegisterExchangeWindows(Windows(), dm);
+    }
+    ~ImportGisDemoTest() override {
+        form.ActionCloseAllExecute();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        appdirs::SetSettingsFolder(QString());
+        tdt::SetClock({});
+        SetShell(nullptr);
+    }
+    TFormImportGIS* Open() {
+        Windows().Open(QStringLiteral("importgis"));
+        TFormImportGIS* found = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* x = qobject_cast<TFormImportGIS*>(w)) found = x;
+        return found;
+    }
+
+    QTemporaryDir folder;
+    testing_support::ScratchDatabase db;
+    ScopedMessageRecorder messages;
+    TForm1 form;
+    TDMform dm;
+};
+
+}  // namespace
+
+TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
+    TFormImportGIS* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Model().TimeZoneName, QStringLiteral("Europe/Moscow"));
+    EXPECT_EQ(w->Model().OrgBik, QStringLiteral("049999001"));
+    EXPECT_FALSE(w->Model().OrgAccount.isEmpty());
+    int protocols = 0;
+    w->Model().ShowProtocol = [&protocols](std::unique_ptr<richdoc::Document>) { ++protocols; };
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
+    ASSERT_EQ(list->count(), 7);
+    for (int i = 0; i < list->count(); ++i) {
+        messages.Clear();
+        list->setCurrentRow(i);
+        w->RunExport();
+        EXPECT_EQ(messages.Texts(), QStringList{kNoDocuments}) << i;
+    }
+    EXPECT_EQ(protocols, 0);
+    // every kind of row the exports read is there
+    const struct {
+        const char* query;
+    } counts[] = {{"select count(*) from `houses` where `typebuild`=2 and `fias`<>''"},
+                  {"select count(*) from `houses` where `typebuild`=3"},
+                  {"select count(*) from `accounts` where `accgis`=''"},
+                  {"select count(*) from `accounts` where `accgisjku`<>''"},
+                  {"select count(*) from `listings` where `alias` in ('olson','state','propflat')"}};
+    for (const auto& c : counts) {
+        auto ds = db.Conn().Open(QString::fromLatin1(c.query));
+        EXPECT_GT(ds->AsInteger(0), 0) << c.query;
+    }
+
+    w->resize(960, 640);
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        w->grab().save(QDir::temp().filePath(QStringLiteral("importgis_demo_tab%1.png").arg(i)));
+    }
+}
+
+TEST_F(ImportGisDemoTest, TheProtocolOpensReadOnlyInADocumentWindow) {
+    db.Conn().Execute(QStringLiteral("update `houses` set `fias`='' where `id` in (1,2)"));
+    db.Conn().Execute(QStringLiteral("update `houses` set `kolp`=0 where `id`=2"));
+    db.Conn().Commit();
+    TFormImportGIS* w = Open();
+    ASSERT_TRUE(w);
+    TPrintForm* shown = nullptr;
+    w->Model().ShowProtocol = [&shown](std::unique_ptr<richdoc::Document> doc) {
+        shown = OpenDocumentWindow(kProtocolCaption, std::move(doc), true);
+    };
+    w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"))->setCurrentRow(1);
+    w->RunExport();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    shown->resize(1100, 500);
+    shown->grab().save(QDir::temp().filePath(QStringLiteral("importgis_protocol.png")));
+}

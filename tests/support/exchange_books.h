@@ -1,0 +1,45 @@
+// Test workbooks in the shape of the state system's upload templates, written from a description: sheets by
+// position and name (hidden ones among them), header texts, data rows from a start row, and stand-ins for what real
+// templates carry (a merged header, a custom number format, pre-formatted empty rows, a list validation fed from a
+// hidden sheet through a defined name, a formula with its calcChain.xml, rich-text strings). Strings go to the
+// shared-string table, or inline into the cells for the variant that has no table.
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+struct BookRun {
+    QString text;
+    bool bold = false;
+};
+
+struct BookSheet {
+    QString name;
+    bool hidden = false;
+    std::vector<std::pair<QString, QString>> texts;             // reference -> text (headers and values)
+    std::vector<std::pair<QString, std::vector<BookRun>>> rich;  // reference -> rich text
+    std::vector<std::pair<QString, double>> numbers;            // reference -> number, custom format "0.000"
+    std::vector<std::pair<QString, QString>> formulas;          // reference -> formula without "=" (with calcChain)
+    QString mergedHeader;                                       // a merged range, e.g. "A1:C1"
+    int formattedRowFrom = 0, formattedRowTo = 0;               // 1-based rows of bordered empty cells A..E
+    std::vector<std::pair<QString, QString>> validations;       // range -> defined name of the list
+};
+
+struct BookDescription {
+    std::vector<BookSheet> sheets;
+    std::vector<std::pair<QString, QString>> definedNames;  // name -> "'Sheet'!$A$1:$A$3"
+    bool inlineStrings = false;
+};
+
+// Writes the workbook to path (throws std::runtime_error when it cannot).
+void WriteBook(const BookDescription& book, const QString& path);
+
+// The layout most exchange tests use: a visible "Данные" sheet with a merged two-row header, a start row 3,
+// pre-formatted rows 3-10, a formula, a rich-text note; a hidden "Справочник" sheet feeding a validation of column
+// C through the defined name "Kinds".
+BookDescription StandardTemplateBook(bool inlineStrings = false);
+
+}  // namespace testing_support
