@@ -1,4 +1,5 @@
 #include "reports/work_list.h"
+#include "shell/dataset_view.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

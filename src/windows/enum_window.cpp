@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "shell/dataset_view.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
 #include "windows/window_lookup.h"

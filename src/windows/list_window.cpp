@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "shell/dataset_view.h"
 #include "shell/desktop_alert.h"
 #include "shell/main_window.h"
 #include "shell/tab_strip.h"
