@@ -5,11 +5,11 @@ set(BILLING_ALL_LIBRARIES "" CACHE INTERNAL "")
 add_library(billing_warnings INTERFACE)
 target_compile_options(billing_warnings INTERFACE -Wall -Wextra)
 
-# Precompiled headers are off by default: with debug information each is over 300 MB, and on two cores loading it
-# for every file cost more than the headers it saves (two cores of a busy machine: cold 61 against 51 minutes, from
-# a warm compiler cache 2.3 against 0.9 minutes). -DBILLING_PCH=ON builds with them. They name only system headers (the standard library
-# and Qt), so the header CMake generates holds no path of the checkout and the compiler cache returns the same
-# precompiled header, and the objects compiled against it, to every checkout of a commit.
+# Precompiled headers are off by default: with debug information each is over 300 MB, and loading it for every
+# file cost more than the headers it saves (two cores of a busy machine: cold 61 against 51 minutes, from a warm
+# compiler cache 2.3 against 0.9 minutes). -DBILLING_PCH=ON builds with them. They name only system headers (the
+# standard library and Qt), so the header CMake generates holds no path of the checkout and the compiler cache
+# returns the same precompiled header, and the objects compiled against it, to every checkout of a commit.
 option(BILLING_PCH "Use precompiled headers" OFF)
 set(BILLING_PCH_STD <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
     <vector>)

@@ -27,7 +27,8 @@ GOOD = {
     # a model that reaches a core header through another project header
     "billing/pay_model.h": '#pragma once\n#include "data/store.h"\n#include <QStringList>\n',
     "billing/pay_model.cpp": '#include "billing/pay_model.h"\n#include "base/money.h"\n#include "pay_model.moc"\n',
-    "billing/pay_window.cpp": '#include "billing/pay_model.h"\n#include "shell/frame.h"\n#include <QtWidgets/QLineEdit>\n',
+    "billing/pay_window.cpp":
+        '#include "billing/pay_model.h"\n#include "shell/frame.h"\n#include <QtWidgets/QLineEdit>\n',
     "designers/form_window.cpp": '#include "shell/frame.h"\n#include <QPrinter>\n',
     "app/main.cpp": '#include "billing/pay_model.h"\n#include "designers/form_window.h"\n#include <QApplication>\n',
 }
