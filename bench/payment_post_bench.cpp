@@ -10,9 +10,10 @@
 #include "script/charges.h"
 
 #include "bench_args.h"
+#include "bench_posting.h"
+#include "bench_figure.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -23,18 +24,6 @@ namespace {
 
 constexpr int kWarmUp = 20;
 constexpr int kPayments = 400;
-
-struct Figure {
-    std::vector<double> Times;
-    double At(double share) const {
-        std::vector<double> v = Times;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-    }
-    void Print(const char* name) const {
-        std::printf("%-58s median %7.2f  p95 %7.2f  max %7.2f ms\n", name, At(0.5), At(0.95), At(1.0));
-    }
-};
 
 }  // namespace
 
@@ -69,7 +58,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     lines.resize(3);
-    const auto lang = [](const QString& key) { return key; };
     QRandomGenerator random(39);
 
     Figure posting, bare;
@@ -88,23 +76,8 @@ int main(int argc, char** argv) {
         request.Lines[1].Kopecks = 1000 + random.bounded(5000);
         request.Lines[2].Kopecks = 50000 + random.bounded(100000);
 
-        QElapsedTimer t;
-        t.start();
-        const payment::TPostResult r = payment::PostPayment(dm, request, lang);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (!r.Ok) {
-            std::fprintf(stderr, "posting failed: %s\n", qPrintable(r.Error));
-            return 1;
-        }
-
-        // The baseline: one bare INSERT of a payment row.
-        t.restart();
-        dm.Conn().Execute(QStringLiteral("insert into `pay` (`idowner`, `date`, `sum`, `service`, `place`) values "
-                                         "(%1, '2000-01-01', 1.00, %2, 1)")
-                              .arg(id)
-                              .arg(lines[0].Service));
-        const double bareMs = t.nsecsElapsed() / 1e6;
-        dm.Conn().Rollback();
+        double ms = 0, bareMs = 0;
+        if (!TimePosting(dm, request, ms, bareMs)) return 1;
         if (i >= kWarmUp) {
             posting.Times.push_back(ms);
             bare.Times.push_back(bareMs);

@@ -9,7 +9,6 @@
 #include "platform/tdatetime.h"
 #include "reports/reestr_model.h"
 #include "reports/reestr_output.h"
-#include "reports/reestr_run.h"
 
 #include "bench_args.h"
 

@@ -1,5 +1,6 @@
 // gen_reports: builds the reports a fresh information base ships (the payment document of every account of a
 // house, the statement of an account by month, the turnover of an account by service) with their item templates,
+// and the paper receipt of the fiscal payment window,
 // and writes their `template` and `reports` rows into db/work_db.sql between the markers "-- reports begin" and
 // "-- reports end". Rich-text templates are our document container, the Excel template an XLSX workbook.
 //
@@ -212,6 +213,36 @@ const char* kTurnoverHtml = R"(<html><body style="font-family:'Arial'; font-size
 <p>ТаблицаУслуг</p>
 </body></html>)";
 
+// ---- the paper receipt of the fiscal payment window: two parts, the notice the organisation keeps and the receipt
+// the payer takes, each with the account, the balance at the start of the month and the amounts paid per service.
+// One part: its heading beside the payment.
+QString KkmReceiptPart(const QString& heading) {
+    return QStringLiteral(R"(<tr><td width="22%" valign="top"><p align="center"><b>)") + heading +
+           QStringLiteral(R"(</b></p><p>от ДатаПлатежа</p><p>Кассир</p><p>ИмяКассира</p></td>
+<td valign="top">
+<p align="center"><b>НазваниеОрг</b></p>
+<p>Оплата жилищно-коммунальных услуг за МесяцРасчета</p>
+<p>Лицевой счет: <b>ЛицСчет</b>   Плательщик: ФИОквар</p>
+<p>Адрес: АдресКвар   Проживает: КолПрож   Общая площадь: ОбщПлощ</p>
+<p>Сальдо на начало месяца: СальдоНаНачало</p>
+<table border="1" cellspacing="0" cellpadding="2" width="100%" style="border-collapse:collapse">
+<tr><td><b>Услуга</b></td><td align="right"><b>Сумма</b></td></tr>
+<tr><td>СписокУслуг</td><td align="right">СписокОплСум</td></tr>
+<tr><td><b>Итого</b></td><td align="right"><b>СуммаПлатежаВсего</b></td></tr>
+</table>
+<p>Сумма прописью: СуммаПлатежаПрописью</p>
+<p>Дата ДатаПлатежа ВремяПлатежа      Подпись плательщика ____________________</p>
+</td></tr>
+)");
+}
+
+QString KkmReceiptHtml() {
+    return QStringLiteral(R"(<html><body style="font-family:'Arial'; font-size:9pt">
+<table border="1" cellspacing="0" cellpadding="4" width="100%" style="border-collapse:collapse">
+)") + KkmReceiptPart(QStringLiteral("ИЗВЕЩЕНИЕ")) +
+           KkmReceiptPart(QStringLiteral("КВИТАНЦИЯ")) + QStringLiteral("</table>\n</body></html>");
+}
+
 struct Report {
     QString alias, name, idTable;
     TReportDefine define;
@@ -243,6 +274,8 @@ int main(int argc, char** argv) {
          StatementWorkbook()},
         {QStringLiteral("temp_turnover"), QStringLiteral("Оборотная ведомость по услугам"), QStringLiteral("rvf"),
          Container(QString::fromUtf8(kTurnoverHtml))},
+        {QStringLiteral("kkm_kv"), QStringLiteral("Квитанция к чеку ККМ"), QStringLiteral("rvf"),
+         Container(KkmReceiptHtml())},
     };
 
     std::vector<Report> reports;
@@ -287,7 +320,8 @@ int main(int argc, char** argv) {
     }
 
     QByteArray rows = "-- Reports of a housing organisation (written by tools/gen_reports): the payment documents of a house\n"
-                      "-- and of one account, the statement of an account by month (Excel) and its turnover by service.\n"
+                      "-- and of one account, the statement of an account by month (Excel) and its turnover by service; the paper\n"
+                      "-- receipt of the fiscal payment window.\n"
                       "INSERT INTO `template` (`alias`, `name`, `format`, `type`, `template`, `date_ins`, `author`) VALUES\n";
     for (size_t i = 0; i < templates.size(); ++i) {
         const Template& t = templates[i];

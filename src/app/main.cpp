@@ -5,52 +5,25 @@
 // Development and tests may name the information base on the command line instead of choosing it:
 //   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
 // The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
-#include "billing/balance_start_window.h"
-#include "billing/bulk_services.h"
-#include "billing/end_month_window.h"
-#include "billing/meter_windows.h"
-#include "billing/payment_window.h"
-#include "billing/penalty_window.h"
-#include "billing/service_editor.h"
-#include "billing/streets_window.h"
-#include "billing/tariff_editor.h"
+#include "app/program_windows.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "database/dmform.h"
 #include "database/user_login.h"
-#include "fiscal/fiscal_commands.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
 #include "platform/richdoc/fonts.h"
-#include "reports/barcode_window.h"
-#include "reports/document_window.h"
-#include "reports/edit_report_window.h"
-#include "reports/reclama_window.h"
-#include "reports/report_runner.h"
-#include "reports/reestr_window.h"
 #include "script/charges.h"
-#include "shell/about_form.h"
 #include "shell/database_list.h"
-#include "shell/dump_window.h"
 #include "shell/login_forms.h"
 #include "shell/main_window.h"
 #include "shell/rve_work.h"
 #include "shell/select_db.h"
-#include "shell/settings_windows.h"
 #include "shell/setup_file.h"
 #include "shell/startup.h"
 #include "shell/window_factory.h"
 #include "shell/window_services.h"
-#include "windows/calc_window.h"
-#include "windows/edit_window.h"
-#include "windows/enum_window.h"
-#include "windows/folder_dialogs.h"
-#include "windows/list_filter_window.h"
-#include "windows/launcher_window.h"
-#include "windows/list_window.h"
-#include "windows/period_dialog.h"
-#include "windows/report_filter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,16 +52,6 @@ class StderrMessages : public MessageService {
         return CancelButtonResult(buttons);
     }
 };
-
-// The shell's own work windows that no other library registers.
-void RegisterShellWindows(TForm1& form, TDMform& dm) {
-    Windows().Register(QStringLiteral("admindumpsave"), [&form, &dm](const QVariantMap&) {
-        if (form.ChildActive(QStringLiteral("FORMADMINDUMPSAVE"))) return true;
-        auto* w = new TFormAdminDumpSave(dm);
-        w->Execute();
-        return true;
-    });
-}
 
 TStartUser StartUser(const TUserInfo& u) {
     TStartUser s;
@@ -143,47 +106,12 @@ int main(int argc, char** argv) {
     form.AttachDataModule(&dm);
     // The fiscal data module follows the data module; the register commands of the options window reach it.
     Tk_DMform kkm(dm);
-    RegisterFiscalCommands(kkm);
-    RegisterAboutBox(Windows(), dm);
     FormRveWork().DataModule = &dm;  // advertising blocks of documents come from this base
     // Bar-code columns of reports draw the definitions of this base.
     FormRveWork().DrawBarCode = [&dm](int number, const QString& value, richdoc::Document& into, int paraNo) {
         dm.CreateBarCode(number, value, into, paraNo);
     };
-    RegisterCalculatorWindows(dm);
-    RegisterLauncherWindows(dm);
-    RegisterReportWindows(Windows());
-    RegisterReportRunner(Windows(), dm);
-    // Reports ask their period (and, where both templates exist, Excel or rich text) in the period dialog.
-    ReportRunner(dm).AskPeriod = [](QString& p1, QString& p2, QString& code, const QString& info) {
-        return TFormSetDate::Execute(p1, p2, code, info, false);
-    };
-    // Bar-code cells of Excel reports are pictures drawn with the definitions of this base.
-    ReportRunner(dm).BarCodePicture = [&dm](int number, const QString& value, QByteArray& png) {
-        QSize size;
-        return dm.CreateBarCodeExcel(number, value, size, png);
-    };
-    RegisterReestrWindows(Windows(), dm);
-    RegisterStreetWindows(dm);
-    RegisterPaymentWindows(dm);
-    RegisterMonthClosingWindows(form, dm);
-    RegisterListWindows(dm);
-    RegisterListFilterWindow(dm);
-    RegisterEnumerationWindow(dm);
-    RegisterFolderWindows(dm);
-    RegisterReportFilterWindow(dm);
-    RegisterEditorWindows(dm);
-    RegisterEditReportWindow(dm);
-    RegisterSettingsWindows(form, dm);
-    RegisterShellWindows(form, dm);
-    RegisterBarCodeWindow(dm, Windows());
-    RegisterReclamaWindow(dm, Windows());
-    RegisterTariffEditor(dm);
-    RegisterServiceEditor(dm);
-    RegisterBulkServices(dm);
-    RegisterBalanceStartWindow(dm);
-    RegisterPenaltyRecalcWindow(dm);
-    RegisterMeterWindows(dm);
+    RegisterProgramWindows(Windows(), form, dm, kkm);
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = parser.isSet(connFile) && parser.isSet(database);

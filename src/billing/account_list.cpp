@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -404,10 +405,11 @@ void TAccountList::OpenAddressFinder(const QString& street) {
             owner = w;
             break;
         }
-    Windows().Open(QStringLiteral("findhome"), {{QStringLiteral("Street"), street},
-                                                {QStringLiteral("Left"), at.x()},
-                                                {QStringLiteral("Top"), at.y()},
-                                                {QStringLiteral("Owner"), QVariant::fromValue<QWidget*>(owner)}});
+    Windows().Open(QLatin1String(winname::kFindHouse),
+                   {{QStringLiteral("Street"), street},
+                    {QStringLiteral("Left"), at.x()},
+                    {QStringLiteral("Top"), at.y()},
+                    {QStringLiteral("Owner"), QVariant::fromValue<QWidget*>(owner)}});
 }
 
 bool TAccountList::eventFilter(QObject* watched, QEvent* event) {

@@ -9,8 +9,8 @@
 #include "database/billing_split.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -301,15 +301,13 @@ bool TFormBalanceStart::SaveOpening() {
                                    u' ' + error);
         return false;
     }
-    if (auto* form = dynamic_cast<TForm1*>(&Shell())) {
-        int lines = 0;
-        for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
-        form->ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
-                                         List->Model()->CellText(List->CurrentRow(), 3),
-                                         List->Model()->CellText(List->CurrentRow(), 4), Lang(QStringLiteral("Balance")),
-                                         total, alertLines),
-                        windowTitle(), 100 + 10 * lines);
-    }
+    int lines = 0;
+    for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
+    Shell().ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
+                                       List->Model()->CellText(List->CurrentRow(), 3),
+                                       List->Model()->CellText(List->CurrentRow(), 4), Lang(QStringLiteral("Balance")),
+                                       total, alertLines),
+                      windowTitle(), 100 + 10 * lines);
     List->Open(save.AccountId);
     List->Grid->setFocus();
     return true;
@@ -364,8 +362,7 @@ TOpeningRun TFormBalanceStart::Calculate() {
         return run;
     }
     StatusPane->setText(CapDone);
-    if (auto* form = dynamic_cast<TForm1*>(&Shell()))
-        form->ShowAlert(QStringLiteral("Рассчитано %1 лицевых счетов").arg(run.Accounts), windowTitle(), 100);
+    Shell().ShowAlert(QStringLiteral("Рассчитано %1 лицевых счетов").arg(run.Accounts), windowTitle(), 100);
     if (!run.Notes.isEmpty()) {
         QStringList shown = run.Notes.mid(0, 40);
         if (run.Notes.size() > 40) shown << QStringLiteral("... и еще %1").arg(run.Notes.size() - 40);
@@ -396,10 +393,9 @@ void TFormBalanceStart::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
-void RegisterBalanceStartWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("balancestart"), [&dm](const QVariantMap&) {
-        if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMBALANCESTART")))
-            return true;
+void RegisterBalanceStartWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kOpeningBalances), [&dm](const QVariantMap&) {
+        if (Shell().ChildActive(QStringLiteral("FORMBALANCESTART"))) return true;
         auto* window = new TFormBalanceStart(dm);
         window->Execute();
         return true;

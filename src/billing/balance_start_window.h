@@ -18,6 +18,7 @@ class QProgressBar;
 class QToolButton;
 class TAccountList;
 class TDMform;
+class WindowFactory;
 
 class TFormBalanceStart : public TWorkWindow {
     Q_OBJECT
@@ -88,5 +89,5 @@ private:
     bool cancel_ = false;
 };
 
-// Registers the window under the command "balancestart" with the program's window factory.
-void RegisterBalanceStartWindow(TDMform& dm);
+// Registers the window under the command "balancestart" with the window factory.
+void RegisterBalanceStartWindow(WindowFactory& factory, TDMform& dm);

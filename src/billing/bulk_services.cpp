@@ -7,8 +7,8 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/sql.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -385,10 +385,9 @@ void TFormTools::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
-void RegisterBulkServices(TDMform& dm) {
-    Windows().Register(QStringLiteral("tools"), [&dm](const QVariantMap&) {
-        if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMTOOLS")))
-            return true;
+void RegisterBulkServices(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kBulkServices), [&dm](const QVariantMap&) {
+        if (Shell().ChildActive(QStringLiteral("FORMTOOLS"))) return true;
         auto* window = new TFormTools(dm);
         window->Execute();
         return true;

@@ -18,6 +18,7 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 
 class TFormTools : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
@@ -95,5 +96,5 @@ private:
     bool cancel_ = false;
 };
 
-// Registers the window under the command "tools" with the program's window factory.
-void RegisterBulkServices(TDMform& dm);
+// Registers the window under the command "tools" with the window factory.
+void RegisterBulkServices(WindowFactory& factory, TDMform& dm);

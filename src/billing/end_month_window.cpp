@@ -11,8 +11,8 @@
 #include "platform/richdoc/document.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -157,8 +157,8 @@ QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& tota
 
 // ==== the window
 
-TFormEndMonth::TFormEndMonth(TForm1& form, TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormEndMonth"), QStringLiteral("mvqendmonth.htm"), parent), form_(form), dm_(dm),
+TFormEndMonth::TFormEndMonth(ShellServices& shell, TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormEndMonth"), QStringLiteral("mvqendmonth.htm"), parent), shell_(shell), dm_(dm),
       closing_(std::make_unique<TMonthClosing>(dm)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(600, 470);
@@ -217,10 +217,10 @@ void TFormEndMonth::PrepareClosing() {
     dm_.Shell().HelpTopic = HelpTopic();
     cbArc->setChecked(true);
     closing_->CancelRequested = false;
-    closing_->SetPeriods(form_.WorkDate);
+    closing_->SetPeriods(shell_.WorkDate);
     stage_ = 1;
     int y = 0, m = 0, d = 0;
-    tdt::DecodeDate(form_.WorkDate, y, m, d);
+    tdt::DecodeDate(shell_.WorkDate, y, m, d);
     setWindowTitle(QStringLiteral(" ") + MonthName(m, false) + u' ' + QString::number(y) + u' ' +
                    dm_.Shell().GetLangItem(QStringLiteral("YearWhen")).toLower());
     ShowStageText(false, 0);
@@ -286,7 +286,7 @@ void TFormEndMonth::ShowElapsed() {
 }
 
 void TFormEndMonth::RunControlStage() {
-    form_.CloseAllWindows(QStringLiteral("FormEndMonth"));
+    shell_.CloseAllWindows(QStringLiteral("FormEndMonth"));
     dm_.ExclusiveMode(true, QStringLiteral("end"));
     exclusive_ = true;
     BitBtnOk->setEnabled(false);
@@ -381,9 +381,9 @@ void TFormEndMonth::RunWriteStage() {
     }
     ShowStageText(false, 5);
     int y = 0, m = 0, d = 0;
-    tdt::DecodeDate(form_.WorkDate, y, m, d);
-    form_.WorkDate = tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1);
-    form_.ViewDateRas();
+    tdt::DecodeDate(shell_.WorkDate, y, m, d);
+    shell_.WorkDate = tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1);
+    shell_.ViewDateRas();
     StatusPane->setText(dm_.Shell().GetLangItem(QStringLiteral("Done")) + QStringLiteral("..."));
     if (closing_->MissingAccounts > 0) ShowErrorProtocol();
 }
@@ -419,10 +419,10 @@ void TFormEndMonth::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
-void RegisterMonthClosingWindows(TForm1& form, TDMform& dm) {
-    Windows().Register(QStringLiteral("endperiod"), [&form, &dm](const QVariantMap&) {
-        if (form.ChildActive(QStringLiteral("FORMENDMONTH"))) return true;
-        auto* w = new TFormEndMonth(form, dm);
+void RegisterMonthClosingWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kMonthClosing), [&dm](const QVariantMap&) {
+        if (dm.Shell().ChildActive(QStringLiteral("FORMENDMONTH"))) return true;
+        auto* w = new TFormEndMonth(dm.Shell(), dm);
         w->Execute();
         return true;
     });

@@ -16,7 +16,8 @@ class QProgressBar;
 class QStatusBar;
 class QTextBrowser;
 class TDMform;
-class TForm1;
+class ShellServices;
+class WindowFactory;
 
 // The stage text as HTML: mark 0 (before stage 1), 1 (stage 1 running), 1.5 (control figures shown), 2, 3 (those
 // stages running), 5 (done) and 6 (cancelled). Totals in kopecks; shown with marks 1.5 and later when ShowTotals.
@@ -34,7 +35,7 @@ QString EndMonthElapsedText(qint64 seconds);
 class TFormEndMonth : public TWorkWindow {
     Q_OBJECT
 public:
-    TFormEndMonth(TForm1& form, TDMform& dm, QWidget* parent = nullptr);
+    TFormEndMonth(ShellServices& shell, TDMform& dm, QWidget* parent = nullptr);
     ~TFormEndMonth() override;
 
     // Prepares the closing and shows the window in the work area.
@@ -73,7 +74,7 @@ private:
     void ShowErrorProtocol();
     void StepProgress(qint64 done, qint64 total, const QString& pane);
 
-    TForm1& form_;
+    ShellServices& shell_;
     TDMform& dm_;
     std::unique_ptr<TMonthClosing> closing_;
     int stage_ = 1;
@@ -84,4 +85,4 @@ private:
 };
 
 // Registers the command "endperiod" with the window factory.
-void RegisterMonthClosingWindows(TForm1& form, TDMform& dm);
+void RegisterMonthClosingWindows(WindowFactory& factory, TDMform& dm);

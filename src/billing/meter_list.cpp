@@ -11,6 +11,7 @@
 #include "platform/tdatetime.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,13 +145,6 @@ QTableView* MakeGrid(QWidget* parent) {
     v->horizontalHeader()->setHighlightSections(false);
     v->setAlternatingRowColors(false);
     return v;
-}
-
-double ParseNumber(const QString& text) {
-    double v = 0;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return TryStrToFloat(t, v) ? v : 0;
 }
 
 }  // namespace
@@ -464,7 +458,7 @@ void TFormCount::SetOkLook(const QString& caption, bool bold) {
 
 void TFormCount::NewMeter() {
     if (!ActNew->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
-    Windows().Open(QStringLiteral("meterparams"),
+    Windows().Open(QLatin1String(winname::kMeterParams),
                    {{QStringLiteral("Mode"), QStringLiteral("n")}, {QStringLiteral("Kind"), model_.Tables().Kind},
                     {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
                     {QStringLiteral("OwnerId"), model_.OwnerId()}, {QStringLiteral("Reason"), QString()}});
@@ -472,7 +466,7 @@ void TFormCount::NewMeter() {
 
 void TFormCount::EditMeter() {
     if (!ActEdit->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
-    Windows().Open(QStringLiteral("meterparams"),
+    Windows().Open(QLatin1String(winname::kMeterParams),
                    {{QStringLiteral("Mode"), QStringLiteral("k")}, {QStringLiteral("Kind"), model_.Tables().Kind},
                     {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
                     {QStringLiteral("OwnerId"), model_.OwnerId()}, {QStringLiteral("Reason"), QString()}});
@@ -485,8 +479,9 @@ void TFormCount::DeleteMeter() {
 
 void TFormCount::OpenReport() {
     if (dm_.RetVersionMySQL(true).isEmpty()) return;
-    Windows().Open(QStringLiteral("meterreport"), {{QStringLiteral("OwnerId"), QString::number(model_.OwnerId())},
-                                                   {QStringLiteral("Kind"), model_.Tables().Kind}});
+    Windows().Open(QLatin1String(winname::kMeterReport),
+                   {{QStringLiteral("OwnerId"), QString::number(model_.OwnerId())},
+                    {QStringLiteral("Kind"), model_.Tables().Kind}});
 }
 
 void TFormCount::MoveUp() {
@@ -542,17 +537,21 @@ void TFormCount::OnMonthChosen() {
 
 void TFormCount::OnValueEdited() {
     if (EditValue->text().contains(QLatin1Char(','))) EditValue->setText(EditValue->text().replace(',', '.'));
+    double value = 0;
     if (model_.Mode == TMeterListModel::ValueMode && model_.PreviousValue())
-        EditVolume->setText(
-            MeterNumberText(model_.VolumeForValue(ParseNumber(EditValue->text())), model_.Scale().Decimals()));
+        EditVolume->setText(ParseMeterNumber(EditValue->text(), value)
+                                ? MeterNumberText(model_.VolumeForValue(value), model_.Scale().Decimals())
+                                : QString());
     SetOkLook(ButtonOk->text(), true);
 }
 
 void TFormCount::OnVolumeEdited() {
     if (EditVolume->text().contains(QLatin1Char(','))) EditVolume->setText(EditVolume->text().replace(',', '.'));
+    double volume = 0;
     if (model_.Mode == TMeterListModel::VolumeMode)
-        EditValue->setText(
-            MeterNumberText(model_.ValueForVolume(ParseNumber(EditVolume->text())), model_.Scale().Decimals()));
+        EditValue->setText(ParseMeterNumber(EditVolume->text(), volume)
+                               ? MeterNumberText(model_.ValueForVolume(volume), model_.Scale().Decimals())
+                               : QString());
     SetOkLook(ButtonOk->text(), true);
 }
 
@@ -567,8 +566,8 @@ bool TFormCount::SaveReading() {
     TReadingEntry e;
     e.Month = QStringLiteral("%1%2").arg(SpinYear->value(), 4, 10, QLatin1Char('0')).arg(ComboMonth->currentIndex() + 1, 2, 10, QLatin1Char('0'));
     e.DateIn = date;
-    e.Value = ParseNumber(EditValue->text());
-    e.Volume = ParseNumber(EditVolume->text());
+    e.Value = EditValue->text();
+    e.Volume = EditVolume->text();
     e.Note = EditNote->text();
     switch (model_.Save(e)) {
     case TMeterListModel::SaveResult::Declined:

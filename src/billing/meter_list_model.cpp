@@ -300,16 +300,25 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
     if (dm_.RetVersionMySQL(true).isEmpty()) return SaveResult::Failed;
     if (MeterCount() == 0 || (!Adding && ReadingCount() == 0)) return SaveResult::Failed;
     const auto previous = PreviousValue();
-    double value = entry.Value;
-    double volume = entry.Volume;
-    if (Mode == VolumeMode) {
-        value = ValueForVolume(volume);
-    } else if (previous) {
-        volume = VolumeForValue(value);
+    const TReadingCheck check = Mode == VolumeMode
+                                    ? CheckMeterVolume(entry.Volume, previous, Direction(), Scale())
+                                    : CheckMeterReading(entry.Value, previous, Direction(), Scale());
+    if (check.Kind == TReadingCheck::Empty) {
+        ShowError(nullptr, MeterReadingRefusal({TReadingCheck::NotNumber}, Scale()));
+        return SaveResult::Declined;
     }
-    if (previous && IsRollOver(value, *previous, Direction()) &&
-        !AskYesNo(nullptr, QStringLiteral("Предыдущее показания больше текущего!!!\rПредполагается переход "
-                                          "счетчика.\rОставить как есть?")))
+    if (check.Refused()) {
+        ShowError(nullptr, MeterReadingRefusal(check, Scale()));
+        return SaveResult::Declined;
+    }
+    const double value = check.Value;
+    // A typed volume is stored as typed; a first reading (no previous one) keeps the volume field's number.
+    double volume = check.Volume;
+    if (Mode == ValueMode && !previous) {
+        double typed = 0;
+        volume = ParseMeterNumber(entry.Volume, typed) ? typed : 0;
+    }
+    if (check.Kind == TReadingCheck::RollOver && !ConfirmRollOver(nullptr, check.Volume, Scale().Decimals()))
         return SaveResult::Declined;
 
     sql::Connection* c = dm_.ConnectionOk();

@@ -41,8 +41,8 @@ QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number);
 struct TReadingEntry {
     QString Month;       // "yyyymm"
     double DateIn = 0;   // the reading date
-    double Value = 0;    // the value field
-    double Volume = 0;   // the volume field
+    QString Value;       // the value field's text
+    QString Volume;      // the volume field's text
     QString Note;
 };
 
@@ -118,8 +118,10 @@ public:
 
     // ---- writes
     enum class SaveResult { Saved, Declined, Failed };
-    // Saves the entry (insert while adding, else update of the selected reading). A value that went the wrong
-    // way asks whether it is a roll-over; No declines. The value and the stored volume follow the input mode:
+    // Saves the entry (insert while adding, else update of the selected reading). The field of the input mode is
+    // judged by the one reading rule (meter_volume.h): a text that is no valid reading is refused with its reason
+    // (declined); a value that went the wrong way is saved only after the roll-over question (default No; No
+    // declines). The value and the stored volume follow the input mode:
     // a typed volume is stored as typed and gives the value; a typed value gives the volume shown. A month before
     // the working month recalculates the volumes of that reading and every later one, in the same transaction.
     // On success the readings are read again with the saved one selected.

@@ -11,6 +11,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -256,12 +257,21 @@ void TFormEnterCount::ShowRow(int index) {
 }
 
 void TFormEnterCount::ValueLeft(int index) {
-    if (index < 0 || index >= static_cast<int>(model_.Rows.size())) return;
+    if (asking_ || index < 0 || index >= static_cast<int>(model_.Rows.size())) return;
     const int n = index + 1;
     if (model_.Rows[static_cast<size_t>(index)].NoPreviousShown) return;
-    const bool right = model_.LeaveValue(index, ValueField(n)->text());
+    const TReadingCheck check = model_.LeaveValue(index, ValueField(n)->text());
     ShowRow(index);
-    if (!right) {
+    if (check.Refused()) {
+        // Refused at once: the reason at the field, the focus stays, the row keeps no volume.
+        ShowInfo();
+        ValueField(n)->setFocus();
+        asking_ = true;
+        ShowError(ValueField(n), MeterReadingRefusal(check, model_.Rows[static_cast<size_t>(index)].Scale));
+        asking_ = false;
+        return;
+    }
+    if (check.Kind == TReadingCheck::RollOver) {
         ShowInfo(QStringLiteral("Неправильное показание счетчика!!!"));
         ValueField(n)->setFocus();
         return;
@@ -326,7 +336,7 @@ void TFormEnterCount::PickAccount() {
     e.ObjectAlias = QStringLiteral("accounts");
     e.Table = QStringLiteral("accounts");
     e.Command = QStringLiteral("list");
-    Windows().Open(QStringLiteral("list"),
+    Windows().Open(QLatin1String(winname::kList),
                    {{QStringLiteral("Execute"), QVariant::fromValue(e)},
                     {QStringLiteral("LocateValue"), TDMform::Ret_acc(EditAccount->text().trimmed(), true)},
                     {QStringLiteral("LocateField"), QStringLiteral("code")},
@@ -362,12 +372,22 @@ bool TFormEnterCount::DateLeft() {
 }
 
 bool TFormEnterCount::Store() {
-    if (!ButtonOk->isEnabled()) return false;
+    if (asking_ || !ButtonOk->isEnabled()) return false;
     // Values typed but not yet left count as typed.
     for (int i = 0; i < static_cast<int>(model_.Rows.size()); ++i)
         if (QLineEdit* v = ValueField(i + 1)) model_.SetValue(i, v->text());
-    if (!model_.Store()) return false;
+    asking_ = true;
+    const bool stored = model_.Store();
+    asking_ = false;
+    // A reading kept by a No to its deletion shows its value again.
     for (int i = 0; i < static_cast<int>(model_.Rows.size()); ++i) ShowRow(i);
+    if (!stored) {
+        const int failed = model_.FailedRow;
+        if (failed >= 0 && model_.Rows[static_cast<size_t>(failed)].Wrong)
+            ShowInfo(QStringLiteral("Неправильное показание счетчика!!!"));
+        if (QLineEdit* v = ValueField(failed + 1)) v->setFocus();
+        return false;
+    }
     ShowInfo(QString(), true);
     EditAccount->setFocus();
     return true;

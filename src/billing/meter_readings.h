@@ -73,4 +73,5 @@ private:
     QGridLayout* rowsLayout_ = nullptr;
     QString dateAtEntry_;
     bool escapePressed_ = false;
+    bool asking_ = false;  // a message box of a check is open: the focus it takes leaves no value field
 };

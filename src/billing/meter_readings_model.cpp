@@ -30,12 +30,9 @@ QString MeterEntryRow::PreviousText() const {
 
 QString MeterEntryRow::VolumeText() const { return VolumeShown ? MeterNumberText(Volume, Decimals) : QString(); }
 
-double MeterEntryRow::TypedValue() const {
-    QString t = Value.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    double v = 0;
-    return TryStrToFloat(t, v) ? v : 0;
-}
+TReadingCheck MeterEntryRow::Check() const { return CheckMeterReading(Value, Previous, Direction, Scale); }
+
+double MeterEntryRow::TypedValue() const { return Check().Value; }
 
 // ------------------------------------------------------------------------------------------------ statements
 
@@ -193,12 +190,12 @@ void TMeterEntryModel::LoadRowMonth(MeterEntryRow& row, bool afterMonthChange) {
 }
 
 void TMeterEntryModel::Recalc(MeterEntryRow& row) const {
-    const double value = row.TypedValue();
-    row.Wrong = false;
-    if (value > 0 && row.Previous) {
-        row.Volume = MeterConsumption(value, *row.Previous, row.Direction, row.Scale);
+    const TReadingCheck check = row.Check();
+    row.Wrong = check.Kind == TReadingCheck::RollOver;
+    row.Refused = check.Refused();
+    if (check.Value > 0 && row.Previous) {
+        row.Volume = check.Volume;
         row.VolumeShown = true;
-        row.Wrong = IsRollOver(value, *row.Previous, row.Direction);
     } else {
         row.Volume = 0;
         row.VolumeShown = false;
@@ -211,10 +208,10 @@ void TMeterEntryModel::SetValue(int index, const QString& text) {
     Recalc(Rows[static_cast<size_t>(index)]);
 }
 
-bool TMeterEntryModel::LeaveValue(int index, const QString& text) {
+TReadingCheck TMeterEntryModel::LeaveValue(int index, const QString& text) {
     SetValue(index, text);
-    if (index < 0 || index >= static_cast<int>(Rows.size())) return true;
-    return !Rows[static_cast<size_t>(index)].Wrong;
+    if (index < 0 || index >= static_cast<int>(Rows.size())) return {};
+    return Rows[static_cast<size_t>(index)].Check();
 }
 
 TMeterEntryModel::DateCheck TMeterEntryModel::SetReadingDate(const QString& text) {
@@ -297,6 +294,28 @@ MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
 }
 
 bool TMeterEntryModel::Store() {
+    FailedRow = -1;
+    // The rows are judged before anything is written: a typo never reaches the base.
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        MeterEntryRow& row = Rows[i];
+        const TReadingCheck check = row.Check();
+        if (check.Refused()) {
+            FailedRow = static_cast<int>(i);
+            ShowError(nullptr, MeterReadingRefusal(check, row.Scale));
+            return false;
+        }
+        if (check.Kind == TReadingCheck::RollOver && !ConfirmRollOver(nullptr, check.Volume, row.Decimals)) {
+            FailedRow = static_cast<int>(i);
+            return false;
+        }
+        if (check.Value <= 0 && row.CurrentValue > 0 && row.ReadingId > 0 &&
+            !AskYesNoDefaultNo(nullptr, QStringLiteral("Удалить показание за %1 %2?")
+                                            .arg(MonthName(month_.mid(4, 2).toInt(), false).toLower(), month_.left(4)))) {
+            // Kept: the stored value comes back into the row.
+            row.Value = MeterNumberText(row.CurrentValue, row.Decimals);
+            Recalc(row);
+        }
+    }
     if (dm_.RetVersionMySQL(true).isEmpty()) return false;
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;

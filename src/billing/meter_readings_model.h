@@ -40,6 +40,7 @@ struct MeterEntryRow {
     bool MeteredTariff = false;
     bool Overdue = false;
     bool Wrong = false;       // the value went the wrong way for the meter's direction (a roll-over)
+    bool Refused = false;     // the value field holds no valid reading (not a number, negative, too many digits)
 
     // The label before the value field: "Сч. <number> \"<service name>\" <place>".
     QString Caption() const;
@@ -48,6 +49,9 @@ struct MeterEntryRow {
     // The previous field: the previous value when above 0, "НЕТ" after a month change, else empty.
     QString PreviousText() const;
     QString VolumeText() const;
+    // The typed value judged by the one reading rule (meter_volume.h).
+    TReadingCheck Check() const;
+    // The typed value; 0 for an empty or refused text.
     double TypedValue() const;
 };
 
@@ -106,9 +110,10 @@ public:
     // Loads one row's reading of the month and its previous reading; afterMonthChange marks a missing previous
     // reading with "НЕТ".
     void LoadRowMonth(MeterEntryRow& row, bool afterMonthChange);
-    // A value field was left: its consumption is worked out. False when the value went the wrong way (the panel
-    // then warns, and the volume shown is the roll-over's).
-    bool LeaveValue(int index, const QString& text);
+    // A value field was left: its consumption is worked out. The verdict of the reading rule: a refused text
+    // (the window says why and keeps the focus), a roll-over (the panel warns, and the volume shown is the
+    // roll-over's), or a valid or empty value.
+    TReadingCheck LeaveValue(int index, const QString& text);
     void SetValue(int index, const QString& text);
 
     // ---- the panel
@@ -116,8 +121,14 @@ public:
 
     // ---- the store
     // Writes every row in one transaction: an update of the month's reading, an insert of a new one, or the
-    // delete of a stored reading whose value was cleared. False after the message; nothing is written then.
+    // delete of a stored reading whose value was cleared. Before writing, every row is judged by the reading
+    // rule: a refused value stops the store with its reason; a cleared stored reading is deleted only after
+    // "Удалить показание за <месяц>?" (No keeps it: its value comes back); a roll-over is written only after
+    // "Счетчик перешел через ноль? Расход составит N" (No stops the store). Both questions default to No.
+    // False after the message or a No that stops it; nothing is written then, and FailedRow names the row
+    // (-1 when no row is to blame).
     bool Store();
+    int FailedRow = -1;
 
 private:
     void Recalc(MeterEntryRow& row) const;

@@ -1,7 +1,12 @@
 #include "billing/meter_volume.h"
 
+#include "common/messages.h"
+#include "common/numbers.h"
+
 #include <cmath>
 #include <cstdint>
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -74,4 +79,90 @@ QString MeterSqlNumber(double value) {
     if (t.endsWith(QLatin1Char('.'))) t.chop(1);
     if (t == QLatin1String("-0")) t = QStringLiteral("0");
     return t;
+}
+
+// ------------------------------------------------------------------------------------------------ typed readings
+
+namespace {
+
+// The largest whole part a meter takes: its own digits, else what a stored reading holds.
+qint64 WholeLimit(const TMeterScale& scale) {
+    const int whole = scale.WholeDigits() > 0 ? scale.WholeDigits() : kStoredWholeDigits;
+    qint64 m = 1;
+    for (int i = 0; i < whole; ++i) m *= 10;
+    return m;
+}
+
+// The verdict of a typed number before it is compared with the previous reading.
+TReadingCheck::Verdict Judge(const QString& text, const TMeterScale& scale, double& number) {
+    if (text.trimmed().isEmpty()) return TReadingCheck::Empty;
+    if (!ParseMeterNumber(text, number)) return TReadingCheck::NotNumber;
+    if (number < 0) return TReadingCheck::Negative;
+    if (number >= static_cast<double>(WholeLimit(scale))) return TReadingCheck::TooLong;
+    return TReadingCheck::Valid;
+}
+
+}  // namespace
+
+bool ParseMeterNumber(const QString& text, double& value) {
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Only digits, one point and a leading sign: "1e5" or "12abc" is no reading.
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    if (!number.match(t).hasMatch()) return false;
+    double v = 0;
+    if (!TryStrToFloat(t, v) || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+namespace {
+
+// A typed value (or volume) checked, then compared with the previous reading.
+TReadingCheck CheckTyped(const QString& text, bool volumeTyped, std::optional<double> previous, int direction,
+                         const TMeterScale& scale) {
+    TReadingCheck r;
+    double number = 0;
+    r.Kind = Judge(text, scale, number);
+    if (r.Kind != TReadingCheck::Valid) return r;
+    if (volumeTyped) {
+        r.Volume = number;
+        r.Value = MeterValueFromVolume(previous.value_or(0), number, direction, scale);
+    } else {
+        r.Value = number;
+        if (previous) r.Volume = MeterConsumption(number, *previous, direction, scale);
+    }
+    if (previous && IsRollOver(r.Value, *previous, direction)) r.Kind = TReadingCheck::RollOver;
+    return r;
+}
+
+}  // namespace
+
+TReadingCheck CheckMeterReading(const QString& text, std::optional<double> previous, int direction,
+                                const TMeterScale& scale) {
+    return CheckTyped(text, false, previous, direction, scale);
+}
+
+TReadingCheck CheckMeterVolume(const QString& text, std::optional<double> previous, int direction,
+                               const TMeterScale& scale) {
+    return CheckTyped(text, true, previous, direction, scale);
+}
+
+QString MeterReadingRefusal(const TReadingCheck& check, const TMeterScale& scale) {
+    switch (check.Kind) {
+    case TReadingCheck::NotNumber: return QStringLiteral("Неверное показание");
+    case TReadingCheck::Negative: return QStringLiteral("Неверное показание: показание не может быть отрицательным");
+    case TReadingCheck::TooLong:
+        return QStringLiteral("Неверное показание: у счетчика не больше %1 знаков до запятой")
+            .arg(scale.WholeDigits() > 0 ? scale.WholeDigits() : kStoredWholeDigits);
+    default: return {};
+    }
+}
+
+QString RollOverQuestion(double volume, int decimals) {
+    return QStringLiteral("Счетчик перешел через ноль? Расход составит %1").arg(MeterNumberText(volume, decimals));
+}
+
+bool ConfirmRollOver(QWidget* control, double volume, int decimals) {
+    return AskYesNoDefaultNo(control, RollOverQuestion(volume, decimals));
 }

@@ -10,6 +10,10 @@
 
 #include <QString>
 
+#include <optional>
+
+class QWidget;
+
 // The digits of a meter: `size_len` in total, `size_dec` of them after the point.
 struct TMeterScale {
     int SizeLen = 9;
@@ -39,3 +43,32 @@ double MeterValueFromVolume(double previous, double volume, int direction, const
 QString MeterNumberText(double value, int decimals);
 // A number as an SQL literal of the reading columns: its shortest text at five places at most.
 QString MeterSqlNumber(double value);
+
+// ---- the one rule for a typed reading (the quick entry and the meter list alike)
+
+// A typed reading (or, in the meter list's volume mode, a typed volume) judged against the meter and its previous
+// reading. A stored reading is changed only by a Valid one, or by a RollOver the user confirms.
+struct TReadingCheck {
+    enum Verdict { Valid, Empty, NotNumber, Negative, TooLong, RollOver };
+    Verdict Kind = Empty;
+    double Value = 0;   // the reading (Valid, RollOver)
+    double Volume = 0;  // its consumption from the previous reading; 0 without one
+    bool Refused() const { return Kind == NotNumber || Kind == Negative || Kind == TooLong; }
+};
+// The number of a typed text ("," taken for "."); false for a text that is not a number as a whole.
+bool ParseMeterNumber(const QString& text, double& value);
+// A typed value: an empty text is Empty; a text that is no number, a negative number or one with more whole digits
+// than the meter holds (or than a stored reading can) is refused; a value that went the wrong way for the meter's
+// direction is a RollOver, counted through 0.
+TReadingCheck CheckMeterReading(const QString& text, std::optional<double> previous, int direction,
+                                const TMeterScale& scale);
+// A typed volume: refused as a value is; the value it leads to from the previous reading, a RollOver when that
+// passes the counter's last position.
+TReadingCheck CheckMeterVolume(const QString& text, std::optional<double> previous, int direction,
+                               const TMeterScale& scale);
+// Why a reading is refused ("Неверное показание" ...); empty for a reading that is not refused.
+QString MeterReadingRefusal(const TReadingCheck& check, const TMeterScale& scale);
+// "Счетчик перешел через ноль? Расход составит N".
+QString RollOverQuestion(double volume, int decimals);
+// Asks the roll-over question (No is the default answer); true only for Yes.
+bool ConfirmRollOver(QWidget* control, double volume, int decimals);

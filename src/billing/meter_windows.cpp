@@ -8,6 +8,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QPointer>
 #include <memory>
@@ -40,7 +41,7 @@ TAccess AccessOf(const QVariantMap& args) {
 
 }  // namespace
 
-void RegisterMeterWindows(TDMform& dm) {
+void RegisterMeterWindows(WindowFactory& factory, TDMform& dm) {
     auto flatList = std::make_shared<QPointer<TFormCount>>();
     const auto openList = [&dm, flatList](const QString& kind, const QVariantMap& args) {
         const bool flat = kind == QLatin1String("flat");
@@ -50,25 +51,25 @@ void RegisterMeterWindows(TDMform& dm) {
         w->Execute(flat ? QStringLiteral("flat") : QStringLiteral("house"), AccessOf(args), OwnerOf(dm, kind, args));
         return true;
     };
-    Windows().Register(QStringLiteral("listcount"), [openList](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kFlatMeters), [openList](const QVariantMap& args) {
         return openList(QStringLiteral("flat"), args);
     });
-    Windows().Register(QStringLiteral("listcounthouse"), [openList](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kHouseMeters), [openList](const QVariantMap& args) {
         return openList(QStringLiteral("house"), args);
     });
-    Windows().Register(QStringLiteral("meterlist"), [openList](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kMeterList), [openList](const QVariantMap& args) {
         return openList(args.value(QStringLiteral("Kind"), QStringLiteral("flat")).toString(), args);
     });
 
     auto entry = std::make_shared<QPointer<TFormEnterCount>>();
-    Windows().Register(QStringLiteral("entercount"), [&dm, entry](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kMeterReadings), [&dm, entry](const QVariantMap& args) {
         if (BringForward(*entry)) return true;
         *entry = new TFormEnterCount(dm);
         (*entry)->Execute(args.value(QStringLiteral("LockAccount")).toBool());
         return true;
     });
 
-    Windows().Register(QStringLiteral("meterparams"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kMeterParams), [&dm](const QVariantMap& args) {
         auto* w = new TFormCountParm(dm);
         const QString mode = args.value(QStringLiteral("Mode"), QStringLiteral("n")).toString();
         if (!w->Execute(mode.isEmpty() ? QLatin1Char('n') : mode.at(0),
@@ -84,7 +85,7 @@ void RegisterMeterWindows(TDMform& dm) {
     });
 
     auto report = std::make_shared<QPointer<TFormCountPrint>>();
-    Windows().Register(QStringLiteral("meterreport"), [&dm, report](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kMeterReport), [&dm, report](const QVariantMap& args) {
         if (BringForward(*report)) return true;
         *report = new TFormCountPrint(dm);
         (*report)->Execute(args.value(QStringLiteral("OwnerId")).toString(),

@@ -10,5 +10,6 @@
 #pragma once
 
 class TDMform;
+class WindowFactory;
 
-void RegisterMeterWindows(TDMform& dm);
+void RegisterMeterWindows(WindowFactory& factory, TDMform& dm);

@@ -11,6 +11,8 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "platform/value.h"
+#include "script/account_charges.h"
+#include "script/charges.h"
 
 #include <cmath>
 
@@ -72,7 +74,11 @@ QString SummaryTable(const TCard& c) {
     return t;
 }
 
-QString DetailsTable(const TCard& c) {
+QString DetailsTable(const TCard& c, bool absoluteBalances) {
+    // A balance cell: signed, or its absolute value with a debt in red.
+    const auto balance = [absoluteBalances](qint64 kopecks, int style) {
+        return absoluteBalances ? Cell(BalanceCell(kopecks), QStringLiteral("right")) : Number(kopecks, style);
+    };
     const QString two = QStringLiteral("rowspan=\"2\"");
     QString t = kTableOpen;
     t += QStringLiteral("<tr>") + Heading(QStringLiteral("Услуга"), 180, two) +
@@ -84,15 +90,15 @@ QString DetailsTable(const TCard& c) {
     t += QStringLiteral("<tr>") + Heading(QStringLiteral("Донач."), 70) + Heading(QStringLiteral("Вернуть"), 70) +
          QStringLiteral("</tr>");
     for (const TCardRow& r : c.Rows) {
-        t += QStringLiteral("<tr>") + Cell(Styled(r.Name, 0), QStringLiteral("left")) + Number(r.Opening) +
+        t += QStringLiteral("<tr>") + Cell(Styled(r.Name, 0), QStringLiteral("left")) + balance(r.Opening, 0) +
              Cell(Styled(FloatToText(r.Tariff), 0), QStringLiteral("right")) + Number(r.Charge) +
              Number(r.Recalc > 0 ? r.Recalc : 0) + Number(r.Recalc < 0 ? -r.Recalc : 0) + Number(r.Paid) +
-             Number(r.Closing) + QStringLiteral("</tr>");
+             balance(r.Closing, 0) + QStringLiteral("</tr>");
     }
     const qint64 closing = c.Opening - c.RowsCharges - c.Recalc + c.Paid;
     t += QStringLiteral("<tr>") + Cell(Styled(QStringLiteral("Итого"), 8), QStringLiteral("left")) +
-         Number(c.Opening, 8) + Cell(QString(), QStringLiteral("right")) + Number(c.RowsCharges, 8) +
-         Number(c.RecalcPlus, 8) + Number(c.RecalcMinus, 8) + Number(c.Paid, 8) + Number(closing, 8) +
+         balance(c.Opening, 8) + Cell(QString(), QStringLiteral("right")) + Number(c.RowsCharges, 8) +
+         Number(c.RecalcPlus, 8) + Number(c.RecalcMinus, 8) + Number(c.Paid, 8) + balance(closing, 8) +
          QStringLiteral("</tr></table>");
     return t;
 }
@@ -210,9 +216,9 @@ QStringList PayServicesLines() {
             QStringLiteral("order by `id`")};
 }
 
-std::vector<TPayService> ReadPayServices(TDMform& dm) {
+std::vector<TPayService> ReadPayServices(TDMform& dm, const QStringList& lines) {
     std::vector<TPayService> services;
-    auto ds = dm.OpenRead(PayServicesLines());
+    auto ds = dm.OpenRead(lines);
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TPayService s;
         s.Id = static_cast<int>(ds->AsInteger(QStringLiteral("id")));
@@ -250,6 +256,15 @@ qint64 AccountChargeOf(const QString& charges, int serviceId) {
         else if (service == serviceId) return Kopecks(amount);
     }
     return total;
+}
+
+QString MonthCharges(TDMform& dm, const sql::Dataset& account) {
+    QString list;
+    auto* charges = dynamic_cast<TServiceCharges*>(dm.Charges);
+    const std::vector<TServices> services = charges ? charges->ServiceList : ReadServiceList(dm);
+    CalcAccountCharges(dm, services, list, account.AsString(QStringLiteral("id")).toLongLong(),
+                       account.AsString(QStringLiteral("addres")).toLongLong());
+    return list;
 }
 
 TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges, bool details) {
@@ -304,7 +319,7 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
     return c;
 }
 
-QString CardHtml(const TCard& c, bool details, qint64 postedSum) {
+QString CardHtml(const TCard& c, bool details, qint64 postedSum, bool absoluteBalances) {
     QString html = QStringLiteral("<p>") + Styled(QStringLiteral("ФИО   "), 0) + Styled(c.PersonName, 8);
     if (postedSum != 0)
         html += Styled(QStringLiteral(", "), 8) + Styled(QStringLiteral("записали сумму "), 9) +
@@ -314,7 +329,7 @@ QString CardHtml(const TCard& c, bool details, qint64 postedSum) {
                        QStringLiteral(", площадь жилая - ") + c.SpaceLiving + QStringLiteral(" )"),
                    0) +
             QStringLiteral("</p>");
-    html += details ? DetailsTable(c) : SummaryTable(c);
+    html += details ? DetailsTable(c, absoluteBalances) : SummaryTable(c);
     html += PenaltyLines(c);
     // After a posting the card turns to the info colour.
     const QString background = postedSum != 0 ? QStringLiteral(" bgcolor=\"#ffffe1\"") : QString();
@@ -362,7 +377,10 @@ bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records) {
 TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
                      const std::vector<TSplitRecord>& split, const QString& now, int author) {
     TPayInsert ins;
-    ins.Lines << QStringLiteral("insert into `pay` (") << QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `subserv`, ");
+    const bool fiscal = line.IdKkm > 0;
+    ins.Lines << QStringLiteral("insert into `pay` (")
+              << (fiscal ? QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `id_kkm`,")
+                         : QStringLiteral("`idowner`, `date`, `sum`, `service`, `place`, `subserv`, "));
     QString columns;
     QString values;
     for (size_t k = 0; k < split.size(); ++k) {
@@ -375,7 +393,8 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
     }
     if (!split.empty()) ins.Lines << columns;
     ins.Lines << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" VALUES (")
-              << QStringLiteral(":idowner,:date,:amount,:service,:place,:subserv");
+              << (fiscal ? QStringLiteral(":idowner,:date,:amount,:service,:place,:id_kkm")
+                         : QStringLiteral(":idowner,:date,:amount,:service,:place,:subserv"));
     if (!split.empty()) ins.Lines << values;
     ins.Lines << QStringLiteral(",:date_ins,:author )");
     ins.Params.insert(QStringLiteral("idowner"), request.AccountId);
@@ -383,10 +402,27 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
     ins.Params.insert(QStringLiteral("amount"), AmountShort(line.Kopecks));
     ins.Params.insert(QStringLiteral("service"), line.Service);
     ins.Params.insert(QStringLiteral("place"), request.Place);
-    ins.Params.insert(QStringLiteral("subserv"), request.Division);
+    if (fiscal) ins.Params.insert(QStringLiteral("id_kkm"), line.IdKkm);
+    else ins.Params.insert(QStringLiteral("subserv"), request.Division);
     ins.Params.insert(QStringLiteral("date_ins"), now);
     ins.Params.insert(QStringLiteral("author"), author);
     return ins;
+}
+
+qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
+                    const QString& now, int author) {
+    QString splitText;
+    if (dm.KvService(line.Service))
+        dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service, true,
+                         request.Division, splitText);
+    std::vector<TSplitRecord> split;
+    if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
+    const TPayInsert ins = PayInsert(request, line, split, now, author);
+    sql::Query q(c);
+    for (const QString& l : ins.Lines) q.Add(l);
+    for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
+    q.Exec();
+    return static_cast<qint64>(c.LastInsertId());
 }
 
 QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
@@ -421,18 +457,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         for (const TPaymentLine& line : request.Lines) {
             failedLine = &line;
             failedTable = QStringLiteral("Pay");
-            QString splitText;
-            if (dm.KvService(line.Service))
-                dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service,
-                                 true, request.Division, splitText);
-            std::vector<TSplitRecord> split;
-            if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
-            const TPayInsert ins = PayInsert(request, line, split, now, author);
-            sql::Query q(*c);
-            for (const QString& l : ins.Lines) q.Add(l);
-            for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
-            q.Exec();
-            const qint64 id = static_cast<qint64>(c->LastInsertId());
+            const qint64 id = InsertPayRow(dm, *c, request, line, now, author);
             failedTable = QStringLiteral("jurop");
             TDMform::TJurOp op;
             TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);

@@ -17,6 +17,7 @@
 
 class TDMform;
 namespace sql {
+class Connection;
 class Dataset;
 }
 
@@ -50,7 +51,8 @@ inline const QString kOutsideBalanceHint = QStringLiteral("Платеж, не в
 QString PayServiceHint(const TPayService& service);
 // The services with an amount row, in id order.
 QStringList PayServicesLines();
-std::vector<TPayService> ReadPayServices(TDMform& dm);
+// The services of Lines (a selection of `services` rows; the paying services by default).
+std::vector<TPayService> ReadPayServices(TDMform& dm, const QStringList& lines = PayServicesLines());
 
 // The payment places offered in the list.
 QStringList PlacesLines();
@@ -63,6 +65,10 @@ QString CodeWithoutZeros(const QString& code);
 // The charge of one service in a "service,sum;" list: the first record of the service; -1 the sum of all
 // records; 0 when absent.
 qint64 AccountChargeOf(const QString& charges, int serviceId);
+
+// The working month's charges of the dataset's current account as a "service,sum;" list, computed by the charge
+// calculation. Errors are raised (std::exception).
+QString MonthCharges(TDMform& dm, const sql::Dataset& account);
 
 // One row of the detailed card: a service of the account's list.
 struct TCardRow {
@@ -106,7 +112,9 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
 
 // The card as rich text: the holder, address and flat; the summary table or the per-service table; the
 // penalty lines; when PostedSum is not 0, what was just posted.
-QString CardHtml(const TCard& card, bool details, qint64 postedSum);
+// AbsoluteBalances: the per-service table shows its balances as the summary does, absolute with a debt in red
+// (the fiscal payment window); otherwise with their sign.
+QString CardHtml(const TCard& card, bool details, qint64 postedSum, bool absoluteBalances = false);
 // The same text as plain lines (what the card says, for tests and the log).
 QString CardText(const TCard& card, bool details, qint64 postedSum);
 
@@ -128,6 +136,9 @@ struct TPaymentLine {
     int Service = 0;
     QString Name;
     qint64 Kopecks = 0;
+    // The fiscal receipt row the amount was sold on (`pay`.`id_kkm`); 0 for a payment without a receipt, whose
+    // row names its division (`subserv`) instead.
+    qint64 IdKkm = 0;
 };
 
 struct TPaymentRequest {
@@ -156,6 +167,12 @@ struct TPayInsert {
 };
 TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
                      const std::vector<TSplitRecord>& split, const QString& now, int author);
+
+// Writes the `pay` row of one line inside the caller's transaction on C: the line's split over the account's
+// services when its service is divided, then the row; the new row's id. A database error, or a split text that
+// cannot be read, raises sql::Error.
+qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
+                    const QString& now, int author);
 
 // The journal text of one posted amount: "code=123,sum=100.5,service=2".
 QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId);

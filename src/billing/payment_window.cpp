@@ -1,6 +1,7 @@
 // The payment posting window and its registration.
 #include "billing/payment_window.h"
 
+#include "billing/amount_fields.h"
 #include "billing/division_dialog.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -9,8 +10,6 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
-#include "script/account_charges.h"
-#include "script/charges.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
@@ -18,20 +17,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,7 +37,6 @@ namespace {
 constexpr int kColumns = 3;
 constexpr int kLabelWidth = 155;
 constexpr int kEditWidth = 90;
-constexpr int kRowPitch = 25;
 // Rows shown before the amounts scroll.
 constexpr int kVisibleRows = 6;
 // The card's height when the settings keep none (or one too small to read).
@@ -58,12 +53,7 @@ const QString kInfo = QStringLiteral("pay.info");
 
 int Setting(const QString& key) { return Shell().Settings.value(key).toInt(); }
 
-void FocusLater(QWidget* w) {
-    QTimer::singleShot(0, w, [w] {
-        w->setFocus();
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-    });
-}
+using payment::FocusLater;
 
 }  // namespace
 
@@ -225,82 +215,20 @@ void TFormEnterPlat::InitWindow() {
 }
 
 void TFormEnterPlat::BuildAmountRows() {
-    for (TAmountRow& r : rows_) {
-        delete r.Label;
-        delete r.Edit;
-    }
-    rows_.clear();
-    delete PanelAmounts->layout();
     std::vector<payment::TPayService> services;
     try {
         services = payment::ReadPayServices(dm_);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
-    auto* grid = new QGridLayout(PanelAmounts);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(kRowPitch - 22);
-    // Amounts accept an optional sign, digits with blanks between groups and two decimals after "." or ",".
-    static const QRegularExpression kAmountPattern(QStringLiteral("^[-+]?[0-9 ]{0,14}([.,][0-9]{0,2})?$"));
-    QWidget* previous = DBLookupComboBoxOrgPay;
-    for (size_t i = 0; i < services.size(); ++i) {
-        const payment::TPayService& s = services[i];
-        const int n = static_cast<int>(i) + 1;
-        TAmountRow row;
-        row.Service = s;
-        row.Label = new QLabel(s.Name, PanelAmounts);
-        row.Label->setObjectName(QStringLiteral("Label%1").arg(n));
-        row.Label->setFixedWidth(kLabelWidth);
-        // A long service name takes a second line rather than being cut.
-        row.Label->setWordWrap(true);
-        row.Edit = new QLineEdit(QStringLiteral("0.00"), PanelAmounts);
-        row.Edit->setObjectName(QStringLiteral("Edit%1").arg(n));
-        row.Edit->setProperty("Tag", s.Id);
-        row.Edit->setFixedWidth(kEditWidth);
-        row.Edit->setAlignment(Qt::AlignRight);
-        row.Edit->setValidator(new QRegularExpressionValidator(kAmountPattern, row.Edit));
-        const QString hint = payment::PayServiceHint(s);
-        QString labelHint = s.Name;
-        if (!hint.isEmpty()) {
-            labelHint = hint;
-            row.Edit->setToolTip(hint);
-        }
-        row.Label->setToolTip(labelHint);
-        row.Edit->setProperty("Hint", hint);
-        if (s.OutsideBalance) {
-            QFont f = row.Label->font();
-            f.setBold(true);
-            row.Label->setFont(f);
-        }
-        if (s.Penalty) row.Label->setStyleSheet(QStringLiteral("color: #0000ff;"));
-        const int r = (n - 1) / kColumns;
-        const int c = (n - 1) % kColumns;
-        grid->addWidget(row.Label, r, c * 3);
-        grid->addWidget(row.Edit, r, c * 3 + 1);
-        QWidget::setTabOrder(previous, row.Edit);
-        previous = row.Edit;
-        rows_.push_back(row);
-    }
-    // A gap after each amount keeps it apart from the next column's name.
-    for (int c = 0; c + 1 < kColumns; ++c) grid->setColumnMinimumWidth(c * 3 + 2, 18);
-    grid->setColumnStretch(kColumns * 3, 1);
-    grid->setRowStretch(static_cast<int>((services.size() + kColumns - 1) / kColumns), 1);
-    QWidget::setTabOrder(previous, BitBtnOk);
+    QWidget* last = payment::BuildAmountRows(PanelInfo, PanelAmounts, services,
+                                             {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_,
+                                             DBLookupComboBoxOrgPay);
+    QWidget::setTabOrder(last, BitBtnOk);
     QWidget::setTabOrder(BitBtnOk, BitBtnEsc);
-
-    // The amounts show up to kVisibleRows rows and scroll beyond them.
-    const int frame = 2 * PanelInfo->frameWidth();
-    const int height = std::min(PanelAmounts->sizeHint().height(), kVisibleRows * kRowPitch + 16) + frame;
-    PanelInfo->setMinimumHeight(std::min(height, 2 * kRowPitch + 16 + frame));
-    PanelInfo->setMaximumHeight(height);
 }
 
-QLineEdit* TFormEnterPlat::AmountEdit(int serviceId) const {
-    for (const TAmountRow& r : rows_)
-        if (r.Service.Id == serviceId) return r.Edit;
-    return nullptr;
-}
+QLineEdit* TFormEnterPlat::AmountEdit(int serviceId) const { return payment::AmountEditOf(rows_, serviceId); }
 
 void TFormEnterPlat::SetAmount(int serviceId, const QString& text) {
     if (QLineEdit* e = AmountEdit(serviceId)) e->setText(text);
@@ -348,17 +276,12 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
 }
 
 QString TFormEnterPlat::ComputeCharges() {
-    QString list;
     try {
-        auto* charges = dynamic_cast<TServiceCharges*>(dm_.Charges);
-        const std::vector<TServices> services = charges ? charges->ServiceList : ReadServiceList(dm_);
-        CalcAccountCharges(dm_, services, list, account_->AsString(QStringLiteral("id")).toLongLong(),
-                           account_->AsString(QStringLiteral("addres")).toLongLong());
+        return payment::MonthCharges(dm_, *account_);
     } catch (const std::exception& e) {
         ShowError(nullptr, QString::fromUtf8(e.what()));
-        list.clear();
+        return {};
     }
-    return list;
 }
 
 void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
@@ -393,18 +316,7 @@ bool TFormEnterPlat::Leaving() const {
     return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == BitBtnEsc;
 }
 
-bool TFormEnterPlat::DateEdit1Exit() {
-    double date = 0;
-    switch (payment::CheckPaymentDate(DateEdit1->text(), date)) {
-        case payment::TDateCheck::Ok: return true;
-        case payment::TDateCheck::NotADate: ShowError(DateEdit1, Lang(QStringLiteral("WrongDate!!!"))); break;
-        case payment::TDateCheck::BeforeWorkMonth:
-            ShowError(DateEdit1, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
-            break;
-    }
-    FocusLater(DateEdit1);
-    return false;
-}
+bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(DateEdit1, Lang(QStringLiteral("WrongDate!!!"))); }
 
 bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
     qint64 amount = 0;
@@ -546,24 +458,7 @@ void TFormEnterPlat::BitBtnSubServClick() {
     ShowDivision();
 }
 
-void TFormEnterPlat::EditLSButtonClick() {
-    TExecute exec;
-    exec.Action = QStringLiteral("command");
-    exec.ObjectKind = QStringLiteral("file");
-    exec.ObjectAlias = QStringLiteral("accounts");
-    exec.Table = QStringLiteral("accounts");
-    exec.Command = QStringLiteral("list");
-    exec.Dialog = QStringLiteral("form");
-    // The picker shows and picks; it changes nothing.
-    exec.Access.Table = exec.Table;
-    exec.Access.Show = exec.Access.Read = true;
-    Windows().Open(QLatin1String(winname::kList),
-                   {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                    {QStringLiteral("LocateValue"), TDMform::Ret_acc(EditLs->text().trimmed(), true)},
-                    {QStringLiteral("CallerName"), objectName()},
-                    {QStringLiteral("LocateField"), QStringLiteral("code")},
-                    {QStringLiteral("CallerEdit"), QVariant::fromValue(static_cast<QObject*>(EditLs))}});
-}
+void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(EditLs, objectName()); }
 
 void TFormEnterPlat::BitBtnDetailsClick() {
     Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);
@@ -579,16 +474,10 @@ bool TFormEnterPlat::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         lastKey_ = key->key();
         // "," typed anywhere is the decimal point.
-        if (key->text() == QStringLiteral(",")) {
-            if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit == QApplication::focusWidget()) {
-                edit->insert(QStringLiteral("."));
-                return true;
-            }
-        }
+        if (payment::TypeCommaAsPoint(w, key)) return true;
     }
     if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
-        auto* focus = static_cast<QFocusEvent*>(event);
-        if (focus->reason() != Qt::ActiveWindowFocusReason && focus->reason() != Qt::PopupFocusReason && !Leaving()) {
+        if (payment::LeavesForAnotherControl(event) && !Leaving()) {
             if (w == EditLs && EditLs->isEnabled()) {
                 if (!AccountId.isEmpty() && account_ &&
                     account_->AsString(QStringLiteral("code")) == TDMform::Ret_acc(EditLs->text().trimmed(), true)) {
@@ -624,9 +513,9 @@ void TFormEnterPlat::closeEvent(QCloseEvent* event) {
 
 // ---- registration
 
-void RegisterPaymentWindows(TDMform& dm) {
+void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QPointer<TFormEnterPlat>>();
-    Windows().Register(QStringLiteral("enterpay"), [&dm, open](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kPayments), [&dm, open](const QVariantMap& args) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;

@@ -4,6 +4,7 @@
 // payment is one transaction. A receipt is printed through the report runner when the settings ask for it.
 #pragma once
 
+#include "billing/amount_fields.h"
 #include "billing/payment_model.h"
 #include "shell/work_window.h"
 
@@ -20,6 +21,7 @@ class QSplitter;
 class QTextBrowser;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 namespace sql {
 class Dataset;
 }
@@ -87,11 +89,7 @@ public:
     QPushButton* BitBtnOk;
     QPushButton* BitBtnEsc;
 
-    struct TAmountRow {
-        payment::TPayService Service;
-        QLabel* Label = nullptr;
-        QLineEdit* Edit = nullptr;
-    };
+    using TAmountRow = payment::TAmountRow;
     const std::vector<TAmountRow>& Rows() const { return rows_; }
 
 protected:
@@ -118,4 +116,4 @@ private:
 };
 
 // Registers the window under "enterpay" (one window; a second request brings it forward).
-void RegisterPaymentWindows(TDMform& dm);
+void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm);

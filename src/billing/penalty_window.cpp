@@ -9,8 +9,8 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,9 +180,8 @@ void TFormPeniReCalc::Execute() {
 
 void TFormPeniReCalc::BuildPenaltyGrid() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    auto* form = dynamic_cast<TForm1*>(&Shell());
     // The mark of a changed account: position 103 of the program's set, a check mark while the set has none there.
-    QIcon mark = form ? form->Icon(103) : QIcon();
+    QIcon mark = Shell().Icon(103);
     if (mark.isNull()) mark = style()->standardIcon(QStyle::SP_DialogApplyButton);
     std::vector<TAccountColumn> columns;
     columns.push_back({QString(), 16, false, -1, Qt::AlignCenter, nullptr, [this, mark](const sql::Dataset& r, int row) {
@@ -281,8 +280,7 @@ bool TFormPeniReCalc::Save() {
                     QStringLiteral(":\n\r");
     if (change.StartChanged()) alert += QStringLiteral("\n\r   - изменили начальное пени");
     if (change.RecalcChanged()) alert += QStringLiteral("\n\r   - сделали перерасчет пени");
-    if (auto* form = dynamic_cast<TForm1*>(&Shell()))
-        form->ShowAlert(alert, QString(), change.StartChanged() && change.RecalcChanged() ? 120 : 100);
+    Shell().ShowAlert(alert, QString(), change.StartChanged() && change.RecalcChanged() ? 120 : 100);
     if (std::find(changed_.begin(), changed_.end(), change.AccountId) == changed_.end()) changed_.push_back(change.AccountId);
     List->Open(change.AccountId);
     dm_.MarkChanged(QStringLiteral("accounts"), static_cast<int>(change.AccountId));
@@ -300,10 +298,9 @@ void TFormPeniReCalc::OnActivate() {
     }
 }
 
-void RegisterPenaltyRecalcWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("penirecalc"), [&dm](const QVariantMap&) {
-        if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && form->ChildActive(QStringLiteral("FORMPENIRECALC")))
-            return true;
+void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kPenaltyRecalc), [&dm](const QVariantMap&) {
+        if (Shell().ChildActive(QStringLiteral("FORMPENIRECALC"))) return true;
         auto* window = new TFormPeniReCalc(dm);
         window->Execute();
         return true;

@@ -17,6 +17,7 @@ class QLineEdit;
 class QToolButton;
 class TAccountList;
 class TDMform;
+class WindowFactory;
 
 class TFormPeniReCalc : public TWorkWindow {
     Q_OBJECT
@@ -71,5 +72,5 @@ private:
     qint64 loadedRecalc_ = 0;
 };
 
-// Registers the window under the command "penirecalc" with the program's window factory.
-void RegisterPenaltyRecalcWindow(TDMform& dm);
+// Registers the window under the command "penirecalc" with the window factory.
+void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm);

@@ -7,6 +7,7 @@
 #include "platform/sql.h"
 #include "script/charges.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/script_highlighter.h"
 
 #include <QApplication>
@@ -639,8 +640,8 @@ bool TFormServEdit::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
-void RegisterServiceEditor(TDMform& dm) {
-    Windows().Register(QStringLiteral("serviceeditor"), [&dm](const QVariantMap& args) {
+void RegisterServiceEditor(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kServiceEditor), [&dm](const QVariantMap& args) {
         auto* window = new TFormServEdit(dm);
         window->Execute(args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
         return true;

@@ -24,6 +24,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 
 class TFormServEdit : public TWorkWindow {
     Q_OBJECT
@@ -136,5 +137,5 @@ private:
     std::vector<int> recalcIds_;  // the same for the meter list
 };
 
-// Registers the window under "serviceeditor" (arguments Id and Mode) with the program's window factory.
-void RegisterServiceEditor(TDMform& dm);
+// Registers the window under "serviceeditor" (arguments Id and Mode) with the window factory.
+void RegisterServiceEditor(WindowFactory& factory, TDMform& dm);

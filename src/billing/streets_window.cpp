@@ -9,6 +9,7 @@
 #include "database/write_exec.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/key_frame.h"
 #include "windows/window_lookup.h"
 
@@ -585,14 +586,14 @@ bool TFormFindHome::eventFilter(QObject* watched, QEvent* event) {
 
 // ==== registration
 
-void RegisterStreetWindows(TDMform& dm) {
-    Windows().Register(QStringLiteral("streets"), [&dm](const QVariantMap& args) {
+void RegisterStreetWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kStreets), [&dm](const QVariantMap& args) {
         auto* w = new TFormStreet(dm);
         w->Execute(args.value(QStringLiteral("HouseIds")).toString(), args.value(QStringLiteral("CallerName")).toString(),
                    args.value(QStringLiteral("Button")).value<QWidget*>(), args.value(QStringLiteral("Mode")).toInt());
         return true;
     });
-    Windows().Register(QStringLiteral("findhome"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kFindHouse), [&dm](const QVariantMap& args) {
         auto* owner = args.value(QStringLiteral("Owner")).value<QWidget*>();
         TFormFindHome* finder = owner ? owner->findChild<TFormFindHome*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
         if (!finder) {

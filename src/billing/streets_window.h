@@ -28,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class TDatasetModel;
 class TDMform;
+class WindowFactory;
 namespace sql {
 class Dataset;
 }
@@ -145,4 +146,4 @@ private:
 // Registers with the window factory: the command "streets" (every call a new streets window; arguments
 // HouseIds, CallerName, Button, Mode) and the kind "findhome" (arguments Street, Left, Top and Owner, the
 // calling window, which keeps one finder and shows it again for every search).
-void RegisterStreetWindows(TDMform& dm);
+void RegisterStreetWindows(WindowFactory& factory, TDMform& dm);

@@ -7,8 +7,8 @@
 #include "database/dmform.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -502,8 +502,7 @@ bool TFormTarEdit::SaveClick() {
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
-    if (auto* form = dynamic_cast<TForm1*>(&Shell()); form && !callerName_.isEmpty())
-        form->ChildActive(callerName_.toUpper());
+    if (!callerName_.isEmpty()) Shell().ChildActive(callerName_.toUpper());
     CloseWindow();
     return true;
 }
@@ -527,8 +526,8 @@ bool TFormTarEdit::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
-void RegisterTariffEditor(TDMform& dm) {
-    Windows().Register(QStringLiteral("tariffeditor"), [&dm](const QVariantMap& args) {
+void RegisterTariffEditor(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kTariffEditor), [&dm](const QVariantMap& args) {
         auto* window = new TFormTarEdit(dm);
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         window->Execute(args.value(QStringLiteral("CallerName")).toString(),

@@ -17,6 +17,7 @@ class QLineEdit;
 class QSpinBox;
 class QTableWidget;
 class TDMform;
+class WindowFactory;
 
 class TFormTarEdit : public TWorkWindow {
     Q_OBJECT
@@ -110,5 +111,5 @@ private:
 };
 
 // Registers the window under "tariffeditor" (arguments CallerName, Id, Mode and Execute, whose Access gives the
-// rights) with the program's window factory.
-void RegisterTariffEditor(TDMform& dm);
+// rights) with the window factory.
+void RegisterTariffEditor(WindowFactory& factory, TDMform& dm);

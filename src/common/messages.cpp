@@ -10,6 +10,7 @@ MessageService* g_service = nullptr;
 
 int DefaultButtonResult(unsigned buttons) {
     if (buttons & mbOK) return mrOk;
+    if ((buttons & mbDefaultNo) && (buttons & mbNo)) return mrNo;
     if (buttons & mbYes) return mrYes;
     return mrRetry;
 }
@@ -74,6 +75,10 @@ bool AskYesNo(QWidget* control, const QString& text, int offsetX, int offsetY) {
     QString shown = text;
     shown.replace(QStringLiteral("%%"), QStringLiteral("%"));
     return Messages().MessageDlg(shown, MsgDlgType::Confirmation, mbYes | mbNo, control, offsetX, offsetY) == mrYes;
+}
+
+bool AskYesNoDefaultNo(QWidget* control, const QString& text) {
+    return Messages().MessageDlg(text, MsgDlgType::Confirmation, mbYes | mbNo | mbDefaultNo, control, 0, 0) == mrYes;
 }
 
 int AskYesNoCancel(QWidget* control, const QString& text, int offsetX, int offsetY) {

@@ -22,6 +22,8 @@ enum MsgButton : unsigned {
     mbNoToAll = 1u << 8,
     mbYesToAll = 1u << 9,
     mbHelp = 1u << 10,
+    // Not a button: with mbNo, Enter answers No (a question whose Yes changes stored data the user may not mean).
+    mbDefaultNo = 1u << 11,
 };
 
 // Modal results.
@@ -30,7 +32,7 @@ enum ModalResult : int {
     mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10,
 };
 
-// The result of the button that Enter presses (OK, else Yes, else Retry) and that Esc presses
+// The result of the button that Enter presses (OK, else No with mbDefaultNo, else Yes, else Retry) and that Esc presses
 // (Cancel, else No, else OK).
 int DefaultButtonResult(unsigned buttons);
 int CancelButtonResult(unsigned buttons);
@@ -60,6 +62,8 @@ void ShowInfo(QWidget* control, const QString& text, int offsetX = 0, int offset
 void ShowLangError(QWidget* control, const QString& item, const QString& suffix, bool isError = true, int offsetX = 0,
                    int offsetY = 0);
 bool AskYesNo(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);
+// The same question with No as the answer of Enter.
+bool AskYesNoDefaultNo(QWidget* control, const QString& text);
 // A plain box with the text and an OK button.
 void ShowMessage(const QString& text);
 int AskYesNoCancel(QWidget* control, const QString& text, int offsetX = 0, int offsetY = 0);

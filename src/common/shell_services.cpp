@@ -29,3 +29,12 @@ QString MapShell::GetLangItem(const QString& item, const QString& defaultText) {
         if (it.key().compare(key, Qt::CaseInsensitive) == 0) return it.value().toString() + suffix;
     return key + suffix;
 }
+
+void MapShell::ShowAlert(const QString& text, const QString& header, int) { Alerts << header + QStringLiteral(": ") + text; }
+
+TAccess ShellServices::SetAccess(const QString& table, bool defaultValue) const {
+    TAccess a;
+    a.Table = table;
+    a.Show = a.Read = a.Write = a.Insert = a.Edit = a.Delete = defaultValue;
+    return a;
+}

@@ -5,7 +5,9 @@
 
 #include "common/interface_items.h"
 
+#include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <vector>
 
@@ -42,6 +44,24 @@ public:
     virtual void PanelMDI(QWidget* /*window*/ = nullptr) {}
     virtual void ActiveChild(QWidget* /*window*/) {}
     virtual void DestroyChild(QWidget* /*window*/) {}
+    // Brings forward the open work window whose component name is Name (compared in capitals, whole name); false
+    // when none is open.
+    virtual bool ChildActive(const QString& /*name*/) { return false; }
+    // Closes every work window whose component name is not Name (exact).
+    virtual void CloseAllWindows(const QString& /*name*/) {}
+    // Gives a work window's tab the caption (its text and tooltip).
+    virtual void SetChildCaption(QWidget* /*window*/, const QString& /*caption*/) {}
+    // Shows the working month (WorkDate) in the caption and the status bar after it changed.
+    virtual void ViewDateRas() {}
+
+    // A desktop alert in the screen's corner: the text under the header (empty: "Информация"), Height pixels
+    // high (0: the standard height).
+    virtual void ShowAlert(const QString& /*text*/, const QString& /*header*/, int /*height*/) {}
+    // The icon at a position of the program's 16- or 24-pixel set; a null icon for a position the set lacks.
+    virtual QIcon Icon(int /*index*/, int /*size*/ = 16) const { return {}; }
+    // The user's rights on a table, with its list view and edit form; without a rights list every right is
+    // DefaultValue.
+    virtual TAccess SetAccess(const QString& table, bool defaultValue = true) const;
 
     // State of the main window read by the lower subsystems.
     double WorkDate = 0;          // first day of the working month
@@ -81,5 +101,8 @@ void SplitLangKey(const QString& item, QString& key, QString& suffix);
 class MapShell : public ShellServices {
 public:
     QString GetLangItem(const QString& item, const QString& defaultText = QString()) override;
+    // Alerts are kept as "header: text" lines.
+    void ShowAlert(const QString& text, const QString& header, int height) override;
     QVariantMap Captions;  // item (any case) -> caption
+    QStringList Alerts;
 };

@@ -10,28 +10,38 @@
 
 // ---------------------------------------------------------------- pictures of a definition
 
-QImage CreateBarCode1D(const TInfoBarCode& def, const QString& text, QString* error) {
+richdoc::CodeDrawing DrawBarCode1D(const TInfoBarCode& def, const QString& text, QString* error) {
     const barcode::LinearPicture picture = barcode::DrawLinear(def, text);
     if (error) *error = picture.error;
-    return picture.image;
+    return picture.drawing;
 }
 
-QImage CreateBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics, QString* error) {
+richdoc::CodeDrawing DrawBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics,
+                                   QString* error) {
     if (metrics) *metrics = {};
     QString why;
     const QByteArray content = barcode::QrContentBytes(text, barcode::ShowEncoding(def.CSMethod), &why);
-    QImage picture;
+    richdoc::CodeDrawing drawing;
     if (why.isEmpty()) {
-        const barcode::QrModules modules = barcode::EncodeQr(content, def.Error, def.Top);
+        const int quietZone = def.Top > 100 ? barcode::kQrQuietZone : qMax(def.Top, barcode::kQrQuietZone);
+        const barcode::QrModules modules = barcode::EncodeQr(content, def.Error, quietZone);
         why = modules.error;
         if (!modules.image.isNull()) {
-            const int size = static_cast<int>(FloorMultiple(def.Height, modules.columns));
-            picture = barcode::StretchModules(modules.image, size);
+            const int size = def.Height > 0 ? def.Height : modules.columns;
+            drawing = barcode::QrDrawing(modules.image, size);
             if (metrics) *metrics = {modules.columns, modules.rows, modules.quietZone, size};
         }
     }
     if (error) *error = why;
-    return picture;
+    return drawing;
+}
+
+QImage CreateBarCode1D(const TInfoBarCode& def, const QString& text, QString* error) {
+    return DrawBarCode1D(def, text, error).Raster();
+}
+
+QImage CreateBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics, QString* error) {
+    return DrawBarCode2D(def, text, metrics, error).Raster();
 }
 
 QString QrMetricsText(const TBarCodeMetrics& m) {
@@ -49,12 +59,24 @@ QString BarCodeFailureText(const TInfoBarCode& def, const QString& text, const Q
     return QStringLiteral("Штрих-код \"%1\" не построен для текста \"%2\": %3").arg(def.Name, shown, error);
 }
 
-void PutBarCodePicture(richdoc::Document& view, const QImage& picture, int paraNo) {
+bool BarCodeTooSmall(const richdoc::CodeDrawing& drawing) {
+    return !drawing.IsNull() && drawing.ModuleMm() < barcode::kSmallestModuleMm - 1e-9;
+}
+
+QString BarCodesTooSmallText(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
+    return QStringLiteral("Штрих-код %1 слишком мал, чтобы его прочли с бумаги: модуль меньше 0,25 мм. "
+                          "Увеличьте размер в окне \"Штрих-кодирование\".")
+        .arg(quoted.join(QStringLiteral(", ")));
+}
+
+void PutBarCodePicture(richdoc::Document& view, const richdoc::CodeDrawing& drawing, int paraNo) {
     view.Clear();
-    if (picture.isNull()) return;
+    if (drawing.IsNull()) return;
     QTextCursor at(&view.Text());
     at.setBlockFormat(view.BlockFormat(paraNo));
-    view.InsertPicture(at, picture);
+    richdoc::InsertCode(view, at, drawing);
     // The picture stands in the middle of its line.
     at.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     QTextCharFormat middle;
@@ -93,34 +115,41 @@ void TDMform::InitBarCodes() {
 
 namespace {
 
-// The picture of definition Index for Text; null when there is nothing to draw (Known false: an unknown index or
+// The drawing of definition Index for Text; null when there is nothing to draw (Known false: an unknown index or
 // dimension) or when drawing failed (error set).
-QImage DrawDefinition(const std::vector<TInfoBarCode>& list, int index, const QString& text, bool& known,
-                      QString& error, TBarCodeMetrics* metrics) {
+richdoc::CodeDrawing DrawDefinition(const std::vector<TInfoBarCode>& list, int index, const QString& text, bool& known,
+                                    QString& error, TBarCodeMetrics* metrics) {
     known = false;
     error.clear();
     if (index < 1 || index > static_cast<int>(list.size())) return {};
     const TInfoBarCode& def = list[index - 1];
     if (def.Dimension == QLatin1String("1D")) {
         known = true;
-        return CreateBarCode1D(def, text, &error);
+        return DrawBarCode1D(def, text, &error);
     }
     if (def.Dimension == QLatin1String("2D")) {
         known = true;
-        return CreateBarCode2D(def, text, metrics, &error);
+        return DrawBarCode2D(def, text, metrics, &error);
     }
     return {};
 }
 
 }  // namespace
 
+void TDMform::NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing) {
+    if (!BarCodeTooSmall(drawing)) return;
+    const QString& name = BarCodes[index - 1].Name;
+    if (!SmallBarCodes.contains(name)) SmallBarCodes.append(name);
+}
+
 void TDMform::CreateBarCode(int index, const QString& text, richdoc::Document& view, int paraNo) {
     bool known = false;
     QString error;
-    const QImage picture = DrawDefinition(BarCodes, index, text, known, error, nullptr);
+    const richdoc::CodeDrawing drawing = DrawDefinition(BarCodes, index, text, known, error, nullptr);
     if (!known) return;
-    PutBarCodePicture(view, picture, paraNo);
-    if (picture.isNull() && !text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
+    PutBarCodePicture(view, drawing, paraNo);
+    if (drawing.IsNull() && !text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
+    NoteSmallBarCode(index, drawing);
 }
 
 bool TDMform::CreateBarCodeExcel(int index, const QString& text, QSize& size, QByteArray& stream) {
@@ -128,16 +157,18 @@ bool TDMform::CreateBarCodeExcel(int index, const QString& text, QSize& size, QB
     bool known = false;
     QString error;
     TBarCodeMetrics metrics;
-    const QImage picture = DrawDefinition(BarCodes, index, text, known, error, &metrics);
+    const richdoc::CodeDrawing drawing = DrawDefinition(BarCodes, index, text, known, error, &metrics);
     if (!known) return false;
-    if (picture.isNull()) {
+    if (drawing.IsNull()) {
         if (!text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
         return false;
     }
-    // PNG keeps every module sharp, so the code in the workbook reads as well as the one in a document.
+    NoteSmallBarCode(index, drawing);
+    // PNG keeps every module sharp, so the code in the workbook reads as well as the one in a document; its
+    // resolution gives the size the picture takes on the sheet.
     QBuffer buffer(&stream);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    if (BarCodes[index - 1].Dimension == QLatin1String("2D")) size = picture.size();
+    drawing.Raster().save(&buffer, "PNG");
+    if (BarCodes[index - 1].Dimension == QLatin1String("2D")) size = drawing.PictureSize().toSize();
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace richdoc {
 class Document;
@@ -18,20 +19,29 @@ struct TBarCodeMetrics {
     int Columns = 0;    // modules across, quiet zone included
     int Rows = 0;
     int QuietZone = 0;  // modules on each side
-    int Size = 0;       // pixels of the square picture
+    int Size = 0;       // side of the square picture, pixels at 96 per inch
 };
 
-// The one-dimensional picture of the definition (see barcode::DrawLinear); null with error set on failure.
+// The one-dimensional drawing of the definition (see barcode::DrawLinear); null with error set on failure.
+richdoc::CodeDrawing DrawBarCode1D(const TInfoBarCode& def, const QString& text, QString* error = nullptr);
+// The QR drawing of the definition: the encoding of CSMethod, a quiet zone of Top modules but at least the 4 the
+// symbology asks for, level Error; the picture is Height x Height pixels at 96 per inch (the size the definition
+// gives is kept; without one, one pixel a module) and the code's whole modules fill it. Null with error set when
+// the text does not fit any QR version or the encoding cannot hold it.
+richdoc::CodeDrawing DrawBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics = nullptr,
+                                   QString* error = nullptr);
+// The rasters of the two drawings (whole pixels, at least 4 a module); null with error set on failure.
 QImage CreateBarCode1D(const TInfoBarCode& def, const QString& text, QString* error = nullptr);
-// The QR picture of the definition: the encoding of CSMethod, quiet zone Top, level Error, one module a square
-// of whole pixels; its side is the largest multiple of the module count not above Height, but at least the
-// module count (FloorMultiple). Null with error set when the text does not fit any QR version or the encoding
-// cannot hold it.
 QImage CreateBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics = nullptr,
                        QString* error = nullptr);
 // "<columns>x<rows> (<columns less the quiet zones>x<rows less them>), real size <size>x<size>"
 QString QrMetricsText(const TBarCodeMetrics& metrics);
 // The message for a definition whose picture could not be made for a text.
 QString BarCodeFailureText(const TInfoBarCode& def, const QString& text, const QString& error);
-// Puts a picture into a document as its only content, in paragraph style paraNo, in the middle of its line.
-void PutBarCodePicture(richdoc::Document& view, const QImage& picture, int paraNo);
+// True when a module of the drawing takes less than 0.25 mm on paper: too small to be read from a print.
+bool BarCodeTooSmall(const richdoc::CodeDrawing& drawing);
+// The message for definitions whose pictures came out too small (their names).
+QString BarCodesTooSmallText(const QStringList& names);
+// Puts a code into a document as its only content, in paragraph style paraNo, in the middle of its line; a null
+// drawing leaves the document empty.
+void PutBarCodePicture(richdoc::Document& view, const richdoc::CodeDrawing& drawing, int paraNo);

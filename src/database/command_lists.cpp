@@ -7,6 +7,14 @@
 
 namespace {
 
+// The rights list that refuses everything: "*" with no right.
+TArrAccess NoRights() {
+    TAccess none;
+    none.Table = QStringLiteral("*");
+    none.Loaded = true;
+    return {none};
+}
+
 void AddNameAliasRows(TComboValues& combo, sql::Dataset& rows) {
     for (rows.First(); !rows.Eof(); rows.Next()) {
         combo.Items << rows.AsString(QStringLiteral("name"));
@@ -58,14 +66,16 @@ TArrAccess LoadRights(TDMform& dm, int setId) {
     try {
         auto ds = dm.OpenRead({QStringLiteral("select * from `access`"), QStringLiteral("where `id`=:id")},
                               {{QStringLiteral("id"), setId == 0 ? 1 : setId}});
-        if (!ds->IsEmpty()) ReadAccessList(SplitPropLines(ds->AsString(QStringLiteral("info"))), rights);
+        if (!ds->IsEmpty()) {
+            ReadAccessList(SplitPropLines(ds->AsString(QStringLiteral("info"))), rights);
+        } else {
+            // A set that is gone grants nothing: an empty list would allow every table.
+            rights = NoRights();
+        }
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
         dm.LastError = e.Message();
-        TAccess none;
-        none.Table = QStringLiteral("*");
-        none.Loaded = true;
-        rights = {none};
+        rights = NoRights();
     }
     return rights;
 }

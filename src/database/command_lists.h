@@ -14,9 +14,9 @@ void InitListObjects(TDMform& dm, TComboValues& combo, const QString& kind);
 // lower-cased alias in brackets, value the lower-cased alias. Any other command leaves the list empty.
 void InitListViews(TDMform& dm, TComboValues& combo, const QString& table, const QString& command);
 
-// The rights list of a rights set (`access`.`info` of the row; set 0 is read as 1). A set without a row gives an
-// empty list (every right on every table). A failed read is shown and gives a list that refuses everything, so
-// a database error never widens a user's rights.
+// The rights list of a rights set (`access`.`info` of the row; set 0 is read as 1). A set without a row gives a
+// list that refuses everything (a user pointing at a deleted set gets no rights). A failed read is shown and gives
+// that list too, so a database error never widens a user's rights.
 TArrAccess LoadRights(TDMform& dm, int setId);
 // The `menu` and `panel` texts of a menu set; both empty when the row does not exist. A failed read is shown and
 // gives empty texts.

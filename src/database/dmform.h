@@ -19,6 +19,7 @@
 
 namespace richdoc {
 class Document;
+struct CodeDrawing;
 }
 
 // ==== types of the meter and readings lookups (meters.cpp) ====
@@ -491,7 +492,14 @@ public:
     // its size in pixels (a linear one leaves Size alone). False with Stream empty where CreateBarCode puts
     // nothing.
     bool CreateBarCodeExcel(int index, const QString& text, QSize& size, QByteArray& stream);
+    // The names of the definitions whose pictures the two routines made too small to be read from paper (a
+    // module under 0.25 mm), each once; the report runner empties the list when a run starts and tells it once
+    // when the run ends.
+    QStringList SmallBarCodes;
     // ==== end of bar codes ====
+private:
+    void NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing);
+public:
 
     // ==== register reads and sums (registers_read.cpp) ====
     // Months are "yyyymm" texts; an empty month is the working month. Accounts are given by their `id`. Every

@@ -206,3 +206,12 @@ bool TUserLogin::StorePassword(TUserInfo& user, const QString& password) {
     user.StoredPassword = hash;
     return true;
 }
+
+bool TUserLogin::PreparePasswordColumn() {
+    try {
+        return EnsurePasswordColumn();
+    } catch (const sql::Error& e) {
+        dm_.LastError = e.Message();
+        return false;
+    }
+}

@@ -74,6 +74,9 @@ public:
     // Stores the hash of a new password typed twice; false with the reason when the two differ, the password is
     // empty or it cannot be written.
     bool SetNewPassword(TUserInfo& user, const QString& first, const QString& second, QString& error);
+    // Widens an older base's password column so that a hash fits (the user editor calls it before it stores
+    // one); false, with the data module's LastError set, when that fails.
+    bool PreparePasswordColumn();
 
     // Milliseconds of a steady clock (tests replace it).
     std::function<qint64()> Clock;

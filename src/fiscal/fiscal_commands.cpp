@@ -6,6 +6,7 @@
 #include "platform/richdoc/document.h"
 #include "reports/document_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -38,19 +39,19 @@ public:
 
 }  // namespace
 
-void RegisterFiscalCommands(Tk_DMform& kkm) {
+void RegisterFiscalCommands(WindowFactory& factory, Tk_DMform& kkm) {
     static ReportDocumentWindow documentWindow;
     if (!kkm.DocumentWindow) kkm.DocumentWindow = &documentWindow;
-    Windows().Register(QStringLiteral("kkm.driverproperties"), [&kkm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kKkmDriverProperties), [&kkm](const QVariantMap& args) {
         return WithDriver(kkm, args, [&](IFiscalDriver* d) { KkmDriverProperties(kkm, d); });
     });
-    Windows().Register(QStringLiteral("kkm.status"), [&kkm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kKkmStatus), [&kkm](const QVariantMap& args) {
         return WithDriver(kkm, args, [&](IFiscalDriver* d) {
             QString device, dateTime;
             if (KkmStatusQuery(kkm, d, device, dateTime) == 0) ShowOn(args, device, dateTime);
         });
     });
-    Windows().Register(QStringLiteral("kkm.testmodeinfo"), [&kkm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kKkmTestModeInfo), [&kkm](const QVariantMap& args) {
         return FiscalGuard([&] { ShowOn(args, KkmTestModeInfo(kkm), QString()); });
     });
 }

@@ -6,5 +6,6 @@
 #pragma once
 
 class Tk_DMform;
+class WindowFactory;
 
-void RegisterFiscalCommands(Tk_DMform& kkm);
+void RegisterFiscalCommands(WindowFactory& factory, Tk_DMform& kkm);

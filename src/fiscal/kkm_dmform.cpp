@@ -160,9 +160,10 @@ int Tk_DMform::InsertInkass(const QString& mode) {
 }
 
 int Tk_DMform::GetLastSlip() {
-    auto ds = dm_.OpenRead(
-        {QStringLiteral("select `slip` from `kkm_pay`"), QStringLiteral("order by `date` desc"), QStringLiteral("limit 1")});
-    return ds->IsEmpty() ? 1 : static_cast<int>(ds->AsInteger(0)) + 1;
+    // The largest number, not the newest row's: a payment carries the date the cashier typed, which may lie
+    // before the rows already written.
+    auto ds = dm_.OpenRead({QStringLiteral("select max(`slip`) from `kkm_pay`")});
+    return ds->IsEmpty() || ds->IsNull(0) ? 1 : static_cast<int>(ds->AsInteger(0)) + 1;
 }
 
 void Tk_DMform::GetLastSN(QString& serial) {

@@ -67,7 +67,7 @@ public:
     // Writes the start row of the current shift into `kkm_inkass` and returns its id; 0 (after the error box) when
     // the row could not be written.
     int InsertInkass(const QString& mode);
-    // The receipt number for the next receipt of the test mode: the newest `slip` by `date` plus 1, 1 when none.
+    // The receipt number for the next receipt of the test mode: the largest `slip` plus 1, 1 when none.
     // A query error propagates (sql::Error).
     int GetLastSlip();
     // The serial of the register of the newest shift by `date`, "999999" when there is none. A query error

@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "fiscal/kkm_dmform.h"
+#include "fiscal/kkm_shift_sums.h"
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -18,8 +19,6 @@ namespace {
 
 const QString kClockDetail = QStringLiteral("Ошибка при считывании даты и времени с ККМ");
 const QString kNoAnswerDetail = QStringLiteral("Ошибка: ККМ не отвечает на запросы программы");
-
-qint64 Kopecks(double amount) { return qint64(std::llround(amount * 100.0)); }
 
 QString TimeText(double value) { return FormatDateTime(QStringLiteral("hh:nn:ss"), value); }
 
@@ -52,17 +51,9 @@ void SendSaleLines(KkmState& s, const std::function<void(const Tk_Plat&)>& send)
     s.SaleTotal = 0;
     for (int i = 0; i < std::min<int>(s.SaleLineCount, kKkmMaxLines); ++i) {
         send(s.SaleLines[i]);
-        total += Kopecks(s.SaleLines[i].Sum);
+        total += KkmKopecks(s.SaleLines[i].Sum);
         s.SaleTotal = double(total) / 100.0;
     }
-}
-
-double SumKkmPay(Tk_DMform& kkm, const QString& codes) {
-    auto ds = kkm.Dm().OpenRead({QStringLiteral("select sum(`sum`) as `SumResult` from `kkm_pay`"),
-                                 QStringLiteral("WHERE left(`date`,10)=:date and `sn_kkm`=:sn and (%1)").arg(codes)},
-                                {{QStringLiteral("date"), tdt::ToSqlDate(kkm.State.ShiftDate)},
-                                 {QStringLiteral("sn"), kkm.State.Serial}});
-    return ds->IsEmpty() || ds->IsNull(0) ? 0.0 : ds->AsFloat(0);
 }
 
 }  // namespace
@@ -420,11 +411,14 @@ int KkmDaySums(Tk_DMform& kkm, IFiscalDriver* driver) {
         }
         return code;
     }
-    case kKkmTest:
-        s.DaySales = SumKkmPay(kkm, QStringLiteral("`cod_o`=\"1\" or `cod_o`=\"2\""));
-        s.DayReturns = SumKkmPay(kkm, QStringLiteral("`cod_o`=\"3\""));
-        s.DayNet = s.DaySales - s.DayReturns;
+    case kKkmTest: {
+        // The test mode's "register" is the current shift's rows.
+        const KkmShiftSums sums = ReadShiftSums(kkm, CurrentShiftKey(kkm));
+        s.DaySales = double(sums.Gross()) / 100.0;
+        s.DayReturns = double(sums.Returns) / 100.0;
+        s.DayNet = double(sums.Net()) / 100.0;
         return 0;
+    }
     default: ShowUnknownKind(kkm.KkmType()); return -1;
     }
 }

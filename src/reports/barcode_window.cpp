@@ -1,24 +1,22 @@
 #include "reports/barcode_window.h"
 
 #include "common/file_dialogs.h"
-#include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/barcodes.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
-#include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/barcode_model.h"
 #include "reports/print_form.h"
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -257,7 +255,9 @@ void TFormBarCode::BuildControls() {
     for (QComboBox* c : {EncodingBox, LevelBox}) connect(c, &QComboBox::currentIndexChanged, this, qrChanged);
     for (QSpinBox* s : {QuietZoneBox, SizeBox}) connect(s, &QSpinBox::valueChanged, this, qrChanged);
     connect(QrText, &QPlainTextEdit::textChanged, this, qrChanged);
-    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RowChosen(); });
+    rows_.Attach(List, model_);
+    rows_.ShowCurrent = [this] { ShowCurrentRow(); };
+    rows_.Leave = [this] { return LeaveChangedRow(); };
 }
 
 // ---------------------------------------------------------------- list and rows
@@ -274,60 +274,11 @@ void TFormBarCode::Execute() {
     ShowInMain();
 }
 
-int TFormBarCode::RowCount() const { return rows_ ? rows_->RecordCount() : 0; }
-
 bool TFormBarCode::OpenList(int positionId) {
-    std::unique_ptr<sql::Dataset> rows;
-    try {
-        rows = dm_.OpenRead({QStringLiteral("select * from `barcode`"), QStringLiteral("order by `id`")});
-    } catch (const sql::Error& e) {
-        ShowError(this, e.Message());
-        return false;
-    }
-    moving_ = true;
-    model_->SetDataset(rows.get());
-    rows_ = std::move(rows);
-    moving_ = false;
-    const int row = positionId >= 0 ? model_->RowOfKey(positionId) : -1;
-    SelectId(row >= 0 ? positionId : (RowCount() > 0 ? static_cast<int>(model_->KeyOfRow(0)) : -1));
-    return true;
+    return rows_.Open(dm_, {QStringLiteral("select * from `barcode`"), QStringLiteral("order by `id`")}, positionId, this);
 }
 
-int TFormBarCode::SelectedId() const {
-    const QModelIndex i = List->currentIndex();
-    return i.isValid() ? static_cast<int>(model_->KeyOfRow(i.row())) : -1;
-}
-
-void TFormBarCode::SelectId(int id) {
-    moving_ = true;
-    SelectListRow(*List, *model_, id);
-    moving_ = false;
-    ShowCurrentRow();
-}
-
-bool TFormBarCode::ShowRow(int id) {
-    if (model_->RowOfKey(id) < 0) return false;
-    if (id == currentId_) return true;
-    if (!LeaveChangedRow()) return false;
-    // Saving may have reopened the list: the row is looked up again.
-    SelectId(id);
-    return currentId_ == id;
-}
-
-void TFormBarCode::RowChosen() {
-    if (moving_) return;
-    const int id = SelectedId();
-    if (id == currentId_) return;
-    // The row left behind is asked about first; the move then goes on to the chosen row. When its save fails
-    // the list goes back to it with the typed values kept.
-    if (!LeaveChangedRow()) {
-        moving_ = true;
-        SelectListRow(*List, *model_, currentId_);
-        moving_ = false;
-        return;
-    }
-    SelectId(id);
-}
+bool TFormBarCode::ShowRow(int id) { return rows_.ShowRow(id); }
 
 bool TFormBarCode::LeaveChangedRow() {
     if (changedId_ < 0) return true;
@@ -339,16 +290,15 @@ bool TFormBarCode::LeaveChangedRow() {
 }
 
 void TFormBarCode::ShowCurrentRow() {
-    const int id = SelectedId();
-    currentId_ = id;
     loading_ = true;
-    if (id < 0 || !rows_ || !rows_->MoveTo(model_->RowOfKey(id) + 1)) {
+    const sql::Dataset* row = rows_.ShownRow();
+    if (!row) {
         PutBarCodePicture(picture_, {}, 0);
         pictureImage_ = {};
         loading_ = false;
         return;
     }
-    const sql::Dataset& r = *rows_;
+    const sql::Dataset& r = *row;
     linear_ = r.AsString(QStringLiteral("dimension")).toUpper() == QLatin1String("1D");
     Pages->setTabVisible(0, linear_);
     Pages->setTabVisible(1, !linear_);
@@ -385,8 +335,8 @@ void TFormBarCode::ShowCurrentRow() {
 }
 
 void TFormBarCode::MarkChanged() {
-    if (loading_ || currentId_ < 0) return;
-    changedId_ = currentId_;
+    if (loading_ || CurrentId() < 0) return;
+    changedId_ = CurrentId();
     changedName_ = (linear_ ? LinearName : QrName)->text();
     SetOkEnabled(true);
 }
@@ -424,10 +374,10 @@ TInfoBarCode TFormBarCode::Definition(bool linear) const {
     return d;
 }
 
-void TFormBarCode::ShowPicture(const QImage& image, const QString& error) {
-    pictureImage_ = image;
+void TFormBarCode::ShowPicture(const richdoc::CodeDrawing& drawing, const QString& error) {
+    pictureImage_ = drawing.Raster();
     pictureError_ = error;
-    PutBarCodePicture(picture_, image, 0);
+    PutBarCodePicture(picture_, drawing, 0);
     PictureMessage->setText(error.isEmpty() ? QString() : QStringLiteral("Штрих-код не построен: ") + error);
 }
 
@@ -445,12 +395,12 @@ void TFormBarCode::RebuildLinear() {
     CheckGroup->setEnabled(offered);
     if (!offered) d.CS = false;
     QString error;
-    const QImage image = CreateBarCode1D(d, sample, &error);
+    const richdoc::CodeDrawing drawing = DrawBarCode1D(d, sample, &error);
     {
         const QSignalBlocker block(PictureWidth);
-        PictureWidth->setValue(image.width());
+        PictureWidth->setValue(qRound(drawing.PictureSize().width()));
     }
-    ShowPicture(image, error);
+    ShowPicture(drawing, error);
 }
 
 void TFormBarCode::RebuildQr() {
@@ -461,15 +411,15 @@ void TFormBarCode::RebuildQr() {
     }
     TBarCodeMetrics metrics;
     QString error;
-    const QImage image = CreateBarCode2D(ShownDefinition(), QrText->toPlainText(), &metrics, &error);
-    MetricsLabel->setText(image.isNull() ? QString() : QrMetricsText(metrics));
-    ShowPicture(image, error);
+    const richdoc::CodeDrawing drawing = DrawBarCode2D(ShownDefinition(), QrText->toPlainText(), &metrics, &error);
+    MetricsLabel->setText(drawing.IsNull() ? QString() : QrMetricsText(metrics));
+    ShowPicture(drawing, error);
 }
 
 // ---------------------------------------------------------------- commands
 
 bool TFormBarCode::Save() {
-    const int id = currentId_;
+    const int id = CurrentId();
     if (id < 0) return false;
     const TInfoBarCode d = ShownDefinition();
     const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -515,19 +465,7 @@ bool TFormBarCode::NewBarCode(const QString& dimension) {
 
 TPrintForm* TFormBarCode::Print() {
     // The test print goes through a file in the work folder of the information base.
-    const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/bc_0.rvf");
-    QString error;
-    if (!richdoc::SaveContainerFile(picture_, file, &error)) {
-        ShowError(this, error);
-        return nullptr;
-    }
-    auto* window = new TPrintForm();
-    window->setWindowTitle(windowTitle());
-    window->FileToOpen = file;
-    window->ExecuteOt(objectName(), PictureView);
-    return window;
+    return OpenWorkFileDocument(picture_, QStringLiteral("bc_0.rvf"), windowTitle(), false, this, PictureView);
 }
 
 bool TFormBarCode::SaveAsJpeg() {
@@ -560,6 +498,6 @@ void TFormBarCode::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- registration
 
-void RegisterBarCodeWindow(TDMform& dm, WindowFactory& factory) {
-    RegisterOnceWindow<TFormBarCode>(factory, QStringLiteral("barcode"), dm);
+void RegisterBarCodeWindow(WindowFactory& factory, TDMform& dm) {
+    RegisterOnceWindow<TFormBarCode>(factory, QLatin1String(winname::kBarCodes), dm);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/barcode/barcode.h"
 #include "platform/richdoc/document.h"
+#include "reports/work_list.h"
 #include "shell/work_window.h"
 
 #include <QPointer>
@@ -55,10 +56,10 @@ public:
     bool ShowRow(int id);
 
     // ---- state
-    int CurrentId() const { return currentId_; }
+    int CurrentId() const { return rows_.ShownId(); }
     bool IsChanged() const { return changedId_ >= 0; }
     bool IsLinear() const { return linear_; }
-    int RowCount() const;
+    int RowCount() const { return rows_.Count(); }
     // The picture shown (null when the definition draws nothing) and why it draws nothing.
     QImage Picture() const { return pictureImage_; }
     QString PictureError() const { return pictureError_; }
@@ -115,29 +116,24 @@ private:
     TInfoBarCode Definition(bool linear) const;
     bool OpenList(int positionId);
     void ShowCurrentRow();
-    void RowChosen();
     bool LeaveChangedRow();
     void MarkChanged();
     void RebuildLinear();
     void RebuildQr();
-    void ShowPicture(const QImage& image, const QString& error);
+    void ShowPicture(const richdoc::CodeDrawing& drawing, const QString& error);
     void SetOkEnabled(bool on);
-    int SelectedId() const;
-    void SelectId(int id);
 
     TDMform& dm_;
-    std::unique_ptr<sql::Dataset> rows_;
+    WorkRows rows_;
     TDatasetModel* model_ = nullptr;
     richdoc::Document picture_;
     QImage pictureImage_;
     QString pictureError_;
-    int currentId_ = -1;
     int changedId_ = -1;  // the row whose controls hold unsaved changes; -1 for none
     QString changedName_;
     bool linear_ = true;
     bool loading_ = false;  // the controls are being filled from a row: no change marks
-    bool moving_ = false;   // a move in the list is being handled
 };
 
 // Registers the command "barcode" (one window at a time) with the factory; the window works on dm.
-void RegisterBarCodeWindow(TDMform& dm, WindowFactory& factory);
+void RegisterBarCodeWindow(WindowFactory& factory, TDMform& dm);

@@ -4,6 +4,7 @@
 #include "platform/richdoc/container.h"
 #include "reports/print_form.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QTextEdit>
 
@@ -17,7 +18,7 @@ TPrintForm* OpenDocumentWindow(const QString& caption, std::unique_ptr<richdoc::
 }
 
 void RegisterReportWindows(WindowFactory& factory) {
-    factory.Register(QStringLiteral("TPrintForm"), [](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kDocument), [](const QVariantMap& args) {
         auto document = std::make_unique<richdoc::Document>();
         const QByteArray bytes = args.value(QStringLiteral("Document")).toByteArray();
         if (!bytes.isEmpty()) {

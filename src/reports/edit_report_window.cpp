@@ -20,8 +20,8 @@
 #include "script/editor_form.h"
 #include "script/environment.h"
 #include "script/script_tables.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/date_frames.h"
 #include "windows/key_frame.h"
 
@@ -114,7 +114,7 @@ TFormEditReport::~TFormEditReport() = default;
 // ---- the description
 
 bool TFormEditReport::ReadFormDescription() {
-    const QString alias = exec_.ObjectAlias.isEmpty() ? dm_.EditorHandOver.ReportAlias : exec_.ObjectAlias;
+    const QString alias = model_.Exec.ObjectAlias.isEmpty() ? dm_.EditorHandOver.ReportAlias : model_.Exec.ObjectAlias;
     try {
         if (!ReadEditReport(dm_, alias, def_)) {
             ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")) + QStringLiteral(" \"") + alias +
@@ -126,11 +126,11 @@ bool TFormEditReport::ReadFormDescription() {
         ShowError(nullptr, e.Message());
         return false;
     }
-    formCaption_ = def_.Name;
+    model_.FormCaption = def_.Name;
     setWindowTitle(def_.Name);
     QStringList lines;
     for (const QString& l : def_.Dialog) lines << l;
-    ReadFormInfo(lines, items_);
+    ReadFormInfo(lines, model_.Items);
     // The window's period: the last run's, unless the header asks for the working month.
     date1_ = WorkPeriodDate(QStringLiteral("min"));
     date2_ = WorkPeriodDate(QStringLiteral("max"));
@@ -153,7 +153,7 @@ void TFormEditReport::DeclareVariables() {
     TFormEditN::DeclareVariables();
     // The element scripts may call the report's procedures.
     try {
-        procs_ = CompileProcFile(ProcedureText(), *vars_, *arrays_);
+        model_.Procs = CompileProcFile(ProcedureText(), *model_.Vars, *model_.Arrays);
     } catch (const std::exception& e) {
         ShowError(nullptr, ScriptErrorMessage(e));
     }
@@ -162,22 +162,22 @@ void TFormEditReport::DeclareVariables() {
 // ---- filling
 
 TFrameDate* TFormEditReport::PeriodFrame() const {
-    for (int i = 0; i < items_.size(); ++i)
-        if (IsKind(items_[i], "SYSTEMDATE"))
+    for (int i = 0; i < model_.Items.size(); ++i)
+        if (IsKind(model_.Items[i], "SYSTEMDATE"))
             if (auto* f = qobject_cast<TFrameDate*>(ElementControl(i))) return f;
     return nullptr;
 }
 
 TFrameKey* TFormEditReport::KeyFrame() const {
-    for (int i = 0; i < items_.size(); ++i)
-        if (IsKind(items_[i], "SYSTEMKEY"))
+    for (int i = 0; i < model_.Items.size(); ++i)
+        if (IsKind(model_.Items[i], "SYSTEMKEY"))
             if (auto* f = qobject_cast<TFrameKey*>(ElementControl(i))) return f;
     return nullptr;
 }
 
 QComboBox* TFormEditReport::SortChooser() const {
-    for (int i = 0; i < items_.size(); ++i)
-        if (IsKind(items_[i], "COMBOBOX") && items_[i].FunctionExec.compare(QLatin1String("Sort"), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < model_.Items.size(); ++i)
+        if (IsKind(model_.Items[i], "COMBOBOX") && model_.Items[i].FunctionExec.compare(QLatin1String("Sort"), Qt::CaseInsensitive) == 0)
             return qobject_cast<QComboBox*>(ElementControl(i));
     return nullptr;
 }
@@ -192,14 +192,14 @@ void TFormEditReport::UpdateOutputMenu() {
     excelAction_->setChecked(excel_);
     wordAction_->setChecked(!excel_);
     output_->setText(excel_ ? QStringLiteral("Excel") : QStringLiteral("Word"));
-    if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell())) output_->setIcon(main->Icon(excel_ ? 93 : 41));
+    output_->setIcon(dm_.Shell().Icon(excel_ ? 93 : 41));
     const QString last = excel_ ? lastExcel_ : TEditReportRun::RichResultFile(def_.Id);
     const bool exists = !last.isEmpty() && QFileInfo::exists(last);
     lastAction_->setEnabled(exists);
     // A button whose function is "LastReport" too.
-    for (int i = 0; i < items_.size(); ++i)
-        if (IsKind(items_[i], "BITBTN") &&
-            items_[i].FunctionExec.compare(QLatin1String("LastReport"), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < model_.Items.size(); ++i)
+        if (IsKind(model_.Items[i], "BITBTN") &&
+            model_.Items[i].FunctionExec.compare(QLatin1String("LastReport"), Qt::CaseInsensitive) == 0)
             if (QWidget* b = ElementControl(i)) b->setEnabled(exists);
 }
 
@@ -221,12 +221,12 @@ void TFormEditReport::FillControls() {
     resize(width(), height() + kStatusHeight);
 
     // The script analyzer of the element events: the main table, for "accounts" on the current account.
-    analyzer_ = CreateAnalyzer(QStringLiteral("Report \"") + def_.Alias + u'"', *vars_, *arrays_, *procs_);
-    analyzer_->DM = &dm_;
-    SetScriptEditor(*analyzer_, this);
-    analyzer_->Period = TDateRange{date1_, date2_, DateTimeToKey(0, QString(), date1_), DateTimeToKey(0, QString(), date2_)};
+    model_.Analyzer = CreateAnalyzer(QStringLiteral("Report \"") + def_.Alias + u'"', *model_.Vars, *model_.Arrays, *model_.Procs);
+    model_.Analyzer->DM = &dm_;
+    SetScriptEditor(*model_.Analyzer, this);
+    model_.Analyzer->Period = TDateRange{date1_, date2_, DateTimeToKey(0, QString(), date1_), DateTimeToKey(0, QString(), date2_)};
     try {
-        TScriptTables& tables = ScriptTables(*analyzer_);
+        TScriptTables& tables = ScriptTables(*model_.Analyzer);
         if (def_.IdTable == u"accounts") {
             const int i = dm_.FindTableSet(QStringLiteral("accounts"));
             tables.AccountId = QString::number(std::max<qint64>(0, i >= 0 ? dm_.RegistryList[static_cast<size_t>(i)].CurrentId : 0));
@@ -238,11 +238,11 @@ void TFormEditReport::FillControls() {
     } catch (const std::exception& err) {
         ShowError(nullptr, QString::fromUtf8(err.what()));
     }
-    if (RzPageControl1->count() > 0) RzPageControl1->setCurrentIndex(0);
+    if (Pages()->count() > 0) Pages()->setCurrentIndex(0);
     dm_.SetRussian();
 
-    for (int i = 0; i < items_.size(); ++i) {
-        if (!IsKind(items_[i], "COMBOBOX") || items_[i].Sprav.isEmpty() || !ElementControl(i)) continue;
+    for (int i = 0; i < model_.Items.size(); ++i) {
+        if (!IsKind(model_.Items[i], "COMBOBOX") || model_.Items[i].Sprav.isEmpty() || !ElementControl(i)) continue;
         try {
             FillLookup(i);
         } catch (const std::exception& err) {
@@ -258,16 +258,16 @@ void TFormEditReport::FillControls() {
     } catch (const std::exception& e) {
         ShowError(nullptr, ScriptErrorMessage(e));
     }
-    for (int i = 0; i < items_.size(); ++i)
+    for (int i = 0; i < model_.Items.size(); ++i)
         if (ElementControl(i)) RunEvent(i, TEditEvent::Activate);
     formSize_ = size();
-    if (BitBtn1) BitBtn1->setFocus();
+    if (SaveButton()) SaveButton()->setFocus();
 }
 
 QList<TDialogValue> TFormEditReport::DialogValues() {
     QList<TDialogValue> out;
-    for (int i = 0; i < items_.size(); ++i) {
-        const TObjInfo& e = items_[i];
+    for (int i = 0; i < model_.Items.size(); ++i) {
+        const TObjInfo& e = model_.Items[i];
         if (e.Name.isEmpty() || !ElementControl(i)) continue;
         TEditorControl* c = FindControl(e.Name);
         if (!c) continue;
@@ -276,7 +276,7 @@ QList<TDialogValue> TFormEditReport::DialogValues() {
         case TControlKind::SpinEdit:
         case TControlKind::TextEdit:
         case TControlKind::ButtonEdit: value = c->Text(); break;
-        case TControlKind::NumericEdit: value = NumericValueText(c->Number()); break;
+        case TControlKind::NumericEdit: value = editor::NumericValueText(c->Number()); break;
         case TControlKind::RadioGroup:
         case TControlKind::ListBox:
         case TControlKind::ComboBox:
@@ -337,8 +337,8 @@ void TFormEditReport::RestoreValues() {
 }
 
 void TFormEditReport::StartingValues() {
-    for (int i = 0; i < items_.size(); ++i) {
-        const TObjInfo& e = items_[i];
+    for (int i = 0; i < model_.Items.size(); ++i) {
+        const TObjInfo& e = model_.Items[i];
         TEditorControl* c = e.Name.isEmpty() ? nullptr : FindControl(e.Name);
         if (!c || !ElementControl(i)) continue;
         // Combo boxes start on their first item or row; a radio group keeps its item but has one.
@@ -354,12 +354,12 @@ void TFormEditReport::RunOnActive() {
     const QString text = def_.OnActive.join(QStringLiteral("\r\n"));
     if (text.trimmed().isEmpty()) return;
     ValuesIntoVariables();
-    auto an = CreateAnalyzer(QStringLiteral("Algorithm active form"), *vars_, *arrays_, *procs_);
+    auto an = CreateAnalyzer(QStringLiteral("Algorithm active form"), *model_.Vars, *model_.Arrays, *model_.Procs);
     an->DM = &dm_;
     TOperList code;
     an->Compile(text);
     an->GetCode(code);
-    auto run = CreateAnalyzer(QStringLiteral("Algorithm active form"), *vars_, *arrays_, *procs_);
+    auto run = CreateAnalyzer(QStringLiteral("Algorithm active form"), *model_.Vars, *model_.Arrays, *model_.Procs);
     run->DM = &dm_;
     SetScriptEditor(*run, this);
     run->Period = TDateRange{date1_, date2_, DateTimeToKey(0, QString(), date1_), DateTimeToKey(0, QString(), date2_)};
@@ -372,8 +372,8 @@ void TFormEditReport::RunOnActive() {
 
 void TFormEditReport::ValuesIntoVariables() {
     const QString owner;
-    for (int i = 0; i < items_.size(); ++i) {
-        const TObjInfo& e = items_[i];
+    for (int i = 0; i < model_.Items.size(); ++i) {
+        const TObjInfo& e = model_.Items[i];
         if (e.Name.isEmpty() || !ElementControl(i)) continue;
         TEditorControl* c = FindControl(e.Name);
         if (!c) continue;
@@ -391,7 +391,7 @@ void TFormEditReport::ValuesIntoVariables() {
         case TControlKind::CheckBox: v = ::Value(c->Checked()); break;
         default: continue;
         }
-        vars_->SetValue(e.Name, v, 1, owner);
+        model_.Vars->SetValue(e.Name, v, 1, owner);
     }
 }
 
@@ -405,11 +405,11 @@ bool TFormEditReport::RunReport() {
     stop_ = false;
     pane_->clear();
     pane_->setStyleSheet(QString());
-    if (BitBtn1) BitBtn1->setEnabled(false);
+    if (SaveButton()) SaveButton()->setEnabled(false);
     ValuesIntoVariables();
     TEditReportContext ctx;
-    ctx.Vars = vars_.get();
-    ctx.Arrays = arrays_.get();
+    ctx.Vars = model_.Vars.get();
+    ctx.Arrays = model_.Arrays.get();
     ctx.Date1 = date1_;
     ctx.Date2 = date2_;
     if (TFrameDate* frame = PeriodFrame()) {
@@ -438,7 +438,7 @@ bool TFormEditReport::RunReport() {
     ShowTimeInfo();
     if (!run_->ExcelResultFile.isEmpty()) lastExcel_ = run_->ExcelResultFile;
     ProgressOff();
-    if (BitBtn1) BitBtn1->setEnabled(true);
+    if (SaveButton()) SaveButton()->setEnabled(true);
     running_ = false;
     if (ok) {
         pane_->setText(Lang(QStringLiteral("Done")) + QStringLiteral("..."));
@@ -446,16 +446,16 @@ bool TFormEditReport::RunReport() {
     }
     UpdateOutputMenu();
     // The main table is read again on the current record for the element scripts.
-    if (analyzer_ && !def_.IdTable.isEmpty()) {
+    if (model_.Analyzer && !def_.IdTable.isEmpty()) {
         try {
             const int i = dm_.FindTableSet(def_.IdTable);
-            if (i >= 0) ScriptTables(*analyzer_).OpenTableById(def_.IdTable, dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
+            if (i >= 0) ScriptTables(*model_.Analyzer).OpenTableById(def_.IdTable, dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
         } catch (const std::exception&) {
         }
     }
     // The stop button takes the focus, unless a window the run opened (its result) has taken it.
     QWidget* focus = QApplication::focusWidget();
-    if (def_.ModeExec != u"byitem" && BitBtn2 && (!focus || isAncestorOf(focus))) BitBtn2->setFocus();
+    if (def_.ModeExec != u"byitem" && CloseButton() && (!focus || isAncestorOf(focus))) CloseButton()->setFocus();
     return ok;
 }
 
@@ -496,7 +496,7 @@ void TFormEditReport::ProgressOn(unsigned max) {
     progress_->setTextVisible(true);
     progress_->setRange(0, static_cast<int>(std::max(1u, max)));
     progress_->setValue(0);
-    for (int i = 0; i < RzPageControl1->count(); ++i) RzPageControl1->widget(i)->setCursor(Qt::WaitCursor);
+    for (int i = 0; i < Pages()->count(); ++i) Pages()->widget(i)->setCursor(Qt::WaitCursor);
 }
 
 void TFormEditReport::SetPartsComplete(unsigned index) {
@@ -519,16 +519,16 @@ void TFormEditReport::ProgressOff() {
     progress_->setRange(0, 1);
     progress_->setValue(0);
     progress_->setEnabled(false);
-    for (int i = 0; i < RzPageControl1->count(); ++i) RzPageControl1->widget(i)->unsetCursor();
+    for (int i = 0; i < Pages()->count(); ++i) Pages()->widget(i)->unsetCursor();
 }
 
 // ---- window
 
 void TFormEditReport::resizeEvent(QResizeEvent* event) {
     TFormEditN::resizeEvent(event);
-    if (Client) {
-        Client->setGeometry(0, 0, width(), std::max(0, height() - kStatusHeight));
-        RzPageControl1->setGeometry(Client->rect());
+    if (ClientArea()) {
+        ClientArea()->setGeometry(0, 0, width(), std::max(0, height() - kStatusHeight));
+        Pages()->setGeometry(ClientArea()->rect());
     }
     if (status_) status_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
 }
@@ -542,8 +542,8 @@ void TFormEditReport::closeEvent(QCloseEvent* event) {
     TFormEditN::closeEvent(event);
 }
 
-void RegisterEditReportWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("editreport"), [&dm](const QVariantMap& args) {
+void RegisterEditReportWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kReportDialog), [&dm](const QVariantMap& args) {
         auto* w = new TFormEditReport(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(), 0, QStringLiteral("k"));
         if (!ok) w->deleteLater();

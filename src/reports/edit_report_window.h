@@ -22,6 +22,7 @@ class QAction;
 class TFrameDate;
 class TFrameKey;
 class QComboBox;
+class WindowFactory;
 
 class TFormEditReport : public TFormEditN, public TReportWindow {
     Q_OBJECT
@@ -108,4 +109,4 @@ private:
 };
 
 // Registers the report dialog under "editreport" (the editor's arguments "Execute", "Id", "Mode").
-void RegisterEditReportWindow(TDMform& dm);
+void RegisterEditReportWindow(WindowFactory& factory, TDMform& dm);

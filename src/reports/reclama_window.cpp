@@ -1,6 +1,5 @@
 #include "reports/reclama_window.h"
 
-#include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/listview_desc.h"
@@ -12,10 +11,10 @@
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +109,9 @@ void TFormReclama::BuildControls() {
     connect(NameEdit, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
     connect(ShowReceipt, &QCheckBox::clicked, this, [this] { MarkChanged(); });
     connect(&text_.Text(), &QTextDocument::contentsChanged, this, [this] { MarkChanged(); });
-    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { RowChosen(); });
+    rows_.Attach(List, model_);
+    rows_.ShowCurrent = [this] { ShowCurrentRow(); };
+    rows_.Leave = [this] { return LeaveChangedRow(); };
 }
 
 void TFormReclama::Execute() {
@@ -119,53 +120,21 @@ void TFormReclama::Execute() {
     ShowInMain();
 }
 
-int TFormReclama::RowCount() const { return rows_ ? rows_->RecordCount() : 0; }
-
 bool TFormReclama::OpenList(int positionId) {
-    std::unique_ptr<sql::Dataset> rows;
-    try {
-        rows = dm_.OpenRead({QStringLiteral("select * from `template`"), QStringLiteral("where lower(`type`)='recl'"),
-                             QStringLiteral("order by `name`")});
-    } catch (const sql::Error& e) {
-        ShowError(this, e.Message());
-        return false;
-    }
-    moving_ = true;
-    model_->SetDataset(rows.get());
-    rows_ = std::move(rows);
-    moving_ = false;
-    SelectId(model_->RowOfKey(positionId) >= 0 ? positionId
-                                                : (RowCount() > 0 ? static_cast<int>(model_->KeyOfRow(0)) : -1));
-    return true;
-}
-
-int TFormReclama::SelectedId() const {
-    const QModelIndex i = List->currentIndex();
-    return i.isValid() ? static_cast<int>(model_->KeyOfRow(i.row())) : -1;
-}
-
-int TFormReclama::SelectedRecNo() const {
-    const QModelIndex i = List->currentIndex();
-    return i.isValid() ? i.row() + 1 : 0;
-}
-
-void TFormReclama::SelectId(int id) {
-    moving_ = true;
-    SelectListRow(*List, *model_, id);
-    moving_ = false;
-    ShowCurrentRow();
+    return rows_.Open(dm_, {QStringLiteral("select * from `template`"), QStringLiteral("where lower(`type`)='recl'"),
+                            QStringLiteral("order by `name`")},
+                      positionId, this);
 }
 
 void TFormReclama::ShowCurrentRow() {
-    const int id = SelectedId();
-    keptId_ = id;
+    const int id = rows_.ShownId();
     // The first row of the list cannot be deleted.
-    DeleteButton->setEnabled(SelectedRecNo() > 1);
+    DeleteButton->setEnabled(rows_.SelectedRecNo() > 1);
     loading_ = true;
     oldFormat_ = false;
     text_.Clear();
-    if (id >= 0 && rows_ && rows_->MoveTo(SelectedRecNo())) {
-        const sql::Dataset& r = *rows_;
+    if (const sql::Dataset* row = rows_.ShownRow()) {
+        const sql::Dataset& r = *row;
         NameEdit->setText(r.AsString(QStringLiteral("name")));
         AliasEdit->setText(r.AsString(QStringLiteral("alias")));
         ShowReceipt->setChecked(r.AsInteger(QStringLiteral("enable")) == 1);
@@ -188,26 +157,7 @@ void TFormReclama::ShowCurrentRow() {
     SetChanged(false);
 }
 
-void TFormReclama::RowChosen() {
-    if (moving_) return;
-    const int id = SelectedId();
-    if (id == keptId_) return;
-    if (!LeaveChangedRow()) {
-        moving_ = true;
-        SelectListRow(*List, *model_, keptId_);
-        moving_ = false;
-        return;
-    }
-    SelectId(id);
-}
-
-bool TFormReclama::ShowRow(int id) {
-    if (model_->RowOfKey(id) < 0) return false;
-    if (id == keptId_) return true;
-    if (!LeaveChangedRow()) return false;
-    SelectId(id);
-    return keptId_ == id;
-}
+bool TFormReclama::ShowRow(int id) { return rows_.ShowRow(id); }
 
 bool TFormReclama::LeaveChangedRow() {
     if (!changed_) return true;
@@ -218,7 +168,7 @@ bool TFormReclama::LeaveChangedRow() {
 }
 
 void TFormReclama::MarkChanged() {
-    if (loading_ || keptId_ < 0 || keptId_ != SelectedId()) return;
+    if (loading_ || CurrentId() < 0 || CurrentId() != rows_.SelectedId()) return;
     SetChanged(true);
 }
 
@@ -230,7 +180,7 @@ void TFormReclama::SetChanged(bool on) {
 // ---------------------------------------------------------------- commands
 
 bool TFormReclama::Save() {
-    const int id = keptId_;
+    const int id = CurrentId();
     if (id < 0) return false;
     QStringList lines = {QStringLiteral("UPDATE `template` SET `name`=:name, `enable`=:enable,"),
                          QStringLiteral("`date_upd`=:date_upd, `author`=:author")};
@@ -270,7 +220,7 @@ bool TFormReclama::NewBlock() {
         return false;
     }
     const QString alias = NextAdvertisingAlias(RowCount(), taken);
-    const QString name = keptId_ >= 0 ? NameEdit->text() + QStringLiteral(" (copy)") : alias;
+    const QString name = CurrentId() >= 0 ? NameEdit->text() + QStringLiteral(" (copy)") : alias;
     QString error;
     quint64 newId = 0;
     if (!ExecWrite(dm_,
@@ -284,7 +234,7 @@ bool TFormReclama::NewBlock() {
         if (!error.isEmpty())
             ShowMessage(Cap("ErrAddTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
                         error);
-        OpenList(keptId_);
+        OpenList(CurrentId());
         return false;
     }
     dm_.MarkChanged(QStringLiteral("template"), static_cast<int>(newId));
@@ -293,12 +243,11 @@ bool TFormReclama::NewBlock() {
 }
 
 bool TFormReclama::DeleteBlock() {
-    const int id = keptId_;
-    if (id < 0 || SelectedRecNo() <= 1) return false;
+    const int id = CurrentId();
+    if (id < 0 || rows_.SelectedRecNo() <= 1) return false;
     if (!AskYesNo(this, Cap("ConfirmDelete") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" !")))
         return false;
-    rows_->MoveTo(SelectedRecNo());
-    const int priorId = TDMform::GetPriorId(*rows_);
+    const int priorId = TDMform::GetPriorId(*rows_.ShownRow());
     QString error;
     if (!ExecWrite(dm_, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}},
                    error)) {
@@ -315,21 +264,8 @@ bool TFormReclama::DeleteBlock() {
 }
 
 TPrintForm* TFormReclama::OpenEditor() {
-    if (keptId_ < 0 || oldFormat_) return nullptr;
-    const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/recl_%1.rvf").arg(keptId_);
-    QString error;
-    if (!richdoc::SaveContainerFile(text_, file, &error)) {
-        ShowError(this, error);
-        return nullptr;
-    }
-    auto* window = new TPrintForm();
-    window->setWindowTitle(NameEdit->text());
-    window->FileToOpen = file;
-    window->FileToSaveBack = file;
-    window->ExecuteOt(objectName(), Editor);
-    return window;
+    if (CurrentId() < 0 || oldFormat_) return nullptr;
+    return OpenWorkFileDocument(text_, QStringLiteral("recl_%1.rvf").arg(CurrentId()), NameEdit->text(), true, this, Editor);
 }
 
 void TFormReclama::closeEvent(QCloseEvent* event) {
@@ -342,6 +278,6 @@ void TFormReclama::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void RegisterReclamaWindow(TDMform& dm, WindowFactory& factory) {
-    RegisterOnceWindow<TFormReclama>(factory, QStringLiteral("reclama"), dm);
+void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm) {
+    RegisterOnceWindow<TFormReclama>(factory, QLatin1String(winname::kAdvertising), dm);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/richdoc/document.h"
+#include "reports/work_list.h"
 #include "shell/work_window.h"
 
 #include <QStringList>
@@ -52,8 +53,8 @@ public:
     bool ShowRow(int id);
 
     // ---- state
-    int CurrentId() const { return keptId_; }
-    int RowCount() const;
+    int CurrentId() const { return rows_.ShownId(); }
+    int RowCount() const { return rows_.Count(); }
     bool IsChanged() const { return changed_; }
     // The text is of an older format: shown as a notice, never written back.
     bool IsOldFormat() const { return oldFormat_; }
@@ -79,25 +80,19 @@ protected:
 private:
     void BuildControls();
     bool OpenList(int positionId);
-    void SelectId(int id);
     void ShowCurrentRow();
-    void RowChosen();
     bool LeaveChangedRow();
     void MarkChanged();
     void SetChanged(bool on);
-    int SelectedId() const;
-    int SelectedRecNo() const;
 
     TDMform& dm_;
-    std::unique_ptr<sql::Dataset> rows_;
+    WorkRows rows_;
     TDatasetModel* model_ = nullptr;
     richdoc::Document text_;
-    int keptId_ = -1;
     bool changed_ = false;
     bool oldFormat_ = false;
     bool loading_ = false;
-    bool moving_ = false;
 };
 
 // Registers the command "reclama" (one window at a time) with the factory; the window works on dm.
-void RegisterReclamaWindow(TDMform& dm, WindowFactory& factory);
+void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm);

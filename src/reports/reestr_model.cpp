@@ -8,13 +8,28 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "database/listview_read.h"
+#include "database/write_exec.h"
 #include "platform/sql.h"
+#include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
+#include "reports/reestr_output.h"
+#include "script/account_charges.h"
+#include "script/analyzer.h"
+#include "script/builtins.h"
+#include "script/charges.h"
+#include "script/environment.h"
+#include "script/script_tables.h"
+#include "script/tables.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -42,6 +57,19 @@ bool IsValidComparison(const QString& c) {
 bool IsNumberText(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
     return re.match(text).hasMatch();
+}
+
+// Compiles a script with its context; the compiled code, or an error shown and false.
+bool CompileScript(TLexicalAnalyzer& an, const QString& context, const QString& text, TOperList& code) {
+    an.Context = context;
+    try {
+        an.Compile(text);
+        an.GetCode(code);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(nullptr, ScriptErrorMessage(e));
+        return false;
+    }
 }
 
 }  // namespace
@@ -471,56 +499,59 @@ int FindTemplateByName(TDMform& dm, const QString& table, const QString& name) {
 }
 
 bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTemplate& t, int* newId) {
-    sql::Connection* conn = dm.ConnectionOk();
-    if (!conn) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const int user = Shell().UserId;
+    auto bind = [&](sql::Query& q) {
+        q.Bind(QStringLiteral("Name"), t.Name).Bind(QStringLiteral("Table"), table);
+        q.Bind(QStringLiteral("DetailsL"), t.Details).Bind(QStringLiteral("SynMemoCalc"), t.Formula);
+        q.Bind(QStringLiteral("SynMemoFilter"), t.Conditions).Bind(QStringLiteral("Items"), t.Items);
+    };
+    QString error;
     try {
-        sql::Query q(*conn);
-        auto bind = [&] {
-            q.Bind(QStringLiteral("Name"), t.Name).Bind(QStringLiteral("Table"), table);
-            q.Bind(QStringLiteral("DetailsL"), t.Details).Bind(QStringLiteral("SynMemoCalc"), t.Formula);
-            q.Bind(QStringLiteral("SynMemoFilter"), t.Conditions).Bind(QStringLiteral("Items"), t.Items);
-        };
         if (id > 0) {
-            for (const QString& l : TemplateUpdateSql(table, id, now, user)) q.Add(l);
-            bind();
-            q.Exec();
-            conn->Commit();
-            if (newId) *newId = id;
-            return true;
-        }
-        // The alias is chosen among every alias of `reports` (the column is unique); a clash with a row written
-        // meanwhile by another workstation tries the next number.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            QStringList aliases;
-            auto ds = dm.OpenRead({QStringLiteral("select `alias` from `reports` where `alias` like 'Template\\_%'")});
-            for (ds->First(); !ds->Eof(); ds->Next()) aliases << ds->AsString(QStringLiteral("alias"));
-            q.Clear();
-            for (const QString& l : TemplateInsertSql(table, now, user)) q.Add(l);
-            bind();
-            q.Bind(QStringLiteral("Alias"), NextTemplateAlias(aliases));
-            try {
+            const bool ok = ExecTransaction(dm, [&](sql::Connection& conn) {
+                sql::Query q(conn);
+                for (const QString& l : TemplateUpdateSql(table, id, now, user)) q.Add(l);
+                bind(q);
                 q.Exec();
-            } catch (const sql::Error& e) {
-                conn->Rollback();
-                if (e.Code() == 1062 && attempt < 4) continue;  // duplicate alias
-                throw;
+            }, error);
+            if (ok && newId) *newId = id;
+            if (ok || error.isEmpty()) return ok;  // no connection: it has said why
+        } else {
+            // The alias is chosen among every alias of `reports` (the column is unique); a clash with a row
+            // written meanwhile by another workstation tries the next number.
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                bool clash = false;
+                quint64 inserted = 0;
+                const bool ok = ExecTransaction(dm, [&](sql::Connection& conn) {
+                    QStringList aliases;
+                    auto ds = dm.OpenRead({QStringLiteral("select `alias` from `reports` where `alias` like 'Template\\_%'")});
+                    for (ds->First(); !ds->Eof(); ds->Next()) aliases << ds->AsString(QStringLiteral("alias"));
+                    sql::Query q(conn);
+                    for (const QString& l : TemplateInsertSql(table, now, user)) q.Add(l);
+                    bind(q);
+                    q.Bind(QStringLiteral("Alias"), NextTemplateAlias(aliases));
+                    try {
+                        q.Exec();
+                    } catch (const sql::Error& e) {
+                        clash = e.Code() == 1062 && attempt < 4;  // duplicate alias
+                        throw;
+                    }
+                    inserted = conn.LastInsertId();
+                }, error);
+                if (ok) {
+                    if (newId) *newId = static_cast<int>(inserted);
+                    return true;
+                }
+                if (error.isEmpty()) return false;  // no connection: it has said why
+                if (!clash) break;
             }
-            const quint64 inserted = conn->LastInsertId();
-            conn->Commit();
-            if (newId) *newId = static_cast<int>(inserted);
-            return true;
         }
     } catch (const std::exception& e) {
-        try {
-            conn->Rollback();
-        } catch (...) {
-        }
-        ShowError(nullptr, Shell().GetLangItem(id > 0 ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
-                               QStringLiteral(" \"Reports\"!!!\n\r") + Cap("Error") + QLatin1Char(' ') +
-                               QString::fromUtf8(e.what()));
+        error = QString::fromUtf8(e.what());
     }
+    ShowError(nullptr, Shell().GetLangItem(id > 0 ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
+                           QStringLiteral(" \"Reports\"!!!\n\r") + Cap("Error") + QLatin1Char(' ') + error);
     return false;
 }
 
@@ -649,4 +680,637 @@ std::vector<int> GroupSpans(const TArrInfoColumn& columns) {
         i = j;
     }
     return spans;
+}
+
+// ---------------------------------------------------------------------------------------------------- the run
+
+TReestrRunner::TReestrRunner(TDMform& dm) : dm_(dm) {}
+TReestrRunner::~TReestrRunner() = default;
+
+TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
+    TReestrResult result;
+    result.StartTime = tdt::Now();
+    QElapsedTimer clock;
+    clock.start();
+
+    // New script tables: the standard variables of the working month and the key of the run.
+    vars_ = CreateStdVars(QString(), WorkPeriod(), WorkPeriod());
+    vars_->SetValue(QStringLiteral("KeyReport"), ::Value(in.KeyText), 1, QString());
+    vars_->SetValue(QStringLiteral("КлючОтчета"), ::Value(in.KeyText), 1, QString());
+    arrays_ = std::make_unique<TArrays>();
+
+    // The procedures: every service formula as "EvalService<id>", then library 1 (tables only).
+    QString fixedList;
+    try {
+        if (!in.IsEnum) {
+            const QStringList text = BuildServiceScript(dm_, ReadServiceList(dm_), nullptr, fixedList, QStringLiteral("1,"));
+            procs_ = CompileProcFile(text, *vars_, *arrays_);
+        } else {
+            procs_ = std::make_unique<TProcs>();
+        }
+    } catch (const std::exception& e) {
+        ShowError(nullptr, QStringLiteral("Algorithm procedures ") + ScriptErrorMessage(e));
+        return result;
+    }
+
+    TLexicalAnalyzer an;
+    an.Vars = vars_.get();
+    an.Arrays = arrays_.get();
+    an.Procs = procs_.get();
+    an.DM = &dm_;
+
+    // The filter: SQL when it stands as one condition and the count trial opens; otherwise a script per record.
+    const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
+    TOperList filterCode;
+    if (!where.isEmpty()) {
+        if (IsSingleCondition(where)) {
+            try {
+                dm_.OpenRead(FilterTrialSql(in.Table, where));
+                result.FilterIsSql = true;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!result.FilterIsSql) {
+            if (!CompileScript(an, QStringLiteral("Sampling filter"), where, filterCode)) return result;
+            result.FilterIsScript = true;
+        }
+    }
+    TOperList cycleCode;
+    if (!in.IsEnum && !in.CycleScript.trimmed().isEmpty() &&
+        !CompileScript(an, QStringLiteral("Algorithm for cycle"), in.CycleScript, cycleCode))
+        return result;
+    std::vector<TOperList> columnCode(std::size_t(in.Columns.size()));
+    std::vector<bool> rowNumber(std::size_t(in.Columns.size()));
+    for (int i = 0; i < in.Columns.size(); ++i) {
+        rowNumber[std::size_t(i)] = IsRowNumberFormula(in.Columns[i].Formula);
+        if (rowNumber[std::size_t(i)]) continue;
+        if (!CompileScript(an, QStringLiteral("Field \"") + in.Columns[i].Name + QLatin1Char('"'), in.Columns[i].Formula,
+                           columnCode[std::size_t(i)]))
+            return result;
+    }
+
+    // The analyzer's period and tables; the selection becomes the dataset of the table's entry.
+    an.Period = in.Period;
+    an.Context.clear();
+    TScriptTables& tables = ScriptTables(an);
+    ChargeState(an).FixedServices = fixedList;
+    sql::Dataset* ds = nullptr;
+    sql::Dataset* houses = nullptr;
+    std::unordered_map<qint64, int> houseRows;
+    int houseId = -1, accountCodeField = -1;
+    try {
+        if (in.IsEnum) {
+            tables.OpenNamedTable = true;
+            tables.AccountId = QStringLiteral("0");  // the accounts entry opens empty
+            tables.LoadTables(in.Table, 0);
+            if (tables.IndexOfAlias(in.Table) >= 0) ds = tables.DataSetOf(in.Table);
+            result.SelectionSql = EnumSelectionSql();
+        } else {
+            tables.OpenNamedTable = false;
+            tables.AccountId = QStringLiteral("0");
+            tables.LoadTables(in.Table, 0);
+            TSelectionInput s;
+            s.Table = in.Table;
+            s.Ref = in.Ref;
+            s.Type = in.Type;
+            s.DateMode = in.DateMode;
+            s.KeyCondition = in.KeySql;
+            s.DateFrom = in.Period.Date1;
+            s.DateTo = in.Period.Date2;
+            s.KeyField = in.KeyField;
+            s.OwnerId = in.OwnerId;
+            if (result.FilterIsSql) s.SqlFilter = where;
+            result.SelectionSql = SelectionSql(s);
+            tables.OpenSelect(result.SelectionSql.join(QLatin1Char('\n')));
+            ds = tables.DataSetOf(in.Table);
+            if (in.Table == QLatin1String("accounts")) {
+                // Each account's script sees its house: the houses are read once and found by id.
+                tables.OpenTableById(QStringLiteral("houses"), 0);
+                houses = tables.DataSetOf(QStringLiteral("houses"));
+                const int idField = houses->FieldIndex(QStringLiteral("id"));
+                for (int r = 0; r < houses->RecordCount(); ++r) houseRows.emplace(houses->AsIntegerAt(r, idField), r);
+                houseId = ds->FieldIndex(QStringLiteral("addres"));
+                accountCodeField = ds->FieldIndex(QStringLiteral("code"));
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowError(nullptr, ScriptErrorMessage(e));
+        return result;
+    }
+    result.SelectMs = double(clock.nsecsElapsed()) / 1e6;
+    if (!ds || ds->IsEmpty()) {
+        ShowError(nullptr, Cap("NoRecordsKey") + QStringLiteral(" !!!"));
+        result.State = TReestrResult::NoRecords;
+        return result;
+    }
+
+    clock.restart();
+    const int count = ds->RecordCount();
+    result.Selected = count;
+    result.Rows.reserve(std::size_t(count));
+    int done = 0;
+    try {
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            if (++done % 10 == 0 || done == count) {
+                if (Progress) Progress(done, count);
+                if (CancelRequested && CancelRequested() && (!AskAbort || AskAbort())) {
+                    result.State = TReestrResult::Aborted;
+                    result.Rows.clear();
+                    return result;
+                }
+            }
+            if (houses) {
+                const auto it = houseRows.find(ds->AsIntegerAt(ds->RecNo() - 1, houseId));
+                if (it != houseRows.end()) houses->MoveTo(it->second + 1);
+                if (accountCodeField >= 0) tables.AccountCode = ds->AsStringAt(ds->RecNo() - 1, accountCodeField);
+            }
+            ClearChargeCache(an);
+            if (!cycleCode.empty()) an.Run(cycleCode);
+            if (!filterCode.empty() && !an.Run(filterCode).ToLogical()) continue;
+            TReestrRow row(std::size_t(in.Columns.size()));
+            for (int i = 0; i < in.Columns.size(); ++i) {
+                if (rowNumber[std::size_t(i)]) continue;
+                row[std::size_t(i)] = MakeCell(in.Columns[i], an.Run(columnCode[std::size_t(i)]));
+            }
+            result.Rows.push_back(std::move(row));
+        }
+    } catch (const std::exception& e) {
+        ShowError(nullptr, ScriptErrorMessage(e));
+        result.Rows.clear();
+        return result;
+    }
+    result.ComputeMs = double(clock.nsecsElapsed()) / 1e6;
+    clock.restart();
+    SortRows(result.Rows, in.Columns, in.SortDown);
+    result.SortMs = double(clock.nsecsElapsed()) / 1e6;
+    result.State = TReestrResult::Done;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------- the builder
+
+namespace {
+
+// The display columns of the pick list of a referenced table.
+QString PickFields(const QString& table) {
+    if (table == QLatin1String("houses")) return QStringLiteral("STREET;HOME;HOME_ALPHA");
+    if (table == QLatin1String("users")) return QStringLiteral("USERNAME");
+    return QStringLiteral("NAME");
+}
+
+QStringList TextLines(const QString& text) { return text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))); }
+
+}  // namespace
+
+TReestrModel::TReestrModel(TDMform& dm) : dm_(dm), runner_(dm) {
+    runner_.Progress = [this](int done, int total) {
+        if (Progress) Progress(done, total);
+    };
+    runner_.CancelRequested = [this] { return cancel_; };
+    runner_.AskAbort = [this] {
+        cancel_ = false;
+        return !AskAbort || AskAbort();
+    };
+}
+
+TReestrModel::~TReestrModel() = default;
+
+// ---- opening
+
+bool TReestrModel::Open(const TReestr& reestr, QString& templateError) {
+    reestr_ = reestr;
+    table_ = reestr.Table.toLower();
+    isEnum_ = false;
+    defaultFilter_ = reestr.Where;
+    defaultFilter_.replace(QStringLiteral("`m`"), QLatin1Char('`') + table_ + QLatin1Char('`'));
+    return Load(templateError);
+}
+
+bool TReestrModel::OpenEnum(const QString& alias, QString& templateError) {
+    table_ = alias.toLower();
+    isEnum_ = true;
+    return Load(templateError);
+}
+
+bool TReestrModel::Load(QString& templateError) {
+    templateError.clear();
+    const bool excelDefault = IsYes(Shell().Settings.value(QStringLiteral("report.exceldefault")).toString());
+    try {
+        if (isEnum_) {
+            structure_ = EnumStructure();
+            tableName_ = dm_.GetName(table_, QStringLiteral("name"));
+            name_ = tableName_;
+        } else {
+            dm_.RetTableInfo(table_, info_);
+            tableName_ = dm_.GetName(table_, QStringLiteral("name"));
+            name_ = tableName_;
+            TDMform::ReadStrucDbList(TextLines(dm_.ReadStrucTable(table_)), 0, structure_);
+            if (structure_.isEmpty()) {
+                ShowError(nullptr, Cap("ErrorStruct"));
+                return false;
+            }
+        }
+        SetLookDefaults(define_, isEnum_, excelDefault);
+        const int first = FirstTemplateId(dm_, table_);
+        if (first > 0) {
+            SetPageDefaults(define_, 0);
+            LoadTemplateById(first, false, templateError);
+        } else if (isEnum_) {
+            columns_ = DefaultEnumColumns(table_);
+            SetPageDefaults(define_, 0);
+        } else {
+            TArrInfoGrid grid;
+            TArrMyInterface buttons;
+            TArrSort sorts;
+            TArrInfoColors colors;
+            TGridProps props;
+            if (ReadListFormInfo(dm_, table_, reestr_.ViewAlias.isEmpty() ? QStringLiteral("main") : reestr_.ViewAlias, grid,
+                                 buttons, sorts, colors, props, false))
+                columns_ = DefaultColumns(table_, structure_, grid);
+            // A table register whose columns are wider than a portrait page opens in landscape.
+            TReestrOutput probe;
+            probe.Define = define_;
+            PrepareLayout(probe);
+            SetPageDefaults(define_, TableWidthMm(columns_, probe.Layout.CharWidth));
+        }
+        if (filterText_.isEmpty()) filterText_ = defaultFilter_;
+    } catch (const std::exception& e) {
+        ShowError(nullptr, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+QString TReestrModel::KeyBaseTable() const {
+    if (isEnum_) return {};
+    const bool key = table_ == QLatin1String("accounts") || table_ == QLatin1String("houses") ||
+                     info_.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0;
+    if (!key) return {};
+    return table_ == QLatin1String("houses") ? table_ : QStringLiteral("accounts");
+}
+
+void TReestrModel::InitialPeriod(double& from, double& to) const {
+    from = WorkPeriodDate(QStringLiteral("min"));
+    to = WorkPeriodDate(QStringLiteral("max"));
+    if (!reestr_.DateFrom.isEmpty()) {
+        from = PeriodToDate(reestr_.DateFrom, QStringLiteral("min"));
+        to = PeriodToDate(reestr_.DateTo.isEmpty() ? reestr_.DateFrom : reestr_.DateTo, QStringLiteral("max"));
+    }
+}
+
+void TReestrModel::ClearFilter() {
+    filterText_.clear();
+    newLine_ = true;
+}
+
+// ---- the header
+
+TReestrPageSetup TReestrModel::PageSetup() const {
+    TReestrPageSetup s;
+    s.RowsList = define_.RowsList;
+    s.RowsFirst = define_.RowsFirst;
+    s.Landscape = define_.Orient == 1;
+    s.Margins[0] = define_.TopMargin;
+    s.Margins[1] = define_.BottomMargin;
+    s.Margins[2] = define_.LeftMargin;
+    s.Margins[3] = define_.RightMargin;
+    s.DateTime = define_.DateTime;
+    s.NumList = define_.NumList;
+    s.NumColumns = define_.NumColumns;
+    s.Excel = IsExcel();
+    s.DayPeriod = define_.ModeDate.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0;
+    s.LineWidth = define_.BorderW;
+    s.Padding = define_.CellPadding;
+    s.Spacings[0] = define_.BorderVS;
+    s.Spacings[1] = define_.BorderHS;
+    s.Spacings[2] = define_.CellVS;
+    s.Spacings[3] = define_.CellHS;
+    return s;
+}
+
+void TReestrModel::TakePageSetup(const TReestrPageSetup& s) {
+    TReportDefine& d = define_;
+    d.Caption = name_.trimmed();
+    d.MessReport = Cap("Results");
+    d.RowsList = s.RowsList;
+    d.RowsFirst = s.RowsFirst;
+    d.Orient = s.Landscape ? 1 : 0;
+    d.TopMargin = s.Margins[0];
+    d.BottomMargin = s.Margins[1];
+    d.LeftMargin = s.Margins[2];
+    d.RightMargin = s.Margins[3];
+    d.DateTime = s.DateTime;
+    d.NumList = s.NumList;
+    d.NumColumns = s.NumColumns;
+    d.Format = s.Excel ? QStringLiteral("excel") : QStringLiteral("word");
+    d.ModeDate = s.DayPeriod ? QStringLiteral("D") : QStringLiteral("M");
+    d.ReadOnly = false;
+    d.ColorTL = d.ColorIL = d.ColorBord = d.ColorML;
+    d.BorderW = s.LineWidth;
+    d.BorderT = 0;
+    d.CellPadding = s.Padding;
+    d.BorderVS = s.Spacings[0];
+    d.BorderHS = s.Spacings[1];
+    d.CellVS = s.Spacings[2];
+    d.CellHS = s.Spacings[3];
+    d.Procedures.clear();
+}
+
+namespace {
+
+int* ColorField(TReportDefine& d, int which) {
+    int* colors[] = {&d.ColorML, &d.ColorTF, &d.ColorMF, &d.ColorIF};
+    return colors[std::clamp(which, 0, 3)];
+}
+
+struct TFontFields {
+    QString* Family;
+    int* Size;
+    bool *Bold, *Italic, *Underline, *StrikeOut;
+};
+
+TFontFields FontFields(TReportDefine& d, int which) {
+    switch (std::clamp(which, 0, 2)) {
+    case 0: return {&d.SriftTitle, &d.SizeSriftTitle, &d.BoldTitle, &d.ItalicTitle, &d.UnderLineTitle, &d.StrikeOutTitle};
+    case 1: return {&d.Srift, &d.SizeSrift, &d.Bold, &d.Italic, &d.UnderLine, &d.StrikeOut};
+    default: return {&d.SriftItog, &d.SizeSriftItog, &d.BoldItog, &d.ItalicItog, &d.UnderLineItog, &d.StrikeOutItog};
+    }
+}
+
+}  // namespace
+
+int TReestrModel::Color(int which) const { return *ColorField(const_cast<TReportDefine&>(define_), which); }
+
+void TReestrModel::SetColor(int which, int color) { *ColorField(define_, which) = color; }
+
+TRegisterFont TReestrModel::Font(int which) const {
+    const TFontFields f = FontFields(const_cast<TReportDefine&>(define_), which);
+    return {*f.Family, *f.Size, *f.Bold, *f.Italic, *f.Underline, *f.StrikeOut};
+}
+
+void TReestrModel::SetFont(int which, const TRegisterFont& font) {
+    const TFontFields f = FontFields(define_, which);
+    *f.Family = font.Family;
+    *f.Size = font.Size;
+    *f.Bold = font.Bold;
+    *f.Italic = font.Italic;
+    *f.Underline = font.Underline;
+    *f.StrikeOut = font.StrikeOut;
+}
+
+QString TReestrModel::FontText(int which) const {
+    const TRegisterFont f = Font(which);
+    return f.Family + QStringLiteral(", ") + QString::number(f.Size);
+}
+
+// ---- the columns
+
+bool TReestrModel::SetColumn(int index, const TInfoColumn& column) {
+    if (index < 0 || index >= columns_.size()) return false;
+    columns_[index] = column;
+    return true;
+}
+
+bool TReestrModel::SetColumnSorting(int index, bool sorting) {
+    if (index < 0 || index >= columns_.size()) return false;
+    columns_[index].Sorting = sorting;
+    return true;
+}
+
+bool TReestrModel::SetColumnType(int index, int choice) {
+    if (TypeFixed(index) || index < 0 || index >= columns_.size()) return false;
+    ChooseColumnType(columns_[index], choice);
+    return true;
+}
+
+void TReestrModel::AddFieldColumns(const QStringList& names) {
+    for (const QString& name : names)
+        for (const TStrucDb& f : structure_)
+            if (f.Name == name) {
+                const QString enumAlias = !f.Ref.isEmpty() && dm_.IsEnum(f.Ref) ? f.Ref : QString();
+                columns_.append(ColumnFromField(table_, f, enumAlias));
+            }
+}
+
+bool TReestrModel::DeleteColumn(int index) {
+    if (index < 0 || index >= columns_.size()) return false;
+    columns_.removeAt(index);
+    return true;
+}
+
+bool TReestrModel::MoveColumn(int index, int delta) {
+    const int other = index + delta;
+    if (index < 0 || other < 0 || other >= columns_.size()) return false;
+    columns_.swapItemsAt(index, other);
+    return true;
+}
+
+std::vector<TReestrListLine> TReestrModel::StructLines(bool onlyNew) const {
+    QStringList shown;
+    for (const TInfoColumn& c : columns_) shown << c.Formula.toLower();
+    std::vector<TReestrListLine> lines;
+    for (const TStrucDb& f : structure_) {
+        const bool inList = shown.contains((table_ + QLatin1Char('.') + f.Name).toLower());
+        if (onlyNew && inList) continue;
+        lines.push_back({f.Name, (inList ? QStringLiteral("+") : QStringLiteral("-")) + QLatin1Char(' ') + f.Name +
+                                     QStringLiteral(" / ") + f.Caption});
+    }
+    return lines;
+}
+
+// ---- the filter builder
+
+std::vector<TReestrListLine> TReestrModel::FieldLines(bool allItems) const {
+    std::vector<TReestrListLine> lines;
+    for (const TStrucDb& f : structure_) {
+        if (!allItems && IsStandardField(f.Name) && f.Name != QLatin1String("id")) continue;
+        lines.push_back({f.Name, f.Name + QStringLiteral("  (") + f.Type + QStringLiteral(")  ") + f.Caption});
+    }
+    return lines;
+}
+
+bool TReestrModel::OpenConditionField(const QString& name, TConditionField& out) {
+    const TStrucDb* field = nullptr;
+    for (const TStrucDb& f : structure_)
+        if (f.Name == name) field = &f;
+    if (!field) return false;
+    newLine_ = true;
+    out = TConditionField();
+    out.Name = field->Name;
+    out.Type = field->Type;
+    out.Caption = field->Caption;
+    out.Title = field->Caption + QStringLiteral(" ( <") + field->Name + QStringLiteral("> ") + field->Type +
+                QString::number(field->Len);
+    if (field->Dec != 0) out.Title += QLatin1Char('.') + QString::number(field->Dec);
+    out.Title += QStringLiteral(" )");
+    conditionField_ = field->Name;
+    conditionType_ = field->Type;
+    const QString type = field->Type.toUpper();
+    if (type == QLatin1String("C") || type == QLatin1String("T")) {
+        out.Editor = TValueEditor::Text;
+        out.MaxLength = field->Len > 0 ? field->Len : 32767;
+    } else if (type == QLatin1String("N") && !field->Ref.isEmpty()) {
+        out.Editor = TValueEditor::Pick;
+        const QString ref = field->Ref.toLower();
+        try {
+            const bool isEnum = dm_.IsEnum(ref);
+            std::unique_ptr<sql::Dataset> ds;
+            if (isEnum)
+                ds = dm_.OpenRead({QStringLiteral("select `code` as `id`, `name` from `listings` where `alias`=:alias order by `code` limit 2000")},
+                                  {{QStringLiteral("alias"), ref}});
+            else
+                ds = dm_.OpenRead({QStringLiteral("select * from `") + sql::EscapeName(ref) + QStringLiteral("` order by `id` limit 2000")});
+            const QStringList shown = PickFields(ref).toLower().split(QLatin1Char(';'));
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                QStringList parts;
+                for (const QString& s : shown)
+                    if (ds->HasField(s)) parts << ds->AsString(s).trimmed();
+                out.Picks.emplace_back(parts.join(QLatin1Char(' ')), ds->AsString(QStringLiteral("id")));
+            }
+        } catch (const std::exception&) {
+        }
+    } else if (type == QLatin1String("N")) {
+        out.Editor = TValueEditor::Number;
+    } else if (type == QLatin1String("L")) {
+        out.Editor = TValueEditor::Logical;
+    } else {
+        out.Editor = TValueEditor::Date;
+    }
+    return true;
+}
+
+bool TReestrModel::AddFilterCondition(TConditionInput input) {
+    if (conditionField_.isEmpty()) return false;
+    input.Table = table_;
+    input.Field = conditionField_;
+    input.Type = conditionType_;
+    const QString condition = BuildCondition(input);
+    if (condition.isEmpty()) return false;
+    filterText_ = AddCondition(filterText_, condition, newLine_);
+    newLine_ = false;
+    return true;
+}
+
+// ---- templates
+
+std::vector<std::pair<int, QString>> TReestrModel::Templates() { return ReadTemplateList(dm_, table_); }
+
+bool TReestrModel::LoadTemplateById(int id, bool markInUse, QString& error) {
+    error.clear();
+    TReestrTemplate t;
+    if (!LoadTemplate(dm_, id, t)) return false;
+    name_ = t.Name;
+    cycleScript_ = t.Formula;
+    filterText_ = t.Conditions.isEmpty() ? defaultFilter_ : t.Conditions;
+    try {
+        ReadReportDefine(TextLines(t.Details), define_);
+        columns_.clear();
+        ReadColumnList(TextLines(t.Items), columns_);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (markInUse) templateInUse_ = id;
+    return true;
+}
+
+bool TReestrModel::DecideSave(TSaveDecision& decision, QString& error) {
+    error.clear();
+    int same = 0;
+    try {
+        same = FindTemplateByName(dm_, table_, name_.trimmed());
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+    decision = DecideTemplateSave(templateInUse_, same);
+    return true;
+}
+
+bool TReestrModel::SaveTemplate(int id) {
+    TReestrTemplate t;
+    t.Name = name_.trimmed();
+    t.Details = ReportDefineToText(define_).join(QStringLiteral("\r\n"));
+    t.Formula = cycleScript_;
+    t.Conditions = filterText_;
+    t.Items = ColumnListToText(columns_).join(QStringLiteral("\r\n"));
+    if (!WriteTemplate(dm_, table_, id, t)) return false;
+    templateInUse_ = 0;
+    return true;
+}
+
+// ---- the run and its output
+
+TReestrRunInput TReestrModel::RunInput(const TDateRange& period, const QString& keyText, const QString& keySql,
+                                       bool sortDown) const {
+    TReestrRunInput in;
+    in.Table = table_;
+    in.IsEnum = isEnum_;
+    in.Columns = columns_;
+    in.CycleScript = cycleScript_;
+    in.FilterText = filterText_;
+    in.Ref = info_.Ref;
+    in.Type = info_.Type;
+    in.DateMode = info_.DateMode;
+    if (!isEnum_) {
+        in.Period = period;
+        in.KeyText = keyText;
+        in.KeySql = keySql;
+    } else {
+        in.Period.Date1 = WorkPeriodDate(QStringLiteral("min"));
+        in.Period.Date2 = WorkPeriodDate(QStringLiteral("max"));
+    }
+    in.KeyField = reestr_.KeyField;
+    in.OwnerId = reestr_.OwnerId;
+    in.SortDown = sortDown;
+    return in;
+}
+
+const TReestrResult& TReestrModel::Run(const TReestrRunInput& input) {
+    running_ = true;
+    cancel_ = false;
+    lastResult_ = runner_.Run(input);
+    running_ = false;
+    return lastResult_;
+}
+
+TReestrOutput TReestrModel::Output(const TReestrResult& result, const QString& keyText, const TDateRange& period) const {
+    TReestrOutput out;
+    out.Define = define_;
+    out.Columns = columns_;
+    out.Rows = &result.Rows;
+    out.OrgName = Shell().Settings.value(QStringLiteral("setup.name")).toString();
+    out.KeyText = keyText;
+    try {
+        out.PeriodCaption = isEnum_ || period.Period1.isEmpty() ? QString()
+                                                                : PeriodsCaption(period.Period1.left(6), period.Period2.left(6));
+    } catch (const std::exception&) {
+    }
+    out.StartTime = result.StartTime;
+    PrepareLayout(out);
+    return out;
+}
+
+TReestrOutput TReestrModel::PreviewOutput() const {
+    TReestrOutput out;
+    out.Define = define_;
+    out.Columns = columns_;
+    PrepareLayout(out);
+    return out;
+}
+
+QString TReestrModel::WriteWorkbook(const TReestrOutput& out, const QString& base) {
+    const QString file = WriteRegisterWorkbook(out, base);
+    if (!file.isEmpty()) lastExcel_ = file;
+    return file;
+}
+
+bool TReestrModel::KeepRichFile(const richdoc::Document& doc) const {
+    const QString file = LastRichFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString error;
+    return richdoc::SaveContainerFile(doc, file, &error);
+}
+
+QString TReestrModel::LastRichFile() const {
+    return DatabaseWorkFolder() + QStringLiteral("/Txt/") + SafeFileName(table_) + QStringLiteral(".rvf");
 }

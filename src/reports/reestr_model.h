@@ -1,7 +1,9 @@
-// The register builder's decisions, apart from its window: the default columns of a table or an enumeration, the
-// reference formulas, the appearance and page defaults, the column types, the conditions of the filter builder,
-// the filter's SQL form and its check, the selection statement, the register templates in `reports`, and the
-// values of a run (stored, sorted, numbered, paged, summed and printed).
+// The register builder apart from its window: the definition it edits (the table, its structure, the columns,
+// the header with the page set-up and appearance, the cycle script and the filter), the decisions on it (the
+// default columns of a table or an enumeration, the reference formulas, the appearance and page defaults, the
+// column types, the conditions of the filter builder, the filter's SQL form and its check, the selection
+// statement), the register templates in `reports`, the run of a register and the values of a run (stored,
+// sorted, numbered, paged, summed and printed).
 //
 // A register is one output row per selected record and one column per register column, each column computed by a
 // script formula. Rows are kept in memory and sorted there by typed keys (numbers as numbers, texts whole).
@@ -10,14 +12,23 @@
 #include "common/field_types.h"
 #include "common/listview_desc.h"
 #include "common/report_desc.h"
+#include "database/dmform.h"
 #include "platform/value.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
-class TDMform;
+class TVars;
+class TArrays;
+class TProcs;
+struct TReestrOutput;
+namespace richdoc {
+class Document;
+}
 
 // What the list window hands over when it opens the builder.
 struct TReestr {
@@ -205,3 +216,260 @@ std::vector<int> PageSizes(int rowCount, int rowsList, int rowsFirst);
 // The span of each column in the group row: the length of the run of neighbouring columns with the same group
 // caption for its first column, 0 for its other columns and for columns without one.
 std::vector<int> GroupSpans(const TArrInfoColumn& columns);
+
+// ---- the run
+
+struct TReestrRunInput {
+    QString Table;  // table alias, or the enumeration's alias; lower case
+    bool IsEnum = false;
+    TArrInfoColumn Columns;
+    QString CycleScript;
+    QString FilterText;
+    QString Ref, Type, DateMode;  // of the table's `files` row
+    TDateRange Period;
+    QString KeyText;  // the key frame's selection as text and as SQL; empty without the frame
+    QString KeySql;
+    QString KeyField;
+    qint64 OwnerId = 0;
+    bool SortDown = false;
+};
+
+struct TReestrResult {
+    enum Status { Done, NoRecords, Aborted, Failed };
+    Status State = Failed;
+    std::vector<TReestrRow> Rows;  // sorted
+    int Selected = 0;              // records the selection gave
+    bool FilterIsSql = false;      // the filter went into the selection
+    bool FilterIsScript = false;   // the filter was judged per record
+    QStringList SelectionSql;      // the statement that ran
+    double SelectMs = 0, ComputeMs = 0, SortMs = 0;
+    double StartTime = 0;          // when the run began (TDateTime)
+};
+
+// The run of a register: its scripts compiled, the records of the table (or the values of an enumeration)
+// selected, every column computed for every record that passes the filter, and the rows sorted in memory.
+class TReestrRunner {
+public:
+    explicit TReestrRunner(TDMform& dm);
+    ~TReestrRunner();
+
+    // Called every 10 records with the records done and their count; lets window events through.
+    std::function<void(int done, int total)> Progress;
+    // Whether the user asked to stop (the window's Cancel); then AskAbort decides (true ends the run).
+    std::function<bool()> CancelRequested;
+    std::function<bool()> AskAbort;
+
+    // Runs the register. Compile errors, a failed selection and run-time errors of the scripts are shown and end
+    // the run (Failed); "NoRecordsKey" is shown when nothing is selected.
+    TReestrResult Run(const TReestrRunInput& input);
+
+private:
+    TDMform& dm_;
+    // The script tables live from one run to the next, as the window keeps them.
+    std::unique_ptr<TVars> vars_;
+    std::unique_ptr<TArrays> arrays_;
+    std::unique_ptr<TProcs> procs_;
+};
+
+// ---- the builder
+
+// What the page set-up and view pages edit of the header.
+struct TReestrPageSetup {
+    int RowsList = 0;
+    int RowsFirst = 0;
+    bool Landscape = false;
+    int Margins[4] = {};  // top, bottom, left, right, in mm
+    bool DateTime = false;
+    bool NumList = false;
+    bool NumColumns = false;
+    bool Excel = false;
+    bool DayPeriod = false;  // the period is chosen by days ("D"), else by months
+    int LineWidth = 0;
+    int Padding = 0;
+    int Spacings[4] = {};  // border vertical, border horizontal, cell vertical, cell horizontal
+};
+
+// One of the register's fonts: 0 the head's, 1 the items', 2 the results'.
+struct TRegisterFont {
+    QString Family;
+    int Size = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// A line of one of the builder's lists: the field it stands for and the text shown.
+struct TReestrListLine {
+    QString Name;
+    QString Text;
+};
+
+// The value editor a condition on a field takes: a text, a pick list of the referenced table or enumeration, a
+// number, a logical, a date.
+enum class TValueEditor { Text, Pick, Number, Logical, Date };
+
+// A field opened in the condition panel.
+struct TConditionField {
+    QString Name;
+    QString Type;
+    QString Caption;
+    QString Title;  // "caption ( <name> type length[.decimals] )"
+    TValueEditor Editor = TValueEditor::Text;
+    int MaxLength = 32767;  // of the text editor
+    std::vector<std::pair<QString, QString>> Picks;  // the pick list: text shown, key
+};
+
+// The definition a builder edits and what it does with it. Messages of the database reads and writes are shown
+// here (as the template and run functions above do); what the user is asked stays with the window.
+class TReestrModel {
+public:
+    explicit TReestrModel(TDMform& dm);
+    ~TReestrModel();
+
+    // ---- opening
+    // Opens the definition of a table register: the table's name, `files` row and structure, the appearance and
+    // page defaults, then its first template or the columns of the list's view. False after the error message.
+    // A template that cannot be read leaves its message in templateError, and the opening goes on.
+    bool Open(const TReestr& reestr, QString& templateError);
+    // The same for the values of one enumeration.
+    bool OpenEnum(const QString& alias, QString& templateError);
+
+    const QString& Table() const { return table_; }
+    bool IsEnum() const { return isEnum_; }
+    const TReestr& Request() const { return reestr_; }
+    const TArrStrucDb& Structure() const { return structure_; }
+    // The table's registered name (the window's title names it; the table's alias when it has none).
+    QString TitleName() const { return tableName_.isEmpty() ? table_ : tableName_; }
+    // The base table of the key selection: "houses" for the houses, "accounts" for the accounts and the tables
+    // referring to them; empty when the register has no key selection.
+    QString KeyBaseTable() const;
+    // The period the builder opens with: the list's period, else the working month.
+    void InitialPeriod(double& from, double& to) const;
+
+    // ---- the texts: the register's name, the cycle script and the filter
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
+    bool CanSaveTemplate() const { return !name_.trimmed().isEmpty(); }
+    const QString& CycleScript() const { return cycleScript_; }
+    void SetCycleScript(const QString& text) { cycleScript_ = text; }
+    const QString& FilterText() const { return filterText_; }
+    void SetFilterText(const QString& text) { filterText_ = text; }
+    // Empties the filter; the next condition starts a new line.
+    void ClearFilter();
+
+    // ---- the header
+    const TReportDefine& Define() const { return define_; }
+    TReestrPageSetup PageSetup() const;
+    // Takes the page set-up and the name into the header, with the fixed values of a register.
+    void TakePageSetup(const TReestrPageSetup& setup);
+    bool IsExcel() const { return define_.Format == QLatin1String("excel"); }
+    // The colours: 0 the lines, 1 the head's fill, 2 the items' fill, 3 the results' fill.
+    int Color(int which) const;
+    void SetColor(int which, int color);
+    TRegisterFont Font(int which) const;
+    void SetFont(int which, const TRegisterFont& font);
+    // "Family, size" of a font.
+    QString FontText(int which) const;
+    // The widest table a page of the chosen orientation holds, in mm.
+    int PageWidthMm() const { return define_.Orient == 1 ? 297 : 210; }
+
+    // ---- the columns
+    const TArrInfoColumn& Columns() const { return columns_; }
+    // Replaces a column; false for an index out of range.
+    bool SetColumn(int index, const TInfoColumn& column);
+    bool SetColumnSorting(int index, bool sorting);
+    // The first column's type stays.
+    static bool TypeFixed(int index) { return index == 0; }
+    // Gives a column one of the type choices; false for the first column or an index out of range.
+    bool SetColumnType(int index, int choice);
+    // Adds a column for each structure field named, in the order given.
+    void AddFieldColumns(const QStringList& names);
+    bool DeleteColumn(int index);
+    // Swaps a column with its neighbour delta away; false when either is out of range.
+    bool MoveColumn(int index, int delta);
+    // The structure's fields to add as columns ("+ name / caption" when a column reads the field already, "-"
+    // otherwise); onlyNew leaves out those read already.
+    std::vector<TReestrListLine> StructLines(bool onlyNew) const;
+
+    // ---- the filter builder
+    // The fields the filter builder offers: the table's own fields ("id" among them), the standard ones too when
+    // allItems.
+    std::vector<TReestrListLine> FieldLines(bool allItems) const;
+    // Opens a field in the condition panel: its title and value editor, the pick list read for a referenced
+    // number. The next condition starts a new line. False for a field not in the structure.
+    bool OpenConditionField(const QString& name, TConditionField& field);
+    // Adds a condition on the field opened last to the filter: on a new line after the field was opened, else
+    // joined to the last line with " or ". False when the condition is not one (nothing is added).
+    bool AddFilterCondition(TConditionInput input);
+
+    // ---- templates
+    std::vector<std::pair<int, QString>> Templates();
+    int TemplateInUse() const { return templateInUse_; }
+    void ClearTemplateInUse() { templateInUse_ = 0; }
+    // Loads a template into the definition (name, scripts, filter, header, columns); markInUse: later saves
+    // update it. False when there is no such template. A header or column text that cannot be read leaves its
+    // message in error; what was read stays.
+    bool LoadTemplateById(int id, bool markInUse, QString& error);
+    // What saving under the name does; false (error holds the message) when the templates could not be read.
+    bool DecideSave(TSaveDecision& decision, QString& error);
+    // Writes the definition under the name: id 0 inserts a new template. False after the error message; after a
+    // save no template is in use.
+    bool SaveTemplate(int id);
+
+    // ---- the run and its output
+    // Called while a run goes on (see TReestrRunner); AskAbort decides after a Cancel (no AskAbort: it ends).
+    std::function<void(int done, int total)> Progress;
+    std::function<bool()> AskAbort;
+    // The run input of the definition; period and key are those of the window's frames (an enumeration runs
+    // over the working month).
+    TReestrRunInput RunInput(const TDateRange& period, const QString& keyText, const QString& keySql, bool sortDown) const;
+    // Runs the register (see TReestrRunner::Run); the result stays as the last.
+    const TReestrResult& Run(const TReestrRunInput& input);
+    bool Running() const { return running_; }
+    // A Cancel while the run goes on.
+    void RequestCancel() { cancel_ = true; }
+    const TReestrResult& LastResult() const { return lastResult_; }
+    // Rows above which a rich-text register asks before it is built: laying out and printing a text document
+    // takes about a second per 180 rows on a small machine, so a larger register is better written as a workbook.
+    int LargeRichRows = 5000;
+    bool IsLargeRich(std::size_t rows) const { return rows > std::size_t(std::max(LargeRichRows, 0)); }
+    // The output of a result: the header, the columns, the organisation, the key and the period's caption.
+    TReestrOutput Output(const TReestrResult& result, const QString& keyText, const TDateRange& period) const;
+    // The output of the View page's preview (no rows).
+    TReestrOutput PreviewOutput() const;
+    // Writes the workbook of an output under the first free numbered name of base; empty when none could be
+    // written. The name is kept as the last workbook.
+    QString WriteWorkbook(const TReestrOutput& out, const QString& base);
+    // Keeps a register document as the last rich-text register of the table; false when it cannot be written.
+    bool KeepRichFile(const richdoc::Document& doc) const;
+    // The file of the last rich-text register of the table.
+    QString LastRichFile() const;
+    const QString& LastExcelFile() const { return lastExcel_; }
+
+private:
+    bool Load(QString& templateError);
+
+    TDMform& dm_;
+    TReestr reestr_;
+    QString table_;
+    bool isEnum_ = false;
+    QString tableName_;
+    QString defaultFilter_;
+    TFiles info_;
+    TArrStrucDb structure_;
+    TReportDefine define_;
+    TArrInfoColumn columns_;
+    QString name_;
+    QString cycleScript_;
+    QString filterText_;
+    QString conditionField_;  // the field opened in the condition panel
+    QString conditionType_;
+    bool newLine_ = true;     // the next condition starts a new line
+    int templateInUse_ = 0;
+    TReestrRunner runner_;
+    TReestrResult lastResult_;
+    bool running_ = false;
+    bool cancel_ = false;
+    QString lastExcel_;
+};

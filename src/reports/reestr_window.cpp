@@ -1,22 +1,17 @@
 // The register builder window.
 #include "reports/reestr_window.h"
 
-#include "common/dates.h"
-#include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "common/text_helpers.h"
-#include "database/listview_read.h"
-#include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/print_form.h"
 #include "reports/reestr_output.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/date_frames.h"
 #include "windows/key_frame.h"
 #include "windows/script_highlighter.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -24,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFormLayout>
@@ -43,7 +37,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
@@ -66,36 +59,25 @@ QSpinBox* Spin(int lo, int hi, QWidget* parent) {
     return s;
 }
 
-// The display columns of the pick list of a referenced table.
-QString PickFields(const QString& table) {
-    if (table == QLatin1String("houses")) return QStringLiteral("STREET;HOME;HOME_ALPHA");
-    if (table == QLatin1String("users")) return QStringLiteral("USERNAME");
-    return QStringLiteral("NAME");
-}
-
 }  // namespace
 
 TFormAdminReestr::TFormAdminReestr(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormAdminReestr"), QStringLiteral("mvqreport.htm"), parent), dm_(dm), runner_(dm) {
+    : TWorkWindow(QStringLiteral("FormAdminReestr"), QStringLiteral("mvqreport.htm"), parent), dm_(dm), model_(dm) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Cap("RegisterBuilder"));
     OpenWithAssociated = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
-    runner_.Progress = [this](int done, int total) {
-        Progress->setMaximum(total);
-        Progress->setValue(done);
+    model_.Progress = [this](int done, int total) {
+        progressBar_->setMaximum(total);
+        progressBar_->setValue(done);
         // The elapsed time as [h:]mm:ss.
         const qint64 seconds = runClock_.elapsed() / 1000;
         QString elapsed;
         if (seconds >= 3600) elapsed = QString::number(seconds / 3600) + QLatin1Char(':');
         elapsed += QStringLiteral("%1:%2").arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-        StatusText->setText(QString::number(done) + QStringLiteral(" : ") + QString::number(total) + QStringLiteral("   ") + elapsed);
+        statusLabel_->setText(QString::number(done) + QStringLiteral(" : ") + QString::number(total) + QStringLiteral("   ") + elapsed);
         QCoreApplication::processEvents();
     };
-    runner_.CancelRequested = [this] { return cancel_; };
-    runner_.AskAbort = [this] {
-        cancel_ = false;
-        return AskYesNo(this, Cap("AbortExecutionReport?"));
-    };
+    model_.AskAbort = [this] { return AskYesNo(this, Cap("AbortExecutionReport?")); };
     BuildControls();
     resize(980, 640);
 }
@@ -110,89 +92,91 @@ void TFormAdminReestr::BuildControls() {
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(Cap("Name") + QLatin1Char(':'), this));
-    EditName = new QLineEdit(this);
-    top->addWidget(EditName, 3);
+    nameEdit_ = new QLineEdit(this);
+    top->addWidget(nameEdit_, 3);
     top->addSpacing(12);
     top->addWidget(new QLabel(Cap("Template") + QLatin1Char(':'), this));
-    ComboTemplates = new QComboBox(this);
-    ComboTemplates->setMinimumWidth(200);
-    top->addWidget(ComboTemplates, 2);
-    ButtonClearTemplate = new QPushButton(QStringLiteral("Очистить"), this);
-    top->addWidget(ButtonClearTemplate);
-    ButtonSaveTemplate = new QPushButton(Cap("SaveAsTemplate"), this);
-    top->addWidget(ButtonSaveTemplate);
+    templateCombo_ = new QComboBox(this);
+    templateCombo_->setMinimumWidth(200);
+    top->addWidget(templateCombo_, 2);
+    clearTemplateButton_ = new QPushButton(QStringLiteral("Очистить"), this);
+    top->addWidget(clearTemplateButton_);
+    saveTemplateButton_ = new QPushButton(Cap("SaveAsTemplate"), this);
+    top->addWidget(saveTemplateButton_);
     root->addLayout(top);
 
-    Pages = new QTabWidget(this);
-    Pages->addTab(BuildColumnsPage(), Cap("Columns"));
-    Pages->addTab(BuildFilterPage(), Cap("Filter"));
-    Pages->addTab(BuildSetupPage(), Cap("PageSetup"));
-    Pages->addTab(BuildViewPage(), Cap("View"));
-    root->addWidget(Pages, 1);
+    pages_ = new QTabWidget(this);
+    pages_->addTab(BuildColumnsPage(), Cap("Columns"));
+    pages_->addTab(BuildFilterPage(), Cap("Filter"));
+    pages_->addTab(BuildSetupPage(), Cap("PageSetup"));
+    pages_->addTab(BuildViewPage(), Cap("View"));
+    root->addWidget(pages_, 1);
 
-    FindBar = new QWidget(this);
-    auto* fb = new QHBoxLayout(FindBar);
+    findBar_ = new QWidget(this);
+    auto* fb = new QHBoxLayout(findBar_);
     fb->setContentsMargins(0, 0, 0, 0);
-    fb->addWidget(new QLabel(Cap("Find") + QLatin1Char(':'), FindBar));
-    EditFind = new QLineEdit(FindBar);
-    fb->addWidget(EditFind, 1);
-    auto* word = new QCheckBox(Cap("WholeWord"), FindBar);
-    auto* match = new QCheckBox(Cap("MatchCase"), FindBar);
-    auto* back = new QCheckBox(Cap("Backward"), FindBar);
+    fb->addWidget(new QLabel(Cap("Find") + QLatin1Char(':'), findBar_));
+    findEdit_ = new QLineEdit(findBar_);
+    fb->addWidget(findEdit_, 1);
+    auto* word = new QCheckBox(Cap("WholeWord"), findBar_);
+    auto* match = new QCheckBox(Cap("MatchCase"), findBar_);
+    auto* back = new QCheckBox(Cap("Backward"), findBar_);
     fb->addWidget(word);
     fb->addWidget(match);
     fb->addWidget(back);
-    auto* next = new QPushButton(Cap("FindNext"), FindBar);
+    auto* next = new QPushButton(Cap("FindNext"), findBar_);
     fb->addWidget(next);
-    auto* close = new QToolButton(FindBar);
+    auto* close = new QToolButton(findBar_);
     close->setText(QStringLiteral("×"));
     fb->addWidget(close);
-    FindBar->hide();
-    root->addWidget(FindBar);
+    findBar_->hide();
+    root->addWidget(findBar_);
     auto find = [this, word, match, back] {
-        if (findEditor_) FindInEditor(findEditor_, EditFind->text(), word->isChecked(), match->isChecked(), back->isChecked());
+        if (findEditor_) FindInEditor(findEditor_, findEdit_->text(), word->isChecked(), match->isChecked(), back->isChecked());
     };
     connect(next, &QPushButton::clicked, this, find);
-    connect(EditFind, &QLineEdit::returnPressed, this, find);
-    connect(close, &QToolButton::clicked, FindBar, &QWidget::hide);
+    connect(findEdit_, &QLineEdit::returnPressed, this, find);
+    connect(close, &QToolButton::clicked, findBar_, &QWidget::hide);
 
     auto* bottom = new QHBoxLayout;
-    Progress = new QProgressBar(this);
-    Progress->setMaximumWidth(220);
-    Progress->setTextVisible(false);
-    Progress->hide();
-    bottom->addWidget(Progress);
-    StatusText = new QLabel(this);
-    bottom->addWidget(StatusText, 1);
-    StatusCaret = new QLabel(this);
-    StatusCaret->setMinimumWidth(70);
-    bottom->addWidget(StatusCaret);
-    ButtonLast = new QPushButton(Cap("LastReport"), this);
-    ButtonOk = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonCancel = new QPushButton(Cap("Cancel"), this);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setMaximumWidth(220);
+    progressBar_->setTextVisible(false);
+    progressBar_->hide();
+    bottom->addWidget(progressBar_);
+    statusLabel_ = new QLabel(this);
+    bottom->addWidget(statusLabel_, 1);
+    caretLabel_ = new QLabel(this);
+    caretLabel_->setMinimumWidth(70);
+    bottom->addWidget(caretLabel_);
+    lastButton_ = new QPushButton(Cap("LastReport"), this);
+    okButton_ = new QPushButton(QStringLiteral("Ok"), this);
+    cancelButton_ = new QPushButton(Cap("Cancel"), this);
     auto* help = new QPushButton(Cap("Help"), this);
-    for (QPushButton* b : {ButtonLast, ButtonOk, ButtonCancel, help}) bottom->addWidget(b);
+    for (QPushButton* b : {lastButton_, okButton_, cancelButton_, help}) bottom->addWidget(b);
     root->addLayout(bottom);
-    SetDefaultButton(ButtonOk);
+    SetDefaultButton(okButton_);
 
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { RunReport(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, &TFormAdminReestr::CancelClick);
-    connect(ButtonLast, &QPushButton::clicked, this, &TFormAdminReestr::LastReport);
+    connect(okButton_, &QPushButton::clicked, this, [this] { RunReport(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &TFormAdminReestr::CancelClick);
+    connect(lastButton_, &QPushButton::clicked, this, &TFormAdminReestr::LastReport);
     connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
-    connect(ButtonSaveTemplate, &QPushButton::clicked, this, [this] { SaveAsTemplate(); });
-    connect(EditName, &QLineEdit::textChanged, this,
-            [this](const QString& t) { ButtonSaveTemplate->setEnabled(!t.trimmed().isEmpty()); });
-    connect(ButtonClearTemplate, &QPushButton::clicked, this, [this] {
-        ComboTemplates->setCurrentIndex(-1);
-        TemplateInUse = 0;
+    connect(saveTemplateButton_, &QPushButton::clicked, this, [this] { SaveAsTemplate(); });
+    connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        model_.SetName(t);
+        saveTemplateButton_->setEnabled(model_.CanSaveTemplate());
     });
-    connect(ComboTemplates, &QComboBox::activated, this, [this](int index) {
-        const int id = ComboTemplates->itemData(index).toInt();
+    connect(clearTemplateButton_, &QPushButton::clicked, this, [this] {
+        templateCombo_->setCurrentIndex(-1);
+        model_.ClearTemplateInUse();
+    });
+    connect(templateCombo_, &QComboBox::activated, this, [this](int index) {
+        const int id = templateCombo_->itemData(index).toInt();
         if (id <= 0) return;
-        if (AskYesNo(this, Cap("LoadTemplate") + QStringLiteral(" \"") + ComboTemplates->itemText(index) + QStringLiteral("\" ?")))
+        if (AskYesNo(this, Cap("LoadTemplate") + QStringLiteral(" \"") + templateCombo_->itemText(index) + QStringLiteral("\" ?")))
             LoadTemplateById(id, true);
         else
-            ComboTemplates->setCurrentIndex(-1);
+            templateCombo_->setCurrentIndex(-1);
     });
 }
 
@@ -205,120 +189,120 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     auto* left = new QWidget(split);
     auto* lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
-    ListColumns = new QListWidget(left);
-    ListColumns->setObjectName(QStringLiteral("ListColumns"));
-    ListColumns->installEventFilter(this);
-    lv->addWidget(ListColumns, 1);
-    LabelColumns = new QLabel(left);
-    lv->addWidget(LabelColumns);
+    columnList_ = new QListWidget(left);
+    columnList_->setObjectName(QStringLiteral("ListColumns"));
+    columnList_->installEventFilter(this);
+    lv->addWidget(columnList_, 1);
+    columnsLabel_ = new QLabel(left);
+    lv->addWidget(columnsLabel_);
     auto* buttons = new QHBoxLayout;
-    ButtonNew = new QPushButton(Cap("New"), left);
-    ButtonDelete = new QPushButton(Cap("Delete"), left);
-    ButtonUp = new QPushButton(QStringLiteral("▲"), left);
-    ButtonDown = new QPushButton(QStringLiteral("▼"), left);
-    ButtonUp->setToolTip(Cap("Up"));
-    ButtonDown->setToolTip(Cap("Down"));
-    for (QPushButton* b : {ButtonNew, ButtonDelete, ButtonUp, ButtonDown}) buttons->addWidget(b);
+    newColumnButton_ = new QPushButton(Cap("New"), left);
+    deleteColumnButton_ = new QPushButton(Cap("Delete"), left);
+    upButton_ = new QPushButton(QStringLiteral("▲"), left);
+    downButton_ = new QPushButton(QStringLiteral("▼"), left);
+    upButton_->setToolTip(Cap("Up"));
+    downButton_->setToolTip(Cap("Down"));
+    for (QPushButton* b : {newColumnButton_, deleteColumnButton_, upButton_, downButton_}) buttons->addWidget(b);
     lv->addLayout(buttons);
-    PanelStruct = new QGroupBox(Cap("DescTableStruc"), left);
-    auto* sv = new QVBoxLayout(PanelStruct);
-    ListStruct = new QListWidget(PanelStruct);
-    sv->addWidget(ListStruct, 1);
+    structPanel_ = new QGroupBox(Cap("DescTableStruc"), left);
+    auto* sv = new QVBoxLayout(structPanel_);
+    structList_ = new QListWidget(structPanel_);
+    sv->addWidget(structList_, 1);
     auto* sh = new QHBoxLayout;
-    CheckOnlyNew = new QCheckBox(Cap("OnlyNewItems"), PanelStruct);
-    CheckOnlyNew->setChecked(true);
-    sh->addWidget(CheckOnlyNew);
-    LabelStruct = new QLabel(PanelStruct);
-    sh->addWidget(LabelStruct, 1);
-    auto* add = new QPushButton(QStringLiteral("→"), PanelStruct);
+    onlyNewCheck_ = new QCheckBox(Cap("OnlyNewItems"), structPanel_);
+    onlyNewCheck_->setChecked(true);
+    sh->addWidget(onlyNewCheck_);
+    structLabel_ = new QLabel(structPanel_);
+    sh->addWidget(structLabel_, 1);
+    auto* add = new QPushButton(QStringLiteral("→"), structPanel_);
     add->setToolTip(Cap("Add"));
     sh->addWidget(add);
     sv->addLayout(sh);
-    PanelStruct->hide();
-    lv->addWidget(PanelStruct, 1);
+    structPanel_->hide();
+    lv->addWidget(structPanel_, 1);
 
-    ColumnPages = new QTabWidget(split);
+    columnPages_ = new QTabWidget(split);
     auto* editor = new QWidget;
     auto* form = new QGridLayout(editor);
-    EditCaption = new QLineEdit(editor);
-    EditGroup = new QLineEdit(editor);
-    SpinWidth = Spin(0, 2000, editor);
-    ComboType = new QComboBox(editor);
-    ComboType->addItems(TypeChoices());
-    SpinLen = Spin(0, 65535, editor);
-    SpinDec = Spin(0, 18, editor);
-    ComboAlign = new QComboBox(editor);
-    ComboAlign->addItems({Cap("AlignLeft"), Cap("AlignCenter"), Cap("AlignRight")});
-    CheckSort = new QCheckBox(Cap("Sort"), editor);
-    CheckSum = new QCheckBox(Cap("SumResults"), editor);
-    CheckActive = new QCheckBox(QStringLiteral("Excel"), editor);
+    captionEdit_ = new QLineEdit(editor);
+    groupEdit_ = new QLineEdit(editor);
+    widthSpin_ = Spin(0, 2000, editor);
+    typeCombo_ = new QComboBox(editor);
+    typeCombo_->addItems(TypeChoices());
+    lengthSpin_ = Spin(0, 65535, editor);
+    decimalsSpin_ = Spin(0, 18, editor);
+    alignCombo_ = new QComboBox(editor);
+    alignCombo_->addItems({Cap("AlignLeft"), Cap("AlignCenter"), Cap("AlignRight")});
+    sortCheck_ = new QCheckBox(Cap("Sort"), editor);
+    sumCheck_ = new QCheckBox(Cap("SumResults"), editor);
+    activeCheck_ = new QCheckBox(QStringLiteral("Excel"), editor);
     form->addWidget(new QLabel(Cap("Caption") + QLatin1Char(':')), 0, 0);
-    form->addWidget(EditCaption, 0, 1, 1, 3);
+    form->addWidget(captionEdit_, 0, 1, 1, 3);
     form->addWidget(new QLabel(Cap("Group") + QLatin1Char(':')), 1, 0);
-    form->addWidget(EditGroup, 1, 1, 1, 3);
+    form->addWidget(groupEdit_, 1, 1, 1, 3);
     form->addWidget(new QLabel(Cap("Type") + QLatin1Char(':')), 2, 0);
-    form->addWidget(ComboType, 2, 1);
+    form->addWidget(typeCombo_, 2, 1);
     form->addWidget(new QLabel(Cap("Width") + QLatin1Char(':')), 2, 2);
-    form->addWidget(SpinWidth, 2, 3);
+    form->addWidget(widthSpin_, 2, 3);
     form->addWidget(new QLabel(Cap("Length") + QLatin1Char(':')), 3, 0);
-    form->addWidget(SpinLen, 3, 1);
+    form->addWidget(lengthSpin_, 3, 1);
     form->addWidget(new QLabel(Cap("Decimals") + QLatin1Char(':')), 3, 2);
-    form->addWidget(SpinDec, 3, 3);
+    form->addWidget(decimalsSpin_, 3, 3);
     form->addWidget(new QLabel(Cap("Alignment") + QLatin1Char(':')), 4, 0);
-    form->addWidget(ComboAlign, 4, 1);
+    form->addWidget(alignCombo_, 4, 1);
     auto* flags = new QHBoxLayout;
-    flags->addWidget(CheckSort);
-    flags->addWidget(CheckSum);
-    flags->addWidget(CheckActive);
+    flags->addWidget(sortCheck_);
+    flags->addWidget(sumCheck_);
+    flags->addWidget(activeCheck_);
     flags->addStretch(1);
     form->addLayout(flags, 4, 2, 1, 2);
     form->addWidget(new QLabel(Cap("Formula") + QLatin1Char(':')), 5, 0, 1, 4);
-    SynMemoFormula = NewScriptEditor(editor);
-    SynMemoFormula->setObjectName(QStringLiteral("SynMemoFormula"));
-    form->addWidget(SynMemoFormula, 6, 0, 1, 4);
+    formulaEdit_ = NewScriptEditor(editor);
+    formulaEdit_->setObjectName(QStringLiteral("SynMemoFormula"));
+    form->addWidget(formulaEdit_, 6, 0, 1, 4);
     form->setRowStretch(6, 1);
-    ColumnPages->addTab(editor, Cap("Column"));
-    SynMemoCalc = NewScriptEditor(nullptr);
-    SynMemoCalc->setObjectName(QStringLiteral("SynMemoCalc"));
-    ColumnPages->addTab(SynMemoCalc, Cap("Logic"));
+    columnPages_->addTab(editor, Cap("Column"));
+    cycleEdit_ = NewScriptEditor(nullptr);
+    cycleEdit_->setObjectName(QStringLiteral("SynMemoCalc"));
+    columnPages_->addTab(cycleEdit_, Cap("Logic"));
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
 
-    connect(ButtonNew, &QPushButton::clicked, this, [this] {
-        PanelStruct->setVisible(!PanelStruct->isVisible());
-        if (PanelStruct->isVisible()) FillStructPanel();
+    connect(newColumnButton_, &QPushButton::clicked, this, [this] {
+        structPanel_->setVisible(!structPanel_->isVisible());
+        if (structPanel_->isVisible()) FillStructPanel();
     });
-    connect(CheckOnlyNew, &QCheckBox::toggled, this, [this] { FillStructPanel(); });
+    connect(onlyNewCheck_, &QCheckBox::toggled, this, [this] { FillStructPanel(); });
     connect(add, &QPushButton::clicked, this, &TFormAdminReestr::AddFieldColumns);
     auto structLabel = [this] {
         int checked = 0;
-        for (int i = 0; i < ListStruct->count(); ++i) checked += ListStruct->item(i)->checkState() == Qt::Checked;
-        QString t = QString::number(ListStruct->currentRow() + 1) + QLatin1Char(':') + QString::number(ListStruct->count());
+        for (int i = 0; i < structList_->count(); ++i) checked += structList_->item(i)->checkState() == Qt::Checked;
+        QString t = QString::number(structList_->currentRow() + 1) + QLatin1Char(':') + QString::number(structList_->count());
         if (checked > 0) t += QStringLiteral(" / ") + QString::number(checked);
-        LabelStruct->setText(t);
+        structLabel_->setText(t);
     };
-    connect(ListStruct, &QListWidget::currentRowChanged, this, structLabel);
-    connect(ListStruct, &QListWidget::itemChanged, this, structLabel);
-    connect(ButtonDelete, &QPushButton::clicked, this, &TFormAdminReestr::DeleteColumn);
-    connect(ButtonUp, &QPushButton::clicked, this, [this] { MoveColumn(-1); });
-    connect(ButtonDown, &QPushButton::clicked, this, [this] { MoveColumn(1); });
-    connect(ListColumns, &QListWidget::currentRowChanged, this, &TFormAdminReestr::SelectColumn);
-    connect(ListColumns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const int i = ListColumns->row(item);
-        if (showing_ || i < 0 || i >= Columns.size()) return;
-        Columns[i].Sorting = item->checkState() == Qt::Checked;
-        if (i == currentColumn_) CheckSort->setChecked(Columns[i].Sorting);
+    connect(structList_, &QListWidget::currentRowChanged, this, structLabel);
+    connect(structList_, &QListWidget::itemChanged, this, structLabel);
+    connect(deleteColumnButton_, &QPushButton::clicked, this, &TFormAdminReestr::DeleteColumn);
+    connect(upButton_, &QPushButton::clicked, this, [this] { MoveColumn(-1); });
+    connect(downButton_, &QPushButton::clicked, this, [this] { MoveColumn(1); });
+    connect(columnList_, &QListWidget::currentRowChanged, this, &TFormAdminReestr::SelectColumn);
+    connect(columnList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int i = columnList_->row(item);
+        if (showing_ || !model_.SetColumnSorting(i, item->checkState() == Qt::Checked)) return;
+        if (i == currentColumn_) sortCheck_->setChecked(model_.Columns()[i].Sorting);
     });
-    connect(EditCaption, &QLineEdit::editingFinished, this, &TFormAdminReestr::WriteColumnEditor);
-    for (QLineEdit* e : {EditGroup}) connect(e, &QLineEdit::textEdited, this, &TFormAdminReestr::WriteColumnEditor);
-    for (QSpinBox* s : {SpinWidth, SpinLen, SpinDec})
+    connect(captionEdit_, &QLineEdit::editingFinished, this, &TFormAdminReestr::WriteColumnEditor);
+    for (QLineEdit* e : {groupEdit_}) connect(e, &QLineEdit::textEdited, this, &TFormAdminReestr::WriteColumnEditor);
+    for (QSpinBox* s : {widthSpin_, lengthSpin_, decimalsSpin_})
         connect(s, &QSpinBox::valueChanged, this, &TFormAdminReestr::WriteColumnEditor);
-    connect(ComboType, &QComboBox::activated, this, &TFormAdminReestr::TypeChosen);
-    connect(ComboAlign, &QComboBox::activated, this, &TFormAdminReestr::WriteColumnEditor);
-    for (QCheckBox* c : {CheckSort, CheckSum, CheckActive})
+    connect(typeCombo_, &QComboBox::activated, this, &TFormAdminReestr::TypeChosen);
+    connect(alignCombo_, &QComboBox::activated, this, &TFormAdminReestr::WriteColumnEditor);
+    for (QCheckBox* c : {sortCheck_, sumCheck_, activeCheck_})
         connect(c, &QCheckBox::toggled, this, &TFormAdminReestr::WriteColumnEditor);
-    connect(SynMemoFormula, &QPlainTextEdit::textChanged, this, &TFormAdminReestr::WriteColumnEditor);
-    for (QPlainTextEdit* e : {SynMemoFormula, SynMemoCalc}) {
+    connect(formulaEdit_, &QPlainTextEdit::textChanged, this, &TFormAdminReestr::WriteColumnEditor);
+    connect(cycleEdit_, &QPlainTextEdit::textChanged, this, [this] { model_.SetCycleScript(cycleEdit_->toPlainText()); });
+    for (QPlainTextEdit* e : {formulaEdit_, cycleEdit_}) {
         e->installEventFilter(this);
         connect(e, &QPlainTextEdit::cursorPositionChanged, this, &TFormAdminReestr::UpdateCaret);
     }
@@ -329,101 +313,103 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     auto* page = new QWidget;
     auto* h = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    ListFields = new QListWidget(page);
-    ListFields->setAlternatingRowColors(true);
-    ListFields->setStyleSheet(QStringLiteral("QListWidget { alternate-background-color: #E6E6FA; }"));
-    ListFields->installEventFilter(this);
-    left->addWidget(ListFields, 1);
+    fieldList_ = new QListWidget(page);
+    fieldList_->setAlternatingRowColors(true);
+    fieldList_->setStyleSheet(QStringLiteral("QListWidget { alternate-background-color: #E6E6FA; }"));
+    fieldList_->installEventFilter(this);
+    left->addWidget(fieldList_, 1);
     auto* lb = new QHBoxLayout;
-    CheckAllItems = new QCheckBox(Cap("AllItemsTable"), page);
-    lb->addWidget(CheckAllItems);
+    allItemsCheck_ = new QCheckBox(Cap("AllItemsTable"), page);
+    lb->addWidget(allItemsCheck_);
     auto* sort = new QPushButton(Cap("Sort"), page);
     lb->addWidget(sort);
     left->addLayout(lb);
     h->addLayout(left, 2);
 
     auto* right = new QVBoxLayout;
-    PanelCondition = new QGroupBox(page);
-    auto* cg = new QGridLayout(PanelCondition);
-    ComboCompare = new QComboBox(PanelCondition);
-    ComboCompare->addItems({"=", ">", "<", ">=", "<=", "<>"});
-    cg->addWidget(ComboCompare, 0, 0);
-    ValueEditors = new QStackedWidget(PanelCondition);
+    conditionPanel_ = new QGroupBox(page);
+    auto* cg = new QGridLayout(conditionPanel_);
+    compareCombo_ = new QComboBox(conditionPanel_);
+    compareCombo_->addItems({"=", ">", "<", ">=", "<=", "<>"});
+    cg->addWidget(compareCombo_, 0, 0);
+    valueEditors_ = new QStackedWidget(conditionPanel_);
     // 0 text
     auto* textPage = new QWidget;
     auto* tl = new QHBoxLayout(textPage);
     tl->setContentsMargins(0, 0, 0, 0);
-    EditValueText = new QLineEdit(textPage);
-    ComboMatch = new QComboBox(textPage);
-    ComboMatch->addItems({Cap("Exact"), Cap("Left"), Cap("Right"), Cap("Substr")});
-    CheckCase = new QCheckBox(Cap("CaseInsensitive"), textPage);
-    CheckCase->setChecked(true);
-    tl->addWidget(EditValueText, 1);
-    tl->addWidget(ComboMatch);
-    tl->addWidget(CheckCase);
-    ValueEditors->addWidget(textPage);
+    valueTextEdit_ = new QLineEdit(textPage);
+    matchCombo_ = new QComboBox(textPage);
+    matchCombo_->addItems({Cap("Exact"), Cap("Left"), Cap("Right"), Cap("Substr")});
+    caseCheck_ = new QCheckBox(Cap("CaseInsensitive"), textPage);
+    caseCheck_->setChecked(true);
+    tl->addWidget(valueTextEdit_, 1);
+    tl->addWidget(matchCombo_);
+    tl->addWidget(caseCheck_);
+    valueEditors_->addWidget(textPage);
     // 1 pick list
-    ComboPick = new QComboBox;
-    ValueEditors->addWidget(ComboPick);
+    pickCombo_ = new QComboBox;
+    valueEditors_->addWidget(pickCombo_);
     // 2 number
-    EditValueNumber = new QLineEdit;
-    EditValueNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*(\\.\\d*)?")), EditValueNumber));
-    ValueEditors->addWidget(EditValueNumber);
+    valueNumberEdit_ = new QLineEdit;
+    valueNumberEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*(\\.\\d*)?")), valueNumberEdit_));
+    valueEditors_->addWidget(valueNumberEdit_);
     // 3 logical
-    CheckValueLogical = new QCheckBox;
-    ValueEditors->addWidget(CheckValueLogical);
+    valueLogicalCheck_ = new QCheckBox;
+    valueEditors_->addWidget(valueLogicalCheck_);
     // 4 date
     auto* datePage = new QWidget;
     auto* dl = new QHBoxLayout(datePage);
     dl->setContentsMargins(0, 0, 0, 0);
-    ComboDatePart = new QComboBox(datePage);
-    ComboDatePart->addItems({Cap("Date"), Cap("Year"), Cap("Month"), Cap("Day")});
-    EditValueDate = new QDateEdit(datePage);
-    EditValueDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    EditValueDate->setCalendarPopup(true);
-    SpinDatePart = Spin(0, 9999, datePage);
-    SpinDatePart->hide();
-    dl->addWidget(ComboDatePart);
-    dl->addWidget(EditValueDate, 1);
-    dl->addWidget(SpinDatePart, 1);
-    ValueEditors->addWidget(datePage);
-    cg->addWidget(ValueEditors, 0, 1);
-    ButtonAddCondition = new QPushButton(Cap("Add"), PanelCondition);
-    cg->addWidget(ButtonAddCondition, 0, 2);
+    datePartCombo_ = new QComboBox(datePage);
+    datePartCombo_->addItems({Cap("Date"), Cap("Year"), Cap("Month"), Cap("Day")});
+    valueDateEdit_ = new QDateEdit(datePage);
+    valueDateEdit_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    valueDateEdit_->setCalendarPopup(true);
+    datePartSpin_ = Spin(0, 9999, datePage);
+    datePartSpin_->hide();
+    dl->addWidget(datePartCombo_);
+    dl->addWidget(valueDateEdit_, 1);
+    dl->addWidget(datePartSpin_, 1);
+    valueEditors_->addWidget(datePage);
+    cg->addWidget(valueEditors_, 0, 1);
+    addConditionButton_ = new QPushButton(Cap("Add"), conditionPanel_);
+    cg->addWidget(addConditionButton_, 0, 2);
     cg->setColumnStretch(1, 1);
-    PanelCondition->setEnabled(false);
-    right->addWidget(PanelCondition);
+    conditionPanel_->setEnabled(false);
+    right->addWidget(conditionPanel_);
     right->addWidget(new QLabel(Cap("Filter") + QLatin1Char(':'), page));
-    SynMemoFilter = NewScriptEditor(page);
-    SynMemoFilter->setObjectName(QStringLiteral("SynMemoFilter"));
-    SynMemoFilter->installEventFilter(this);
-    right->addWidget(SynMemoFilter, 1);
-    ButtonClearFilter = new QPushButton(Cap("Clear"), page);
-    ButtonClearFilter->setEnabled(false);
+    filterEdit_ = NewScriptEditor(page);
+    filterEdit_->setObjectName(QStringLiteral("SynMemoFilter"));
+    filterEdit_->installEventFilter(this);
+    right->addWidget(filterEdit_, 1);
+    clearFilterButton_ = new QPushButton(Cap("Clear"), page);
+    clearFilterButton_->setEnabled(false);
     auto* rb = new QHBoxLayout;
     rb->addStretch(1);
-    rb->addWidget(ButtonClearFilter);
+    rb->addWidget(clearFilterButton_);
     right->addLayout(rb);
     h->addLayout(right, 3);
 
-    connect(sort, &QPushButton::clicked, this, [this] { ListFields->sortItems(); });
-    connect(CheckAllItems, &QCheckBox::toggled, this, &TFormAdminReestr::FillFieldList);
-    connect(ListFields, &QListWidget::itemDoubleClicked, this, &TFormAdminReestr::OpenConditionPanel);
-    connect(ListFields, &QListWidget::itemClicked, this, [this] { OpenConditionPanel(); });
-    connect(ButtonAddCondition, &QPushButton::clicked, this, &TFormAdminReestr::AddFilterCondition);
-    for (QLineEdit* e : {EditValueText, EditValueNumber})
+    connect(sort, &QPushButton::clicked, this, [this] { fieldList_->sortItems(); });
+    connect(allItemsCheck_, &QCheckBox::toggled, this, &TFormAdminReestr::FillFieldList);
+    connect(fieldList_, &QListWidget::itemDoubleClicked, this, &TFormAdminReestr::OpenConditionPanel);
+    connect(fieldList_, &QListWidget::itemClicked, this, [this] { OpenConditionPanel(); });
+    connect(addConditionButton_, &QPushButton::clicked, this, &TFormAdminReestr::AddFilterCondition);
+    for (QLineEdit* e : {valueTextEdit_, valueNumberEdit_})
         connect(e, &QLineEdit::returnPressed, this, &TFormAdminReestr::AddFilterCondition);
-    connect(ComboDatePart, &QComboBox::currentIndexChanged, this, [this](int part) {
-        EditValueDate->setVisible(part == 0);
-        SpinDatePart->setVisible(part != 0);
-        SpinDatePart->setRange(part == 1 ? 0 : 1, part == 1 ? 9999 : (part == 2 ? 12 : 31));
+    connect(datePartCombo_, &QComboBox::currentIndexChanged, this, [this](int part) {
+        valueDateEdit_->setVisible(part == 0);
+        datePartSpin_->setVisible(part != 0);
+        datePartSpin_->setRange(part == 1 ? 0 : 1, part == 1 ? 9999 : (part == 2 ? 12 : 31));
     });
-    connect(SynMemoFilter, &QPlainTextEdit::textChanged, this,
-            [this] { ButtonClearFilter->setEnabled(!SynMemoFilter->toPlainText().trimmed().isEmpty()); });
-    connect(SynMemoFilter, &QPlainTextEdit::cursorPositionChanged, this, &TFormAdminReestr::UpdateCaret);
-    connect(ButtonClearFilter, &QPushButton::clicked, this, [this] {
-        SynMemoFilter->clear();
-        newLine_ = true;
+    connect(filterEdit_, &QPlainTextEdit::textChanged, this, [this] {
+        model_.SetFilterText(filterEdit_->toPlainText());
+        clearFilterButton_->setEnabled(!model_.FilterText().trimmed().isEmpty());
+    });
+    connect(filterEdit_, &QPlainTextEdit::cursorPositionChanged, this, &TFormAdminReestr::UpdateCaret);
+    connect(clearFilterButton_, &QPushButton::clicked, this, [this] {
+        filterEdit_->clear();
+        model_.ClearFilter();
     });
     return page;
 }
@@ -433,45 +419,45 @@ QWidget* TFormAdminReestr::BuildSetupPage() {
     auto* g = new QGridLayout(page);
     auto* sheet = new QGroupBox(Cap("Sheet"), page);
     auto* f = new QFormLayout(sheet);
-    SpinRows = Spin(0, 10000, sheet);
-    SpinRowsFirst = Spin(0, 10000, sheet);
-    f->addRow(Cap("RowsSheet") + QLatin1Char(':'), SpinRows);
-    f->addRow(Cap("RowsFirstSheet") + QLatin1Char(':'), SpinRowsFirst);
-    ComboOrient = new QComboBox(sheet);
-    ComboOrient->addItems({Cap("Portrait"), Cap("Landscape")});
-    f->addRow(Cap("Orientation") + QLatin1Char(':'), ComboOrient);
+    rowsSpin_ = Spin(0, 10000, sheet);
+    rowsFirstSpin_ = Spin(0, 10000, sheet);
+    f->addRow(Cap("RowsSheet") + QLatin1Char(':'), rowsSpin_);
+    f->addRow(Cap("RowsFirstSheet") + QLatin1Char(':'), rowsFirstSpin_);
+    orientCombo_ = new QComboBox(sheet);
+    orientCombo_->addItems({Cap("Portrait"), Cap("Landscape")});
+    f->addRow(Cap("Orientation") + QLatin1Char(':'), orientCombo_);
     const char* margins[] = {"TopMargin", "BottomMargin", "LeftMargin", "RightMargin"};
     for (int i = 0; i < 4; ++i) {
-        SpinMargins[i] = Spin(0, 100, sheet);
-        SpinMargins[i]->setSuffix(QStringLiteral(" mm"));
-        f->addRow(Cap(margins[i]) + QLatin1Char(':'), SpinMargins[i]);
+        marginSpins_[i] = Spin(0, 100, sheet);
+        marginSpins_[i]->setSuffix(QStringLiteral(" mm"));
+        f->addRow(Cap(margins[i]) + QLatin1Char(':'), marginSpins_[i]);
     }
-    CheckDateTime = new QCheckBox(Cap("ShowDateTime"), sheet);
-    CheckNumList = new QCheckBox(Cap("NumberSheets"), sheet);
-    CheckNumColumns = new QCheckBox(Cap("NumberColumns"), sheet);
-    CheckSortDown = new QCheckBox(Cap("SortDown"), sheet);
-    for (QCheckBox* c : {CheckDateTime, CheckNumList, CheckNumColumns, CheckSortDown}) f->addRow(c);
-    ComboFormat = new QComboBox(sheet);
-    ComboFormat->addItems({QStringLiteral("Word"), QStringLiteral("Excel")});
-    f->addRow(Cap("Format") + QLatin1Char(':'), ComboFormat);
+    dateTimeCheck_ = new QCheckBox(Cap("ShowDateTime"), sheet);
+    numberSheetsCheck_ = new QCheckBox(Cap("NumberSheets"), sheet);
+    numberColumnsCheck_ = new QCheckBox(Cap("NumberColumns"), sheet);
+    sortDownCheck_ = new QCheckBox(Cap("SortDown"), sheet);
+    for (QCheckBox* c : {dateTimeCheck_, numberSheetsCheck_, numberColumnsCheck_, sortDownCheck_}) f->addRow(c);
+    formatCombo_ = new QComboBox(sheet);
+    formatCombo_->addItems({QStringLiteral("Word"), QStringLiteral("Excel")});
+    f->addRow(Cap("Format") + QLatin1Char(':'), formatCombo_);
     g->addWidget(sheet, 0, 0, 2, 1);
 
     auto* period = new QGroupBox(Cap("Period"), page);
     auto* pv = new QVBoxLayout(period);
-    ComboPeriodStyle = new QComboBox(period);
-    ComboPeriodStyle->addItems({QStringLiteral("MМ-YYYY"), QStringLiteral("DD.ММ.YYYY")});
-    pv->addWidget(ComboPeriodStyle);
-    FrameDate = new TFrameDate(period);
-    pv->addWidget(FrameDate);
+    periodStyleCombo_ = new QComboBox(period);
+    periodStyleCombo_->addItems({QStringLiteral("MМ-YYYY"), QStringLiteral("DD.ММ.YYYY")});
+    pv->addWidget(periodStyleCombo_);
+    dateFrame_ = new TFrameDate(period);
+    pv->addWidget(dateFrame_);
     pv->addStretch(1);
     g->addWidget(period, 0, 1);
-    FrameKey = new TFrameKey(&dm_, page);
-    g->addWidget(FrameKey, 1, 1);
+    keyFrame_ = new TFrameKey(&dm_, page);
+    g->addWidget(keyFrame_, 1, 1);
     g->setColumnStretch(1, 1);
     g->setRowStretch(1, 1);
-    connect(ComboPeriodStyle, &QComboBox::currentIndexChanged, this,
-            [this](int i) { FrameDate->SetStyle(i == 1 ? QStringLiteral("D") : QStringLiteral("M")); });
-    connect(ComboOrient, &QComboBox::currentIndexChanged, this, [this] {
+    connect(periodStyleCombo_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { dateFrame_->SetStyle(i == 1 ? QStringLiteral("D") : QStringLiteral("M")); });
+    connect(orientCombo_, &QComboBox::currentIndexChanged, this, [this] {
         if (!showing_) RedrawPreview();
     });
     return page;
@@ -482,40 +468,40 @@ QWidget* TFormAdminReestr::BuildViewPage() {
     auto* h = new QHBoxLayout(page);
     auto* left = new QGroupBox(Cap("View"), page);
     auto* f = new QFormLayout(left);
-    SpinLineWidth = Spin(0, 10, left);
-    SpinPadding = Spin(0, 20, left);
-    f->addRow(Cap("TableLineWidth") + QLatin1Char(':'), SpinLineWidth);
-    f->addRow(Cap("CellPadding") + QLatin1Char(':'), SpinPadding);
+    lineWidthSpin_ = Spin(0, 10, left);
+    paddingSpin_ = Spin(0, 20, left);
+    f->addRow(Cap("TableLineWidth") + QLatin1Char(':'), lineWidthSpin_);
+    f->addRow(Cap("CellPadding") + QLatin1Char(':'), paddingSpin_);
     const char* spacings[] = {"BorderVS", "BorderHS", "CellVS", "CellHS"};
     for (int i = 0; i < 4; ++i) {
-        SpinSpacing[i] = Spin(-1, 20, left);
-        f->addRow(Cap(spacings[i]) + QLatin1Char(':'), SpinSpacing[i]);
-        connect(SpinSpacing[i], &QSpinBox::valueChanged, this, [this, i] { SpacingChanged(i); });
+        spacingSpins_[i] = Spin(-1, 20, left);
+        f->addRow(Cap(spacings[i]) + QLatin1Char(':'), spacingSpins_[i]);
+        connect(spacingSpins_[i], &QSpinBox::valueChanged, this, [this, i] { SpacingChanged(i); });
     }
-    CheckEqual = new QCheckBox(Cap("Equal values"), left);
-    f->addRow(CheckEqual);
+    equalCheck_ = new QCheckBox(Cap("Equal values"), left);
+    f->addRow(equalCheck_);
     const char* colors[] = {"LineColor", "HeadFill", "ItemsFill", "ResultsFill"};
     for (int i = 0; i < 4; ++i) {
-        ButtonColors[i] = new QToolButton(left);
-        f->addRow(Cap(colors[i]) + QLatin1Char(':'), ButtonColors[i]);
-        connect(ButtonColors[i], &QToolButton::clicked, this, [this, i] { ChooseColor(i); });
+        colorButtons_[i] = new QToolButton(left);
+        f->addRow(Cap(colors[i]) + QLatin1Char(':'), colorButtons_[i]);
+        connect(colorButtons_[i], &QToolButton::clicked, this, [this, i] { ChooseColor(i); });
     }
     const char* fonts[] = {"HeadFont", "ItemsFont", "ResultsFont"};
     for (int i = 0; i < 3; ++i) {
-        ButtonFonts[i] = new QToolButton(left);
-        ButtonFonts[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        f->addRow(Cap(fonts[i]) + QLatin1Char(':'), ButtonFonts[i]);
-        connect(ButtonFonts[i], &QToolButton::clicked, this, [this, i] { ChooseFont(i); });
+        fontButtons_[i] = new QToolButton(left);
+        fontButtons_[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        f->addRow(Cap(fonts[i]) + QLatin1Char(':'), fontButtons_[i]);
+        connect(fontButtons_[i], &QToolButton::clicked, this, [this, i] { ChooseFont(i); });
     }
     h->addWidget(left);
     auto* right = new QVBoxLayout;
-    Preview = new QTextEdit(page);
-    Preview->setReadOnly(true);
-    right->addWidget(Preview, 1);
-    LabelWidth = new QLabel(page);
-    right->addWidget(LabelWidth);
+    previewEdit_ = new QTextEdit(page);
+    previewEdit_->setReadOnly(true);
+    right->addWidget(previewEdit_, 1);
+    widthLabel_ = new QLabel(page);
+    right->addWidget(widthLabel_);
     h->addLayout(right, 1);
-    for (QSpinBox* s : {SpinLineWidth, SpinPadding})
+    for (QSpinBox* s : {lineWidthSpin_, paddingSpin_})
         connect(s, &QSpinBox::valueChanged, this, [this] {
             if (!showing_) RedrawPreview();
         });
@@ -525,11 +511,10 @@ QWidget* TFormAdminReestr::BuildViewPage() {
 // ---------------------------------------------------------------------------------------------- opening
 
 bool TFormAdminReestr::Execute(const TReestr& reestr) {
-    reestr_ = reestr;
-    Table = reestr.Table.toLower();
-    DefaultFilter = reestr.Where;
-    DefaultFilter.replace(QStringLiteral("`m`"), QLatin1Char('`') + Table + QLatin1Char('`'));
-    if (!OpenTable()) {
+    showing_ = true;
+    QString templateError;
+    const bool opened = model_.Open(reestr, templateError);
+    if (!ShowOpened(opened, templateError)) {
         close();
         return false;
     }
@@ -538,9 +523,10 @@ bool TFormAdminReestr::Execute(const TReestr& reestr) {
 }
 
 bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
-    Table = enumAlias.toLower();
-    IsEnum = true;
-    if (!OpenTable()) {
+    showing_ = true;
+    QString templateError;
+    const bool opened = model_.OpenEnum(enumAlias, templateError);
+    if (!ShowOpened(opened, templateError)) {
         close();
         return false;
     }
@@ -548,121 +534,83 @@ bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
     return true;
 }
 
-bool TFormAdminReestr::OpenTable() {
-    showing_ = true;
-    const bool excelDefault = IsYes(Shell().Settings.value(QStringLiteral("report.exceldefault")).toString());
+// Shows the definition the model opened; false when it did not open or the frames could not be set up.
+bool TFormAdminReestr::ShowOpened(bool opened, const QString& templateError) {
+    if (!templateError.isEmpty()) ShowError(this, templateError);
+    if (!opened) {
+        showing_ = false;
+        return false;
+    }
     try {
         FillTemplateList();
         // The period: the list's period, else the working month.
-        ComboPeriodStyle->setCurrentIndex(0);
+        periodStyleCombo_->setCurrentIndex(0);
         TViewPeriodDate view;
         view.Style = QStringLiteral("M");
-        FrameDate->InitFrame(view);
-        double d1 = WorkPeriodDate(QStringLiteral("min")), d2 = WorkPeriodDate(QStringLiteral("max"));
-        if (!reestr_.DateFrom.isEmpty()) {
-            d1 = PeriodToDate(reestr_.DateFrom, QStringLiteral("min"));
-            d2 = PeriodToDate(reestr_.DateTo.isEmpty() ? reestr_.DateFrom : reestr_.DateTo, QStringLiteral("max"));
-        }
-        FrameDate->SetDates(d1, d2);
-
-        if (IsEnum) {
-            FrameDate->parentWidget()->hide();
-            FrameKey->hide();
-            Structure = EnumStructure();
-            ColumnPages->setTabVisible(1, false);
-            EditName->setText(dm_.GetName(Table, QStringLiteral("name")));
+        dateFrame_->InitFrame(view);
+        double d1 = 0, d2 = 0;
+        model_.InitialPeriod(d1, d2);
+        dateFrame_->SetDates(d1, d2);
+        if (model_.IsEnum()) {
+            dateFrame_->parentWidget()->hide();
+            keyFrame_->hide();
+            columnPages_->setTabVisible(1, false);
         } else {
-            dm_.RetTableInfo(Table, Info);
-            const QString name = dm_.GetName(Table, QStringLiteral("name"));
-            EditName->setText(name);
-            setWindowTitle(windowTitle() + QStringLiteral(" \"") + (name.isEmpty() ? Table : name) + QLatin1Char('"'));
-            const bool key = Table == QLatin1String("accounts") || Table == QLatin1String("houses") ||
-                             Info.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0;
-            FrameKey->setVisible(key);
-            if (key) {
-                FrameKey->BaseTable = Table == QLatin1String("houses") ? Table : QStringLiteral("accounts");
-                FrameKey->CallerName = QStringLiteral("FormAdminReestr");
-                FrameKey->InitFrame(QStringLiteral("KeyExecute"));
-            }
-            TDMform::ReadStrucDbList(dm_.ReadStrucTable(Table).split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))), 0,
-                                     Structure);
-            if (Structure.isEmpty()) {
-                ShowError(nullptr, Cap("ErrorStruct"));
-                showing_ = false;
-                return false;
+            setWindowTitle(windowTitle() + QStringLiteral(" \"") + model_.TitleName() + QLatin1Char('"'));
+            const QString keyBase = model_.KeyBaseTable();
+            keyFrame_->setVisible(!keyBase.isEmpty());
+            if (!keyBase.isEmpty()) {
+                keyFrame_->BaseTable = keyBase;
+                keyFrame_->CallerName = QStringLiteral("FormAdminReestr");
+                keyFrame_->InitFrame(QStringLiteral("KeyExecute"));
             }
         }
-        SetLookDefaults(Define, IsEnum, excelDefault);
-        const int first = FirstTemplateId(dm_, Table);
-        if (first > 0) {
-            SetPageDefaults(Define, 0);
-            LoadTemplateById(first, false);
-        } else if (IsEnum) {
-            Columns = DefaultEnumColumns(Table);
-            SetPageDefaults(Define, 0);
-        } else {
-            TArrInfoGrid grid;
-            TArrMyInterface buttons;
-            TArrSort sorts;
-            TArrInfoColors colors;
-            TGridProps props;
-            if (ReadListFormInfo(dm_, Table, reestr_.ViewAlias.isEmpty() ? QStringLiteral("main") : reestr_.ViewAlias, grid,
-                                 buttons, sorts, colors, props, false))
-                Columns = DefaultColumns(Table, Structure, grid);
-            // A table register whose columns are wider than a portrait page opens in landscape.
-            TReestrOutput probe;
-            probe.Define = Define;
-            PrepareLayout(probe);
-            SetPageDefaults(Define, TableWidthMm(Columns, probe.Layout.CharWidth));
-        }
-        if (SynMemoFilter->toPlainText().isEmpty()) SynMemoFilter->setPlainText(DefaultFilter);
     } catch (const std::exception& e) {
         ShowError(nullptr, QString::fromUtf8(e.what()));
         showing_ = false;
         return false;
     }
+    ShowTexts();
     FillFieldList();
     ShowDefine();
     RefreshColumnList();
     showing_ = false;
-    Pages->setCurrentIndex(2);
-    if (!Columns.isEmpty()) ListColumns->setCurrentRow(0);
-    if (ListFields->count() > 0) ListFields->setCurrentRow(0);
-    ButtonLast->setEnabled(QFileInfo::exists(LastRichFile()));
-    ButtonSaveTemplate->setEnabled(!EditName->text().trimmed().isEmpty());
+    pages_->setCurrentIndex(2);
+    if (!model_.Columns().isEmpty()) columnList_->setCurrentRow(0);
+    if (fieldList_->count() > 0) fieldList_->setCurrentRow(0);
+    lastButton_->setEnabled(QFileInfo::exists(model_.LastRichFile()));
+    saveTemplateButton_->setEnabled(model_.CanSaveTemplate());
     opened_ = true;
     RedrawPreview();
     return true;
 }
 
 void TFormAdminReestr::FillTemplateList() {
-    ComboTemplates->clear();
-    for (const auto& [id, name] : ReadTemplateList(dm_, Table)) ComboTemplates->addItem(name, id);
-    ComboTemplates->setEnabled(ComboTemplates->count() > 0);
-    ComboTemplates->setCurrentIndex(-1);
+    templateCombo_->clear();
+    for (const auto& [id, name] : model_.Templates()) templateCombo_->addItem(name, id);
+    templateCombo_->setEnabled(templateCombo_->count() > 0);
+    templateCombo_->setCurrentIndex(-1);
+}
+
+void TFormAdminReestr::ShowTexts() {
+    // Copies: setting an editor's text passes it back to the model.
+    const QString name = model_.Name(), cycle = model_.CycleScript(), filter = model_.FilterText();
+    nameEdit_->setText(name);
+    cycleEdit_->setPlainText(cycle);
+    filterEdit_->setPlainText(filter);
 }
 
 void TFormAdminReestr::LoadTemplateById(int id, bool markInUse) {
-    TReestrTemplate t;
-    if (!LoadTemplate(dm_, id, t)) return;
+    QString error;
+    if (!model_.LoadTemplateById(id, markInUse, error)) return;
     const bool wasShowing = showing_;
     showing_ = true;
-    EditName->setText(t.Name);
-    SynMemoCalc->setPlainText(t.Formula);
-    SynMemoFilter->setPlainText(t.Conditions.isEmpty() ? DefaultFilter : t.Conditions);
-    const QStringList lines = t.Details.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    try {
-        ReadReportDefine(lines, Define);
-        Columns.clear();
-        ReadColumnList(t.Items.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))), Columns);
-    } catch (const std::exception& e) {
-        ShowError(this, QString::fromUtf8(e.what()));
-    }
-    if (markInUse) TemplateInUse = id;
+    ShowTexts();
+    if (!error.isEmpty()) ShowError(this, error);
     ShowDefine();
     RefreshColumnList();
     showing_ = wasShowing;
-    if (!Columns.isEmpty()) ListColumns->setCurrentRow(0);
+    if (!model_.Columns().isEmpty()) columnList_->setCurrentRow(0);
     if (opened_) RedrawPreview();
 }
 
@@ -671,115 +619,85 @@ void TFormAdminReestr::LoadTemplateById(int id, bool markInUse) {
 void TFormAdminReestr::ShowDefine() {
     const bool was = showing_;
     showing_ = true;
-    SpinRows->setValue(Define.RowsList);
-    SpinRowsFirst->setValue(Define.RowsFirst);
-    ComboOrient->setCurrentIndex(Define.Orient == 1 ? 1 : 0);
-    const int margins[] = {Define.TopMargin, Define.BottomMargin, Define.LeftMargin, Define.RightMargin};
-    for (int i = 0; i < 4; ++i) SpinMargins[i]->setValue(margins[i]);
-    CheckDateTime->setChecked(Define.DateTime);
-    CheckNumList->setChecked(Define.NumList);
-    CheckNumColumns->setChecked(Define.NumColumns);
-    ComboFormat->setCurrentIndex(Define.Format == QLatin1String("excel") ? 1 : 0);
-    ComboPeriodStyle->setCurrentIndex(Define.ModeDate.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0 ? 1 : 0);
-    SpinLineWidth->setValue(Define.BorderW);
-    SpinPadding->setValue(Define.CellPadding);
-    const int spacings[] = {Define.BorderVS, Define.BorderHS, Define.CellVS, Define.CellHS};
-    for (int i = 0; i < 4; ++i) SpinSpacing[i]->setValue(spacings[i]);
-    CheckEqual->setChecked(EqualSpacings(Define));
-    const int colors[] = {Define.ColorML, Define.ColorTF, Define.ColorMF, Define.ColorIF};
-    for (int i = 0; i < 4; ++i) PaintButton(ButtonColors[i], colors[i]);
-    const QString fonts[] = {Define.SriftTitle + QStringLiteral(", ") + QString::number(Define.SizeSriftTitle),
-                             Define.Srift + QStringLiteral(", ") + QString::number(Define.SizeSrift),
-                             Define.SriftItog + QStringLiteral(", ") + QString::number(Define.SizeSriftItog)};
-    for (int i = 0; i < 3; ++i) ButtonFonts[i]->setText(fonts[i]);
+    const TReestrPageSetup s = model_.PageSetup();
+    rowsSpin_->setValue(s.RowsList);
+    rowsFirstSpin_->setValue(s.RowsFirst);
+    orientCombo_->setCurrentIndex(s.Landscape ? 1 : 0);
+    for (int i = 0; i < 4; ++i) marginSpins_[i]->setValue(s.Margins[i]);
+    dateTimeCheck_->setChecked(s.DateTime);
+    numberSheetsCheck_->setChecked(s.NumList);
+    numberColumnsCheck_->setChecked(s.NumColumns);
+    formatCombo_->setCurrentIndex(s.Excel ? 1 : 0);
+    periodStyleCombo_->setCurrentIndex(s.DayPeriod ? 1 : 0);
+    lineWidthSpin_->setValue(s.LineWidth);
+    paddingSpin_->setValue(s.Padding);
+    for (int i = 0; i < 4; ++i) spacingSpins_[i]->setValue(s.Spacings[i]);
+    equalCheck_->setChecked(EqualSpacings(model_.Define()));
+    for (int i = 0; i < 4; ++i) PaintButton(colorButtons_[i], model_.Color(i));
+    for (int i = 0; i < 3; ++i) fontButtons_[i]->setText(model_.FontText(i));
     showing_ = was;
 }
 
 void TFormAdminReestr::GatherControls() {
-    Define.Caption = EditName->text().trimmed();
-    Define.MessReport = Cap("Results");
-    Define.RowsList = SpinRows->value();
-    Define.RowsFirst = SpinRowsFirst->value();
-    Define.Orient = ComboOrient->currentIndex() == 1 ? 1 : 0;
-    Define.TopMargin = SpinMargins[0]->value();
-    Define.BottomMargin = SpinMargins[1]->value();
-    Define.LeftMargin = SpinMargins[2]->value();
-    Define.RightMargin = SpinMargins[3]->value();
-    Define.DateTime = CheckDateTime->isChecked();
-    Define.NumList = CheckNumList->isChecked();
-    Define.NumColumns = CheckNumColumns->isChecked();
-    Define.Format = ComboFormat->currentIndex() == 1 ? QStringLiteral("excel") : QStringLiteral("word");
-    Define.ModeDate = ComboPeriodStyle->currentIndex() == 1 ? QStringLiteral("D") : QStringLiteral("M");
-    Define.ReadOnly = false;
-    Define.ColorTL = Define.ColorIL = Define.ColorBord = Define.ColorML;
-    Define.BorderW = SpinLineWidth->value();
-    Define.BorderT = 0;
-    Define.CellPadding = SpinPadding->value();
-    Define.BorderVS = SpinSpacing[0]->value();
-    Define.BorderHS = SpinSpacing[1]->value();
-    Define.CellVS = SpinSpacing[2]->value();
-    Define.CellHS = SpinSpacing[3]->value();
-    Define.Procedures.clear();
+    TReestrPageSetup s;
+    s.RowsList = rowsSpin_->value();
+    s.RowsFirst = rowsFirstSpin_->value();
+    s.Landscape = orientCombo_->currentIndex() == 1;
+    for (int i = 0; i < 4; ++i) s.Margins[i] = marginSpins_[i]->value();
+    s.DateTime = dateTimeCheck_->isChecked();
+    s.NumList = numberSheetsCheck_->isChecked();
+    s.NumColumns = numberColumnsCheck_->isChecked();
+    s.Excel = formatCombo_->currentIndex() == 1;
+    s.DayPeriod = periodStyleCombo_->currentIndex() == 1;
+    s.LineWidth = lineWidthSpin_->value();
+    s.Padding = paddingSpin_->value();
+    for (int i = 0; i < 4; ++i) s.Spacings[i] = spacingSpins_[i]->value();
+    model_.TakePageSetup(s);
 }
 
 void TFormAdminReestr::RedrawPreview() {
     if (!opened_) return;
     GatherControls();
-    TReestrOutput out;
-    out.Define = Define;
-    out.Columns = Columns;
-    PrepareLayout(out);
     double mm = 0;
-    auto doc = BuildRegisterPreview(out, &mm);
-    Preview->setDocument(nullptr);
-    preview_ = std::move(doc);
-    Preview->setDocument(&preview_->Text());
-    LabelWidth->setText(QStringLiteral("Width = ") + QString::number(qRound(mm)) + QStringLiteral(" mm ( max = ") +
-                        (Define.Orient == 1 ? QStringLiteral("297") : QStringLiteral("210")) + QStringLiteral(" )"));
+    auto doc = BuildRegisterPreview(model_.PreviewOutput(), &mm);
+    previewEdit_->setDocument(nullptr);
+    previewDoc_ = std::move(doc);
+    previewEdit_->setDocument(&previewDoc_->Text());
+    widthLabel_->setText(QStringLiteral("Width = ") + QString::number(qRound(mm)) + QStringLiteral(" mm ( max = ") +
+                         QString::number(model_.PageWidthMm()) + QStringLiteral(" )"));
 }
 
 void TFormAdminReestr::SpacingChanged(int which) {
     if (showing_) return;
-    if (CheckEqual->isChecked()) {
+    if (equalCheck_->isChecked()) {
         showing_ = true;
         for (int i = 0; i < 4; ++i)
-            if (i != which) SpinSpacing[i]->setValue(SpinSpacing[which]->value());
+            if (i != which) spacingSpins_[i]->setValue(spacingSpins_[which]->value());
         showing_ = false;
     }
     RedrawPreview();
 }
 
 void TFormAdminReestr::ChooseColor(int which) {
-    int* target[] = {&Define.ColorML, &Define.ColorTF, &Define.ColorMF, &Define.ColorIF};
-    const QColor c = QColorDialog::getColor(ColorOf(*target[which]), this);
+    const QColor c = QColorDialog::getColor(ColorOf(model_.Color(which)), this);
     if (!c.isValid()) return;
-    *target[which] = int(richdoc::ToColorValue(c));
-    PaintButton(ButtonColors[which], *target[which]);
+    model_.SetColor(which, int(richdoc::ToColorValue(c)));
+    PaintButton(colorButtons_[which], model_.Color(which));
     RedrawPreview();
 }
 
 void TFormAdminReestr::ChooseFont(int which) {
-    QString* names[] = {&Define.SriftTitle, &Define.Srift, &Define.SriftItog};
-    int* sizes[] = {&Define.SizeSriftTitle, &Define.SizeSrift, &Define.SizeSriftItog};
-    bool* bold[] = {&Define.BoldTitle, &Define.Bold, &Define.BoldItog};
-    bool* italic[] = {&Define.ItalicTitle, &Define.Italic, &Define.ItalicItog};
-    bool* under[] = {&Define.UnderLineTitle, &Define.UnderLine, &Define.UnderLineItog};
-    bool* strike[] = {&Define.StrikeOutTitle, &Define.StrikeOut, &Define.StrikeOutItog};
-    QFont f(*names[which]);
-    f.setPointSize(std::max(1, *sizes[which]));
-    f.setBold(*bold[which]);
-    f.setItalic(*italic[which]);
-    f.setUnderline(*under[which]);
-    f.setStrikeOut(*strike[which]);
+    const TRegisterFont font = model_.Font(which);
+    QFont f(font.Family);
+    f.setPointSize(std::max(1, font.Size));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
+    f.setStrikeOut(font.StrikeOut);
     bool ok = false;
     f = QFontDialog::getFont(&ok, f, this);
     if (!ok) return;
-    *names[which] = f.family();
-    *sizes[which] = f.pointSize();
-    *bold[which] = f.bold();
-    *italic[which] = f.italic();
-    *under[which] = f.underline();
-    *strike[which] = f.strikeOut();
+    model_.SetFont(which, {f.family(), f.pointSize(), f.bold(), f.italic(), f.underline(), f.strikeOut()});
     ShowDefine();
     RedrawPreview();
 }
@@ -789,68 +707,71 @@ void TFormAdminReestr::ChooseFont(int which) {
 void TFormAdminReestr::RefreshColumnList() {
     const bool was = showing_;
     showing_ = true;
-    const int row = ListColumns->currentRow();
-    ListColumns->clear();
-    for (const TInfoColumn& c : Columns) {
-        auto* item = new QListWidgetItem(c.Name, ListColumns);
+    const int row = columnList_->currentRow();
+    columnList_->clear();
+    for (const TInfoColumn& c : model_.Columns()) {
+        auto* item = new QListWidgetItem(c.Name, columnList_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(c.Sorting ? Qt::Checked : Qt::Unchecked);
     }
     showing_ = was;
-    if (row >= 0 && row < ListColumns->count()) ListColumns->setCurrentRow(row);
-    LabelColumns->setText(Cap("Columns") + QLatin1Char(' ') + QString::number(ListColumns->currentRow() + 1) +
-                          QLatin1Char(':') + QString::number(Columns.size()));
+    if (row >= 0 && row < columnList_->count()) columnList_->setCurrentRow(row);
+    columnsLabel_->setText(Cap("Columns") + QLatin1Char(' ') + QString::number(columnList_->currentRow() + 1) +
+                           QLatin1Char(':') + QString::number(model_.Columns().size()));
 }
 
 void TFormAdminReestr::SelectColumn(int index) {
+    const TArrInfoColumn& columns = model_.Columns();
     currentColumn_ = index;
-    LabelColumns->setText(Cap("Columns") + QLatin1Char(' ') + QString::number(index + 1) + QLatin1Char(':') +
-                          QString::number(Columns.size()));
-    const bool valid = index >= 0 && index < Columns.size();
-    for (QWidget* w : std::initializer_list<QWidget*>{EditCaption, EditGroup, SpinWidth, ComboType, SpinLen, SpinDec,
-                                                      ComboAlign, CheckSort, CheckSum, CheckActive, SynMemoFormula})
+    columnsLabel_->setText(Cap("Columns") + QLatin1Char(' ') + QString::number(index + 1) + QLatin1Char(':') +
+                           QString::number(columns.size()));
+    const bool valid = index >= 0 && index < columns.size();
+    for (QWidget* w : std::initializer_list<QWidget*>{captionEdit_, groupEdit_, widthSpin_, typeCombo_, lengthSpin_,
+                                                      decimalsSpin_, alignCombo_, sortCheck_, sumCheck_, activeCheck_,
+                                                      formulaEdit_})
         w->setEnabled(valid);
     if (!valid) return;
     const bool was = showing_;
     showing_ = true;
-    const TInfoColumn& c = Columns[index];
-    EditCaption->setText(c.Name);
-    EditGroup->setText(c.Group);
-    SpinWidth->setValue(c.Width);
+    const TInfoColumn c = columns[index];
+    captionEdit_->setText(c.Name);
+    groupEdit_->setText(c.Group);
+    widthSpin_->setValue(c.Width);
     const int type = TypeChoiceOf(c.Type);
-    ComboType->setCurrentIndex(type);
-    ComboType->setEnabled(index != 0);  // the first column's type stays
-    SpinLen->setValue(c.Len);
-    SpinDec->setValue(c.Dec);
-    SpinDec->setEnabled(type == 0);
-    ComboAlign->setCurrentIndex(ColumnAlign(c));
-    CheckSort->setChecked(c.Sorting);
-    CheckSum->setEnabled(type == 0);
-    CheckSum->setChecked(type == 0 && c.SumResult);
-    CheckActive->setChecked(c.Active);
-    SynMemoFormula->setPlainText(c.Formula);
+    typeCombo_->setCurrentIndex(type);
+    typeCombo_->setEnabled(!TReestrModel::TypeFixed(index));
+    lengthSpin_->setValue(c.Len);
+    decimalsSpin_->setValue(c.Dec);
+    decimalsSpin_->setEnabled(type == 0);
+    alignCombo_->setCurrentIndex(ColumnAlign(c));
+    sortCheck_->setChecked(c.Sorting);
+    sumCheck_->setEnabled(type == 0);
+    sumCheck_->setChecked(type == 0 && c.SumResult);
+    activeCheck_->setChecked(c.Active);
+    formulaEdit_->setPlainText(c.Formula);
     showing_ = was;
 }
 
 void TFormAdminReestr::WriteColumnEditor() {
-    if (!opened_ || showing_ || currentColumn_ < 0 || currentColumn_ >= Columns.size()) return;
-    TInfoColumn& c = Columns[currentColumn_];
-    const QString caption = EditCaption->text();
-    c.Group = EditGroup->text();
-    c.Width = quint16(SpinWidth->value());
-    c.Len = quint16(SpinLen->value());
-    c.Dec = quint16(SpinDec->value());
-    c.Align = ComboAlign->currentIndex();
-    c.Sorting = CheckSort->isChecked();
-    c.SumResult = CheckSum->isEnabled() && CheckSum->isChecked();
-    c.Active = CheckActive->isChecked();
-    c.Formula = SynMemoFormula->toPlainText();
-    if (c.Name != caption) {
-        c.Name = caption;
-        if (QListWidgetItem* item = ListColumns->item(currentColumn_)) item->setText(caption);
-    }
+    if (!opened_ || showing_ || currentColumn_ < 0 || currentColumn_ >= model_.Columns().size()) return;
+    TInfoColumn c = model_.Columns()[currentColumn_];
+    const QString caption = captionEdit_->text();
+    c.Group = groupEdit_->text();
+    c.Width = quint16(widthSpin_->value());
+    c.Len = quint16(lengthSpin_->value());
+    c.Dec = quint16(decimalsSpin_->value());
+    c.Align = alignCombo_->currentIndex();
+    c.Sorting = sortCheck_->isChecked();
+    c.SumResult = sumCheck_->isEnabled() && sumCheck_->isChecked();
+    c.Active = activeCheck_->isChecked();
+    c.Formula = formulaEdit_->toPlainText();
+    const bool renamed = c.Name != caption;
+    c.Name = caption;
+    model_.SetColumn(currentColumn_, c);
+    if (renamed)
+        if (QListWidgetItem* item = columnList_->item(currentColumn_)) item->setText(caption);
     RedrawPreview();
-    if (QListWidgetItem* item = ListColumns->item(currentColumn_)) {
+    if (QListWidgetItem* item = columnList_->item(currentColumn_)) {
         const bool was = showing_;
         showing_ = true;
         item->setCheckState(c.Sorting ? Qt::Checked : Qt::Unchecked);
@@ -859,165 +780,119 @@ void TFormAdminReestr::WriteColumnEditor() {
 }
 
 void TFormAdminReestr::TypeChosen(int choice) {
-    if (currentColumn_ <= 0 || currentColumn_ >= Columns.size()) return;
-    ChooseColumnType(Columns[currentColumn_], choice);
+    if (!model_.SetColumnType(currentColumn_, choice)) return;
     SelectColumn(currentColumn_);
 }
 
 void TFormAdminReestr::FillStructPanel() {
-    ListStruct->clear();
-    QStringList shown;
-    for (const TInfoColumn& c : Columns) shown << c.Formula.toLower();
-    for (const TStrucDb& f : Structure) {
-        const bool inList = shown.contains((Table + QLatin1Char('.') + f.Name).toLower());
-        if (CheckOnlyNew->isChecked() && inList) continue;
-        auto* item = new QListWidgetItem((inList ? QStringLiteral("+") : QStringLiteral("-")) + QLatin1Char(' ') + f.Name +
-                                             QStringLiteral(" / ") + f.Caption,
-                                         ListStruct);
+    structList_->clear();
+    for (const TReestrListLine& line : model_.StructLines(onlyNewCheck_->isChecked())) {
+        auto* item = new QListWidgetItem(line.Text, structList_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, f.Name);
+        item->setData(Qt::UserRole, line.Name);
     }
-    if (ListStruct->count() > 0) ListStruct->setCurrentRow(0);
+    if (structList_->count() > 0) structList_->setCurrentRow(0);
 }
 
 void TFormAdminReestr::AddFieldColumns() {
-    QList<QListWidgetItem*> picked;
-    for (int i = 0; i < ListStruct->count(); ++i)
-        if (ListStruct->item(i)->checkState() == Qt::Checked) picked << ListStruct->item(i);
-    if (picked.isEmpty() && ListStruct->currentItem()) picked << ListStruct->currentItem();
-    for (QListWidgetItem* item : picked) {
-        const QString name = item->data(Qt::UserRole).toString();
-        for (const TStrucDb& f : Structure)
-            if (f.Name == name) {
-                const QString enumAlias = !f.Ref.isEmpty() && dm_.IsEnum(f.Ref) ? f.Ref : QString();
-                Columns.append(ColumnFromField(Table, f, enumAlias));
-            }
-    }
+    QStringList picked;
+    for (int i = 0; i < structList_->count(); ++i)
+        if (structList_->item(i)->checkState() == Qt::Checked) picked << structList_->item(i)->data(Qt::UserRole).toString();
+    if (picked.isEmpty() && structList_->currentItem()) picked << structList_->currentItem()->data(Qt::UserRole).toString();
+    model_.AddFieldColumns(picked);
     RefreshColumnList();
-    ListColumns->setCurrentRow(Columns.size() - 1);
+    columnList_->setCurrentRow(model_.Columns().size() - 1);
     FillStructPanel();
     RedrawPreview();
 }
 
 void TFormAdminReestr::DeleteColumn() {
-    const int i = ListColumns->currentRow();
-    if (i < 0 || i >= Columns.size()) return;
-    Columns.removeAt(i);
+    const int i = columnList_->currentRow();
+    if (!model_.DeleteColumn(i)) return;
     RefreshColumnList();
-    ListColumns->setCurrentRow(std::min<int>(i, Columns.size() - 1));
+    columnList_->setCurrentRow(std::min<int>(i, model_.Columns().size() - 1));
     RedrawPreview();
 }
 
 void TFormAdminReestr::MoveColumn(int delta) {
-    const int i = ListColumns->currentRow();
-    const int j = i + delta;
-    if (i < 0 || j < 0 || j >= Columns.size()) return;
-    Columns.swapItemsAt(i, j);
+    const int i = columnList_->currentRow();
+    if (!model_.MoveColumn(i, delta)) return;
     RefreshColumnList();
-    ListColumns->setCurrentRow(j);
+    columnList_->setCurrentRow(i + delta);
     RedrawPreview();
 }
 
 // ---------------------------------------------------------------------------------------------- filter
 
 void TFormAdminReestr::FillFieldList() {
-    ListFields->clear();
-    for (const TStrucDb& f : Structure) {
-        if (!CheckAllItems->isChecked() && IsStandardField(f.Name) && f.Name != QLatin1String("id")) continue;
-        auto* item = new QListWidgetItem(f.Name + QStringLiteral("  (") + f.Type + QStringLiteral(")  ") + f.Caption, ListFields);
-        item->setData(Qt::UserRole, f.Name);
+    fieldList_->clear();
+    for (const TReestrListLine& line : model_.FieldLines(allItemsCheck_->isChecked())) {
+        auto* item = new QListWidgetItem(line.Text, fieldList_);
+        item->setData(Qt::UserRole, line.Name);
     }
 }
 
 void TFormAdminReestr::OpenConditionPanel() {
-    QListWidgetItem* item = ListFields->currentItem();
+    QListWidgetItem* item = fieldList_->currentItem();
     if (!item) return;
-    const QString name = item->data(Qt::UserRole).toString();
-    const TStrucDb* field = nullptr;
-    for (const TStrucDb& f : Structure)
-        if (f.Name == name) field = &f;
-    if (!field) return;
-    newLine_ = true;
-    PanelCondition->setEnabled(true);
-    QString title = field->Caption + QStringLiteral(" ( <") + field->Name + QStringLiteral("> ") + field->Type +
-                    QString::number(field->Len);
-    if (field->Dec != 0) title += QLatin1Char('.') + QString::number(field->Dec);
-    PanelCondition->setTitle(title + QStringLiteral(" )"));
-    PanelCondition->setProperty("field", field->Name);
-    PanelCondition->setProperty("type", field->Type);
-    const QString type = field->Type.toUpper();
-    if (type == QLatin1String("C") || type == QLatin1String("T")) {
-        EditValueText->setMaxLength(field->Len > 0 ? field->Len : 32767);
-        ValueEditors->setCurrentIndex(0);
-    } else if (type == QLatin1String("N") && !field->Ref.isEmpty()) {
-        ComboPick->clear();
-        const QString ref = field->Ref.toLower();
-        try {
-            const bool isEnum = dm_.IsEnum(ref);
-            std::unique_ptr<sql::Dataset> ds;
-            if (isEnum)
-                ds = dm_.OpenRead({QStringLiteral("select `code` as `id`, `name` from `listings` where `alias`=:alias order by `code` limit 2000")},
-                                  {{QStringLiteral("alias"), ref}});
-            else
-                ds = dm_.OpenRead({QStringLiteral("select * from `") + sql::EscapeName(ref) + QStringLiteral("` order by `id` limit 2000")});
-            const QStringList shown = PickFields(ref).toLower().split(QLatin1Char(';'));
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                QStringList parts;
-                for (const QString& s : shown)
-                    if (ds->HasField(s)) parts << ds->AsString(s).trimmed();
-                ComboPick->addItem(parts.join(QLatin1Char(' ')), ds->AsString(QStringLiteral("id")));
-            }
-        } catch (const std::exception&) {
-        }
-        ValueEditors->setCurrentIndex(1);
-    } else if (type == QLatin1String("N")) {
-        EditValueNumber->clear();
-        ValueEditors->setCurrentIndex(2);
-    } else if (type == QLatin1String("L")) {
-        CheckValueLogical->setText(field->Caption);
-        ValueEditors->setCurrentIndex(3);
-    } else {
-        EditValueDate->setDate(QDate::currentDate());
-        ComboDatePart->setCurrentIndex(0);
-        ValueEditors->setCurrentIndex(4);
+    TConditionField field;
+    if (!model_.OpenConditionField(item->data(Qt::UserRole).toString(), field)) return;
+    conditionPanel_->setEnabled(true);
+    conditionPanel_->setTitle(field.Title);
+    switch (field.Editor) {
+    case TValueEditor::Text:
+        valueTextEdit_->setMaxLength(field.MaxLength);
+        valueEditors_->setCurrentIndex(0);
+        break;
+    case TValueEditor::Pick:
+        pickCombo_->clear();
+        for (const auto& [text, key] : field.Picks) pickCombo_->addItem(text, key);
+        valueEditors_->setCurrentIndex(1);
+        break;
+    case TValueEditor::Number:
+        valueNumberEdit_->clear();
+        valueEditors_->setCurrentIndex(2);
+        break;
+    case TValueEditor::Logical:
+        valueLogicalCheck_->setText(field.Caption);
+        valueEditors_->setCurrentIndex(3);
+        break;
+    case TValueEditor::Date:
+        valueDateEdit_->setDate(QDate::currentDate());
+        datePartCombo_->setCurrentIndex(0);
+        valueEditors_->setCurrentIndex(4);
+        break;
     }
 }
 
 void TFormAdminReestr::AddFilterCondition() {
-    const QString field = PanelCondition->property("field").toString();
-    if (field.isEmpty()) return;
     TConditionInput in;
-    in.Table = Table;
-    in.Field = field;
-    in.Type = PanelCondition->property("type").toString();
-    in.Comparison = ComboCompare->currentText();
-    switch (ValueEditors->currentIndex()) {
+    in.Comparison = compareCombo_->currentText();
+    switch (valueEditors_->currentIndex()) {
     case 0:
-        in.Text = EditValueText->text();
-        in.Match = static_cast<TMatchMode>(ComboMatch->currentIndex());
-        in.CaseInsensitive = CheckCase->isChecked();
+        in.Text = valueTextEdit_->text();
+        in.Match = static_cast<TMatchMode>(matchCombo_->currentIndex());
+        in.CaseInsensitive = caseCheck_->isChecked();
         break;
-    case 1: in.Text = ComboPick->currentData().toString(); break;
-    case 2: in.Text = EditValueNumber->text(); break;
-    case 3: in.Logical = CheckValueLogical->isChecked(); break;
+    case 1: in.Text = pickCombo_->currentData().toString(); break;
+    case 2: in.Text = valueNumberEdit_->text(); break;
+    case 3: in.Logical = valueLogicalCheck_->isChecked(); break;
     default: {
-        const QDate d = EditValueDate->date();
+        const QDate d = valueDateEdit_->date();
         in.Date = tdt::EncodeDate(d.year(), d.month(), d.day());
-        in.DatePart = static_cast<TDatePart>(ComboDatePart->currentIndex());
-        in.Number = SpinDatePart->value();
+        in.DatePart = static_cast<TDatePart>(datePartCombo_->currentIndex());
+        in.Number = datePartSpin_->value();
     }
     }
-    const QString condition = BuildCondition(in);
-    if (condition.isEmpty()) return;
-    SynMemoFilter->setPlainText(AddCondition(SynMemoFilter->toPlainText(), condition, newLine_));
-    newLine_ = false;
+    if (!model_.AddFilterCondition(in)) return;
+    const QString filter = model_.FilterText();
+    filterEdit_->setPlainText(filter);
 }
 
 // ---------------------------------------------------------------------------------------------- find and keys
 
-bool TFormAdminReestr::FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive,
-                                    bool backward) {
+bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive, bool backward) {
     if (!editor || text.isEmpty()) return false;
     QTextDocument::FindFlags flags;
     if (wholeWord) flags |= QTextDocument::FindWholeWords;
@@ -1032,18 +907,18 @@ bool TFormAdminReestr::FindInEditor(QPlainTextEdit* editor, const QString& text,
 
 void TFormAdminReestr::ShowFindBar(QPlainTextEdit* editor) {
     findEditor_ = editor;
-    FindBar->show();
+    findBar_->show();
     const QString selected = editor->textCursor().selectedText();
-    if (!selected.isEmpty()) EditFind->setText(selected);
-    EditFind->setFocus();
-    EditFind->selectAll();
+    if (!selected.isEmpty()) findEdit_->setText(selected);
+    findEdit_->setFocus();
+    findEdit_->selectAll();
 }
 
 void TFormAdminReestr::UpdateCaret() {
     auto* editor = qobject_cast<QPlainTextEdit*>(sender());
     if (!editor) return;
     const QTextCursor c = editor->textCursor();
-    StatusCaret->setText(QString::number(c.blockNumber() + 1) + QStringLiteral(" : ") + QString::number(c.positionInBlock() + 1));
+    caretLabel_->setText(QString::number(c.blockNumber() + 1) + QStringLiteral(" : ") + QString::number(c.positionInBlock() + 1));
 }
 
 bool TFormAdminReestr::eventFilter(QObject* watched, QEvent* event) {
@@ -1054,16 +929,16 @@ bool TFormAdminReestr::eventFilter(QObject* watched, QEvent* event) {
             ShowFindBar(editor);
             return true;
         }
-        if (watched == ListColumns && key->key() == Qt::Key_Delete) {
+        if (watched == columnList_ && key->key() == Qt::Key_Delete) {
             DeleteColumn();
             return true;
         }
-        if (watched == ListColumns && key->key() == Qt::Key_Insert) {
-            PanelStruct->show();
+        if (watched == columnList_ && key->key() == Qt::Key_Insert) {
+            structPanel_->show();
             FillStructPanel();
             return true;
         }
-        if (watched == ListFields && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (watched == fieldList_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             OpenConditionPanel();
             return true;
         }
@@ -1074,36 +949,27 @@ bool TFormAdminReestr::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------- templates
 
 bool TFormAdminReestr::SaveAsTemplate() {
-    const QString name = EditName->text().trimmed();
+    const QString name = model_.Name().trimmed();
     if (name.isEmpty()) return false;
     GatherControls();
-    TReestrTemplate t;
-    t.Name = name;
-    t.Details = ReportDefineToText(Define).join(QStringLiteral("\r\n"));
-    t.Formula = SynMemoCalc->toPlainText();
-    t.Conditions = SynMemoFilter->toPlainText();
-    t.Items = ColumnListToText(Columns).join(QStringLiteral("\r\n"));
-    int same = 0;
-    try {
-        same = FindTemplateByName(dm_, Table, name);
-    } catch (const std::exception& e) {
-        ShowError(this, QString::fromUtf8(e.what()));
+    TSaveDecision decision;
+    QString error;
+    if (!model_.DecideSave(decision, error)) {
+        ShowError(this, error);
         return false;
     }
-    const TSaveDecision decision = DecideTemplateSave(TemplateInUse, same);
     if (decision.Action == TSaveAction::AskOverwrite &&
         !AskYesNo(this, Cap("Template") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + Cap("AlreadyExists") +
                             QStringLiteral(". ") + Cap("ReWrite") + QLatin1Char('?'))) {
-        EditName->setFocus();
+        nameEdit_->setFocus();
         return false;
     }
     const int id = decision.Action == TSaveAction::Insert ? 0 : decision.Id;
-    if (!WriteTemplate(dm_, Table, id, t)) return false;
+    if (!model_.SaveTemplate(id)) return false;
     if (id > 0) ShowInfo(this, QStringLiteral("Ok - ") + Cap("Template").toLower() + QStringLiteral(" \"") + name + QLatin1Char('"'));
     else
         ShowInfo(this, QStringLiteral("Ok - ") + Cap("New").toLower() + QLatin1Char(' ') + Cap("Template").toLower() +
                            QStringLiteral(" \"") + name + QLatin1Char('"'));
-    TemplateInUse = 0;
     FillTemplateList();
     return true;
 }
@@ -1112,146 +978,146 @@ bool TFormAdminReestr::SaveAsTemplate() {
 
 TPrintForm* TFormAdminReestr::LastDocumentWindow() const { return lastWindow_; }
 
-QString TFormAdminReestr::LastRichFile() const {
-    return DatabaseWorkFolder() + QStringLiteral("/Txt/") + SafeFileName(Table) + QStringLiteral(".rvf");
+QString TFormAdminReestr::KeyText() const {
+    return keyFrame_->isVisible() ? keyFrame_->Selection(QStringLiteral("Text")) : QString();
 }
 
-TReestrRunInput TFormAdminReestr::RunInput() {
-    TReestrRunInput in;
-    in.Table = Table;
-    in.IsEnum = IsEnum;
-    in.Columns = Columns;
-    in.CycleScript = SynMemoCalc->toPlainText();
-    in.FilterText = SynMemoFilter->toPlainText();
-    in.Ref = Info.Ref;
-    in.Type = Info.Type;
-    in.DateMode = Info.DateMode;
-    if (!IsEnum) {
-        FrameDate->GetPeriod(in.Period);
-        if (FrameKey->isVisible()) {
-            in.KeyText = FrameKey->Selection(QStringLiteral("Text"));
-            in.KeySql = FrameKey->Selection(QStringLiteral("Sql"));
-        }
-    } else {
-        in.Period.Date1 = WorkPeriodDate(QStringLiteral("min"));
-        in.Period.Date2 = WorkPeriodDate(QStringLiteral("max"));
-    }
-    in.KeyField = reestr_.KeyField;
-    in.OwnerId = reestr_.OwnerId;
-    in.SortDown = CheckSortDown->isChecked();
-    return in;
+TDateRange TFormAdminReestr::Period() const {
+    TDateRange period;
+    if (!model_.IsEnum()) dateFrame_->GetPeriod(period);
+    return period;
 }
 
 bool TFormAdminReestr::RunReport() {
-    if (running_) return false;
+    if (model_.Running()) return false;
     GatherControls();
-    running_ = true;
-    cancel_ = false;
-    ButtonOk->setEnabled(false);
-    Progress->setValue(0);
-    Progress->show();
+    okButton_->setEnabled(false);
+    progressBar_->setValue(0);
+    progressBar_->show();
     runClock_.start();
-    lastResult_ = runner_.Run(RunInput());
-    Progress->hide();
-    StatusText->clear();
-    running_ = false;
-    ButtonOk->setEnabled(true);
+    const QString keySql = keyFrame_->isVisible() ? keyFrame_->Selection(QStringLiteral("Sql")) : QString();
+    const TReestrResult& result = model_.Run(model_.RunInput(Period(), KeyText(), keySql, sortDownCheck_->isChecked()));
+    progressBar_->hide();
+    statusLabel_->clear();
+    okButton_->setEnabled(true);
     bool shown = false;
-    if (lastResult_.State == TReestrResult::Done) shown = ShowOutput(lastResult_);
-    ButtonLast->setEnabled(QFileInfo::exists(LastRichFile()));
+    if (result.State == TReestrResult::Done) shown = ShowOutput(result);
+    lastButton_->setEnabled(QFileInfo::exists(model_.LastRichFile()));
     return shown;
 }
 
 bool TFormAdminReestr::ShowOutput(const TReestrResult& result) {
     if (result.Rows.empty()) ShowError(this, Cap("NoFindRecords") + QStringLiteral(" !!!"));
-    TReestrOutput out;
-    out.Define = Define;
-    out.Columns = Columns;
-    out.Rows = &result.Rows;
-    out.OrgName = Shell().Settings.value(QStringLiteral("setup.name")).toString();
-    out.KeyText = FrameKey->isVisible() ? FrameKey->Selection(QStringLiteral("Text")) : QString();
-    TDateRange period;
-    if (!IsEnum) FrameDate->GetPeriod(period);
-    try {
-        out.PeriodCaption = IsEnum || period.Period1.isEmpty() ? QString() : PeriodsCaption(period.Period1.left(6), period.Period2.left(6));
-    } catch (const std::exception&) {
-    }
-    out.StartTime = result.StartTime;
-    PrepareLayout(out);
-    StatusText->setText(Cap("Sorting..."));
-    if (Define.Format == QLatin1String("excel")) {
-        const QString file = WriteRegisterWorkbook(out, windowTitle());
-        StatusText->clear();
+    const TReestrOutput out = model_.Output(result, KeyText(), Period());
+    statusLabel_->setText(Cap("Sorting..."));
+    if (model_.IsExcel()) {
+        const QString file = model_.WriteWorkbook(out, windowTitle());
+        statusLabel_->clear();
         if (file.isEmpty()) {
             ShowError(this, Cap("CouldNotCreateFile") + QStringLiteral(" !!!"));
             return false;
         }
-        lastExcel_ = file;
         if (OpenWithAssociated) OpenWithAssociated(file);
         return true;
     }
-    if (int(result.Rows.size()) > LargeRichRows &&
+    if (model_.IsLargeRich(result.Rows.size()) &&
         !AskYesNo(this, Cap("LargeRichRegister") + QStringLiteral(" (") + QString::number(result.Rows.size()) +
                             QStringLiteral(") ?"))) {
-        StatusText->clear();
+        statusLabel_->clear();
         return false;
     }
     std::unique_ptr<richdoc::Document> doc = BuildRegisterDocument(out);
-    StatusText->clear();
-    QDir().mkpath(QFileInfo(LastRichFile()).absolutePath());
-    QString error;
-    if (!richdoc::SaveContainerFile(*doc, LastRichFile(), &error))
-        ShowError(this, Cap("CouldNotCreateFile") + QStringLiteral(" \"") + LastRichFile() + QStringLiteral("\" !!!"));
+    statusLabel_->clear();
+    if (!model_.KeepRichFile(*doc))
+        ShowError(this, Cap("CouldNotCreateFile") + QStringLiteral(" \"") + model_.LastRichFile() + QStringLiteral("\" !!!"));
     auto* window = new TPrintForm();
-    window->setWindowTitle(Cap("Report") + QStringLiteral(": ") + Define.Caption);
+    window->setWindowTitle(Cap("Report") + QStringLiteral(": ") + model_.Define().Caption);
     window->SetDocument(std::move(doc));
-    window->PageOrientation = Define.Orient == 1 ? 1 : 0;
+    ShowDocumentWindow(window);
+    return true;
+}
+
+void TFormAdminReestr::ShowDocumentWindow(TPrintForm* window) {
+    window->PageOrientation = model_.Define().Orient == 1 ? 1 : 0;
     window->ExecuteOt(QString(), nullptr);
     lastWindow_ = window;
-    return true;
 }
 
 void TFormAdminReestr::LastReport() {
     GatherControls();
-    if (Define.Format == QLatin1String("excel")) {
-        if (!lastExcel_.isEmpty() && QFileInfo::exists(lastExcel_) && OpenWithAssociated) OpenWithAssociated(lastExcel_);
+    if (model_.IsExcel()) {
+        const QString& file = model_.LastExcelFile();
+        if (!file.isEmpty() && QFileInfo::exists(file) && OpenWithAssociated) OpenWithAssociated(file);
         return;
     }
-    if (!QFileInfo::exists(LastRichFile())) return;
+    if (!QFileInfo::exists(model_.LastRichFile())) return;
     auto* window = new TPrintForm();
     window->setWindowTitle(windowTitle());
-    window->FileToOpen = LastRichFile();
-    window->PageOrientation = Define.Orient == 1 ? 1 : 0;
-    window->ExecuteOt(QString(), nullptr);
-    lastWindow_ = window;
+    window->FileToOpen = model_.LastRichFile();
+    ShowDocumentWindow(window);
 }
 
 void TFormAdminReestr::OnActivate() {
     TWorkWindow::OnActivate();
-    if (opened_ && FrameKey->isVisible()) FrameKey->TakePickedHouses(pendingHouses_);
+    if (opened_ && keyFrame_->isVisible()) keyFrame_->TakePickedHouses(pendingHouses_);
 }
 
 void TFormAdminReestr::CancelClick() {
-    if (running_) {
-        cancel_ = true;
+    if (model_.Running()) {
+        model_.RequestCancel();
         return;
     }
     close();
 }
 
 void TFormAdminReestr::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        cancel_ = true;
+    if (model_.Running()) {
+        model_.RequestCancel();
         event->ignore();
         return;
     }
     TWorkWindow::closeEvent(event);
 }
 
+// ---------------------------------------------------------------------------------------------- what tests do
+
+void TFormAdminReestr::ShowPage(int index) { pages_->setCurrentIndex(index); }
+
+void TFormAdminReestr::SelectColumnRow(int row) { columnList_->setCurrentRow(row); }
+
+int TFormAdminReestr::ShownColumns() const { return columnList_->count(); }
+
+bool TFormAdminReestr::ColumnTypeEditable() const { return typeCombo_->isEnabled(); }
+
+void TFormAdminReestr::PickColumnType(int choice) {
+    typeCombo_->setCurrentIndex(choice);
+    emit typeCombo_->activated(choice);
+}
+
+bool TFormAdminReestr::SelectField(const QString& name) {
+    for (int i = 0; i < fieldList_->count(); ++i)
+        if (fieldList_->item(i)->data(Qt::UserRole).toString() == name) {
+            fieldList_->setCurrentRow(i);
+            return true;
+        }
+    return false;
+}
+
+void TFormAdminReestr::TypeConditionText(const QString& text, TMatchMode match) {
+    valueTextEdit_->setText(text);
+    matchCombo_->setCurrentIndex(static_cast<int>(match));
+}
+
+void TFormAdminReestr::TypeName(const QString& name) { nameEdit_->setText(name); }
+
+void TFormAdminReestr::ChooseExcel(bool excel) { formatCombo_->setCurrentIndex(excel ? 1 : 0); }
+
+int TFormAdminReestr::TemplateCount() const { return templateCombo_->count(); }
+
 // ---------------------------------------------------------------------------------------------- registration
 
 void RegisterReestrWindows(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QStringLiteral("reestr"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kRegisterBuilder), [&dm](const QVariantMap& args) {
         auto* w = new TFormAdminReestr(dm);
         if (args.contains(QStringLiteral("Enum"))) return w->ExecuteEnum(args.value(QStringLiteral("Enum")).toString());
         TReestr r;

@@ -2,18 +2,14 @@
 // list he looks at, or over the values of one enumeration, and runs it. Its pages: the columns with their formula
 // editor and the cycle script ("Logic"), the filter with its condition builder, the page set-up with the period
 // and the key selection, and the view with a preview of the register's head. A definition can be kept as a
-// template (a `reports` row of the table with `is_template` = 1).
+// template (a `reports` row of the table with `is_template` = 1). The definition, its decisions and the run are
+// the model's (reports/reestr_model.h); the window shows them and passes the user's edits on.
 //
 // Registered in the window factory as "reestr" with the arguments "Table", "View", "Where", "KeyField",
 // "OwnerId", "PeriodFrom", "PeriodTo" (the list window's), or "Enum" (an enumeration's alias).
 #pragma once
 
-#include "common/field_types.h"
-#include "common/report_desc.h"
-#include "database/dmform.h"
 #include "reports/reestr_model.h"
-#include "reports/reestr_run.h"
-#include "platform/richdoc/document.h"
 #include "shell/work_window.h"
 #include "windows/key_frame.h"
 
@@ -24,8 +20,8 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -37,10 +33,14 @@ class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
 class QToolButton;
-class QGroupBox;
 class TFrameDate;
 class TPrintForm;
 class WindowFactory;
+struct TReestrOutput;
+
+// Finds a text in an editor (whole word and case as chosen) from the caret on; shows "Not found" when nothing is
+// found and puts the caret at the start.
+bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive, bool backward);
 
 class TFormAdminReestr : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
@@ -53,17 +53,9 @@ public:
     // Opens the builder for the values of one enumeration.
     bool ExecuteEnum(const QString& enumAlias);
 
-    // ---- the definition
-    QString Table;
-    bool IsEnum = false;
-    int TemplateInUse = 0;
-    TReportDefine Define;
-    TArrInfoColumn Columns;
-    TArrStrucDb Structure;
-    TFiles Info;
-    QString DefaultFilter;
+    TReestrModel& Model() { return model_; }
 
-    // ---- commands (the buttons)
+    // ---- commands (the buttons call them; tests too)
     // Runs the register and shows its output; false when nothing was shown.
     bool RunReport();
     void LastReport();
@@ -77,102 +69,26 @@ public:
     // The condition panel of the current field, and adding its condition to the filter.
     void OpenConditionPanel();
     void AddFilterCondition();
-    void SelectColumn(int index);
-    // Gathers the controls into the header.
-    void GatherControls();
-    // Shows the header in the controls.
-    void ShowDefine();
-    void RedrawPreview();
-    // Finds the text of the find box in an editor (whole word and case as chosen), from the caret on; shows
-    // "Not found" when nothing is found and puts the caret at the start.
-    bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, bool caseSensitive, bool backward);
 
-    // The last outputs.
-    QString LastRichFile() const;
-    const QString& LastExcelFile() const { return lastExcel_; }
+    // The last document window shown.
     TPrintForm* LastDocumentWindow() const;
-    const TReestrResult& LastResult() const { return lastResult_; }
-
     // Opens a written workbook with the program associated with it (tests replace it).
     std::function<void(const QString&)> OpenWithAssociated;
-    // Rows above which a rich-text register asks before it is built: laying out and printing a text document
-    // takes about a second per 180 rows on a small machine, so a larger register is better written as a workbook.
-    int LargeRichRows = 5000;
 
-    // ---- controls
-    QLineEdit* EditName = nullptr;
-    QComboBox* ComboTemplates = nullptr;
-    QPushButton* ButtonClearTemplate = nullptr;
-    QPushButton* ButtonSaveTemplate = nullptr;
-    QTabWidget* Pages = nullptr;
-    QListWidget* ListColumns = nullptr;
-    QLabel* LabelColumns = nullptr;
-    QPushButton* ButtonNew = nullptr;
-    QPushButton* ButtonDelete = nullptr;
-    QPushButton* ButtonUp = nullptr;
-    QPushButton* ButtonDown = nullptr;
-    QGroupBox* PanelStruct = nullptr;
-    QListWidget* ListStruct = nullptr;
-    QCheckBox* CheckOnlyNew = nullptr;
-    QLabel* LabelStruct = nullptr;
-    QTabWidget* ColumnPages = nullptr;
-    QLineEdit* EditCaption = nullptr;
-    QLineEdit* EditGroup = nullptr;
-    QSpinBox* SpinWidth = nullptr;
-    QComboBox* ComboType = nullptr;
-    QSpinBox* SpinLen = nullptr;
-    QSpinBox* SpinDec = nullptr;
-    QComboBox* ComboAlign = nullptr;
-    QCheckBox* CheckSort = nullptr;
-    QCheckBox* CheckSum = nullptr;
-    QCheckBox* CheckActive = nullptr;
-    QPlainTextEdit* SynMemoFormula = nullptr;
-    QPlainTextEdit* SynMemoCalc = nullptr;
-    QListWidget* ListFields = nullptr;
-    QCheckBox* CheckAllItems = nullptr;
-    QGroupBox* PanelCondition = nullptr;
-    QComboBox* ComboCompare = nullptr;
-    QStackedWidget* ValueEditors = nullptr;
-    QLineEdit* EditValueText = nullptr;
-    QComboBox* ComboMatch = nullptr;
-    QCheckBox* CheckCase = nullptr;
-    QComboBox* ComboPick = nullptr;
-    QLineEdit* EditValueNumber = nullptr;
-    QCheckBox* CheckValueLogical = nullptr;
-    QDateEdit* EditValueDate = nullptr;
-    QComboBox* ComboDatePart = nullptr;
-    QSpinBox* SpinDatePart = nullptr;
-    QPushButton* ButtonAddCondition = nullptr;
-    QPlainTextEdit* SynMemoFilter = nullptr;
-    QPushButton* ButtonClearFilter = nullptr;
-    QSpinBox* SpinRows = nullptr;
-    QSpinBox* SpinRowsFirst = nullptr;
-    QComboBox* ComboOrient = nullptr;
-    QSpinBox* SpinMargins[4] = {};
-    QCheckBox* CheckDateTime = nullptr;
-    QCheckBox* CheckNumList = nullptr;
-    QCheckBox* CheckNumColumns = nullptr;
-    QCheckBox* CheckSortDown = nullptr;
-    QComboBox* ComboFormat = nullptr;
-    QComboBox* ComboPeriodStyle = nullptr;
-    TFrameDate* FrameDate = nullptr;
-    TFrameKey* FrameKey = nullptr;
-    QSpinBox* SpinLineWidth = nullptr;
-    QSpinBox* SpinPadding = nullptr;
-    QSpinBox* SpinSpacing[4] = {};
-    QCheckBox* CheckEqual = nullptr;
-    QToolButton* ButtonColors[4] = {};  // line, head fill, item fill, results fill
-    QToolButton* ButtonFonts[3] = {};   // head, items, results
-    QTextEdit* Preview = nullptr;
-    QLabel* LabelWidth = nullptr;
-    QPushButton* ButtonOk = nullptr;
-    QPushButton* ButtonCancel = nullptr;
-    QPushButton* ButtonLast = nullptr;
-    QProgressBar* Progress = nullptr;
-    QLabel* StatusText = nullptr;
-    QLabel* StatusCaret = nullptr;
-    QWidget* FindBar = nullptr;
-    QLineEdit* EditFind = nullptr;
+    // ---- what a test does as the user would
+    void ShowPage(int index);
+    void SelectColumnRow(int row);
+    int ShownColumns() const;
+    bool ColumnTypeEditable() const;
+    // Picks a type in the column editor's type box.
+    void PickColumnType(int choice);
+    // Makes a field of the filter page's list the current one; false when it is not listed.
+    bool SelectField(const QString& name);
+    // Types a text value of a condition with its match.
+    void TypeConditionText(const QString& text, TMatchMode match);
+    void TypeName(const QString& name);
+    void ChooseExcel(bool excel);
+    int TemplateCount() const;
 
     // Houses the streets window picked for the key frame; taken when the window is next activated.
     void SetPendingHouses(const QString& pickedHouses) override { pendingHouses_ = pickedHouses; }
@@ -188,37 +104,115 @@ private:
     QWidget* BuildFilterPage();
     QWidget* BuildSetupPage();
     QWidget* BuildViewPage();
-    bool OpenTable();
+    bool ShowOpened(bool opened, const QString& templateError);
     void FillTemplateList();
     void FillStructPanel();
     void FillFieldList();
     void RefreshColumnList();
+    void SelectColumn(int index);
     void WriteColumnEditor();
     void TypeChosen(int choice);
+    // The texts of the model in the name and script editors.
+    void ShowTexts();
+    // The header in the page set-up and view controls, and the controls into the header.
+    void ShowDefine();
+    void GatherControls();
+    void RedrawPreview();
     void ShowFindBar(QPlainTextEdit* editor);
     void UpdateCaret();
     void ChooseColor(int which);
     void ChooseFont(int which);
     void SpacingChanged(int which);
     bool ShowOutput(const TReestrResult& result);
-    TReestrRunInput RunInput();
+    void ShowDocumentWindow(TPrintForm* window);
+    QString KeyText() const;
+    TDateRange Period() const;
 
     TDMform& dm_;
-    TReestr reestr_;
-    TReestrRunner runner_;
-    TReestrResult lastResult_;
-    bool running_ = false;
-    bool cancel_ = false;
-    bool opened_ = false;    // the column editor writes only after the window is fully opened
-    bool showing_ = false;   // the controls are being filled from the definition
-    bool newLine_ = true;    // the next condition starts a new line
+    TReestrModel model_;
+    bool opened_ = false;   // the column editor writes only after the window is fully opened
+    bool showing_ = false;  // the controls are being filled from the definition
     int currentColumn_ = -1;
-    QString lastExcel_;
     QPointer<TPrintForm> lastWindow_;
     QPointer<QPlainTextEdit> findEditor_;
-    std::unique_ptr<richdoc::Document> preview_;  // the document the View page shows
+    std::unique_ptr<richdoc::Document> previewDoc_;  // the document the View page shows
     QString pendingHouses_;
     QElapsedTimer runClock_;
+
+    // ---- controls
+    QLineEdit* nameEdit_ = nullptr;
+    QComboBox* templateCombo_ = nullptr;
+    QPushButton* clearTemplateButton_ = nullptr;
+    QPushButton* saveTemplateButton_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QListWidget* columnList_ = nullptr;
+    QLabel* columnsLabel_ = nullptr;
+    QPushButton* newColumnButton_ = nullptr;
+    QPushButton* deleteColumnButton_ = nullptr;
+    QPushButton* upButton_ = nullptr;
+    QPushButton* downButton_ = nullptr;
+    QGroupBox* structPanel_ = nullptr;
+    QListWidget* structList_ = nullptr;
+    QCheckBox* onlyNewCheck_ = nullptr;
+    QLabel* structLabel_ = nullptr;
+    QTabWidget* columnPages_ = nullptr;
+    QLineEdit* captionEdit_ = nullptr;
+    QLineEdit* groupEdit_ = nullptr;
+    QSpinBox* widthSpin_ = nullptr;
+    QComboBox* typeCombo_ = nullptr;
+    QSpinBox* lengthSpin_ = nullptr;
+    QSpinBox* decimalsSpin_ = nullptr;
+    QComboBox* alignCombo_ = nullptr;
+    QCheckBox* sortCheck_ = nullptr;
+    QCheckBox* sumCheck_ = nullptr;
+    QCheckBox* activeCheck_ = nullptr;
+    QPlainTextEdit* formulaEdit_ = nullptr;
+    QPlainTextEdit* cycleEdit_ = nullptr;
+    QListWidget* fieldList_ = nullptr;
+    QCheckBox* allItemsCheck_ = nullptr;
+    QGroupBox* conditionPanel_ = nullptr;
+    QComboBox* compareCombo_ = nullptr;
+    QStackedWidget* valueEditors_ = nullptr;
+    QLineEdit* valueTextEdit_ = nullptr;
+    QComboBox* matchCombo_ = nullptr;
+    QCheckBox* caseCheck_ = nullptr;
+    QComboBox* pickCombo_ = nullptr;
+    QLineEdit* valueNumberEdit_ = nullptr;
+    QCheckBox* valueLogicalCheck_ = nullptr;
+    QDateEdit* valueDateEdit_ = nullptr;
+    QComboBox* datePartCombo_ = nullptr;
+    QSpinBox* datePartSpin_ = nullptr;
+    QPushButton* addConditionButton_ = nullptr;
+    QPlainTextEdit* filterEdit_ = nullptr;
+    QPushButton* clearFilterButton_ = nullptr;
+    QSpinBox* rowsSpin_ = nullptr;
+    QSpinBox* rowsFirstSpin_ = nullptr;
+    QComboBox* orientCombo_ = nullptr;
+    QSpinBox* marginSpins_[4] = {};
+    QCheckBox* dateTimeCheck_ = nullptr;
+    QCheckBox* numberSheetsCheck_ = nullptr;
+    QCheckBox* numberColumnsCheck_ = nullptr;
+    QCheckBox* sortDownCheck_ = nullptr;
+    QComboBox* formatCombo_ = nullptr;
+    QComboBox* periodStyleCombo_ = nullptr;
+    TFrameDate* dateFrame_ = nullptr;
+    TFrameKey* keyFrame_ = nullptr;
+    QSpinBox* lineWidthSpin_ = nullptr;
+    QSpinBox* paddingSpin_ = nullptr;
+    QSpinBox* spacingSpins_[4] = {};
+    QCheckBox* equalCheck_ = nullptr;
+    QToolButton* colorButtons_[4] = {};  // line, head fill, item fill, results fill
+    QToolButton* fontButtons_[3] = {};   // head, items, results
+    QTextEdit* previewEdit_ = nullptr;
+    QLabel* widthLabel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* lastButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* caretLabel_ = nullptr;
+    QWidget* findBar_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
 };
 
 // Registers "reestr" with the factory.

@@ -6,6 +6,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/barcodes.h"
 #include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
@@ -22,6 +23,7 @@
 #include "shell/progress_form.h"
 #include "shell/rve_work.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QDir>
@@ -306,6 +308,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     if (!WriteSavedPeriod(periodFile, D1, D2))
         ShowWarning(nullptr, Lang(QStringLiteral("ErrWriteFile")) + QStringLiteral(" \"") + periodFile + QLatin1Char('"'));
     dm_.UpdateDatesReport(Id, D1, D2);
+    dm_.SmallBarCodes.clear();
 
     Run run;
     run.arrays = std::make_unique<TArrays>();
@@ -424,6 +427,8 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     PumpEvents();
     if (Progress && ProgressMax > 0 && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > kProgressThreshold)
         Progress(ProgressMax, ProgressMax, Name);
+    // Codes too small to be read from paper are told once a run, however many documents carry them.
+    if (!dm_.SmallBarCodes.isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes));
 
     if (Excel) {
         FinishExcel(run);
@@ -635,7 +640,7 @@ TReportRunner& ReportRunner(TDMform& dm) {
 }
 
 void RegisterReportRunner(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QStringLiteral("runreport"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kRunReport), [&dm](const QVariantMap& args) {
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         ReportRunner(dm).RunReport(exec, args.value(QStringLiteral("Account")).toString(),
                                    args.value(QStringLiteral("Extra")).toString(),

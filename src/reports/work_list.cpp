@@ -1,6 +1,13 @@
 #include "reports/work_list.h"
+
+#include "common/files_helpers.h"
+#include "common/messages.h"
+#include "database/dmform.h"
+#include "platform/richdoc/container.h"
+#include "reports/print_form.h"
 #include "shell/dataset_view.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -49,4 +56,102 @@ void SetBoldEnabled(QPushButton* button, bool on) {
     QFont f = button->font();
     f.setBold(on);
     button->setFont(f);
+}
+
+// ---------------------------------------------------------------------------------------------- rows
+
+WorkRows::WorkRows() = default;
+WorkRows::~WorkRows() = default;
+
+void WorkRows::Attach(QTableView* list, TDatasetModel* model) {
+    list_ = list;
+    model_ = model;
+    QObject::connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, list_, [this] { Chosen(); });
+}
+
+bool WorkRows::Open(TDMform& dm, const QStringList& statement, int positionId, QWidget* messageParent) {
+    std::unique_ptr<sql::Dataset> rows;
+    try {
+        rows = dm.OpenRead(statement);
+    } catch (const sql::Error& e) {
+        ShowError(messageParent, e.Message());
+        return false;
+    }
+    moving_ = true;
+    model_->SetDataset(rows.get());
+    rows_ = std::move(rows);
+    moving_ = false;
+    Select(Lists(positionId) ? positionId : (Count() > 0 ? static_cast<int>(model_->KeyOfRow(0)) : -1));
+    return true;
+}
+
+int WorkRows::Count() const { return rows_ ? rows_->RecordCount() : 0; }
+
+bool WorkRows::Lists(int id) const { return model_->RowOfKey(id) >= 0; }
+
+int WorkRows::SelectedId() const {
+    const QModelIndex i = list_->currentIndex();
+    return i.isValid() ? static_cast<int>(model_->KeyOfRow(i.row())) : -1;
+}
+
+int WorkRows::SelectedRecNo() const {
+    const QModelIndex i = list_->currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+sql::Dataset* WorkRows::ShownRow() {
+    if (SelectedId() < 0 || !rows_ || !rows_->MoveTo(SelectedRecNo())) return nullptr;
+    return rows_.get();
+}
+
+void WorkRows::Select(int id) {
+    moving_ = true;
+    SelectListRow(*list_, *model_, id);
+    moving_ = false;
+    shownId_ = SelectedId();
+    if (ShowCurrent) ShowCurrent();
+}
+
+bool WorkRows::ShowRow(int id) {
+    if (!Lists(id)) return false;
+    if (id == shownId_) return true;
+    if (Leave && !Leave()) return false;
+    // Saving may have reopened the rows: the row is looked up again.
+    Select(id);
+    return shownId_ == id;
+}
+
+void WorkRows::Chosen() {
+    if (moving_) return;
+    const int id = SelectedId();
+    if (id == shownId_) return;
+    // The row left behind is let go first; the move then goes on to the chosen row. When it is kept the list
+    // goes back to it.
+    if (Leave && !Leave()) {
+        moving_ = true;
+        SelectListRow(*list_, *model_, shownId_);
+        moving_ = false;
+        return;
+    }
+    Select(id);
+}
+
+// ---------------------------------------------------------------------------------------------- documents
+
+TPrintForm* OpenWorkFileDocument(const richdoc::Document& doc, const QString& fileName, const QString& title,
+                                 bool saveBack, QWidget* owner, QTextEdit* target) {
+    const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + fileName;
+    QString error;
+    if (!richdoc::SaveContainerFile(doc, file, &error)) {
+        ShowError(owner, error);
+        return nullptr;
+    }
+    auto* window = new TPrintForm();
+    window->setWindowTitle(title);
+    window->FileToOpen = file;
+    if (saveBack) window->FileToSaveBack = file;
+    window->ExecuteOt(owner->objectName(), target);
+    return window;
 }

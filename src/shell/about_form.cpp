@@ -4,6 +4,7 @@
 #include "database/dmform.h"
 #include "shell/styled_text_view.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -207,7 +208,7 @@ void TFormAbout::LinkClicked(const QUrl& url) {
 
 void RegisterAboutBox(WindowFactory& factory, TDMform& dm) {
     auto box = std::make_shared<QPointer<TFormAbout>>();
-    factory.Register(QStringLiteral("about"), [box, &dm](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kAbout), [box, &dm](const QVariantMap&) {
         if (!*box) {
             *box = new TFormAbout(dm);
             (*box)->setAttribute(Qt::WA_DeleteOnClose);

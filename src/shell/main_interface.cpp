@@ -91,7 +91,7 @@ QIcon TForm1::Icon(int index, int size) const {
 QPixmap ProgramIcon(int index, int size) {
     const int setSize = size == 24 || size == 32 ? 24 : 16;
     QPixmap picture;
-    if (auto* form = dynamic_cast<TForm1*>(&Shell())) picture = form->Icon(index, setSize).pixmap(setSize, setSize);
+    picture = Shell().Icon(index, setSize).pixmap(setSize, setSize);
     if (picture.isNull()) {
         static const QList<QPixmap> builtIn16 = BuiltInStrip(16), builtIn24 = BuiltInStrip(24);
         const QList<QPixmap>& set = setSize == 24 ? builtIn24 : builtIn16;

@@ -11,6 +11,7 @@
 #include "script/charges.h"
 #include "shell/tab_strip.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "shell/work_window.h"
 
 #include <QApplication>
@@ -258,6 +259,13 @@ void TForm1::CloseAllWindows(const QString& name) {
         if (!(*it)->widget() || (*it)->widget()->objectName() != name) (*it)->close();
 }
 
+void TForm1::SetChildCaption(QWidget* window, const QString& caption) {
+    const int index = PageControlInfo->IndexOf(window);
+    if (index < 0) return;
+    PageControlInfo->Tab(index)->setText(caption);
+    PageControlInfo->Tab(index)->setToolTip(caption);
+}
+
 void TForm1::ActionCloseAllExecute() {
     const QList<QMdiSubWindow*> frames = MdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = frames.crbegin(); it != frames.crend(); ++it) (*it)->close();
@@ -496,7 +504,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::MouseButtonRelease) {
             if (pane == StatusPanes.Computer) {
                 emit ComputerPaneClicked();
-                if (Windows().Has(QStringLiteral("about"))) Windows().Open(QStringLiteral("about"));
+                if (Windows().Has(QLatin1String(winname::kAbout))) Windows().Open(QLatin1String(winname::kAbout));
             } else if (pane == StatusPanes.Site && !SiteUrl.isEmpty()) {
                 QDesktopServices::openUrl(QUrl(SiteUrl));
             }
@@ -505,13 +513,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-TDesktopAlert* TForm1::ShowAlert(const QString& text, const QString& header, int height) {
+void TForm1::ShowAlert(const QString& text, const QString& header, int height) {
     TDesktopAlert::Style style;
     if (height > 0) style.Height = height;
     auto* alert = new TDesktopAlert(header.isEmpty() ? QStringLiteral("Информация") : header,
                                     QStringLiteral("\n\r") + text, style);
     alert->show();
-    return alert;
 }
 
 // ------------------------------------------------------------------------------------------------- registry

@@ -50,7 +50,8 @@ public:
     // ChildActive: brings forward the open work window whose component name is Name (compared in capitals, whole
     // name). SprActive: brings forward the open list window of the table, account text and view.
     // Closes every work window whose component name is not Name (exact); ActionCloseAllExecute closes them all.
-    void CloseAllWindows(const QString& name);
+    void CloseAllWindows(const QString& name) override;
+    void SetChildCaption(QWidget* window, const QString& caption) override;
     void ActionCloseAllExecute();
     // The strip's place (0 bottom, 1 top, 2 left, 3 right, 9 hidden), vertical text, height (0: the setting) and
     // width (0: 150).
@@ -72,7 +73,7 @@ public:
     // table. An empty or unreadable picture gives the built-in set (an unreadable one is reported once).
     void SetIconSets(const QByteArray& strip16, const QByteArray& strip24);
     // The icon at a position of the 16- or 24-pixel set; a null icon for a position the set lacks.
-    QIcon Icon(int index, int size = 16) const;
+    QIcon Icon(int index, int size = 16) const override;
     // Toolbar row height, button size and icon size for size 16 (25 px) or 24 (30 px); other sizes change nothing.
     void SetIcoSize(QToolBar* bar, int size);
     // Translates the captions of the fixed menus (Window, Help) and their items.
@@ -100,7 +101,7 @@ public:
     void RunCommand(const struct TMenuCommand& command);
     // Loads the user's rights list from a rights set (0 is read as 1).
     void LoadRights(int rightsSetId);
-    TAccess SetAccess(const QString& table, bool defaultValue = true) const;
+    TAccess SetAccess(const QString& table, bool defaultValue = true) const override;
     TCommandDispatcher& Dispatcher();
     // TDispatchHost
     int UserLevel() const override { return Level; }
@@ -111,9 +112,9 @@ public:
     void ActionSiteExecute() override;
 
     // ---- caption, status bar, alerts, registry
-    void ViewDateRas();
+    void ViewDateRas() override;
     void DefineStatus();
-    TDesktopAlert* ShowAlert(const QString& text, const QString& header, int height);
+    void ShowAlert(const QString& text, const QString& header, int height) override;
     void WriteReestr(const QString& name, const QString& text);
     QString ReadReestr(const QString& name, const QString& keyPath);
 

@@ -157,3 +157,9 @@ QString ProducerDriver(int producer) {
     default: return QString();
     }
 }
+
+QString OrgSettingsRefusal(const TSetupValues& values) {
+    if (values.Texts.value(QStringLiteral("name")).trimmed().isEmpty())
+        return QStringLiteral("Не заполнено поле \"%1\"").arg(Shell().GetLangItem(QStringLiteral("Name")));
+    return {};
+}

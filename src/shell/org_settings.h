@@ -75,3 +75,7 @@ int PayWorkModeChoiceOf(int stored);
 int CashNumberToStore(int modeChoice, int number);
 // The driver object of a register producer: "AddIn.FprnM45" (0), "Addin.DrvFR" (1), none for the test mode (2).
 QString ProducerDriver(int producer);
+
+// Why the settings may not be saved, empty when they may: the organisation's name (it heads every receipt and is
+// the payment QR code's mandatory name) left empty: "Не заполнено поле \"<caption of Name>\"".
+QString OrgSettingsRefusal(const TSetupValues& values);

@@ -9,6 +9,7 @@
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -555,14 +556,16 @@ void TFormSet::ConnectPreview() {
         SpinCashNumber->setEnabled(mode == 1);
         if (mode != 1) SpinCashNumber->setValue(0);
     });
-    connect(ButtonDriver, &QPushButton::clicked, this, [this] { RunDriverCommand(QStringLiteral("kkm.driverproperties")); });
-    connect(ButtonStatus, &QPushButton::clicked, this, [this] { RunDriverCommand(QStringLiteral("kkm.status")); });
+    connect(ButtonDriver, &QPushButton::clicked, this,
+            [this] { RunDriverCommand(QLatin1String(winname::kKkmDriverProperties)); });
+    connect(ButtonStatus, &QPushButton::clicked, this,
+            [this] { RunDriverCommand(QLatin1String(winname::kKkmStatus)); });
     connect(ButtonReport, &QToolButton::clicked, this, [this] {
         QVariantMap args{{QStringLiteral("object"), QStringLiteral("reports")},
                          {QStringLiteral("locate"), BlockText(kPayReport)},
                          {QStringLiteral("caller"), objectName()},
                          {QStringLiteral("target"), QVariant::fromValue<QObject*>(EditReport)}};
-        Windows().Open(QStringLiteral("adminreport"), args);
+        Windows().Open(QLatin1String(winname::kReportPicker), args);
     });
 }
 
@@ -646,8 +649,8 @@ void TFormSet::ProducerChosen(int producer) {
     ButtonDriver->setEnabled(device);
     ButtonStatus->setEnabled(device);
     if (producer == 2) {
-        if (Windows().Has(QStringLiteral("kkm.testmodeinfo")))
-            Windows().Open(QStringLiteral("kkm.testmodeinfo"),
+        if (Windows().Has(QLatin1String(winname::kKkmTestModeInfo)))
+            Windows().Open(QLatin1String(winname::kKkmTestModeInfo),
                            {{QStringLiteral("type"), producer}, {QStringLiteral("target"), QVariant::fromValue<QObject*>(this)}});
         EditDeviceDateTime->setText(tdt::ToSqlDateTime(tdt::Now()));
     }
@@ -877,6 +880,14 @@ std::vector<std::pair<QString, QString>> TFormSet::ChangedConstants() const {
 }
 
 bool TFormSet::OkClick() {
+    if (const QString refusal = OrgSettingsRefusal(CollectSetupValues()); !refusal.isEmpty()) {
+        // The page of the name comes forward with the focus in it.
+        for (int k = 0; k < PageControl->count(); ++k)
+            if (PageControl->widget(k)->isAncestorOf(EditName)) PageControl->setCurrentIndex(k);
+        EditName->setFocus();
+        ShowError(EditName, refusal);
+        return false;
+    }
     if (!SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()),
                          dm_.AuthorIdText.toInt()))
         return false;

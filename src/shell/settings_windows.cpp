@@ -6,29 +6,29 @@
 #include "shell/org_settings_window.h"
 #include "shell/update_check.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "shell/working_month.h"
 
-void RegisterSettingsWindows(TForm1& form, TDMform& dm) {
-    WindowFactory& f = Windows();
-    f.Register(QStringLiteral("setup"), [&form, &dm](const QVariantMap& args) {
+void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kSettings), [&form, &dm](const QVariantMap& args) {
         if (form.ChildActive(QStringLiteral("FORMSET"))) return true;
         auto* w = new TFormSet(form, dm);
         w->Execute(args.value(QStringLiteral("page"), 0).toInt());
         return true;
     });
-    f.Register(QStringLiteral("setperiod"), [&form, &dm](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kWorkingMonth), [&form, &dm](const QVariantMap&) {
         if (form.ChildActive(QStringLiteral("FORMDATESET"))) return true;
         auto* w = new TFormDateSet(form, dm);
         w->Execute();
         return true;
     });
-    f.Register(QStringLiteral("start"), [&form](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kStart), [&form](const QVariantMap&) {
         if (form.ChildActive(QStringLiteral("FORMSTART"))) return true;
         auto* w = new TFormStart;
         w->Execute();
         return true;
     });
-    f.Register(QStringLiteral("checkupdates"), [&form, &dm](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kUpdateCheck), [&form, &dm](const QVariantMap&) {
         CheckProgramUpdates(form, dm, true);
         return true;
     });

@@ -6,8 +6,9 @@
 
 class TDMform;
 class TForm1;
+class WindowFactory;
 
-void RegisterSettingsWindows(TForm1& form, TDMform& dm);
+void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDMform& dm);
 
 // The update check with its messages: the server from the setting "update.server" (else the product's web page),
 // the compared version the program's own.

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "database/dmform.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -239,13 +240,13 @@ void TFormCalc::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
-void RegisterCalculatorWindows(TDMform& dm) {
+void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QPointer<TFormCalc>>();
     auto draft = std::make_shared<QString>();
-    Windows().Register(QStringLiteral("calculator"), [&dm, open, draft](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kCalculator), [&dm, open, draft](const QVariantMap&) {
         if (!*open) *open = new TFormCalc(&dm, draft);
         (*open)->Execute();
         return true;
     });
-    Windows().Register(QStringLiteral("test"), [&dm](const QVariantMap&) { return TestCalc(dm); });
+    factory.Register(QLatin1String(winname::kScriptTest), [&dm](const QVariantMap&) { return TestCalc(dm); });
 }

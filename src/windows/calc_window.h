@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class TDMform;
+class WindowFactory;
 
 class TFormCalc : public TWorkWindow {
     Q_OBJECT
@@ -61,4 +62,4 @@ private:
 
 // Registers the calculator (command "calculator": one window, brought forward when open) and the self-test
 // (command "test") with the window factory.
-void RegisterCalculatorWindows(TDMform& dm);
+void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm);

@@ -6,6 +6,9 @@
 // its OnActivate, OnEnter, OnExit, OnChange and OnClick events; they reach the controls by element name through
 // the script engine's editor-form seam (one adapter per kind).
 //
+// The window holds only the controls and their wiring: the state, the reads, the save and the event scripts are
+// its model's (edit_model.h), the controls reach the scripts through the adapters of edit_script_adapters.h.
+//
 // A save (the button BITBTN1) writes the record in one transaction: an INSERT of every bound element (new and
 // copied records) or an UPDATE of the changed ones, the pictures, and the journal row (4 insert, 5 update); then
 // the data-changed mark tells the list window which row to show again. A failed save rolls back, writes no
@@ -26,7 +29,7 @@
 #include "database/dmform.h"
 #include "script/editor_form.h"
 #include "shell/work_window.h"
-#include "windows/editor_model.h"
+#include "windows/edit_model.h"
 #include "windows/list_window.h"  // TPickedValueTaker
 
 #include <QPointer>
@@ -36,14 +39,16 @@
 
 class QLineEdit;
 class QTabWidget;
+class QTextEdit;
 class QToolButton;
-class TProcs;
 class TVars;
-class TArrays;
+class WindowFactory;
 
 class TFormEditN : public TWorkWindow, public TEditorForm, public TPickedValueTaker {
     Q_OBJECT
 public:
+    using TEditEvent = editor::TEditEvent;
+
     // Takes the hand-over values the caller wrote into the data module (and clears its table and id there).
     explicit TFormEditN(TDMform& dm, QWidget* parent = nullptr);
     ~TFormEditN() override;
@@ -71,38 +76,38 @@ public:
     void TakePickedValue(int element, qint64 id, QLineEdit* edit) override;
 
     // ---- what tests and the designer look at
-    const TArrObjInfo& Elements() const { return items_; }
-    int ElementIndex(const QString& name) const;
+    const editor::TEditModel& Model() const { return model_; }
+    const TArrObjInfo& Elements() const { return model_.Items; }
+    int ElementIndex(const QString& name) const { return model_.ElementIndex(name); }
     // The control of an element (the frame for frames; the line edit's container for button edits).
     QWidget* ElementControl(int index) const;
     QWidget* ElementControl(const QString& name) const { return ElementControl(ElementIndex(name)); }
     QLineEdit* ButtonEditLine(int index) const;
-    bool Bound(int index) const;
+    bool Bound(int index) const { return model_.Bound(index); }
     // The handler of an event is attached to the element's control (OnEnter, OnExit, OnClick; the
     // flag-dependent ones only when some element of the form has a script of that event).
-    bool HandlerAttached(int index, TEditEvent event) const;
-    bool ScriptPresent(TEditEvent event) const;
+    bool HandlerAttached(int index, TEditEvent event) const { return model_.HandlerAttached(index, event); }
+    bool ScriptPresent(TEditEvent event) const { return model_.ScriptPresent(event); }
     bool EventsLive() const { return live_; }
-    QString Mode() const { return mode_; }
-    QString Table() const { return table_; }
-    qint64 RecordId() const { return id_; }
-    bool DateLocked() const { return dateLocked_; }
-    QString OwnerId() const { return ownerId_; }
+    QString Mode() const { return model_.Mode(); }
+    QString Table() const { return model_.Table(); }
+    qint64 RecordId() const { return model_.RecordId(); }
+    bool DateLocked() const { return model_.DateLocked(); }
+    QString OwnerId() const { return model_.OwnerId(); }
     // The text written for an element ("" for an unbound one).
     QString ElementValue(int index);
     // The squeezed tab header's height (0 when the header shows).
     int SqueezedHeader() const { return squeezed_; }
+    // The pages: how many, the shown one, whether the tab header is hidden.
+    int PageCount() const;
+    void ShowPage(int index);
+    bool PageHeaderHidden() const;
     // The statement of the last save and the id it wrote (tests compare them).
-    const TSaveStatement& LastStatement() const { return lastStatement_; }
-    qint64 SavedId() const { return savedId_; }
-    TVars* Vars() const { return vars_.get(); }
+    const editor::TSaveStatement& LastStatement() const { return model_.LastStatement(); }
+    qint64 SavedId() const { return model_.SavedId(); }
+    TVars* Vars() const { return model_.Vars.get(); }
     // The size the description gives the window (its client area).
     QSize sizeHint() const override;
-
-    QTabWidget* RzPageControl1 = nullptr;
-    QWidget* Client = nullptr;  // the window's own area: elements without a parent, over the pages
-    QPointer<QWidget> BitBtn1;
-    QPointer<QWidget> BitBtn2;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,9 +118,9 @@ protected:
     // Whether the window runs reports (kind "report"); the plain editor only edits records.
     virtual bool AcceptsReports() const { return false; }
     // Reads the description into the element list (and the caption); false when nothing can be built.
-    virtual bool ReadFormDescription();
+    virtual bool ReadFormDescription() { return model_.ReadFormDescription(); }
     // Reads the edited record.
-    virtual void ReadRecord();
+    virtual void ReadRecord() { model_.ReadRecord(); }
     // Makes the script tables and compiles the procedures the event scripts may call.
     virtual void DeclareVariables();
     // Fills the built controls and runs the OnActivate scripts.
@@ -130,68 +135,61 @@ protected:
     void LayoutPages();
     // Fills a lookup combo box with the records of its reference table (an enumeration's codes, else ids).
     void FillLookup(int index);
-    void RunEvent(int index, TEditEvent event);
-    QString Lang(const QString& key) const;
+    void RunEvent(int index, TEditEvent event) { model_.RunEvent(index, event); }
+    QString Lang(const QString& key) const { return model_.Lang(key); }
+    // The page control, the window's own area (elements without a parent, over the pages) and the buttons
+    // BITBTN1 and BITBTN2 (null when the form has none).
+    QTabWidget* Pages() const { return pages_; }
+    QWidget* ClientArea() const { return client_; }
+    QWidget* SaveButton() const { return saveButton_; }
+    QWidget* CloseButton() const { return closeButton_; }
 
-    struct TElementRt;
     TDMform& dm_;
-    QString kind_;
-    QString table_;
-    QString mode_;
-    TExecute exec_;
-    QString formCaption_;
-    TArrObjInfo items_;
-    std::vector<std::unique_ptr<TElementRt>> rt_;
-    bool live_ = false;
-    bool present_[5] = {};
+    editor::TEditModel model_;
     QSize formSize_;
-    std::unique_ptr<TVars> vars_;
-    std::unique_ptr<TArrays> arrays_;
-    std::unique_ptr<TProcs> procs_;
-    std::unique_ptr<TLexicalAnalyzer> analyzer_;
 
 private:
+    // The controls of an element.
+    struct TElementControls {
+        QPointer<QWidget> Control;
+        QPointer<QLineEdit> Edit;      // MASKEDIT, COMBOEDIT
+        QPointer<QToolButton> Button;  // COMBOEDIT
+        QPointer<QToolButton> Clear;   // the clear button
+        QPointer<QTextEdit> Rich;      // RICHVIEW
+        std::unique_ptr<TEditorControl> Adapter;
+    };
+
     bool LoadDescription();
+    bool Built(int index) const;
     void BuildElement(int index);
     void PlaceControl(int index, QWidget* control);
     QWidget* ParentOf(const TObjInfo& e);
     QWidget* ParentOrHidden(const TObjInfo& e);
     void AddClearButton(int index, QWidget* control);
-    void CompileEvents();
     void AttachHandlers();
     void Watch(int index, QWidget* widget, bool focus, bool click);
     void LoadElementValue(int index);
     void LoadPicture(int index);
-    QString ComboEditDisplay(int index);
-    QString RowText(const QString& column) const;
-    qint64 NextCode(const QString& column);
     void OneItemEnter(int index);
     void OneItemExit(int index);
     void OneItemChange(int index);
     void OneItemClick(int index, QObject* sender = nullptr);
-    void WriteRecord();
-    std::vector<TWrittenValue> ChangedValues(bool all);
-    void WritePictures(qint64 id);
-    void SetCaption();
+    std::vector<editor::TWrittenValue> ChangedValues(bool all);
+    std::vector<editor::TPictureWrite> Pictures();
 
+    QTabWidget* pages_ = nullptr;
+    QWidget* client_ = nullptr;
     QWidget* hidden_ = nullptr;  // holds controls whose parent names nothing
-    // The hand-over values.
-    QString formAlias_;
-    qint64 id_ = 0;
-    TEditorTable tableInfo_;
-    TArrStrucDb columns_;
-    std::unique_ptr<sql::Dataset> row_;
-    QString ownerId_;
-    bool dateLocked_ = false;
-    int idElement_ = -1;
+    QPointer<QWidget> saveButton_;
+    QPointer<QWidget> closeButton_;
+    std::vector<TElementControls> controls_;
+    std::unique_ptr<TEditorControl> pagesAdapter_;
+    bool live_ = false;
     bool saving_ = false;
     int squeezed_ = 0;
-    std::unique_ptr<TEditorControl> pagesAdapter_;
-    TSaveStatement lastStatement_;
-    qint64 savedId_ = 0;
 };
 
 // Registers the record editor under "editor" (args "Execute" (TExecute), "Id", "Mode"; the data module's
 // hand-over values written first). A report (kind "report") opens the report dialog registered under
 // "editreport" with the same arguments.
-void RegisterEditorWindows(TDMform& dm);
+void RegisterEditorWindows(WindowFactory& factory, TDMform& dm);

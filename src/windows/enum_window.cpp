@@ -6,8 +6,8 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "shell/dataset_view.h"
-#include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/window_lookup.h"
 
 #include <QAction>
@@ -159,8 +159,9 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     connect(SbEdit, &QToolButton::clicked, this, [this] { EditClick(QStringLiteral("k")); });
     connect(SbDelete, &QToolButton::clicked, this, &TFormSprOne::DeleteClick);
     connect(SbSelect, &QToolButton::clicked, this, &TFormSprOne::SelectClick);
-    connect(SbReestr, &QToolButton::clicked, this,
-            [this] { Windows().Open(QStringLiteral("reestr"), {{QStringLiteral("Enum"), data_.Alias}}); });
+    connect(SbReestr, &QToolButton::clicked, this, [this] {
+        Windows().Open(QLatin1String(winname::kRegisterBuilder), {{QStringLiteral("Enum"), data_.Alias}});
+    });
     connect(RzButtonOk, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(BitBtnEsc, &QPushButton::clicked, this, &TFormSprOne::CancelClick);
     connect(RxDBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
@@ -290,9 +291,8 @@ void TFormSprOne::DeleteClick() {
     if (!AskYesNo(RxDBGrid1, question, 50, y)) return;
     const QString info = data_.CurrentInfo();
     if (data_.DeleteCurrent(info)) {
-        if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell()))
-            main->ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QLatin1Char('"') + windowTitle() +
-                                      QLatin1Char('"'), 100);
+        dm_.Shell().ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QLatin1Char('"') + windowTitle() + QLatin1Char('"'),
+                              100);
     }
     if (PanelOpen()) CancelClick();
     AfterRowsChanged();
@@ -394,8 +394,8 @@ bool TFormSprOne::HandleKey(QWidget* target, QKeyEvent* event) {
     return false;
 }
 
-void RegisterEnumerationWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("enumeration"), [&dm](const QVariantMap& args) {
+void RegisterEnumerationWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kEnumeration), [&dm](const QVariantMap& args) {
         auto* w = new TFormSprOne(dm);
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         QString alias = args.value(QStringLiteral("Table")).toString();

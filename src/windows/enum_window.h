@@ -22,6 +22,7 @@ class QPushButton;
 class QTableView;
 class QToolBar;
 class QToolButton;
+class WindowFactory;
 
 class TFormSprOne : public TWorkWindow {
     Q_OBJECT
@@ -96,4 +97,4 @@ private:
 
 // Registers "enumeration" (args "Table" (the alias), "Execute" (TExecute, its rights), and for pickers
 // "LocateCode", "CallerName", "CallerEdit" (a QLineEdit as QObject*)).
-void RegisterEnumerationWindow(TDMform& dm);
+void RegisterEnumerationWindow(WindowFactory& factory, TDMform& dm);

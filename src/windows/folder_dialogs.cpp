@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -295,8 +296,8 @@ bool TFormMoveInFolder::OkClick() {
     return true;
 }
 
-void RegisterFolderWindows(TDMform& dm) {
-    Windows().Register(QStringLiteral("addfolder"), [&dm](const QVariantMap& args) {
+void RegisterFolderWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kAddFolder), [&dm](const QVariantMap& args) {
         auto* w = new TFormAddFolder(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Table")).toString(),
                                    args.value(QStringLiteral("Folder")).toLongLong(),
@@ -306,7 +307,7 @@ void RegisterFolderWindows(TDMform& dm) {
         if (!ok) w->deleteLater();
         return ok;
     });
-    Windows().Register(QStringLiteral("movefolder"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kMoveFolder), [&dm](const QVariantMap& args) {
         auto* w = new TFormMoveInFolder(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Table")).toString(),
                                    args.value(QStringLiteral("Id")).toLongLong(),

@@ -13,6 +13,7 @@ class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
+class WindowFactory;
 
 class TFormAddFolder : public TWorkWindow {
     Q_OBJECT
@@ -79,4 +80,4 @@ private:
 
 // Registers "addfolder" (args "Table", "Folder", "Id", "Mode", "HasCode") and "movefolder" (args "Table", "Id",
 // "SelectId").
-void RegisterFolderWindows(TDMform& dm);
+void RegisterFolderWindows(WindowFactory& factory, TDMform& dm);

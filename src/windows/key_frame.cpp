@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/check_tree_items.h"
 
 #include <QApplication>
@@ -139,9 +140,10 @@ void TFrameKey::KindChanged(int index) {
 void TFrameKey::StreetsClick() {
     Pending = true;
     if (Kind() != kkListHouses || design_) return;
-    Windows().Open(QStringLiteral("streets"), {{QStringLiteral("HouseIds"), PickedHouses},
-                                               {QStringLiteral("CallerName"), CallerName},
-                                               {QStringLiteral("Mode"), 2}});
+    Windows().Open(QLatin1String(winname::kStreets),
+                   {{QStringLiteral("HouseIds"), PickedHouses},
+                    {QStringLiteral("CallerName"), CallerName},
+                    {QStringLiteral("Mode"), 2}});
 }
 
 void TFrameKey::CheckPendingHouses() {

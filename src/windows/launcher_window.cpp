@@ -973,9 +973,9 @@ void TFormAdminObjIW::keyPressEvent(QKeyEvent* event) {
 
 // ================================================================================================= factory
 
-void RegisterLauncherWindows(TDMform& dm) {
+void RegisterLauncherWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QList<QPointer<TFormInterfaceWindow>>>();
-    Windows().Register(QLatin1String(winname::kLauncher), [&dm, open](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kLauncher), [&dm, open](const QVariantMap& args) {
         const QString alias = args.value(QStringLiteral("Alias")).toString();
         const QString mode = TrimText(args.value(QStringLiteral("Mode")).toString());
         const QChar letter = mode.isEmpty() ? u'r' : mode.at(0).toLower();

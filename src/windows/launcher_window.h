@@ -23,6 +23,7 @@ class QToolButton;
 class TDMform;
 class TFormAdminObjIW;
 class TStretchHandle;
+class WindowFactory;
 
 // One label of a launcher window: an optional icon and a text that may be rotated; hot-tracked labels show a
 // rounded frame and an underlined text under the mouse. It sizes itself to its content.
@@ -236,4 +237,4 @@ private:
 
 // Registers the launcher window ("launcher": args "Alias" and "Mode"; an open window of the same alias and mode is
 // brought forward, a new one always opens) with the window factory.
-void RegisterLauncherWindows(TDMform& dm);
+void RegisterLauncherWindows(WindowFactory& factory, TDMform& dm);

@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -496,7 +497,7 @@ TFormAdminFilter::OkOutcome TFormAdminFilter::OkClick() {
         ShowMessage(Lang(QStringLiteral("NoRecordsQuery!!!")));
         return OkOutcome::NoRows;
     }
-    Windows().Open(QStringLiteral("list"),
+    Windows().Open(QLatin1String(winname::kList),
                    {{QStringLiteral("Execute"), QVariant::fromValue(exec_)}, {QStringLiteral("Where"), where}});
     return OkOutcome::Opened;
 }
@@ -525,8 +526,8 @@ bool TFormAdminFilter::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
-void RegisterListFilterWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("listfilter"), [&dm](const QVariantMap& args) {
+void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kListFilter), [&dm](const QVariantMap& args) {
         auto* w = new TFormAdminFilter(dm);
         if (!w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>())) {
             w->deleteLater();

@@ -24,6 +24,7 @@ class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
+class WindowFactory;
 
 class TFormAdminFilter : public TWorkWindow {
     Q_OBJECT
@@ -107,4 +108,4 @@ private:
     bool loading_ = false;
 };
 
-void RegisterListFilterWindow(TDMform& dm);
+void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm);

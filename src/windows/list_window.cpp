@@ -7,10 +7,8 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "shell/dataset_view.h"
-#include "shell/desktop_alert.h"
-#include "shell/main_window.h"
-#include "shell/tab_strip.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/period_dialog.h"
 #include "windows/window_lookup.h"
 
@@ -555,13 +553,7 @@ void TFormListOne::SetButtonStates() {
 
 void TFormListOne::SetCaptionText(const QString& caption) {
     setWindowTitle(caption);
-    if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell())) {
-        const int index = main->PageControlInfo->IndexOf(this);
-        if (index >= 0) {
-            main->PageControlInfo->Tab(index)->setText(caption);
-            main->PageControlInfo->Tab(index)->setToolTip(caption);
-        }
-    }
+    dm_.Shell().SetChildCaption(this, caption);
 }
 
 // The delete command's boxes point at the Delete button, right of the folder panel, level with the row.
@@ -590,7 +582,7 @@ void TFormListOne::SystemButtonClick(int index) {
 
 void TFormListOne::CommandClick(int index, bool fromMenu) {
     if (index < 0 || index >= data_.Buttons.size()) return;
-    Windows().Open(QStringLiteral("command"),
+    Windows().Open(QLatin1String(winname::kListCommand),
                    {{QStringLiteral("Item"), QVariant::fromValue(data_.Buttons[index])}, {QStringLiteral("Menu"), fromMenu}});
 }
 
@@ -602,14 +594,16 @@ void TFormListOne::EditClick(const QString& mode, int buttonIndex) {
     case TEditRoute::TariffEditor: {
         TExecute rights = data_.Exec;
         rights.Access = data_.Rights;
-        Windows().Open(QStringLiteral("tariffeditor"), {{QStringLiteral("CallerName"), objectName()},
-                                                        {QStringLiteral("Id"), id},
-                                                        {QStringLiteral("Execute"), QVariant::fromValue(rights)},
-                                                        {QStringLiteral("Mode"), mode}});
+        Windows().Open(QLatin1String(winname::kTariffEditor),
+                       {{QStringLiteral("CallerName"), objectName()},
+                        {QStringLiteral("Id"), id},
+                        {QStringLiteral("Execute"), QVariant::fromValue(rights)},
+                        {QStringLiteral("Mode"), mode}});
         return;
     }
     case TEditRoute::ServiceEditor:
-        Windows().Open(QStringLiteral("serviceeditor"), {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), mode}});
+        Windows().Open(QLatin1String(winname::kServiceEditor),
+                       {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), mode}});
         return;
     case TEditRoute::NoAuthority: ShowError(nullptr, Lang(QStringLiteral("NoAuthority!!!"))); return;
     case TEditRoute::FolderDialog: EditFolder(); return;
@@ -617,9 +611,10 @@ void TFormListOne::EditClick(const QString& mode, int buttonIndex) {
     }
     const TExecute exec = data_.EditorCommand();
     if (data_.EditFormExists(exec)) {
-        Windows().Open(QStringLiteral("editor"), {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                                                  {QStringLiteral("Id"), id},
-                                                  {QStringLiteral("Mode"), mode}});
+        Windows().Open(QLatin1String(winname::kEditor),
+                       {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
+                        {QStringLiteral("Id"), id},
+                        {QStringLiteral("Mode"), mode}});
     } else if (dm_.LastError.isEmpty()) {
         ShowError(nullptr, Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + exec.FormAlias +
                                QStringLiteral("\" (") + data_.Table + QStringLiteral(")!!!"));
@@ -651,9 +646,8 @@ void TFormListOne::DeleteClick() {
     if (AskYesNo(button, message + QLatin1Char(' ') + Lang(QStringLiteral("ConfirmDelete!")), BalloonX(), BalloonY())) {
         const QString info = data_.CurrentRecordInfo();
         if (data_.DeleteCurrent(info)) {
-            if (auto* main = dynamic_cast<TForm1*>(&dm_.Shell()))
-                main->ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QStringLiteral(" \"") + data_.BaseCaption +
-                                          QLatin1Char('"'), 100);
+            dm_.Shell().ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QStringLiteral(" \"") + data_.BaseCaption +
+                                            QLatin1Char('"'), 100);
         }
     }
     AfterRowsChanged();
@@ -683,25 +677,27 @@ void TFormListOne::OpenAddressFinder(const QString& street) {
     // Below the find panel (below the toolbar while the panel is hidden).
     QWidget* anchor = PanelFind && PanelFind->isVisible() ? PanelFind : static_cast<QWidget*>(PanelList);
     const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    Windows().Open(QStringLiteral("findhome"), {{QStringLiteral("Street"), street},
-                                                {QStringLiteral("Left"), at.x()},
-                                                {QStringLiteral("Top"), at.y()},
-                                                {QStringLiteral("Owner"), QVariant::fromValue<QWidget*>(this)}});
+    Windows().Open(QLatin1String(winname::kFindHouse),
+                   {{QStringLiteral("Street"), street},
+                    {QStringLiteral("Left"), at.x()},
+                    {QStringLiteral("Top"), at.y()},
+                    {QStringLiteral("Owner"), QVariant::fromValue<QWidget*>(this)}});
 }
 
 void TFormListOne::FilterClick() {
-    Windows().Open(QStringLiteral("listfilter"), {{QStringLiteral("Execute"), QVariant::fromValue(data_.Exec)}});
+    Windows().Open(QLatin1String(winname::kListFilter), {{QStringLiteral("Execute"), QVariant::fromValue(data_.Exec)}});
 }
 
 void TFormListOne::ReportClick() {
     const bool doc = data_.TableKind == u"doc";
-    Windows().Open(QStringLiteral("reestr"), {{QStringLiteral("Table"), data_.Table},
-                                              {QStringLiteral("View"), data_.View},
-                                              {QStringLiteral("Where"), data_.Where},
-                                              {QStringLiteral("KeyField"), data_.KeyField},
-                                              {QStringLiteral("OwnerId"), data_.KeyField == u"id" ? data_.OwnerId : 0},
-                                              {QStringLiteral("PeriodFrom"), doc ? data_.PeriodFrom : QString()},
-                                              {QStringLiteral("PeriodTo"), doc ? data_.PeriodTo : QString()}});
+    Windows().Open(QLatin1String(winname::kRegisterBuilder),
+                   {{QStringLiteral("Table"), data_.Table},
+                    {QStringLiteral("View"), data_.View},
+                    {QStringLiteral("Where"), data_.Where},
+                    {QStringLiteral("KeyField"), data_.KeyField},
+                    {QStringLiteral("OwnerId"), data_.KeyField == u"id" ? data_.OwnerId : 0},
+                    {QStringLiteral("PeriodFrom"), doc ? data_.PeriodFrom : QString()},
+                    {QStringLiteral("PeriodTo"), doc ? data_.PeriodTo : QString()}});
 }
 
 void TFormListOne::DatesClick() {
@@ -717,11 +713,12 @@ void TFormListOne::DatesClick() {
 }
 
 void TFormListOne::ViewClick() {
-    Windows().Open(QStringLiteral("listviewdesigner"), {{QStringLiteral("Table"), data_.Table},
-                                                        {QStringLiteral("View"), data_.View},
-                                                        {QStringLiteral("Mode"), QStringLiteral("l")},
-                                                        {QStringLiteral("Caller"), QStringLiteral("List")},
-                                                        {QStringLiteral("Id"), data_.CurrentId()}});
+    Windows().Open(QLatin1String(winname::kListViewDesigner),
+                   {{QStringLiteral("Table"), data_.Table},
+                    {QStringLiteral("View"), data_.View},
+                    {QStringLiteral("Mode"), QStringLiteral("l")},
+                    {QStringLiteral("Caller"), QStringLiteral("List")},
+                    {QStringLiteral("Id"), data_.CurrentId()}});
 }
 
 void TFormListOne::SelectClick() {
@@ -750,11 +747,12 @@ void TFormListOne::FolderAddClick() { OpenFolderDialog(QStringLiteral("n")); }
 void TFormListOne::EditFolder() { OpenFolderDialog(QStringLiteral("k")); }
 
 void TFormListOne::OpenFolderDialog(const QString& mode) {
-    Windows().Open(QStringLiteral("addfolder"), {{QStringLiteral("Table"), data_.Table},
-                                                 {QStringLiteral("Folder"), data_.Folder},
-                                                 {QStringLiteral("Id"), data_.CurrentId()},
-                                                 {QStringLiteral("Mode"), mode},
-                                                 {QStringLiteral("HasCode"), true}});
+    Windows().Open(QLatin1String(winname::kAddFolder),
+                   {{QStringLiteral("Table"), data_.Table},
+                    {QStringLiteral("Folder"), data_.Folder},
+                    {QStringLiteral("Id"), data_.CurrentId()},
+                    {QStringLiteral("Mode"), mode},
+                    {QStringLiteral("HasCode"), true}});
 }
 
 void TFormListOne::MoveToFolder() {
@@ -762,9 +760,10 @@ void TFormListOne::MoveToFolder() {
     if (row < 0) return;
     const int rows = data_.RowCount();
     const qint64 select = rows == 1 ? -1 : data_.Model().KeyOfRow(row + 1 < rows ? row + 1 : row - 1);
-    Windows().Open(QStringLiteral("movefolder"), {{QStringLiteral("Table"), data_.Table},
-                                                  {QStringLiteral("Id"), data_.CurrentId()},
-                                                  {QStringLiteral("SelectId"), select}});
+    Windows().Open(QLatin1String(winname::kMoveFolder),
+                   {{QStringLiteral("Table"), data_.Table},
+                    {QStringLiteral("Id"), data_.CurrentId()},
+                    {QStringLiteral("SelectId"), select}});
 }
 
 void TFormListOne::OpenCurrentRow() {
@@ -861,8 +860,8 @@ bool TFormListOne::HandleKey(QWidget* target, QKeyEvent* event) {
     return false;
 }
 
-void RegisterListWindows(TDMform& dm) {
-    Windows().Register(QStringLiteral("list"), [&dm](const QVariantMap& args) {
+void RegisterListWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kList), [&dm](const QVariantMap& args) {
         auto* w = new TFormListOne(dm);
         auto* edit = qobject_cast<QLineEdit*>(args.value(QStringLiteral("CallerEdit")).value<QObject*>());
         const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(),

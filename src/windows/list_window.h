@@ -37,6 +37,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QSplitter;
 class TDMform;
+class WindowFactory;
 
 // A window that takes a row picked in a list into one of its elements (the record editor).
 class TPickedValueTaker {
@@ -152,4 +153,4 @@ private:
 
 // Registers the list window under "list" (args "Execute" (TExecute), and for pickers or filtered lists
 // "LocateValue", "Where", "CallerName", "LocateField", "CallerEdit" (a QLineEdit as QObject*)).
-void RegisterListWindows(TDMform& dm);
+void RegisterListWindows(WindowFactory& factory, TDMform& dm);

@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -131,8 +132,8 @@ void TFormFilterReport::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-void RegisterReportFilterWindow(TDMform& dm) {
-    Windows().Register(QStringLiteral("filterreport"), [&dm](const QVariantMap& args) {
+void RegisterReportFilterWindow(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kReportFilter), [&dm](const QVariantMap& args) {
         auto* filter = args.value(QStringLiteral("Filter")).value<TReportListFilter*>();
         if (!filter) return false;
         auto* w = new TFormFilterReport(dm, *filter);

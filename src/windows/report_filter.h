@@ -13,6 +13,7 @@ class QComboBox;
 class QPushButton;
 class QToolButton;
 class TDMform;
+class WindowFactory;
 
 // The browser's report-list filter.
 struct TReportListFilter {
@@ -54,4 +55,4 @@ private:
 };
 
 // Registers "filterreport" (args "Left", "Top", "Filter" (a TReportListFilter*)).
-void RegisterReportFilterWindow(TDMform& dm);
+void RegisterReportFilterWindow(WindowFactory& factory, TDMform& dm);

@@ -37,7 +37,7 @@ protected:
         form.resize(1280, 860);
         LoadCaptions();
         dm.DefTarifs(form.WorkDate);
-        RegisterMeterWindows(dm);
+        RegisterMeterWindows(Windows(), dm);
     }
     ~MeterDemoTest() override {
         form.ActionCloseAllExecute();

@@ -153,7 +153,8 @@ TEST_F(MeterListTest, StoredVolumeIsTheConsumptionShown) {
             // No keeps the entry open and stores nothing.
             EXPECT_FALSE(w->SaveReading());
             ASSERT_EQ(rec.boxes.size(), 1u);
-            EXPECT_TRUE(rec.boxes[0].text.startsWith(QStringLiteral("Предыдущее показания больше текущего!!!")));
+            EXPECT_EQ(rec.boxes[0].text, RollOverQuestion(QString::fromUtf8(c.shownVolume).toDouble(), 0));
+            EXPECT_TRUE(rec.boxes[0].buttons & mbDefaultNo);
             EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `idowner`=%1").arg(meter)),
                       QStringLiteral("1"));
             rec.answers = {mrYes};
@@ -326,4 +327,48 @@ TEST_F(MeterListTest, InputModeIsKeptInTheSettings) {
     w->close();
     Settle();
     EXPECT_EQ(form.Settings.value(QStringLiteral("count.flat")).toInt(), 0);
+}
+
+// Typing mistakes in the meter list's entry panel save nothing: each typed text, added as a new reading after
+// 17693 in value or volume mode, then OK; the meter keeps its one reading.
+TEST_F(MeterListTest, TypingMistakesSaveNothing) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* typed;
+        const char* box;
+    } cases[] = {
+        {"letters", TMeterListModel::ValueMode, "abc", "Неверное показание"},
+        {"an empty value", TMeterListModel::ValueMode, "", "Неверное показание"},
+        {"a negative value", TMeterListModel::ValueMode, "-5",
+         "Неверное показание: показание не может быть отрицательным"},
+        {"more digits than the meter holds", TMeterListModel::ValueMode, "9999999999",
+         "Неверное показание: у счетчика не больше 6 знаков до запятой"},
+        {"a roll-over declined", TMeterListModel::ValueMode, "100",
+         "Счетчик перешел через ноль? Расход составит 982407.000"},
+        {"a volume of letters", TMeterListModel::VolumeMode, "abc", "Неверное показание"},
+        {"a negative volume", TMeterListModel::VolumeMode, "-3",
+         "Неверное показание: показание не может быть отрицательным"},
+    };
+    const qint64 meter = AddMeter(1, 5, 1);
+    AddReading(meter, QStringLiteral("202602"), 17693, 0);
+    TFormCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->SetInputMode(c.mode);
+        rec.Clear();
+        rec.answers = {mrNo};
+        EXPECT_FALSE(Enter(w, QString::fromUtf8(c.typed)));
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `idowner`=%1").arg(meter)),
+                  QStringLiteral("1"));
+    }
+    // A value that is no number shows no volume while it is typed.
+    w->SetInputMode(TMeterListModel::ValueMode);
+    w->AddReading();
+    w->EditValue->setText(QStringLiteral("1x"));
+    emit w->EditValue->textEdited(w->EditValue->text());
+    EXPECT_TRUE(w->EditVolume->text().isEmpty());
 }

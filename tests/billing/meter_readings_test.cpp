@@ -60,9 +60,12 @@ TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
     EXPECT_TRUE(info.contains(QStringLiteral("Итого по услуге \"Горячее водоснабжение\"  = 20"))) << info.toStdString();
     Grab(w, QStringLiteral("meter_entry.png"));
 
-    // Clearing the month's stored value deletes that reading; the new value is inserted with the reading date.
+    // Clearing the month's stored value deletes that reading once the question is answered Yes; the new value is
+    // inserted with the reading date.
     Type(w, 1, QString());
+    rec.answers = {mrYes};
     ASSERT_TRUE(w->Store());
+    EXPECT_TRUE(rec.Texts().contains(QStringLiteral("Удалить показание за март 2026?"))) << rec.Texts().join('|').toStdString();
     EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `id`=%1").arg(march)), QStringLiteral("0"));
     EXPECT_EQ(Stored(hot, "value"), QStringLiteral("480"));
     EXPECT_EQ(Stored(hot), QStringLiteral("20"));
@@ -106,6 +109,7 @@ TEST_F(MeterEntryTest, VolumesAgreeWithTheMeterList) {
         // A roll-over is warned about in the panel, and the volume shown is the one stored.
         EXPECT_EQ(w->Info->toPlainText().contains(QStringLiteral("Неправильное показание счетчика!!!")), c.rollOver);
         EXPECT_EQ(w->VolumeLabel(1)->text().toDouble(), c.volume);
+        rec.answers = {mrYes};  // the roll-over question, where there is one
         ASSERT_TRUE(w->Store());
         w->close();
         Settle();
@@ -223,4 +227,64 @@ TEST_F(MeterEntryTest, EveryWorkingMeterOfABigAccountHasARow) {
     Type(w, 51, QStringLiteral("3"));
     ASSERT_TRUE(w->Store());
     EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval`")), QStringLiteral("2"));
+}
+
+// Typing mistakes in the quick entry never change the stored reading: each typed text on a meter whose March
+// reading 17873 follows 17693, then Записать with the given answer, and the stored row afterwards.
+TEST_F(MeterEntryTest, TypingMistakesNeverChangeTheStoredReading) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        int answer;            // to the question of the store, when one is asked (0: none expected)
+        const char* box;       // the first box shown (leaving the field, else storing); "" none
+        bool stored;           // Store reports success
+        const char* value;     // the March reading afterwards; "<none>" deleted
+        const char* volume;
+    } cases[] = {
+        {"letters", "abc", 0, "Неверное показание", false, "17873", "180"},
+        {"a negative number", "-5", 0, "Неверное показание: показание не может быть отрицательным", false, "17873",
+         "180"},
+        {"more digits than the meter holds", "9999999999", 0,
+         "Неверное показание: у счетчика не больше 6 знаков до запятой", false, "17873", "180"},
+        {"a roll-over declined", "100", mrNo, "Счетчик перешел через ноль? Расход составит 982407.000", false,
+         "17873", "180"},
+        {"a roll-over confirmed", "100", mrYes, "Счетчик перешел через ноль? Расход составит 982407.000", true,
+         "100", "982407"},
+        {"a cleared reading kept", "", mrNo, "Удалить показание за март 2026?", true, "17873", "180"},
+        {"a cleared reading deleted", "", mrYes, "Удалить показание за март 2026?", true, "<none>", "<none>"},
+        {"a comma for the point", "17900,5", 0, "", true, "17900.5", "207.5"},
+    };
+    const qint64 meter = AddMeter(1, 5, 1);
+    AddReading(meter, QStringLiteral("202602"), 17693, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("delete from `countersval` where `idowner`=%1 and `date_month`='202603'").arg(meter));
+        AddReading(meter, QStringLiteral("202603"), 17873, 180);
+        TFormEnterCount* w = Open();
+        ASSERT_NE(w, nullptr);
+        rec.Clear();
+        Type(w, 1, QString::fromUtf8(c.typed));
+        if (c.answer) rec.answers = {c.answer};
+        EXPECT_EQ(w->Store(), c.stored);
+        if (*c.box) {
+            ASSERT_FALSE(rec.boxes.empty());
+            EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
+            // The questions that change stored data answer No to Enter.
+            if (c.answer) EXPECT_TRUE(rec.boxes[0].buttons & mbDefaultNo);
+        } else {
+            EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('|').toStdString();
+        }
+        EXPECT_EQ(Stored(meter, "value"), QString::fromUtf8(c.value));
+        EXPECT_EQ(Stored(meter), QString::fromUtf8(c.volume));
+        if (QString::fromUtf8(c.name) == QStringLiteral("a roll-over declined")) {
+            // The row stays as typed with the warning shown and the focus in it.
+            EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("100"));
+            EXPECT_TRUE(w->Info->toPlainText().contains(QStringLiteral("Неправильное показание счетчика!!!")));
+            Grab(w, QStringLiteral("meter_entry_rollover_declined.png"));
+        }
+        if (QString::fromUtf8(c.name) == QStringLiteral("a cleared reading kept"))
+            EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("17873.000"));
+        w->close();
+        Settle();
+    }
 }

@@ -185,8 +185,8 @@ protected:
         form.Settings.insert("setup.balance_mode", 0);
         dm.DefTarifs(form.WorkDate);
         dm.InitListNacService();
-        RegisterBalanceStartWindow(dm);
-        RegisterPenaltyRecalcWindow(dm);
+        RegisterBalanceStartWindow(Windows(), dm);
+        RegisterPenaltyRecalcWindow(Windows(), dm);
     }
     qint64 K(const QString& select) {
         auto ds = db.Conn().Open(select);
@@ -373,8 +373,8 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     dm.InitOrgServices();
     dm.DefTarifs(form.WorkDate);
     dm.InitListNacService();
-    RegisterBalanceStartWindow(dm);
-    RegisterPenaltyRecalcWindow(dm);
+    RegisterBalanceStartWindow(Windows(), dm);
+    RegisterPenaltyRecalcWindow(Windows(), dm);
     const QString month = DateTimeToKey(1, QString(), form.WorkDate);
     auto open = [&](const char* command) -> TWorkWindow* {
         EXPECT_TRUE(Windows().Open(command));

@@ -216,7 +216,7 @@ protected:
         shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
         shell.CurrentAccountCode = "123";
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 15) + tdt::EncodeTime(10, 20, 30); });
-        RegisterPaymentWindows(dm);
+        RegisterPaymentWindows(Windows(), dm);
         Windows().Register(winname::kRunReport, [this](const QVariantMap& args) {
             receipts << args;
             return true;

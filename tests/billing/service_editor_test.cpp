@@ -339,7 +339,7 @@ TEST_F(ServiceEditorWindow, AFailedWriteKeepsTheWindowOpenWithTheInput) {
 }
 
 TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
-    RegisterServiceEditor(dm);
+    RegisterServiceEditor(Windows(), dm);
     ASSERT_TRUE(Windows().Open("serviceeditor", {{"Id", "3"}, {"Mode", "e"}}));
     auto* w = qobject_cast<TFormServEdit*>(form.WorkWindows().value(0));
     ASSERT_NE(w, nullptr);

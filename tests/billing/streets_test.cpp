@@ -66,7 +66,7 @@ protected:
              "insert into `accounts` (`id`, `code`, `addres`, `flat`, `flat_alpha`) values "
              "(19, '0000000019', 5, 3, ''), (20, '0000000020', 5, 12, ''), (21, '0000000021', 5, 12, 'а'), "
              "(22, '0000000022', 10, 4, '')"});
-        RegisterStreetWindows(dm);
+        RegisterStreetWindows(Windows(), dm);
     }
     ~StreetsTest() override {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -304,7 +304,7 @@ TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSou
 }
 
 TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
-    RegisterTariffEditor(dm);
+    RegisterTariffEditor(Windows(), dm);
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
     TExecute exec;
     exec.Access.Edit = true;  // no insert or delete right

@@ -10,6 +10,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 MAIN_TITLE = "Квартплата и коммунальные услуги"
@@ -270,6 +271,44 @@ def menu(display, window, menus_right, entries_down):
     time.sleep(0.3)
     keys = ["Right"] * menus_right + ["Down"] * (entries_down + 1) + ["Return"]
     display.key(window, *keys)
+
+
+class Session:
+    """What the steps of an end-to-end test share: the test server with a scratch base of its own (named after the
+    test), a work folder, and the display, program and main window once started."""
+
+    def __init__(self, args, name):
+        self.args = args
+        self.conn, self.server = test_server()
+        self.database = "e2e_%s_%d" % (name, os.getpid())
+        self.work = tempfile.mkdtemp(prefix="talvex-e2e-%s-" % name)
+        self.display = None
+        self.program = None
+        self.main = None
+
+    def sql(self, text):
+        return self.server.run(text, self.database)
+
+    def rows(self, text):
+        return [line.split("\t") for line in self.sql(text).splitlines() if line]
+
+    def shot(self, name):
+        time.sleep(0.4)
+        return self.display.screenshot(name)
+
+    def key(self, *keys):
+        self.display.key(self.main, *keys)
+
+    def type(self, text):
+        self.display.type(self.main, text)
+
+    def cleanup(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+        if self.display:
+            self.display.close()
+        self.server.run("drop database if exists `%s`" % self.database)
+        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def arguments():

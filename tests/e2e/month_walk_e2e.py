@@ -15,17 +15,15 @@ and the files with independent readers (pdftotext, zbarimg), and a screenshot is
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, need,  # noqa: E402
-                         quit_program, run, start_program, test_server, wait_for, wait_title)
+                         quit_program, run, Session, start_program, wait_for, wait_title)
 
 ACCOUNT = "22"                 # typed without its leading zeros
 ACCOUNT_CODE = "0000000022"
@@ -38,40 +36,18 @@ def money(text):
     return Decimal(text.replace(",", ".").replace(" ", ""))
 
 
-class Walk:
+class Walk(Session):
     def __init__(self, args):
-        self.args = args
-        self.conn, self.server = test_server()
-        self.database = "e2e_month_%d" % os.getpid()
-        self.work = tempfile.mkdtemp(prefix="talvex-e2e-month-")
-        self.display = None
-        self.program = None
-        self.main = None
+        super().__init__(args, "month")
         self.started = time.time()
-
-    def sql(self, text):
-        return self.server.run(text, self.database)
-
-    def rows(self, text):
-        return [line.split("\t") for line in self.sql(text).splitlines() if line]
 
     def step(self, name):
         print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
-
-    def shot(self, name):
-        time.sleep(0.4)
-        return self.display.screenshot(name)
 
     def click(self, x, y):
         """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
         self.display.xdotool("mousemove", x, y, "click", "1")
         time.sleep(0.3)
-
-    def key(self, *keys):
-        self.display.key(self.main, *keys)
-
-    def type(self, text):
-        self.display.type(self.main, text)
 
     def save_pdf(self, name):
         """The document window's "Сохранить в PDF" button, then the file typed into the save dialog."""
@@ -93,9 +69,13 @@ class Walk:
                               check=True).stdout.decode("utf-8")
 
     def pdf_codes(self, path):
-        """The bar and QR codes of every page, read by zbarimg from the pages drawn at 600 dpi."""
+        """The bar and QR codes of every page, read by zbarimg from the pages drawn at 150 dpi (an office
+        printer's page as a phone's camera takes it in: the codes are drawn, not smeared pictures)."""
+        images = subprocess.run([need("pdfimages"), "-list", path], capture_output=True, check=True).stdout.decode()
+        if "jpeg" in images:
+            raise Failure("%s holds JPEG pictures:\n%s" % (path, images))
         prefix = os.path.join(self.work, os.path.basename(path) + "-page")
-        subprocess.run([need("pdftoppm"), "-r", "600", "-gray", "-png", path, prefix], check=True)
+        subprocess.run([need("pdftoppm"), "-r", "150", "-gray", "-png", path, prefix], check=True)
         codes = []
         for page in sorted(glob.glob(prefix + "*.png")):
             out = subprocess.run([need("zbarimg"), "-q", page], capture_output=True)
@@ -345,14 +325,6 @@ class Walk:
 
     def finish(self):
         quit_program(self.display, self.main, self.program)
-
-    def cleanup(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-        if self.display:
-            self.display.close()
-        self.server.run("drop database if exists `%s`" % self.database)
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь",

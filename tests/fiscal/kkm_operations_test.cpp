@@ -369,10 +369,12 @@ TEST_F(TestMode, ShiftDecisionTable) {
 }
 
 TEST_F(TestMode, DaySumsAndReceiptNumbersComeFromTheRows) {
-    Sql({"insert into `kkm_pay` (`date`, `sum`, `cod_o`, `sn_kkm`, `slip`) values "
-         "('2024-03-05 09:00:00', 100, '1', '999999', 1), ('2024-03-05 09:10:00', 20, '2', '999999', 2), "
-         "('2024-03-05 09:20:00', 20, '3', '999999', 3), ('2024-03-04 09:00:00', 500, '1', '999999', 7), "
-         "('2024-03-05 08:00:00', 300, '1', 'other', 8)"});
+    // The shift's rows are those of its day, register, number and desk; each of the last four rows differs in one.
+    Sql({"insert into `kkm_pay` (`date`, `sum`, `cod_o`, `sn_kkm`, `n_sh`, `id_comp`, `slip`) values "
+         "('2024-03-05 00:00:00', 100, '1', '999999', 1, 1, 1), ('2024-03-05 09:10:00', 20, '2', '999999', 1, 1, 2), "
+         "('2024-03-05 23:59:59', 20, '3', '999999', 1, 1, 3), ('2024-03-04 23:59:59', 500, '1', '999999', 1, 1, 7), "
+         "('2024-03-05 08:00:00', 300, '1', 'other', 1, 1, 8), ('2024-03-05 08:00:00', 40, '1', '999999', 2, 1, 5), "
+         "('2024-03-05 08:00:00', 60, '1', '999999', 1, 2, 6)"});
     shell.Settings.insert(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 5));
     shell.Settings.insert(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 4));
     InitKkmSettings(kkm);
@@ -380,7 +382,8 @@ TEST_F(TestMode, DaySumsAndReceiptNumbersComeFromTheRows) {
     EXPECT_DOUBLE_EQ(kkm.State.DaySales, 120);
     EXPECT_DOUBLE_EQ(kkm.State.DayReturns, 20);
     EXPECT_DOUBLE_EQ(kkm.State.DayNet, 100);
-    EXPECT_EQ(KkmReceiptNumber(kkm, nullptr), 4);
+    // The next number follows the largest one written, whatever the dates of the rows.
+    EXPECT_EQ(KkmReceiptNumber(kkm, nullptr), 9);
 }
 
 // A day of the test mode as the payment and refund windows run it: the receipt number, the document and the rows
@@ -405,6 +408,7 @@ TEST_F(TestMode, AScriptedDayMovesReceiptNumbersAndSumsFromTheRows) {
             row.Slip = kkm.State.ReceiptNumber;
             row.Serial = kkm.State.Serial;
             row.NSh = kkm.State.ShiftNumber;
+            row.IdComp = kkm.State.ComputerId;
             row.DateIns = row.Date;
             ASSERT_GT(kkm.InsertKkmPay(row), 0);
         }

@@ -170,14 +170,15 @@ TEST_F(KkmRecordsDb, StartRowCarriesTheShiftAndBothClocks) {
     EXPECT_EQ(kkm.FindShiftRow("2024-03-05", 1, 2, 3, "other", &closed), 0);
 }
 
-TEST_F(KkmRecordsDb, TestModeReceiptNumberAndSerialComeFromTheNewestRows) {
+TEST_F(KkmRecordsDb, TestModeReceiptNumberFollowsTheLargestAndTheSerialTheNewestShift) {
     EXPECT_EQ(kkm.GetLastSlip(), 1);
     QString serial;
     kkm.GetLastSN(serial);
     EXPECT_EQ(serial, QStringLiteral("999999"));
     Sql({"insert into `kkm_pay` (`date`, `slip`) values ('2024-03-04 12:00:00', 99), ('2024-03-05 09:00:00', 41)",
          "insert into `kkm_inkass` (`date`, `sn_kkm`) values ('2024-03-05', 'NEW'), ('2024-03-01', 'OLD')"});
-    EXPECT_EQ(kkm.GetLastSlip(), 42);
+    // The receipt 99 was paid with an earlier date: the next number still follows it.
+    EXPECT_EQ(kkm.GetLastSlip(), 100);
     kkm.GetLastSN(serial);
     EXPECT_EQ(serial, QStringLiteral("NEW"));
 }

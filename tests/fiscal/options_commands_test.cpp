@@ -23,7 +23,7 @@ namespace hooks = fiscalemu::hooks;
 class OptionsRegisterPage : public ShellDbTest {
 protected:
     OptionsRegisterPage() : kkm(dm) {
-        RegisterFiscalCommands(kkm);
+        RegisterFiscalCommands(Windows(), kkm);
         for (const QString& progId : {fiscal::kAtolProgId, fiscal::kShtrihProgId})
             hooks::SetFixedClock(progId, tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(9, 8, 7));
         form.Settings = {{"kkm.on", true}, {"kkm.type", 0}, {"kkm.driver", fiscal::kAtolProgId}};

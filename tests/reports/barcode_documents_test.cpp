@@ -7,6 +7,7 @@
 
 #include "database/barcodes.h"
 #include "platform/codepage.h"
+#include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
@@ -14,8 +15,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+
+#include <functional>
 
 namespace {
 
@@ -134,8 +139,12 @@ TEST_F(BarCodeDocumentsTest, WorkbookPicturesArePngWithTheirSize) {
     EXPECT_TRUE(qr.startsWith("\x89PNG"));
     QImage image;
     ASSERT_TRUE(image.loadFromData(qr));
-    EXPECT_EQ(size, image.size());
-    EXPECT_EQ(size, QSize(145, 145));  // 29 modules (version 1 and the zone) of 5 pixels each
+    // The size the definition gives (150 pixels at 96 per inch); the PNG has 29 modules (version 1 and the zone)
+    // of whole pixels, at least 4 each, and its resolution says the size it takes.
+    EXPECT_EQ(size, QSize(150, 150));
+    EXPECT_EQ(image.width() % 29, 0);
+    EXPECT_GE(image.width(), 4 * 29);
+    EXPECT_NEAR(image.width() / (image.dotsPerMeterX() * 0.0254), 150 / 96.0, 0.01);
 
     QSize unchanged(7, 8);
     ASSERT_TRUE(dm.CreateBarCodeExcel(1, QStringLiteral("460123456789"), unchanged, linear));
@@ -150,7 +159,13 @@ TEST_F(BarCodeDocumentsTest, WorkbookPicturesArePngWithTheirSize) {
     const QString path = book->Save(dir.filePath(QStringLiteral("receipt.xlsx")));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray media = ZipEntryEndingWith(f.readAll(), QStringLiteral("media/image1.png"));
+    const QByteArray saved = f.readAll();
+    // On the sheet the picture takes the definition's 150 pixels, not its raster's.
+    const QByteArray drawing = ZipEntryEndingWith(saved, QStringLiteral("drawing1.xml"));
+    const QRegularExpressionMatch cx = QRegularExpression(QStringLiteral("cx=\"(\\d+)\"")).match(QString::fromUtf8(drawing));
+    ASSERT_TRUE(cx.hasMatch()) << drawing.toStdString();
+    EXPECT_NEAR(cx.captured(1).toDouble(), 150 * 9525, 9525);
+    const QByteArray media = ZipEntryEndingWith(saved, QStringLiteral("media/image1.png"));
     QImage stored;
     ASSERT_TRUE(stored.loadFromData(media));
     QString log;
@@ -167,6 +182,77 @@ TEST_F(BarCodeDocumentsTest, DocumentPicturesReachDocxAsPng) {
     ASSERT_TRUE(stored.loadFromData(png));
     QString log;
     EXPECT_EQ(DecodeSymbol(stored, &log), "\xEF\xBB\xBFhttps://pay.example/?ls=000123") << log.toStdString();
+}
+
+// A document with a QR code and a bar code, saved and read back in our container and in RTF: the codes keep their
+// size, and the PDF of each draws them (no picture in it) so that they read from a page rendered at 150 dpi.
+TEST_F(BarCodeDocumentsTest, CodesStaySharpDrawingsThroughTheFormatsTheyAreSavedIn) {
+    richdoc::Document codes, one;
+    codes.AddParagraph(QStringLiteral("Квитанция"), 0, 0);
+    for (const auto& [number, text] : {std::pair{2, QStringLiteral("ST00011|Sum=152350")},
+                                       std::pair{1, QStringLiteral("460123456789")}}) {
+        dm.CreateBarCode(number, text, one, 0);
+        richdoc::AppendDocument(one, codes);
+    }
+    struct Trip {
+        const char* name;
+        std::function<bool(const richdoc::Document&, richdoc::Document&)> go;
+    } trips[] = {
+        {"as built", [](const richdoc::Document& from, richdoc::Document& to) { to.CopyFrom(from); return true; }},
+        {"container",
+         [](const richdoc::Document& from, richdoc::Document& to) {
+             return richdoc::LoadDocument(richdoc::SaveContainer(from), to).ok;
+         }},
+        {"RTF",
+         [](const richdoc::Document& from, richdoc::Document& to) {
+             return richdoc::LoadDocument(richdoc::ToRtf(from), to).ok;
+         }},
+    };
+    QTemporaryDir dir;
+    for (const Trip& trip : trips) {
+        richdoc::Document back;
+        ASSERT_TRUE(trip.go(codes, back)) << trip.name;
+        QList<QSizeF> sizes;
+        for (QTextBlock b = back.Text().begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) {
+                    const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                    sizes << QSizeF(f.width(), f.height());
+                }
+        ASSERT_EQ(sizes.size(), 2) << trip.name;
+        EXPECT_EQ(sizes[0], QSizeF(150, 150)) << trip.name;  // the QR code's size as the definition gives it
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(trip.name)));
+        ASSERT_TRUE(richdoc::WritePdf(back, pdf)) << trip.name;
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        images.waitForFinished();
+        EXPECT_EQ(images.readAllStandardOutput().trimmed().split('\n').size(), 2) << trip.name << ": pictures in the PDF";
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, pdf});
+        render.waitForFinished();
+        QString log;
+        const QByteArray read = DecodeSymbolFile(pdf + QStringLiteral(".png"), &log);
+        EXPECT_TRUE(read.contains("ST00011|Sum=152350")) << trip.name << ": " << log.toStdString();
+        EXPECT_TRUE(read.contains("4601234567893")) << trip.name << ": " << log.toStdString();
+    }
+
+    // In the workbook of the document the QR code is its raster, not scaled (no grey pixel), its resolution
+    // giving the 150 pixels it takes.
+    QString written;
+    ASSERT_TRUE(richdoc::WriteXlsxFile(codes, dir.filePath(QStringLiteral("codes.xlsx")), &written));
+    QFile book(written);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    QImage qr;
+    ASSERT_TRUE(qr.loadFromData(ZipEntryEndingWith(book.readAll(), QStringLiteral("media/image1.png"))));
+    qr = qr.convertToFormat(QImage::Format_RGB32);
+    bool twoColours = true;
+    for (int y = 0; y < qr.height() && twoColours; ++y)
+        for (int x = 0; x < qr.width() && twoColours; ++x)
+            twoColours = qr.pixel(x, y) == qRgb(0, 0, 0) || qr.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_TRUE(twoColours);
+    EXPECT_GT(qr.width(), 150);
+    EXPECT_NEAR(qr.width() / (qr.dotsPerMeterX() * 0.0254), 150 / 96.0, 0.01);
 }
 
 TEST_F(BarCodeDocumentsTest, DisabledAdvertisingBlocksGiveNothing) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 using namespace barcode;
 
 namespace {
@@ -128,36 +130,66 @@ TEST(QrPicture, EveryEncodingIsReadBackToItsExactBytes) {
     }
 }
 
-TEST(QrPicture, ModulesAreSquaresOfWholePixels) {
+TEST(QrPicture, KeepsItsSizeWithWholePixelModulesAndAQuietZone) {
     struct Case {
         int height, quietZone;
         int columns, size;
+        bool tooSmall;
     } cases[] = {
-        {150, 4, 29, 145},  // 21 modules of version 1 and 4 on each side: 5 pixels a module
-        {20, 4, 29, 29},    // smaller than the module count: one pixel a module
-        {29, 4, 29, 29},
-        {150, 0, 21, 147},
-        {150, 101, 29, 145},  // a quiet zone beyond 100 is 4
-        {150, -1, 29, 145},
+        {150, 4, 29, 150, false},  // 21 modules of version 1 and 4 on each side, in the 150 pixels given
+        {20, 4, 29, 20, true},     // 0.18 mm a module: kept, and too small to read from paper
+        {0, 4, 29, 29, false},     // no size given: one pixel (0.26 mm) a module
+        {150, 0, 29, 150, false},  // the quiet zone is never below the 4 modules QR asks for
+        {150, 8, 37, 150, false},
+        {150, 101, 29, 150, false},  // a quiet zone beyond 100 is 4
+        {150, -1, 29, 150, false},
     };
     for (const Case& c : cases) {
         TBarCodeMetrics m;
-        const QImage picture = CreateBarCode2D(Qr(QrAuto, c.height, c.quietZone), QStringLiteral("HELLO"), &m);
-        EXPECT_EQ(m.Columns, c.columns) << c.height << "/" << c.quietZone;
-        EXPECT_EQ(m.Size, c.size) << c.height << "/" << c.quietZone;
-        EXPECT_EQ(picture.size(), QSize(c.size, c.size));
+        const richdoc::CodeDrawing drawing = DrawBarCode2D(Qr(QrAuto, c.height, c.quietZone), QStringLiteral("HELLO"), &m);
+        const std::string at = std::to_string(c.height) + "/" + std::to_string(c.quietZone);
+        EXPECT_EQ(m.Columns, c.columns) << at;
+        EXPECT_EQ(m.Size, c.size) << at;
+        EXPECT_EQ(drawing.PictureSize(), QSizeF(c.size, c.size)) << at;
+        EXPECT_EQ(BarCodeTooSmall(drawing), c.tooSmall) << at;
+
+        // The raster: every module a square of the same whole number of pixels, at least 4, black or white as
+        // the module is.
+        const QImage raster = drawing.Raster();
+        const int k = raster.width() / c.columns;
+        ASSERT_EQ(raster.size(), QSize(k * c.columns, k * c.columns)) << at;
+        EXPECT_GE(k, 4) << at;
+        const QImage modules = EncodeQr("HELLO", 0, m.QuietZone).image;
+        bool same = true;
+        for (int y = 0; y < raster.height() && same; ++y)
+            for (int x = 0; x < raster.width() && same; ++x)
+                same = raster.pixel(x, y) == modules.pixel(x / k, y / k);
+        EXPECT_TRUE(same) << at;
     }
     TBarCodeMetrics m;
-    CreateBarCode2D(Qr(QrAuto, 150), QStringLiteral("HELLO"), &m);
-    EXPECT_EQ(QrMetricsText(m), QStringLiteral("29x29 (21x21), real size 145x145"));
+    DrawBarCode2D(Qr(QrAuto, 150), QStringLiteral("HELLO"), &m);
+    EXPECT_EQ(QrMetricsText(m), QStringLiteral("29x29 (21x21), real size 150x150"));
+}
 
-    // The picture is black and white only, every module one square: the top-left finder's corner is dark and
-    // the quiet zone light.
-    const QImage picture = CreateBarCode2D(Qr(QrAuto, 145), QStringLiteral("HELLO"));
-    EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 255, 255));
-    EXPECT_EQ(picture.pixel(20, 20), qRgb(0, 0, 0));
-    EXPECT_EQ(picture.pixel(24, 24), qRgb(0, 0, 0));
-    EXPECT_EQ(picture.pixel(19, 19), qRgb(255, 255, 255));
+TEST(QrPicture, IsPaintedAsWholeDevicePixelModulesAtAnyScale) {
+    const richdoc::CodeDrawing drawing = DrawBarCode2D(Qr(QrAuto, 150), QStringLiteral("HELLO"));
+    const QImage modules = EncodeQr("HELLO", 0, 4).image;
+    // A place of 1000 x 1000 device pixels (150 pixels at 96 per inch on a 640 dpi device): 34 pixels a module,
+    // the code centred, pure black and white.
+    for (const QSize place : {QSize(1000, 1000), QSize(1010, 1000)}) {
+        QImage device(place, QImage::Format_RGB32);
+        device.fill(Qt::gray);
+        QPainter p(&device);
+        drawing.Paint(p, QRectF(QPointF(0, 0), QSizeF(place)));
+        p.end();
+        const int k = 34, x0 = (place.width() - 29 * k) / 2, y0 = (1000 - 29 * k) / 2;
+        bool same = true;
+        for (int y = 0; y < 29 * k && same; ++y)
+            for (int x = 0; x < 29 * k && same; ++x)
+                same = device.pixel(x0 + x, y0 + y) == modules.pixel(x / k, y / k);
+        EXPECT_TRUE(same) << place.width();
+        EXPECT_EQ(device.pixel(0, 0), qRgb(255, 255, 255));  // the whole place is white behind the code
+    }
 }
 
 TEST(QrPicture, TheErrorLevelChoosesTheVersion) {
@@ -220,23 +252,30 @@ TEST(LinearPicture, EverySymbologyOfTheListDraws) {
         d.CS = true;
         d.CSMethod = QStringLiteral("csmModulo10");
         QString error;
-        const QImage picture = CreateBarCode1D(d, QStringLiteral("0123456789"), &error);
-        EXPECT_FALSE(picture.isNull()) << type << ": " << error.toStdString();
-        EXPECT_EQ(picture.height(), 40) << type;
+        const richdoc::CodeDrawing drawing = DrawBarCode1D(d, QStringLiteral("0123456789"), &error);
+        EXPECT_FALSE(drawing.IsNull()) << type << ": " << error.toStdString();
+        EXPECT_EQ(drawing.PictureSize().height(), 40) << type;
+        EXPECT_EQ(drawing.Raster().height(), 4 * 40) << type;  // four pixels a module of one pixel
     }
 }
 
 TEST(LinearPicture, SizeMarginsRatioAndTurning) {
     TInfoBarCode d = Linear(QStringLiteral("Code39"), 2, 50);
     const barcode::LinearPicture plain = DrawLinear(d, QStringLiteral("LS-0123"));
-    // Height = bar height + top margin, width = bars + left margin.
+    // Height = bar height + top margin, width = quiet zone of 10 modules + bars + quiet zone; the raster has 4
+    // pixels a picture pixel (8 a module of 2 pixels).
+    EXPECT_EQ(plain.drawing.PictureSize(), QSizeF(20 + plain.barWidth + 20, 50));
+    EXPECT_EQ(plain.image.size(), QSize(4 * (40 + plain.barWidth), 4 * 50));
+    // A left margin smaller than the quiet zone gives the quiet zone; a larger one is kept.
     d.Top = 7;
     d.Left = 11;
+    EXPECT_EQ(DrawLinear(d, QStringLiteral("LS-0123")).drawing.PictureSize(), QSizeF(40 + plain.barWidth, 57));
+    d.Left = 31;
     const barcode::LinearPicture moved = DrawLinear(d, QStringLiteral("LS-0123"));
-    EXPECT_EQ(moved.image.size(), QSize(plain.barWidth + 11, 50 + 7));
-    EXPECT_EQ(moved.image.pixel(5, 30), qRgb(255, 255, 255));  // the margin is white
-    EXPECT_EQ(moved.image.pixel(11, 30), qRgb(0, 0, 0));       // the first bar starts after it
-    EXPECT_EQ(moved.image.pixel(11, 3), qRgb(255, 255, 255));
+    EXPECT_EQ(moved.drawing.PictureSize(), QSizeF(31 + plain.barWidth + 20, 57));
+    EXPECT_EQ(moved.image.pixel(4 * 30, 4 * 30), qRgb(255, 255, 255));  // the margin is white
+    EXPECT_EQ(moved.image.pixel(4 * 31, 4 * 30), qRgb(0, 0, 0));       // the first bar starts after it
+    EXPECT_EQ(moved.image.pixel(4 * 31, 4 * 6), qRgb(255, 255, 255));  // the top margin is white
 
     // Wide elements follow the ratio: Code 39 has 3 wide of 9 elements a character.
     d = Linear(QStringLiteral("Code39"), 2, 50);
@@ -254,8 +293,8 @@ TEST(LinearPicture, SizeMarginsRatioAndTurning) {
     d = Linear(QStringLiteral("Code128B"), 2, 50);
     d.Angle = 90;
     const barcode::LinearPicture turned = DrawLinear(d, QStringLiteral("Acc 123"));
-    EXPECT_EQ(turned.image.width(), 50);
-    EXPECT_EQ(turned.image.height(), turned.barWidth);
+    EXPECT_EQ(turned.drawing.PictureSize(), QSizeF(50, 40 + turned.barWidth));
+    EXPECT_EQ(turned.image.size(), QSize(4 * 50, 4 * (40 + turned.barWidth)));
     EXPECT_EQ(DecodeSymbol(turned.image, &log), "Acc 123") << log.toStdString();
 
     // The text under the bars covers their foot, and the code still reads above it.

@@ -71,7 +71,8 @@ TEST_F(BarCodeWindowTest, OpensOnTheFirstRowWithItsPageAndAPicture) {
     EXPECT_EQ(w->LinearName->text(), QStringLiteral("Лицевой счёт"));
     EXPECT_EQ(w->SampleText->text(), QStringLiteral("0123456789"));  // a blank sample
     EXPECT_EQ(w->SampleLabel->text(), QStringLiteral("Образец штрих-кода (10)"));
-    EXPECT_EQ(w->PictureWidth->value(), w->Picture().width());
+    // Width is the picture's width in the document; the picture itself has four pixels for each of those.
+    EXPECT_EQ(w->PictureWidth->value() * 4, w->Picture().width());
     QString log;
     EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "0123456789") << log.toStdString();
 
@@ -84,8 +85,12 @@ TEST_F(BarCodeWindowTest, OpensOnTheFirstRowWithItsPageAndAPicture) {
     EXPECT_EQ(w->LevelBox->currentIndex(), 1);
     EXPECT_EQ(w->SizeCopy->value(), 150);
     // 18 bytes at level M need version 2: 25 modules and 4 on each side.
-    EXPECT_EQ(w->MetricsLabel->text(), QStringLiteral("33x33 (25x25), real size 132x132"));
+    EXPECT_EQ(w->MetricsLabel->text(), QStringLiteral("33x33 (25x25), real size 150x150"));
     EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "\xEF\xBB\xBFST00012|Sum=100");
+    // The preview paints the code's modules at the screen's pixels: it reads from the window itself.
+    w->show();
+    EXPECT_EQ(DecodeSymbol(w->PictureView->viewport()->grab().toImage(), &log), "\xEF\xBB\xBFST00012|Sum=100")
+        << log.toStdString();
     // Nothing was changed by looking.
     EXPECT_FALSE(w->OkButton->isEnabled());
     EXPECT_TRUE(messages.boxes.empty());
@@ -117,9 +122,9 @@ TEST_F(BarCodeWindowTest, ControlsRedrawThePicture) {
     w->LeftIndent->setValue(20);
     w->TopIndent->setValue(10);
     w->BarHeight->setValue(40);
-    EXPECT_EQ(w->Picture().height(), 50);
+    EXPECT_EQ(w->Picture().height(), 4 * 50);
     w->AngleBox->setValue(90);
-    EXPECT_EQ(w->Picture().width(), 50);
+    EXPECT_EQ(w->Picture().width(), 4 * 50);
     EXPECT_TRUE(w->OkButton->isEnabled());
 
     // A sample the symbology cannot carry shows why instead of a picture.
@@ -129,11 +134,12 @@ TEST_F(BarCodeWindowTest, ControlsRedrawThePicture) {
     EXPECT_TRUE(w->Picture().isNull());
     EXPECT_FALSE(w->PictureMessage->text().isEmpty());
 
-    // QR: the size rounds down to whole modules; a text no version holds shows why.
+    // QR: the size is kept, the modules whole pixels of the picture; a text no version holds shows why.
     ASSERT_TRUE(w->ShowRow(2));  // the changed linear row is asked about: the recorder answers No
     w->SizeBox->setValue(100);
     EXPECT_EQ(w->SizeCopy->value(), 100);
-    EXPECT_EQ(w->Picture().width(), 99);
+    EXPECT_TRUE(w->MetricsLabel->text().endsWith(QStringLiteral("real size 100x100")));
+    EXPECT_EQ(w->Picture().width() % 33, 0);
     w->QrText->setPlainText(QString(4000, QChar(u'Ж')));
     EXPECT_TRUE(w->Picture().isNull());
     EXPECT_FALSE(w->PictureMessage->text().isEmpty());
@@ -283,7 +289,7 @@ TEST_F(BarCodeWindowTest, SavesThePictureAsJpeg) {
 
 TEST_F(BarCodeWindowTest, TheCommandOpensOneWindow) {
     WindowFactory factory;
-    RegisterBarCodeWindow(dm, factory);
+    RegisterBarCodeWindow(factory, dm);
     ASSERT_TRUE(factory.Open(QStringLiteral("barcode")));
     ASSERT_TRUE(factory.Open(QStringLiteral("BarCode")));
     int windows = 0;

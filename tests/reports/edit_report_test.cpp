@@ -248,8 +248,8 @@ protected:
              "(1, '0000000001', 'федоров', 1, 1, 45.5), (2, '0000000002', 'лебедева', 2, 2, 60.25), "
              "(3, '0000000003', 'иванов', 1, 5, 60.25), (4, '0000000004', 'петров', 2, 7, 30)"});
         dm.InitDbSet(QString(), false);
-        RegisterEditorWindows(dm);
-        RegisterEditReportWindow(dm);
+        RegisterEditorWindows(Windows(), dm);
+        RegisterEditReportWindow(Windows(), dm);
     }
     ~EditReportTest() override {
         for (auto& w : opened_) delete w.data();
@@ -600,8 +600,8 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
     charges.Install();
     charges.InitServices();
     dm.DefTarifs(shell.WorkDate);
-    RegisterEditorWindows(dm);
-    RegisterEditReportWindow(dm);
+    RegisterEditorWindows(Windows(), dm);
+    RegisterEditReportWindow(Windows(), dm);
     FormRveWork().DrawBarCode = DrawShippedCode;
     const QString keep = QDir::temp().filePath("editreport_demo");
     QDir().mkpath(keep);

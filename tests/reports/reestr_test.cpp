@@ -4,7 +4,6 @@
 #include "reports/excel_fill.h"
 #include "reports/reestr_model.h"
 #include "reports/reestr_output.h"
-#include "reports/reestr_run.h"
 #include "reports/reestr_window.h"
 #include "reports/print_form.h"
 #include "shell/window_factory.h"
@@ -21,12 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -558,56 +554,56 @@ protected:
 
 TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindow) {
     TFormAdminReestr* w = Open();
-    ASSERT_EQ(w->Columns.size(), 4);
-    EXPECT_EQ(w->Columns[2].Formula, "NameItem(accounts.addres,\"houses\",\"street\")");
-    EXPECT_EQ(w->SynMemoFilter->toPlainText(), "`accounts`.`close_is`=0");
-    EXPECT_EQ(w->ListColumns->count(), 4);
+    TReestrModel& m = w->Model();
+    ASSERT_EQ(m.Columns().size(), 4);
+    EXPECT_EQ(m.Columns()[2].Formula, "NameItem(accounts.addres,\"houses\",\"street\")");
+    EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0");
+    EXPECT_EQ(w->ShownColumns(), 4);
     w->grab().save(QDir::temp().filePath("reestr_setup.png"));
-    w->Pages->setCurrentIndex(0);
-    w->ListColumns->setCurrentRow(2);
+    w->ShowPage(0);
+    w->SelectColumnRow(2);
     w->grab().save(QDir::temp().filePath("reestr_columns.png"));
-    w->Pages->setCurrentIndex(3);
+    w->ShowPage(3);
     w->grab().save(QDir::temp().filePath("reestr_view.png"));
 
     // The first column's type stays; another column becomes logical.
-    w->ListColumns->setCurrentRow(0);
-    EXPECT_FALSE(w->ComboType->isEnabled());
-    w->ListColumns->setCurrentRow(3);
-    w->ComboType->setCurrentIndex(3);
-    emit w->ComboType->activated(3);
-    EXPECT_EQ(w->Columns[3].Type, "L");
-    ChooseColumnType(w->Columns[3], 0);
-    w->Columns[3].Dec = 2;
+    w->SelectColumnRow(0);
+    EXPECT_FALSE(w->ColumnTypeEditable());
+    w->SelectColumnRow(3);
+    w->PickColumnType(3);
+    EXPECT_EQ(m.Columns()[3].Type, "L");
+    TInfoColumn area = m.Columns()[3];
+    ChooseColumnType(area, 0);
+    area.Dec = 2;
+    m.SetColumn(3, area);
 
     // A filter condition through the builder.
-    w->Pages->setCurrentIndex(1);
-    for (int i = 0; i < w->ListFields->count(); ++i)
-        if (w->ListFields->item(i)->data(Qt::UserRole).toString() == "last_name") w->ListFields->setCurrentRow(i);
+    w->ShowPage(1);
+    ASSERT_TRUE(w->SelectField("last_name"));
     w->OpenConditionPanel();
-    w->EditValueText->setText("житель 00");
-    w->ComboMatch->setCurrentIndex(1);
+    w->TypeConditionText("житель 00", TMatchMode::Left);
     w->AddFilterCondition();
-    EXPECT_EQ(w->SynMemoFilter->toPlainText(),
+    EXPECT_EQ(m.FilterText(),
               "`accounts`.`close_is`=0\nleft(Lower(accounts.last_name),9)=\"житель 00\"");
     w->grab().save(QDir::temp().filePath("reestr_filter.png"));
 
     ASSERT_TRUE(w->RunReport()) << rec.Texts().join("|").toStdString();
-    EXPECT_EQ(w->LastResult().Rows.size(), 9u);
+    EXPECT_EQ(m.LastResult().Rows.size(), 9u);
     TPrintForm* doc = w->LastDocumentWindow();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Doc().Tables().size(), 1);
     doc->resize(900, 600);
     doc->grab().save(QDir::temp().filePath("reestr_output.png"));
-    EXPECT_TRUE(QFileInfo::exists(w->LastRichFile()));
+    EXPECT_TRUE(QFileInfo::exists(m.LastRichFile()));
     richdoc::Document kept;
-    ASSERT_TRUE(richdoc::LoadDocumentFile(w->LastRichFile(), kept).ok);
+    ASSERT_TRUE(richdoc::LoadDocumentFile(m.LastRichFile(), kept).ok);
     EXPECT_EQ(richdoc::CellText(kept.Tables()[0], 1, 1), "0000000001");
     w->LastReport();
     ASSERT_NE(w->LastDocumentWindow(), doc);
     EXPECT_EQ(richdoc::CellText(w->LastDocumentWindow()->Doc().Tables()[0], 1, 1), "0000000001");
 
     // A register larger than a text document should hold is built only after the question.
-    w->LargeRichRows = 5;
+    m.LargeRichRows = 5;
     rec.Clear();
     rec.answers = {7};  // mrNo
     TPrintForm* before = w->LastDocumentWindow();
@@ -616,7 +612,7 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     EXPECT_EQ(w->LastDocumentWindow(), before);
 
     // Excel: the workbook is saved and handed to its program.
-    w->ComboFormat->setCurrentIndex(1);
+    w->ChooseExcel(true);
     ASSERT_TRUE(w->RunReport());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(opened[0]));
@@ -627,17 +623,17 @@ TEST_F(ReestrWindowTest, TemplatesAreInsertedOverwrittenAfterTheQuestionAndUpdat
     Sql({"insert into `reports` (`alias`, `name`, `idtable`, `is_template`) values ('Template_1', 'x', 'pay', 1)",
          "insert into `reports` (`alias`, `name`, `idtable`) values ('Template_5', 'Отчёт', 'houses')"});
     TFormAdminReestr* w = Open();
-    w->EditName->setText("Должники");
+    w->TypeName("Должники");
     ASSERT_TRUE(w->SaveAsTemplate()) << rec.Texts().join("|").toStdString();
     auto ds = db.Conn().Open("select `id`, `alias`, `items`, `conditions` from `reports` where `name`='Должники'");
     ASSERT_EQ(ds->RecordCount(), 1);
     EXPECT_EQ(ds->AsString("alias"), "Template_6");
     EXPECT_TRUE(ds->AsString("items").contains("NameItem(accounts.addres"));
     const int id = int(ds->AsInteger("id"));
-    EXPECT_EQ(w->ComboTemplates->count(), 1);
+    EXPECT_EQ(w->TemplateCount(), 1);
 
     // The same name again: asked first; "no" keeps the row, "yes" overwrites it.
-    w->Columns.removeLast();
+    ASSERT_TRUE(w->Model().DeleteColumn(w->Model().Columns().size() - 1));
     rec.answers = {7};  // mrNo
     EXPECT_FALSE(w->SaveAsTemplate());
     rec.answers = {6};  // mrYes
@@ -646,25 +642,128 @@ TEST_F(ReestrWindowTest, TemplatesAreInsertedOverwrittenAfterTheQuestionAndUpdat
 
     // Loaded and in use: saving under a new name updates it.
     w->LoadTemplateById(id, true);
-    EXPECT_EQ(w->Columns.size(), 3);
-    w->EditName->setText("Должники-2");
+    EXPECT_EQ(w->Model().Columns().size(), 3);
+    w->TypeName("Должники-2");
     ASSERT_TRUE(w->SaveAsTemplate());
     EXPECT_EQ(db.Conn().Open("select `name` from `reports` where `id`=" + QString::number(id))->AsString("name"), "Должники-2");
-    EXPECT_EQ(w->TemplateInUse, 0);
+    EXPECT_EQ(w->Model().TemplateInUse(), 0);
 
     // A new builder of the table opens with its template.
     TFormAdminReestr* second = Open();
-    EXPECT_EQ(second->EditName->text(), "Должники-2");
-    EXPECT_EQ(second->Columns.size(), 3);
+    EXPECT_EQ(second->Model().Name(), "Должники-2");
+    EXPECT_EQ(second->Model().Columns().size(), 3);
+}
+
+// The builder's model alone: opening a table, editing the columns and the filter, and a template that a second
+// builder opens with.
+TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
+    TReestrModel m(dm);
+    TReestr r;
+    r.Table = "Accounts";
+    r.ViewAlias = "reestrtest";
+    r.Where = "`m`.`close_is`=0";
+    r.DateFrom = "202402";
+    QString templateError;
+    ASSERT_TRUE(m.Open(r, templateError)) << rec.Texts().join("|").toStdString();
+    EXPECT_TRUE(templateError.isEmpty());
+    EXPECT_EQ(m.Table(), "accounts");
+    EXPECT_EQ(m.KeyBaseTable(), "accounts");
+    EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0");
+    double from = 0, to = 0;
+    m.InitialPeriod(from, to);  // the list's month from its start to its end
+    EXPECT_EQ(from, tdt::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(int(to), int(tdt::EncodeDate(2024, 2, 29)));
+    ASSERT_EQ(m.Columns().size(), 4);
+
+    // The structure's fields: those read by a column are marked and left out of the new ones.
+    auto named = [](const std::vector<TReestrListLine>& lines, const QString& name) {
+        for (const TReestrListLine& l : lines)
+            if (l.Name == name) return l.Text;
+        return QString();
+    };
+    EXPECT_TRUE(named(m.StructLines(false), "code").startsWith("+ code / "));
+    EXPECT_TRUE(named(m.StructLines(true), "code").isEmpty());
+    EXPECT_TRUE(named(m.StructLines(true), "last_name").startsWith("- last_name / "));
+    m.AddFieldColumns({"last_name", "nofield"});
+    ASSERT_EQ(m.Columns().size(), 5);
+    EXPECT_EQ(m.Columns()[4].Formula, "accounts.last_name");
+    EXPECT_FALSE(m.MoveColumn(4, 1));
+    EXPECT_TRUE(m.MoveColumn(4, -1));
+    EXPECT_EQ(m.Columns()[3].Formula, "accounts.last_name");
+    const QString firstType = m.Columns()[0].Type;
+    EXPECT_FALSE(m.SetColumnType(0, 3));  // the row number's type stays
+    EXPECT_EQ(m.Columns()[0].Type, firstType);
+    EXPECT_TRUE(m.SetColumnType(3, 3));
+    EXPECT_EQ(m.Columns()[3].Type, "L");
+    EXPECT_FALSE(m.DeleteColumn(5));
+    EXPECT_TRUE(m.DeleteColumn(3));
+    ASSERT_EQ(m.Columns().size(), 4);
+
+    // The filter builder: nothing before a field is opened; the first condition after opening starts a line,
+    // the next joins it with " or "; a number that is none adds nothing.
+    TConditionInput in;
+    in.Comparison = ">";
+    in.Text = "3";
+    EXPECT_FALSE(m.AddFilterCondition(in));
+    TConditionField field;
+    EXPECT_FALSE(m.OpenConditionField("nofield", field));
+    ASSERT_TRUE(m.OpenConditionField("flat", field));
+    EXPECT_EQ(field.Editor, TValueEditor::Number);
+    ASSERT_TRUE(m.AddFilterCondition(in));
+    in.Comparison = "<";
+    in.Text = "7";
+    ASSERT_TRUE(m.AddFilterCondition(in));
+    in.Text = "7 or 1=1";
+    EXPECT_FALSE(m.AddFilterCondition(in));
+    EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0\naccounts.flat>3 or accounts.flat<7");
+    ASSERT_TRUE(m.OpenConditionField("addres", field));  // a reference: the houses to pick from
+    EXPECT_EQ(field.Editor, TValueEditor::Pick);
+    ASSERT_EQ(field.Picks.size(), 3u);
+    EXPECT_TRUE(field.Picks[0].first.startsWith("Ленина 1"));
+    EXPECT_EQ(field.Picks[0].second, "1");
+    ASSERT_TRUE(m.OpenConditionField("last_name", field));
+    EXPECT_EQ(field.Editor, TValueEditor::Text);
+    EXPECT_TRUE(field.Title.contains("<last_name>"));
+
+    // Kept as a template: a second builder of the table opens with the name, scripts, filter, columns and
+    // page set-up; saving under the same name again asks first.
+    TReestrPageSetup setup = m.PageSetup();
+    setup.Landscape = true;
+    setup.Excel = true;
+    setup.RowsFirst = 25;
+    setup.Spacings[2] = 4;
+    m.SetName("  Квартиры ");
+    m.SetCycleScript("x = 1");
+    m.TakePageSetup(setup);
+    TSaveDecision decision;
+    QString error;
+    ASSERT_TRUE(m.DecideSave(decision, error)) << error.toStdString();
+    EXPECT_EQ(decision.Action, TSaveAction::Insert);
+    ASSERT_TRUE(m.SaveTemplate(0)) << rec.Texts().join("|").toStdString();
+    TReestrModel second(dm);
+    ASSERT_TRUE(second.Open(r, templateError));
+    EXPECT_EQ(second.Name(), "Квартиры");
+    EXPECT_EQ(second.CycleScript(), "x = 1");
+    EXPECT_EQ(second.FilterText(), m.FilterText());
+    ASSERT_EQ(second.Columns().size(), 4);
+    EXPECT_EQ(second.Columns()[3].Name, m.Columns()[3].Name);
+    const TReestrPageSetup back = second.PageSetup();
+    EXPECT_TRUE(back.Landscape);
+    EXPECT_TRUE(second.IsExcel());
+    EXPECT_EQ(back.RowsFirst, 25);
+    EXPECT_EQ(back.Spacings[2], 4);
+    EXPECT_EQ(second.PageWidthMm(), 297);
+    ASSERT_TRUE(second.DecideSave(decision, error));
+    EXPECT_EQ(decision.Action, TSaveAction::AskOverwrite);
 }
 
 TEST_F(ReestrWindowTest, FindInTheFormulaEditor) {
-    TFormAdminReestr* w = Open();
-    w->SynMemoCalc->setPlainText("x = 1\nIF accounts.flat > 3\n  y = x\nENDIF");
-    EXPECT_TRUE(w->FindInEditor(w->SynMemoCalc, "flat", true, false, false));
-    EXPECT_EQ(w->SynMemoCalc->textCursor().blockNumber(), 1);
-    EXPECT_FALSE(w->FindInEditor(w->SynMemoCalc, "fla", true, false, false));
-    EXPECT_EQ(w->SynMemoCalc->textCursor().position(), 0);
+    QPlainTextEdit editor;
+    editor.setPlainText("x = 1\nIF accounts.flat > 3\n  y = x\nENDIF");
+    EXPECT_TRUE(FindInEditor(&editor, "flat", true, false, false));
+    EXPECT_EQ(editor.textCursor().blockNumber(), 1);
+    EXPECT_FALSE(FindInEditor(&editor, "fla", true, false, false));
+    EXPECT_EQ(editor.textCursor().position(), 0);
     EXPECT_EQ(rec.Texts().last(), "Not found");
 }
 
@@ -698,14 +797,14 @@ TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
     TReestr r;
     r.Table = "accounts";
     ASSERT_TRUE(w->Execute(r));
-    EXPECT_EQ(w->EditName->text(), "Должники");
+    EXPECT_EQ(w->Model().Name(), "Должники");
     ASSERT_TRUE(w->RunReport()) << rec.Texts().join("|").toStdString();
-    const std::vector<TReestrRow>& rows = w->LastResult().Rows;
+    const std::vector<TReestrRow>& rows = w->Model().LastResult().Rows;
     ASSERT_GT(debts->AsInteger("n"), 0);
     EXPECT_EQ(qint64(rows.size()), debts->AsInteger("n"));
-    EXPECT_TRUE(w->LastResult().FilterIsScript);
+    EXPECT_TRUE(w->Model().LastResult().FilterIsScript);
     for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_LE(rows[i - 1][6].Number, rows[i][6].Number);
-    TArrInfoColumn cols = w->Columns;
+    TArrInfoColumn cols = w->Model().Columns();
     EXPECT_NEAR(ColumnSums(rows, cols)[6], debts->AsFloat("s"), 0.001);
 
     // Kept for a look: the register as PDF and DOCX, and as a workbook.
@@ -719,7 +818,7 @@ TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
     const QStringList pages = PdfPages(keep + "/debtors.pdf", &log);
     ASSERT_FALSE(pages.isEmpty()) << log.toStdString();
     EXPECT_TRUE(pages.last().contains("Results"));  // the caption of the key "Results"
-    w->ComboFormat->setCurrentIndex(1);
+    w->ChooseExcel(true);
     ASSERT_TRUE(w->RunReport());
     ASSERT_EQ(opened.size(), 1);
     QFile::remove(keep + "/debtors.xlsx");
@@ -740,8 +839,8 @@ TEST_F(ReestrWindowTest, TheFactoryOpensTheBuilderWithTheListsArguments) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* r = qobject_cast<TFormAdminReestr*>(top)) w = r;
     ASSERT_NE(w, nullptr);
-    ASSERT_GT(w->Columns.size(), 2);
-    EXPECT_EQ(w->Columns[0].Formula, "IndexNumber");
-    w->Pages->setCurrentIndex(0);
+    ASSERT_GT(w->Model().Columns().size(), 2);
+    EXPECT_EQ(w->Model().Columns()[0].Formula, "IndexNumber");
+    w->ShowPage(0);
     w->grab().save(QDir::temp().filePath("reestr_shipped_view.png"));
 }

@@ -258,14 +258,16 @@ TEST_F(DispatchTest, FiscalSettingsAreHandedOverOnceBeforeTheFirstFiscalWindow) 
 }
 
 TEST_F(DispatchTest, RightsOfASetAndNothingRunsWithoutTheServer) {
-    Sql({"insert into `access` (`id`, `name`, `info`) values (2, 'Cashier', "
+    Sql({"insert into `access` (`id`, `name`, `info`) values (4, 'Cashier', "
          "'\"Table\" = \"*\", \"Read\" = \"y\";\\r\\n\"Table\" = \"pay\", \"Read\" = \"y\", \"Write\" = \"y\";')"});
-    const TArrAccess cashier = LoadRights(dm, 2);
+    const TArrAccess cashier = LoadRights(dm, 4);
     ASSERT_EQ(cashier.size(), 2);
     EXPECT_EQ(Flags(SetAccess(cashier, "pay")), "nyynnn");
     EXPECT_EQ(Flags(SetAccess(cashier, "accounts")), "nynnnn");
     EXPECT_EQ(Flags(SetAccess(LoadRights(dm, 0), "pay")), "yyyyyy");  // set 0 is set 1: every right
-    EXPECT_TRUE(LoadRights(dm, 99).isEmpty());                          // no row: every right
+    // A user pointing at a set that is gone (deleted, or never shipped) gets no right at all.
+    EXPECT_EQ(Flags(SetAccess(LoadRights(dm, 99), "pay")), "nnnnnn");
+    EXPECT_EQ(Flags(SetAccess(LoadRights(dm, 99), "accounts")), "nnnnnn");
 
     QString menu = "x", panel = "y";
     ReadInterfaceSet(dm, 99, menu, panel);

@@ -102,6 +102,14 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     EXPECT_EQ(form.MdiArea->activeSubWindow(), form.FrameOf(a));
     EXPECT_EQ(form.HelpTopic, "mvqforma.htm");
 
+    // A window renames its own tab through the shell services; a widget without a tab changes nothing.
+    static_cast<ShellServices&>(form).SetChildCaption(b, "Оплаты за март");
+    EXPECT_EQ(form.PageControlInfo->TabText(1), "Оплаты за март");
+    EXPECT_EQ(form.PageControlInfo->Tab(1)->toolTip(), "Оплаты за март");
+    QWidget loose;
+    form.SetChildCaption(&loose, "x");
+    EXPECT_EQ(form.PageControlInfo->TabText(0), "Лицевые счета");
+
     b->CloseWindow();
     Settle();
     EXPECT_TRUE(b.isNull());
@@ -272,14 +280,24 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\TalvexSQL"), "10,20,800,600");
     EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\Other"), "none");
 
-    QPointer<TDesktopAlert> alert = form.ShowAlert("Записей: 12", "", 0);
+    // The alert shown last: the one visible alert (a closed one is hidden until it is deleted).
+    const auto shownAlert = [] {
+        TDesktopAlert* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<TDesktopAlert*>(w); a && a->isVisible()) shown = a;
+        return QPointer<TDesktopAlert>(shown);
+    };
+    form.ShowAlert("Записей: 12", "", 0);
+    QPointer<TDesktopAlert> alert = shownAlert();
     ASSERT_FALSE(alert.isNull());
     EXPECT_EQ(alert->Header(), "Информация");
     EXPECT_EQ(alert->Text(), "\n\rЗаписей: 12");
     EXPECT_EQ(alert->height(), 100);
     EXPECT_EQ(TDesktopAlert::Placement(QRect(0, 0, 1920, 1040), QSize(320, 100)), QRect(1592, 932, 320, 100));
     alert->close();
-    QPointer<TDesktopAlert> tall = form.ShowAlert("x", "Внимание", 160);
+    form.ShowAlert("x", "Внимание", 160);
+    QPointer<TDesktopAlert> tall = shownAlert();
+    ASSERT_FALSE(tall.isNull());
     EXPECT_EQ(tall->height(), 160);
     EXPECT_EQ(tall->Header(), "Внимание");
     tall->close();

@@ -270,7 +270,7 @@ TEST_F(OrgSettingsWindow, EveryPageIsDrawn) {
 }
 
 TEST_F(OrgSettingsWindow, TheCommandsOpenTheirWindowsOnlyOnce) {
-    RegisterSettingsWindows(form, dm);
+    RegisterSettingsWindows(Windows(), form, dm);
     for (const char* name : {"setup", "setperiod", "start"}) {
         EXPECT_TRUE(Windows().Open(name));
         EXPECT_TRUE(Windows().Open(name));  // brought forward, not opened again
@@ -282,4 +282,26 @@ TEST_F(OrgSettingsWindow, TheCommandsOpenTheirWindowsOnlyOnce) {
     EXPECT_EQ(Shell().HelpTopic.isEmpty(), false);
     for (const char* name : {"setup", "setperiod", "start", "checkupdates"}) Windows().Register(name, {});
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('|').toStdString();
+}
+
+// The organisation's name heads every receipt: an empty or blank one is refused, the field named and focused, and
+// nothing is written; the window stays open with the input.
+TEST_F(OrgSettingsWindow, AnEmptyOrganisationNameIsRefused) {
+    for (const char* typed : {"", "   "}) {
+        SCOPED_TRACE(typed);
+        QPointer<TFormSet> w = Open();
+        w->EditName->setText(QString::fromUtf8(typed));
+        w->EditPhone->setText("99-99");
+        rec.Clear();
+        EXPECT_FALSE(w->OkClick());
+        Settle();
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Не заполнено поле \"%1\"").arg(form.GetLangItem("Name")));
+        EXPECT_EQ(Value("select concat(`name`,'|',`phone`) from `setup`"), "ТСЖ Ромашка|22-33");
+        EXPECT_EQ(Constant("name"), "constant kept");
+        EXPECT_EQ(w->EditName->text(), QString::fromUtf8(typed));
+        delete w;
+        Settle();
+    }
 }

@@ -6,6 +6,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "script/charges.h"
+#include "shell/command_dispatch.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
 #include "support/recorders.h"
@@ -149,6 +150,23 @@ TEST_F(StartUpTest, TheSequenceOpensTheBaseForTheUserAndJournalsTheStart) {
     form.resize(1100, 600);
     QApplication::processEvents();
     ASSERT_TRUE(form.grab().save(QDir::temp().filePath("startup_main.png")));
+}
+
+TEST_F(StartUpTest, AUserWhoseRightsSetIsGoneGetsNoRightAtLogin) {
+    // The set was deleted after the user was given it: the login reads no rights at all, never every right.
+    login->Level = 3;
+    login->RightsSet = 42;
+    ASSERT_TRUE(start.Run());
+    EXPECT_EQ(start.Outcome, TStartUp::Ended::Running);
+    for (const char* table : {"accounts", "pay", "houses"}) {
+        const TAccess a = SetAccess(form.Rights, table);
+        EXPECT_FALSE(a.Show || a.Read || a.Write || a.Insert || a.Edit || a.Delete) << table;
+    }
+    // The shipped set of new users grants showing and reading only.
+    form.LoadRights(2);
+    const TAccess a = SetAccess(form.Rights, "accounts");
+    EXPECT_TRUE(a.Show && a.Read);
+    EXPECT_FALSE(a.Write || a.Insert || a.Edit || a.Delete);
 }
 
 TEST_F(StartUpTest, WithoutADatabaseOrALoginTheProgramEndsWithoutAJournalEntry) {

@@ -245,7 +245,7 @@ TEST_F(CalcTest, EscStopsARunningCalculationAndTheWindowStaysOpen) {
 
 TEST_F(CalcTest, TheCommandOpensOneWindowThatKeepsItsText) {
     TDMform dm(shell);  // not connected: opening needs no database
-    RegisterCalculatorWindows(dm);
+    RegisterCalculatorWindows(Windows(), dm);
     ASSERT_TRUE(Windows().Has("calculator"));
     ASSERT_TRUE(Windows().Has("test"));
     ASSERT_TRUE(Windows().Open("calculator"));
@@ -367,7 +367,7 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     form.AttachDataModule(&dm);
-    RegisterCalculatorWindows(dm);
+    RegisterCalculatorWindows(Windows(), dm);
 
     ASSERT_TRUE(Windows().Open("calculator"));
     ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);

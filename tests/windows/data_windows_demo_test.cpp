@@ -87,10 +87,10 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     dm.InitDbSet(QString(), false);
     LoadCaptions();
     form.StdButtons = DefaultStdButtons();
-    RegisterListWindows(dm);
-    RegisterListFilterWindow(dm);
-    RegisterEnumerationWindow(dm);
-    RegisterFolderWindows(dm);
+    RegisterListWindows(Windows(), dm);
+    RegisterListFilterWindow(Windows(), dm);
+    RegisterEnumerationWindow(Windows(), dm);
+    RegisterFolderWindows(Windows(), dm);
     form.resize(1180, 680);
     form.show();
 

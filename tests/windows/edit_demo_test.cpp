@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -34,31 +35,36 @@ QString PictureDir() {
 
 }  // namespace
 
-TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
-    ScratchDatabase db(ScratchDatabase::Empty);
-    QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
-    db.Conn().Commit();
-    ScopedMessageRecorder rec;
+// The demo base in a scratch database, a main window on it and the record editor registered.
+class DemoEditors : public ::testing::Test {
+protected:
+    DemoEditors() : db(ScratchDatabase::Empty), dm(form) {
+        QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/demo_db.sql"));
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no demo base script");
+        sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
+        db.Conn().Commit();
+        SetShell(&form);
+        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        form.UserId = 1;
+        form.LanguageCode = QStringLiteral("rus");
+        const auto p = db.Params();
+        if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
+            throw std::runtime_error("cannot connect to the scratch database");
+        form.AttachDataModule(&dm);
+        dm.AuthorId = 1;
+        dm.InitDbSet(QString(), false);
+        LoadCaptions();
+        RegisterEditorWindows(Windows(), dm);
+        form.resize(1180, 720);
+        form.show();
+    }
+    ~DemoEditors() override {
+        form.MdiArea->closeAllSubWindows();
+        QCoreApplication::processEvents();
+        SetShell(nullptr);
+    }
 
-    TForm1 form;
-    SetShell(&form);
-    form.WorkDate = tdt::EncodeDate(2026, 12, 1);
-    form.UserId = 1;
-    form.LanguageCode = QStringLiteral("rus");
-    TDMform dm(form);
-    const auto p = db.Params();
-    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
-    form.AttachDataModule(&dm);
-    dm.AuthorId = 1;
-    dm.InitDbSet(QString(), false);
-    LoadCaptions();
-    RegisterEditorWindows(dm);
-    form.resize(1180, 720);
-    form.show();
-
-    auto open = [&](const QString& table, int id, const QString& mode) -> TFormEditN* {
+    TFormEditN* open(const QString& table, int id, const QString& mode) {
         TExecute e;
         e.ObjectKind = "form";
         e.ObjectAlias = e.Table = table;
@@ -71,8 +77,20 @@ TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
         if (!Windows().Open("editor", {{"Execute", QVariant::fromValue(e)}, {"Id", id}, {"Mode", mode}})) return nullptr;
         QCoreApplication::processEvents();
         return qobject_cast<TFormEditN*>(form.MdiArea->activeSubWindow()->widget());
-    };
+    }
+    QString Value(const QString& select) {
+        auto ds = db.Conn().Open(select);
+        db.Conn().Commit();
+        return ds->IsEmpty() ? QStringLiteral("<none>") : ds->AsString(0);
+    }
 
+    ScratchDatabase db;
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    TDMform dm;
+};
+
+TEST_F(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
     auto tables = db.Conn().Open("select `file` from `forme` where `alias`='main' order by `file`");
     db.Conn().Commit();
     int count = 0;
@@ -100,8 +118,8 @@ TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
     ASSERT_NE(acc, nullptr);
     EXPECT_TRUE(acc->windowTitle().startsWith("Лицевые счета "));
     EXPECT_FALSE(acc->ButtonEditLine(acc->ElementIndex("ADDRES"))->text().isEmpty());
-    for (int page = 0; page < acc->RzPageControl1->count(); ++page) {
-        acc->RzPageControl1->setCurrentIndex(page);
+    for (int page = 0; page < acc->PageCount(); ++page) {
+        acc->ShowPage(page);
         QCoreApplication::processEvents();
         EXPECT_TRUE(acc->parentWidget()->grab().save(PictureDir() + QString("/editor_accounts_%1.png").arg(page)));
     }
@@ -109,7 +127,7 @@ TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
     TFormEditN* house = open("houses", 1, "e");
     ASSERT_NE(house, nullptr);
     EXPECT_TRUE(house->parentWidget()->grab().save(PictureDir() + "/editor_houses.png"));
-    house->RzPageControl1->setCurrentIndex(2);
+    house->ShowPage(2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(house->parentWidget()->grab().save(PictureDir() + "/editor_houses_services.png"));
     house->CloseWindow();
@@ -120,7 +138,77 @@ TEST(DemoEditors, EveryShippedFormOpensARecordAndANewOne) {
     EXPECT_TRUE(pay->parentWidget()->grab().save(PictureDir() + "/editor_pay.png"));
     EXPECT_TRUE(form.grab().save(PictureDir() + "/editor_pay_in_main_window.png"));
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
-    form.MdiArea->closeAllSubWindows();
-    QCoreApplication::processEvents();
-    SetShell(nullptr);
+}
+
+// Typing mistakes in the shipped accounts, houses and reference forms are refused by name and change nothing in the
+// base; the window stays open with the input. Each case edits one field of a record and saves.
+TEST_F(DemoEditors, TypingMistakesAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* element;
+        const char* typed;
+        const char* box;
+        const char* check;  // a select whose value must stay as it was
+    } cases[] = {
+        {"an emptied account number", "accounts", "CODE", "", "Не заполнено поле \"Лицевой счет\"",
+         "select count(*) from `accounts` where `code` in ('', '0000000000')"},
+        {"blanks for a number", "accounts", "CODE", "   ", "Не заполнено поле \"Лицевой счет\"",
+         "select count(*) from `accounts` where `code` in ('', '0000000000')"},
+        {"an empty surname", "accounts", "LAST_NAME", "", "Не заполнено поле \"Фамилия\"",
+         "select count(*) from `accounts` where `last_name`=''"},
+        {"a number that exists", "accounts", "CODE", "2", "Лицевой счет 0000000002 уже есть",
+         "select group_concat(`code`) from `accounts` where `id` in (1, 2)"},
+        {"an empty street of a house", "houses", "STREET", "", "Не заполнено поле \"Улица\"",
+         "select count(*) from `houses` where `street`=''"},
+        {"an empty street name", "streets", "STREET", "", "Не заполнено поле \"Улица\"",
+         "select count(*) from `streets` where `street`=''"},
+        {"an empty service name", "services", "NAME", "", "Не заполнено поле \"Наименование\"",
+         "select count(*) from `services` where `name`=''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = Value(QString::fromUtf8(c.check));
+        const QString row = Value(QStringLiteral("select concat_ws('|', `date_upd`, `author`) from `%1` where `id`=1")
+                                      .arg(QString::fromUtf8(c.table)));
+        const QString journal = Value(QStringLiteral("select count(*) from `jurop`"));
+        TFormEditN* w = open(QString::fromUtf8(c.table), 1, "e");
+        ASSERT_NE(w, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(w->ElementControl(QString::fromUtf8(c.element)));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromUtf8(c.typed));
+        rec.Clear();
+        EXPECT_FALSE(w->Save());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
+        EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
+        // Nothing written, no journal row, and the window still open with the input.
+        EXPECT_EQ(Value(QString::fromUtf8(c.check)), before);
+        EXPECT_EQ(Value(QStringLiteral("select concat_ws('|', `date_upd`, `author`) from `%1` where `id`=1")
+                            .arg(QString::fromUtf8(c.table))),
+                  row);
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from `jurop`")), journal);
+        ASSERT_EQ(qobject_cast<TFormEditN*>(form.MdiArea->activeSubWindow()->widget()), w);
+        EXPECT_EQ(edit->text().trimmed(), QString::fromUtf8(c.typed).trimmed().isEmpty()
+                                              ? QString()
+                                              : QStringLiteral("0000000002"));
+        w->CloseWindow();
+        QCoreApplication::processEvents();
+    }
+
+    // The areas of an account refuse a negative number: the box takes no minus, and the stored area stays.
+    const QString area = Value("select `space_total` from `accounts` where `id`=1");
+    TFormEditN* w = open("accounts", 1, "e");
+    ASSERT_NE(w, nullptr);
+    auto* box = qobject_cast<QDoubleSpinBox*>(w->ElementControl("SPACE_TOTAL"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->minimum(), 0);
+    box->setValue(-10);
+    EXPECT_GE(box->value(), 0);
+    // A script that writes a negative number past the box is refused by name as well.
+    const int index = w->ElementIndex("SPACE_TOTAL");
+    QString message;
+    EXPECT_EQ(w->Model().RefusedValue({{"space_total", "SPACE_TOTAL", "-10"}}, message), index);
+    EXPECT_EQ(message, QStringLiteral("Поле \"Общая площадь\" не может быть отрицательным"));
+    EXPECT_EQ(Value("select `space_total` from `accounts` where `id`=1"), area);
 }

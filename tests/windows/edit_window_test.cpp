@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+using editor::TEditEvent;
+
 namespace {
 
 void Settle() {
@@ -328,8 +330,8 @@ TEST_F(EditTest, WithoutTheWriteRightNothingIsEditableOrFocused) {
     TFormEditN* w = Open("accounts", 1, "e", false);
     for (const char* name : {"CODE", "LAST_NAME", "FLAT", "CLOSE_IS", "COMMENT"})
         EXPECT_FALSE(w->ElementControl(name)->isEnabled()) << name;
-    EXPECT_FALSE(w->BitBtn1->isEnabled());
-    EXPECT_TRUE(w->BitBtn2->isEnabled());
+    EXPECT_FALSE(w->ElementControl("BITBTN1")->isEnabled());
+    EXPECT_TRUE(w->ElementControl("BITBTN2")->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
@@ -345,8 +347,8 @@ TEST_F(EditTest, AnElementWithoutItsColumnIsShownButNotBound) {
 TEST_F(EditTest, OnePageFormHidesItsTabHeaderAndMovesItsButtonsUp) {
     TFormEditN* w = Open("accounts", 1, "e");
     EXPECT_GT(w->SqueezedHeader(), 0);
-    EXPECT_TRUE(w->RzPageControl1->tabBar()->isHidden());
-    EXPECT_EQ(w->BitBtn1->y(), 265 - w->SqueezedHeader() + 1);
+    EXPECT_TRUE(w->PageHeaderHidden());
+    EXPECT_EQ(w->ElementControl("BITBTN1")->y(), 265 - w->SqueezedHeader() + 1);
     EXPECT_EQ(w->height(), 300 - w->SqueezedHeader());
 }
 

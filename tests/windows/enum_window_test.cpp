@@ -235,6 +235,10 @@ TEST_F(EnumTest, DeleteWritesItsJournalRowInTheSameTransaction) {
     EXPECT_EQ(j->AsString(3), "Code=9, Name=Ремонт");
     EXPECT_EQ(w->Data().CurrentId(), 2);  // the value before it
     EXPECT_EQ(w->RzFieldStatus1->text(), "NumberRecords: 3");
+    // The main window's alert tells what was deleted.
+    ASSERT_EQ(shell.Alerts.size(), 1);
+    EXPECT_TRUE(shell.Alerts[0].startsWith("DeletedRecord\"")) << shell.Alerts[0].toStdString();
+    EXPECT_TRUE(shell.Alerts[0].endsWith("\": Code=9, Name=Ремонт"));
 
     // No: nothing happens.
     rec.Clear();
@@ -253,6 +257,7 @@ TEST_F(EnumTest, DeleteWritesItsJournalRowInTheSameTransaction) {
     EXPECT_TRUE(rec.boxes[1].text.startsWith("ErrDeleteTableEntries \"Listings\"+. Error "));
     EXPECT_TRUE(rec.boxes[1].text.contains("the journal is full"));
     EXPECT_EQ(JournalRows("listings.prper"), 1);
+    EXPECT_EQ(shell.Alerts.size(), 1);  // no alert for a delete taken back
 
     // Without the Delete right the button stays off.
     TAccess noDelete = All();

@@ -231,7 +231,7 @@ TEST_F(FolderTest, MovesRefuseAFolderIntoItselfOrItsSubFolders) {
 }
 
 TEST_F(FolderTest, TheListOpensTheDialogsThroughTheFactory) {
-    RegisterFolderWindows(dm);
+    RegisterFolderWindows(Windows(), dm);
     EXPECT_TRUE(Windows().Open("addfolder", {{"Table", "sector"}, {"Folder", 10}, {"Id", 11}, {"Mode", "n"},
                                             {"HasCode", true}}));
     EXPECT_TRUE(Windows().Open("movefolder", {{"Table", "sector"}, {"Id", 11}, {"SelectId", 12}}));

@@ -383,7 +383,7 @@ protected:
         dm.InitIcon("Ico16", ico16);
         dm.InitIcon("Ico24", ico24);
         form.SetIconSets(ico16, ico24);
-        RegisterLauncherWindows(dm);
+        RegisterLauncherWindows(Windows(), dm);
         for (const char* name : {"admindb", "enterpay", "list", "editor", "adminbrowser"})
             Windows().Register(name, [this, name](const QVariantMap& args) {
                 opened << QString::fromLatin1(name) + (args.contains("Kind") ? " " + args.value("Kind").toString() : QString());

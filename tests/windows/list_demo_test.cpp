@@ -68,7 +68,7 @@ TEST(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
     dm.InitDbSet(QString(), false);
     LoadCaptions();
     form.StdButtons = DefaultStdButtons();
-    RegisterListWindows(dm);
+    RegisterListWindows(Windows(), dm);
     form.resize(1180, 640);
     form.show();
 

@@ -400,6 +400,10 @@ TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
     EXPECT_EQ(w->Data().RowCount(), 5);
     EXPECT_EQ(w->Data().CurrentId(), 4);  // the row that preceded the deleted one
     EXPECT_TRUE(w->RzFieldStatus1->text().endsWith(": 5"));
+    // The main window's alert tells what was deleted.
+    ASSERT_EQ(shell.Alerts.size(), 1);
+    EXPECT_TRUE(shell.Alerts[0].startsWith("DeletedRecord \"")) << shell.Alerts[0].toStdString();
+    EXPECT_TRUE(shell.Alerts[0].endsWith("\": PersonalAccount=123, Смирнова, Ольга, Викторовна"));
 
     // No: nothing happens.
     rec.Clear();
@@ -434,6 +438,7 @@ TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
     EXPECT_TRUE(Exists("houses", 3));
     EXPECT_TRUE(rec.Texts().last().contains("the journal is full"));
     EXPECT_EQ(houses->Data().RowCount(), 3);
+    EXPECT_EQ(shell.Alerts.size(), 1);  // no alert for a delete refused or taken back
 }
 
 // The row a list window stands on when it opens is the table's current record without a move: the houses list's

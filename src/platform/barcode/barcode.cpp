@@ -3,8 +3,7 @@
 #include "platform/codepage.h"
 
 #include <QFont>
-#include <QPainter>
-#include <QTransform>
+#include <QFontMetrics>
 
 #include <zint.h>
 
@@ -220,10 +219,25 @@ QrModules EncodeQr(const QByteArray& content, int level, int quietZone) {
     return out;
 }
 
-QImage StretchModules(const QImage& modules, int size) {
-    if (modules.isNull() || size <= 0) return {};
-    // Whole pixels per module: plain sampling, never smoothing.
-    return modules.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+richdoc::CodeDrawing QrDrawing(const QImage& modules, double size) {
+    richdoc::CodeDrawing d;
+    if (modules.isNull()) return d;
+    d.units = QSizeF(modules.width(), modules.height());
+    d.size = size > 0 ? QSizeF(size, size) : d.units;
+    d.module = 1;
+    // Each row's runs of dark modules as one rectangle.
+    for (int y = 0; y < modules.height(); ++y)
+        for (int x = 0; x < modules.width();) {
+            if (qGray(modules.pixel(x, y)) >= 128) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < modules.width() && qGray(modules.pixel(end, y)) < 128) ++end;
+            d.dark.append(QRectF(x, y, end - x, 1));
+            x = end;
+        }
+    return d;
 }
 
 // ---------------------------------------------------------------- linear codes
@@ -377,10 +391,14 @@ LinearPicture DrawLinear(const TInfoBarCode& def, const QString& text) {
         out.barWidth = qMax(out.barWidth, w);
     }
     const int barHeight = qMax(1, def.Height);
-    const int top = qMax(0, def.Top), left = qMax(0, def.Left);
-    QImage image(out.barWidth + left, barHeight + top, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
+    const int quiet = kLinearQuietZone * modul;
+    const int top = qMax(0, def.Top), left = qMax(qMax(0, def.Left), quiet);
+    out.left = left;
+    richdoc::CodeDrawing& d = out.drawing;
+    d.units = QSizeF(left + out.barWidth + quiet, barHeight + top);
+    d.size = d.units;  // one unit a pixel at 96 per inch
+    d.module = modul;
+    d.angle = ((def.Angle % 360) + 360) % 360;
 
     // Rows share the bar height by their relative heights (the tall and short bars of POSTNET); a row of
     // height 0 takes the height the others leave.
@@ -398,7 +416,7 @@ LinearPicture DrawLinear(const TInfoBarCode& def, const QString& text) {
         bool dark = true;
         for (int m : pattern.runs[r]) {
             const int w = runWidth(m);
-            if (dark && m > 0) p.fillRect(x, y0, w, y1 - y0, Qt::black);
+            if (dark && m > 0 && y1 > y0) d.dark.append(QRectF(x, y0, w, y1 - y0));
             x += w;
             dark = !dark;
         }
@@ -409,32 +427,25 @@ LinearPicture DrawLinear(const TInfoBarCode& def, const QString& text) {
     if (show != TextUnderBars::None) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(qBound(8, barHeight / 4, 16));
-        p.setFont(font);
         const int band = qMin(barHeight, QFontMetrics(font).height());
         auto label = [&](int y0, const QString& s) {
-            const QRect r(left, y0, out.barWidth, band);
-            p.fillRect(r, Qt::white);
-            p.setPen(Qt::black);
-            p.drawText(r, Qt::AlignCenter, s);
+            d.labels.append({QRectF(left, y0, out.barWidth, band), s, double(font.pixelSize())});
         };
         if (show == TextUnderBars::Code || show == TextUnderBars::Both)
             label(top + barHeight - band, pattern.text);
         if (show == TextUnderBars::Type || show == TextUnderBars::Both) label(top, def.Type.trimmed());
+        // The bars stop at the bands: the text stands on white, and no edge of a band is drawn over a bar.
+        QList<QRectF> cut;
+        for (QRectF bar : d.dark) {
+            for (const richdoc::CodeLabel& l : d.labels) {
+                if (l.box.top() <= bar.top() && l.box.bottom() > bar.top()) bar.setTop(l.box.bottom());
+                if (l.box.bottom() >= bar.bottom() && l.box.top() < bar.bottom()) bar.setBottom(l.box.top());
+            }
+            if (bar.height() > 0) cut.append(bar);
+        }
+        d.dark = cut;
     }
-    p.end();
-
-    const int angle = ((def.Angle % 360) + 360) % 360;
-    if (angle != 0) {
-        // Counter-clockwise, the picture growing to hold the turned code; the corners stay white.
-        QImage turned = image.transformed(QTransform().rotate(-angle), Qt::FastTransformation);
-        QImage canvas(turned.size(), QImage::Format_RGB32);
-        canvas.fill(Qt::white);
-        QPainter cp(&canvas);
-        cp.drawImage(0, 0, turned.convertToFormat(QImage::Format_ARGB32));
-        cp.end();
-        image = canvas;
-    }
-    out.image = image;
+    out.image = d.Raster();
     return out;
 }
 

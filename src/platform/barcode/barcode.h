@@ -1,8 +1,10 @@
 // Bar codes and QR codes of documents: the definition record of the table `barcode`, the names its columns
 // hold, the texts a QR code carries in each of its encodings, and the module patterns that zint encodes. The
-// pictures are painted from those patterns pixel by pixel (bar widths, ratio, margins, text, rotation), so every
-// symbol is zint's encoding and every picture is ours.
+// pictures are drawings of rectangles made from those patterns (bar widths, ratio, margins, quiet zones, text,
+// rotation), so every symbol is zint's encoding and every picture is ours, sharp at any resolution.
 #pragma once
+
+#include "platform/richdoc/code_picture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -73,6 +75,12 @@ QString Win1251FilterContent(const QString& text);
 QByteArray QrContentBytes(const QString& text, int encoding, QString* error = nullptr);
 
 // ---- module patterns
+// The quiet zones the symbologies ask for: modules on each side of a QR code, and left and right of a linear code.
+constexpr int kQrQuietZone = 4;
+constexpr int kLinearQuietZone = 10;
+// The smallest module that prints readably, in millimetres.
+constexpr double kSmallestModuleMm = 0.25;
+
 // A QR code as a square of modules, the quiet zone included: one pixel per module, black dark, white light.
 struct QrModules {
     QImage image;           // null on failure
@@ -84,8 +92,9 @@ struct QrModules {
 // The QR code of the bytes at an error-correction level (0 L ... 3 H; other values L), with a quiet zone of
 // 0 to 100 modules (another value gives 4). A content too long for any version gives the error.
 QrModules EncodeQr(const QByteArray& content, int level, int quietZone);
-// The module square stretched to size x size pixels (size a multiple of the module count).
-QImage StretchModules(const QImage& modules, int size);
+// The drawing of a module square: its dark modules as rectangles (one unit a module), the picture size x size
+// pixels at 96 per inch (at least one pixel a module when size is smaller than the module count is not given).
+richdoc::CodeDrawing QrDrawing(const QImage& modules, double size);
 
 // A linear code as zint encodes it: rows of bar/space runs in modules.
 struct LinearPattern {
@@ -101,11 +110,15 @@ struct LinearPattern {
 LinearPattern EncodeLinear(Symbology symbology, const QString& text, bool checkDigit);
 
 // The linear picture of a definition: bars Modul pixels per module (wide elements of two-width codes Ratio
-// times as wide), Height pixels tall, moved right by Left and down by Top; the text under the bars as the
-// definition asks; rotated by Angle. Its size before rotation is (bar width + Left) x (Height + Top).
+// times as wide), Height pixels tall, moved down by Top; left of the bars the larger of Left and the quiet zone
+// of 10 modules, right of them the quiet zone; the text under the bars as the definition asks; rotated by Angle.
+// Its size before rotation is (left margin + bar width + quiet zone) x (Height + Top), in pixels at 96 per inch
+// (one unit of the drawing a pixel); image is the drawing's raster.
 struct LinearPicture {
-    QImage image;  // null on failure
+    richdoc::CodeDrawing drawing;  // null on failure
+    QImage image;
     int barWidth = 0;
+    int left = 0;  // the margin left of the bars
     QString error;
 };
 LinearPicture DrawLinear(const TInfoBarCode& def, const QString& text);

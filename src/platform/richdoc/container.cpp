@@ -1,5 +1,6 @@
 #include "platform/richdoc/container.h"
 
+#include "platform/richdoc/code_picture.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/rtf_reader.h"
 #include "platform/richdoc/zipio.h"
@@ -198,19 +199,41 @@ QJsonArray RunStyles(const QTextDocument& text) {
     return out;
 }
 
-void ReadRunStyles(const QJsonArray& styles, QTextDocument& text) {
+// The code drawings of pictures (bar codes, QR codes) by the number of their run: Qt's HTML keeps the picture,
+// not what it is drawn from.
+QJsonArray RunCodes(const QTextDocument& text) {
+    QJsonArray out;
+    int run = 0;
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it, ++run) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat() && f.hasProperty(CodeDrawingProperty))
+                out.append(QJsonObject{
+                    {"run", run},
+                    {"code", QString::fromLatin1(f.property(CodeDrawingProperty).toByteArray().toBase64())}});
+        }
+    return out;
+}
+
+void ReadRunStyles(const QJsonObject& runsJson, QTextDocument& text) {
+    const QJsonArray styles = runsJson["styles"].toArray();
     QList<QTextFragment> runs;
     for (QTextBlock b = text.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) runs.append(it.fragment());
     if (runs.size() != styles.size()) return;  // the runs came back otherwise: looks decide
+    QMap<int, QByteArray> codes;
+    for (const QJsonValue& v : runsJson["codes"].toArray())
+        codes.insert(v.toObject()["run"].toInt(-1), QByteArray::fromBase64(v.toObject()["code"].toString().toLatin1()));
     for (int i = 0; i < runs.size(); ++i) {
         const int no = styles[i].toInt(-1);
-        if (no < 0) continue;
+        const bool code = codes.contains(i) && runs[i].charFormat().isImageFormat();
+        if (no < 0 && !code) continue;
         QTextCursor c(&text);
         c.setPosition(runs[i].position());
         c.setPosition(runs[i].position() + runs[i].length(), QTextCursor::KeepAnchor);
         QTextCharFormat f;
-        f.setProperty(TextStyleNo, no);
+        if (no >= 0) f.setProperty(TextStyleNo, no);
+        if (code) f.setProperty(CodeDrawingProperty, codes[i]);
         c.mergeCharFormat(f);
     }
 }
@@ -238,7 +261,7 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
         }
     doc.Text().setHtml(QString::fromUtf8(files.value("document.html")));
     ReadTables(QJsonDocument::fromJson(files.value("tables.json")).object()["tables"].toArray(), doc);
-    ReadRunStyles(QJsonDocument::fromJson(files.value("runs.json")).object()["styles"].toArray(), doc.Text());
+    ReadRunStyles(QJsonDocument::fromJson(files.value("runs.json")).object(), doc.Text());
     r.ok = true;
     return r;
 }
@@ -280,7 +303,8 @@ QByteArray SaveContainer(const Document& doc) {
     entries.append({QStringLiteral("styles.json"), Json(StylesJson(doc))});
     entries.append({QStringLiteral("page.json"), Json(PageJson(doc.page))});
     entries.append({QStringLiteral("tables.json"), Json(QJsonObject{{"tables", TablesJson(doc)}})});
-    entries.append({QStringLiteral("runs.json"), Json(QJsonObject{{"styles", RunStyles(doc.Text())}})});
+    entries.append({QStringLiteral("runs.json"),
+                    Json(QJsonObject{{"styles", RunStyles(doc.Text())}, {"codes", RunCodes(doc.Text())}})});
     const auto pictures = Pictures(doc.Text());
     for (auto it = pictures.begin(); it != pictures.end(); ++it) {
         QByteArray png;

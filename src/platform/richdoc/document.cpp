@@ -1,5 +1,6 @@
 #include "platform/richdoc/document.h"
 
+#include "platform/richdoc/code_picture.h"
 #include "platform/richdoc/pictures.h"
 
 #include <QTextBlock>
@@ -126,6 +127,7 @@ Document::Document() : textStyles(StandardTextStyles()), paraStyles(StandardPara
     text_ = std::make_unique<QTextDocument>();
     text_->setUndoRedoEnabled(false);
     text_->setDefaultFont(Style(0).ToFormat(-1).font());
+    InstallCodePainter(*text_);
 }
 
 void Document::Clear() {
@@ -136,6 +138,7 @@ void Document::Clear() {
 void Document::CopyFrom(const Document& other) {
     text_.reset(other.text_->clone());
     text_->setUndoRedoEnabled(false);
+    InstallCodePainter(*text_);
     const auto pictures = Pictures(other.Text());
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
         text_->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());

@@ -1,4 +1,5 @@
 // PDF and printed pages of a document, laid out on its page set-up.
+#include "platform/richdoc/code_picture.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<QTextDocument> LaidOut(const Document& doc, QPagedPaintDevice& d
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
         copy->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
     copy->documentLayout()->setPaintDevice(&device);
+    InstallCodePainter(*copy);
     const int dpi = device.logicalDpiX();
     body = device.pageLayout().paintRectPixels(dpi);
     body.moveTo(0, 0);

@@ -95,13 +95,15 @@ public:
             const QTextImageFormat image = f.toImageFormat();
             QImage picture = Picture(doc_.Text(), image.name());
             if (picture.isNull()) continue;
-            if (image.width() > 0 && image.height() > 0)
-                picture = picture.scaled(qRound(image.width()), qRound(image.height()), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
+            // The picture keeps its pixels (a code stays sharp); its resolution gives the size it is shown at.
+            const double shownWidth = image.width() > 0 ? image.width() : picture.width();
+            const double shownHeight = image.height() > 0 ? image.height() : picture.height();
+            picture.setDotsPerMeterX(qRound(picture.width() / shownWidth * 96 / 0.0254));
+            picture.setDotsPerMeterY(qRound(picture.height() / shownHeight * 96 / 0.0254));
             const QString file = pictures_.filePath(QStringLiteral("picture%1.png").arg(++pictureNo_));
             if (!picture.save(file, "PNG")) throw xlsx::Error(QStringLiteral("Cannot write %1").arg(file));
             sheet_.AddPicture(row_, 0, file, false);
-            height = qMax(height, picture.height() * 0.75);
+            height = qMax(height, shownHeight * 0.75);
         }
         if (height > 0) sheet_.SetRowHeight(row_, height + 2);
         ++row_;

@@ -1,6 +1,8 @@
 // Page set-up, sheet view options, defined print names, comments, pictures and hyperlinks of a worksheet.
 #include "platform/xlsx/internal.h"
 
+#include <cmath>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -441,7 +443,13 @@ void Worksheet::AddPictureData(int row, int column, const QByteArray& picture, b
     el(m, "row").text().set(markRow);
     el(m, "rowOff").text().set(0);
   };
-  const long long cx = static_cast<long long>(image.width()) * 9525, cy = static_cast<long long>(image.height()) * 9525;
+  // The picture's size on the sheet is its pixels at its own resolution (96 per inch when it gives none): a
+  // sharp picture of many pixels (a bar code) keeps its size.
+  auto emu = [](int pixels, int dotsPerMeter) {
+    if (dotsPerMeter <= 0 || std::abs(dotsPerMeter - 3780) <= 1) return static_cast<long long>(pixels) * 9525;
+    return static_cast<long long>(std::llround(pixels * 36000000.0 / dotsPerMeter));
+  };
+  const long long cx = emu(image.width(), image.dotsPerMeterX()), cy = emu(image.height(), image.dotsPerMeterY());
   int pictures = 0;
   for (auto child : root.children()) (void)child, ++pictures;
   pugi::xml_node anchor;

@@ -179,7 +179,8 @@ class Worksheet {
                   double widthPt = 0, double heightPt = 0);
   QString Comment(int row, int column) const;
   // Places a PNG (or any image Qt can read, stored as PNG) at the cell; stretched over the cell, or at its own
-  // size. Throws Error for a file that is not an image.
+  // size (its pixels at the resolution it gives, 96 per inch when none). Throws Error for a file that is not an
+  // image.
   void AddPicture(int row, int column, const QString& fileName, bool stretchToCell);
   // The same for a picture held in memory (PNG, JPEG, BMP...).
   void AddPictureData(int row, int column, const QByteArray& picture, bool stretchToCell);

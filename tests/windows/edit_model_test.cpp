@@ -1,10 +1,12 @@
 // The record editor's rules that need no window: element kinds, edit masks, editable fields, new keys, the spin
 // range, the button-edit text, the caption, the script variables and error texts, and the save statements.
-#include "windows/editor_model.h"
+#include "windows/edit_model.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+
+using namespace editor;
 
 namespace {
 
@@ -261,4 +263,65 @@ TEST(EditorModel, ButtonEditGlyphKindsAndCalculatorLines) {
     EXPECT_FALSE(CalculatorValue("2*", &v, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(v, 7);
+}
+
+// What a save may not write: a needed element left empty in each kind's own sense of empty, a negative number where
+// the column or the form asks for none; and the words of a refused unique key.
+TEST(EditorModel, RefusedValuesAndDuplicateKeys) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* fieldType;
+        int need;
+        bool isUnsigned;
+        const char* value;
+        bool refused;
+    } cases[] = {
+        {"empty text", "MASKEDIT", "C", 1, false, "", true},
+        {"blanks", "MASKEDIT", "C", 1, false, "  ", true},
+        {"a text", "MASKEDIT", "C", 1, false, "Иванов", false},
+        {"not needed", "MASKEDIT", "C", 0, false, "", false},
+        {"no house picked", "COMBOEDIT", "N", 1, true, "0", true},
+        {"a house", "COMBOEDIT", "N", 1, true, "12", false},
+        {"house number 0", "SPINEDIT", "N", 1, true, "0", true},
+        {"no date", "DATEEDIT", "D", 1, false, "0000-00-00", true},
+        {"a date", "DATEEDIT", "D", 1, false, "2026-03-01", false},
+        {"a negative area", "NUMERICEDIT", "N", 0, true, "-10", true},
+        {"a zero area", "NUMERICEDIT", "N", 0, true, "0", false},
+        {"a negative on a signed column", "NUMERICEDIT", "N", 0, false, "-10", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObjInfo e;
+        e.Type = QString::fromUtf8(c.type);
+        e.FieldType = QString::fromUtf8(c.fieldType);
+        e.Need = c.need;
+        e.Unsigned = c.isUnsigned;
+        if (e.Type == u"COMBOEDIT") e.Sprav = QStringLiteral("houses");
+        EXPECT_EQ(!ValueRefusal(e, QString::fromUtf8(c.value), QStringLiteral("Поле")).isEmpty(), c.refused);
+    }
+
+    TArrObjInfo items(3);
+    items[0].Type = QStringLiteral("LABEL");
+    items[0].Name = QStringLiteral("L_CODE");
+    items[0].Caption = QStringLiteral("Лицевой счет:");
+    items[1].Type = QStringLiteral("MASKEDIT");
+    items[1].Name = QStringLiteral("CODE");
+    items[1].Field = QStringLiteral("code");
+    items[2].Type = QStringLiteral("MASKEDIT");
+    items[2].Name = QStringLiteral("INN");
+    items[2].Field = QStringLiteral("inn");
+    EXPECT_EQ(ElementCaption(items, 1), QStringLiteral("Лицевой счет"));
+    EXPECT_EQ(ElementCaption(items, 2), QStringLiteral("inn"));
+    const std::vector<TWrittenValue> written{{"code", "CODE", "0000000002"}, {"inn", "INN", "7701"}};
+    EXPECT_EQ(DuplicateKeyText("Duplicate entry '0000000002' for key 'code'", items, written),
+              QStringLiteral("Лицевой счет 0000000002 уже есть"));
+    // The key's name as newer servers give it, with its table.
+    EXPECT_EQ(DuplicateKeyText("Duplicate entry '0000000002' for key 'accounts.code'", items, written),
+              QStringLiteral("Лицевой счет 0000000002 уже есть"));
+    // A key of another name: the element that wrote the value.
+    EXPECT_EQ(DuplicateKeyText("Duplicate entry '7701' for key 'inn_unique'", items, written),
+              QStringLiteral("inn 7701 уже есть"));
+    EXPECT_EQ(DuplicateKeyText("Duplicate entry 'x' for key 'other'", items, written), QStringLiteral("Запись x уже есть"));
+    EXPECT_TRUE(DuplicateKeyText("Data too long for column 'code'", items, written).isEmpty());
 }

@@ -1,0 +1,19 @@
+// One timed figure of a benchmark: the times of its runs in milliseconds, printed as median, 95th percentile and
+// slowest.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+struct Figure {
+    std::vector<double> Times;
+    double At(double share) const {
+        std::vector<double> v = Times;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
+    }
+    void Print(const char* name, int width = 58) const {
+        std::printf("%-*s median %7.2f  p95 %7.2f  max %7.2f ms\n", width, name, At(0.5), At(0.95), At(1.0));
+    }
+};

@@ -1,0 +1,154 @@
+#include "admin/access_edit_model.h"
+
+#include "admin/admin_write.h"
+#include "common/captions.h"
+#include "common/proptext.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/sql.h"
+
+namespace admin {
+
+bool RightOf(const TAccess& e, Right right) {
+    switch (right) {
+    case Right::Show: return e.Show;
+    case Right::Read: return e.Read;
+    case Right::Write: return e.Write;
+    case Right::Insert: return e.Insert;
+    case Right::Edit: return e.Edit;
+    case Right::Delete: return e.Delete;
+    }
+    return false;
+}
+
+void SetRightOf(TAccess& e, Right right, bool on) {
+    switch (right) {
+    case Right::Show: e.Show = on; break;
+    case Right::Read: e.Read = on; break;
+    case Right::Write: e.Write = on; break;
+    case Right::Insert: e.Insert = on; break;
+    case Right::Edit: e.Edit = on; break;
+    case Right::Delete: e.Delete = on; break;
+    }
+}
+
+TAccess AllRightsEntry(const QString& table) {
+    TAccess e;
+    e.Table = table;
+    e.Show = e.Read = e.Write = e.Insert = e.Edit = e.Delete = true;
+    e.Loaded = true;
+    return e;
+}
+
+TArrAccess EntriesOfText(const QString& info) {
+    TArrAccess entries;
+    ReadAccessList(SplitPropLines(info), entries);
+    if (entries.isEmpty()) entries << AllRightsEntry();
+    return entries;
+}
+
+QString TextOfEntries(const TArrAccess& entries) {
+    QString text;
+    for (const QString& line : AccessListToText(entries)) text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+bool TAccessEditModel::Open(TDMform& dm, int id, const QString& mode) {
+    mode_ = mode == QLatin1String("e") || mode == QLatin1String("c") ? mode : QStringLiteral("n");
+    id_ = mode_ == QLatin1String("n") ? 0 : id;
+    Name.clear();
+    Comment.clear();
+    entries_ = {AllRightsEntry()};
+    if (mode_ == QLatin1String("n")) return true;
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select * from `access`"), QStringLiteral("where `id`=:id")},
+                              {{QStringLiteral("id"), id}});
+        if (ds->IsEmpty()) {
+            mode_ = QStringLiteral("n");
+            id_ = 0;
+            return false;
+        }
+        Name = ds->AsString(QStringLiteral("name"));
+        if (mode_ == QLatin1String("c")) Name += QStringLiteral(" (copy)");
+        Comment = ds->AsString(QStringLiteral("comment"));
+        entries_ = EntriesOfText(ds->AsString(QStringLiteral("info")));
+    } catch (const sql::Error& e) {
+        dm.LastError = e.Message();
+        mode_ = QStringLiteral("n");
+        id_ = 0;
+        return false;
+    }
+    return true;
+}
+
+QString TAccessEditModel::Title() const {
+    ShellServices& s = Shell();
+    return u'"' + s.GetLangItem(QStringLiteral("AccessRigths")) + QStringLiteral("\" - ") +
+           (mode_ == QLatin1String("e") ? s.GetLangItem(QStringLiteral("Edit"))
+                                        : u' ' + s.GetLangItem(QStringLiteral("New")));
+}
+
+int TAccessEditModel::Add() {
+    entries_ << AllRightsEntry(QStringLiteral("accounts"));
+    return int(entries_.size()) - 1;
+}
+
+bool TAccessEditModel::Delete(int row) {
+    if (RowIsFixed(row) || !ValidRow(row)) return false;
+    entries_.removeAt(row);
+    return true;
+}
+
+bool TAccessEditModel::SetTable(int row, const QString& alias) {
+    if (RowIsFixed(row) || !ValidRow(row) || alias.isEmpty() || entries_[row].Table == alias) return false;
+    entries_[row].Table = alias;
+    return true;
+}
+
+void TAccessEditModel::SetRight(int row, Right right, bool on) {
+    if (ValidRow(row)) SetRightOf(entries_[row], right, on);
+}
+
+QStringList TAccessEditModel::UpdateLines(const QString& now, int author) const {
+    return {QStringLiteral("update `access` set "), QStringLiteral("`name`=:name"), QStringLiteral(",`comment`=:comment"),
+            QStringLiteral(",`info`=:info"), QStringLiteral(",`date_upd`='%1'").arg(now),
+            QStringLiteral(",`author`=%1").arg(author), QStringLiteral("WHERE `Id`=%1").arg(id_)};
+}
+
+QStringList TAccessEditModel::InsertLines(const QString& now, int author) const {
+    return {QStringLiteral("insert into `access` ("), QStringLiteral("`name`,`comment`,`info`,`date_ins`,`author`)"),
+            QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral("'%1',").arg(now),
+            QString::number(author), QStringLiteral(" )")};
+}
+
+bool TAccessEditModel::Save(TDMform& dm, QString& error) {
+    error.clear();
+    if (!CanSave()) {
+        error = Shell().GetLangItem(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;
+        return false;
+    }
+    const bool update = mode_ == QLatin1String("e");
+    const QStringList lines = update ? UpdateLines(NowText(), dm.AuthorId) : InsertLines(NowText(), dm.AuthorId);
+    const QString info = TextOfEntries(entries_);
+    int newId = id_;
+    QString serverText;
+    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+        sql::Query q(c);
+        for (const QString& l : lines) q.Add(l);
+        q.BindText(QStringLiteral("name"), Name).BindText(QStringLiteral("comment"), Comment)
+            .BindText(QStringLiteral("info"), info);
+        q.Exec();
+        if (!update) newId = int(c.LastInsertId());
+    }, serverText);
+    if (!ok) {
+        // Without a connection the data module has already said why.
+        if (!serverText.isEmpty()) error = SaveFailedText(update, QStringLiteral("Access"), serverText);
+        return false;
+    }
+    id_ = newId;
+    mode_ = QStringLiteral("e");
+    dm.MarkChanged(QStringLiteral("access"), id_);
+    return true;
+}
+
+}  // namespace admin

@@ -1,0 +1,75 @@
+// The decisions of the rights-set editor apart from its widgets: the entries of one row of `access` as the editor
+// shows them (one grid row per entry, in the order of the rights text), the edits the grid and its boxes make, and
+// the save of the row as one transaction.
+#pragma once
+
+#include "common/interface_items.h"
+
+#include <QString>
+#include <QStringList>
+
+class TDMform;
+
+namespace admin {
+
+// The six rights in the order of the grid's columns 1-6.
+enum class Right { Show, Read, Write, Insert, Edit, Delete };
+inline constexpr int kRightCount = 6;
+
+bool RightOf(const TAccess& entry, Right right);
+void SetRightOf(TAccess& entry, Right right, bool on);
+
+// The entry every new set starts with, and the first entry of a set whose text holds none: "*" with every right.
+TAccess AllRightsEntry(const QString& table = QStringLiteral("*"));
+
+// The entries of a stored rights text as the editor opens them: the lines with a ";" in their order, or the single
+// "*" entry with every right when there is none.
+TArrAccess EntriesOfText(const QString& info);
+// The rights text to store: one line per entry with all nine keys, each line ended by CR LF.
+QString TextOfEntries(const TArrAccess& entries);
+
+class TAccessEditModel {
+public:
+    // Prepares the editor for set Id in mode "n" (new), "c" (copy of Id) or "e" (edit Id). False when the set of a
+    // copy or an edit is gone (the editor then starts as a new set) or cannot be read.
+    bool Open(TDMform& dm, int id, const QString& mode);
+
+    const QString& Mode() const { return mode_; }
+    int Id() const { return id_; }
+    // The window's title: "\"<AccessRigths>\" - " and the caption of "Edit", or a blank and the caption of "New".
+    QString Title() const;
+
+    QString Name;
+    QString Comment;
+    const TArrAccess& Entries() const { return entries_; }
+
+    // The first entry decides for every table not named later: it can be neither deleted nor retargeted.
+    static bool RowIsFixed(int row) { return row == 0; }
+    // Appends "accounts" with every right; the new row's index.
+    int Add();
+    // Removes the entry of that row (never the first); false when nothing was removed.
+    bool Delete(int row);
+    // Points the entry of that row at another table (never the first row); false when nothing changed.
+    bool SetTable(int row, const QString& alias);
+    void SetRight(int row, Right right, bool on);
+
+    // OK is possible only with a name.
+    bool CanSave() const { return !Name.trimmed().isEmpty(); }
+    // Writes the row (update in mode "e", else insert) in one transaction and sets the data module's change mark.
+    // False with the message to show in Error when the name is empty or the write failed; nothing is then
+    // written and the editor stays as it is.
+    bool Save(TDMform& dm, QString& error);
+
+    // Tests: the statement lines of the two writes.
+    QStringList UpdateLines(const QString& now, int author) const;
+    QStringList InsertLines(const QString& now, int author) const;
+
+private:
+    bool ValidRow(int row) const { return row >= 0 && row < entries_.size(); }
+
+    QString mode_ = QStringLiteral("n");
+    int id_ = 0;
+    TArrAccess entries_ = {AllRightsEntry()};
+};
+
+}  // namespace admin

@@ -1,0 +1,239 @@
+#include "admin/access_edit_window.h"
+
+#include "admin/admin_windows.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "platform/sql.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+constexpr admin::Right kRights[admin::kRightCount] = {admin::Right::Show,   admin::Right::Read,
+                                                      admin::Right::Write,  admin::Right::Insert,
+                                                      admin::Right::Edit,   admin::Right::Delete};
+
+}  // namespace
+
+TFormAdminAccessEdit::TFormAdminAccessEdit(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminAccessEdit"), QStringLiteral("mvqadminright.htm"), parent), dm_(dm) {
+    BuildControls();
+}
+
+void TFormAdminAccessEdit::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    auto* head = new QGridLayout;
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    nameEdit_->setMaxLength(100);
+    commentEdit_ = new QLineEdit(this);
+    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit_->setMaxLength(255);
+    head->addWidget(new QLabel(Lang("Name"), this), 0, 0);
+    head->addWidget(nameEdit_, 0, 1);
+    head->addWidget(new QLabel(Lang("Comment"), this), 1, 0);
+    head->addWidget(commentEdit_, 1, 1);
+    layout->addLayout(head);
+
+    auto* body = new QHBoxLayout;
+    grid_ = new QTableWidget(0, 1 + admin::kRightCount, this);
+    grid_->setObjectName(QStringLiteral("rightsGrid"));
+    grid_->setHorizontalHeaderLabels({Lang("Table"), Lang("Show"), Lang("Read"), Lang("Write"), Lang("Ins"),
+                                      Lang("Edit"), Lang("Del")});
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->setVisible(false);
+    // The table column is 95 pixels; each right column as wide as its heading, so the whole grid shows.
+    grid_->setColumnWidth(0, 95);
+    int width = 95;
+    for (int c = 1; c <= admin::kRightCount; ++c) {
+        grid_->setColumnWidth(c, std::max(44, grid_->horizontalHeader()->sectionSizeHint(c)));
+        width += grid_->columnWidth(c);
+    }
+    grid_->setMinimumWidth(width + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width());
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->installEventFilter(this);
+    body->addWidget(grid_, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel(Lang("Table"), this));
+    auto* tableRow = new QHBoxLayout;
+    tableBox_ = new QComboBox(this);
+    tableBox_->setObjectName(QStringLiteral("tableBox"));
+    tableBox_->setMinimumWidth(260);
+    clearButton_ = new QPushButton(Lang("Clear"), this);
+    clearButton_->setObjectName(QStringLiteral("clearButton"));
+    tableRow->addWidget(tableBox_, 1);
+    tableRow->addWidget(clearButton_);
+    side->addLayout(tableRow);
+    const char* captions[admin::kRightCount] = {"Show", "Reading", "Write", "Add", "Edit", "Delete"};
+    const char* names[admin::kRightCount] = {"showBox", "readBox", "writeBox", "insertBox", "editBox", "deleteBox"};
+    for (int i = 0; i < admin::kRightCount; ++i) {
+        rightBoxes_[i] = new QCheckBox(Lang(captions[i]), this);
+        rightBoxes_[i]->setObjectName(QLatin1String(names[i]));
+        side->addWidget(rightBoxes_[i]);
+        const admin::Right right = kRights[i];
+        connect(rightBoxes_[i], &QCheckBox::toggled, this, [this, right](bool on) { RightClicked(right, on); });
+    }
+    auto* editRow = new QHBoxLayout;
+    addButton_ = new QPushButton(Lang("Add"), this);
+    addButton_->setObjectName(QStringLiteral("addButton"));
+    deleteButton_ = new QPushButton(Lang("Delete"), this);
+    deleteButton_->setObjectName(QStringLiteral("deleteButton"));
+    editRow->addWidget(addButton_);
+    editRow->addWidget(deleteButton_);
+    side->addLayout(editRow);
+    side->addStretch(1);
+    body->addLayout(side);
+    layout->addLayout(body, 1);
+
+    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, layout);
+    okButton_ = buttons.Ok;
+
+    connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        model_.Name = text;
+        okButton_->setEnabled(model_.CanSave());
+    });
+    connect(commentEdit_, &QLineEdit::textChanged, this, [this](const QString& text) { model_.Comment = text; });
+    connect(grid_, &QTableWidget::itemSelectionChanged, this, [this] { ShowEntry(); });
+    connect(tableBox_, &QComboBox::activated, this, [this](int index) { TableChosen(index); });
+    connect(clearButton_, &QPushButton::clicked, this, [this] { tableBox_->setCurrentIndex(-1); });
+    connect(addButton_, &QPushButton::clicked, this, [this] { AddClick(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteClick(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
+}
+
+void TFormAdminAccessEdit::Execute(int id, const QString& mode) {
+    Shell().HelpTopic = HelpTopic();
+    model_.Open(dm_, id, mode);
+    setWindowTitle(model_.Title());
+    TComboValues tables;
+    try {
+        dm_.InitListFiles(tables, QString());
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+    tableBox_->clear();
+    for (int i = 0; i < tables.Items.size(); ++i) tableBox_->addItem(tables.Items[i], tables.Values.value(i));
+    tableBox_->setCurrentIndex(-1);
+    filling_ = true;
+    nameEdit_->setText(model_.Name);
+    commentEdit_->setText(model_.Comment);
+    filling_ = false;
+    okButton_->setEnabled(model_.CanSave());
+    FillGrid(0);
+    ShowInMain();
+    nameEdit_->setFocus();
+}
+
+void TFormAdminAccessEdit::FillGrid(int selectRow) {
+    filling_ = true;
+    grid_->setRowCount(int(model_.Entries().size()));
+    for (int r = 0; r < grid_->rowCount(); ++r) UpdateRow(r);
+    filling_ = false;
+    if (grid_->rowCount() > 0) grid_->selectRow(std::clamp(selectRow, 0, grid_->rowCount() - 1));
+    ShowEntry();
+}
+
+void TFormAdminAccessEdit::UpdateRow(int row) {
+    const TAccess& e = model_.Entries().at(row);
+    const auto set = [this, row](int column, const QString& text) {
+        QTableWidgetItem* item = grid_->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            if (column > 0) item->setTextAlignment(Qt::AlignCenter);
+            grid_->setItem(row, column, item);
+        }
+        item->setText(text);
+    };
+    set(0, e.Table);
+    for (int i = 0; i < admin::kRightCount; ++i)
+        set(i + 1, admin::RightOf(e, kRights[i]) ? QStringLiteral("X") : QString());
+}
+
+int TFormAdminAccessEdit::CurrentRow() const {
+    const auto rows = grid_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TFormAdminAccessEdit::ShowEntry() {
+    if (filling_) return;
+    const int row = CurrentRow();
+    const bool valid = row >= 0 && row < model_.Entries().size();
+    const bool movable = valid && !admin::TAccessEditModel::RowIsFixed(row);
+    deleteButton_->setEnabled(movable);
+    tableBox_->setEnabled(movable);
+    clearButton_->setEnabled(movable);
+    filling_ = true;
+    tableBox_->setCurrentIndex(valid ? tableBox_->findData(model_.Entries().at(row).Table) : -1);
+    for (int i = 0; i < admin::kRightCount; ++i) {
+        rightBoxes_[i]->setEnabled(valid);
+        rightBoxes_[i]->setChecked(valid && admin::RightOf(model_.Entries().at(row), kRights[i]));
+    }
+    filling_ = false;
+}
+
+void TFormAdminAccessEdit::TableChosen(int index) {
+    const int row = CurrentRow();
+    if (index < 0 || !model_.SetTable(row, tableBox_->itemData(index).toString())) return;
+    UpdateRow(row);
+}
+
+void TFormAdminAccessEdit::RightClicked(admin::Right right, bool on) {
+    if (filling_) return;
+    const int row = CurrentRow();
+    if (row < 0) return;
+    model_.SetRight(row, right, on);
+    UpdateRow(row);
+}
+
+void TFormAdminAccessEdit::AddClick() { FillGrid(model_.Add()); }
+
+void TFormAdminAccessEdit::DeleteClick() {
+    if (!model_.Delete(CurrentRow())) return;
+    FillGrid(int(model_.Entries().size()) - 1);
+}
+
+bool TFormAdminAccessEdit::SaveClick() {
+    QString error;
+    if (!model_.Save(dm_, error)) {
+        if (!error.isEmpty()) ShowError(model_.CanSave() ? static_cast<QWidget*>(okButton_) : nameEdit_, error);
+        if (!model_.CanSave()) nameEdit_->setFocus();
+        return false;
+    }
+    CloseWindow();
+    return true;
+}
+
+bool TFormAdminAccessEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert) {
+            AddClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete && deleteButton_->isEnabled()) {
+            DeleteClick();
+            return true;
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
+

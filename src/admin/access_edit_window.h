@@ -1,0 +1,56 @@
+// The editor of one rights set (a row of `access`): its name, comment and the grid of per-table rights, one row per
+// entry of the rights text. The object browser opens it through the window factory as "adminaccessedit" with the
+// arguments Id and Mode ("n" new, "c" copy of Id, "e" edit Id).
+#pragma once
+
+#include "admin/access_edit_model.h"
+#include "shell/work_window.h"
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TDMform;
+
+class TFormAdminAccessEdit : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormAdminAccessEdit(TDMform& dm, QWidget* parent = nullptr);
+
+    // Fills the window for set Id in the mode and gives it its tab.
+    void Execute(int id, const QString& mode);
+    // OK: saves and closes; after a refusal or a failed write the window stays open with the input.
+    bool SaveClick();
+
+    const admin::TAccessEditModel& Model() const { return model_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillGrid(int selectRow);
+    void UpdateRow(int row);
+    void ShowEntry();
+    int CurrentRow() const;
+    void AddClick();
+    void DeleteClick();
+    void TableChosen(int index);
+    void RightClicked(admin::Right right, bool on);
+
+    TDMform& dm_;
+    admin::TAccessEditModel model_;
+    bool filling_ = false;
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QTableWidget* grid_ = nullptr;
+    QComboBox* tableBox_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    std::array<QCheckBox*, admin::kRightCount> rightBoxes_{};
+    QPushButton* addButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+};

@@ -1,0 +1,193 @@
+#include "admin/user_edit_window.h"
+
+#include "admin/admin_windows.h"
+#include "common/files_helpers.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+QLineEdit* NamedEdit(QWidget* parent, const char* name, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+}  // namespace
+
+using Field = admin::TUserEditModel::Field;
+
+TFormAdminUserEdit::TFormAdminUserEdit(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminUserEdit"), QStringLiteral("mvqadminusers.htm"), parent), dm_(dm) {
+    BuildControls();
+}
+
+void TFormAdminUserEdit::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->addTab(BuildUserPage(), Lang("User"));
+    pages_->addTab(BuildPasswordPage(), Lang("Password"));
+    layout->addWidget(pages_, 1);
+    okButton_ = admin::AddOkCancelRow(this, layout).Ok;
+    connect(nameEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { okButton_->setEnabled(!text.trimmed().isEmpty()); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
+}
+
+QWidget* TFormAdminUserEdit::BuildUserPage() {
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    nameEdit_ = NamedEdit(page, "nameEdit", admin::kUserNameWidth);
+    lastNameEdit_ = NamedEdit(page, "lastNameEdit", 50);
+    firstNameEdit_ = NamedEdit(page, "firstNameEdit", 50);
+    middleNameEdit_ = NamedEdit(page, "middleNameEdit", 50);
+    levelBox_ = new QComboBox(page);
+    levelBox_->setObjectName(QStringLiteral("levelBox"));
+    interfaceBox_ = new QComboBox(page);
+    interfaceBox_->setObjectName(QStringLiteral("interfaceBox"));
+    accessBox_ = new QComboBox(page);
+    accessBox_->setObjectName(QStringLiteral("accessBox"));
+    blockBox_ = new QCheckBox(Lang("Block"), page);
+    blockBox_->setObjectName(QStringLiteral("blockBox"));
+    commentEdit_ = NamedEdit(page, "commentEdit", 255);
+    form->addRow(Lang("Name"), nameEdit_);
+    form->addRow(Lang("LastName"), lastNameEdit_);
+    form->addRow(Lang("FirstName"), firstNameEdit_);
+    form->addRow(Lang("MiddleName"), middleNameEdit_);
+    form->addRow(Lang("Status"), levelBox_);
+    form->addRow(Lang("Interface"), interfaceBox_);
+    form->addRow(Lang("Access"), accessBox_);
+    form->addRow(QString(), blockBox_);
+    form->addRow(Lang("Comment"), commentEdit_);
+    return page;
+}
+
+QWidget* TFormAdminUserEdit::BuildPasswordPage() {
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    passwordEdit_ = NamedEdit(page, "passwordEdit", 100);
+    repeatEdit_ = NamedEdit(page, "repeatEdit", 100);
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    repeatEdit_->setEchoMode(QLineEdit::Password);
+    const QString newLabel = Lang("New") + u' ' + LowerText(Lang("Password"));
+    form->addRow(newLabel, passwordEdit_);
+    form->addRow(Lang("Repeat") + u' ' + LowerText(newLabel), repeatEdit_);
+    connect(repeatEdit_, &QLineEdit::editingFinished, this, [this] { RepeatLeft(); });
+    return page;
+}
+
+void TFormAdminUserEdit::FillSets(QComboBox* box, const QList<admin::TSetItem>& sets, int id) {
+    box->clear();
+    for (const admin::TSetItem& s : sets) box->addItem(s.Name, s.Id);
+    box->setCurrentIndex(box->findData(id));
+}
+
+void TFormAdminUserEdit::Execute(int id, const QString& mode) {
+    Shell().HelpTopic = HelpTopic();
+    model_.Open(dm_, id, mode);
+    // Menu and rights set 0 are read as 1 at login.
+    if (model_.Record.Interface == 0) model_.Record.Interface = 1;
+    if (model_.Record.SetRight == 0) model_.Record.SetRight = 1;
+    setWindowTitle(model_.Title());
+    const admin::TUserRecord& r = model_.Record;
+    nameEdit_->setText(r.UserName);
+    lastNameEdit_->setText(r.LastName);
+    firstNameEdit_->setText(r.FirstName);
+    middleNameEdit_->setText(r.MiddleName);
+    commentEdit_->setText(r.Comment);
+    blockBox_->setChecked(r.Block);
+    blockBox_->setEnabled(!model_.IsSelf(dm_));
+    levelBox_->clear();
+    for (int level : model_.OfferedLevels()) levelBox_->addItem(UserRoleName(level), level);
+    levelBox_->setCurrentIndex(levelBox_->findData(r.Stat));
+    levelBox_->setEnabled(!model_.LevelFixed());
+    FillSets(interfaceBox_, model_.Interfaces(), r.Interface);
+    FillSets(accessBox_, model_.RightsSets(), r.SetRight);
+    okButton_->setEnabled(model_.CanSave());
+    // A user of a higher level than the editor's own is shown but cannot be changed.
+    pages_->widget(0)->setEnabled(model_.MayEdit());
+    pages_->widget(1)->setEnabled(model_.MayEdit());
+    if (!model_.MayEdit()) okButton_->setEnabled(false);
+    ShowInMain();
+    nameEdit_->setFocus();
+}
+
+void TFormAdminUserEdit::ReadControls() {
+    admin::TUserRecord& r = model_.Record;
+    r.UserName = nameEdit_->text();
+    r.LastName = lastNameEdit_->text();
+    r.FirstName = firstNameEdit_->text();
+    r.MiddleName = middleNameEdit_->text();
+    r.Comment = commentEdit_->text();
+    r.Block = blockBox_->isChecked();
+    if (!model_.LevelFixed() && levelBox_->currentIndex() >= 0) r.Stat = levelBox_->currentData().toInt();
+    // A box without a choice keeps the stored set, which the save then finds gone.
+    if (interfaceBox_->currentIndex() >= 0) r.Interface = interfaceBox_->currentData().toInt();
+    if (accessBox_->currentIndex() >= 0) r.SetRight = accessBox_->currentData().toInt();
+    model_.NewPassword = passwordEdit_->text();
+    model_.RepeatPassword = repeatEdit_->text();
+}
+
+QWidget* TFormAdminUserEdit::ControlOf(Field field) {
+    switch (field) {
+    case Field::Name: return nameEdit_;
+    case Field::Level: return levelBox_;
+    case Field::Interface: return interfaceBox_;
+    case Field::Access: return accessBox_;
+    case Field::Block: return blockBox_;
+    case Field::Password: return passwordEdit_;
+    case Field::Repeat: return repeatEdit_;
+    case Field::None: break;
+    }
+    return okButton_;
+}
+
+void TFormAdminUserEdit::RepeatLeft() {
+    if (passwordEdit_->text().trimmed() == repeatEdit_->text().trimmed()) return;
+    ShowError(repeatEdit_, Lang("PasswordsDiffer"));
+    passwordEdit_->setFocus();
+}
+
+bool TFormAdminUserEdit::SaveClick() {
+    ReadControls();
+    QString error;
+    Field field = Field::None;
+    if (!model_.Save(dm_, error, field)) {
+        QWidget* control = ControlOf(field);
+        const bool onPasswordPage = field == Field::Password || field == Field::Repeat;
+        pages_->setCurrentIndex(onPasswordPage ? 1 : 0);
+        if (!error.isEmpty()) ShowError(control, error);
+        if (field != Field::None) control->setFocus();
+        return false;
+    }
+    CloseWindow();
+    return true;
+}
+
+void TFormAdminUserEdit::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+P shows nothing stored: it opens the Password page to type a new password.
+    if (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier) {
+        pages_->setCurrentIndex(1);
+        passwordEdit_->setFocus();
+        event->accept();
+        return;
+    }
+    TWorkWindow::keyPressEvent(event);
+}

@@ -1,0 +1,56 @@
+// The editor of one user (a row of `users`): the login name, the person's names, level, menu set, rights set, the
+// block flag and a comment on the page User, a new password typed twice on the page Password. The object browser
+// opens it through the window factory as "adminuseredit" with the arguments Id and Mode ("n" new, "e" edit Id).
+#pragma once
+
+#include "admin/user_edit_model.h"
+#include "shell/work_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TDMform;
+
+class TFormAdminUserEdit : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormAdminUserEdit(TDMform& dm, QWidget* parent = nullptr);
+
+    // Fills the window for user Id in the mode and gives it its tab.
+    void Execute(int id, const QString& mode);
+    // OK: checks and saves, then closes; after a refusal or a failed write the message shows at its control and
+    // the window stays open with the input.
+    bool SaveClick();
+
+    const admin::TUserEditModel& Model() const { return model_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildControls();
+    QWidget* BuildUserPage();
+    QWidget* BuildPasswordPage();
+    void FillSets(QComboBox* box, const QList<admin::TSetItem>& sets, int id);
+    void ReadControls();
+    QWidget* ControlOf(admin::TUserEditModel::Field field);
+    void RepeatLeft();
+
+    TDMform& dm_;
+    admin::TUserEditModel model_;
+    QTabWidget* pages_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* lastNameEdit_ = nullptr;
+    QLineEdit* firstNameEdit_ = nullptr;
+    QLineEdit* middleNameEdit_ = nullptr;
+    QComboBox* levelBox_ = nullptr;
+    QComboBox* interfaceBox_ = nullptr;
+    QComboBox* accessBox_ = nullptr;
+    QCheckBox* blockBox_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QLineEdit* passwordEdit_ = nullptr;
+    QLineEdit* repeatEdit_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+};

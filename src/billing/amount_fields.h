@@ -1,0 +1,52 @@
+// The amount fields of the payment windows: one row of a service's name and its amount field per paying service,
+// laid out in columns in a panel that scrolls beyond a number of rows, and the key and focus rules the windows
+// share for them.
+#pragma once
+
+#include "billing/payment_model.h"
+
+#include <vector>
+
+class QEvent;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QWidget;
+
+namespace payment {
+
+struct TAmountRow {
+    TPayService Service;
+    QLabel* Label = nullptr;
+    QLineEdit* Edit = nullptr;  // named "Edit" + its number, the service id in the property "Tag"
+};
+
+struct TAmountLayout {
+    int Columns = 2;
+    int LabelWidth = 230;
+    int EditWidth = 100;
+    int VisibleRows = 8;  // rows shown before the panel scrolls
+};
+
+// Replaces Rows by the rows of the services in Panel, the widget of Scroll: labels "Label" + n (bold outside the
+// balance, blue for the penalty, the hint of the service), fields "Edit" + n. The tab order runs from First through
+// the fields; the last field (First when there is none) is returned.
+QWidget* BuildAmountRows(QScrollArea* scroll, QWidget* panel, const std::vector<TPayService>& services,
+                         const TAmountLayout& layout, std::vector<TAmountRow>& rows, QWidget* first);
+// An amount field: an optional sign, digits with blanks between groups and two decimals after "." or ",".
+QLineEdit* NewAmountEdit(QWidget* parent, const QString& name, int width);
+QLineEdit* AmountEditOf(const std::vector<TAmountRow>& rows, int serviceId);
+// Leaving the payment date field: the date typed "dd.mm.yyyy" is no date, or lies before the working month: the
+// message at the field (WrongDate, or the caption of "PayDateNoLessCurrentDate!!!") and the focus back; false.
+bool CheckDateField(QLineEdit* date, const QString& wrongDate);
+// Opens the accounts list to pick a code into Edit (positioned on the code typed, padded with "0").
+void PickAccount(QLineEdit* edit, const QString& callerName);
+// Gives the widget the focus once the events in hand are handled (a line edit's text selected).
+void FocusLater(QWidget* w);
+// A "," typed into the focused line edit W goes in as "."; true when the key was taken.
+bool TypeCommaAsPoint(QWidget* w, QKeyEvent* key);
+// A focus-out that moves to another control of the window (not to another window or a popup).
+bool LeavesForAnotherControl(QEvent* focusOut);
+
+}  // namespace payment

@@ -1,0 +1,27 @@
+#include "billing/register_windows.h"
+
+#include "billing/balance_start_window.h"
+#include "billing/bulk_services.h"
+#include "billing/end_month_window.h"
+#include "billing/meter_windows.h"
+#include "billing/payment_window.h"
+#include "billing/penalty_window.h"
+#include "billing/service_editor.h"
+#include "billing/streets_window.h"
+#include "billing/tariff_editor.h"
+
+namespace billing {
+
+void Register(WindowFactory& factory, TDMform& dm) {
+    RegisterPaymentWindows(factory, dm);
+    RegisterMeterWindows(factory, dm);
+    RegisterStreetWindows(factory, dm);
+    RegisterServiceEditor(factory, dm);
+    RegisterTariffEditor(factory, dm);
+    RegisterBulkServices(factory, dm);
+    RegisterBalanceStartWindow(factory, dm);
+    RegisterPenaltyRecalcWindow(factory, dm);
+    RegisterMonthClosingWindows(factory, dm);
+}
+
+}  // namespace billing

@@ -1,0 +1,216 @@
+#include "fiscal/kkm_endday_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "fiscal/kkm_dmform.h"
+#include "fiscal/kkm_operations.h"
+#include "platform/tdatetime.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kRegisterError = QStringLiteral("***ошибка***");
+const QString kShiftOpen = QStringLiteral("Смена открыта");
+const QString kShiftClosed = QStringLiteral("Смена закрыта");
+const QString kSumsUnreadable = QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей");
+const QString kZDetail = QStringLiteral("Суточный отчет с гашением");
+
+QString DayMessage(double day) {
+    return QStringLiteral("Операция закрытие операционного дня (Z-отчет) за <b>") + tdt::ToSqlDate(day) +
+           QStringLiteral("</b>");
+}
+
+}  // namespace
+
+const QString KkmEndDayModel::kCaption = QStringLiteral("Закрытие операционного дня");
+const QString KkmEndDayModel::kForceCaption = QStringLiteral("Выполнить Z-отчет");
+const QString KkmEndDayModel::kZQuestion =
+    QStringLiteral(" Вы  действительно хотите выполнить суточный отчет с гашением (Z-отчет) ?");
+
+QString KkmEndDayModel::MismatchText() { return KkmMismatchText(); }
+
+KkmEndDayModel::KkmEndDayModel(Tk_DMform& kkm) : kkm_(kkm) {}
+
+KkmEndDayModel::~KkmEndDayModel() = default;
+
+void KkmEndDayModel::Notify() {
+    if (Changed) Changed();
+}
+
+KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
+    KkmState& s = kkm_.State;
+    // 1.-3.
+    view_ = KkmEndDayView{};
+    view_.Caption = QStringLiteral("Пожалуйста подождите! Идет подсчет итога реестра платежей...");
+    view_.Message = DayMessage(kkm_.SettingDate(kkmkeys::DtWork));
+    const bool programClosed = kkm_.SettingInt(kkmkeys::ShWork) == kkm_.SettingInt(kkmkeys::ShEnd);
+    view_.ProgramStatus = programClosed ? kShiftClosed : kShiftOpen;
+    view_.ZEnabled = !programClosed;
+    if (s.Serial.isEmpty()) kkm_.GetLastSN(s.Serial);
+    const KkmShiftKey before = CurrentShiftKey(kkm_);
+    Notify();
+
+    // 4.-5. The register first: its check may start a new shift or move the shift's date, and the registry sums
+    // are those of the shift it leaves.
+    view_.Caption = QStringLiteral("Пожалуйста подождите! Идет обмен с ККМ...");
+    Notify();
+    if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), true)) {
+        registry_ = ReadShiftSums(kkm_, before);
+        view_.RegistryNet = KkmFixedText(registry_.Net());
+        view_.RegistryReturns = KkmFixedText(registry_.Returns);
+        view_.KkmNet = view_.KkmReturns = view_.KkmStatus = kRegisterError;
+        view_.ZEnabled = false;
+        Notify();
+        return Outcome::NotAnswering;
+    }
+
+    // 6.
+    if (tdt::DateOf(kkm_.SettingDate(kkmkeys::DtWork)) != tdt::DateOf(s.ShiftDate)) view_.Message = DayMessage(s.ShiftDate);
+    view_.Force = false;
+    view_.ZEnabled = false;
+    view_.KkmStatus = s.DeviceText;
+
+    // 7.
+    if (!ReadSums()) {
+        Notify();
+        ShowError(nullptr, kSumsUnreadable);
+        return Outcome::SumsUnreadable;
+    }
+
+    // 8.
+    view_.KkmStatus += QStringLiteral(", ") + (s.ShiftOpen ? kShiftOpen : kShiftClosed);
+    view_.Caption = QStringLiteral("Закрытие смены за ") + FormatDateTime(QStringLiteral("c"), kkm_.SettingDate(kkmkeys::DtWork)) +
+                    QStringLiteral(" (компьютер № ") + QString::number(kkm_.SettingInt(kkmkeys::ComputerId)) +
+                    QStringLiteral(")");
+    view_.ZEnabled = true;
+
+    // 9.
+    if (Differ()) {
+        view_.ZEnabled = false;
+        view_.ForceVisible = true;
+        Notify();
+        ShowError(nullptr, MismatchText());
+        return Outcome::Differ;
+    }
+    Notify();
+    return Outcome::Equal;
+}
+
+bool KkmEndDayModel::ReadSums() {
+    KkmState& s = kkm_.State;
+    registry_ = ReadShiftSums(kkm_, CurrentShiftKey(kkm_));
+    s.RegistryNet = double(registry_.Net()) / 100.0;
+    s.RegistryReturns = double(registry_.Returns) / 100.0;
+    view_.RegistryNet = KkmFixedText(registry_.Net());
+    view_.RegistryReturns = KkmFixedText(registry_.Returns);
+    if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0) return false;
+    kkmReturns_ = KkmKopecks(s.DayReturns);
+    kkmNet_ = KkmKopecks(s.DaySales) - kkmReturns_;
+    view_.KkmNet = KkmFixedText(kkmNet_);
+    view_.KkmReturns = KkmFixedText(kkmReturns_);
+    return true;
+}
+
+bool KkmEndDayModel::Differ() const { return KkmSumsDiffer(registry_, kkmNet_, kkmReturns_); }
+
+void KkmEndDayModel::SetForce(bool on) {
+    view_.Force = on;
+    view_.ZEnabled = on;
+    Notify();
+}
+
+bool KkmEndDayModel::RunZReport() {
+    // 1.
+    if (AskYesNoCancel(nullptr, kZQuestion) != mrYes) return false;
+
+    // The figures of this moment: a payment or refund made meanwhile in another window changes them, and the
+    // shift row must not record what the window showed before.
+    const KkmShiftSums shownRegistry = registry_;
+    const qint64 shownNet = kkmNet_;
+    const qint64 shownReturns = kkmReturns_;
+    if (!ReadSums()) {
+        view_.ZEnabled = false;
+        Notify();
+        ShowError(nullptr, kSumsUnreadable);
+        return false;
+    }
+    if (!(registry_ == shownRegistry) || kkmNet_ != shownNet || kkmReturns_ != shownReturns) {
+        if (Differ()) {
+            // A new difference needs a new decision of the cashier.
+            view_.Force = false;
+            view_.ZEnabled = false;
+            view_.ForceVisible = true;
+            Notify();
+            ShowError(nullptr, MismatchText());
+            return false;
+        }
+        Notify();
+    }
+
+    // 2.-3.
+    const double zTime = tdt::Now();
+    IFiscalDriver* driver = GetDriver(kkm_, driver_);
+    if (KkmZReport(kkm_, driver) != 0) {
+        ShowDriverResult(kkm_, driver, kZDetail);
+        return false;
+    }
+
+    // 4. The register has closed the shift: the settings record it whatever happens to the row.
+    kkm_.SetSetting(kkmkeys::DtEnd, kkm_.SettingDate(kkmkeys::DtWork));
+    kkm_.SetSetting(kkmkeys::LastN, 0);
+    kkm_.SaveSettings();
+
+    // 5.-6.
+    CloseShiftRow(zTime);
+
+    // 7.
+    ShowInfo(nullptr, kZDetail + QStringLiteral(". ") + CapDone);
+    return true;
+}
+
+void KkmEndDayModel::CloseShiftRow(double zTime) {
+    const KkmState& s = kkm_.State;
+    const double work = kkm_.SettingDate(kkmkeys::DtWork);
+    const int number = kkm_.SettingInt(kkmkeys::ShWork);
+    int id = kkm_.FindShiftRow(tdt::ToSqlDate(work), number, kkm_.SettingInt(kkmkeys::FilialNumber),
+                               kkm_.SettingInt(kkmkeys::ComputerId), s.Serial);
+    if (id == 0) id = kkm_.InsertInkass(QStringLiteral("start"));
+
+    // The register clock's date, but not later than the shift's day.
+    double end = 0;
+    if (!TryStrToDate(s.ClockDateText, end)) end = work;
+    end = std::min(tdt::DateOf(end), tdt::DateOf(work));
+
+    QString error;
+    bool written = false;
+    if (id != 0) {
+        written = ExecWrite(kkm_.Dm(),
+                            {QStringLiteral("UPDATE `kkm_inkass` SET "), QStringLiteral("`money`=:money"),
+                             QStringLiteral(",`moneyr`=:moneyr"), QStringLiteral(",`kkm_DateEnd`=:kkm_end"),
+                             QStringLiteral(",`pc_DateEnd`=:pc_end"), QStringLiteral(",`date_upd`=:date_upd"),
+                             QStringLiteral(",`author`=:author"), QStringLiteral("where `id`=:id")},
+                            {{QStringLiteral("money"), KkmFixedText(kkmNet_)},
+                             {QStringLiteral("moneyr"), KkmFixedText(kkmReturns_)},
+                             {QStringLiteral("kkm_end"), tdt::ToSqlDate(end) + u' ' + s.ClockTimeText},
+                             {QStringLiteral("pc_end"), tdt::ToSqlDateTime(zTime)},
+                             {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
+                             {QStringLiteral("author"), kkm_.UserId()},
+                             {QStringLiteral("id"), id}},
+                            error);
+    }
+    if (written) return;
+    // The register has closed the shift but its row lacks the totals: the message names them so they can be
+    // entered by hand.
+    QString text = kkm_.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"kkm_inkass\".");
+    if (!error.isEmpty()) text += CapError + u' ' + error;
+    text += QStringLiteral("\nИтоги смены № %1 за %2 (ККМ %3) не записаны: прием %4, возврат %5.")
+                .arg(number)
+                .arg(DateToStr(work), s.Serial, KkmFixedText(kkmNet_), KkmFixedText(kkmReturns_));
+    ShowError(nullptr, text);
+}

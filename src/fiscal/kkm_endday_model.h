@@ -1,0 +1,77 @@
+// The end of a cash desk's shift apart from its widgets: the reconciliation of the shift's payments in `kkm_pay`
+// with the sales and returns the register reports, and the Z-report that closes the shift and records its totals
+// in the shift's `kkm_inkass` row.
+//
+// Registry and register are compared in whole kopecks: the registry sums are exact decimals and the register's
+// figures are rounded to kopecks once, when read. The Z-report reads both again right before it runs, so the
+// shift row records the figures of that moment.
+#pragma once
+
+#include "fiscal/kkm_driver.h"
+#include "fiscal/kkm_shift_sums.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Tk_DMform;
+
+// What the window shows.
+struct KkmEndDayView {
+    QString Caption;
+    QString Message;          // simple HTML
+    QString ProgramStatus;    // "Смена открыта" / "Смена закрыта" by the program's settings
+    QString KkmStatus;        // the register's description and shift state
+    QString RegistryNet;      // the registry's payments less refunds
+    QString RegistryReturns;  // the registry's refunds
+    QString KkmNet;           // the register's sales less returns
+    QString KkmReturns;       // the register's returns
+    bool ZEnabled = false;
+    bool ForceVisible = false;  // the check box "Выполнить Z-отчет"
+    bool Force = false;
+};
+
+class KkmEndDayModel {
+public:
+    enum class Outcome { NotAnswering, SumsUnreadable, Equal, Differ };
+
+    explicit KkmEndDayModel(Tk_DMform& kkm);
+    ~KkmEndDayModel();
+    KkmEndDayModel(const KkmEndDayModel&) = delete;
+    KkmEndDayModel& operator=(const KkmEndDayModel&) = delete;
+
+    // Called whenever the view changed (the captions of the steps of a long reconciliation among them).
+    std::function<void()> Changed;
+
+    const KkmEndDayView& View() const { return view_; }
+
+    // Checks the register (a new shift numbering may start), reads the shift's registry sums and the register's
+    // day sums and compares them; a difference is reported in the error box.
+    Outcome Reconcile();
+    // The check box: the Z-report is allowed exactly when it is ticked.
+    void SetForce(bool on);
+    // The Z-report after the cashier's confirmation. True when the shift was closed (the window then closes);
+    // false when it was not asked for, the figures changed and no longer agree, or the register refused it.
+    bool RunZReport();
+
+    // The texts of the window.
+    static const QString kCaption;
+    static const QString kForceCaption;
+    static const QString kZQuestion;
+    static QString MismatchText();
+
+private:
+    // Reads both sides into the figures and the view; false when the register's sums could not be read.
+    bool ReadSums();
+    bool Differ() const;
+    void CloseShiftRow(double zTime);
+    void Notify();
+
+    Tk_DMform& kkm_;
+    std::unique_ptr<IFiscalDriver> driver_;
+    KkmEndDayView view_;
+    KkmShiftSums registry_;
+    qint64 kkmNet_ = 0;
+    qint64 kkmReturns_ = 0;
+};

@@ -1,0 +1,40 @@
+// The end-of-shift window: the shift's registry sums beside the register's, the register's and the program's
+// shift state, and the Z-report that closes the shift. What it decides is in KkmEndDayModel.
+#pragma once
+
+#include "fiscal/kkm_endday_model.h"
+#include "shell/work_window.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Tk_DMform;
+
+class Tkkm_EndODForm : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit Tkkm_EndODForm(Tk_DMform& kkm, QWidget* parent = nullptr);
+    ~Tkkm_EndODForm() override;
+
+    // Reconciles and gives the window its tab.
+    bool Execute();
+    KkmEndDayModel& Model() { return model_; }
+
+private:
+    void ShowView();
+    void EndODButtonClick();
+
+    KkmEndDayModel model_;
+    QLabel* JvHTLabelMsg;
+    QLineEdit* RifbSumEdit;
+    QLineEdit* RifbSumREdit;
+    QLineEdit* KkmSumEdit;
+    QLineEdit* KkmSumREdit;
+    QLineEdit* KkmStatusEdit;
+    QLineEdit* ProgramStatusEdit;
+    QCheckBox* JvCheckBoxOk;
+    QPushButton* EndODButton;
+    QPushButton* CancButton;
+    QPushButton* HelpButton;
+};

@@ -1,0 +1,319 @@
+#include "fiscal/kkm_journal_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/messages.h"
+#include "common/numbers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "fiscal/kkm_dmform.h"
+#include "fiscal/kkm_operations.h"
+#include "fiscal/kkm_records.h"
+#include "fiscal/kkm_shift_sums.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+
+namespace {
+
+const QString kWaitSums = QStringLiteral("Пожалуйста подождите! Идет подсчет итога реестра платежей...");
+const QString kWaitRegister = QStringLiteral("Пожалуйста подождите! Идет обмен с ККМ...");
+
+// The refund was stopped inside its transaction, which rolls back: the payment was refunded meanwhile, or the
+// register did not close the receipt.
+struct RefundStopped {};
+
+}  // namespace
+
+const QString KkmJournalModel::kNotAnswering = QStringLiteral("Ошибка: ККМ не отвечает на запросы программы");
+const QString KkmJournalModel::kNotRefundable =
+    QStringLiteral("ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
+
+// ---------------------------------------------------------------- the grid
+
+QString KkmStatusText(qint64 status) {
+    if (status == 99) return QStringLiteral("Недооформлен");
+    if (status < 50) return {};
+    return QStringLiteral("Не оформлен");
+}
+
+QString KkmOperationText(const QString& codO, qint64 slipStorno) {
+    if (codO == u"1") return QStringLiteral("Платеж");
+    if (codO == u"2") return QStringLiteral("Оф.возврат");
+    if (codO == u"3") return QStringLiteral("Возврат, чек=") + QString::number(slipStorno);
+    return {};
+}
+
+TGridColumns KkmJournalGrid::JournalColumns() {
+    auto col = [](const char* caption, const char* field, int width, quint8 align) {
+        TGridColumn c;
+        c.Caption = QString::fromUtf8(caption);
+        c.Fields = {QLatin1String(field)};
+        c.Width = width;
+        c.Align = align;
+        return c;
+    };
+    return {col("№ документа", "slip", 80, 2),   col("Статус", "status", 50, 0),
+            col("Операция", "cod_o", 120, 0),     col("Лицевой счет", "code", 80, 2),
+            col("ФИО", "fio", 200, 0),            col("Сумма", "sum", 80, 2),
+            col("Время", "date", 60, 2),          col("Вид платежа", "ServiceName", 130, 0),
+            col("Получатель", "OrgName", 180, 0)};
+}
+
+QVariant KkmJournalGrid::data(const QModelIndex& index, int role) const {
+    const sql::Dataset* ds = Dataset();
+    if (role != Qt::DisplayRole || !ds || !index.isValid() || index.row() >= ds->RecordCount())
+        return TDatasetModel::data(index, role);
+    const int row = index.row();
+    auto field = [&](const char* name) { return ds->FieldIndex(QLatin1String(name)); };
+    switch (index.column()) {
+    case ColStatus: return KkmStatusText(ds->AsIntegerAt(row, field("status")));
+    case ColOperation:
+        return KkmOperationText(ds->AsStringAt(row, field("cod_o")), ds->AsIntegerAt(row, field("slip_storno")));
+    case ColTime: return FormatDateTime(QStringLiteral("hh:nn:ss"), ds->AsDateTimeAt(row, field("date")));
+    default: return TDatasetModel::data(index, role);
+    }
+}
+
+// ---------------------------------------------------------------- the window's state
+
+KkmJournalModel::KkmJournalModel(Tk_DMform& kkm) : kkm_(kkm) { grid_.SetColumns(KkmJournalGrid::JournalColumns()); }
+
+KkmJournalModel::~KkmJournalModel() { grid_.SetDataset(nullptr); }
+
+void KkmJournalModel::Notify() {
+    if (Changed) Changed();
+}
+
+void KkmJournalModel::OpenList(double day) {
+    day_ = tdt::DateOf(day);
+    grid_.SetDataset(nullptr);
+    // The rows with the names the grid and the refund use (the account's code, the service and the recipient).
+    rows_ = kkm_.Dm().OpenRead(
+        {QStringLiteral("select `kkm_pay`.*,"), QStringLiteral("`accounts`.`code` as `code`,"),
+         QStringLiteral("`services`.`name`  as `ServiceName`,"),
+         QStringLiteral("`org`.`name`  as `OrgName`"), QStringLiteral("from `kkm_pay`"),
+         QStringLiteral("left join `accounts` on (`accounts`.`id` = `kkm_pay`.`idowner`) "),
+         QStringLiteral("left join `services` on (`kkm_pay`.`Service` = `services`.`id`) "),
+         QStringLiteral("left join `org` on (`kkm_pay`.`org` = `org`.`id`) "),
+         QStringLiteral("where ") + KkmDayCondition(), QStringLiteral("order by `SLIP`, `kkm_pay`.`id`")},
+        KkmDayParams(day_));
+    grid_.SetDataset(rows_.get());
+    row_ = rows_->IsEmpty() ? -1 : 0;
+}
+
+void KkmJournalModel::SetCaption(double day) {
+    caption_ = QStringLiteral("Список платежей за ") + FormatDateTime(QStringLiteral("dd.mm.yyyy"), day) +
+               QStringLiteral(" (компьютер №") + QString::number(kkm_.State.ComputerId) + QStringLiteral(") ") +
+               shiftText_;
+}
+
+bool KkmJournalModel::RefundEnabled() const {
+    return registerReady_ && rows_ && row_ >= 0 && row_ < rows_->RecordCount() &&
+           rows_->AsStringAt(row_, rows_->FieldIndex(QStringLiteral("cod_o"))) == u"1";
+}
+
+void KkmJournalModel::Prepare() {
+    KkmState& s = kkm_.State;
+    // 1.-3.
+    stateText_.clear();
+    shiftText_ = tdt::DateOf(kkm_.SettingDate(kkmkeys::DtWork)) != tdt::DateOf(kkm_.SettingDate(kkmkeys::DtEnd))
+                     ? QStringLiteral("Смена открыта")
+                     : QStringLiteral("Смена закрыта");
+    registerReady_ = false;
+    OpenList(s.ShiftDate);
+    // 4.
+    caption_ = kWaitSums;
+    Notify();
+    caption_ = kWaitRegister;
+    Notify();
+    // 5.
+    if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), true)) {
+        stateText_ = kNotAnswering;
+        SetCaption(day_);
+        Notify();
+        return;
+    }
+    stateText_ = s.DeviceText;
+    registerReady_ = !s.NeedCloseShift;
+    // The check may have moved the shift to another day (a new day's shift): the list shows the shift's day, which
+    // the caption names.
+    if (tdt::DateOf(s.ShiftDate) != day_) OpenList(s.ShiftDate);
+    SetCaption(s.ShiftDate);
+    Notify();
+}
+
+void KkmJournalModel::ListDay(double day) {
+    OpenList(day);
+    SetCaption(day_);
+    Notify();
+}
+
+void KkmJournalModel::SetCurrentRow(int row) {
+    row_ = rows_ && row >= 0 && row < rows_->RecordCount() ? row : -1;
+    Notify();
+}
+
+bool KkmJournalModel::Refund() {
+    KkmState& s = kkm_.State;
+    if (!rows_ || row_ < 0 || row_ >= rows_->RecordCount()) return false;
+    const sql::Dataset& ds = *rows_;
+    auto text = [&](const char* name) { return ds.AsStringAt(row_, ds.FieldIndex(QLatin1String(name))); };
+    auto number = [&](const char* name) { return ds.AsIntegerAt(row_, ds.FieldIndex(QLatin1String(name))); };
+
+    // 1.
+    if (number("status") >= 50 || text("cod_o") != u"1") {
+        ShowError(nullptr, kNotRefundable);
+        return false;
+    }
+
+    // 2.-3. The register first, without starting a new shift; a shift of an earlier day still open takes no refund.
+    if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), false)) {
+        stateText_ = kNotAnswering;
+        registerReady_ = false;
+        Notify();
+        return false;
+    }
+    stateText_ = s.DeviceText;
+    if (s.NeedCloseShift) {
+        registerReady_ = false;
+        Notify();
+        return false;
+    }
+
+    // 4.-5. The shift's sums against the register's: a difference is a warning only.
+    if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0) {
+        ShowError(nullptr, QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
+        return false;
+    }
+    const qint64 kkmReturns = KkmKopecks(s.DayReturns);
+    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), KkmKopecks(s.DaySales) - kkmReturns, kkmReturns))
+        ShowError(nullptr, KkmMismatchText());
+
+    // 6.
+    const qint64 id = number("id");
+    const qint64 slip = number("slip");
+    const QString sumText = text("sum");
+    if (AskYesNoCancel(nullptr, QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?") + QStringLiteral("\n\r") +
+                                    QStringLiteral(" (платеж № ") + QString::number(slip) + QStringLiteral(", сумма ") +
+                                    FormatMoneyText(sumText, 2, 1) + QStringLiteral(") ")) != mrYes)
+        return false;
+
+    // 7.
+    s.SaleTime = tdt::Now();
+    IFiscalDriver* driver = GetDriver(kkm_, driver_);
+    s.ReceiptNumber = KkmReceiptNumber(kkm_, driver);
+    if (s.ReceiptNumber == -1) {
+        ShowError(nullptr, QStringLiteral("Ошибка при определении номера чека!!!"), true, 50, -10);
+        return false;
+    }
+
+    // 8. The one line of the refund receipt.
+    Tk_Plat line;
+    line.Service = quint16(number("service"));
+    line.Name = text("ServiceName");
+    line.Sum = ds.AsFloatAt(row_, ds.FieldIndex(QStringLiteral("sum")));
+    line.ScodPlat = quint16(number("scod_plat"));
+    line.DocType = quint8(number("doctype"));
+    line.Section = quint8(number("section"));
+    s.Lines[0] = line;
+    s.LineCount = 1;
+    s.Org = quint16(number("org"));
+    s.SaleLines[0] = line;
+    s.SaleLineCount = 1;
+    struct ClearSale {
+        KkmState& s;
+        ~ClearSale() { s.SaleLineCount = 0; }
+    } clearSale{s};
+
+    const double paidAt = ds.AsDateTimeAt(row_, ds.FieldIndex(QStringLiteral("date")));
+    const QString account = text("code");
+    const QString fio = text("fio");
+    const QString address = text("address");
+    const QString now = tdt::ToSqlDateTime(tdt::Now());
+    KkmPayRow refund;
+    refund.Refund = true;
+    refund.IdOwner = text("idowner");
+    refund.Date = now;
+    refund.TimeStorno = FormatDateTime(QStringLiteral("hh:nn:ss"), paidAt);
+    refund.Sum = line.Sum;
+    refund.Service = line.Service;
+    refund.Org = s.Org;
+    refund.Slip = s.ReceiptNumber;
+    refund.SlipStorno = slip;
+    refund.Serial = s.Serial;
+    refund.IdComp = s.ComputerId;
+    refund.DocType = line.DocType;
+    refund.NSh = s.ShiftNumber;
+    refund.Section = line.Section;
+    refund.ScodPlat = line.ScodPlat;
+    refund.Fio = fio;
+    refund.Address = address;
+    refund.DateIns = now;
+    refund.Author = kkm_.UserId();
+    const bool workingMonth = IsNotBeforeWorkPeriod(paidAt);
+    const QString orgName = kkm_.OrganisationName();
+
+    // 9.-10. One change: claim the payment, write the refund row, drop the payment's `pay` row, print the refund
+    // receipt; the commit follows the register's close.
+    bool claimed = true;
+    bool printed = false;
+    QString error;
+    bool committed = false;
+    try {
+        committed = ExecTransaction(kkm_.Dm(), [&](sql::Connection& c) {
+            sql::Query claim(c);
+            claim.Add(QStringLiteral("UPDATE `kkm_pay` SET `cod_o`='2' WHERE `id`=:id AND `cod_o`='1'"));
+            claim.Bind(QStringLiteral("id"), id);
+            if (claim.Exec() == 0) {
+                claimed = false;
+                throw RefundStopped{};
+            }
+            sql::Query insert(c);
+            for (const QString& l : KkmPayInsertLines(refund)) insert.Add(l);
+            const QVariantMap params = KkmPayParams(refund);
+            for (auto it = params.constBegin(); it != params.constEnd(); ++it) insert.Bind(it.key(), it.value());
+            insert.Exec();
+            if (workingMonth) {
+                sql::Query drop(c);
+                drop.Add(QStringLiteral("DELETE FROM `pay` WHERE `id_kkm`=:id"));
+                drop.Bind(QStringLiteral("id"), id);
+                drop.Exec();
+            }
+            int result = -1;
+            switch (kkm_.KkmType()) {
+            case kKkmAtol: result = AtolSale(kkm_, driver, 2, orgName, account, fio, address); break;
+            case kKkmShtrih: result = ShtrihSale(kkm_, driver, 2, orgName, account, fio, address); break;
+            case kKkmTest: result = KkmTestSale(kkm_, 1, orgName, account, fio, address); break;
+            default: break;
+            }
+            if (result != 0) throw RefundStopped{};
+            printed = true;
+        }, error);
+    } catch (const RefundStopped&) {
+        if (!claimed) {
+            ShowError(nullptr, kNotRefundable);
+            ListDay(day_);
+        } else {
+            ShowError(nullptr, QStringLiteral("Возврат не оформлен"));
+        }
+        return false;
+    }
+    // The log keeps a refund the register printed, also one whose rows could not be committed.
+    if (printed) kkm_.WriteOperLog({KkmLogRefundLine(s.ReceiptNumber, slip, account, now, line.Sum, line.Service)});
+    if (!committed) {
+        if (printed)
+            ShowError(nullptr, QStringLiteral("Чек возврата № %1 на сумму %2 напечатан, но не записан: ")
+                                       .arg(s.ReceiptNumber)
+                                       .arg(KkmFixedText(KkmKopecks(line.Sum))) +
+                                   error);
+        else if (!error.isEmpty())
+            ShowMessage(kkm_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_pay\".") +
+                        CapError + u' ' + error);
+        return false;
+    }
+
+    ShowInfo(nullptr, QStringLiteral("Возврат оформлен"));
+    ListDay(day_);
+    return true;
+}

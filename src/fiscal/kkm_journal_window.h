@@ -1,0 +1,34 @@
+// The receipts journal window: the fiscal receipt lines of a day in a grid, the register's state and the refund
+// of the chosen payment. What it decides is in KkmJournalModel.
+#pragma once
+
+#include "fiscal/kkm_journal_model.h"
+#include "shell/work_window.h"
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class Tk_DMform;
+
+class Tkkm_RifbForm : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent = nullptr);
+    ~Tkkm_RifbForm() override;
+
+    // Lists the shift's day, checks the register and gives the window its tab.
+    bool Execute();
+    KkmJournalModel& Model() { return model_; }
+
+private:
+    void ShowState();
+
+    KkmJournalModel model_;
+    QPushButton* CloseSpeedButton;
+    QPushButton* RetSumSpeedButton;
+    QDateEdit* DateEdit1;
+    QPushButton* BtnSetDate;
+    QLineEdit* EditState;
+    QTableView* DBGridRifb;
+};

@@ -1,0 +1,208 @@
+// The decisions of the fiscal payment window apart from its widgets: the services sold through the register, the
+// payment place, opening the register and the shift, the account and its summary, the checks of the typed amounts
+// and of the payment date, the receipt with its rows, and the paper receipt for the payer to sign.
+//
+// A receipt and its rows are one change: once the receipt number is known, the `kkm_pay`, `pay` and journal rows
+// of every line are written in one transaction, the register prints the receipt inside it, the day log lines
+// follow the register's close, and the change is committed last. A register failure or a database failure rolls
+// everything back (a database failure is met before anything is printed); only a commit that fails after the
+// print leaves a printed receipt without rows, and the message names it.
+//
+// Amounts are whole kopecks from the field to the driver; the driver receives the decimal value of the kopecks.
+#pragma once
+
+#include "billing/payment_model.h"
+#include "fiscal/kkm_driver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDMform;
+class Tk_DMform;
+
+namespace richdoc {
+class Document;
+}
+namespace sql {
+class Dataset;
+}
+
+namespace kkmpay {
+
+// ---- texts of the window
+inline const QString kWaitCaption = QStringLiteral("Пожалуйста подождите! Идет обмен с ККМ...");
+inline const QString kNoAnswer = QStringLiteral("Ошибка: ККМ не отвечает на запросы программы");
+inline const QString kNoReceiptNumber = QStringLiteral("Ошибка при определении номера чека!!!");
+inline const QString kNotPosted = QStringLiteral("Платеж не оформлен!!!");
+inline const QString kTooManyLines = QStringLiteral("В одном чеке не более 50 строк");
+inline const QString kNegativeAmount = QStringLiteral("Сумма не может быть <0");
+inline const QString kNoPenalty = QStringLiteral("На данном лицевом пени отсутствует");
+
+// "Прием платежей за dd.mm.yyyy (компьютер №N)".
+QString ShiftCaption(double shiftDate, int computerId);
+
+// ---- services and places
+
+// The services with an amount field: taking payments (or summed, or the penalty), switched on and sold through the
+// register, in id order.
+QStringList KkmPayServicesLines();
+std::vector<payment::TPayService> ReadKkmPayServices(TDMform& dm);
+
+struct TPlace {
+    int Id = 0;
+    QString Name;
+};
+// The top-level payment places in id order.
+QStringList KkmPlacesLines();
+std::vector<TPlace> ReadKkmPlaces(TDMform& dm);
+
+// ---- the amounts
+
+enum class TAmountCheck { Ok, Negative, NoPenalty, AbovePenalty };
+// A non-zero amount: below 0 refused; on a penalty service an account without penalty refused, an amount above the
+// penalty only warned about.
+TAmountCheck CheckAmount(qint64 amount, bool penaltyService, qint64 penalty);
+// The message of a check that is not Ok.
+QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty);
+bool AmountRefused(TAmountCheck check);
+// The change of the cash received: what exceeds the total, else 0.
+qint64 ChangeOf(qint64 received, qint64 total);
+
+// ---- the paper receipt
+
+struct TPaperReceipt {
+    QString Month;       // the working month in words
+    QString OrgName;
+    QString Code;        // the account's code as stored
+    QString Owner;
+    QString Address;
+    QString Residents;
+    QString SpaceTotal;
+    qint64 Opening = 0;  // the start balance of the working month (negative: a debt)
+    QString PayDate;     // the text of the date field
+    QString PayTime;     // "hh:mm:ss"
+    std::vector<payment::TPaymentLine> Lines;
+    QString Cashier;
+};
+// "120.50 долг", "120.50 переплата", " сальдо" (the absolute balance with two decimals, empty for 0).
+QString OpeningBalanceText(qint64 kopecks);
+struct TReceiptField {
+    QString Name;
+    QString Value;
+    int Count = 3;  // occurrences replaced at most
+};
+std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& receipt);
+// Replaces the fields of the template document, each whole word with matching case, up to its count.
+void FillPaperReceipt(richdoc::Document& doc, const TPaperReceipt& receipt);
+
+// ---- the receipt
+
+enum class TFocus { None, Account, Date, Amount, Button };
+
+enum class TOutcome {
+    Posted,          // printed and recorded
+    Refused,         // refused before the register was called: nothing printed or written
+    RegisterFailed,  // the register failed (it said why): nothing written
+    DatabaseFailed,  // a row could not be written: nothing printed or written
+    NotRecorded,     // printed, but the commit failed: the receipt has no rows
+};
+
+struct TReceiptResult {
+    TOutcome Outcome = TOutcome::Refused;
+    QString Error;          // the message to show (empty when it was shown already)
+    TFocus Focus = TFocus::None;
+    int Service = 0;        // the amount field of a refusal
+    bool Warning = false;   // the message is a warning and the receipt went on
+    int Receipt = 0;
+    qint64 Total = 0;
+    QList<qint64> KkmIds;
+    QList<qint64> PayIds;
+};
+
+// The state of the fiscal payment window.
+class TKkmPaymentModel {
+public:
+    TKkmPaymentModel(Tk_DMform& kkm, TDMform& dm);
+    ~TKkmPaymentModel();
+
+    // ---- opening
+    // Reads the services and places and fixes the place: `pay.cash` above 0 is the place (no list shown), else
+    // the first top-level place by id.
+    void Prepare();
+    const std::vector<payment::TPayService>& Services() const { return services_; }
+    const std::vector<TPlace>& Places() const { return places_; }
+    bool PlaceListShown() const { return fixedPlace_ <= 0; }
+    int Place() const { return place_; }
+    // The place chosen in the list, used for the following receipts.
+    void SetPlace(int id);
+
+    // Checks the register and the shift: the state text, the caption, the shift date and whether receipts can
+    // be issued. Driver is the window's driver object (null: none; the register then does not answer).
+    struct TOpening {
+        bool Answered = false;
+        bool ReceiptAllowed = false;
+        QString State;
+        QString Caption;  // empty when the register did not answer
+        double Date = 0;
+    };
+    TOpening Open(IFiscalDriver* driver);
+    bool ReceiptAllowed() const { return receiptAllowed_; }
+
+    // ---- the account
+    // Looks the typed code up as the ten-character code padded with "0"; false when not found (or the server
+    // failed: DatabaseError then holds its message).
+    bool FindAccount(const QString& typed);
+    bool HasAccount() const { return account_ != nullptr; }
+    QString DatabaseError() const;
+    QString AccountId() const { return accountId_; }
+    QString AccountCode() const;
+    QString Owner() const { return owner_; }
+    QString Address() const { return address_; }
+    // The summary as rich text: brief or detailed as `pay.info` says; PostedSum not 0 adds the amount just
+    // recorded (the month charges then stay as they were). Reading errors are raised (sql::Error).
+    QString SummaryHtml(qint64 postedSum);
+    const payment::TCard& Card() const { return card_; }
+    bool Details() const;
+    void FlipDetails();
+    // The account's penalty for the working month in kopecks.
+    qint64 Penalty();
+
+    // ---- the receipt
+    // Issues the receipt of the non-zero amounts (service id, kopecks; in field order) for the typed code and
+    // the date text: the checks, the receipt number, then the rows and the print as one change.
+    TReceiptResult Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
+                         const std::vector<std::pair<int, qint64>>& amounts);
+
+    // The paper receipt of the amounts typed, from the template "kkm_kv"; null when the template is missing
+    // (its message shown) or cannot be read.
+    std::unique_ptr<richdoc::Document> PaperReceipt(const QString& dateText,
+                                                    const std::vector<std::pair<int, qint64>>& amounts);
+
+    // A caption of the language table.
+    QString Lang(const QString& key) const;
+
+private:
+    std::vector<payment::TPaymentLine> LinesOf(const std::vector<std::pair<int, qint64>>& amounts) const;
+    TReceiptResult Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
+                        const std::vector<payment::TPaymentLine>& lines);
+
+    Tk_DMform& kkm_;
+    TDMform& dm_;
+    std::vector<payment::TPayService> services_;
+    std::vector<TPlace> places_;
+    int fixedPlace_ = 0;
+    int place_ = 0;
+    bool receiptAllowed_ = false;
+    std::unique_ptr<sql::Dataset> account_;
+    QString accountId_;
+    QString owner_;
+    QString address_;
+    QString charges_;
+    payment::TCard card_;
+};
+
+}  // namespace kkmpay

@@ -1,0 +1,106 @@
+// The fiscal payment window: the cashier types a personal-account code, sees the account's summary, types one
+// amount per service sold through the register and issues the receipt; the register prints it and the payment is
+// posted with it. A paper receipt of the typed amounts can be printed first for the payer to sign. The decisions
+// live in kkmpay::TKkmPaymentModel; the controls keep their names, so tests find them by object name.
+#pragma once
+
+#include "billing/amount_fields.h"
+#include "fiscal/kkm_payment_model.h"
+#include "shell/work_window.h"
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class WindowFactory;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTextBrowser;
+class QToolButton;
+class Tk_DMform;
+
+class Tkkm_EnterPlatForm : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent = nullptr);
+    ~Tkkm_EnterPlatForm() override;
+
+    // Takes the main window's current account code, prepares the window (services, places, the register and its
+    // shift) and gives it its tab.
+    bool Execute();
+
+    kkmpay::TKkmPaymentModel& Model() { return model_; }
+
+    // ---- operations (the controls call them; tests too)
+    // Looks the typed code up; ShowNotFound: say so when nothing is found.
+    void FindAccount(bool showNotFound);
+    // Leaving the date field / an amount field: false (after the message, the focus back) when refused.
+    bool DateEdit1Exit();
+    bool EditOneExit(QLineEdit* edit);
+    // The receipt; true when it was printed and recorded.
+    bool BitBtnOkClick();
+    // The paper receipt in a read-only document window; true when it was shown.
+    bool BitBtnPrintClick();
+    void BitBtnDetailsClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using TAmountRow = payment::TAmountRow;
+
+    void Prepare();
+    void BuildAmountRows();
+    void ShowSummary(qint64 postedSum);
+    void ShowTotal();
+    void ShowChange();
+    void ClearAmounts();
+    // The amounts of the fields (service id, kopecks), in field order; false (after the message at the field)
+    // when one is no amount.
+    bool Amounts(std::vector<std::pair<int, qint64>>& amounts);
+    qint64 Total() const;
+    QLineEdit* AmountEdit(int serviceId) const;
+    bool Leaving() const;
+    QString Lang(const QString& key) const;
+    IFiscalDriver* Driver();
+
+    Tk_DMform& kkm_;
+    kkmpay::TKkmPaymentModel model_;
+    std::unique_ptr<IFiscalDriver> driver_;
+    std::vector<TAmountRow> rows_;
+    QString caption_;
+    int lastKey_ = 0;
+    bool checking_ = false;
+
+    QLabel* MyLabelDate;
+    QLineEdit* DateEdit1;
+    QLabel* MyLabelPlace;
+    QComboBox* DBLookupComboBoxOrgPay;
+    QLabel* MyLabelAcc;
+    QLineEdit* EditLs;
+    QToolButton* EditLsButton;
+    QLabel* LabelUser;
+    QLineEdit* UserNameEdit;
+    QLabel* LabelStateFR;
+    QLineEdit* EditState;
+    QToolButton* BitBtnDetails;
+    QScrollArea* PanelInfo;
+    QWidget* PanelAmounts;
+    QWidget* Panel1;
+    QTextBrowser* rvInfo;
+    QPushButton* BitBtnEsc;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnPrint;
+    QLabel* LabelIt;
+    QLabel* LabelSum;
+    QLabel* LabelIn;
+    QLineEdit* CurrencyEditIn;
+    QLabel* LabelOut;
+    QLineEdit* CurrencyEditOut;
+};
+
+// Registers the window under "enterpaykkm" (one window; a second request brings it forward).
+void RegisterKkmPaymentWindow(WindowFactory& factory, Tk_DMform& kkm);

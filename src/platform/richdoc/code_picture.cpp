@@ -1,0 +1,261 @@
+#include "platform/richdoc/code_picture.h"
+
+#include "platform/richdoc/pictures.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
+#include <QDataStream>
+#include <QFont>
+#include <QIODevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QTextObjectInterface>
+#include <QTransform>
+#include <QtMath>
+
+#include <numeric>
+
+namespace richdoc {
+
+namespace {
+
+constexpr quint32 kDrawingMagic = 0x43444457;  // "CDDW"
+constexpr int kRasterDpi = 300;
+constexpr int kRasterMaxSide = 6000;
+
+QTransform Turn(int angle) { return QTransform().rotate(-angle); }
+
+// A picture of black and white pixels only, as rectangles of its dark pixels (rows alike one rectangle): the
+// same as the picture scaled without smoothing. The module is the largest run length all runs are multiples of.
+// Null for a picture with any other colour or too large to be worth it.
+CodeDrawing BlackAndWhite(const QImage& picture) {
+    constexpr int kLargest = 2000;
+    if (picture.isNull() || picture.width() > kLargest || picture.height() > kLargest) return {};
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    CodeDrawing d;
+    d.units = d.size = QSizeF(image.size());
+    QList<QRectF> open;  // the dark runs of the rows above, still growing
+    QList<QPair<int, int>> previous;
+    int module = 0;
+    for (int y = 0; y <= image.height(); ++y) {
+        QList<QPair<int, int>> runs;
+        if (y < image.height()) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int start = 0;
+            for (int x = 0; x <= image.width(); ++x) {
+                const bool end = x == image.width();
+                const QRgb c = end ? 0 : line[x];
+                if (!end && c != 0xFF000000u && c != 0xFFFFFFFFu) return {};
+                const bool dark = !end && c == 0xFF000000u;
+                const bool wasDark = x > 0 && line[x - 1] == 0xFF000000u;
+                if (x > 0 && (end || dark != wasDark)) {
+                    if (wasDark) runs.append({start, x});
+                    module = std::gcd(module, x - start);
+                    start = x;
+                }
+            }
+        }
+        if (runs != previous || y == image.height()) {
+            d.dark += open;
+            open.clear();
+            for (const auto& r : runs) open.append(QRectF(r.first, y, r.second - r.first, 1));
+            previous = runs;
+        } else {
+            for (QRectF& r : open) r.setHeight(r.height() + 1);
+        }
+    }
+    d.module = qMax(1, module);
+    return d;
+}
+
+// Pictures whose format carries a code drawing are painted as that drawing, pictures of black and white pixels
+// only (a code read back from RTF or DOCX) as their pixels' rectangles; all others by Qt's own picture handler.
+class CodePainter : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    CodePainter(QObject* parent, QTextObjectInterface* pictures) : QObject(parent), pictures_(pictures) {}
+
+    QSizeF intrinsicSize(QTextDocument* doc, int position, const QTextFormat& format) override {
+        return pictures_ ? pictures_->intrinsicSize(doc, position, format) : QSizeF();
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int position,
+                    const QTextFormat& format) override {
+        const CodeDrawing code = CodeOf(format);
+        if (!code.IsNull()) {
+            code.Paint(*painter, rect);
+            return;
+        }
+        if (format.isImageFormat() && doc) {
+            const QImage picture = Picture(*doc, format.toImageFormat().name());
+            auto known = pixels_.find(picture.cacheKey());
+            if (known == pixels_.end()) {
+                if (pixels_.size() > 200) pixels_.clear();
+                known = pixels_.insert(picture.cacheKey(), BlackAndWhite(picture));
+            }
+            if (!known->IsNull()) {
+                known->Paint(*painter, rect);
+                return;
+            }
+        }
+        if (pictures_) pictures_->drawObject(painter, rect, doc, position, format);
+    }
+
+private:
+    QTextObjectInterface* pictures_;
+    QHash<qint64, CodeDrawing> pixels_;  // the black-and-white drawings of pictures, by the picture's cache key
+};
+
+}  // namespace
+
+QSizeF CodeDrawing::PictureSize() const {
+    if (angle % 360 == 0) return size;
+    return Turn(angle).mapRect(QRectF(QPointF(0, 0), size)).size();
+}
+
+double CodeDrawing::ModuleMm() const {
+    return units.width() > 0 ? size.width() / units.width() * module * 25.4 / 96.0 : 0;
+}
+
+int CodeDrawing::RasterScale(int minModulePixels) const {
+    if (IsNull()) return 1;
+    const int forModules = qCeil(minModulePixels / qMax(1e-6, module) - 1e-9);
+    const double side = qMax(units.width(), units.height());
+    const int forDpi =
+        qMin(qCeil(qMax(size.width() / units.width(), size.height() / units.height()) * kRasterDpi / 96.0 - 1e-9),
+             qMax(1, int(kRasterMaxSide / side)));
+    return qMax(1, qMax(forModules, forDpi));
+}
+
+QImage CodeDrawing::Raster(int minModulePixels) const {
+    if (IsNull()) return {};
+    const int k = RasterScale(minModulePixels);
+    QImage image(qCeil(units.width() * k - 1e-9), qCeil(units.height() * k - 1e-9), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRectF& r : dark) {
+        // Edges on whole pixels: the drawing's units are whole modules (or pixels of linear codes).
+        const QRect px(QPoint(qRound(r.left() * k), qRound(r.top() * k)),
+                       QPoint(qRound(r.right() * k) - 1, qRound(r.bottom() * k) - 1));
+        p.fillRect(px, Qt::black);
+    }
+    // The text in black pixels only, like the bars: the raster stays a picture of two colours, which a reader
+    // of the saved document draws as sharply as the code itself.
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    for (const CodeLabel& l : labels) {
+        QFont font(QStringLiteral("Arial"));
+        font.setStyleStrategy(QFont::NoAntialias);
+        font.setPixelSize(qMax(1, qRound(l.pixelSize * k)));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(l.box.x() * k, l.box.y() * k, l.box.width() * k, l.box.height() * k), Qt::AlignCenter, l.text);
+    }
+    p.end();
+    // The raster's resolution says the picture's size (pixels at 96 per inch), for readers that place it by that.
+    image.setDotsPerMeterX(qRound(k * units.width() / size.width() * 96 / 0.0254));
+    image.setDotsPerMeterY(qRound(k * units.height() / size.height() * 96 / 0.0254));
+    const int turn = ((angle % 360) + 360) % 360;
+    if (turn == 0) return image;
+    // Turned by plain sampling (exact for quarter turns); the corners the turn opens stay white.
+    const QImage turned = image.convertToFormat(QImage::Format_ARGB32).transformed(Turn(turn), Qt::FastTransformation);
+    QImage canvas(turned.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter cp(&canvas);
+    cp.drawImage(0, 0, turned);
+    cp.end();
+    canvas.setDotsPerMeterX(image.dotsPerMeterX());
+    canvas.setDotsPerMeterY(image.dotsPerMeterY());
+    return canvas;
+}
+
+void CodeDrawing::Paint(QPainter& painter, const QRectF& target) const {
+    if (IsNull() || target.isEmpty()) return;
+    painter.save();
+    painter.fillRect(target, Qt::white);
+    const QSizeF picture = PictureSize();
+    // Device units per unit of the drawing; a module of four device pixels or more is made whole pixels.
+    const double zoom = qMin(target.width() / picture.width(), target.height() / picture.height());
+    double sx = zoom * size.width() / units.width(), sy = zoom * size.height() / units.height();
+    if (sx * module >= 4) sx = qFloor(sx * module + 1e-9) / module;
+    if (sy * module >= 4) sy = qFloor(sy * module + 1e-9) / module;
+    painter.translate(target.center());
+    painter.rotate(-angle);
+    painter.translate(-units.width() * sx / 2, -units.height() * sy / 2);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // One path of all dark areas: touching rectangles of one fill leave no seams between them.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QRectF& r : dark) path.addRect(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
+    painter.fillPath(path, Qt::black);
+    for (const CodeLabel& l : labels) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(qMax(1, qRound(l.pixelSize * sy)));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(l.box.x() * sx, l.box.y() * sy, l.box.width() * sx, l.box.height() * sy),
+                         Qt::AlignCenter, l.text);
+    }
+    painter.restore();
+}
+
+QByteArray CodeDrawing::ToBytes() const {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kDrawingMagic << quint32(1) << units << size << module << dark << qint32(labels.size());
+    for (const CodeLabel& l : labels) out << l.box << l.text << l.pixelSize;
+    out << qint32(angle);
+    return bytes;
+}
+
+CodeDrawing CodeDrawing::FromBytes(const QByteArray& bytes) {
+    CodeDrawing d;
+    if (bytes.isEmpty()) return d;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0, version = 0;
+    in >> magic >> version;
+    if (magic != kDrawingMagic || version != 1) return {};
+    qint32 count = 0, angle = 0;
+    in >> d.units >> d.size >> d.module >> d.dark >> count;
+    if (in.status() != QDataStream::Ok || count < 0 || count > 1000) return {};
+    for (int i = 0; i < count; ++i) {
+        CodeLabel l;
+        in >> l.box >> l.text >> l.pixelSize;
+        d.labels.append(l);
+    }
+    in >> angle;
+    if (in.status() != QDataStream::Ok) return {};
+    d.angle = angle;
+    return d;
+}
+
+QString InsertCode(Document& doc, QTextCursor& cursor, const CodeDrawing& drawing) {
+    const QSizeF shown = drawing.PictureSize();
+    const QString name =
+        doc.InsertPicture(cursor, drawing.Raster(), qMax(1, qRound(shown.width())), qMax(1, qRound(shown.height())));
+    QTextCursor item = cursor;
+    item.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    QTextCharFormat code;
+    code.setProperty(CodeDrawingProperty, drawing.ToBytes());
+    item.mergeCharFormat(code);
+    return name;
+}
+
+CodeDrawing CodeOf(const QTextFormat& format) {
+    if (!format.isImageFormat() || !format.hasProperty(CodeDrawingProperty)) return {};
+    return CodeDrawing::FromBytes(format.property(CodeDrawingProperty).toByteArray());
+}
+
+void InstallCodePainter(QTextDocument& text) {
+    QAbstractTextDocumentLayout* layout = text.documentLayout();
+    QTextObjectInterface* current = layout->handlerForObject(QTextFormat::ImageObject);
+    if (dynamic_cast<CodePainter*>(current)) return;
+    layout->registerHandler(QTextFormat::ImageObject, new CodePainter(layout, current));
+}
+
+}  // namespace richdoc
+
+#include "code_picture.moc"

@@ -1,0 +1,23 @@
+#include "shell/register_windows.h"
+
+#include "shell/about_form.h"
+#include "shell/dump_window.h"
+#include "shell/main_window.h"
+#include "shell/settings_windows.h"
+#include "shell/window_factory.h"
+#include "shell/window_names.h"
+
+namespace shell {
+
+void Register(WindowFactory& factory, TForm1& form, TDMform& dm) {
+    RegisterAboutBox(factory, dm);
+    RegisterSettingsWindows(factory, form, dm);
+    factory.Register(QLatin1String(winname::kDumpSave), [&form, &dm](const QVariantMap&) {
+        if (form.ChildActive(QStringLiteral("FORMADMINDUMPSAVE"))) return true;
+        auto* w = new TFormAdminDumpSave(dm);
+        w->Execute();
+        return true;
+    });
+}
+
+}  // namespace shell

@@ -1,0 +1,672 @@
+// The fiscal payment window on a scratch base with the emulated registers of both makers and the test mode: the
+// opening against the register, the account lookup, a receipt with its rows, call log, tape and day log, the
+// refusals that keep the input, a register, database or commit failure in the middle of a receipt, the payment
+// place, receipts of many lines, the account summary and the paper receipt.
+#include "common/captions.h"
+#include "common/files_helpers.h"
+#include "fiscal/kkm_payment_model.h"
+#include "fiscal/kkm_payment_window.h"
+#include "fiscal_fixture.h"
+#include "platform/codepage.h"
+#include "platform/richdoc/container.h"
+#include "reports/print_form.h"
+#include "shell/window_factory.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextBrowser>
+
+namespace {
+
+namespace hooks = fiscalemu::hooks;
+using kkmpay::TKkmPaymentModel;
+
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString Grab(QWidget* w, const QString& name) {
+    const QString path = QDir::temp().filePath(QStringLiteral("fiscal-pictures/") + name);
+    QDir().mkpath(QFileInfo(path).path());
+    w->grab().save(path);
+    return path;
+}
+
+// Working month March 2024, the computer and the registers on 05.03.2024 10:15:30. Account 5 (code 0000000012)
+// owes 120.50 (100.50 rent, 20 heating) and 15.50 of penalty; account 6 (0000000013) has no balance and no
+// penalty. Services 10, 12 (the penalty, outside the balance) and 20 (outside the balance) are sold through the
+// register; 21 takes payments but not through it.
+class KkmPaymentTest : public FiscalDbTest {
+protected:
+    void SetUp() override {
+        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        shell.FirstChargedService = 1;
+        shell.LanguageCode = "rus";
+        shell.Captions = {{"PersAccNotFount", "лицевой счет не найден"},
+                          {"NoAmounts", "Не введены суммы"},
+                          {"ErrAddTableEntries", "Ошибка добавления записи в таблицу"},
+                          {"Error", "Ошибка"},
+                          {"WrongDate", "Неверная дата"},
+                          {"PayDateNoLessCurrentDate", "Дата платежа не может быть раньше рабочего месяца"},
+                          {"NotFoundTemplate", "Не найден шаблон"},
+                          {"MakePayment", "Разноска платежей"},
+                          {"IssueCheck", "Пробить чек"},
+                          {"PrintOnSub", "Квитанция на подпись"},
+                          {"Cancel", "Отмена"},
+                          {"Date", "Дата"},
+                          {"PersAcc", "Л/с"},
+                          {"PlacePay", "Место оплаты"},
+                          {"StateFR", "Состояние ФР"},
+                          {"Cashier", "Кассир"},
+                          {"YearWhen", "г."}};
+        LoadCaptions();
+        dm.AuthorIdText = "7";
+        Sql({"update `setup` set `name`='ООО Управдом'",
+             "insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_on`) values "
+             "(1, 'Содержание жилья', 1, 1, 1), (2, 'Отопление', 1, 1, 1), (3, 'Холодная вода', 1, 1, 1)",
+             "insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_pay`, `flag_pen`, `flag_on`, `flag_kkm`) "
+             "values (10, 'Оплата ЖКУ', 0, 1, 1, 0, 1, 1), (12, 'Пени', 1, 0, 1, 1, 1, 1), "
+             "(20, 'Добровольное страхование', 0, 0, 1, 0, 1, 1), (21, 'Оплата в банке', 0, 1, 1, 0, 1, 0)",
+             "alter table `reg_accounts` add `balance1` decimal(12,2) not null default 0, "
+             "add `balance2` decimal(12,2) not null default 0, add `balance3` decimal(12,2) not null default 0, "
+             "add `balance12` decimal(12,2) not null default 0, add `sum1` decimal(12,2) not null default 0, "
+             "add `sum2` decimal(12,2) not null default 0, add `sum3` decimal(12,2) not null default 0, "
+             "add `sum12` decimal(12,2) not null default 0",
+             "alter table `pay` add `sum1` decimal(10,2) not null default 0, add `org1` int not null default 0, "
+             "add `sum2` decimal(10,2) not null default 0, add `org2` int not null default 0, "
+             "add `sum3` decimal(10,2) not null default 0, add `org3` int not null default 0, "
+             "add `sum12` decimal(10,2) not null default 0, add `org12` int not null default 0",
+             "insert into `org` (`id`, `name`) values (7, 'Теплосеть'), (8, 'УК')",
+             "insert into `orgpay` (`id`, `parent`, `isfolder`, `name`) values (1, 0, 2, 'Касса 1'), "
+             "(3, 0, 2, 'Аптека'), (5, 0, 2, 'Касса 5')",
+             "insert into `houses` (`id`, `street`, `home`, `home_alpha`, `services`) values (1, 'Ленина', 3, 'а', '2,7;999,8;')",
+             "insert into `accounts` (`id`, `code`, `addres`, `flat`, `flat_alpha`, `last_name`, `first_name`, "
+             "`middle_name`, `num_act`, `space_total`, `space_living`, `services`) values "
+             "(5, '0000000012', 1, 12, 'б', 'Иванов', 'Иван', 'Иванович', 3, 54.3, 40.1, '1,100,0;2,100,0;3,100,0;'), "
+             "(6, '0000000013', 1, 13, '', 'Петров', 'Петр', 'Петрович', 1, 30, 20, '1,100,0;')",
+             "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`, `peni_sum`) "
+             "values (5, '202403', -120.5, -100.5, -20, 15.5)"});
+        dm.InitListNacService();
+        dm.NacServicesText = "1,2,3,12,";
+        dm.PeniServices = "12,";
+        shell.Settings.insert(kkmkeys::PayCash, 0);
+        shell.Settings.insert(kkmkeys::PayInfo, 0);
+        shell.CurrentAccountCode = "00012";
+        QDir(DatabaseWorkFolder()).removeRecursively();
+        RegisterKkmPaymentWindow(Windows(), kkm);
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TWorkWindow*>(w)) w->close();
+        Settle();
+        Windows().Register("enterpaykkm", nullptr);
+        ClearCaptions();
+        QDir(DatabaseWorkFolder()).removeRecursively();
+    }
+
+    Tkkm_EnterPlatForm* Open() {
+        EXPECT_TRUE(Windows().Open("enterpaykkm", {}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<Tkkm_EnterPlatForm*>(w)) {
+                p->show();
+                return p;
+            }
+        return nullptr;
+    }
+    template <class T = QLineEdit>
+    static T* Child(QWidget* w, const char* name) {
+        return w->findChild<T*>(QString::fromLatin1(name));
+    }
+    static QLineEdit* Amount(QWidget* w, int service) {
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->property("Tag").toInt() == service) return e;
+        return nullptr;
+    }
+    // Types the amounts of services 10, 12 and 20 (an empty text leaves the field as it is).
+    static void Type(QWidget* w, const QString& a10, const QString& a12, const QString& a20) {
+        const std::pair<int, QString> amounts[] = {{10, a10}, {12, a12}, {20, a20}};
+        for (const auto& [service, text] : amounts)
+            if (!text.isEmpty()) Amount(w, service)->setText(text);
+    }
+    qint64 Count(const QString& table) {
+        return Rows(QStringLiteral("select count(*) from `%1`").arg(table))->AsInteger(0);
+    }
+    // The columns of the rows as the server writes them, joined by "|".
+    QStringList Lines(const QString& columns, const QString& rest) {
+        QStringList out;
+        auto ds = Rows("select concat_ws('|', " + columns + ") " + rest);
+        for (ds->First(); !ds->Eof(); ds->Next()) out << ds->AsString(0);
+        return out;
+    }
+    QString LogPath() const { return DatabaseWorkFolder() + "/FR/2024-03-05.txt"; }
+    QByteArray LogBytes() const {
+        QFile f(LogPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool CallLogHas(const QString& text) const {
+        const int kind = shell.Settings.value(kkmkeys::Type).toInt();
+        if (kind == kKkmTest) return false;
+        return hooks::CallTexts(ProgId()).contains(text);
+    }
+};
+
+// ---- the decisions without a window
+
+TEST(KkmPaymentChecks, AmountsOnPenaltyAndOtherServices) {
+    using kkmpay::TAmountCheck;
+    struct Case {
+        qint64 amount;
+        bool penaltyService;
+        qint64 penalty;
+        TAmountCheck check;
+        bool refused;
+    } const cases[] = {
+        {10000, false, 0, TAmountCheck::Ok, false},
+        {-1, false, 0, TAmountCheck::Negative, true},
+        {-1, true, 5000, TAmountCheck::Negative, true},
+        {100, true, 0, TAmountCheck::NoPenalty, true},
+        {1550, true, 1550, TAmountCheck::Ok, false},
+        {2000, true, 1550, TAmountCheck::AbovePenalty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(kkmpay::CheckAmount(c.amount, c.penaltyService, c.penalty), c.check);
+        EXPECT_EQ(kkmpay::AmountRefused(c.check), c.refused);
+    }
+    EXPECT_EQ(kkmpay::AmountCheckText(TAmountCheck::AbovePenalty, 200000, 1550),
+              "Введенная Вами сумма 2 000.00\rбольше, чем сумма пени = 15.50");
+    EXPECT_EQ(kkmpay::AmountCheckText(TAmountCheck::Negative, -1, 0), "Сумма не может быть <0");
+    EXPECT_EQ(kkmpay::ChangeOf(20000, 15050), 4950);
+    EXPECT_EQ(kkmpay::ChangeOf(10000, 15050), 0);
+    EXPECT_EQ(kkmpay::ShiftCaption(tdt::EncodeDate(2024, 3, 5), 3), "Прием платежей за 05.03.2024 (компьютер №3)");
+}
+
+TEST(KkmPaperReceipt, FieldsAreReplacedUpToTheirCounts) {
+    struct Balance {
+        qint64 kopecks;
+        const char* text;
+    } const balances[] = {{-12050, "120.50 долг"}, {3000, "30.00 переплата"}, {0, " сальдо"}, {-5, "0.05 долг"}};
+    for (const Balance& b : balances) EXPECT_EQ(kkmpay::OpeningBalanceText(b.kopecks), QString::fromUtf8(b.text));
+
+    kkmpay::TPaperReceipt r;
+    r.Month = "Март 2024 г.";
+    r.OrgName = "ООО Управдом";
+    r.Code = "0000000012";
+    r.Owner = "Иванов Иван Иванович";
+    r.Address = "Ленина 3а-12б";
+    r.Residents = "3";
+    r.SpaceTotal = "54.3";
+    r.Opening = -12050;
+    r.PayDate = "05.03.2024";
+    r.PayTime = "10:15:30";
+    r.Lines = {{10, "Оплата ЖКУ", 100000}, {20, "Добровольное страхование", 5050}};
+    r.Cashier = "Петрова";
+    richdoc::Document doc;
+    richdoc::LoadDocument(QStringLiteral("<html><body><p>НазваниеОрг за МесяцРасчета</p><p>ЛицСчет ФИОквар АдресКвар КолПрож ОбщПлощ</p>"
+                                         "<p>Сальдо СальдоНаНачало</p>"
+                                         "<p>ДатаПлатежа ДатаПлатежа ДатаПлатежа ДатаПлатежа ДатаПлатежа ДатаПлатежа "
+                                         "ДатаПлатежа ВремяПлатежа</p><p>СписокУслуг</p><p>СписокОплСум</p>"
+                                         "<p>Всего СуммаПлатежаВсего (СуммаПлатежаПрописью) ИмяКассира</p></body></html>")
+                              .toUtf8(),
+                          doc);
+    kkmpay::FillPaperReceipt(doc, r);
+    const QStringList lines = doc.Text().toPlainText().split('\n');
+    EXPECT_EQ(lines, QStringList({"ООО Управдом за Март 2024 г.", "0000000012 Иванов Иван Иванович Ленина 3а-12б 3 54.3",
+                                  "Сальдо 120.50 долг",
+                                  "05.03.2024 05.03.2024 05.03.2024 05.03.2024 05.03.2024 05.03.2024 ДатаПлатежа 10:15:30",
+                                  "ОПЛАТА ЖКУ", "ДОБРОВОЛЬНОЕ СТРАХОВАНИЕ", "", "1 000.00", "50.50", "",
+                                  "Всего 1 050.50 (Одна тысяча пятьдесят рублей 50 копеек) Петрова"}))
+        << lines.join('\n').toStdString();
+}
+
+// ---- the window in each personality
+
+class KkmPaymentKind : public KkmPaymentTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        KkmPaymentTest::SetUp();
+        UseKind(GetParam());
+    }
+    bool Test() const { return GetParam() == kKkmTest; }
+    QString Serial() const { return Test() ? QStringLiteral("999999") : hooks::Settings(ProgId()).SerialNumber; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Registers, KkmPaymentKind, ::testing::Values(int(kKkmAtol), int(kKkmShtrih), int(kKkmTest)),
+                         [](const auto& info) {
+                             return info.param == kKkmAtol ? "Atol" : info.param == kKkmShtrih ? "Shtrih" : "TestMode";
+                         });
+
+TEST_P(KkmPaymentKind, OpeningShowsTheShiftTheRegisterAndTheAmountFields) {
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Прием платежей за 05.03.2024 (компьютер №1)");
+    EXPECT_EQ(Child(w, "EditState")->text(), kkm.State.DeviceText);
+    EXPECT_TRUE(kkm.State.DeviceText.contains(Serial())) << kkm.State.DeviceText.toStdString();
+    EXPECT_EQ(Child(w, "DateEdit1")->text(), "05.03.2024");
+    EXPECT_EQ(Child(w, "UserNameEdit")->text(), "Петрова");
+    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnPrint")->isEnabled());
+    // "00012" is the account 0000000012.
+    EXPECT_EQ(w->Model().AccountId(), "5");
+    EXPECT_TRUE(Child<QTextBrowser>(w, "rvInfo")->toPlainText().contains("Иванов Иван Иванович"));
+
+    // One field per service sold through the register, by id, in two columns; outside the balance bold, the
+    // penalty blue, each with its hint.
+    QStringList labels;
+    for (int n = 1; n <= 4; ++n)
+        if (auto* l = w->findChild<QLabel*>(QStringLiteral("Label%1").arg(n))) labels << l->text();
+    EXPECT_EQ(labels, QStringList({"Оплата ЖКУ", "Пени", "Добровольное страхование"}));
+    EXPECT_EQ(Amount(w, 21), nullptr);
+    auto* label2 = Child<QLabel>(w, "Label2");
+    EXPECT_TRUE(label2->font().bold());
+    EXPECT_TRUE(label2->styleSheet().contains("#0000ff"));
+    EXPECT_EQ(Amount(w, 12)->toolTip(), payment::kPenaltyHint);
+    EXPECT_TRUE(Child<QLabel>(w, "Label3")->font().bold());
+    EXPECT_EQ(Amount(w, 20)->toolTip(), payment::kOutsideBalanceHint);
+    EXPECT_FALSE(Child<QLabel>(w, "Label1")->font().bold());
+    // A "," typed goes in as ".".
+    QLineEdit* first = Amount(w, 10);
+    QApplication::setActiveWindow(w);
+    first->setFocus();
+    first->setText("12");
+    first->setCursorPosition(2);
+    QKeyEvent comma(QEvent::KeyPress, Qt::Key_Comma, Qt::NoModifier, ",");
+    QApplication::sendEvent(first, &comma);
+    EXPECT_EQ(first->text(), "12.");
+    first->setText("0.00");
+    EXPECT_GT(Amount(w, 12)->x(), Amount(w, 10)->x()) << "the second field stands in the second column";
+    EXPECT_EQ(Amount(w, 20)->x(), Amount(w, 10)->x());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
+    if (GetParam() == kKkmAtol) Grab(w, "kkm_payment_window.png");
+}
+
+TEST_P(KkmPaymentKind, AmountsOfOneHundredZeroAndFiftyAndAHalfGiveOneReceiptOfTwoLines) {
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    if (!Test()) hooks::ClearCallLog(ProgId());
+    Type(w, "100", "0", "50,5");
+    EXPECT_EQ(Child<QLabel>(w, "LabelSum")->text(), "150.50");
+    Child(w, "CurrencyEditIn")->setText("200");
+    EXPECT_EQ(Child(w, "CurrencyEditOut")->text(), "49.50");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
+
+    const QString slip = "1";
+    const QString place = "1";  // the first top-level place by id
+    EXPECT_EQ(Lines("`idowner`, `date`, `sum`, `service`, `org`, `place`, `cod_o`, `slip`, `sn_kkm`, `id_comp`, "
+                    "`v_o`, `doctype`, `n_sh`, `section`, `scod_plat`, `status`, `fio`, `address`, `date_ins`, `author`",
+                    "from `kkm_pay` order by `id`"),
+              QStringList({"5|2024-03-05 10:15:30|100.00|10|1|" + place + "|1|" + slip + "|" + Serial() +
+                               "|1|1|0|1|1|10|0|Иванов Иван Иванович|Ленина 3а-12б|2024-03-05 10:15:30|7",
+                           "5|2024-03-05 10:15:30|50.50|20|1|" + place + "|1|" + slip + "|" + Serial() +
+                               "|1|1|0|1|1|20|0|Иванов Иван Иванович|Ленина 3а-12б|2024-03-05 10:15:30|7"}));
+    // Each `pay` row names its `kkm_pay` row; the housing payment is split over the charged services.
+    EXPECT_EQ(Lines("p.`idowner`, p.`date`, p.`sum`, p.`service`, p.`place`, p.`sum1`+p.`sum2`+p.`sum3`, p.`author`",
+                    "from `pay` p join `kkm_pay` k on k.`id`=p.`id_kkm` order by p.`id`"),
+              QStringList({"5|2024-03-05 10:15:30|100.00|10|1|100.00|7", "5|2024-03-05 10:15:30|50.50|20|1|0.00|7"}));
+    EXPECT_EQ(Lines("j.`func`, j.`table`, j.`info`", "from `jurop` j join `kkm_pay` k on k.`id`=j.`idowner` order by j.`id`"),
+              QStringList({"4|kkm_pay|code=12,sum=100,service=10", "4|kkm_pay|code=12,sum=50.5,service=20"}));
+    EXPECT_EQ(Count("jurop"), 2);
+    EXPECT_EQ(LogBytes(),
+              codepage::ToCp1251("Продажа;Чек=1;ЛицСчет=00012;Дата=2024-03-05 10:15:30;Сумма=100;Услуга=10;1;\r\n"
+                                 "Продажа;Чек=1;ЛицСчет=00012;Дата=2024-03-05 10:15:30;Сумма=50.5;Услуга=20;1;\r\n"));
+
+    if (Test()) {
+        ASSERT_EQ(documents.shown.size(), 1u);
+        const QString text = documents.LastText();
+        for (const char* part : {"Документ № 1", "Лицевой счет: 12", "Иванов Иван Иванович", "Ленина 3а-12б",
+                                 "ПЛАТЕЖ:", "150.50р."})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    } else {
+        const QStringList calls = hooks::CallTexts(ProgId());
+        const bool atol = GetParam() == kKkmAtol;
+        EXPECT_TRUE(calls.contains(atol ? "CheckType=1" : "CheckType=0"));
+        EXPECT_EQ(calls.count(atol ? "Registration -> 0" : "Sale -> 0"), 2);
+        EXPECT_TRUE(calls.contains("Price=100"));
+        EXPECT_TRUE(calls.contains("Price=50.5"));
+        EXPECT_EQ(hooks::State(ProgId()).Sales, 15050);
+        EXPECT_EQ(hooks::Tape(ProgId()).filter("Лицевой счет 12").size(), 1);
+    }
+
+    // The fields are cleared and the summary carries what was recorded.
+    for (int service : {10, 12, 20}) EXPECT_EQ(Amount(w, service)->text(), "0.00");
+    EXPECT_EQ(Child<QLabel>(w, "LabelSum")->text(), "0.00");
+    EXPECT_EQ(Child(w, "CurrencyEditIn")->text(), "0.00");
+    EXPECT_TRUE(Child<QTextBrowser>(w, "rvInfo")->toPlainText().contains(", записали сумму 150.50"));
+    if (GetParam() == kKkmAtol) Grab(w, "kkm_payment_window_after_receipt.png");
+
+    // The next receipt takes the next number.
+    Type(w, "10", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`slip`", "from `kkm_pay` order by `id` desc limit 1"), QStringList{"2"});
+}
+
+TEST_P(KkmPaymentKind, ARegisterFailureAtTheSecondLineRollsTheReceiptBack) {
+    if (Test()) GTEST_SKIP() << "the test mode has no register to fail";
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    const bool atol = GetParam() == kKkmAtol;
+    hooks::FailNext(ProgId(), atol ? "Registration" : "Sale", atol ? -6 : 51, 1);
+    Type(w, "100", "", "50.5");
+    EXPECT_FALSE(w->BitBtnOkClick());
+    EXPECT_EQ(rec.Texts(), QStringList({atol ? "(-6) Недопустимое значение" : "(51) Некорректные параметры в команде"}));
+    for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
+    EXPECT_TRUE(LogBytes().isEmpty()) << "no log line";
+    EXPECT_EQ(Amount(w, 10)->text(), "100");
+    EXPECT_EQ(Amount(w, 20)->text(), "50.5");
+
+    // The same receipt again: the register cancels the open one and the receipt gets the same number.
+    rec.Clear();
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`slip`, `sum`", "from `kkm_pay` order by `id`"), QStringList({"1|100.00", "1|50.50"}));
+    EXPECT_EQ(Count("pay"), 2);
+    EXPECT_EQ(hooks::State(ProgId()).Sales, 15050);
+    EXPECT_EQ(LogBytes().count("\r\n"), 2);
+}
+
+TEST_P(KkmPaymentKind, ADatabaseFailureAtTheSecondPaymentRowPrintsNothing) {
+    Sql({"create trigger `pay_refuse` before insert on `pay` for each row "
+         "begin if new.`service`=20 then signal sqlstate '45000' set message_text='payment refused'; end if; end"});
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    if (!Test()) hooks::ClearCallLog(ProgId());
+    Type(w, "100", "", "50.5");
+    EXPECT_FALSE(w->BitBtnOkClick());
+    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка добавления записи в таблицу \"pay\".Ошибка payment refused"}));
+    for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
+    EXPECT_TRUE(LogBytes().isEmpty());
+    EXPECT_TRUE(documents.shown.empty());
+    if (!Test()) {
+        EXPECT_FALSE(hooks::CallTexts(ProgId()).contains("OpenCheck -> 0"));
+        EXPECT_EQ(hooks::Tape(ProgId()).filter("Лицевой счет").size(), 0);
+    }
+    EXPECT_EQ(Amount(w, 20)->text(), "50.5");
+
+    Sql({"drop trigger `pay_refuse`"});
+    rec.Clear();
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`slip`", "from `kkm_pay` order by `id`"), QStringList({"1", "1"}));
+    EXPECT_EQ(Count("pay"), 2);
+}
+
+TEST_P(KkmPaymentKind, ARegisterThatDoesNotAnswerLeavesOnlyCancel) {
+    if (Test()) GTEST_SKIP() << "the test mode always answers";
+    hooks::SetNotResponding(ProgId(), true);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Child(w, "EditState")->text(), "Ошибка: ККМ не отвечает на запросы программы");
+    EXPECT_EQ(w->windowTitle(), "Разноска платежей");
+    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnPrint")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnEsc")->isEnabled());
+    // Typing a code found does not enable the receipt.
+    Child(w, "EditLs")->setText("13");
+    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    EXPECT_FALSE(w->BitBtnOkClick());
+    EXPECT_EQ(Count("kkm_pay"), 0);
+}
+
+// ---- lookups, refusals, places, many lines
+
+TEST_F(KkmPaymentTest, AWindowWithoutADriverObjectCannotIssueReceipts) {
+    UseKind(kKkmAtol);
+    shell.Settings.insert(kkmkeys::Driver, "No.Such.Driver");
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Child(w, "EditState")->text(), "Ошибка: ККМ не отвечает на запросы программы");
+    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    EXPECT_TRUE(rec.Texts().contains("Не удалось создать объект общего драйвера ККМ!")) << rec.Texts().join('\n').toStdString();
+}
+
+TEST_F(KkmPaymentTest, TheReceiptButtonFollowsTheLookup) {
+    UseKind(kKkmAtol);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* ok = Child<QPushButton>(w, "BitBtnOk");
+    EXPECT_TRUE(ok->isEnabled());
+    Child(w, "EditLs")->setText("999");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(rec.boxes.empty()) << "typing says nothing";
+    w->FindAccount(true);
+    EXPECT_EQ(rec.Texts(), QStringList{"\"999\" лицевой счет не найден!!!"});
+    EXPECT_TRUE(Child<QTextBrowser>(w, "rvInfo")->toPlainText().isEmpty());
+    Child(w, "EditLs")->setText("13");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(w->Model().AccountCode(), "0000000013");
+}
+
+TEST_F(KkmPaymentTest, RefusalsKeepTheInputAndCallNoRegister) {
+    UseKind(kKkmAtol);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* date;
+        const char* a10;
+        const char* a12;
+        std::function<void()> before;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"negative", "00012", "05.03.2024", "-5", "0", {}, {"Сумма не может быть <0"}},
+        {"penalty without penalty", "13", "05.03.2024", "0", "10", {}, {"На данном лицевом пени отсутствует"}},
+        {"no date", "00012", "31.02.2024", "10", "0", {}, {"Неверная дата!!!"}},
+        {"before the working month", "00012", "29.02.2024", "10", "0", {},
+         {"Дата платежа не может быть раньше рабочего месяца!!!"}},
+        {"no amounts", "00012", "05.03.2024", "0", "0", {}, {"Не введены суммы!!!"}},
+        {"no receipt number", "00012", "05.03.2024", "10", "0",
+         [] { hooks::FailNext(fiscal::kAtolProgId, "GetRegister", -3807); },
+         {"(-3807) Неверный номер регистра", "Ошибка при определении номера чека!!!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.Clear();
+        Child(w, "EditLs")->setText(c.account);
+        Child(w, "DateEdit1")->setText(c.date);
+        Type(w, c.a10, c.a12, "0");
+        hooks::ClearCallLog(fiscal::kAtolProgId);
+        if (c.before) c.before();
+        EXPECT_FALSE(w->BitBtnOkClick());
+        EXPECT_EQ(rec.Texts(), c.messages);
+        EXPECT_FALSE(CallLogHas("OpenCheck -> 0"));
+        EXPECT_EQ(Amount(w, 10)->text(), c.a10);
+        EXPECT_EQ(Amount(w, 12)->text(), c.a12);
+        EXPECT_EQ(Child(w, "DateEdit1")->text(), c.date);
+    }
+    for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
+
+    // Above the penalty only a warning: the amount is paid.
+    rec.Clear();
+    Child(w, "EditLs")->setText("00012");
+    Child(w, "DateEdit1")->setText("05.03.2024");
+    Type(w, "0", "20", "0");
+    EXPECT_TRUE(w->EditOneExit(Amount(w, 12)));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Warning);
+    EXPECT_EQ(rec.boxes[0].text, "Введенная Вами сумма 20.00\rбольше, чем сумма пени = 15.50");
+    rec.Clear();
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`service`, `sum`", "from `kkm_pay`"), QStringList{"12|20.00"});
+}
+
+TEST_F(KkmPaymentTest, ThePlaceWrittenIsThePlaceShown) {
+    UseKind(kKkmTest);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* places = Child<QComboBox>(w, "DBLookupComboBoxOrgPay");
+    EXPECT_TRUE(places->isVisibleTo(w));
+    EXPECT_EQ(places->currentText(), "Касса 1") << "the first top-level place by id";
+    Type(w, "10", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick());
+    places->setCurrentIndex(places->findText("Аптека"));
+    Type(w, "20", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick());
+    w->close();
+    Settle();
+    EXPECT_EQ(shell.Settings.value(kkmkeys::PayLastOrg).toInt(), 3);
+
+    // A fixed place hides the list and is the place written.
+    shell.Settings.insert(kkmkeys::PayCash, 5);
+    w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Child<QComboBox>(w, "DBLookupComboBoxOrgPay")->isVisibleTo(w));
+    Type(w, "30", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick());
+    EXPECT_EQ(Lines("k.`slip`, k.`place`, p.`place`", "from `kkm_pay` k join `pay` p on p.`id_kkm`=k.`id` order by k.`id`"),
+              QStringList({"1|1|1", "2|3|3", "3|5|5"}));
+    EXPECT_TRUE(LogBytes().contains(codepage::ToCp1251("Сумма=30;Услуга=10;5;")));
+}
+
+TEST_F(KkmPaymentTest, ABackDatedReceiptOfTheTestModeRepeatsNoNumber) {
+    UseKind(kKkmTest);
+    Sql({"insert into `kkm_pay` (`date`, `slip`, `cod_o`) values ('2024-03-06 09:00:00', 41, '1'), "
+         "('2024-03-04 09:00:00', 57, '1')"});
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w, "10", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick());
+    EXPECT_EQ(Lines("`slip`", "from `kkm_pay` where `idowner`=5"), QStringList{"58"});
+}
+
+TEST_F(KkmPaymentTest, EveryServiceGetsAFieldAndAReceiptHoldsFiftyLinesAtMost) {
+    UseKind(kKkmAtol);
+    QString values;
+    for (int id = 100; id < 151; ++id)
+        values += QStringLiteral("%1(%2, 'Услуга %2', 1, 1, 1, 1)").arg(values.isEmpty() ? "" : ",").arg(id);
+    Sql({"insert into `services` (`id`, `name`, `flag_all`, `flag_pay`, `flag_on`, `flag_kkm`) values " + values});
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(Amount(w, 150), nullptr);
+    auto* panel = Child<QScrollArea>(w, "PanelInfo");
+    EXPECT_GT(panel->widget()->sizeHint().height(), panel->maximumHeight()) << "the fields scroll";
+    for (int id = 100; id < 151; ++id) Amount(w, id)->setText("1");
+    hooks::ClearCallLog(fiscal::kAtolProgId);
+    EXPECT_FALSE(w->BitBtnOkClick());
+    EXPECT_EQ(rec.Texts(), QStringList{"В одном чеке не более 50 строк"});
+    const QStringList calls = hooks::CallTexts(fiscal::kAtolProgId);
+    EXPECT_TRUE(calls.filter("GetRegister").isEmpty() && calls.filter("OpenCheck").isEmpty()) << "the register is not called";
+    EXPECT_EQ(Count("kkm_pay"), 0);
+
+    rec.Clear();
+    Amount(w, 150)->setText("0");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Count("kkm_pay"), 50);
+    EXPECT_EQ(hooks::CallTexts(fiscal::kAtolProgId).count("Registration -> 0"), 50);
+}
+
+TEST_F(KkmPaymentTest, ACommitThatFailsAfterThePrintNamesTheReceipt) {
+    UseKind(kKkmTest);
+    // The connection is lost while the receipt is being shown, after every row was written.
+    struct LosingWindow : IKkmDocumentWindow {
+        std::function<void()> lose;
+        void ShowDocument(const QString&, std::unique_ptr<richdoc::Document>) override { lose(); }
+    } losing;
+    losing.lose = [this] { db.Conn().Execute(QStringLiteral("kill %1").arg(dm.Conn().ThreadId())); };
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    kkm.DocumentWindow = &losing;
+    Type(w, "100", "", "50.5");
+    EXPECT_FALSE(w->BitBtnOkClick());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.startsWith("Чек № 1 (строк: 2, на сумму 150.50) напечатан, но не записан в базу данных: "))
+        << rec.boxes[0].text.toStdString();
+    for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
+    EXPECT_EQ(LogBytes().count("\r\n"), 2) << "the day log keeps the printed lines";
+    EXPECT_EQ(Amount(w, 10)->text(), "100");
+    kkm.DocumentWindow = &documents;
+}
+
+TEST_F(KkmPaymentTest, AnEarlierShiftStillOpenKeepsTheReceiptButtonOff) {
+    UseKind(kKkmTest);
+    shell.Settings.insert(kkmkeys::DtWork, FixedNow() - 2);
+    shell.Settings.insert(kkmkeys::DtEnd, FixedNow() - 4);
+    shell.Settings.insert(kkmkeys::ShWork, 1);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rec.Texts(), QStringList{"Сегодня уже 05.03.2024. Необходимо закрыть смену за 03.03.2024"});
+    EXPECT_TRUE(kkm.State.NeedCloseShift);
+    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    // The account is found and shown, but no receipt is issued.
+    EXPECT_EQ(w->Model().AccountId(), "5");
+    Type(w, "10", "", "");
+    EXPECT_FALSE(w->BitBtnOkClick());
+    EXPECT_EQ(Count("kkm_pay"), 0);
+}
+
+// ---- the summary and the paper receipt
+
+TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
+    UseKind(kKkmTest);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QString brief = w->Model().SummaryHtml(0);
+    // The debt as its absolute value in the debt style.
+    EXPECT_TRUE(brief.contains("color:#ff0000; white-space:pre;\">120.50</span>")) << brief.toStdString();
+    QTextDocument doc;
+    doc.setHtml(brief);
+    for (const char* text : {"ФИО   Иванов Иван Иванович", "Адрес Ленина 3а-12б ( кол - 3 ,площадь общая - 54.3",
+                             "Сальдо начальное", "Пеня на начало месяца 15.5"})
+        EXPECT_TRUE(doc.toPlainText().contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(doc.toPlainText().contains("Итого"));
+    Grab(w, "kkm_payment_summary_brief.png");
+
+    w->BitBtnDetailsClick();
+    EXPECT_EQ(shell.Settings.value(kkmkeys::PayInfo).toInt(), 1);
+    const QString details = Child<QTextBrowser>(w, "rvInfo")->toPlainText();
+    for (const char* text : {"Содержание жилья", "Отопление", "Итого", "100.50", "20.00", "120.50"})
+        EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();
+    // Balances as debts: absolute and red.
+    for (const char* signed_ : {"-100.50", "-20.00", "-120.50"}) EXPECT_FALSE(details.contains(signed_)) << signed_;
+    EXPECT_TRUE(w->Model().SummaryHtml(0).contains("color:#ff0000; white-space:pre;\">100.50</span>"));
+    EXPECT_FALSE(details.contains("Холодная вода")) << "nothing to show: no row";
+    Grab(w, "kkm_payment_summary_detailed.png");
+    w->BitBtnDetailsClick();
+    EXPECT_EQ(shell.Settings.value(kkmkeys::PayInfo).toInt(), 0);
+}
+
+TEST_F(KkmPaymentTest, ThePaperReceiptOfTheTypedAmounts) {
+    UseKind(kKkmTest);
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w, "1000", "", "50.5");
+    ASSERT_TRUE(w->BitBtnPrintClick()) << rec.Texts().join('\n').toStdString();
+    TPrintForm* print = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TPrintForm*>(top)) print = p;
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->windowTitle(), "Квитанция на подпись");
+    print->resize(900, 700);
+    const QString path = Grab(print, "kkm_paper_receipt.png");
+    auto* text = print->findChild<QTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    const QString plain = text->toPlainText();
+    for (const char* part : {"ООО Управдом", "0000000012", "Иванов Иван Иванович", "Ленина 3а-12б", "120.50 долг",
+                             "ОПЛАТА ЖКУ", "ДОБРОВОЛЬНОЕ СТРАХОВАНИЕ", "1 050.50",
+                             "Одна тысяча пятьдесят рублей 50 копеек", "05.03.2024 10:15:30", "Петрова"})
+        EXPECT_TRUE(plain.contains(QString::fromUtf8(part))) << part << "\n" << plain.toStdString();
+    for (const char* field : {"ДатаПлатежа", "ЛицСчет", "СписокУслуг", "ИмяКассира"})
+        EXPECT_FALSE(plain.contains(QString::fromUtf8(field))) << field;
+    EXPECT_EQ(Count("kkm_pay"), 0) << "the paper receipt records nothing";
+
+    // Without its template: the message, no window.
+    print->close();
+    Settle();
+    Sql({"delete from `template` where `alias`='kkm_kv'"});
+    EXPECT_FALSE(w->BitBtnPrintClick());
+    EXPECT_EQ(rec.Texts().size(), 1);
+    EXPECT_TRUE(rec.Texts().value(0).startsWith("Не найден шаблон \"kkm_kv\"")) << rec.Texts().join('\n').toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TPrintForm*>(top), nullptr);
+}
+
+}  // namespace

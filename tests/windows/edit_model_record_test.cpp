@@ -1,0 +1,123 @@
+// The record editor's model on a scratch information base, without any window: reading the form and the record,
+// binding the elements to their columns, new keys (the "id" element of a new record gives the record's id), and
+// the save with its journal row in one transaction.
+#include "windows/edit_model.h"
+
+#include "database/dm_fixture.h"
+#include "platform/tdatetime.h"
+
+#include <gtest/gtest.h>
+
+using namespace editor;
+
+namespace {
+
+const char* kForm =
+    "Type=Form, Height=200, Width=400;\n"
+    "Type=SpinEdit, Name=ID, Field=id, Top=10, Left=10, Width=80;\n"
+    "Type=MaskEdit, Name=CODE, Field=code, Top=40, Left=10, Width=100;\n"
+    "Type=MaskEdit, Name=LAST_NAME, Field=last_name, Top=70, Left=10, Width=100;\n"
+    "Type=CheckBox, Name=CLOSE_IS, Field=close_is, Top=100, Left=10, Width=100;\n"
+    "Type=MaskEdit, Name=GHOST, Field=no_such_column, Top=130, Left=10, Width=100;\n"
+    "Type=Label, Name=NOTE, Field=comment, Caption=\"\", Top=160, Left=10, Width=100;\n";
+
+class EditModelRecord : public DmTest {
+protected:
+    EditModelRecord() {
+        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.AuthorId = 1;
+        dm.AuthorIdText = "1";
+        tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(10, 20, 30); });
+        Sql({"insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`, `close_is`) values "
+             "(1, '0000000001', 'Федоров', 'Иван', 'Петрович', 0), (3, '0000000041', 'Иванов', 'Олег', '', 1)",
+             "update `files` set `len_key`=10, `CodeFill`='0' where `alias`='accounts'"});
+        auto& c = db.Conn();
+        c.Execute(QStringLiteral("update `forme` set `forms`=%1 where `file`='accounts' and `alias`='main'")
+                      .arg(c.Quote(QString::fromUtf8(kForm))));
+        c.Commit();
+        dm.InitDbSet(QString(), false);
+    }
+    ~EditModelRecord() override { tdt::SetClock({}); }
+
+    // A model opened on an accounts record as the window opens it, its elements bound.
+    std::unique_ptr<TEditModel> Open(int id, const QString& mode) {
+        dm.EditorHandOver.Kind = "form";
+        auto m = std::make_unique<TEditModel>(dm);
+        TExecute e;
+        e.ObjectKind = "form";
+        e.ObjectAlias = e.Table = "accounts";
+        e.Access.Read = e.Access.Write = true;
+        m->Begin(e, id, mode);
+        EXPECT_TRUE(m->ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
+        m->ReadRecord();
+        m->PrepareElements();
+        return m;
+    }
+
+    QString Value(const QString& sql) {
+        auto ds = db.Conn().Open(sql);
+        db.Conn().Commit();
+        return ds->IsEmpty() ? QString("<none>") : ds->AsString(0);
+    }
+};
+
+TEST_F(EditModelRecord, AnEditedRecordIsBoundAndSavesWhatItIsGiven) {
+    auto m = Open(1, "e");
+    EXPECT_EQ(m->Caption("Новая"), "Лицевые счета Федоров Иван Петрович");
+    EXPECT_TRUE(m->Bound(m->ElementIndex("LAST_NAME")));
+    EXPECT_EQ(m->Items[m->ElementIndex("CLOSE_IS")].FieldType, "L");
+    // No such column: shown, never written. A label shows a column but does not edit it.
+    EXPECT_FALSE(m->Bound(m->ElementIndex("GHOST")));
+    EXPECT_TRUE(m->Items[m->ElementIndex("GHOST")].Field.isEmpty());
+    EXPECT_FALSE(m->Bound(m->ElementIndex("NOTE")));
+    // An edited record keeps its keys.
+    EXPECT_EQ(m->NewKey(m->ElementIndex("CODE")), "");
+    EXPECT_EQ(m->RowText("last_name"), "Федоров");
+
+    QString error;
+    ASSERT_TRUE(m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString(), error)) << error.toStdString();
+    EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Сидоров");
+    EXPECT_EQ(Value("select concat(`func`, ' ', `table`, ' ', `idowner`, ' ', `info`) from `jurop`"),
+              "5 accounts 1 last_name=Сидоров");
+    EXPECT_EQ(m->SavedId(), 1);
+    EXPECT_EQ(dm.ChangedId, 1);
+
+    // Nothing changed: nothing is written, not even a journal row.
+    ASSERT_TRUE(m->Save({}, {}, QString(), error));
+    EXPECT_EQ(m->SavedId(), 0);
+    EXPECT_EQ(Value("select count(*) from `jurop`"), "1");
+}
+
+TEST_F(EditModelRecord, NewRecordTakesTheNextCodeAndTheIdOfItsIdElement) {
+    auto m = Open(3, "n");
+    EXPECT_EQ(m->Caption("Новая"), "Лицевые счета Новая");
+    EXPECT_FALSE(m->HasRow());
+    EXPECT_EQ(m->NewKey(m->ElementIndex("CODE")), "0000000042");
+    EXPECT_EQ(m->IdElement(), -1);
+    EXPECT_EQ(m->NewKey(m->ElementIndex("ID")), "4");
+    EXPECT_EQ(m->IdElement(), m->ElementIndex("ID"));
+
+    QString error;
+    ASSERT_TRUE(m->Save({{"id", "ID", "4"}, {"code", "CODE", "0000000042"}, {"last_name", "LAST_NAME", "Орлов"}}, {},
+                        "4", error))
+        << error.toStdString();
+    EXPECT_EQ(m->SavedId(), 4);
+    EXPECT_EQ(Value("select concat(`code`, ' ', `last_name`, ' ', `date_ins`) from `accounts` where `id`=4"),
+              "0000000042 Орлов 2024-03-05 10:20:30");
+    EXPECT_EQ(Value("select concat(`func`, ' ', `idowner`) from `jurop`"), "4 4");
+}
+
+// The journal row is a statement of the record's transaction: when it is refused, the record stays as it was.
+TEST_F(EditModelRecord, ARefusedJournalRowLeavesTheRecordAsItWas) {
+    Sql({"create trigger `refuse_jurop` before insert on `jurop` for each row "
+         "signal sqlstate '45000' set message_text = 'journal refused'"});
+    auto m = Open(1, "e");
+    QString error;
+    EXPECT_FALSE(m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString(), error));
+    EXPECT_TRUE(error.contains("journal refused")) << error.toStdString();
+    EXPECT_EQ(m->SaveErrorText(error), "ErrCorTableEntries \"accounts\". Error " + error);
+    EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
+    EXPECT_FALSE(dm.Changed);
+}
+
+}  // namespace
