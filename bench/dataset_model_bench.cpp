@@ -7,6 +7,7 @@
 //   dataset_model_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD)
 #include "common/listview_desc.h"
 #include "shell/dataset_model.h"
+#include "shell/dataset_view.h"
 
 #include "bench_args.h"
 

@@ -2,6 +2,7 @@
 
 #include "fiscal/fiscal_abort.h"
 #include "platform/tdatetime.h"
+#include "shell/dataset_view.h"
 
 #include <QApplication>
 #include <QDateEdit>

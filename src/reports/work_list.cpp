@@ -5,6 +5,7 @@
 #include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "reports/print_form.h"
+#include "shell/dataset_view.h"
 
 #include <QDir>
 #include <QHBoxLayout>

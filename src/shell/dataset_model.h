@@ -23,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-class QTableView;
 class TDMform;
 class TLexicalAnalyzer;
 class TArrays;
@@ -176,10 +175,6 @@ private:
     RowReader rowReader_;
 };
 
-// Makes the view show the model: titles clickable with the sort indicator of the model's order, pointing up
-// while the rows ascend and down while they descend (a click sorts through ToggleSort), the widths of the columns kept over reloads, every row of one fixed height (a view over
-// many rows never measures them).
-void AttachDatasetView(QTableView& view, TDatasetModel& model);
 
 // A row reader for RefreshRow: the list query (SELECT ... FROM ... joins, without WHERE) with its condition
 // (may be empty) and "<keyExpr>=<key>", run on the connection.

@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "shell/dataset_view.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"

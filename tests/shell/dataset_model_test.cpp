@@ -3,6 +3,7 @@
 #include "shell/dataset_model.h"
 
 #include "common/messages.h"
+#include "shell/dataset_view.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 

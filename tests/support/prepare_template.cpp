@@ -1,20 +1,25 @@
-// Loads db/work_db.sql into the template database that scratch databases of the tests are copied from.
+// Loads the creation script given (db/work_db.sql) into the template database that scratch databases of the tests
+// are copied from.
 #include "platform/sql.h"
 #include "support/testdb.h"
 
 #include <QFile>
 #include <cstdio>
 
-int main() {
+int main(int argc, char** argv) {
     try {
         sql::Connection conn;
         conn.Connect(testing_support::ServerParams());
         const QString tpl = QLatin1String(testing_support::kTemplateDatabase);
         conn.Execute(QStringLiteral("drop database if exists `%1`").arg(tpl));
-        QFile f(QStringLiteral(BILLING_SOURCE_DIR "/db/work_db.sql"));
+        if (argc != 2) {
+            std::fprintf(stderr, "usage: prepare_template CREATION_SCRIPT\n");
+            return 2;
+        }
+        QFile f(QString::fromLocal8Bit(argv[1]));
         conn.Execute(QStringLiteral("create database `%1` default character set cp1251").arg(tpl));
         if (!f.exists()) {
-            std::printf("no db/work_db.sql: the template database is empty\n");
+            std::printf("no %s: the template database is empty\n", argv[1]);
             return 0;
         }
         if (!f.open(QIODevice::ReadOnly)) {

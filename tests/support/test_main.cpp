@@ -1,4 +1,5 @@
-// Main of every test program: a QApplication on the offscreen platform, then GoogleTest.
+// Main of every test program: a QApplication on the offscreen platform, then GoogleTest. The tests run in the
+// folder of the test program, where the relative BILLING_SOURCE_DIR and BILLING_BIN_DIR lead.
 #include "platform/richdoc/fonts.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
     richdoc::InstallDocumentFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
