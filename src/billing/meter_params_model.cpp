@@ -11,6 +11,9 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
@@ -33,71 +36,59 @@ QString Number(double value) { return MeterSqlNumber(value); }
 
 // ------------------------------------------------------------------------------------------------ statements
 
+namespace {
+
+// The passport's columns with their values as statement text (a bound parameter or a literal), in one order for the
+// UPDATE and the INSERT of a meter.
+std::vector<std::pair<QString, QString>> PassportColumns(const TMeterPassport& p) {
+    const auto date = [](double d) { return u'\'' + DateToSQL(d) + u'\''; };
+    return {{QStringLiteral("sn"), QStringLiteral(":sn")},
+            {QStringLiteral("sc_dir"), QStringLiteral("%1").arg(p.ScDir)},
+            {QStringLiteral("scheme"), QStringLiteral("%1").arg(p.Scheme)},
+            {QStringLiteral("date_pr"), date(p.DatePr)},
+            {QStringLiteral("date_check0"), date(p.DateCheck0)},
+            {QStringLiteral("date_check1"), date(p.DateCheck1)},
+            {QStringLiteral("date_check2"), date(p.DateCheck2)},
+            {QStringLiteral("date_start"), date(p.DateStart)},
+            {QStringLiteral("date_end"), date(p.DateEnd)},
+            {QStringLiteral("int_check"), QStringLiteral("%1").arg(p.IntCheck)},
+            {QStringLiteral("stamp"), QStringLiteral(":stamp")},
+            {QStringLiteral("place"), QStringLiteral(":place")},
+            {QStringLiteral("model"), QStringLiteral(":model")},
+            {QStringLiteral("size_len"), QStringLiteral("%1").arg(p.SizeLen)},
+            {QStringLiteral("size_dec"), QStringLiteral("%1").arg(p.SizeDec)},
+            {QStringLiteral("producer"), QStringLiteral(":producer")},
+            {QStringLiteral("koef_trans"), Number(p.KoefTrans)},
+            {QStringLiteral("comment"), QStringLiteral(":comment")},
+            {QStringLiteral("class"), QStringLiteral(":class")},
+            {QStringLiteral("accgispu"), QStringLiteral(":accgispu")},
+            {QStringLiteral("reasoff"), QStringLiteral(":reasoff")}};
+}
+
+}  // namespace
+
 QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now,
                            int userId) {
-    return {QStringLiteral("UPDATE %1 SET ").arg(Lower(meterTable)),
-            QStringLiteral("`sn`=:sn"),
-            QStringLiteral(",`sc_dir`=%1").arg(p.ScDir),
-            QStringLiteral(",`scheme`=%1").arg(p.Scheme),
-            QStringLiteral(",`date_pr`='%1'").arg(DateToSQL(p.DatePr)),
-            QStringLiteral(",`date_check0`='%1'").arg(DateToSQL(p.DateCheck0)),
-            QStringLiteral(",`date_check1`='%1'").arg(DateToSQL(p.DateCheck1)),
-            QStringLiteral(",`date_check2`='%1'").arg(DateToSQL(p.DateCheck2)),
-            QStringLiteral(",`date_start`='%1'").arg(DateToSQL(p.DateStart)),
-            QStringLiteral(",`date_end`='%1'").arg(DateToSQL(p.DateEnd)),
-            QStringLiteral(",`int_check`=%1").arg(p.IntCheck),
-            QStringLiteral(",`stamp`=:stamp"),
-            QStringLiteral(",`place`=:place"),
-            QStringLiteral(",`model`=:model"),
-            QStringLiteral(",`size_len`=%1").arg(p.SizeLen),
-            QStringLiteral(",`size_dec`=%1").arg(p.SizeDec),
-            QStringLiteral(",`producer`=:producer"),
-            QStringLiteral(",`koef_trans`=%1").arg(Number(p.KoefTrans)),
-            QStringLiteral(",`comment`=:comment"),
-            QStringLiteral(",`class`=:class"),
-            QStringLiteral(",`accgispu`=:accgispu"),
-            QStringLiteral(",`reasoff`=:reasoff"),
-            QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)),
-            QStringLiteral(",`author`=%1").arg(userId),
-            QStringLiteral("WHERE `Id`=%1").arg(meterId)};
+    QStringList out{QStringLiteral("UPDATE %1 SET ").arg(Lower(meterTable))};
+    for (const auto& [column, value] : PassportColumns(p))
+        out << (out.size() == 1 ? QString() : QStringLiteral(",")) + u'`' + column + QStringLiteral("`=") + value;
+    out << QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)) << QStringLiteral(",`author`=%1").arg(userId)
+        << QStringLiteral("WHERE `Id`=%1").arg(meterId);
+    return out;
 }
 
 QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMeterPassport& p, double now,
                            int userId) {
-    return {QStringLiteral("INSERT into %1 (").arg(Lower(meterTable)),
-            QStringLiteral("`idowner`, `service`, `number`, `sn`, `sc_dir`, `scheme`, `date_pr`, `date_check0`, "
-                           "`date_check1`, `date_check2`, "),
-            QStringLiteral("`date_start`, `date_end`, `int_check`, `stamp`, `place`, `model`, `size_len`, `size_dec`, "
-                           "`producer`, `koef_trans`, `class`, `accgispu`, `comment`, `reasoff`, "),
-            QStringLiteral("`date_ins`, `author`) "),
-            QStringLiteral(" VALUES ("),
-            QString::number(ownerId),
-            QStringLiteral(",%1").arg(p.Service),
-            QStringLiteral(",%1").arg(p.Number),
-            QStringLiteral(",:sn"),
-            QStringLiteral(",%1").arg(p.ScDir),
-            QStringLiteral(",%1").arg(p.Scheme),
-            QStringLiteral(",'%1'").arg(DateToSQL(p.DatePr)),
-            QStringLiteral(",'%1'").arg(DateToSQL(p.DateCheck0)),
-            QStringLiteral(",'%1'").arg(DateToSQL(p.DateCheck1)),
-            QStringLiteral(",'%1'").arg(DateToSQL(p.DateCheck2)),
-            QStringLiteral(",'%1'").arg(DateToSQL(p.DateStart)),
-            QStringLiteral(",'%1'").arg(DateToSQL(p.DateEnd)),
-            QStringLiteral(",%1").arg(p.IntCheck),
-            QStringLiteral(",:stamp"),
-            QStringLiteral(",:place"),
-            QStringLiteral(",:model"),
-            QStringLiteral(",%1").arg(p.SizeLen),
-            QStringLiteral(",%1").arg(p.SizeDec),
-            QStringLiteral(",:producer"),
-            QStringLiteral(",'%1'").arg(Number(p.KoefTrans)),
-            QStringLiteral(",:class"),
-            QStringLiteral(",:accgispu"),
-            QStringLiteral(",:comment"),
-            QStringLiteral(",:reasoff"),
-            QStringLiteral(",'%1'").arg(tdt::ToSqlDateTime(now)),
-            QStringLiteral(",%1").arg(userId),
-            QStringLiteral(" )")};
+    QStringList columns{QStringLiteral("`idowner`"), QStringLiteral("`service`"), QStringLiteral("`number`")};
+    QStringList values{QString::number(ownerId), QStringLiteral("%1").arg(p.Service), QStringLiteral("%1").arg(p.Number)};
+    for (const auto& [column, value] : PassportColumns(p)) {
+        columns << u'`' + column + u'`';
+        values << value;
+    }
+    columns << QStringLiteral("`date_ins`") << QStringLiteral("`author`");
+    values << u'\'' + tdt::ToSqlDateTime(now) + u'\'' << QString::number(userId);
+    return {QStringLiteral("INSERT into %1 (").arg(Lower(meterTable)), columns.join(QStringLiteral(", ")) + u')',
+            QStringLiteral(" VALUES ("), values.join(u',') + u')'};
 }
 
 QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId) {
