@@ -163,6 +163,20 @@ bool TConstantEditModel::ReadInput() {
 
 QString TConstantEditModel::ValueText() const { return ConstantValueText(TypeIndex, Length, Decimals, Input); }
 
+bool TConstantEditModel::RequiredByReceipts(TDMform& dm, const QString& alias) {
+    // The organisation's name heads every receipt; its account and bank details are mandatory fields of the payment
+    // QR code, so they are needed while the base defines a QR code.
+    const QString a = alias.trimmed().toLower();
+    if (a == u"name") return true;
+    if (a != u"rs" && a != u"bank" && a != u"bik" && a != u"ks") return false;
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select count(*) from `barcode` where `dimension`='2D'")}, {});
+        return ds->AsInteger(0) > 0;
+    } catch (const sql::Error&) {
+        return false;  // a base without bar-code definitions prints no QR code
+    }
+}
+
 QString TConstantEditModel::CheckAlias(TDMform& dm) {
     const QString alias = Alias.trimmed();
     if (!ValidConstantAlias(alias)) return Lang("InvalidId!!!");
@@ -205,6 +219,11 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         return false;
     }
     const QString value = keepValue ? loadedValue_ : ValueText();
+    if (!keepValue && value.trimmed().isEmpty() && RequiredByReceipts(dm, Alias)) {
+        field = Field::Value;
+        error = QStringLiteral("Не заполнено поле \"%1\"").arg(Name.trimmed());
+        return false;
+    }
     if (!keepValue && TypeIndex == kCharacter && value.size() > Length) {
         field = Field::Value;
         error = Lang("InvalidValue");

@@ -115,6 +115,10 @@ public:
     // there).
     std::function<void()> BeforeWrite;
 
+    // True for the constants receipts cannot do without: the organisation's name always, and its account and bank
+    // details (rs, bank, bik, ks) while the base has a QR-code definition; such a constant is not saved empty.
+    static bool RequiredByReceipts(TDMform& dm, const QString& alias);
+
 private:
     QString mode_ = QStringLiteral("n");
     int id_ = 0;

@@ -337,3 +337,31 @@ TEST_F(ConstantEditor, LowerLevelsChangeTheValueOnlyWhereTheirFieldRightAllows) 
 }
 
 }  // namespace
+
+// The constants receipts cannot do without are not emptied: the organisation's name always, its account and bank
+// details while the base defines a QR code; the refusal names the constant and writes nothing.
+TEST_F(ConstantEditor, TheDetailsOfReceiptsAreNotSavedEmpty) {
+    Sql({"update `constant` set `value`='40702810000000000001' where `alias`='rs'",
+         "update `constant` set `value`='Банк' where `alias`='bank'"});
+    const auto emptied = [this](const char* alias, QString& error) {
+        TConstantEditModel m;
+        const int id = Count(QStringLiteral("select `id` from `constant` where `alias`='%1'").arg(alias));
+        EXPECT_TRUE(m.Open(dm, id, "e", 0, error)) << error.toStdString();
+        m.Input.Text.clear();
+        TConstantEditModel::Field field;
+        const bool saved = m.Save(dm, error, field);
+        if (!saved) EXPECT_EQ(field, TConstantEditModel::Field::Value);
+        return saved;
+    };
+    QString error;
+    EXPECT_FALSE(emptied("name", error));
+    EXPECT_EQ(error, QStringLiteral("Не заполнено поле \"Наименование организации\""));
+    EXPECT_FALSE(emptied("rs", error));
+    EXPECT_EQ(error, QStringLiteral("Не заполнено поле \"Расчетный счет организации\""));
+    EXPECT_EQ(Count("select count(*) from `constant` where `alias`='rs' and `value`<>''"), 1);
+    // Without a QR definition the bank details are the organisation's own affair.
+    Sql({"delete from `barcode` where `dimension`='2D'"});
+    EXPECT_TRUE(emptied("bank", error)) << error.toStdString();
+    EXPECT_EQ(Count("select count(*) from `constant` where `alias`='bank' and `value`=''"), 1);
+    EXPECT_FALSE(emptied("name", error));
+}
