@@ -31,64 +31,64 @@ Tkkm_EndODForm::Tkkm_EndODForm(Tk_DMform& kkm, QWidget* parent)
     : TWorkWindow(QStringLiteral("kkm_EndODForm"), QStringLiteral("mvqendodkkm.htm"), parent), model_(kkm) {
     setWindowTitle(KkmEndDayModel::kCaption);
 
-    JvHTLabelMsg = new QLabel(this);
-    JvHTLabelMsg->setObjectName(QStringLiteral("JvHTLabelMsg"));
-    JvHTLabelMsg->setTextFormat(Qt::RichText);
+    headingLabel_ = new QLabel(this);
+    headingLabel_->setObjectName(QStringLiteral("JvHTLabelMsg"));
+    headingLabel_->setTextFormat(Qt::RichText);
 
-    RifbSumEdit = ReadOnlyEdit(this, "RifbSumEdit", Qt::AlignRight);
-    RifbSumREdit = ReadOnlyEdit(this, "RifbSumREdit", Qt::AlignRight);
-    KkmSumEdit = ReadOnlyEdit(this, "KkmSumEdit", Qt::AlignRight);
-    KkmSumREdit = ReadOnlyEdit(this, "KkmSumREdit", Qt::AlignRight);
-    KkmStatusEdit = ReadOnlyEdit(this, "KkmStatusEdit", Qt::AlignLeft);
-    ProgramStatusEdit = ReadOnlyEdit(this, "ProgramStatusEdit", Qt::AlignLeft);
+    registrySalesEdit_ = ReadOnlyEdit(this, "RifbSumEdit", Qt::AlignRight);
+    registryReturnsEdit_ = ReadOnlyEdit(this, "RifbSumREdit", Qt::AlignRight);
+    registerSalesEdit_ = ReadOnlyEdit(this, "KkmSumEdit", Qt::AlignRight);
+    registerReturnsEdit_ = ReadOnlyEdit(this, "KkmSumREdit", Qt::AlignRight);
+    registerStateEdit_ = ReadOnlyEdit(this, "KkmStatusEdit", Qt::AlignLeft);
+    programStateEdit_ = ReadOnlyEdit(this, "ProgramStatusEdit", Qt::AlignLeft);
 
     auto* sums = new QGridLayout;
     sums->addWidget(new QLabel(QStringLiteral("Сумма по реестру поступлений"), this), 0, 1, Qt::AlignHCenter);
     sums->addWidget(new QLabel(QStringLiteral("Сумма по фискальному регистратору"), this), 0, 2, Qt::AlignHCenter);
     sums->addWidget(new QLabel(QStringLiteral("Прием"), this), 1, 0);
-    sums->addWidget(RifbSumEdit, 1, 1);
-    sums->addWidget(KkmSumEdit, 1, 2);
+    sums->addWidget(registrySalesEdit_, 1, 1);
+    sums->addWidget(registerSalesEdit_, 1, 2);
     sums->addWidget(new QLabel(QStringLiteral("Возврат"), this), 2, 0);
-    sums->addWidget(RifbSumREdit, 2, 1);
-    sums->addWidget(KkmSumREdit, 2, 2);
+    sums->addWidget(registryReturnsEdit_, 2, 1);
+    sums->addWidget(registerReturnsEdit_, 2, 2);
 
     auto* states = new QGridLayout;
     states->addWidget(new QLabel(QStringLiteral("Состояние фискального регистратора"), this), 0, 0);
-    states->addWidget(KkmStatusEdit, 1, 0);
+    states->addWidget(registerStateEdit_, 1, 0);
     states->addWidget(new QLabel(QStringLiteral("Состояние программы"), this), 2, 0);
-    states->addWidget(ProgramStatusEdit, 3, 0);
+    states->addWidget(programStateEdit_, 3, 0);
 
-    JvCheckBoxOk = new QCheckBox(KkmEndDayModel::kForceCaption, this);
-    JvCheckBoxOk->setObjectName(QStringLiteral("JvCheckBoxOk"));
-    JvCheckBoxOk->setVisible(false);
+    forceZReportCheck_ = new QCheckBox(KkmEndDayModel::kForceCaption, this);
+    forceZReportCheck_->setObjectName(QStringLiteral("JvCheckBoxOk"));
+    forceZReportCheck_->setVisible(false);
 
-    EndODButton = new QPushButton(Shell().GetLangItem(QStringLiteral("Z-report")), this);
-    EndODButton->setObjectName(QStringLiteral("EndODButton"));
-    EndODButton->setEnabled(false);
-    CancButton = new QPushButton(CapClose, this);
-    CancButton->setObjectName(QStringLiteral("CancButton"));
-    HelpButton = new QPushButton(CapHelp, this);
-    HelpButton->setObjectName(QStringLiteral("HelpButton"));
+    zReportButton_ = new QPushButton(Shell().GetLangItem(QStringLiteral("Z-report")), this);
+    zReportButton_->setObjectName(QStringLiteral("EndODButton"));
+    zReportButton_->setEnabled(false);
+    closeButton_ = new QPushButton(CapClose, this);
+    closeButton_->setObjectName(QStringLiteral("CancButton"));
+    helpButton_ = new QPushButton(CapHelp, this);
+    helpButton_->setObjectName(QStringLiteral("HelpButton"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(JvCheckBoxOk);
+    buttons->addWidget(forceZReportCheck_);
     buttons->addStretch();
-    buttons->addWidget(EndODButton);
-    buttons->addWidget(CancButton);
-    buttons->addWidget(HelpButton);
+    buttons->addWidget(zReportButton_);
+    buttons->addWidget(closeButton_);
+    buttons->addWidget(helpButton_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(JvHTLabelMsg);
+    layout->addWidget(headingLabel_);
     layout->addLayout(sums);
     layout->addLayout(states);
     layout->addStretch();
     layout->addLayout(buttons);
 
     model_.Changed = [this] { ShowView(); };
-    connect(JvCheckBoxOk, &QCheckBox::toggled, this, [this](bool on) { FiscalGuard([&] { model_.SetForce(on); }); });
-    connect(EndODButton, &QPushButton::clicked, this, GuardedSlot([this] { EndODButtonClick(); }));
-    connect(CancButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(forceZReportCheck_, &QCheckBox::toggled, this, [this](bool on) { FiscalGuard([&] { model_.SetForce(on); }); });
+    connect(zReportButton_, &QPushButton::clicked, this, GuardedSlot([this] { EndODButtonClick(); }));
+    connect(closeButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
     resize(620, 300);
 }
 
@@ -103,19 +103,19 @@ bool Tkkm_EndODForm::Execute() {
 void Tkkm_EndODForm::ShowView() {
     const KkmEndDayView& v = model_.View();
     setWindowTitle(v.Caption);
-    JvHTLabelMsg->setText(v.Message);
-    ProgramStatusEdit->setText(v.ProgramStatus);
-    KkmStatusEdit->setText(v.KkmStatus);
-    KkmStatusEdit->setCursorPosition(0);
-    RifbSumEdit->setText(v.RegistryNet);
-    RifbSumREdit->setText(v.RegistryReturns);
-    KkmSumEdit->setText(v.KkmNet);
-    KkmSumREdit->setText(v.KkmReturns);
-    EndODButton->setEnabled(v.ZEnabled);
-    JvCheckBoxOk->setVisible(v.ForceVisible);
-    if (JvCheckBoxOk->isChecked() != v.Force) {
-        const QSignalBlocker block(JvCheckBoxOk);
-        JvCheckBoxOk->setChecked(v.Force);
+    headingLabel_->setText(v.Message);
+    programStateEdit_->setText(v.ProgramStatus);
+    registerStateEdit_->setText(v.KkmStatus);
+    registerStateEdit_->setCursorPosition(0);
+    registrySalesEdit_->setText(v.RegistryNet);
+    registryReturnsEdit_->setText(v.RegistryReturns);
+    registerSalesEdit_->setText(v.KkmNet);
+    registerReturnsEdit_->setText(v.KkmReturns);
+    zReportButton_->setEnabled(v.ZEnabled);
+    forceZReportCheck_->setVisible(v.ForceVisible);
+    if (forceZReportCheck_->isChecked() != v.Force) {
+        const QSignalBlocker block(forceZReportCheck_);
+        forceZReportCheck_->setChecked(v.Force);
     }
     // The captions of the long steps are seen while they run.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

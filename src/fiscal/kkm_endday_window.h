@@ -26,15 +26,15 @@ private:
     void EndODButtonClick();
 
     KkmEndDayModel model_;
-    QLabel* JvHTLabelMsg;
-    QLineEdit* RifbSumEdit;
-    QLineEdit* RifbSumREdit;
-    QLineEdit* KkmSumEdit;
-    QLineEdit* KkmSumREdit;
-    QLineEdit* KkmStatusEdit;
-    QLineEdit* ProgramStatusEdit;
-    QCheckBox* JvCheckBoxOk;
-    QPushButton* EndODButton;
-    QPushButton* CancButton;
-    QPushButton* HelpButton;
+    QLabel* headingLabel_;
+    QLineEdit* registrySalesEdit_;
+    QLineEdit* registryReturnsEdit_;
+    QLineEdit* registerSalesEdit_;
+    QLineEdit* registerReturnsEdit_;
+    QLineEdit* registerStateEdit_;
+    QLineEdit* programStateEdit_;
+    QCheckBox* forceZReportCheck_;
+    QPushButton* zReportButton_;
+    QPushButton* closeButton_;
+    QPushButton* helpButton_;
 };

@@ -32,57 +32,57 @@ double ValueOfDate(const QDate& date) { return tdt::EncodeDate(date.year(), date
 Tkkm_RifbForm::Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent)
     : TWorkWindow(QStringLiteral("kkm_RifbForm"), QStringLiteral("mvqkorkkm.htm"), parent), model_(kkm) {
     QStyle* st = style();
-    CloseSpeedButton = new QPushButton(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"), this);
-    CloseSpeedButton->setObjectName(QStringLiteral("CloseSpeedButton"));
-    RetSumSpeedButton = new QPushButton(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Возврат"), this);
-    RetSumSpeedButton->setObjectName(QStringLiteral("RetSumSpeedButton"));
-    RetSumSpeedButton->setEnabled(false);
-    DateEdit1 = new QDateEdit(this);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DateEdit1->setCalendarPopup(true);
-    BtnSetDate = new QPushButton(st->standardIcon(QStyle::SP_BrowserReload), QString(), this);
-    BtnSetDate->setObjectName(QStringLiteral("BtnSetDate"));
-    BtnSetDate->setToolTip(QStringLiteral("Показать платежи за дату"));
-    EditState = new QLineEdit(this);
-    EditState->setObjectName(QStringLiteral("EditState"));
-    EditState->setReadOnly(true);
-    EditState->setFocusPolicy(Qt::NoFocus);
+    closeButton_ = new QPushButton(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"), this);
+    closeButton_->setObjectName(QStringLiteral("CloseSpeedButton"));
+    refundButton_ = new QPushButton(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Возврат"), this);
+    refundButton_->setObjectName(QStringLiteral("RetSumSpeedButton"));
+    refundButton_->setEnabled(false);
+    dateEdit_ = new QDateEdit(this);
+    dateEdit_->setObjectName(QStringLiteral("DateEdit1"));
+    dateEdit_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dateEdit_->setCalendarPopup(true);
+    setDateButton_ = new QPushButton(st->standardIcon(QStyle::SP_BrowserReload), QString(), this);
+    setDateButton_->setObjectName(QStringLiteral("BtnSetDate"));
+    setDateButton_->setToolTip(QStringLiteral("Показать платежи за дату"));
+    registerStateEdit_ = new QLineEdit(this);
+    registerStateEdit_->setObjectName(QStringLiteral("EditState"));
+    registerStateEdit_->setReadOnly(true);
+    registerStateEdit_->setFocusPolicy(Qt::NoFocus);
 
-    DBGridRifb = new QTableView(this);
-    DBGridRifb->setObjectName(QStringLiteral("DBGridRifb"));
-    DBGridRifb->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridRifb->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridRifb->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridRifb->setModel(&model_.Grid());
-    AttachDatasetView(*DBGridRifb, model_.Grid());
-    DBGridRifb->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    receiptsGrid_ = new QTableView(this);
+    receiptsGrid_->setObjectName(QStringLiteral("DBGridRifb"));
+    receiptsGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    receiptsGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    receiptsGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    receiptsGrid_->setModel(&model_.Grid());
+    AttachDatasetView(*receiptsGrid_, model_.Grid());
+    receiptsGrid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     // Each column is as wide as the journal's layout gives it, or wider where its title or texts need it.
     connect(&model_.Grid(), &QAbstractItemModel::modelReset, this, [this] {
         const TGridColumns columns = KkmJournalGrid::JournalColumns();
-        QHeaderView* header = DBGridRifb->horizontalHeader();
+        QHeaderView* header = receiptsGrid_->horizontalHeader();
         for (int c = 0; c < columns.size(); ++c)
-            DBGridRifb->setColumnWidth(c, std::max({columns[c].Width, static_cast<QAbstractItemView*>(DBGridRifb)->sizeHintForColumn(c),
+            receiptsGrid_->setColumnWidth(c, std::max({columns[c].Width, static_cast<QAbstractItemView*>(receiptsGrid_)->sizeHintForColumn(c),
                                                     header->sectionSizeHint(c)}));
     });
 
     auto* top = new QHBoxLayout;
-    top->addWidget(CloseSpeedButton);
-    top->addWidget(RetSumSpeedButton);
+    top->addWidget(closeButton_);
+    top->addWidget(refundButton_);
     top->addSpacing(12);
-    top->addWidget(DateEdit1);
-    top->addWidget(BtnSetDate);
-    top->addWidget(EditState, 1);
+    top->addWidget(dateEdit_);
+    top->addWidget(setDateButton_);
+    top->addWidget(registerStateEdit_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(DBGridRifb, 1);
+    layout->addWidget(receiptsGrid_, 1);
 
     model_.Changed = [this] { ShowState(); };
-    connect(CloseSpeedButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(RetSumSpeedButton, &QPushButton::clicked, this, GuardedSlot([this] { model_.Refund(); }));
-    connect(BtnSetDate, &QPushButton::clicked, this,
-            GuardedSlot([this] { model_.ListDay(ValueOfDate(DateEdit1->date())); }));
-    connect(DBGridRifb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(closeButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(refundButton_, &QPushButton::clicked, this, GuardedSlot([this] { model_.Refund(); }));
+    connect(setDateButton_, &QPushButton::clicked, this,
+            GuardedSlot([this] { model_.ListDay(ValueOfDate(dateEdit_->date())); }));
+    connect(receiptsGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { FiscalGuard([&] { model_.SetCurrentRow(current.row()); }); });
     resize(1200, 480);
 }
@@ -97,17 +97,17 @@ bool Tkkm_RifbForm::Execute() {
 
 void Tkkm_RifbForm::ShowState() {
     setWindowTitle(model_.Caption());
-    EditState->setText(model_.StateText());
-    EditState->setCursorPosition(0);
+    registerStateEdit_->setText(model_.StateText());
+    registerStateEdit_->setCursorPosition(0);
     {
-        const QSignalBlocker block(DateEdit1);
-        DateEdit1->setDate(DateOfValue(model_.Day()));
+        const QSignalBlocker block(dateEdit_);
+        dateEdit_->setDate(DateOfValue(model_.Day()));
     }
     const int row = model_.CurrentRow();
-    if (row >= 0 && DBGridRifb->currentIndex().row() != row) {
-        const QSignalBlocker block(DBGridRifb->selectionModel());
-        DBGridRifb->setCurrentIndex(model_.Grid().index(row, 0));
+    if (row >= 0 && receiptsGrid_->currentIndex().row() != row) {
+        const QSignalBlocker block(receiptsGrid_->selectionModel());
+        receiptsGrid_->setCurrentIndex(model_.Grid().index(row, 0));
     }
-    RetSumSpeedButton->setEnabled(model_.RefundEnabled());
+    refundButton_->setEnabled(model_.RefundEnabled());
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -25,10 +25,10 @@ private:
     void ShowState();
 
     KkmJournalModel model_;
-    QPushButton* CloseSpeedButton;
-    QPushButton* RetSumSpeedButton;
-    QDateEdit* DateEdit1;
-    QPushButton* BtnSetDate;
-    QLineEdit* EditState;
-    QTableView* DBGridRifb;
+    QPushButton* closeButton_;
+    QPushButton* refundButton_;
+    QDateEdit* dateEdit_;
+    QPushButton* setDateButton_;
+    QLineEdit* registerStateEdit_;
+    QTableView* receiptsGrid_;
 };

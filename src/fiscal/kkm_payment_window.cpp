@@ -70,120 +70,120 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     // ---- the top panel: date, place, account, cashier, register state, details
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("PanelTop"));
-    MyLabelDate = NamedLabel(CapDate, top, QStringLiteral("MyLabelDate"));
-    DateEdit1 = new QLineEdit(top);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setInputMask(QStringLiteral("00.00.0000;_"));
-    DateEdit1->setFixedWidth(90);
-    MyLabelPlace = NamedLabel(Lang(QStringLiteral("PlacePay")), top, QStringLiteral("MyLabelPlace"));
-    DBLookupComboBoxOrgPay = new QComboBox(top);
-    DBLookupComboBoxOrgPay->setObjectName(QStringLiteral("DBLookupComboBoxOrgPay"));
-    DBLookupComboBoxOrgPay->setMinimumWidth(180);
-    MyLabelAcc = NamedLabel(CapPersAcc, top, QStringLiteral("MyLabelAcc"));
-    EditLs = new QLineEdit(top);
-    EditLs->setObjectName(QStringLiteral("EditLs"));
-    EditLs->setMaxLength(10);
-    EditLs->setFixedWidth(100);
+    dateLabel_ = NamedLabel(CapDate, top, QStringLiteral("MyLabelDate"));
+    dateEdit_ = new QLineEdit(top);
+    dateEdit_->setObjectName(QStringLiteral("DateEdit1"));
+    dateEdit_->setInputMask(QStringLiteral("00.00.0000;_"));
+    dateEdit_->setFixedWidth(90);
+    placeLabel_ = NamedLabel(Lang(QStringLiteral("PlacePay")), top, QStringLiteral("MyLabelPlace"));
+    placeCombo_ = new QComboBox(top);
+    placeCombo_->setObjectName(QStringLiteral("DBLookupComboBoxOrgPay"));
+    placeCombo_->setMinimumWidth(180);
+    accountLabel_ = NamedLabel(CapPersAcc, top, QStringLiteral("MyLabelAcc"));
+    accountCodeEdit_ = new QLineEdit(top);
+    accountCodeEdit_->setObjectName(QStringLiteral("EditLs"));
+    accountCodeEdit_->setMaxLength(10);
+    accountCodeEdit_->setFixedWidth(100);
     // Only digits.
-    EditLs->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), EditLs));
-    MyLabelAcc->setBuddy(EditLs);
-    EditLsButton = new QToolButton(top);
-    EditLsButton->setObjectName(QStringLiteral("EditLsButton"));
-    EditLsButton->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
-    EditLsButton->setFocusPolicy(Qt::NoFocus);
-    LabelUser = NamedLabel(Lang(QStringLiteral("Cashier")), top, QStringLiteral("LabelUser"));
-    UserNameEdit = new QLineEdit(kkm_.UserName(), top);
-    UserNameEdit->setObjectName(QStringLiteral("UserNameEdit"));
-    UserNameEdit->setReadOnly(true);
-    UserNameEdit->setFocusPolicy(Qt::NoFocus);
-    LabelStateFR = NamedLabel(Lang(QStringLiteral("StateFR")), top, QStringLiteral("LabelStateFR"));
-    EditState = new QLineEdit(top);
-    EditState->setObjectName(QStringLiteral("EditState"));
-    EditState->setReadOnly(true);
-    EditState->setFocusPolicy(Qt::NoFocus);
-    BitBtnDetails = new QToolButton(top);
-    BitBtnDetails->setObjectName(QStringLiteral("BitBtnDetails"));
-    BitBtnDetails->setFocusPolicy(Qt::NoFocus);
+    accountCodeEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*$")), accountCodeEdit_));
+    accountLabel_->setBuddy(accountCodeEdit_);
+    accountPickButton_ = new QToolButton(top);
+    accountPickButton_->setObjectName(QStringLiteral("EditLsButton"));
+    accountPickButton_->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    accountPickButton_->setFocusPolicy(Qt::NoFocus);
+    cashierLabel_ = NamedLabel(Lang(QStringLiteral("Cashier")), top, QStringLiteral("LabelUser"));
+    cashierEdit_ = new QLineEdit(kkm_.UserName(), top);
+    cashierEdit_->setObjectName(QStringLiteral("UserNameEdit"));
+    cashierEdit_->setReadOnly(true);
+    cashierEdit_->setFocusPolicy(Qt::NoFocus);
+    registerStateLabel_ = NamedLabel(Lang(QStringLiteral("StateFR")), top, QStringLiteral("LabelStateFR"));
+    registerStateEdit_ = new QLineEdit(top);
+    registerStateEdit_->setObjectName(QStringLiteral("EditState"));
+    registerStateEdit_->setReadOnly(true);
+    registerStateEdit_->setFocusPolicy(Qt::NoFocus);
+    detailsButton_ = new QToolButton(top);
+    detailsButton_->setObjectName(QStringLiteral("BitBtnDetails"));
+    detailsButton_->setFocusPolicy(Qt::NoFocus);
 
     auto* topGrid = new QGridLayout(top);
     topGrid->setContentsMargins(8, 6, 8, 4);
-    topGrid->addWidget(MyLabelDate, 0, 0);
-    topGrid->addWidget(DateEdit1, 0, 1);
-    topGrid->addWidget(MyLabelPlace, 0, 2);
-    topGrid->addWidget(DBLookupComboBoxOrgPay, 0, 3, 1, 2);
-    topGrid->addWidget(LabelUser, 0, 5);
-    topGrid->addWidget(UserNameEdit, 0, 6);
+    topGrid->addWidget(dateLabel_, 0, 0);
+    topGrid->addWidget(dateEdit_, 0, 1);
+    topGrid->addWidget(placeLabel_, 0, 2);
+    topGrid->addWidget(placeCombo_, 0, 3, 1, 2);
+    topGrid->addWidget(cashierLabel_, 0, 5);
+    topGrid->addWidget(cashierEdit_, 0, 6);
     auto* accountBox = new QHBoxLayout;
     accountBox->setSpacing(2);
-    accountBox->addWidget(EditLs);
-    accountBox->addWidget(EditLsButton);
-    topGrid->addWidget(MyLabelAcc, 1, 0);
+    accountBox->addWidget(accountCodeEdit_);
+    accountBox->addWidget(accountPickButton_);
+    topGrid->addWidget(accountLabel_, 1, 0);
     topGrid->addLayout(accountBox, 1, 1, 1, 2);
-    topGrid->addWidget(LabelStateFR, 1, 3);
-    topGrid->addWidget(EditState, 1, 4, 1, 3);
-    topGrid->addWidget(BitBtnDetails, 1, 7);
+    topGrid->addWidget(registerStateLabel_, 1, 3);
+    topGrid->addWidget(registerStateEdit_, 1, 4, 1, 3);
+    topGrid->addWidget(detailsButton_, 1, 7);
     topGrid->setColumnStretch(4, 1);
 
     // ---- the amounts, then the summary, the boundary movable
-    PanelInfo = new QScrollArea(this);
-    PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-    PanelInfo->setWidgetResizable(true);
-    PanelInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PanelAmounts = new QWidget;
-    PanelAmounts->setObjectName(QStringLiteral("PanelAmounts"));
-    PanelInfo->setWidget(PanelAmounts);
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    rvInfo = new QTextBrowser(Panel1);
-    rvInfo->setObjectName(QStringLiteral("rvInfo"));
-    rvInfo->setFocusPolicy(Qt::NoFocus);
-    auto* summaryLayout = new QVBoxLayout(Panel1);
+    summaryArea_ = new QScrollArea(this);
+    summaryArea_->setObjectName(QStringLiteral("PanelInfo"));
+    summaryArea_->setWidgetResizable(true);
+    summaryArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    amountsPanel_ = new QWidget;
+    amountsPanel_->setObjectName(QStringLiteral("PanelAmounts"));
+    summaryArea_->setWidget(amountsPanel_);
+    topPanel_ = new QWidget(this);
+    topPanel_->setObjectName(QStringLiteral("Panel1"));
+    summaryView_ = new QTextBrowser(topPanel_);
+    summaryView_->setObjectName(QStringLiteral("rvInfo"));
+    summaryView_->setFocusPolicy(Qt::NoFocus);
+    auto* summaryLayout = new QVBoxLayout(topPanel_);
     summaryLayout->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->addWidget(rvInfo);
+    summaryLayout->addWidget(summaryView_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter"));
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(PanelInfo);
-    splitter->addWidget(Panel1);
+    splitter->addWidget(summaryArea_);
+    splitter->addWidget(topPanel_);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
 
     // ---- the buttons and the money
-    BitBtnEsc = new QPushButton(CapCancel, this);
-    BitBtnEsc->setObjectName(QStringLiteral("BitBtnEsc"));
-    BitBtnOk = new QPushButton(Lang(QStringLiteral("IssueCheck")), this);
-    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
-    BitBtnPrint = new QPushButton(Lang(QStringLiteral("PrintOnSub")), this);
-    BitBtnPrint->setObjectName(QStringLiteral("BitBtnPrint"));
-    SetDefaultButton(BitBtnOk);
-    LabelIt = NamedLabel(rus ? QStringLiteral("Итого") : Lang(QStringLiteral("Total")), this, QStringLiteral("LabelIt"));
-    LabelSum = NamedLabel(QStringLiteral("0.00"), this, QStringLiteral("LabelSum"));
-    LabelSum->setMinimumWidth(90);
-    LabelSum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont bold = LabelSum->font();
+    cancelButton_ = new QPushButton(CapCancel, this);
+    cancelButton_->setObjectName(QStringLiteral("BitBtnEsc"));
+    receiptButton_ = new QPushButton(Lang(QStringLiteral("IssueCheck")), this);
+    receiptButton_->setObjectName(QStringLiteral("BitBtnOk"));
+    paperReceiptButton_ = new QPushButton(Lang(QStringLiteral("PrintOnSub")), this);
+    paperReceiptButton_->setObjectName(QStringLiteral("BitBtnPrint"));
+    SetDefaultButton(receiptButton_);
+    totalCaptionLabel_ = NamedLabel(rus ? QStringLiteral("Итого") : Lang(QStringLiteral("Total")), this, QStringLiteral("LabelIt"));
+    totalLabel_ = NamedLabel(QStringLiteral("0.00"), this, QStringLiteral("LabelSum"));
+    totalLabel_->setMinimumWidth(90);
+    totalLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = totalLabel_->font();
     bold.setBold(true);
-    LabelSum->setFont(bold);
-    LabelIn = NamedLabel(rus ? QStringLiteral("Получено наличными") : Lang(QStringLiteral("CashReceived")), this,
+    totalLabel_->setFont(bold);
+    cashReceivedLabel_ = NamedLabel(rus ? QStringLiteral("Получено наличными") : Lang(QStringLiteral("CashReceived")), this,
                          QStringLiteral("LabelIn"));
-    CurrencyEditIn = payment::NewAmountEdit(this, QStringLiteral("CurrencyEditIn"), kEditWidth);
-    LabelOut = NamedLabel(rus ? QStringLiteral("Сдача") : Lang(QStringLiteral("Change")), this, QStringLiteral("LabelOut"));
-    CurrencyEditOut = payment::NewAmountEdit(this, QStringLiteral("CurrencyEditOut"), kEditWidth);
-    CurrencyEditOut->setReadOnly(true);
-    CurrencyEditOut->setFocusPolicy(Qt::NoFocus);
+    cashReceivedEdit_ = payment::NewAmountEdit(this, QStringLiteral("CurrencyEditIn"), kEditWidth);
+    changeLabel_ = NamedLabel(rus ? QStringLiteral("Сдача") : Lang(QStringLiteral("Change")), this, QStringLiteral("LabelOut"));
+    changeEdit_ = payment::NewAmountEdit(this, QStringLiteral("CurrencyEditOut"), kEditWidth);
+    changeEdit_->setReadOnly(true);
+    changeEdit_->setFocusPolicy(Qt::NoFocus);
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
-    bottom->addWidget(BitBtnEsc);
-    bottom->addWidget(BitBtnOk);
-    bottom->addWidget(BitBtnPrint);
+    bottom->addWidget(cancelButton_);
+    bottom->addWidget(receiptButton_);
+    bottom->addWidget(paperReceiptButton_);
     bottom->addStretch();
-    bottom->addWidget(LabelIt);
-    bottom->addWidget(LabelSum);
+    bottom->addWidget(totalCaptionLabel_);
+    bottom->addWidget(totalLabel_);
     bottom->addSpacing(12);
-    bottom->addWidget(LabelIn);
-    bottom->addWidget(CurrencyEditIn);
+    bottom->addWidget(cashReceivedLabel_);
+    bottom->addWidget(cashReceivedEdit_);
     bottom->addSpacing(12);
-    bottom->addWidget(LabelOut);
-    bottom->addWidget(CurrencyEditOut);
+    bottom->addWidget(changeLabel_);
+    bottom->addWidget(changeEdit_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -192,19 +192,19 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
 
-    connect(EditLs, &QLineEdit::textChanged, this, [this] { FiscalGuard([this] { FindAccount(false); }); });
-    connect(EditLsButton, &QToolButton::clicked, this, [this] {
-        EditLs->setText(TDMform::Ret_acc(EditLs->text().trimmed(), true));
-        payment::PickAccount(EditLs, objectName());
+    connect(accountCodeEdit_, &QLineEdit::textChanged, this, [this] { FiscalGuard([this] { FindAccount(false); }); });
+    connect(accountPickButton_, &QToolButton::clicked, this, [this] {
+        accountCodeEdit_->setText(TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true));
+        payment::PickAccount(accountCodeEdit_, objectName());
     });
-    connect(DBLookupComboBoxOrgPay, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) model_.SetPlace(DBLookupComboBoxOrgPay->itemData(index).toInt());
+    connect(placeCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) model_.SetPlace(placeCombo_->itemData(index).toInt());
     });
-    connect(CurrencyEditIn, &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowChange);
-    connect(BitBtnDetails, &QToolButton::clicked, this, [this] { FiscalGuard([this] { BitBtnDetailsClick(); }); });
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { FiscalGuard([this] { BitBtnOkClick(); }); });
-    connect(BitBtnPrint, &QPushButton::clicked, this, [this] { FiscalGuard([this] { BitBtnPrintClick(); }); });
-    connect(BitBtnEsc, &QPushButton::clicked, this, &Tkkm_EnterPlatForm::CloseWindow);
+    connect(cashReceivedEdit_, &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowChange);
+    connect(detailsButton_, &QToolButton::clicked, this, [this] { FiscalGuard([this] { BitBtnDetailsClick(); }); });
+    connect(receiptButton_, &QPushButton::clicked, this, [this] { FiscalGuard([this] { BitBtnOkClick(); }); });
+    connect(paperReceiptButton_, &QPushButton::clicked, this, [this] { FiscalGuard([this] { BitBtnPrintClick(); }); });
+    connect(cancelButton_, &QPushButton::clicked, this, &Tkkm_EnterPlatForm::CloseWindow);
 }
 
 Tkkm_EnterPlatForm::~Tkkm_EnterPlatForm() = default;
@@ -214,62 +214,62 @@ QString Tkkm_EnterPlatForm::Lang(const QString& key) const { return model_.Lang(
 IFiscalDriver* Tkkm_EnterPlatForm::Driver() { return GetDriver(kkm_, driver_); }
 
 bool Tkkm_EnterPlatForm::Execute() {
-    EditLs->setText(Shell().CurrentAccountCode);
+    accountCodeEdit_->setText(Shell().CurrentAccountCode);
     FiscalGuard([this] { Prepare(); });
     ShowInMain();
-    if (EditLs->isEnabled()) FocusLater(EditLs);
+    if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     return true;
 }
 
 void Tkkm_EnterPlatForm::Prepare() {
     caption_ = windowTitle();
-    DateEdit1->setText(DateToStr(tdt::Today()));
-    EditState->clear();
+    dateEdit_->setText(DateToStr(tdt::Today()));
+    registerStateEdit_->clear();
     model_.Prepare();
-    DBLookupComboBoxOrgPay->blockSignals(true);
-    DBLookupComboBoxOrgPay->clear();
-    for (const kkmpay::TPlace& p : model_.Places()) DBLookupComboBoxOrgPay->addItem(p.Name, p.Id);
-    DBLookupComboBoxOrgPay->setMaxVisibleItems(20);
-    DBLookupComboBoxOrgPay->setCurrentIndex(DBLookupComboBoxOrgPay->findData(model_.Place()));
-    DBLookupComboBoxOrgPay->blockSignals(false);
-    DBLookupComboBoxOrgPay->setVisible(model_.PlaceListShown());
-    MyLabelPlace->setVisible(model_.PlaceListShown());
+    placeCombo_->blockSignals(true);
+    placeCombo_->clear();
+    for (const kkmpay::TPlace& p : model_.Places()) placeCombo_->addItem(p.Name, p.Id);
+    placeCombo_->setMaxVisibleItems(20);
+    placeCombo_->setCurrentIndex(placeCombo_->findData(model_.Place()));
+    placeCombo_->blockSignals(false);
+    placeCombo_->setVisible(model_.PlaceListShown());
+    placeLabel_->setVisible(model_.PlaceListShown());
     BuildAmountRows();
 
     int summaryHeight = kkm_.SettingInt(kkmkeys::PayPanelHeight);
     if (summaryHeight < kSummaryMinHeight) summaryHeight = kSummaryHeight;
     if (auto* splitter = findChild<QSplitter*>(QStringLiteral("Splitter")))
-        splitter->setSizes({PanelInfo->maximumHeight(), summaryHeight});
+        splitter->setSizes({summaryArea_->maximumHeight(), summaryHeight});
     resize(std::max(width(), 40 + kColumns * (kLabelWidth + kEditWidth + 30)),
-           PanelInfo->maximumHeight() + summaryHeight + 130);
+           summaryArea_->maximumHeight() + summaryHeight + 130);
 
     // The exchange with the register may take seconds: say so first.
     setWindowTitle(kkmpay::kWaitCaption);
-    BitBtnOk->setEnabled(false);
-    BitBtnPrint->setEnabled(false);
-    BitBtnEsc->setEnabled(false);
+    receiptButton_->setEnabled(false);
+    paperReceiptButton_->setEnabled(false);
+    cancelButton_->setEnabled(false);
     QCoreApplication::processEvents();
     const kkmpay::TKkmPaymentModel::TOpening opening = model_.Open(Driver());
-    BitBtnEsc->setEnabled(true);
-    EditState->setText(opening.State);
-    EditState->setCursorPosition(0);
+    cancelButton_->setEnabled(true);
+    registerStateEdit_->setText(opening.State);
+    registerStateEdit_->setCursorPosition(0);
     if (!opening.Answered) {
         setWindowTitle(caption_);
         return;
     }
-    BitBtnPrint->setEnabled(true);
+    paperReceiptButton_->setEnabled(true);
     setWindowTitle(opening.Caption);
-    DateEdit1->setText(DateToStr(opening.Date));
+    dateEdit_->setText(DateToStr(opening.Date));
     // The receipt button follows the lookup of the code already typed.
     FindAccount(false);
 }
 
 void Tkkm_EnterPlatForm::BuildAmountRows() {
-    QWidget* last = payment::BuildAmountRows(PanelInfo, PanelAmounts, model_.Services(),
-                                             {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_, EditLs);
+    QWidget* last = payment::BuildAmountRows(summaryArea_, amountsPanel_, model_.Services(),
+                                             {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_, accountCodeEdit_);
     for (const TAmountRow& r : rows_) connect(r.Edit, &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowTotal);
-    QWidget::setTabOrder(last, CurrencyEditIn);
-    QWidget::setTabOrder(CurrencyEditIn, BitBtnOk);
+    QWidget::setTabOrder(last, cashReceivedEdit_);
+    QWidget::setTabOrder(cashReceivedEdit_, receiptButton_);
     ShowTotal();
 }
 
@@ -285,14 +285,14 @@ qint64 Tkkm_EnterPlatForm::Total() const {
 }
 
 void Tkkm_EnterPlatForm::ShowTotal() {
-    LabelSum->setText(payment::AmountGrouped(Total()));
+    totalLabel_->setText(payment::AmountGrouped(Total()));
     ShowChange();
 }
 
 void Tkkm_EnterPlatForm::ShowChange() {
     qint64 received = 0;
-    if (!payment::ParseAmount(CurrencyEditIn->text(), received)) received = 0;
-    CurrencyEditOut->setText(payment::AmountGrouped(kkmpay::ChangeOf(received, Total())));
+    if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
+    changeEdit_->setText(payment::AmountGrouped(kkmpay::ChangeOf(received, Total())));
 }
 
 bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
@@ -311,50 +311,50 @@ bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
 
 void Tkkm_EnterPlatForm::ClearAmounts() {
     for (const TAmountRow& r : rows_) r.Edit->setText(QStringLiteral("0.00"));
-    CurrencyEditIn->setText(QStringLiteral("0.00"));
+    cashReceivedEdit_->setText(QStringLiteral("0.00"));
     ShowTotal();
 }
 
 // ---- the account
 
 void Tkkm_EnterPlatForm::FindAccount(bool showNotFound) {
-    const QString typed = EditLs->text();
+    const QString typed = accountCodeEdit_->text();
     const bool found = model_.FindAccount(typed);
-    if (model_.ReceiptAllowed()) BitBtnOk->setEnabled(found);
+    if (model_.ReceiptAllowed()) receiptButton_->setEnabled(found);
     if (found) {
         ShowSummary(0);
         return;
     }
-    rvInfo->clear();
+    summaryView_->clear();
     if (!model_.DatabaseError().isEmpty()) {
-        FocusLater(EditLs);
+        FocusLater(accountCodeEdit_);
         return;
     }
     if (showNotFound) {
-        ShowError(EditLs, u'"' + typed + QStringLiteral("\" ") + Lang(QStringLiteral("PersAccNotFount!!!")), true, 50, -20);
-        FocusLater(EditLs);
+        ShowError(accountCodeEdit_, u'"' + typed + QStringLiteral("\" ") + Lang(QStringLiteral("PersAccNotFount!!!")), true, 50, -20);
+        FocusLater(accountCodeEdit_);
     }
 }
 
 void Tkkm_EnterPlatForm::ShowSummary(qint64 postedSum) {
     const bool details = model_.Details();
-    BitBtnDetails->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
-    BitBtnDetails->setToolTip(details ? CapTurn : CapExpand);
+    detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
+    detailsButton_->setToolTip(details ? CapTurn : CapExpand);
     // A summary that cannot be read is said and left empty: the lookup and the receipt stand.
     try {
-        rvInfo->setHtml(model_.SummaryHtml(postedSum));
+        summaryView_->setHtml(model_.SummaryHtml(postedSum));
     } catch (const sql::Error& e) {
-        rvInfo->clear();
+        summaryView_->clear();
         ShowError(nullptr, e.Message());
         return;
     } catch (const std::exception& e) {
-        rvInfo->clear();
+        summaryView_->clear();
         ShowError(nullptr, QString::fromUtf8(e.what()));
         return;
     }
-    QTextCursor cursor = rvInfo->textCursor();
+    QTextCursor cursor = summaryView_->textCursor();
     cursor.movePosition(QTextCursor::End);
-    rvInfo->setTextCursor(cursor);
+    summaryView_->setTextCursor(cursor);
 }
 
 void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
@@ -365,10 +365,10 @@ void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
 // ---- checks on leaving a field
 
 bool Tkkm_EnterPlatForm::Leaving() const {
-    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == BitBtnEsc;
+    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == cancelButton_;
 }
 
-bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(DateEdit1, CapWrongDate + QStringLiteral("!!!")); }
+bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, CapWrongDate + QStringLiteral("!!!")); }
 
 bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
     qint64 amount = 0;
@@ -399,13 +399,13 @@ bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
 // ---- the receipt
 
 bool Tkkm_EnterPlatForm::BitBtnOkClick() {
-    if (!BitBtnOk->isEnabled()) return false;
+    if (!receiptButton_->isEnabled()) return false;
     std::vector<std::pair<int, qint64>> amounts;
     if (!Amounts(amounts)) return false;
     checking_ = true;
-    const kkmpay::TReceiptResult r = model_.Issue(Driver(), EditLs->text(), DateEdit1->text(), amounts);
+    const kkmpay::TReceiptResult r = model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts);
     checking_ = false;
-    if (EditLs->isEnabled()) FocusLater(EditLs);
+    if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     switch (r.Outcome) {
         case kkmpay::TOutcome::Posted:
             ClearAmounts();
@@ -416,8 +416,8 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
             if (r.Error.isEmpty()) return false;
             switch (r.Focus) {
                 case kkmpay::TFocus::Date:
-                    ShowError(DateEdit1, r.Error);
-                    FocusLater(DateEdit1);
+                    ShowError(dateEdit_, r.Error);
+                    FocusLater(dateEdit_);
                     break;
                 case kkmpay::TFocus::Amount:
                     if (QLineEdit* e = AmountEdit(r.Service)) {
@@ -425,7 +425,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
                         FocusLater(e);
                     }
                     break;
-                default: ShowError(BitBtnOk, r.Error, true, 50, -10); break;
+                default: ShowError(receiptButton_, r.Error, true, 50, -10); break;
             }
             return false;
         default:
@@ -438,9 +438,9 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
 bool Tkkm_EnterPlatForm::BitBtnPrintClick() {
     std::vector<std::pair<int, qint64>> amounts;
     if (!Amounts(amounts)) return false;
-    std::unique_ptr<richdoc::Document> doc = model_.PaperReceipt(DateEdit1->text(), amounts);
+    std::unique_ptr<richdoc::Document> doc = model_.PaperReceipt(dateEdit_->text(), amounts);
     if (!doc) return false;
-    OpenDocumentWindow(BitBtnPrint->text(), std::move(doc), true);
+    OpenDocumentWindow(paperReceiptButton_->text(), std::move(doc), true);
     return true;
 }
 
@@ -458,18 +458,18 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
     if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
         if (payment::LeavesForAnotherControl(event) && !Leaving()) {
             FiscalGuard([&] {
-                if (w == EditLs && EditLs->isEnabled()) {
+                if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
                     // The account shown is the one typed: nothing to look up again.
-                    if (model_.AccountCode() != TDMform::Ret_acc(EditLs->text().trimmed(), true)) FindAccount(true);
-                } else if (w == DateEdit1) {
+                    if (model_.AccountCode() != TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true)) FindAccount(true);
+                } else if (w == dateEdit_) {
                     DateEdit1Exit();
                 } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
                     EditOneExit(edit);
-                } else if (w == CurrencyEditIn) {
+                } else if (w == cashReceivedEdit_) {
                     // The cash received reads as the amounts and the change do once it is left.
                     qint64 received = 0;
-                    if (payment::ParseAmount(CurrencyEditIn->text(), received))
-                        CurrencyEditIn->setText(payment::AmountGrouped(received));
+                    if (payment::ParseAmount(cashReceivedEdit_->text(), received))
+                        cashReceivedEdit_->setText(payment::AmountGrouped(received));
                 }
             });
         }
@@ -479,11 +479,11 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
 
 void Tkkm_EnterPlatForm::closeEvent(QCloseEvent* event) {
     driver_.reset();
-    if (EditLs->isEnabled()) {
-        Shell().CurrentAccountCode = EditLs->text();
-        if (model_.PlaceListShown() && DBLookupComboBoxOrgPay->currentIndex() >= 0)
-            kkm_.SetSetting(kkmkeys::PayLastOrg, DBLookupComboBoxOrgPay->currentData().toInt());
-        kkm_.SetSetting(kkmkeys::PayPanelHeight, Panel1->height());
+    if (accountCodeEdit_->isEnabled()) {
+        Shell().CurrentAccountCode = accountCodeEdit_->text();
+        if (model_.PlaceListShown() && placeCombo_->currentIndex() >= 0)
+            kkm_.SetSetting(kkmkeys::PayLastOrg, placeCombo_->currentData().toInt());
+        kkm_.SetSetting(kkmkeys::PayPanelHeight, topPanel_->height());
     }
     TWorkWindow::closeEvent(event);
 }
