@@ -64,6 +64,28 @@ const KnownEffect kKnownWriters[] = {
     {2, "SAVEXLS", TEffectKind::WritesFile},      {2, "SHOWXLS", TEffectKind::RunsProgram},
 };
 
+// A writable folder of the test's own outside the temporary folders and the scripts' work folder: beside the test
+// program (the build tree), or, for a checkout that lies in the temporary folder, in the home or /var/tmp.
+class OutsideFolder {
+public:
+    OutsideFolder() {
+        for (const QString& base : {QDir::currentPath(), QDir::homePath(), QStringLiteral("/var/tmp")}) {
+            const QString dir = base + QStringLiteral("/read_only_outside_%1").arg(QCoreApplication::applicationPid());
+            if (!IsScratchPath(dir + QStringLiteral("/probe.txt")) && QDir().mkpath(dir)) {
+                path_ = dir;
+                return;
+            }
+        }
+    }
+    ~OutsideFolder() {
+        if (!path_.isEmpty()) QDir(path_).removeRecursively();
+    }
+    const QString& Path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 int IndexOf(int library, const QString& name) {
     const auto& dir = kTables[library].directory();
     for (std::size_t i = 0; i < dir.size(); ++i)
@@ -78,7 +100,9 @@ int IndexOf(int library, const QString& name) {
 // arguments name a file outside the temporary folders, or are the handle of such a file opened for writing.
 // The same calls outside read-only mode are not refused by the check.
 TEST(ReadOnlyRun, EveryWritingEntryOfEveryTableIsRefused) {
-    const QString outside = QDir::currentPath() + QStringLiteral("/read_only_probe.txt");
+    const OutsideFolder folder;
+    ASSERT_FALSE(folder.Path().isEmpty());
+    const QString outside = folder.Path() + QStringLiteral("/read_only_probe.txt");
     ASSERT_FALSE(IsScratchPath(outside)) << outside.toStdString();
     {
         QFile f(outside);
@@ -151,7 +175,9 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
     EXPECT_GT(run("RETURN FCREATE(\"" + tmpFile + "\")").ToInteger(), 0);
     QFile::remove(tmpFile);
 
-    const QString outsideDir = QDir::currentPath();
+    const OutsideFolder folder;
+    ASSERT_FALSE(folder.Path().isEmpty());
+    const QString outsideDir = folder.Path();
     ASSERT_TRUE(QFile::link(outsideDir, work.path() + "/out"));
     for (const QString& text : {"FCREATE(\"" + outsideDir + "/x.txt\")", QStringLiteral("FCREATE(\"../../x.txt\")"),
                                 QStringLiteral("FCREATE(\"out/x.txt\")"),
