@@ -9,6 +9,7 @@
 #include "platform/richdoc/writer_util.h"
 #include "platform/richdoc/writers.h"
 #include "reports/doc_icons.h"
+#include "reports/document_edit_model.h"
 #include "reports/document_formats.h"
 #include "reports/preview_form.h"
 
@@ -23,6 +24,7 @@
 #include <QFontComboBox>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,6 +47,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace richdoc;
 
@@ -96,6 +99,51 @@ bool DefaultTableSize(int& rows, int& columns) {
     rows = rowBox->value();
     columns = colBox->value();
     return true;
+}
+
+bool DefaultHyperlink(QString& text, QString& address) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Гиперссылка"));
+    auto* form = new QFormLayout(&dialog);
+    auto* textEdit = new QLineEdit(text, &dialog);
+    auto* addressEdit = new QLineEdit(address, &dialog);
+    addressEdit->setPlaceholderText(QStringLiteral("http://"));
+    form->addRow(QStringLiteral("Текст:"), textEdit);
+    form->addRow(QStringLiteral("Адрес:"), addressEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    dialog.resize(420, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = textEdit->text();
+    address = addressEdit->text();
+    return true;
+}
+
+QChar DefaultSymbol() {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Символ"));
+    auto* grid = new QGridLayout(&dialog);
+    QChar chosen;
+    const QList<docedit::SpecialCharacter>& list = docedit::SpecialCharacters();
+    for (int i = 0; i < list.size(); ++i) {
+        const docedit::SpecialCharacter& sc = list[i];
+        auto* b = new QToolButton(&dialog);
+        b->setText(sc.ch == QChar(0xA0) ? QStringLiteral("⍽") : QString(sc.ch));
+        b->setToolTip(sc.name);
+        b->setMinimumSize(34, 34);
+        QFont f = b->font();
+        f.setPointSize(f.pointSize() + 4);
+        b->setFont(f);
+        QObject::connect(b, &QToolButton::clicked, &dialog, [&dialog, &chosen, ch = sc.ch] {
+            chosen = ch;
+            dialog.accept();
+        });
+        grid->addWidget(b, i / 8, i % 8);
+    }
+    dialog.exec();
+    return chosen;
 }
 
 // The fragments of the text between two positions, as (start, end, format) runs.
@@ -175,6 +223,8 @@ TPrintForm::TPrintForm(QWidget* parent)
         return ok;
     };
     ChooseTableSize = DefaultTableSize;
+    AskHyperlink = DefaultHyperlink;
+    ChooseSymbol = DefaultSymbol;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -303,6 +353,8 @@ void TPrintForm::BuildActions() {
     cmd("InsertLine", "Горизонтальная линия", "", "—", [this] {
         rve->textCursor().insertHtml(QStringLiteral("<hr/>"));
     });
+    cmd("InsertHyperlink", "Гиперссылка...", "insert-link", "URL", [this] { InsertHyperlink(); });
+    cmd("InsertSymbol", "Символ...", "insert-text", "Ω", [this] { InsertSymbol(); });
     fmt("ShowSpecial", "Показать спецсимволы", "", "¶", [this](bool on) { SetShowSpecial(on); });
     fmt("ReadOnly", "Запрет редактирования", "", "RO", [this](bool on) { SetReadOnly(on); });
     cmd("CharCase", "Регистр букв", "", "Aa", [this] { ChangeCase(); });
@@ -383,6 +435,21 @@ void TPrintForm::BuildActions() {
         const QString n = QString::fromLatin1(name);
         cmd(n, QString::fromUtf8(text), "", "T", [this, n] { TableCommand(n); });
     }
+    // Borders of the selected cells, side by side.
+    for (const auto& [name, text, glyph, command] :
+         std::initializer_list<std::tuple<const char*, const char*, const char*, docedit::CellBorderCommand>>{
+             {"CellBorderLeft", "Левая граница", "▏", docedit::CellBorderCommand::Left},
+             {"CellBorderRight", "Правая граница", "▕", docedit::CellBorderCommand::Right},
+             {"CellBorderTop", "Верхняя граница", "▔", docedit::CellBorderCommand::Top},
+             {"CellBorderBottom", "Нижняя граница", "▁", docedit::CellBorderCommand::Bottom},
+             {"CellBorderAll", "Все границы", "▦", docedit::CellBorderCommand::All},
+             {"CellBorderNone", "Без границ", "□", docedit::CellBorderCommand::None}}) {
+        cmd(QString::fromLatin1(name), QString::fromUtf8(text), "", QString::fromUtf8(glyph), [this, command] {
+            if (rve->isReadOnly()) return;
+            if (!docedit::SetCellBorders(rve->textCursor(), command)) return;
+            rve->viewport()->update();
+        });
+    }
     Action("Undo")->setEnabled(false);
     Action("Redo")->setEnabled(false);
     for (const char* name : {"Cut", "Copy", "Delete"}) Action(name)->setEnabled(false);
@@ -419,7 +486,7 @@ void TPrintForm::BuildToolBars() {
         if (!*name) ToolBar1->addSeparator();
         else add(ToolBar1, Action(name));
     }
-    dropDown(ToolBar1, "InsertMenu", "Вставка", "+", {"InsertFile", "InsertPicture", "InsertLine"});
+    dropDown(ToolBar1, "InsertMenu", "Вставка", "+", {"InsertFile", "InsertPicture", "InsertLine", "InsertHyperlink", "InsertSymbol"});
     for (const char* name : {"InsertPicture", "ShowSpecial", "ReadOnly", "Export", "CharCase", "RemovePageBreak",
                              "FindNext"})
         add(ToolBar1, Action(name));
@@ -437,6 +504,9 @@ void TPrintForm::BuildToolBars() {
     dropDown(ToolBar2, "TableMenu", "Таблица", "T",
              {"InsertTable", "", "InsertRowAbove", "InsertRowBelow", "InsertColumnLeft", "InsertColumnRight", "",
               "DeleteRows", "DeleteColumns", "", "MergeCells", "SplitCell", "", "DeleteTable"});
+    for (const char* name : {"CellBorderLeft", "CellBorderRight", "CellBorderTop", "CellBorderBottom",
+                             "CellBorderAll", "CellBorderNone"})
+        add(ToolBar2, Action(name));
     for (const char* name : {"ParaColor", "FontGrow", "FontShrink", "Subscript", "Superscript", "FontDialog"})
         add(ToolBar2, Action(name));
     ToolBar2->addSeparator();
@@ -1005,6 +1075,30 @@ void TPrintForm::InsertFile() {
     }
     QTextCursor c = rve->textCursor();
     InsertDocument(part, *doc_, c);
+}
+
+void TPrintForm::InsertHyperlink() {
+    if (rve->isReadOnly() || !AskHyperlink) return;
+    QTextCursor c = rve->textCursor();
+    QString text = c.selectedText();
+    QString address = docedit::HyperlinkAt(c);
+    if (!AskHyperlink(text, address)) return;
+    if (!docedit::InsertHyperlink(c, text, address)) {
+        ShowError(rve, QStringLiteral("Адрес гиперссылки не указан или содержит пробелы"));
+        return;
+    }
+    rve->setTextCursor(c);
+    rve->setFocus();
+}
+
+void TPrintForm::InsertSymbol() {
+    if (rve->isReadOnly() || !ChooseSymbol) return;
+    const QChar ch = ChooseSymbol();
+    if (ch.isNull()) return;
+    QTextCursor c = rve->textCursor();
+    docedit::InsertCharacter(c, ch);
+    rve->setTextCursor(c);
+    rve->setFocus();
 }
 
 void TPrintForm::InsertTable() {

@@ -184,10 +184,18 @@ private:
                 for (int i = 0; i < frag.length(); ++i) Picture(f.toImageFormat());
                 continue;
             }
+            // A hyperlink is a HYPERLINK field whose result is the link's text.
+            const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
+            if (link) {
+                QString href = f.anchorHref();
+                href.replace(QLatin1Char('"'), QStringLiteral("%22"));
+                out_->append("{\\field{\\*\\fldinst HYPERLINK \"" + Escape(href) + "\"}{\\fldrslt ");
+            }
             out_->append("{");
             Font(f);
             Text(frag.text());
             out_->append("}");
+            if (link) out_->append("}}");
         }
         if (endWithPar) out_->append("\\par\n");
     }
@@ -222,11 +230,17 @@ private:
                 const QColor bc = cf.leftBorderBrush().style() != Qt::NoBrush ? cf.leftBorderBrush().color()
                                   : tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush().color()
                                                                             : QColor(Qt::black);
-                const int bw = cf.hasProperty(QTextFormat::TableCellLeftBorder) ? qRound(cf.leftBorder())
-                                                                                 : qRound(tf.border());
-                const int bs = tf.borderStyle();
-                out_->append(Border("t", bw, bc, bs) + Border("l", bw, bc, bs) + Border("b", bw, bc, bs) +
-                             Border("r", bw, bc, bs));
+                // Each side by its own width and style (a cell may leave sides out), else by the table's.
+                const auto side = [&](const char* name, int widthProperty, int styleProperty) {
+                    const int bw = cf.hasProperty(widthProperty) ? qRound(cf.doubleProperty(widthProperty))
+                                                                 : qRound(tf.border());
+                    const int bs = cf.hasProperty(styleProperty) ? cf.intProperty(styleProperty) : int(tf.borderStyle());
+                    return Border(name, bw, bc, bs);
+                };
+                out_->append(side("t", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle) +
+                             side("l", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle) +
+                             side("b", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle) +
+                             side("r", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle));
                 if (cf.background().style() != Qt::NoBrush)
                     Put("\\clcbpat%1", ColorIndex(cf.background().color()));
                 else if (tf.background().style() != Qt::NoBrush)
