@@ -12,6 +12,7 @@
 #include "reports/document_edit_model.h"
 #include "reports/document_formats.h"
 #include "reports/preview_form.h"
+#include "reports/ruler_model.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -183,6 +186,11 @@ public:
         Centre();
     }
 
+    // Where the text area starts, in the editor's coordinates.
+    int TextLeft() const {
+        return frameWidth() + qMax(0, margin_) + int(document()->documentMargin()) - horizontalScrollBar()->value();
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QTextEdit::resizeEvent(event);
@@ -202,6 +210,112 @@ private:
     }
     int sheetWidth_ = 0;
     int margin_ = -1;
+};
+
+// The ruler above the editor: centimetres of the text area, the paragraph's indents (the first-line mark above,
+// the left and right marks below) and its tab stops. A click on free space sets a tab stop, marks are dragged, a
+// tab stop dragged off the ruler goes away. The decisions are the ruler model's.
+class RulerBar : public QWidget {
+public:
+    RulerBar(PageTextEdit* editor, std::function<const PageSetup&()> page, QWidget* parent)
+        : QWidget(parent), editor_(editor), page_(std::move(page)) {
+        setObjectName(QStringLiteral("Ruler"));
+        setFixedHeight(24);
+        setMouseTracking(false);
+    }
+    void Refresh() { update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const double width = WidthMm();
+        const int x0 = X(0), x1 = X(width);
+        p.fillRect(QRect(x0, 3, x1 - x0, height() - 6), Qt::white);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        QFont f = font();
+        f.setPointSizeF(6.5);
+        p.setFont(f);
+        for (const ruler::Tick& t : ruler::Ticks(width)) {
+            const int x = X(t.mm);
+            if (!t.label.isEmpty()) {
+                p.drawText(QRect(x - 10, 4, 20, 11), Qt::AlignCenter, t.label);
+            } else {
+                const int h = t.height == 2 ? 5 : 2;
+                p.drawLine(x, 10 - h / 2, x, 10 + h / 2);
+            }
+        }
+        const ruler::Marks m = Current();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x30, 0x30, 0x30));
+        p.setBrush(QColor(0xd8, 0xd8, 0xd8));
+        auto triangle = [&](double mm, bool down) {
+            const int x = X(mm);
+            const QPolygon poly = down ? QPolygon({QPoint(x - 4, 2), QPoint(x + 4, 2), QPoint(x, 8)})
+                                       : QPolygon({QPoint(x - 4, height() - 2), QPoint(x + 4, height() - 2),
+                                                   QPoint(x, height() - 8)});
+            p.drawPolygon(poly);
+        };
+        triangle(m.firstLine, true);
+        triangle(m.left, false);
+        triangle(width - m.right, false);
+        p.setPen(QPen(Qt::black, 2));
+        for (double tab : m.tabs) {
+            const int x = X(tab);
+            p.drawLine(x, height() - 9, x, height() - 3);
+            p.drawLine(x, height() - 3, x + 5, height() - 3);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (editor_->isReadOnly() || e->button() != Qt::LeftButton) return;
+        const double mm = Mm(e->position().x());
+        ruler::Marks m = Current();
+        drag_ = ruler::HitTest(m, mm, WidthMm());
+        if (drag_.mark == ruler::Mark::None && ruler::AddTab(m, mm, WidthMm())) Apply(m);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (drag_.mark == ruler::Mark::None) return;
+        ruler::Marks m = Current();
+        ruler::MoveMark(m, drag_, Mm(e->position().x()), WidthMm());
+        if (drag_.mark == ruler::Mark::Tab) {
+            // The dragged stop keeps its index only while the order stays; find it again by position.
+            const double at = std::round(std::clamp(Mm(e->position().x()), 0.0, WidthMm()));
+            drag_.tab = int(m.tabs.indexOf(at));
+        }
+        Apply(m);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (drag_.mark == ruler::Mark::Tab && !rect().adjusted(0, -8, 0, 8).contains(e->position().toPoint())) {
+            ruler::Marks m = Current();
+            ruler::RemoveTab(m, drag_.tab);
+            Apply(m);
+        }
+        drag_ = {};
+    }
+
+private:
+    double WidthMm() const { return BodyWidthMm(page_()); }
+    int X(double mm) const {
+        return editor_->x() + editor_->TextLeft() + qRound(mm * ruler::kPixelsPerMm);
+    }
+    double Mm(qreal x) const { return (x - editor_->x() - editor_->TextLeft()) / ruler::kPixelsPerMm; }
+    ruler::Marks Current() const { return ruler::MarksOf(editor_->textCursor().blockFormat()); }
+    void Apply(const ruler::Marks& m) {
+        QTextBlockFormat f = editor_->textCursor().blockFormat();
+        ruler::ApplyMarks(m, f);
+        QTextBlockFormat change;
+        change.setLeftMargin(f.leftMargin());
+        change.setTextIndent(f.textIndent());
+        change.setRightMargin(f.rightMargin());
+        change.setTabPositions(f.tabPositions());
+        QTextCursor c = editor_->textCursor();
+        c.mergeBlockFormat(change);
+        update();
+    }
+
+    PageTextEdit* editor_;
+    std::function<const PageSetup&()> page_;
+    ruler::Hit drag_;
 };
 
 }  // namespace
@@ -239,6 +353,8 @@ TPrintForm::TPrintForm(QWidget* parent)
     layout->addWidget(ToolBar2);
     BuildFindBar();
     layout->addWidget(FindBar);
+    Ruler = new RulerBar(static_cast<PageTextEdit*>(rve), [this]() -> const PageSetup& { return doc_->page; }, this);
+    layout->addWidget(Ruler);
     layout->addWidget(rve, 1);
     BuildStatusBar();
     layout->addWidget(StatusBar);
@@ -247,6 +363,7 @@ TPrintForm::TPrintForm(QWidget* parent)
 
     connect(rve, &QTextEdit::textChanged, this, [this] { panel1_->setText(IsModified() ? kChanged : QString()); });
     connect(rve, &QTextEdit::cursorPositionChanged, this, [this] {
+        Ruler->update();
         UpdateCaretPanel();
         UpdateFormatButtons();
     });

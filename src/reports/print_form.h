@@ -116,6 +116,7 @@ public:
     QStatusBar* StatusBar = nullptr;
     QProgressBar* Gauge = nullptr;
     QWidget* FindBar = nullptr;
+    QWidget* Ruler = nullptr;  // indents and tab stops of the caret's paragraph
     QLineEdit* EditFind = nullptr;
     QLineEdit* EditReplace = nullptr;
     QCheckBox* CheckCase = nullptr;

@@ -40,6 +40,13 @@ QStringList Links(const Document& doc) {
     return out;
 }
 
+// Writes the document in a format entry into a folder; the file written.
+QString WriteAs(const Document& doc, const QTemporaryDir& dir, int entry, const QString& name) {
+    const DocumentWriteResult r = WriteDocumentAs(doc, dir.filePath(name), *DocumentFormatByEntry(entry));
+    EXPECT_TRUE(r.Ok) << name.toStdString() << ": " << r.Error.toStdString();
+    return r.Written;
+}
+
 QByteArray ReadBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -114,11 +121,7 @@ TEST(DocumentEdit, LinksAndSpecialCharactersComeBackFromEveryFormat) {
     BuildLinkDocument(doc);
     ASSERT_EQ(Links(doc), kLinks);
     QTemporaryDir dir;
-    auto write = [&](int entry, const QString& name) {
-        const DocumentWriteResult r = WriteDocumentAs(doc, dir.filePath(name), *DocumentFormatByEntry(entry));
-        EXPECT_TRUE(r.Ok) << name.toStdString() << ": " << r.Error.toStdString();
-        return r.Written;
-    };
+    auto write = [&](int entry, const QString& name) { return WriteAs(doc, dir, entry, name); };
     const QString rtf = write(1, "links.rtf");
     const QString docx = write(2, "from_docx.docx");
     const QString pdf = write(5, "links.pdf");
@@ -197,11 +200,7 @@ TEST(DocumentEdit, CellBorderButtonsSwitchSidesOfTheSelectedCellsAndEveryFormatK
     EXPECT_GE(first.rightBorder(), 1);
 
     QTemporaryDir dir;
-    auto write = [&](int entry, const QString& name) {
-        const DocumentWriteResult r = WriteDocumentAs(doc, dir.filePath(name), *DocumentFormatByEntry(entry));
-        EXPECT_TRUE(r.Ok) << name.toStdString() << ": " << r.Error.toStdString();
-        return r.Written;
-    };
+    auto write = [&](int entry, const QString& name) { return WriteAs(doc, dir, entry, name); };
     const QString rtf = write(1, "cells.rtf");
     const QString docx = write(2, "cells_docx.docx");
     const QString rvf = write(6, "cells.rvf");

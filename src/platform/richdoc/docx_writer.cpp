@@ -208,10 +208,26 @@ private:
             shd.append_attribute("w:color") = "auto";
             shd.append_attribute("w:fill") = Hex(bf.background().color()).c_str();
         }
+        if (!bf.tabPositions().isEmpty()) {
+            pugi::xml_node tabs = pr.append_child("w:tabs");
+            for (const QTextOption::Tab& tab : bf.tabPositions()) {
+                pugi::xml_node t = tabs.append_child("w:tab");
+                t.append_attribute("w:val") = tab.type == QTextOption::RightTab    ? "right"
+                                              : tab.type == QTextOption::CenterTab ? "center"
+                                                                                   : "left";
+                t.append_attribute("w:pos") = qRound(tab.position * 15);
+            }
+        }
         pugi::xml_node sp = pr.append_child("w:spacing");
         sp.append_attribute("w:before") = 0;
         sp.append_attribute("w:after") = 0;
-        if (bf.leftMargin() > 0) pr.append_child("w:ind").append_attribute("w:left") = qRound(bf.leftMargin() * 15);
+        if (bf.leftMargin() > 0 || bf.rightMargin() > 0 || bf.textIndent() != 0) {
+            pugi::xml_node ind = pr.append_child("w:ind");
+            if (bf.leftMargin() > 0) ind.append_attribute("w:left") = qRound(bf.leftMargin() * 15);
+            if (bf.rightMargin() > 0) ind.append_attribute("w:right") = qRound(bf.rightMargin() * 15);
+            if (bf.textIndent() > 0) ind.append_attribute("w:firstLine") = qRound(bf.textIndent() * 15);
+            if (bf.textIndent() < 0) ind.append_attribute("w:hanging") = qRound(-bf.textIndent() * 15);
+        }
         const Qt::Alignment a = bf.alignment();
         pr.append_child("w:jc").append_attribute("w:val") =
             a & Qt::AlignHCenter ? "center" : a & Qt::AlignRight ? "right" : a & Qt::AlignJustify ? "both" : "left";

@@ -24,6 +24,10 @@ struct CharProps {
 struct ParaProps {
     Qt::Alignment align = Qt::AlignLeft;
     int leftIndent = 0;  // twips
+    int firstIndent = 0;  // twips, negative for a hanging first line
+    int rightIndent = 0;  // twips
+    QList<QTextOption::Tab> tabs;  // positions in pixels
+    QTextOption::TabType nextTab = QTextOption::LeftTab;
     bool inTable = false;
     bool breakBefore = false;
 };
@@ -399,6 +403,14 @@ private:
         else if (w == "qr") para_.props.align = Qt::AlignRight;
         else if (w == "qj") para_.props.align = Qt::AlignJustify;
         else if (w == "li") para_.props.leftIndent = p;
+        else if (w == "fi") para_.props.firstIndent = p;
+        else if (w == "ri") para_.props.rightIndent = p;
+        else if (w == "tqr") para_.props.nextTab = QTextOption::RightTab;
+        else if (w == "tqc") para_.props.nextTab = QTextOption::CenterTab;
+        else if (w == "tx") {
+            para_.props.tabs.append(QTextOption::Tab(p / 15.0, para_.props.nextTab));
+            para_.props.nextTab = QTextOption::LeftTab;
+        }
         else if (w == "intbl") para_.props.inTable = true;
         else if (w == "pagebb") para_.props.breakBefore = Flag(has, p);
         else if (w == "cell" || w == "nestcell") {
@@ -547,6 +559,9 @@ private:
         QTextBlockFormat f;
         f.setAlignment(p.align);
         if (p.leftIndent > 0) f.setLeftMargin(p.leftIndent / 15.0);
+        if (p.firstIndent != 0) f.setTextIndent(p.firstIndent / 15.0);
+        if (p.rightIndent > 0) f.setRightMargin(p.rightIndent / 15.0);
+        if (!p.tabs.isEmpty()) f.setTabPositions(p.tabs);
         if (p.breakBefore) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         const int paraNo = p.align == Qt::AlignHCenter ? 1 : p.align == Qt::AlignRight ? 2 : p.align == Qt::AlignJustify ? 3 : 0;
         f.setProperty(ParaStyleNo, paraNo);

@@ -174,6 +174,11 @@ private:
         const Qt::Alignment a = bf.alignment();
         out_->append(a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr" : a & Qt::AlignJustify ? "\\qj" : "\\ql");
         if (bf.leftMargin() > 0) Put("\\li%1", qRound(bf.leftMargin() * 15));
+        if (bf.textIndent() != 0) Put("\\fi%1", qRound(bf.textIndent() * 15));
+        if (bf.rightMargin() > 0) Put("\\ri%1", qRound(bf.rightMargin() * 15));
+        for (const QTextOption::Tab& tab : bf.tabPositions())
+            Put(tab.type == QTextOption::RightTab ? "\\tqr\\tx%1" : tab.type == QTextOption::CenterTab ? "\\tqc\\tx%1" : "\\tx%1",
+                qRound(tab.position * 15));
         if (bf.background().style() != Qt::NoBrush) Put("\\cbpat%1", ColorIndex(bf.background().color()));
         // The paragraph mark carries the font of the paragraph, so that an empty line keeps its height.
         Font(b.charFormat());
