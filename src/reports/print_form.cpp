@@ -9,8 +9,10 @@
 #include "platform/richdoc/writer_util.h"
 #include "platform/richdoc/writers.h"
 #include "reports/doc_icons.h"
+#include "reports/document_edit_model.h"
 #include "reports/document_formats.h"
 #include "reports/preview_form.h"
+#include "reports/ruler_model.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,11 +25,14 @@
 #include <QFontComboBox>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -45,6 +50,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 using namespace richdoc;
 
@@ -98,6 +104,51 @@ bool DefaultTableSize(int& rows, int& columns) {
     return true;
 }
 
+bool DefaultHyperlink(QString& text, QString& address) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Гиперссылка"));
+    auto* form = new QFormLayout(&dialog);
+    auto* textEdit = new QLineEdit(text, &dialog);
+    auto* addressEdit = new QLineEdit(address, &dialog);
+    addressEdit->setPlaceholderText(QStringLiteral("http://"));
+    form->addRow(QStringLiteral("Текст:"), textEdit);
+    form->addRow(QStringLiteral("Адрес:"), addressEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    dialog.resize(420, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = textEdit->text();
+    address = addressEdit->text();
+    return true;
+}
+
+QChar DefaultSymbol() {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Символ"));
+    auto* grid = new QGridLayout(&dialog);
+    QChar chosen;
+    const QList<docedit::SpecialCharacter>& list = docedit::SpecialCharacters();
+    for (int i = 0; i < list.size(); ++i) {
+        const docedit::SpecialCharacter& sc = list[i];
+        auto* b = new QToolButton(&dialog);
+        b->setText(sc.ch == QChar(0xA0) ? QStringLiteral("⍽") : QString(sc.ch));
+        b->setToolTip(sc.name);
+        b->setMinimumSize(34, 34);
+        QFont f = b->font();
+        f.setPointSize(f.pointSize() + 4);
+        b->setFont(f);
+        QObject::connect(b, &QToolButton::clicked, &dialog, [&dialog, &chosen, ch = sc.ch] {
+            chosen = ch;
+            dialog.accept();
+        });
+        grid->addWidget(b, i / 8, i % 8);
+    }
+    dialog.exec();
+    return chosen;
+}
+
 // The fragments of the text between two positions, as (start, end, format) runs.
 struct Run {
     int start, end;
@@ -135,6 +186,11 @@ public:
         Centre();
     }
 
+    // Where the text area starts, in the editor's coordinates.
+    int TextLeft() const {
+        return frameWidth() + qMax(0, margin_) + int(document()->documentMargin()) - horizontalScrollBar()->value();
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QTextEdit::resizeEvent(event);
@@ -156,6 +212,112 @@ private:
     int margin_ = -1;
 };
 
+// The ruler above the editor: centimetres of the text area, the paragraph's indents (the first-line mark above,
+// the left and right marks below) and its tab stops. A click on free space sets a tab stop, marks are dragged, a
+// tab stop dragged off the ruler goes away. The decisions are the ruler model's.
+class RulerBar : public QWidget {
+public:
+    RulerBar(PageTextEdit* editor, std::function<const PageSetup&()> page, QWidget* parent)
+        : QWidget(parent), editor_(editor), page_(std::move(page)) {
+        setObjectName(QStringLiteral("Ruler"));
+        setFixedHeight(24);
+        setMouseTracking(false);
+    }
+    void Refresh() { update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const double width = WidthMm();
+        const int x0 = X(0), x1 = X(width);
+        p.fillRect(QRect(x0, 3, x1 - x0, height() - 6), Qt::white);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        QFont f = font();
+        f.setPointSizeF(6.5);
+        p.setFont(f);
+        for (const ruler::Tick& t : ruler::Ticks(width)) {
+            const int x = X(t.mm);
+            if (!t.label.isEmpty()) {
+                p.drawText(QRect(x - 10, 4, 20, 11), Qt::AlignCenter, t.label);
+            } else {
+                const int h = t.height == 2 ? 5 : 2;
+                p.drawLine(x, 10 - h / 2, x, 10 + h / 2);
+            }
+        }
+        const ruler::Marks m = Current();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x30, 0x30, 0x30));
+        p.setBrush(QColor(0xd8, 0xd8, 0xd8));
+        auto triangle = [&](double mm, bool down) {
+            const int x = X(mm);
+            const QPolygon poly = down ? QPolygon({QPoint(x - 4, 2), QPoint(x + 4, 2), QPoint(x, 8)})
+                                       : QPolygon({QPoint(x - 4, height() - 2), QPoint(x + 4, height() - 2),
+                                                   QPoint(x, height() - 8)});
+            p.drawPolygon(poly);
+        };
+        triangle(m.firstLine, true);
+        triangle(m.left, false);
+        triangle(width - m.right, false);
+        p.setPen(QPen(Qt::black, 2));
+        for (double tab : m.tabs) {
+            const int x = X(tab);
+            p.drawLine(x, height() - 9, x, height() - 3);
+            p.drawLine(x, height() - 3, x + 5, height() - 3);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (editor_->isReadOnly() || e->button() != Qt::LeftButton) return;
+        const double mm = Mm(e->position().x());
+        ruler::Marks m = Current();
+        drag_ = ruler::HitTest(m, mm, WidthMm());
+        if (drag_.mark == ruler::Mark::None && ruler::AddTab(m, mm, WidthMm())) Apply(m);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (drag_.mark == ruler::Mark::None) return;
+        ruler::Marks m = Current();
+        ruler::MoveMark(m, drag_, Mm(e->position().x()), WidthMm());
+        if (drag_.mark == ruler::Mark::Tab) {
+            // The dragged stop keeps its index only while the order stays; find it again by position.
+            const double at = std::round(std::clamp(Mm(e->position().x()), 0.0, WidthMm()));
+            drag_.tab = int(m.tabs.indexOf(at));
+        }
+        Apply(m);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (drag_.mark == ruler::Mark::Tab && !rect().adjusted(0, -8, 0, 8).contains(e->position().toPoint())) {
+            ruler::Marks m = Current();
+            ruler::RemoveTab(m, drag_.tab);
+            Apply(m);
+        }
+        drag_ = {};
+    }
+
+private:
+    double WidthMm() const { return BodyWidthMm(page_()); }
+    int X(double mm) const {
+        return editor_->x() + editor_->TextLeft() + qRound(mm * ruler::kPixelsPerMm);
+    }
+    double Mm(qreal x) const { return (x - editor_->x() - editor_->TextLeft()) / ruler::kPixelsPerMm; }
+    ruler::Marks Current() const { return ruler::MarksOf(editor_->textCursor().blockFormat()); }
+    void Apply(const ruler::Marks& m) {
+        QTextBlockFormat f = editor_->textCursor().blockFormat();
+        ruler::ApplyMarks(m, f);
+        QTextBlockFormat change;
+        change.setLeftMargin(f.leftMargin());
+        change.setTextIndent(f.textIndent());
+        change.setRightMargin(f.rightMargin());
+        change.setTabPositions(f.tabPositions());
+        QTextCursor c = editor_->textCursor();
+        c.mergeBlockFormat(change);
+        update();
+    }
+
+    PageTextEdit* editor_;
+    std::function<const PageSetup&()> page_;
+    ruler::Hit drag_;
+};
+
 }  // namespace
 
 QString NextPrintFormName() {
@@ -175,6 +337,8 @@ TPrintForm::TPrintForm(QWidget* parent)
         return ok;
     };
     ChooseTableSize = DefaultTableSize;
+    AskHyperlink = DefaultHyperlink;
+    ChooseSymbol = DefaultSymbol;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +353,8 @@ TPrintForm::TPrintForm(QWidget* parent)
     layout->addWidget(ToolBar2);
     BuildFindBar();
     layout->addWidget(FindBar);
+    Ruler = new RulerBar(static_cast<PageTextEdit*>(rve), [this]() -> const PageSetup& { return doc_->page; }, this);
+    layout->addWidget(Ruler);
     layout->addWidget(rve, 1);
     BuildStatusBar();
     layout->addWidget(StatusBar);
@@ -197,6 +363,7 @@ TPrintForm::TPrintForm(QWidget* parent)
 
     connect(rve, &QTextEdit::textChanged, this, [this] { panel1_->setText(IsModified() ? kChanged : QString()); });
     connect(rve, &QTextEdit::cursorPositionChanged, this, [this] {
+        Ruler->update();
         UpdateCaretPanel();
         UpdateFormatButtons();
     });
@@ -303,6 +470,8 @@ void TPrintForm::BuildActions() {
     cmd("InsertLine", "Горизонтальная линия", "", "—", [this] {
         rve->textCursor().insertHtml(QStringLiteral("<hr/>"));
     });
+    cmd("InsertHyperlink", "Гиперссылка...", "insert-link", "URL", [this] { InsertHyperlink(); });
+    cmd("InsertSymbol", "Символ...", "insert-text", "Ω", [this] { InsertSymbol(); });
     fmt("ShowSpecial", "Показать спецсимволы", "", "¶", [this](bool on) { SetShowSpecial(on); });
     fmt("ReadOnly", "Запрет редактирования", "", "RO", [this](bool on) { SetReadOnly(on); });
     cmd("CharCase", "Регистр букв", "", "Aa", [this] { ChangeCase(); });
@@ -383,6 +552,21 @@ void TPrintForm::BuildActions() {
         const QString n = QString::fromLatin1(name);
         cmd(n, QString::fromUtf8(text), "", "T", [this, n] { TableCommand(n); });
     }
+    // Borders of the selected cells, side by side.
+    for (const auto& [name, text, glyph, command] :
+         std::initializer_list<std::tuple<const char*, const char*, const char*, docedit::CellBorderCommand>>{
+             {"CellBorderLeft", "Левая граница", "▏", docedit::CellBorderCommand::Left},
+             {"CellBorderRight", "Правая граница", "▕", docedit::CellBorderCommand::Right},
+             {"CellBorderTop", "Верхняя граница", "▔", docedit::CellBorderCommand::Top},
+             {"CellBorderBottom", "Нижняя граница", "▁", docedit::CellBorderCommand::Bottom},
+             {"CellBorderAll", "Все границы", "▦", docedit::CellBorderCommand::All},
+             {"CellBorderNone", "Без границ", "□", docedit::CellBorderCommand::None}}) {
+        cmd(QString::fromLatin1(name), QString::fromUtf8(text), "", QString::fromUtf8(glyph), [this, command] {
+            if (rve->isReadOnly()) return;
+            if (!docedit::SetCellBorders(rve->textCursor(), command)) return;
+            rve->viewport()->update();
+        });
+    }
     Action("Undo")->setEnabled(false);
     Action("Redo")->setEnabled(false);
     for (const char* name : {"Cut", "Copy", "Delete"}) Action(name)->setEnabled(false);
@@ -419,7 +603,7 @@ void TPrintForm::BuildToolBars() {
         if (!*name) ToolBar1->addSeparator();
         else add(ToolBar1, Action(name));
     }
-    dropDown(ToolBar1, "InsertMenu", "Вставка", "+", {"InsertFile", "InsertPicture", "InsertLine"});
+    dropDown(ToolBar1, "InsertMenu", "Вставка", "+", {"InsertFile", "InsertPicture", "InsertLine", "InsertHyperlink", "InsertSymbol"});
     for (const char* name : {"InsertPicture", "ShowSpecial", "ReadOnly", "Export", "CharCase", "RemovePageBreak",
                              "FindNext"})
         add(ToolBar1, Action(name));
@@ -437,6 +621,9 @@ void TPrintForm::BuildToolBars() {
     dropDown(ToolBar2, "TableMenu", "Таблица", "T",
              {"InsertTable", "", "InsertRowAbove", "InsertRowBelow", "InsertColumnLeft", "InsertColumnRight", "",
               "DeleteRows", "DeleteColumns", "", "MergeCells", "SplitCell", "", "DeleteTable"});
+    for (const char* name : {"CellBorderLeft", "CellBorderRight", "CellBorderTop", "CellBorderBottom",
+                             "CellBorderAll", "CellBorderNone"})
+        add(ToolBar2, Action(name));
     for (const char* name : {"ParaColor", "FontGrow", "FontShrink", "Subscript", "Superscript", "FontDialog"})
         add(ToolBar2, Action(name));
     ToolBar2->addSeparator();
@@ -1005,6 +1192,30 @@ void TPrintForm::InsertFile() {
     }
     QTextCursor c = rve->textCursor();
     InsertDocument(part, *doc_, c);
+}
+
+void TPrintForm::InsertHyperlink() {
+    if (rve->isReadOnly() || !AskHyperlink) return;
+    QTextCursor c = rve->textCursor();
+    QString text = c.selectedText();
+    QString address = docedit::HyperlinkAt(c);
+    if (!AskHyperlink(text, address)) return;
+    if (!docedit::InsertHyperlink(c, text, address)) {
+        ShowError(rve, QStringLiteral("Адрес гиперссылки не указан или содержит пробелы"));
+        return;
+    }
+    rve->setTextCursor(c);
+    rve->setFocus();
+}
+
+void TPrintForm::InsertSymbol() {
+    if (rve->isReadOnly() || !ChooseSymbol) return;
+    const QChar ch = ChooseSymbol();
+    if (ch.isNull()) return;
+    QTextCursor c = rve->textCursor();
+    docedit::InsertCharacter(c, ch);
+    rve->setTextCursor(c);
+    rve->setFocus();
 }
 
 void TPrintForm::InsertTable() {

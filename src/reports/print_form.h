@@ -104,6 +104,10 @@ public:
     std::function<QColor(const QColor&)> ChooseColor;
     std::function<bool(QFont&)> ChooseFont;
     std::function<bool(int& rows, int& columns)> ChooseTableSize;
+    // The hyperlink dialog: the text shown (given the selection's text) and the address; false for Cancel.
+    std::function<bool(QString& text, QString& address)> AskHyperlink;
+    // The special-character chooser: the character, or a null character for Cancel.
+    std::function<QChar()> ChooseSymbol;
 
     // ---- controls
     QTextEdit* rve = nullptr;
@@ -112,6 +116,7 @@ public:
     QStatusBar* StatusBar = nullptr;
     QProgressBar* Gauge = nullptr;
     QWidget* FindBar = nullptr;
+    QWidget* Ruler = nullptr;  // indents and tab stops of the caret's paragraph
     QLineEdit* EditFind = nullptr;
     QLineEdit* EditReplace = nullptr;
     QCheckBox* CheckCase = nullptr;
@@ -152,6 +157,8 @@ private:
     void InsertPicture();
     void InsertFile();
     void InsertTable();
+    void InsertHyperlink();
+    void InsertSymbol();
     void TableCommand(const QString& name);
     void SetShowSpecial(bool on);
     void ProgressStep(int page, int count);

@@ -124,6 +124,7 @@ struct TReportRunner::Run {
     int accounts = 1;
     int docsOnPage = 0;
     qint64 boundHouse = -1;  // the house the analyzer's `houses` table holds
+    qint64 house = -1;       // the house a report over `houses` runs for
     // rich text
     TFormRveWork* rve = nullptr;
     QTextCursor mainEdit;  // holds the edit block of the main document while the passes run
@@ -361,6 +362,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     qint64 mainId = -1;
     const std::vector<qint64> accounts = AccountsOfRun(mainId);
     run.accounts = static_cast<int>(accounts.size());
+    if (IdTable == u"houses") run.house = mainId;
 
     run.an = CreateAnalyzer(QString(), *run.vars, *run.arrays, *run.procs);
     TLexicalAnalyzer& an = *run.an;
@@ -612,6 +614,14 @@ void TReportRunner::FinishExcel(Run& run) {
     if (OpenFile) OpenFile(file);
 }
 
+QString TReportRunner::HouseCaption(qint64 house) {
+    auto ds = dm_.OpenRead({QStringLiteral("select `street`, `home`, `home_alpha` from `houses` where `id`=:id")},
+                           {{QStringLiteral("id"), house}});
+    if (ds->IsEmpty()) return QString();
+    return ds->AsString(QStringLiteral("street")).trimmed() + QStringLiteral(", ") +
+           ds->AsString(QStringLiteral("home")).trimmed() + ds->AsString(QStringLiteral("home_alpha")).trimmed();
+}
+
 void TReportRunner::FinishRichText(Run& run) {
     TFormRveWork& rve = *run.rve;
     auto doc = std::make_unique<richdoc::Document>();
@@ -628,7 +638,9 @@ void TReportRunner::FinishRichText(Run& run) {
     doc->page.generated = true;
     rve.Main.Clear();
     rve.Work.Clear();
-    const QString caption = Name + QStringLiteral(": ") + Shell().CurrentAccountHolder;
+    // A report over a house (its receipts) is named after the house, not after an account holder.
+    const QString caption =
+        Name + QStringLiteral(": ") + (IdTable == u"houses" ? HouseCaption(run.house) : Shell().CurrentAccountHolder);
     if (ShowDocument) ShowDocument(caption, std::move(doc), Define.ReadOnly);
 }
 

@@ -128,6 +128,8 @@ private:
     QString ComputeItem(Run& run, int index);
     void FinishExcel(Run& run);
     void FinishRichText(Run& run);
+    // "street, home" of a house: the caption of a report run over a house.
+    QString HouseCaption(qint64 house);
     std::vector<qint64> AccountsOfRun(qint64& mainId);
     void BindAccount(Run& run, qint64 accountId);
     void PumpEvents();

@@ -632,3 +632,46 @@ TEST_F(PrintFormTest, PicturesAndFilesComeInThroughTheOpenDialog) {
     EXPECT_EQ(w->CurrentFile(), QFileInfo(Path("other.rtf")).absoluteFilePath());
     EXPECT_FALSE(w->IsModified());
 }
+
+TEST_F(PrintFormTest, TheInsertMenuPutsInHyperlinksAndSpecialCharacters) {
+    TPrintForm* w = Open(QStringLiteral("Вставка"), 1);
+    QTextCursor c(&w->Doc().Text());
+    c.movePosition(QTextCursor::End);
+    w->rve->setTextCursor(c);
+    QStringList asked;
+    w->AskHyperlink = [&](QString& text, QString& address) {
+        asked << text;
+        text = QStringLiteral(" сайт");
+        address = QStringLiteral("www.uk.example.ru");
+        return true;
+    };
+    w->ChooseSymbol = [] { return QChar(0x2116); };
+    w->Action("InsertHyperlink")->trigger();
+    w->Action("InsertSymbol")->trigger();
+    EXPECT_EQ(asked, QStringList{QString()});
+    EXPECT_EQ(w->Doc().Text().toPlainText(), QStringLiteral("Абзац 1 сайт№"));
+    QTextCursor at(&w->Doc().Text());
+    at.setPosition(10);
+    EXPECT_EQ(at.charFormat().anchorHref(), QStringLiteral("http://www.uk.example.ru"));
+    at.movePosition(QTextCursor::End);
+    EXPECT_FALSE(at.charFormat().isAnchor());  // the character after the link is plain text
+    EXPECT_TRUE(w->IsModified());
+
+    // An address with blanks is refused with a message; a read-only document asks nothing.
+    w->AskHyperlink = [&](QString&, QString& address) {
+        address = QStringLiteral("uk example");
+        return true;
+    };
+    const QString before = w->Doc().Text().toPlainText();
+    w->Action("InsertHyperlink")->trigger();
+    EXPECT_EQ(w->Doc().Text().toPlainText(), before);
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    w->SetReadOnly(true);
+    asked.clear();
+    w->AskHyperlink = [&](QString&, QString&) {
+        asked << QStringLiteral("asked");
+        return false;
+    };
+    w->Action("InsertHyperlink")->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+}

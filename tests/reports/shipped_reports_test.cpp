@@ -50,7 +50,10 @@ protected:
         CreateWorkFolders();
         runner.Pump = nullptr;
         runner.Progress = nullptr;
-        runner.ShowDocument = [this](const QString&, std::unique_ptr<richdoc::Document> doc, bool) { shown = std::move(doc); };
+        runner.ShowDocument = [this](const QString& caption, std::unique_ptr<richdoc::Document> doc, bool) {
+            shownCaption = caption;
+            shown = std::move(doc);
+        };
         runner.OpenFile = [](const QString&) { return true; };
         // The codes as the program draws them: the definitions the fresh base ships.
         dm.InitBarCodes();
@@ -212,6 +215,7 @@ protected:
 
     TReportRunner runner;
     std::unique_ptr<richdoc::Document> shown;
+    QString shownCaption;
     QTemporaryDir out;
 };
 
@@ -221,6 +225,8 @@ TEST_F(ShippedReportsTest, PaymentDocumentsOfAHouseCarryQrCodesOfTheirPaymentStr
     ASSERT_TRUE(Run(QStringLiteral("receipts"), QStringLiteral("0000000011")));
     ASSERT_EQ(runner.PassesMade, 3);
     ASSERT_TRUE(shown);
+    // The window is named after the house, not after the holder of the last account printed.
+    EXPECT_EQ(shownCaption, QStringLiteral("Платежные документы по дому: ул. Ленина, 12"));
     const QString pdf = qEnvironmentVariableIsSet("KEEP_PDF") ? qEnvironmentVariable("KEEP_PDF") : out.filePath(QStringLiteral("receipts.pdf"));
     ASSERT_TRUE(richdoc::WritePdf(*shown, pdf));
 

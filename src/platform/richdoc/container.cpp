@@ -215,6 +215,43 @@ QJsonArray RunCodes(const QTextDocument& text) {
     return out;
 }
 
+// The tab stops and exact indents of paragraphs by block number: Qt's HTML keeps no tab stops and rounds the
+// indents to whole pixels.
+QJsonObject BlockTabs(const QTextDocument& text) {
+    QJsonArray out;
+    int n = 0;
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next(), ++n) {
+        const QTextBlockFormat f = b.blockFormat();
+        const QList<QTextOption::Tab> tabs = f.tabPositions();
+        if (tabs.isEmpty() && f.leftMargin() == 0 && f.rightMargin() == 0 && f.textIndent() == 0) continue;
+        QJsonArray list;
+        for (const QTextOption::Tab& t : tabs) list.append(QJsonArray{t.position, int(t.type)});
+        out.append(QJsonObject{{"block", n},
+                               {"tabs", list},
+                               {"left", f.leftMargin()},
+                               {"right", f.rightMargin()},
+                               {"indent", f.textIndent()}});
+    }
+    return QJsonObject{{"blocks", n}, {"tabs", out}};
+}
+
+void ReadBlockTabs(const QJsonObject& o, QTextDocument& text) {
+    if (o["blocks"].toInt(-1) != text.blockCount()) return;  // the paragraphs came back otherwise
+    for (const QJsonValue& v : o["tabs"].toArray()) {
+        const QTextBlock b = text.findBlockByNumber(v.toObject()["block"].toInt(-1));
+        if (!b.isValid()) continue;
+        QList<QTextOption::Tab> tabs;
+        for (const QJsonValue& t : v.toObject()["tabs"].toArray())
+            tabs.append(QTextOption::Tab(t.toArray()[0].toDouble(), QTextOption::TabType(t.toArray()[1].toInt())));
+        QTextBlockFormat f;
+        f.setTabPositions(tabs);
+        f.setLeftMargin(v.toObject()["left"].toDouble());
+        f.setRightMargin(v.toObject()["right"].toDouble());
+        f.setTextIndent(v.toObject()["indent"].toDouble());
+        QTextCursor(b).mergeBlockFormat(f);
+    }
+}
+
 void ReadRunStyles(const QJsonObject& runsJson, QTextDocument& text) {
     const QJsonArray styles = runsJson["styles"].toArray();
     QList<QTextFragment> runs;
@@ -262,6 +299,7 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
     doc.Text().setHtml(QString::fromUtf8(files.value("document.html")));
     ReadTables(QJsonDocument::fromJson(files.value("tables.json")).object()["tables"].toArray(), doc);
     ReadRunStyles(QJsonDocument::fromJson(files.value("runs.json")).object(), doc.Text());
+    ReadBlockTabs(QJsonDocument::fromJson(files.value("runs.json")).object()["paragraphs"].toObject(), doc.Text());
     r.ok = true;
     return r;
 }
@@ -304,7 +342,9 @@ QByteArray SaveContainer(const Document& doc) {
     entries.append({QStringLiteral("page.json"), Json(PageJson(doc.page))});
     entries.append({QStringLiteral("tables.json"), Json(QJsonObject{{"tables", TablesJson(doc)}})});
     entries.append({QStringLiteral("runs.json"),
-                    Json(QJsonObject{{"styles", RunStyles(doc.Text())}, {"codes", RunCodes(doc.Text())}})});
+                    Json(QJsonObject{{"styles", RunStyles(doc.Text())},
+                                     {"codes", RunCodes(doc.Text())},
+                                     {"paragraphs", BlockTabs(doc.Text())}})});
     const auto pictures = Pictures(doc.Text());
     for (auto it = pictures.begin(); it != pictures.end(); ++it) {
         QByteArray png;

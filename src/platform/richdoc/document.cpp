@@ -436,6 +436,53 @@ QTextFrameFormat::BorderStyle QtBorderStyle(int type) {
 
 }  // namespace
 
+namespace {
+
+// Gives a cell format the look of its sides (CellBorderSides): the drawn ones solid in the given width.
+void ApplySides(QTextTableCellFormat& f, int sides, qreal width, const QBrush& brush) {
+    const auto side = [&](int bit, auto setWidth, auto setStyle, auto setBrush) {
+        const bool on = sides & bit;
+        (f.*setWidth)(on ? width : 0);
+        (f.*setStyle)(on ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        if (on && brush.style() != Qt::NoBrush) (f.*setBrush)(brush);
+    };
+    side(SideLeft, &QTextTableCellFormat::setLeftBorder, &QTextTableCellFormat::setLeftBorderStyle,
+         &QTextTableCellFormat::setLeftBorderBrush);
+    side(SideRight, &QTextTableCellFormat::setRightBorder, &QTextTableCellFormat::setRightBorderStyle,
+         &QTextTableCellFormat::setRightBorderBrush);
+    side(SideTop, &QTextTableCellFormat::setTopBorder, &QTextTableCellFormat::setTopBorderStyle,
+         &QTextTableCellFormat::setTopBorderBrush);
+    side(SideBottom, &QTextTableCellFormat::setBottomBorder, &QTextTableCellFormat::setBottomBorderStyle,
+         &QTextTableCellFormat::setBottomBorderBrush);
+}
+
+void ApplyCellSides(QTextTable* table, QTextTableCell& cell) {
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    if (!f.hasProperty(CellBorderSides)) return;
+    const QTextTableFormat tf = table->format();
+    const QBrush brush = tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush() : QBrush(Qt::black);
+    ApplySides(f, f.property(CellBorderSides).toInt(), qMax<qreal>(1, tf.border()), brush);
+    cell.setFormat(f);
+}
+
+}  // namespace
+
+int CellSides(QTextTable* table, int row, int col) {
+    const QTextTableCell cell = table ? table->cellAt(row, col) : QTextTableCell();
+    if (!cell.isValid()) return SidesAll;
+    const QTextCharFormat f = cell.format();
+    return f.hasProperty(CellBorderSides) ? (f.property(CellBorderSides).toInt() & SidesAll) : int(SidesAll);
+}
+
+void SetCellSides(QTextTable* table, int row, int col, int sides) {
+    QTextTableCell cell = table ? table->cellAt(row, col) : QTextTableCell();
+    if (!cell.isValid()) return;
+    QTextTableCellFormat f = cell.format().toTableCellFormat();
+    f.setProperty(CellBorderSides, sides & SidesAll);
+    cell.setFormat(f);
+    ApplyCellSides(table, cell);
+}
+
 void ApplyTableLook(QTextTable* table) {
     if (!table) return;
     QTextTableFormat tf = table->format();
@@ -463,6 +510,11 @@ void ApplyTableLook(QTextTable* table) {
     const bool cellWidth = tf.hasProperty(TableCellBorderWidth);
     const bool cellColor = tf.hasProperty(TableCellBorderColor);
     const bool cellType = tf.hasProperty(TableCellBorderType);
+    for (int r = 0; r < table->rows(); ++r)
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() == r && cell.column() == c) ApplyCellSides(table, cell);
+        }
     if (!cellWidth && !cellColor && !cellType) return;
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
@@ -474,6 +526,10 @@ void ApplyTableLook(QTextTable* table) {
             quint32 color = f.hasProperty(CellBorderColor) ? quint32(f.property(CellBorderColor).toInt()) : kNoColor;
             if (color == kNoColor && cellColor) color = quint32(prop(TableCellBorderColor, 0));
             if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
+            if (f.hasProperty(CellBorderSides))
+                ApplySides(f, f.property(CellBorderSides).toInt(),
+                           cellWidth ? qMax(1, prop(TableCellBorderWidth, 1)) : qMax<qreal>(1, tf.border()),
+                           f.leftBorderBrush());
             cell.setFormat(f);
         }
 }

@@ -71,7 +71,11 @@ enum Property : int {
     CellBorderColor,
     CellColor,
     CellVAlign,
+    CellBorderSides,  // the sides of a cell drawn (BorderSide bits), when set cell by cell
 };
+
+// Sides of a table cell.
+enum BorderSide { SideLeft = 1, SideRight = 2, SideTop = 4, SideBottom = 8, SidesAll = 15 };
 
 // Border types of report tables.
 enum TableBorderType { BorderRaised = 0, BorderLowered = 1, BorderColor = 2, BorderRaisedColor = 3, BorderLoweredColor = 4 };
@@ -164,6 +168,10 @@ bool MergeCells(QTextTable* table, int row, int col, int colSpan, int rowSpan);
 // Table-wide report settings (the Property values Table*): stored and shown.
 void SetTableProperty(QTextTable* table, int property, const QVariant& value);
 QVariant TableProperty(QTextTable* table, int property);
+// The sides of a cell that are drawn: those set cell by cell, else all.
+int CellSides(QTextTable* table, int row, int col);
+// Draws a cell's sides in the table's border (at least one pixel wide) and leaves the others out.
+void SetCellSides(QTextTable* table, int row, int col, int sides);
 // Applies the stored table settings to what Qt draws (borders, colours, padding, spacing).
 void ApplyTableLook(QTextTable* table);
 

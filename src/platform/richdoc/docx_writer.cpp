@@ -67,6 +67,7 @@ public:
 private:
     const Document& doc_;
     QList<QByteArray> media_;
+    QStringList links_;  // hyperlink addresses, relationship "rIdLink" + position from 1
     QByteArray header_, footer_;
     int drawingId_ = 1;
 
@@ -92,6 +93,12 @@ private:
             s += "<Relationship Id=\"rIdImg" + QByteArray::number(i + 1) +
                  "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image" +
                  QByteArray::number(i + 1) + ".png\"/>";
+        for (int i = 0; i < links_.size(); ++i) {
+            const QString target = links_[i].toHtmlEscaped();
+            s += "<Relationship Id=\"rIdLink" + QByteArray::number(i + 1) +
+                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"" +
+                 target.toUtf8() + "\" TargetMode=\"External\"/>";
+        }
         if (!header_.isEmpty())
             s += "<Relationship Id=\"rIdHeader1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" Target=\"header1.xml\"/>";
         if (!footer_.isEmpty())
@@ -201,10 +208,26 @@ private:
             shd.append_attribute("w:color") = "auto";
             shd.append_attribute("w:fill") = Hex(bf.background().color()).c_str();
         }
+        if (!bf.tabPositions().isEmpty()) {
+            pugi::xml_node tabs = pr.append_child("w:tabs");
+            for (const QTextOption::Tab& tab : bf.tabPositions()) {
+                pugi::xml_node t = tabs.append_child("w:tab");
+                t.append_attribute("w:val") = tab.type == QTextOption::RightTab    ? "right"
+                                              : tab.type == QTextOption::CenterTab ? "center"
+                                                                                   : "left";
+                t.append_attribute("w:pos") = qRound(tab.position * 15);
+            }
+        }
         pugi::xml_node sp = pr.append_child("w:spacing");
         sp.append_attribute("w:before") = 0;
         sp.append_attribute("w:after") = 0;
-        if (bf.leftMargin() > 0) pr.append_child("w:ind").append_attribute("w:left") = qRound(bf.leftMargin() * 15);
+        if (bf.leftMargin() > 0 || bf.rightMargin() > 0 || bf.textIndent() != 0) {
+            pugi::xml_node ind = pr.append_child("w:ind");
+            if (bf.leftMargin() > 0) ind.append_attribute("w:left") = qRound(bf.leftMargin() * 15);
+            if (bf.rightMargin() > 0) ind.append_attribute("w:right") = qRound(bf.rightMargin() * 15);
+            if (bf.textIndent() > 0) ind.append_attribute("w:firstLine") = qRound(bf.textIndent() * 15);
+            if (bf.textIndent() < 0) ind.append_attribute("w:hanging") = qRound(-bf.textIndent() * 15);
+        }
         const Qt::Alignment a = bf.alignment();
         pr.append_child("w:jc").append_attribute("w:val") =
             a & Qt::AlignHCenter ? "center" : a & Qt::AlignRight ? "right" : a & Qt::AlignJustify ? "both" : "left";
@@ -219,6 +242,13 @@ private:
             const QTextCharFormat f = frag.charFormat();
             if (f.isImageFormat()) {
                 for (int i = 0; i < frag.length(); ++i) Picture(p, f.toImageFormat());
+                continue;
+            }
+            if (f.isAnchor() && !f.anchorHref().isEmpty()) {
+                links_.append(f.anchorHref());
+                pugi::xml_node link = p.append_child("w:hyperlink");
+                link.append_attribute("r:id") = U8(QStringLiteral("rIdLink%1").arg(links_.size())).c_str();
+                TextRuns(link, frag.text(), f);
                 continue;
             }
             TextRuns(p, frag.text(), f);
@@ -287,9 +317,20 @@ private:
                 const QTextTableCellFormat cf = cell.format().toTableCellFormat();
                 if (cf.leftBorderBrush().style() != Qt::NoBrush || cf.hasProperty(QTextFormat::TableCellLeftBorder)) {
                     const QColor bc = cf.leftBorderBrush().style() != Qt::NoBrush ? cf.leftBorderBrush().color() : tableBorder;
-                    const int bw = cf.hasProperty(QTextFormat::TableCellLeftBorder) ? qRound(cf.leftBorder()) : borderPx;
                     pugi::xml_node cb = tcPr.append_child("w:tcBorders");
-                    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right"}) Border(cb, side, bw, bc, noBorder);
+                    // Each side by its own width and style (a cell may leave sides out).
+                    const std::pair<const char*, std::pair<int, int>> sides[] = {
+                        {"w:top", {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle}},
+                        {"w:left", {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle}},
+                        {"w:bottom", {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle}},
+                        {"w:right", {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle}}};
+                    for (const auto& [name, props] : sides) {
+                        const int bw = cf.hasProperty(props.first) ? qRound(cf.doubleProperty(props.first)) : borderPx;
+                        const bool none = cf.hasProperty(props.second)
+                                              ? cf.intProperty(props.second) == QTextFrameFormat::BorderStyle_None
+                                              : noBorder;
+                        Border(cb, name, bw, bc, none);
+                    }
                 }
                 if (cf.background().style() != Qt::NoBrush) {
                     pugi::xml_node shd = tcPr.append_child("w:shd");

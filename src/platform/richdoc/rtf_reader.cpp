@@ -2,9 +2,11 @@
 
 #include "platform/codepage.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace richdoc {
 
@@ -16,11 +18,16 @@ struct CharProps {
     bool bold = false, italic = false, underline = false, strike = false;
     int color = 0, background = 0;
     int vertical = 0;  // 1 super, 2 sub
+    int link = 0;      // 1-based index of the hyperlink address the text belongs to; 0 none
 };
 
 struct ParaProps {
     Qt::Alignment align = Qt::AlignLeft;
     int leftIndent = 0;  // twips
+    int firstIndent = 0;  // twips, negative for a hanging first line
+    int rightIndent = 0;  // twips
+    QList<QTextOption::Tab> tabs;  // positions in pixels
+    QTextOption::TabType nextTab = QTextOption::LeftTab;
     bool inTable = false;
     bool breakBefore = false;
 };
@@ -43,6 +50,8 @@ struct CellDef {
     bool vFirst = false, vNext = false, hFirst = false, hNext = false;
     int background = 0;
     int valign = 0;
+    int sides = -1;           // the sides drawn (\clbrdr with a border that is not "none"); -1 none given: all
+    int side = 0;             // the side whose border words are being read
 };
 
 struct Row {
@@ -55,7 +64,7 @@ struct Item {
     QList<Row> table;
 };
 
-enum class Dest { Normal, Skip, FontTable, ColorTable, Picture };
+enum class Dest { Normal, Skip, FontTable, ColorTable, Picture, FieldInstruction };
 
 struct State {
     CharProps chars;
@@ -124,6 +133,19 @@ private:
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorSeen_ = false;  // a colour component since the last ";" (an empty entry is "automatic")
 
+    QByteArray fieldInstruction_;  // the instruction of the field being read
+    QStringList links_;            // hyperlink addresses met, by CharProps::link - 1
+
+    // The end of a field instruction: a HYPERLINK makes the text of the field's result a link.
+    void EndFieldInstruction() {
+        static const QRegularExpression hyperlink(QStringLiteral("^\\s*HYPERLINK\\s+\"([^\"]*)\""));
+        const QRegularExpressionMatch m = hyperlink.match(QString::fromLatin1(fieldInstruction_));
+        fieldInstruction_.clear();
+        if (!m.hasMatch() || stack_.size() < 2) return;
+        links_.append(m.captured(1));
+        stack_[stack_.size() - 2].chars.link = int(links_.size());
+    }
+
     QByteArray pictHex_;
     int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
     bool picUsable_ = false;
@@ -146,6 +168,9 @@ private:
         if (closing.dest == Dest::Picture && stack_.size() >= 2 && stack_[stack_.size() - 2].dest != Dest::Picture)
             EndPicture();
         if (closing.dest == Dest::FontTable && !fontName_.trimmed().isEmpty()) EndFontName();
+        if (closing.dest == Dest::FieldInstruction &&
+            (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::FieldInstruction))
+            EndFieldInstruction();
         if (stack_.size() > 1) stack_.pop_back();
     }
 
@@ -173,6 +198,7 @@ private:
                 fontName_ += QChar(b);
             return;
         case Dest::Normal: pending_.append(char(b)); return;
+        case Dest::FieldInstruction: fieldInstruction_.append(char(b)); return;
         }
     }
 
@@ -296,6 +322,12 @@ private:
                 picUsable_ = false;
                 return;
             }
+            if (w == "fldinst") {
+                FlushText();
+                st.dest = Dest::FieldInstruction;
+                fieldInstruction_.clear();
+                return;
+            }
             if (w == "shppict" || w == "fldrslt" || w == "field") {
                 if (star) st.dest = stack_.size() > 1 ? stack_[stack_.size() - 2].dest : Dest::Normal;
                 return;
@@ -307,7 +339,7 @@ private:
             }
             if (star) return;  // unknown destination stays skipped
         }
-        if (st.dest == Dest::Skip) return;
+        if (st.dest == Dest::Skip || st.dest == Dest::FieldInstruction) return;
         if (st.dest == Dest::FontTable) {
             if (w == "f") {
                 if (!fontName_.trimmed().isEmpty()) EndFontName();
@@ -371,6 +403,14 @@ private:
         else if (w == "qr") para_.props.align = Qt::AlignRight;
         else if (w == "qj") para_.props.align = Qt::AlignJustify;
         else if (w == "li") para_.props.leftIndent = p;
+        else if (w == "fi") para_.props.firstIndent = p;
+        else if (w == "ri") para_.props.rightIndent = p;
+        else if (w == "tqr") para_.props.nextTab = QTextOption::RightTab;
+        else if (w == "tqc") para_.props.nextTab = QTextOption::CenterTab;
+        else if (w == "tx") {
+            para_.props.tabs.append(QTextOption::Tab(p / 15.0, para_.props.nextTab));
+            para_.props.nextTab = QTextOption::LeftTab;
+        }
         else if (w == "intbl") para_.props.inTable = true;
         else if (w == "pagebb") para_.props.breakBefore = Flag(has, p);
         else if (w == "cell" || w == "nestcell") {
@@ -393,7 +433,12 @@ private:
         else if (w == "clmgf") cellDef_.hFirst = true;
         else if (w == "clmrg") cellDef_.hNext = true;
         else if (w == "clcbpat") cellDef_.background = p;
-        else if (w == "clvertalc") cellDef_.valign = 1;
+        else if (w == "clbrdrl" || w == "clbrdrr" || w == "clbrdrt" || w == "clbrdrb") {
+            cellDef_.side = w == "clbrdrl" ? SideLeft : w == "clbrdrr" ? SideRight : w == "clbrdrt" ? SideTop : SideBottom;
+            cellDef_.sides = qMax(0, cellDef_.sides) | cellDef_.side;
+        } else if (w == "brdrnone" || (w == "brdrw" && p <= 0)) {
+            if (cellDef_.side && cellDef_.sides >= 0) cellDef_.sides &= ~cellDef_.side;
+        } else if (w == "clvertalc") cellDef_.valign = 1;
         else if (w == "clvertalb") cellDef_.valign = 2;
         else if (w == "clvertalt") cellDef_.valign = 0;
         else if (w == "paperw" || w == "pgwsxn") { paperW_ = p; pageSeen_ = true; }
@@ -503,6 +548,10 @@ private:
         QTextCharFormat f = s.ToFormat(no);
         if (c.vertical == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         if (c.vertical == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (c.link > 0 && c.link <= links_.size()) {
+            f.setAnchor(true);
+            f.setAnchorHref(links_[c.link - 1]);
+        }
         return f;
     }
 
@@ -510,6 +559,9 @@ private:
         QTextBlockFormat f;
         f.setAlignment(p.align);
         if (p.leftIndent > 0) f.setLeftMargin(p.leftIndent / 15.0);
+        if (p.firstIndent != 0) f.setTextIndent(p.firstIndent / 15.0);
+        if (p.rightIndent > 0) f.setRightMargin(p.rightIndent / 15.0);
+        if (!p.tabs.isEmpty()) f.setTabPositions(p.tabs);
         if (p.breakBefore) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         const int paraNo = p.align == Qt::AlignHCenter ? 1 : p.align == Qt::AlignRight ? 2 : p.align == Qt::AlignJustify ? 3 : 0;
         f.setProperty(ParaStyleNo, paraNo);
@@ -592,6 +644,10 @@ private:
         struct Span { int row, col, rowSpan, colSpan; };
         QList<Span> spans;
         QMap<int, int> openVertical;  // start column -> index in spans
+        QList<std::tuple<int, int, int>> sides;  // row, column, sides drawn of cells that leave sides out
+        bool bordersGiven = false;
+        for (const Row& row : rows)
+            for (const CellDef& d : row.defs) bordersGiven = bordersGiven || d.sides >= 0;
         for (int r = 0; r < rows.size(); ++r) {
             const Row& row = rows[r];
             int col = 0;
@@ -618,6 +674,11 @@ private:
                                             : d.valign == 2 ? QTextCharFormat::AlignBottom
                                                             : QTextCharFormat::AlignTop);
                     cell.setFormat(cf);
+                    // Sides are set once the text is in (the cell's text formats would take them away).
+                    // A cell without border words in a table that has them is drawn without borders (so RTF
+                    // says); a table without any keeps its borders.
+                    const int drawn = d.sides >= 0 ? d.sides : bordersGiven ? 0 : int(SidesAll);
+                    if (drawn != SidesAll) sides.append({r, col, drawn});
                     QTextCursor cc = cell.firstCursorPosition();
                     const QList<Para>& paras = row.cells[k];
                     for (int n = 0; n < paras.size(); ++n) {
@@ -634,6 +695,7 @@ private:
                 col += span;
             }
         }
+        for (const auto& [r, col, drawn] : sides) SetCellSides(table, r, col, drawn);
         for (const Span& s : spans)
             if (s.rowSpan > 1 || s.colSpan > 1)
                 MergeCells(table, s.row, s.col, qMin(s.colSpan, cols - s.col), qMin(s.rowSpan, int(rows.size()) - s.row));

@@ -174,6 +174,11 @@ private:
         const Qt::Alignment a = bf.alignment();
         out_->append(a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr" : a & Qt::AlignJustify ? "\\qj" : "\\ql");
         if (bf.leftMargin() > 0) Put("\\li%1", qRound(bf.leftMargin() * 15));
+        if (bf.textIndent() != 0) Put("\\fi%1", qRound(bf.textIndent() * 15));
+        if (bf.rightMargin() > 0) Put("\\ri%1", qRound(bf.rightMargin() * 15));
+        for (const QTextOption::Tab& tab : bf.tabPositions())
+            Put(tab.type == QTextOption::RightTab ? "\\tqr\\tx%1" : tab.type == QTextOption::CenterTab ? "\\tqc\\tx%1" : "\\tx%1",
+                qRound(tab.position * 15));
         if (bf.background().style() != Qt::NoBrush) Put("\\cbpat%1", ColorIndex(bf.background().color()));
         // The paragraph mark carries the font of the paragraph, so that an empty line keeps its height.
         Font(b.charFormat());
@@ -184,10 +189,18 @@ private:
                 for (int i = 0; i < frag.length(); ++i) Picture(f.toImageFormat());
                 continue;
             }
+            // A hyperlink is a HYPERLINK field whose result is the link's text.
+            const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
+            if (link) {
+                QString href = f.anchorHref();
+                href.replace(QLatin1Char('"'), QStringLiteral("%22"));
+                out_->append("{\\field{\\*\\fldinst HYPERLINK \"" + Escape(href) + "\"}{\\fldrslt ");
+            }
             out_->append("{");
             Font(f);
             Text(frag.text());
             out_->append("}");
+            if (link) out_->append("}}");
         }
         if (endWithPar) out_->append("\\par\n");
     }
@@ -222,11 +235,17 @@ private:
                 const QColor bc = cf.leftBorderBrush().style() != Qt::NoBrush ? cf.leftBorderBrush().color()
                                   : tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush().color()
                                                                             : QColor(Qt::black);
-                const int bw = cf.hasProperty(QTextFormat::TableCellLeftBorder) ? qRound(cf.leftBorder())
-                                                                                 : qRound(tf.border());
-                const int bs = tf.borderStyle();
-                out_->append(Border("t", bw, bc, bs) + Border("l", bw, bc, bs) + Border("b", bw, bc, bs) +
-                             Border("r", bw, bc, bs));
+                // Each side by its own width and style (a cell may leave sides out), else by the table's.
+                const auto side = [&](const char* name, int widthProperty, int styleProperty) {
+                    const int bw = cf.hasProperty(widthProperty) ? qRound(cf.doubleProperty(widthProperty))
+                                                                 : qRound(tf.border());
+                    const int bs = cf.hasProperty(styleProperty) ? cf.intProperty(styleProperty) : int(tf.borderStyle());
+                    return Border(name, bw, bc, bs);
+                };
+                out_->append(side("t", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle) +
+                             side("l", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle) +
+                             side("b", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle) +
+                             side("r", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle));
                 if (cf.background().style() != Qt::NoBrush)
                     Put("\\clcbpat%1", ColorIndex(cf.background().color()));
                 else if (tf.background().style() != Qt::NoBrush)
