@@ -1420,6 +1420,22 @@ const TReestrResult& TReestrModel::Run(const TReestrRunInput& input) {
     return lastResult_;
 }
 
+std::unique_ptr<richdoc::Document> TReestrModel::BuildDocument(TReestrOutput out) {
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_);
+    cancel_ = false;
+    out.Step = [this](int done, int total) {
+        if (Progress) Progress(done, total);
+        if (!cancel_) return false;
+        cancel_ = false;
+        return !AskAbort || AskAbort();
+    };
+    return BuildRegisterDocument(out);
+}
+
 TReestrOutput TReestrModel::Output(const TReestrResult& result, const QString& keyText, const TDateRange& period) const {
     TReestrOutput out;
     out.Define = define_;

@@ -464,6 +464,9 @@ public:
     // Writes the workbook of an output under the first free numbered name of base; empty when none could be
     // written. The name is kept as the last workbook.
     QString WriteWorkbook(const TReestrOutput& out, const QString& base);
+    // Builds the register document of an output. Running holds while it is built: Progress is called, and after a
+    // Cancel AskAbort decides (no AskAbort: it stops); nullptr when the build was stopped.
+    std::unique_ptr<richdoc::Document> BuildDocument(TReestrOutput out);
     // Keeps a register document as the last rich-text register of the table; false when it cannot be written.
     bool KeepRichFile(const richdoc::Document& doc) const;
     // The file of the last rich-text register of the table.

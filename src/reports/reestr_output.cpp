@@ -162,6 +162,8 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
         for (int r = 0; r < count; ++r) {
             const TReestrRow& row = rows[std::size_t(number)];
             ++number;
+            const int total = int(rows.size());
+            if (out.Step && (number % 10 == 0 || number == total) && out.Step(number, total)) return nullptr;
             for (int k = 0; k < out.Columns.size(); ++k) {
                 const QString text = out.CellTextOf(out.Columns[k], row[std::size_t(k)], number);
                 QTextCursor c = table->cellAt(head + r, k).firstCursorPosition();

@@ -984,8 +984,13 @@ bool TFormAdminReestr::ShowOutput(const TReestrResult& result) {
         statusLabel_->clear();
         return false;
     }
-    std::unique_ptr<richdoc::Document> doc = BuildRegisterDocument(out);
+    // Building a large document takes a while: its progress shows and Cancel stops it.
+    progressBar_->setValue(0);
+    progressBar_->show();
+    std::unique_ptr<richdoc::Document> doc = model_.BuildDocument(out);
+    progressBar_->hide();
     statusLabel_->clear();
+    if (!doc) return false;
     if (!model_.KeepRichFile(*doc))
         ShowError(this, Cap("CouldNotCreateFile") + QStringLiteral(" \"") + model_.LastRichFile() + QStringLiteral("\" !!!"));
     auto* window = new TPrintForm();

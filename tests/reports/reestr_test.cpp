@@ -722,6 +722,25 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     EXPECT_TRUE(rec.Texts().last().startsWith("LargeRichRegister (9)"));
     EXPECT_EQ(w->LastDocumentWindow(), before);
 
+    // Cancel while the document is being built (the run's progress comes first, then the build's): No lets the
+    // build go on into its window, Yes stops it and shows nothing.
+    m.LargeRichRows = 5000;
+    for (const int answer : {7, 6}) {  // mrNo, mrYes
+        SCOPED_TRACE(answer);
+        int calls = 0;
+        m.Progress = [&](int, int) {
+            if (++calls == 2) w->CancelClick();
+        };
+        rec.Clear();
+        rec.answers = {answer};
+        TPrintForm* last = w->LastDocumentWindow();
+        EXPECT_EQ(w->RunReport(), answer == 7);
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(rec.Texts(), QStringList{"AbortExecutionReport?"});
+        EXPECT_EQ(w->LastDocumentWindow() != last, answer == 7);
+        EXPECT_FALSE(m.Running());
+    }
+
     // Excel: the workbook is saved and handed to its program.
     w->ChooseExcel(true);
     ASSERT_TRUE(w->RunReport());
