@@ -90,8 +90,9 @@ bool EqualSpacings(const TReportDefine& define);
 // ---- column types: the choices "Цифровой", "Символьный", "Дата", "Логический", "Гипертекст"
 
 QStringList TypeChoices();
-// The choice of a type letter (0 for an unknown letter).
+// The choice of a type letter (0 for an unknown letter), and the letter of a choice.
 int TypeChoiceOf(const QString& type);
+QString FieldTypeOfChoice(int choice);
 // Gives the column the chosen type: N keeps its decimals and gets length 10; the others length 10, 8, 1 or 10 and
 // no decimals, and no sum.
 void ChooseColumnType(TInfoColumn& column, int choice);
@@ -326,6 +327,7 @@ struct TRegisterFont {
 struct TReestrListLine {
     QString Name;
     QString Text;
+    QString Type;  // the field's type letter, shown as its picture
 };
 
 // The value editor a condition on a field takes: a text, a pick list of the referenced table or enumeration, a
