@@ -25,7 +25,12 @@ struct TReestrOutput {
     std::function<QString(const TInfoColumn&, const TReestrCell&, int rowNumber)> CellText;
     QString CellTextOf(const TInfoColumn& column, const TReestrCell& cell, int rowNumber) const {
         return CellText ? CellText(column, cell, rowNumber) : FormattedValue(column, cell, rowNumber);
-    }    // Called every 10 rows (and at the last) while a document is built, with the rows done and their count; true
+    }    // The page heading of a rich-text page: Title (the caption with the organisation, the key and the period) by
+    // default; a heading template's document in its place; None for a bare table (a text result shown as a table).
+    enum class PageHeading { Title, Template, None };
+    PageHeading Heading = PageHeading::Title;
+    const richdoc::Document* HeadingTemplate = nullptr;  // with PageHeading::Template
+    // Called every 10 rows (and at the last) while a document is built, with the rows done and their count; true
     // stops the build.
     std::function<bool(int done, int total)> Step;
 };

@@ -565,6 +565,31 @@ TEST_F(EditReportTest, TextResultsOfTheScriptsAreShown) {
     EXPECT_EQ(captions, (QStringList{"Отчет: Отчет texts", "Отчет: Итоги"}));
     ASSERT_TRUE(shown);
     EXPECT_EQ(Column(*shown, 1), (QStringList{"Сумма", "12.50"}));
+    // A bare table: no title, organisation or period above it.
+    const QString text = shown->Text().toPlainText();
+    EXPECT_TRUE(text.left(text.indexOf(QStringLiteral("Код"))).trimmed().isEmpty()) << text.toStdString();
+}
+
+TEST_F(EditReportTest, AHeadingTemplateHeadsEveryPageOfAList) {
+    richdoc::Document heading;
+    heading.AddParagraph(QStringLiteral("Шапка из шаблона"), 0, 0);
+    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
+                                     "('tpl_head', 'Шапка', 'Temp', 'rvf', X'") +
+                      QString::fromLatin1(richdoc::SaveContainer(heading).toHex()) + QStringLiteral("')"));
+    db.Conn().Commit();
+    AddReport("headed", "list", "ByCycle", kListDialog, kListItems, QString(), QString(),
+              QStringLiteral("RowsList=\"2\", MessReport=\"Итого\";"), QStringLiteral("report"),
+              QStringLiteral("TemplateHeadingSheet=\"tpl_head\";"));
+    TFormEditReport* w = Open("headed");
+    ASSERT_TRUE(w);
+    Control<QCheckBox>(w, "BIG")->setChecked(false);
+    w->ChooseOutput(false);
+    ASSERT_TRUE(w->RunReport()) << rec.Texts().join(" | ").toStdString();
+    ASSERT_TRUE(shown);
+    const QString text = shown->Text().toPlainText();
+    EXPECT_EQ(shown->Tables().size(), 2);
+    EXPECT_EQ(text.count(QStringLiteral("Шапка из шаблона")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Отчет headed"))) << text.toStdString();
 }
 
 }  // namespace
