@@ -259,6 +259,18 @@ protected:
         QDir(DatabaseWorkFolder()).removeRecursively();
     }
 
+    // A rich-text template of one paragraph.
+    void AddRichTemplate(const QString& alias, const QString& name, const QString& paragraph) {
+        richdoc::Document doc;
+        doc.AddParagraph(paragraph, 0, 0);
+        sql::Query q(db.Conn());
+        q.Add(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
+                             "(:alias, :name, 'Temp', 'rvf', :template)"));
+        q.Bind(QStringLiteral("alias"), alias).Bind(QStringLiteral("name"), name)
+            .Bind(QStringLiteral("template"), richdoc::SaveContainer(doc));
+        q.Exec();
+        db.Conn().Commit();
+    }
     void AddReport(const QString& alias, const QString& kind, const QString& modeExec, const char* dialog,
                    const char* items, const QString& formula = QString(), const QString& conditions = QString(),
                    const QString& details = QStringLiteral("RowsList=\"2\", MessReport=\"Итого\";"),
@@ -499,12 +511,7 @@ TEST_F(EditReportTest, StopQuestionAndNoRows) {
 }
 
 TEST_F(EditReportTest, TemplateReportRunsMonthByMonthOverTheChosenPeriod) {
-    richdoc::Document item;
-    item.AddParagraph(QStringLiteral("Код Месяц"), 0, 0);
-    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
-                                     "('tpl_month', 'Месяц', 'Temp', 'rvf', X'") +
-                      QString::fromLatin1(richdoc::SaveContainer(item).toHex()) + QStringLiteral("')"));
-    db.Conn().Commit();
+    AddRichTemplate("tpl_month", "Месяц", "Код Месяц");
     const char* items = "Name=\"Код\", Type=\"C\", Len=\"10\";\n<Formula>\naccounts.code\n<\\Formula>\n"
                         "Name=\"Месяц\", Type=\"D\", Len=\"10\";\n<Formula>\nДатНач\n<\\Formula>\n";
     AddReport("months", "template", "ByItem", kListDialog, items, QString(), QString(),
@@ -527,12 +534,7 @@ TEST_F(EditReportTest, TemplateReportRunsMonthByMonthOverTheChosenPeriod) {
 }
 
 TEST_F(EditReportTest, ReportWithoutMainTableRunsItsScriptsOnce) {
-    richdoc::Document item;
-    item.AddParagraph(QStringLiteral("Счетчик"), 0, 0);
-    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
-                                     "('tpl_once', 'Один', 'Temp', 'rvf', X'") +
-                      QString::fromLatin1(richdoc::SaveContainer(item).toHex()) + QStringLiteral("')"));
-    db.Conn().Commit();
+    AddRichTemplate("tpl_once", "Один", "Счетчик");
     AddReport("once", "template", "ByCycle", kListDialog,
               "Name=\"Счетчик\", Type=\"N\", Len=\"5\";\n<Formula>\nН\n<\\Formula>\n", "Н = Н + 10", QString(),
               QStringLiteral("Format=\"word\";"), QStringLiteral("report"), QStringLiteral("TemplateItemSheet=\"tpl_once\";"));
@@ -571,12 +573,7 @@ TEST_F(EditReportTest, TextResultsOfTheScriptsAreShown) {
 }
 
 TEST_F(EditReportTest, AHeadingTemplateHeadsEveryPageOfAList) {
-    richdoc::Document heading;
-    heading.AddParagraph(QStringLiteral("Шапка из шаблона"), 0, 0);
-    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
-                                     "('tpl_head', 'Шапка', 'Temp', 'rvf', X'") +
-                      QString::fromLatin1(richdoc::SaveContainer(heading).toHex()) + QStringLiteral("')"));
-    db.Conn().Commit();
+    AddRichTemplate("tpl_head", "Шапка", "Шапка из шаблона");
     AddReport("headed", "list", "ByCycle", kListDialog, kListItems, QString(), QString(),
               QStringLiteral("RowsList=\"2\", MessReport=\"Итого\";"), QStringLiteral("report"),
               QStringLiteral("TemplateHeadingSheet=\"tpl_head\";"));
