@@ -254,12 +254,14 @@ void TMeterListModel::ReportWriteError(const QString& key, const QString& table,
     else ShowError(nullptr, text);
 }
 
-bool TMeterListModel::WriteAll(const QStringList& statements, const QString& errorKey, const QString& table) const {
+bool TMeterListModel::WriteAll(const QStringList& statements, const QString& errorKey, const QString& table,
+                               const std::function<void()>& journal) const {
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             for (const QString& s : statements) conn.Execute(s);
+            if (journal) journal();
         });
         return true;
     } catch (const sql::Error& e) {
@@ -334,6 +336,7 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
             q.Bind(QStringLiteral("info"), entry.Note);
             q.Exec();
             id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();
+            JournalReading(dm_, Adding ? 4 : 5, tables_.Readings, id, meterId, value);
             // A reading of a closed month changes the consumption of every later reading of the meter.
             if (entry.Month < WorkPeriod()) RecalcVolumesFrom(conn, meterId, id);
         });
@@ -414,8 +417,10 @@ bool TMeterListModel::DeleteReading(bool archiveChecked) {
                                .arg(ServiceName(), DateToStr(ReadingDate()))))
         return false;
     const int row = readingRow_;
-    if (!WriteAll({DeleteRowSql(tables_.Readings, ReadingId())}, QStringLiteral("ErrDeleteTableRecord"),
-                  tables_.Readings))
+    const qint64 id = ReadingId(), meterId = MeterId();
+    const double value = ReadingValue();
+    if (!WriteAll({DeleteRowSql(tables_.Readings, id)}, QStringLiteral("ErrDeleteTableRecord"), tables_.Readings,
+                  [&] { JournalReading(dm_, 6, tables_.Readings, id, meterId, value); }))
         return false;
     LoadReadings();
     if (ReadingCount() > 0) readingRow_ = std::max(0, std::min(row - 1, ReadingCount() - 1));

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -136,8 +137,10 @@ public:
     bool MoveMeter(int step);
 
 private:
-    // Runs the statements in one transaction; on failure rolls back and says so in a plain message.
-    bool WriteAll(const QStringList& statements, const QString& errorKey, const QString& table) const;
+    // Runs the statements in one transaction, with the change's journal row written by journal (when given) inside
+    // it; on failure rolls back and says so in a plain message.
+    bool WriteAll(const QStringList& statements, const QString& errorKey, const QString& table,
+                  const std::function<void()>& journal = {}) const;
     void ReportWriteError(const QString& key, const QString& table, const QString& message, bool plain) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
     // only changed volumes are written. Runs inside the caller's transaction.

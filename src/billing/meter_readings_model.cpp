@@ -333,10 +333,12 @@ bool TMeterEntryModel::Store() {
                     conn.Execute(QStringList{QStringLiteral("UPDATE `countersval` SET "),
                                            QStringLiteral("`value`=%1").arg(MeterSqlNumber(value)),
                                            QStringLiteral(",`volume`=%1").arg(MeterSqlNumber(row.Volume)),
+                                           QStringLiteral(",`date_in`='%1'").arg(DateToSQL(ReadingDate)),
                                            QStringLiteral(",`date_upd`=\"%1\"").arg(now),
                                            QStringLiteral(",`author`=%1").arg(dm_.AuthorId),
                                            QStringLiteral("WHERE `id`=%1;").arg(row.ReadingId)}
                                    .join(QLatin1Char('\n')));
+                    JournalReading(dm_, 5, QStringLiteral("countersval"), row.ReadingId, row.MeterId, value);
                 } else if (value > 0) {
                     failing = QStringLiteral("ErrAddTableEntries");
                     conn.Execute(QStringList{QStringLiteral("INSERT into `countersval` ("),
@@ -350,9 +352,11 @@ bool TMeterEntryModel::Store() {
                                            QStringLiteral(",%1 )").arg(dm_.AuthorId)}
                                    .join(QLatin1Char('\n')));
                     ids[i] = static_cast<qint64>(conn.LastInsertId());
+                    JournalReading(dm_, 4, QStringLiteral("countersval"), ids[i], row.MeterId, value);
                 } else if (row.CurrentValue > 0 && row.ReadingId > 0) {
                     failing = QStringLiteral("ErrDeleteTableRecord");
                     conn.Execute(QStringLiteral("delete from `countersval`  where `id`=%1").arg(row.ReadingId));
+                    JournalReading(dm_, 6, QStringLiteral("countersval"), row.ReadingId, row.MeterId, row.CurrentValue);
                     ids[i] = 0;
                 }
             }

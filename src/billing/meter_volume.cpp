@@ -1,6 +1,7 @@
 #include "billing/meter_volume.h"
 
 #include "common/messages.h"
+#include "database/dmform.h"
 #include "common/numbers.h"
 
 #include <cmath>
@@ -71,6 +72,13 @@ QString MeterNumberText(double value, int decimals) {
     if (decimals < 0) decimals = 0;
     if (decimals > 5) decimals = 5;
     return QString::number(value, 'f', decimals);
+}
+
+void JournalReading(TDMform& dm, int func, const QString& table, qint64 readingId, qint64 meterId, double value) {
+    TDMform::TJurOp op;
+    TDMform::InitJurOp(func, table.toLower(), static_cast<int>(readingId),
+                       QStringLiteral("meter=%1,value=%2").arg(meterId).arg(MeterSqlNumber(value)), op);
+    dm.WriteJurOp(op);
 }
 
 QString MeterSqlNumber(double value) {

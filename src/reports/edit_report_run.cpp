@@ -37,6 +37,18 @@
 
 namespace {
 
+// A rich-text template of the report by its alias: nullptr when none is named or found, or when it does not read
+// (then the reason is shown).
+std::unique_ptr<richdoc::Document> LoadRichTemplate(TDMform& dm, const QString& alias) {
+    QByteArray bytes;
+    if (alias.isEmpty() || !dm.LoadTemplate(alias, QStringLiteral("temp"), bytes)) return nullptr;
+    auto doc = std::make_unique<richdoc::Document>();
+    const richdoc::LoadResult loaded = richdoc::LoadDocument(bytes, *doc);
+    if (loaded.ok) return doc;
+    ShowError(nullptr, loaded.error);
+    return nullptr;
+}
+
 QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 QString Lang(const char* key) { return Lang(QString::fromLatin1(key)); }
 
@@ -447,13 +459,7 @@ void TEditReportRun::FillTemplateItem(TEditReportContext& ctx, State& s) {
         rve.Work.Clear();
         if (!s.templateTried) {
             s.templateTried = true;
-            QByteArray bytes;
-            if (dm_.LoadTemplate(def_.Mask.ItemSheet, QStringLiteral("temp"), bytes)) {
-                auto doc = std::make_unique<richdoc::Document>();
-                const richdoc::LoadResult loaded = richdoc::LoadDocument(bytes, *doc);
-                if (loaded.ok) s.itemTemplate = std::move(doc);
-                else ShowError(nullptr, loaded.error);
-            }
+            s.itemTemplate = LoadRichTemplate(dm_, def_.Mask.ItemSheet);
         }
         if (!s.itemTemplate) return;
         rve.Work.CopyFrom(*s.itemTemplate);
@@ -542,12 +548,10 @@ void TEditReportRun::TotalsTemplate(TEditReportContext& ctx, State& s) {
     }
     TFormRveWork& rve = FormRveWork();
     if (s.window->ResultMode != 2 && def_.Define.ItogSeparately && !rve.Main.IsEmpty()) rve.Main.AddPageBreak();
-    QByteArray bytes;
-    if (!dm_.LoadTemplate(def_.Mask.SumSheet, QStringLiteral("temp"), bytes)) return;
-    richdoc::Document sum;
-    if (!richdoc::LoadDocument(bytes, sum).ok) return;
+    const std::unique_ptr<richdoc::Document> sum = LoadRichTemplate(dm_, def_.Mask.SumSheet);
+    if (!sum) return;
     rve.Work.Clear();
-    rve.Work.CopyFrom(sum);
+    rve.Work.CopyFrom(*sum);
     for (int i = 0; i < def_.SumColumns.size(); ++i) {
         TInfoColumn& c = def_.SumColumns[i];
         an.Context = QStringLiteral("Column \"") + c.Name + QLatin1Char('"');
@@ -575,6 +579,13 @@ void TEditReportRun::ShowResult(TEditReportContext& ctx, State& s) {
         out.PeriodCaption = ctx.PeriodFrame ? DateRangeCaption(ctx.Date1, ctx.Date2) : QString();
         out.StartTime = s.start;
         out.CellText = ReportCellText;
+        // A heading template of the report stands in each page's heading in place of the caption lines.
+        const std::unique_ptr<richdoc::Document> heading =
+            ctx.Excel ? nullptr : LoadRichTemplate(dm_, def_.Mask.HeadingSheet);
+        if (heading) {
+            out.Heading = TReestrOutput::PageHeading::Template;
+            out.HeadingTemplate = heading.get();
+        }
         PrepareLayout(out);
         if (ctx.Excel) {
             ExcelResultFile = WriteRegisterWorkbook(out, caption);
@@ -682,6 +693,7 @@ void TEditReportRun::ShowTextResults(TEditReportContext& ctx, State& s) {
         out.Define.NumList = false;
         out.Define.RowsList = std::max<int>(1, static_cast<int>(rows.size()));
         out.Define.RowsFirst = 0;
+        out.Heading = TReestrOutput::PageHeading::None;  // a bare table of the file's lines
         out.Columns = columns;
         out.Rows = &rows;
         out.StartTime = tdt::Now();

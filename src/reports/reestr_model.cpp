@@ -254,11 +254,19 @@ QStringList TypeChoices() {
             QStringLiteral("Логический"), QStringLiteral("Гипертекст")};
 }
 
-int TypeChoiceOf(const QString& type) {
+namespace {
+const QStringList& TypeLetters() {
     static const QStringList letters = {"N", "C", "D", "L", "G"};
-    const int i = static_cast<int>(letters.indexOf(type.trimmed().toUpper()));
+    return letters;
+}
+}  // namespace
+
+int TypeChoiceOf(const QString& type) {
+    const int i = static_cast<int>(TypeLetters().indexOf(type.trimmed().toUpper()));
     return i < 0 ? 0 : i;
 }
+
+QString FieldTypeOfChoice(int choice) { return TypeLetters().value(choice); }
 
 void ChooseColumnType(TInfoColumn& c, int choice) {
     static const char* letters[] = {"N", "C", "D", "L", "G"};
@@ -1255,8 +1263,10 @@ std::vector<TReestrListLine> TReestrModel::StructLines(bool onlyNew) const {
     for (const TStrucDb& f : structure_) {
         const bool inList = shown.contains((table_ + QLatin1Char('.') + f.Name).toLower());
         if (onlyNew && inList) continue;
-        lines.push_back({f.Name, (inList ? QStringLiteral("+") : QStringLiteral("-")) + QLatin1Char(' ') + f.Name +
-                                     QStringLiteral(" / ") + f.Caption});
+        lines.push_back({f.Name,
+                         (inList ? QStringLiteral("+") : QStringLiteral("-")) + QLatin1Char(' ') + f.Name +
+                             QStringLiteral(" / ") + f.Caption,
+                         f.Type});
     }
     return lines;
 }
@@ -1267,7 +1277,7 @@ std::vector<TReestrListLine> TReestrModel::FieldLines(bool allItems) const {
     std::vector<TReestrListLine> lines;
     for (const TStrucDb& f : structure_) {
         if (!allItems && IsStandardField(f.Name) && f.Name != QLatin1String("id")) continue;
-        lines.push_back({f.Name, f.Name + QStringLiteral("  (") + f.Type + QStringLiteral(")  ") + f.Caption});
+        lines.push_back({f.Name, f.Name + QStringLiteral("  ") + f.Caption, f.Type});
     }
     return lines;
 }
@@ -1418,6 +1428,22 @@ const TReestrResult& TReestrModel::Run(const TReestrRunInput& input) {
     lastResult_ = runner_.Run(input);
     running_ = false;
     return lastResult_;
+}
+
+std::unique_ptr<richdoc::Document> TReestrModel::BuildDocument(TReestrOutput out) {
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_);
+    cancel_ = false;
+    out.Step = [this](int done, int total) {
+        if (Progress) Progress(done, total);
+        if (!cancel_) return false;
+        cancel_ = false;
+        return !AskAbort || AskAbort();
+    };
+    return BuildRegisterDocument(out);
 }
 
 TReestrOutput TReestrModel::Output(const TReestrResult& result, const QString& keyText, const TDateRange& period) const {

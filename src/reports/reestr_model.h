@@ -90,8 +90,9 @@ bool EqualSpacings(const TReportDefine& define);
 // ---- column types: the choices "Цифровой", "Символьный", "Дата", "Логический", "Гипертекст"
 
 QStringList TypeChoices();
-// The choice of a type letter (0 for an unknown letter).
+// The choice of a type letter (0 for an unknown letter), and the letter of a choice.
 int TypeChoiceOf(const QString& type);
+QString FieldTypeOfChoice(int choice);
 // Gives the column the chosen type: N keeps its decimals and gets length 10; the others length 10, 8, 1 or 10 and
 // no decimals, and no sum.
 void ChooseColumnType(TInfoColumn& column, int choice);
@@ -326,6 +327,7 @@ struct TRegisterFont {
 struct TReestrListLine {
     QString Name;
     QString Text;
+    QString Type;  // the field's type letter, shown as its picture
 };
 
 // The value editor a condition on a field takes: a text, a pick list of the referenced table or enumeration, a
@@ -464,6 +466,9 @@ public:
     // Writes the workbook of an output under the first free numbered name of base; empty when none could be
     // written. The name is kept as the last workbook.
     QString WriteWorkbook(const TReestrOutput& out, const QString& base);
+    // Builds the register document of an output. Running holds while it is built: Progress is called, and after a
+    // Cancel AskAbort decides (no AskAbort: it stops); nullptr when the build was stopped.
+    std::unique_ptr<richdoc::Document> BuildDocument(TReestrOutput out);
     // Keeps a register document as the last rich-text register of the table; false when it cannot be written.
     bool KeepRichFile(const richdoc::Document& doc) const;
     // The file of the last rich-text register of the table.

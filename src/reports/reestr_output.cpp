@@ -71,10 +71,15 @@ void WriteTableHead(Document& doc, QTextTable* table, const TReestrOutput& out) 
 void PageHead(Document& doc, const TReestrOutput& out, int page) {
     const TReportDefine& d = out.Define;
     if (page > 1) doc.AddPageBreak();
+    if (out.Heading == TReestrOutput::PageHeading::None) return;
     QString line;
     if (d.DateTime) line = DateTimeToText(out.StartTime);
     if (d.NumList) line = (line.isEmpty() ? QString() : line + QLatin1Char(' ')) + Cap("Sheet") + QLatin1Char(' ') + QString::number(page);
     doc.AddParagraph(line, 10, 0);
+    if (out.Heading == TReestrOutput::PageHeading::Template && out.HeadingTemplate) {
+        AppendDocument(*out.HeadingTemplate, doc);
+        return;
+    }
     QString title = d.Caption;
     if (!out.OrgName.isEmpty()) title += QStringLiteral(" (") + out.OrgName + QStringLiteral(" )");
     doc.AddParagraph(title, 11, 1);
@@ -162,6 +167,8 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
         for (int r = 0; r < count; ++r) {
             const TReestrRow& row = rows[std::size_t(number)];
             ++number;
+            const int total = int(rows.size());
+            if (out.Step && (number % 10 == 0 || number == total) && out.Step(number, total)) return nullptr;
             for (int k = 0; k < out.Columns.size(); ++k) {
                 const QString text = out.CellTextOf(out.Columns[k], row[std::size_t(k)], number);
                 QTextCursor c = table->cellAt(head + r, k).firstCursorPosition();

@@ -25,7 +25,14 @@ struct TReestrOutput {
     std::function<QString(const TInfoColumn&, const TReestrCell&, int rowNumber)> CellText;
     QString CellTextOf(const TInfoColumn& column, const TReestrCell& cell, int rowNumber) const {
         return CellText ? CellText(column, cell, rowNumber) : FormattedValue(column, cell, rowNumber);
-    }
+    }    // The page heading of a rich-text page: Title (the caption with the organisation, the key and the period) by
+    // default; a heading template's document in its place; None for a bare table (a text result shown as a table).
+    enum class PageHeading { Title, Template, None };
+    PageHeading Heading = PageHeading::Title;
+    const richdoc::Document* HeadingTemplate = nullptr;  // with PageHeading::Template
+    // Called every 10 rows (and at the last) while a document is built, with the rows done and their count; true
+    // stops the build.
+    std::function<bool(int done, int total)> Step;
 };
 
 // The groups flag and the width of a character of the items' font; call before writing.
@@ -34,7 +41,7 @@ void PrepareLayout(TReestrOutput& out);
 int RichHeadRows(const TReestrOutput& out);
 
 // The register as rich text: one table per page, each after its page head; the results row on the last page.
-// Page breaks stand between the pages.
+// Page breaks stand between the pages. Nullptr when Step stopped the build.
 std::unique_ptr<richdoc::Document> BuildRegisterDocument(const TReestrOutput& out);
 // The head of the register with one item row reading "inf" and a results row reading "res" (the builder's View
 // page); widthMm gets the table's width.

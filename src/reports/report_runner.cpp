@@ -35,8 +35,13 @@
 
 namespace {
 
-// Reports from this many items on (the index of the last item above 40) show their progress.
-constexpr int kProgressThreshold = 40;
+// Reports whose last item has an index above this number show their progress: the setting
+// "report.progressfrom", 40 (from 42 items on) when unset or no number of 0 or more.
+int ProgressThreshold() {
+    bool ok = false;
+    const int n = Shell().Settings.value(QStringLiteral("report.progressfrom")).toInt(&ok);
+    return ok && n >= 0 ? n : 40;
+}
 
 QStringList Lines(const QString& text) {
     if (text.isEmpty()) return {};
@@ -248,7 +253,7 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
         return RunTemplate(exec);
     } catch (const std::exception& e) {
         // A run ended early: a progress window it showed closes before the error is told.
-        if (Progress && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > kProgressThreshold)
+        if (Progress && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > ProgressThreshold())
             Progress(ProgressMax, ProgressMax, Name);
         ShowError(nullptr, ScriptErrorMessage(e));
         return false;
@@ -427,7 +432,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     run.vars.reset();
     run.arrays.reset();
     PumpEvents();
-    if (Progress && ProgressMax > 0 && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > kProgressThreshold)
+    if (Progress && ProgressMax > 0 && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > ProgressThreshold())
         Progress(ProgressMax, ProgressMax, Name);
     // Codes too small to be read from paper are told once a run, however many documents carry them.
     if (!dm_.SmallBarCodes.isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes));
@@ -560,7 +565,7 @@ void TReportRunner::OnePass(Run& run) {
     PumpEvents();
 
     const int count = static_cast<int>(Columns.size());
-    const bool showProgress = Progress && count - 1 > kProgressThreshold;
+    const bool showProgress = Progress && count - 1 > ProgressThreshold();
     for (int i = 0; i < count; ++i) {
         const TInfoColumn& item = Columns[i];
         an.Context = QStringLiteral("Field \"") + item.Name + QLatin1Char('"');

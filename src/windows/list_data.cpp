@@ -296,6 +296,10 @@ bool TListData::ResortRows() {
 }
 
 bool TListData::TitleClick(int column) {
+    if (!sortArmed_) {
+        sortArmed_ = true;
+        return false;
+    }
     if (column < 0 || column >= query_.Columns.size() || !query_.Columns[column].Info.Sort) return false;
     if (dm_.RetVersionMySQL(true).isEmpty()) return false;
     if (column == SortColumn) Descending = !Descending;
@@ -487,6 +491,7 @@ QList<TListData::TFolderNode> TListData::FolderChildren(qint64 parent) {
 // ---- activation
 
 TListData::Activation TListData::Activate() {
+    sortArmed_ = true;
     if (!dm_.LastError.isEmpty() || !data_) return Activation::Nothing;
     Activation done = Activation::Nothing;
     if (dm_.ViewChanged) {

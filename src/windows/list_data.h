@@ -87,7 +87,11 @@ public:
     bool ResortRows();
     // A click on a sortable column's title: the sort column flips its direction, another one sorts ascending;
     // the search is cleared. False for a column that cannot sort or when the server does not answer.
+    // Sorting by title is armed on activation and by a title click that was ignored; a double click in the grid
+    // (on a row or on a title) disarms it, so the title click after it is ignored (false) and arms it again.
     bool TitleClick(int column);
+    void DisarmSort() { sortArmed_ = false; }
+    bool SortArmed() const { return sortArmed_; }
     // Makes a sortable column the sort column (ascending) and re-sorts (the key menu).
     bool ChooseSortColumn(int column);
     // The date command's new period: the period condition joins the list's other conditions.
@@ -173,6 +177,7 @@ private:
     TListQueryInput input_;
     TListQuery query_;
     QString text_;
+    bool sortArmed_ = true;
     std::unique_ptr<sql::Dataset> data_;
     TDatasetModel model_;
     std::unique_ptr<TVars> vars_;

@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QStringList& StandardNames() {
@@ -181,7 +183,12 @@ TFormListOne::TFormListOne(TDMform& dm, QWidget* parent)
         data_.SetByFolders(on);
         AfterRowsChanged();
     });
-    connect(RxDBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenCurrentRow(); });
+    connect(RxDBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
+        data_.DisarmSort();
+        OpenCurrentRow();
+    });
+    titleViewport_ = RxDBGrid1->horizontalHeader()->viewport();
+    titleViewport_->installEventFilter(this);
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenuContext->popup(RxDBGrid1->viewport()->mapToGlobal(p)); });
     connect(RzTreeViewInfo, &QTreeWidget::itemExpanded, this, &TFormListOne::LoadFolderChildren);
@@ -245,6 +252,7 @@ bool TFormListOne::Execute(const TExecute& exec, const QString& locateValue, con
                 SetButtonStates();
             });
     connect(RxDBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (std::exchange(titleDoubleClick_, false)) return;
         if (!data_.TitleClick(section - (data_.HasFolders() ? 1 : 0))) return;
         if (EditFind) EditFind->clear();
         AfterRowsChanged();
@@ -789,6 +797,15 @@ void TFormListOne::OpenCurrentRow() {
 // ---- keys
 
 bool TFormListOne::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == titleViewport_) {
+        // A double click on a title disarms sorting; the click that its release may still report is dropped, so
+        // the double click does not arm the next single click again.
+        if (event->type() == QEvent::MouseButtonPress) titleDoubleClick_ = false;
+        else if (event->type() == QEvent::MouseButtonDblClick) {
+            data_.DisarmSort();
+            titleDoubleClick_ = true;
+        }
+    }
     if (watched == EditFind && PanelFind) {
         if (event->type() == QEvent::FocusIn)
             PanelFind->setStyleSheet(QStringLiteral("#PanelFind { background: #FFD7AE; }"));

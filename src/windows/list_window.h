@@ -148,6 +148,9 @@ private:
     QMap<QString, QToolButton*> std_;
     QList<THotKey> hotKeys_;
     bool syncing_ = false;
+    // The release that ends a double click on a column title is no title click of its own.
+    bool titleDoubleClick_ = false;
+    QObject* titleViewport_ = nullptr;  // the grid's title row, watched for double clicks
     bool opened_ = false;
 };
 

@@ -228,8 +228,15 @@ TEST_F(MeterListTest, ASaveWhoseRecalculationFailsWritesNothing) {
     EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral("volume refused")));
     EXPECT_EQ(Value(QStringLiteral("select `value`+0 from `countersval` where `id`=%1").arg(january)),
               QStringLiteral("100"));
-    // The input stays for another try.
+    // The input stays for another try; the journal row went with the rolled-back change.
     EXPECT_EQ(w->EditValue->text(), QStringLiteral("105"));
+    const QString journal = QStringLiteral("select group_concat(`func`,':',`idowner`,':',`info` order by `id`) "
+                                           "from `jurop` where `table`='countersval'");
+    EXPECT_EQ(Value(journal), QString());
+    // Once the save goes through, its journal row is there with it.
+    Sql(QStringLiteral("drop trigger `refuse_volume`"));
+    EXPECT_TRUE(w->SaveReading());
+    EXPECT_EQ(Value(journal), QStringLiteral("5:%1:meter=%2,value=105").arg(january).arg(meter));
 }
 
 TEST_F(MeterListTest, DeleteGuardsOfMetersAndReadings) {
@@ -262,6 +269,9 @@ TEST_F(MeterListTest, DeleteGuardsOfMetersAndReadings) {
                                                 "услуге \"Холодное водоснабжение\" от 20.03.2026 !"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `id`=%1").arg(reading)),
               QStringLiteral("0"));
+    EXPECT_EQ(Value(QStringLiteral("select concat(`func`,':',`idowner`,':',`info`) from `jurop` "
+                                   "where `table`='countersval'")),
+              QStringLiteral("6:%1:meter=%2,value=10").arg(reading).arg(used));
 }
 
 // Answers the delete question after another workstation has given the meter a reading.

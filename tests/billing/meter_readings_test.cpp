@@ -72,11 +72,25 @@ TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
     EXPECT_EQ(Value(QStringLiteral("select `date_in` from `countersval` where `idowner`=%1 and `date_month`='202603'")
                         .arg(hot)),
               QStringLiteral("10.03.2026"));
-    // A second store updates the inserted reading.
+    // A second store on a later date replaces the inserted reading: value, volume and the date it was replaced.
+    w->EditDate->setText(QStringLiteral("20.03.2026"));
+    ASSERT_TRUE(w->DateLeft());
     Type(w, 2, QStringLiteral("470.25"));
     ASSERT_TRUE(w->Store());
     EXPECT_EQ(Stored(hot), QStringLiteral("29.75"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from `countersval` where `idowner`=%1").arg(hot)), QStringLiteral("2"));
+    const QString hotMarch =
+        Value(QStringLiteral("select `id` from `countersval` where `idowner`=%1 and `date_month`='202603'").arg(hot));
+    EXPECT_EQ(Value(QStringLiteral("select `date_in` from `countersval` where `id`=%1").arg(hotMarch)),
+              QStringLiteral("20.03.2026"));
+    // Each change wrote its journal row: the delete, the insert and the replacement.
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(`func`,':',`idowner`,':',`info` order by `id` separator '|') "
+                                   "from `jurop` where `table`='countersval'")),
+              QStringLiteral("6:%1:meter=%2,value=103.5|4:%3:meter=%4,value=480|5:%3:meter=%4,value=470.25")
+                  .arg(march)
+                  .arg(water)
+                  .arg(hotMarch)
+                  .arg(hot));
 }
 
 // The same readings give the same stored volumes in the quick entry and in the meter list.

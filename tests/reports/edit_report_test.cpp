@@ -259,6 +259,18 @@ protected:
         QDir(DatabaseWorkFolder()).removeRecursively();
     }
 
+    // A rich-text template of one paragraph.
+    void AddRichTemplate(const QString& alias, const QString& name, const QString& paragraph) {
+        richdoc::Document doc;
+        doc.AddParagraph(paragraph, 0, 0);
+        sql::Query q(db.Conn());
+        q.Add(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
+                             "(:alias, :name, 'Temp', 'rvf', :template)"));
+        q.Bind(QStringLiteral("alias"), alias).Bind(QStringLiteral("name"), name)
+            .Bind(QStringLiteral("template"), richdoc::SaveContainer(doc));
+        q.Exec();
+        db.Conn().Commit();
+    }
     void AddReport(const QString& alias, const QString& kind, const QString& modeExec, const char* dialog,
                    const char* items, const QString& formula = QString(), const QString& conditions = QString(),
                    const QString& details = QStringLiteral("RowsList=\"2\", MessReport=\"Итого\";"),
@@ -499,12 +511,7 @@ TEST_F(EditReportTest, StopQuestionAndNoRows) {
 }
 
 TEST_F(EditReportTest, TemplateReportRunsMonthByMonthOverTheChosenPeriod) {
-    richdoc::Document item;
-    item.AddParagraph(QStringLiteral("Код Месяц"), 0, 0);
-    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
-                                     "('tpl_month', 'Месяц', 'Temp', 'rvf', X'") +
-                      QString::fromLatin1(richdoc::SaveContainer(item).toHex()) + QStringLiteral("')"));
-    db.Conn().Commit();
+    AddRichTemplate("tpl_month", "Месяц", "Код Месяц");
     const char* items = "Name=\"Код\", Type=\"C\", Len=\"10\";\n<Formula>\naccounts.code\n<\\Formula>\n"
                         "Name=\"Месяц\", Type=\"D\", Len=\"10\";\n<Formula>\nДатНач\n<\\Formula>\n";
     AddReport("months", "template", "ByItem", kListDialog, items, QString(), QString(),
@@ -527,12 +534,7 @@ TEST_F(EditReportTest, TemplateReportRunsMonthByMonthOverTheChosenPeriod) {
 }
 
 TEST_F(EditReportTest, ReportWithoutMainTableRunsItsScriptsOnce) {
-    richdoc::Document item;
-    item.AddParagraph(QStringLiteral("Счетчик"), 0, 0);
-    db.Conn().Execute(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
-                                     "('tpl_once', 'Один', 'Temp', 'rvf', X'") +
-                      QString::fromLatin1(richdoc::SaveContainer(item).toHex()) + QStringLiteral("')"));
-    db.Conn().Commit();
+    AddRichTemplate("tpl_once", "Один", "Счетчик");
     AddReport("once", "template", "ByCycle", kListDialog,
               "Name=\"Счетчик\", Type=\"N\", Len=\"5\";\n<Formula>\nН\n<\\Formula>\n", "Н = Н + 10", QString(),
               QStringLiteral("Format=\"word\";"), QStringLiteral("report"), QStringLiteral("TemplateItemSheet=\"tpl_once\";"));
@@ -565,6 +567,26 @@ TEST_F(EditReportTest, TextResultsOfTheScriptsAreShown) {
     EXPECT_EQ(captions, (QStringList{"Отчет: Отчет texts", "Отчет: Итоги"}));
     ASSERT_TRUE(shown);
     EXPECT_EQ(Column(*shown, 1), (QStringList{"Сумма", "12.50"}));
+    // A bare table: no title, organisation or period above it.
+    const QString text = shown->Text().toPlainText();
+    EXPECT_TRUE(text.left(text.indexOf(QStringLiteral("Код"))).trimmed().isEmpty()) << text.toStdString();
+}
+
+TEST_F(EditReportTest, AHeadingTemplateHeadsEveryPageOfAList) {
+    AddRichTemplate("tpl_head", "Шапка", "Шапка из шаблона");
+    AddReport("headed", "list", "ByCycle", kListDialog, kListItems, QString(), QString(),
+              QStringLiteral("RowsList=\"2\", MessReport=\"Итого\";"), QStringLiteral("report"),
+              QStringLiteral("TemplateHeadingSheet=\"tpl_head\";"));
+    TFormEditReport* w = Open("headed");
+    ASSERT_TRUE(w);
+    Control<QCheckBox>(w, "BIG")->setChecked(false);
+    w->ChooseOutput(false);
+    ASSERT_TRUE(w->RunReport()) << rec.Texts().join(" | ").toStdString();
+    ASSERT_TRUE(shown);
+    const QString text = shown->Text().toPlainText();
+    EXPECT_EQ(shown->Tables().size(), 2);
+    EXPECT_EQ(text.count(QStringLiteral("Шапка из шаблона")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Отчет headed"))) << text.toStdString();
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -698,6 +700,37 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
               "`accounts`.`close_is`=0\nleft(Lower(accounts.last_name),9)=\"житель 00\"");
     w->grab().save(QDir::temp().filePath("reestr_filter.png"));
 
+    // Field types, page orientation and output format are shown as pictures, each type with one of its own; the
+    // field list names no type letter.
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    QList<QImage> typeImages;
+    int pictured = 0;
+    for (QComboBox* combo : w->findChildren<QComboBox*>()) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+        const QStringList pages{shell.GetLangItem("Portrait"), shell.GetLangItem("Landscape")};
+        if (texts != TypeChoices() && texts != QStringList{"Word", "Excel"} && texts != pages) continue;
+        pictured += combo->count();
+        for (int i = 0; i < combo->count(); ++i) {
+            SCOPED_TRACE(texts[i].toStdString());
+            ASSERT_FALSE(combo->itemIcon(i).isNull());
+            if (texts == TypeChoices()) typeImages << image(combo->itemIcon(i));
+        }
+    }
+    ASSERT_EQ(typeImages.size(), 5);
+    EXPECT_EQ(pictured, 5 + 2 + 2);
+    for (int i = 0; i < typeImages.size(); ++i)
+        for (int j = i + 1; j < typeImages.size(); ++j) EXPECT_NE(typeImages[i], typeImages[j]) << i << " " << j;
+    bool fieldShown = false;
+    for (QListWidget* list : w->findChildren<QListWidget*>())
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith("last_name  ")) {
+                fieldShown = true;
+                EXPECT_FALSE(list->item(i)->text().contains("(C)"));
+                EXPECT_EQ(image(list->item(i)->icon()), typeImages[1]);  // characters
+            }
+    EXPECT_TRUE(fieldShown);
+
     ASSERT_TRUE(w->RunReport()) << rec.Texts().join("|").toStdString();
     EXPECT_EQ(m.LastResult().Rows.size(), 9u);
     TPrintForm* doc = w->LastDocumentWindow();
@@ -721,6 +754,25 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     EXPECT_FALSE(w->RunReport());
     EXPECT_TRUE(rec.Texts().last().startsWith("LargeRichRegister (9)"));
     EXPECT_EQ(w->LastDocumentWindow(), before);
+
+    // Cancel while the document is being built (the run's progress comes first, then the build's): No lets the
+    // build go on into its window, Yes stops it and shows nothing.
+    m.LargeRichRows = 5000;
+    for (const int answer : {7, 6}) {  // mrNo, mrYes
+        SCOPED_TRACE(answer);
+        int calls = 0;
+        m.Progress = [&](int, int) {
+            if (++calls == 2) w->CancelClick();
+        };
+        rec.Clear();
+        rec.answers = {answer};
+        TPrintForm* last = w->LastDocumentWindow();
+        EXPECT_EQ(w->RunReport(), answer == 7);
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(rec.Texts(), QStringList{"AbortExecutionReport?"});
+        EXPECT_EQ(w->LastDocumentWindow() != last, answer == 7);
+        EXPECT_FALSE(m.Running());
+    }
 
     // Excel: the workbook is saved and handed to its program.
     w->ChooseExcel(true);

@@ -285,20 +285,33 @@ TEST_F(RunnerTest, ASecondStartDuringARunIsRefusedAndTheRunnerIsFreeAfterAnError
     EXPECT_EQ(rec.Texts(), (QStringList{"NotFoundDescReport \"nosuch\"!!!", "NotFoundTemplate"}));
 }
 
-TEST_F(RunnerTest, ProgressShowsFromFortyTwoItemsOn) {
-    for (int count : {41, 42}) {
+// Progress shows when the last item's index is above the setting "report.progressfrom" (40 when unset or no
+// number of 0 or more): from 42 items on by default.
+TEST_F(RunnerTest, ProgressShowsFromTheItemThresholdOfTheSettings) {
+    const struct {
+        const char* setting;  // nullptr: unset
+        int count;
+        bool shown;
+    } cases[] = {
+        {nullptr, 41, false}, {nullptr, 42, true}, {"5", 6, false}, {"5", 7, true}, {"x", 41, false}, {"-1", 42, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.setting ? c.setting : "unset") << " " << c.count);
+        if (c.setting) shell.Settings.insert("report.progressfrom", QString::fromLatin1(c.setting));
+        else shell.Settings.remove("report.progressfrom");
         items.clear();
-        for (int i = 0; i < count; ++i) items << Item(QStringLiteral("П%1").arg(i).toUtf8().constData(), "N", 5, 0, 0, "1");
-        const QString alias = QStringLiteral("many%1").arg(count);
+        for (int i = 0; i < c.count; ++i)
+            items << Item(QStringLiteral("П%1").arg(i).toUtf8().constData(), "N", 5, 0, 0, "1");
+        const QString alias = QStringLiteral("many%1_%2").arg(c.count).arg(QString::fromLatin1(c.setting ? "s" : "u"));
         AddReport(alias, TReportDefine(), RichMask(), QStringLiteral("accounts"));
         progress.clear();
         ASSERT_TRUE(Run(alias));
-        if (count == 41) {
+        if (!c.shown) {
             EXPECT_TRUE(progress.empty());
         } else {
-            ASSERT_EQ(progress.size(), 43u);  // one step per item, then the end
-            EXPECT_EQ(progress.front(), std::make_pair(42, 0));
-            EXPECT_EQ(progress.back(), std::make_pair(42, 42));
+            ASSERT_EQ(progress.size(), static_cast<size_t>(c.count) + 1);  // one step per item, then the end
+            EXPECT_EQ(progress.front(), std::make_pair(c.count, 0));
+            EXPECT_EQ(progress.back(), std::make_pair(c.count, c.count));
         }
     }
 }

@@ -103,6 +103,7 @@ TEST_F(SetupClock, DefaultsAndWrongHeader) {
     EXPECT_EQ(s.value("kkm.dtwork").toDouble(), tdt::EncodeDate(2024, 2, 15));
     EXPECT_EQ(s.value("select.listdb"), "List of DB");
     EXPECT_TRUE(s.value("out.skipempty").toBool());
+    EXPECT_EQ(s.value("report.progressfrom"), 40);
     EXPECT_FALSE(s.contains("dblist.key"));
     EXPECT_FALSE(s.contains("kkm.adminpassword"));
 
@@ -177,7 +178,7 @@ TEST_F(SetupClock, WriterLinesOrderAndBytes) {
         "kkm.ShEnd", "kkm.LastN", "kkm.CountOrg", "kkm.Tax1", "kkm.Tax2", "kkm.Tax3", "kkm.Tax4",
         "kkm.PrintPayForClient", "kkm.PrintPayInCheck", "kkm.WriteOperClient", "Count.Flat", "Count.House",
         "Dump.Prefix", "Dump.Zip", "Out.SkipEmpty", "Report.ExcelDefault", "Report.MaxStatementTime",
-        "Select.ButtonHelp", "Select.ButtonCancel",
+        "Report.ProgressFrom",        "Select.ButtonHelp", "Select.ButtonCancel",
         "Select.ButtonAdd", "Select.ButtonEdit", "Select.ButtonDelete", "Select.ListDB", "Select.SelectDB",
         "Select.NamePGM", "Select.Version", "Select.ConfirmDelete", "Select.Database", "Select.WillBeRemoved",
         "Select.CheckConnection", "Select.ButtonImportDB", "Select.DatabaseRegistration", "Select.ConnectionOptions",

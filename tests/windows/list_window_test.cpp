@@ -17,7 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QToolButton>
@@ -305,6 +307,54 @@ TEST_F(ListTest, ClickingTheSortColumnsTitleSortsDescendingThenAscending) {
     ASSERT_TRUE(d->TitleClick(4));
     EXPECT_EQ(Codes(*d), QStringList({"0000000001", "0000000002", "0000000123", "0000000124", "0000000003",
                                       "0000000005"}));
+}
+
+// A double click on a title (or on a row) disarms sorting: the next title click is ignored and arms it again;
+// activation arms it too.
+TEST_F(ListTest, ADoubleClickDisarmsTheNextTitleClick) {
+    auto d = Open(Exec("accounts"));
+    d->DisarmSort();
+    EXPECT_FALSE(d->TitleClick(0));
+    EXPECT_FALSE(d->Descending);
+    ASSERT_TRUE(d->TitleClick(0));
+    EXPECT_TRUE(d->Descending);
+    d->DisarmSort();
+    d->Activate();
+    ASSERT_TRUE(d->TitleClick(0));
+    EXPECT_FALSE(d->Descending);
+}
+
+TEST_F(ListTest, TitleClicksWithTheMouseSortUnlessADoubleClickCameBefore) {
+    TFormListOne* w = Window(Exec("accounts"));
+    Focus(w);
+    QHeaderView* header = w->RxDBGrid1->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(title), QPointF(header->viewport()->mapToGlobal(title)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &e);
+    };
+    const auto click = [&] {
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+    };
+    TListData& d = w->Data();
+    ASSERT_EQ(d.SortColumn, 0);
+    click();  // armed: the sort column turns descending
+    EXPECT_TRUE(d.Descending);
+    // A double click as the system delivers it: its first click sorts, the second press comes with the double
+    // click, whose release is no click of its own.
+    click();
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_FALSE(d.SortArmed());
+    const bool after = d.Descending;
+    click();  // ignored: it only arms sorting again
+    EXPECT_EQ(d.Descending, after);
+    EXPECT_TRUE(d.SortArmed());
+    click();
+    EXPECT_NE(d.Descending, after);
 }
 
 TEST_F(ListTest, FoldersListAFolderWithItsRows) {
