@@ -1649,6 +1649,8 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'ReportReceipts', 'Платежные документы по дому', now(), 1),
   ('eng', 'ReportStatement', 'Statement of the account', now(), 1),
   ('rus', 'ReportStatement', 'Выписка по лицевому счету', now(), 1),
+  ('eng', 'DesignWindow', 'Design the window', now(), 1),
+  ('rus', 'DesignWindow', 'Конструктор окна', now(), 1),
   ('eng', 'SiteNotSet', 'The address of the program''s site is not set (setting "about.site").', now(), 1),
   ('rus', 'SiteNotSet', 'Адрес сайта программы не задан (настройка "about.site").', now(), 1),
   ('eng', 'SiteNotOpened', 'No program opened the site', now(), 1),

@@ -657,6 +657,7 @@ TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
         int stat;
         bool may;
     };
+    dm.AuthorId = form.UserId;  // the user working is the author of what is written, as in the program
     for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
         dm.Conn().Execute(QStringLiteral("update `users` set `stat`=%1 where `id`=%2").arg(c.stat).arg(form.UserId));
         dm.Conn().Commit();
