@@ -1,10 +1,10 @@
-// gen_icons: draws the program's standard icon sets, "Ico16" and "Ico24": one strip of square icons per size, one
+// gen_icons: draws the program's standard icon sets, "Ico16", "Ico24" and "Ico32": one strip of square icons per size, one
 // icon per position of the icon-name table (common/icon_names.h), unnamed positions left transparent.
 //
 // Most glyphs are the symbolic icons of the Adwaita icon theme (Debian package adwaita-icon-theme; licence
 // CC-BY-SA 3.0 or LGPL-3, see /usr/share/doc/adwaita-icon-theme/copyright), tinted in our colours; the glyphs the
 // theme lacks (meters, money, bar code, stamp, designer pieces) and every badge are drawn here. The result is
-// committed: src/shell/icons/ico16.png and ico24.png (the program's built-in set) and the `ico` rows of
+// committed: src/shell/icons/ico16.png, ico24.png and ico32.png (the program's built-in set) and the `ico` rows of
 // db/work_db.sql between the markers "-- icon sets begin" and "-- icon sets end".
 //
 // Usage: gen_icons <theme folder, e.g. /usr/share/icons/Adwaita> <source tree>
@@ -339,8 +339,9 @@ int main(int argc, char** argv) {
     }
     const QString theme = QString::fromLocal8Bit(argv[1]);
     const QDir tree(QString::fromLocal8Bit(argv[2]));
-    const QByteArray png16 = Png(Strip(theme, 16)), png24 = Png(Strip(theme, 24));
-    for (const auto& [name, bytes] : {std::pair{QStringLiteral("ico16.png"), png16}, std::pair{QStringLiteral("ico24.png"), png24}}) {
+    const QByteArray png16 = Png(Strip(theme, 16)), png24 = Png(Strip(theme, 24)), png32 = Png(Strip(theme, 32));
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("ico16.png"), png16}, std::pair{QStringLiteral("ico24.png"), png24},
+                                      std::pair{QStringLiteral("ico32.png"), png32}}) {
         QFile f(tree.filePath(QStringLiteral("src/shell/icons/") + name));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
             fprintf(stderr, "gen_icons: cannot write %s\n", qPrintable(f.fileName()));
@@ -365,9 +366,10 @@ int main(int argc, char** argv) {
         "INSERT INTO `ico` (`id`, `alias`, `name`, `ico`, `date_ins`, `author`) VALUES\n"
         "  (1, 'Ico16', 'Иконки 16x16', 0x" + png16.toHex() + ", now(), 1),\n"
         "  (2, 'Ico24', 'Иконки 24x24', 0x" + png24.toHex() + ", now(), 1),\n"
-        "  (3, 'Ico32', 'Иконки 32x32', '', now(), 1);\n";
+        "  (3, 'Ico32', 'Иконки 32x32', 0x" + png32.toHex() + ", now(), 1);\n";
     text = text.left(from + begin.size()) + rows + text.mid(to);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) return 1;
-    printf("gen_icons: %lld + %lld bytes\n", static_cast<long long>(png16.size()), static_cast<long long>(png24.size()));
+    printf("gen_icons: %lld + %lld + %lld bytes\n", static_cast<long long>(png16.size()), static_cast<long long>(png24.size()),
+           static_cast<long long>(png32.size()));
     return 0;
 }

@@ -3,6 +3,8 @@
 // kinds, screen units and GUID texts.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QPalette>
 #include <QFile>
@@ -56,6 +58,9 @@ QString FileFilterText(const QString& exts);
 // The same list as a Qt dialog filter: 'xls (*.xls);;rtf (*.rtf)'.
 QString FileFilterQt(const QString& exts);
 bool ShellOpen(const QString& fileName);  // opens the file with its associated program
+// Opens a file the program has just written with its associated program (through open); when no program opens
+// it, says where it was written and offers to open its folder. False when the file itself did not open.
+bool OpenWrittenFile(const QString& fileName, const std::function<bool(const QString&)>& open = ShellOpen);
 
 // ---- Colours ----
 // A TColor holds red in its low byte, then green, then blue. Negative values are system colours.

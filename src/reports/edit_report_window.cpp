@@ -84,7 +84,7 @@ TFormEditReport::TFormEditReport(TDMform& dm, QWidget* parent) : TFormEditN(dm, 
     run_->ShowDocument = [](const QString& caption, std::unique_ptr<richdoc::Document> doc, bool readOnly) {
         OpenDocumentWindow(caption, std::move(doc), readOnly);
     };
-    run_->OpenFile = [](const QString& file) { return ShellOpen(file); };
+    run_->OpenFile = [](const QString& file) { return OpenWrittenFile(file); };
     run_->StopRequested = [this] {
         const bool asked = stop_;
         stop_ = false;
@@ -465,7 +465,7 @@ bool TFormEditReport::OpenLastReport() {
             ShowError(nullptr, QStringLiteral("File not found!"));
             return false;
         }
-        return ShellOpen(lastExcel_);
+        return OpenWrittenFile(lastExcel_);
     }
     const QString file = TEditReportRun::RichResultFile(def_.Id);
     auto doc = std::make_unique<richdoc::Document>();

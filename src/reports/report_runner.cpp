@@ -150,7 +150,7 @@ TReportRunner::TReportRunner(TDMform& dm) : dm_(dm) {
     ShowDocument = [](const QString& caption, std::unique_ptr<richdoc::Document> doc, bool readOnly) {
         OpenDocumentWindow(caption, std::move(doc), readOnly);
     };
-    OpenFile = [](const QString& fileName) { return ShellOpen(fileName); };
+    OpenFile = [](const QString& fileName) { return OpenWrittenFile(fileName); };
     Pump = [] { QCoreApplication::processEvents(); };
     Progress = [](int max, int position, const QString& headline) {
         FormProgress().Execute(max, position, headline, QString());

@@ -123,37 +123,37 @@ void FillAboutText(const AboutFacts& f, StyledTextView& view) {
         view.AddText(label, kLabel);
         view.AddText(value, kValue);
     };
+    // Every text of the box in the user's language: a Russian program shows no English label.
+    const bool ru = f.russian;
+    auto tr = [ru](const char* eng, const char* rus) { return ru ? QString::fromUtf8(rus) : QString::fromUtf8(eng); };
     view.Clear();
-    view.AddLine(f.productName + (f.russian ? QStringLiteral(" вер. ") : QStringLiteral(" ver. ")) + f.version +
-                     (f.russian ? QStringLiteral(" от ") : QStringLiteral(" dated ")) + f.versionDate,
-                 kHeadline);
+    view.AddLine(f.productName + tr(" ver. ", " вер. ") + f.version + tr(" dated ", " от ") + f.versionDate, kHeadline);
     view.AddLine(QString(), kValue);
-    view.AddLine(f.russian ? QStringLiteral("Клиент системы расчёта квартплаты и коммунальных услуг.")
-                           : QStringLiteral("Client of the billing system for rent and housing-utility services."),
+    view.AddLine(tr("Client of the billing system for rent and housing-utility services.",
+                    "Клиент системы расчёта квартплаты и коммунальных услуг."),
                  kValue);
     if (!f.site.isEmpty() || !f.mail.isEmpty()) {
         view.AddLine(QString(), kValue);
-        if (!f.site.isEmpty())
-            view.AddLink(f.site, f.site, QStringLiteral("The site of the program"), kValue);
+        if (!f.site.isEmpty()) view.AddLink(f.site, f.site, tr("The site of the program", "Сайт программы"), kValue);
         if (!f.site.isEmpty() && !f.mail.isEmpty()) view.AddText(QStringLiteral("    "), kValue);
         if (!f.mail.isEmpty())
-            view.AddLink(f.mail, QStringLiteral("mailto:") + f.mail, QStringLiteral("Contact the author"), kValue);
+            view.AddLink(f.mail, QStringLiteral("mailto:") + f.mail, tr("Contact the author", "Написать автору"), kValue);
     }
     view.AddLine(QString(), kValue);
-    line(QStringLiteral("MySQL Database: "), f.serverVersion);
-    line(QStringLiteral("MySQL Path: "), f.serverPath);
-    line(QStringLiteral("System: "), QStringList{f.systemName, f.kernel, f.architecture}.join(QLatin1Char(' ')).simplified());
-    line(QStringLiteral("Computer: "), f.processor.trimmed());
-    line(QStringLiteral("Video: "), f.display);
-    more(QStringLiteral(" Screen "), QStringLiteral("%1x%2 %3 Hz")
+    line(tr("MySQL Database: ", "Сервер базы данных: "), f.serverVersion);
+    line(tr("MySQL Path: ", "Папка сервера: "), f.serverPath);
+    line(tr("System: ", "Система: "), QStringList{f.systemName, f.kernel, f.architecture}.join(QLatin1Char(' ')).simplified());
+    line(tr("Computer: ", "Процессор: "), f.processor.trimmed());
+    line(tr("Video: ", "Видео: "), f.display);
+    more(tr(" Screen ", " экран "), QStringLiteral("%1x%2 %3 %4")
                                          .arg(f.screenWidth)
                                          .arg(f.screenHeight)
-                                         .arg(QString::number(f.refreshRate, 'f', 0)));
-    line(QStringLiteral("Memory: all "), QString::asprintf("%0.0f Mb", f.memoryTotalMb));
-    more(QStringLiteral(" free "), QString::asprintf("%0.3f Mb", f.memoryFreeMb));
-    line(QStringLiteral("Computer name: "), f.computerName);
-    if (!f.group.isEmpty()) more(QStringLiteral(" Group "), f.group);
-    more(QStringLiteral(" User: "), f.userName);
+                                         .arg(QString::number(f.refreshRate, 'f', 0), tr("Hz", "Гц")));
+    line(tr("Memory: all ", "Память: всего "), QString::asprintf("%0.0f ", f.memoryTotalMb) + tr("Mb", "МБ"));
+    more(tr(" free ", " свободно "), QString::asprintf("%0.3f ", f.memoryFreeMb) + tr("Mb", "МБ"));
+    line(tr("Computer name: ", "Имя компьютера: "), f.computerName);
+    if (!f.group.isEmpty()) more(tr(" Group ", " группа "), f.group);
+    more(tr(" User: ", " пользователь: "), f.userName);
 }
 
 TFormAbout::TFormAbout(TDMform& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
@@ -182,6 +182,7 @@ void TFormAbout::Execute() { Show(GatherAboutFacts(dm_)); }
 
 void TFormAbout::Show(const AboutFacts& facts) {
     facts_ = facts;
+    setWindowTitle(facts_.russian ? QStringLiteral("О программе") : QStringLiteral("About"));
     FillAboutText(facts_, *text_);
     // The window takes the size its text needs on one line per paragraph, then grows 3 pixels at a time while
     // the text area still shows a scroll bar.

@@ -29,7 +29,7 @@
 TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminDumpSave"), QStringLiteral("mvqsave.htm"), parent), dm_(dm) {
     ShellServices& shell = Shell();
-    setWindowTitle(shell.GetLangItem(QStringLiteral("DumpCreate"), QStringLiteral("SQL dump")));
+    setWindowTitle(shell.GetLangItem(QStringLiteral("DumpCreate")));
     EditPrefix = new QLineEdit(this);
     EditFullName = new QLineEdit(this);
     JvCheckBoxPackDump = new QCheckBox(shell.GetLangItem(QStringLiteral("DumpPack")), this);

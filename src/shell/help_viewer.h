@@ -1,4 +1,4 @@
-// The program's help viewer: a browser window of the HTML help topics.
+// The program's help viewer: a window of the HTML help topics with a contents page of all of them; Esc closes it.
 #pragma once
 
 #include "common/help.h"
@@ -6,6 +6,11 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+class QWidget;
+#include <QToolButton>
+
+// The contents page of a help folder: a link to every topic (*.htm) under its title, in the order of the titles.
+QString HelpContentsHtml(const QString& folder);
 
 class TextBrowserHelpViewer : public HelpViewer {
 public:
@@ -14,7 +19,14 @@ public:
     void ClosePage() override;
     QString WindowClass() const override;
     QTextBrowser* Browser() const { return browser_; }  // null until the first page
+    QWidget* Window() const { return window_; }         // null until the first page
+    QToolButton* ContentsButton() const { return contents_; }
+    // Shows the contents page of the folder of the current topic.
+    void ShowContents();
 
 private:
+    QPointer<QWidget> window_;
     QPointer<QTextBrowser> browser_;
+    QPointer<QToolButton> contents_;
+    QString folder_;
 };

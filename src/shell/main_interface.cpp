@@ -63,7 +63,7 @@ QFont ItemFont(const QFont& base, const TInterfaceNode& n) {
 
 // ------------------------------------------------------------------------------------------------- icons
 
-void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24) {
+void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24, const QByteArray& strip32) {
     static bool reported = false;
     auto load = [](const QByteArray& bytes, int size, bool& foreign) {
         QList<QPixmap> icons = CutStrip(bytes, size);
@@ -76,6 +76,7 @@ void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24) {
     bool foreign = false;
     icons16_ = load(strip16, 16, foreign);
     icons24_ = load(strip24, 24, foreign);
+    icons32_ = load(strip32, 32, foreign);
     if (foreign && !reported) {
         reported = true;
         ShowWarning(nullptr, GetLangItem(QStringLiteral("IconSetOldFormat")));
@@ -83,22 +84,21 @@ void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24) {
 }
 
 QIcon TForm1::Icon(int index, int size) const {
-    const QList<QPixmap>& set = size == 24 ? icons24_ : icons16_;
+    const QList<QPixmap>& set = size == 32 ? icons32_ : size == 24 ? icons24_ : icons16_;
     if (index < 0 || index >= set.size()) return {};
     return QIcon(set[index]);
 }
 
 QPixmap ProgramIcon(int index, int size) {
-    const int setSize = size == 24 || size == 32 ? 24 : 16;
+    const int setSize = size == 24 || size == 32 ? size : 16;
     QPixmap picture;
     picture = Shell().Icon(index, setSize).pixmap(setSize, setSize);
     if (picture.isNull()) {
-        static const QList<QPixmap> builtIn16 = BuiltInStrip(16), builtIn24 = BuiltInStrip(24);
-        const QList<QPixmap>& set = setSize == 24 ? builtIn24 : builtIn16;
+        static const QList<QPixmap> builtIn16 = BuiltInStrip(16), builtIn24 = BuiltInStrip(24), builtIn32 = BuiltInStrip(32);
+        const QList<QPixmap>& set = setSize == 32 ? builtIn32 : setSize == 24 ? builtIn24 : builtIn16;
         if (index < 0 || index >= set.size()) return {};
         picture = set[index];
     }
-    if (size == 32) picture = picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return picture;
 }
 
@@ -368,6 +368,18 @@ void TForm1::PanelMenuClick(int index) {
 
 void TForm1::ActionHelpExecute() { ShowHelpTopic(HelpTopic.isEmpty() ? QStringLiteral("mvqmain.htm") : HelpTopic); }
 
+QString TForm1::SiteAddress() const {
+    const QString site = Settings.value(QStringLiteral("about.site")).toString().trimmed();
+    return site.isEmpty() ? SiteUrl.trimmed() : site;
+}
+
 void TForm1::ActionSiteExecute() {
-    if (!SiteUrl.isEmpty()) QDesktopServices::openUrl(QUrl(SiteUrl));
+    const QString site = SiteAddress();
+    if (site.isEmpty()) {
+        ShowInfo(nullptr, GetLangItem(QStringLiteral("SiteNotSet")));
+        return;
+    }
+    // An address without a scheme is a web page.
+    const QUrl url = QUrl::fromUserInput(site);
+    if (!QDesktopServices::openUrl(url)) ShowError(nullptr, GetLangItem(QStringLiteral("SiteNotOpened")) + QStringLiteral(" ") + site);
 }

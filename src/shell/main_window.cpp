@@ -505,8 +505,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             if (pane == StatusPanes.Computer) {
                 emit ComputerPaneClicked();
                 if (Windows().Has(QLatin1String(winname::kAbout))) Windows().Open(QLatin1String(winname::kAbout));
-            } else if (pane == StatusPanes.Site && !SiteUrl.isEmpty()) {
-                QDesktopServices::openUrl(QUrl(SiteUrl));
+            } else if (pane == StatusPanes.Site && !SiteAddress().isEmpty()) {
+                ActionSiteExecute();
             }
         }
     }

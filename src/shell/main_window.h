@@ -71,7 +71,8 @@ public:
     void BuildInterfaceFromTexts(const QString& menuText, const QString& panelText);
     // The icon sets: a strip of square icons of the set's size (16 or 24), one per position of the icon-name
     // table. An empty or unreadable picture gives the built-in set (an unreadable one is reported once).
-    void SetIconSets(const QByteArray& strip16, const QByteArray& strip24);
+    // An empty or unreadable strip takes the built-in set of its size (a strip of another format is reported once).
+    void SetIconSets(const QByteArray& strip16, const QByteArray& strip24, const QByteArray& strip32 = {});
     // The icon at a position of the 16- or 24-pixel set; a null icon for a position the set lacks.
     QIcon Icon(int index, int size = 16) const override;
     // Toolbar row height, button size and icon size for size 16 (25 px) or 24 (30 px); other sizes change nothing.
@@ -160,7 +161,9 @@ public:
     QString UserText;           // names and role of the user, made at login
     QString ComputerName;
     QString VersionText;
-    QString SiteUrl;            // the product's web page; empty opens nothing
+    QString SiteUrl;            // the product's web page when the setting "about.site" gives none
+    // The address the "site" command opens: the setting "about.site", else SiteUrl; empty when neither is set.
+    QString SiteAddress() const;
     QString ApplicationTitle;
     QColor SelectedColor;       // view.panel.selectedcolor; invalid: the button face
     int TabPlace = 1;           // view.panel.tabplace
@@ -203,7 +206,7 @@ private:
 
     TDMform* dm_ = nullptr;
     std::unique_ptr<TCommandDispatcher> dispatcher_;
-    QList<QPixmap> icons16_, icons24_;
+    QList<QPixmap> icons16_, icons24_, icons32_;
     bool menuStyleDrawn_ = false;
     std::unique_ptr<LangCatalog> catalog_;
     QWidget* body_ = nullptr;

@@ -4,6 +4,6 @@
 
 #include <QPixmap>
 
-// The icon at a position of the 16-, 24- or 32-pixel set (32 is the 24-pixel picture scaled; any other size gives
-// the 16-pixel set); a null picture for a position the set lacks.
+// The icon at a position of the 16-, 24- or 32-pixel set, each drawn at its size (any other size gives the
+// 16-pixel set); a null picture for a position the set lacks.
 QPixmap ProgramIcon(int index, int size);

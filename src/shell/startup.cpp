@@ -111,14 +111,15 @@ bool TStartUp::Run() {
     form_.BuildSystemPopup(form_.Level <= 1);
     PlaceWindow();
     // 14-15. Icon sets and the look.
-    QByteArray ico16, ico24;
+    QByteArray ico16, ico24, ico32;
     try {
         dm_.InitIcon(QStringLiteral("Ico16"), ico16);
         dm_.InitIcon(QStringLiteral("Ico24"), ico24);
+        dm_.InitIcon(QStringLiteral("Ico32"), ico32);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
-    form_.SetIconSets(ico16, ico24);
+    form_.SetIconSets(ico16, ico24, ico32);
     const QVariantMap& s = form_.Settings;
     form_.PanelHeight = SettingInt(s, "view.panel.height", form_.PanelHeight);
     const QColor selected = SettingColour(s, "view.panel.selectedcolor");

@@ -267,6 +267,18 @@ TFormInterfaceWindow::TFormInterfaceWindow(TDMform& dm, QWidget* parent)
     PopupDelete = PopupMenu->addAction(Lang("Delete"));
     PopupSave = PopupMenu->addAction(Lang("Save"));
     PopupDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    RunMenu = new QMenu(this);
+    RunDesign = RunMenu->addAction(ProgramIcon(NameIcoToIndex(QStringLiteral("Property")), 16), Lang("DesignWindow"));
+    connect(RunDesign, &QAction::triggered, this, &TFormInterfaceWindow::OpenDesign);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (DesignMode()) {
+            PopupDelete->setEnabled(Handles->Count() > 0);
+            PopupMenu->exec(mapToGlobal(at));
+        } else if (MayDesign()) {
+            RunMenu->exec(mapToGlobal(at));
+        }
+    });
 
     connect(SaveAction, &QAction::triggered, this, [this] { SaveWindow(); });
     connect(PopupSave, &QAction::triggered, this, [this] { SaveWindow(); });
@@ -294,6 +306,23 @@ TFormInterfaceWindow::TFormInterfaceWindow(TDMform& dm, QWidget* parent)
 
 TFormInterfaceWindow::~TFormInterfaceWindow() = default;
 
+bool TFormInterfaceWindow::MayDesign() const {
+    const int user = dm_.AuthorId > 0 ? dm_.AuthorId : Shell().UserId;
+    try {
+        auto users = dm_.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")}, {{QStringLiteral("id"), user}});
+        return !users->IsEmpty() && users->AsInteger(QStringLiteral("stat")) <= 1;
+    } catch (const sql::Error&) {
+        return false;  // no answer: no designing
+    }
+}
+
+void TFormInterfaceWindow::OpenDesign() {
+    if (DesignMode() || !MayDesign()) return;
+    const QString alias = row_.Alias;
+    close();  // the run window would show the labels where they stood before the design
+    Windows().Open(QLatin1String(winname::kLauncher), {{QStringLiteral("Alias"), alias}, {QStringLiteral("Mode"), QStringLiteral("d")}});
+}
+
 int TFormInterfaceWindow::GetActionsCount(TDMform& dm, const QString& id, const QString& alias) {
     return ::GetActionsCount(dm, id, alias);
 }
@@ -315,14 +344,7 @@ void TFormInterfaceWindow::Execute(const QString& alias, const QString& mode, co
     ToolBar->hide();
     auto* surface = static_cast<DesignSurface*>(DesignPanel);
     surface->Grid = DesignMode();
-    if (DesignMode()) {
-        setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-            PopupDelete->setEnabled(Handles->Count() > 0);
-            PopupMenu->exec(mapToGlobal(at));
-        });
-        ToolBar->show();
-    }
+    if (DesignMode()) ToolBar->show();
     SetChanged(mode_ == u'n');
     if (mode_ == u'n') {
         setWindowTitle(QStringLiteral("New Interface window"));

@@ -117,6 +117,10 @@ public:
     void DeleteSelection();
     // The Properties button and menu item.
     void ShowProperties();
+    // Whether the user may design launcher windows: administrators (`users`.`stat` 0 or 1).
+    bool MayDesign() const;
+    // The run-mode menu's "Design the window": closes this window and opens its row in design mode.
+    void OpenDesign();
 
     // The state.
     QChar Mode() const { return mode_; }
@@ -152,6 +156,8 @@ public:
     QAction* PopupProperties = nullptr;
     QAction* PopupDelete = nullptr;
     QAction* PopupSave = nullptr;
+    QMenu* RunMenu = nullptr;         // the context menu in run mode (administrators only)
+    QAction* RunDesign = nullptr;
     QScrollArea* Scroll = nullptr;
     QWidget* DesignPanel = nullptr;  // the surface the labels stand on (its grid shows in design mode)
     TStretchHandle* Handles = nullptr;

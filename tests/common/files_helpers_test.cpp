@@ -2,6 +2,7 @@
 #include "common/interface_items.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
+#include "support/recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,41 @@ TEST(FilesHelpers, GuidAndScreenUnits) {
     EXPECT_DOUBLE_EQ(MmToInch(25.4), 1);
     EXPECT_NEAR(PixelsToInch(InchToPixels(2)), 2, 1e-9);
     EXPECT_NEAR(PixelsToMm(MmToPixels(10)), 10, 1e-9);
+}
+
+// A workbook the program wrote opens with its program; when none opens it, the user learns where it was written
+// and may open its folder instead.
+TEST(FilesHelpers, AWrittenFileNoProgramOpensIsShownByItsFolder) {
+    MapShell shell;
+    shell.Captions[QStringLiteral("FileWrittenNoProgram")] = QStringLiteral("Нет программы, которая открывает этот файл. Он записан в");
+    shell.Captions[QStringLiteral("OpenFileFolder")] = QStringLiteral("Открыть папку с файлом?");
+    SetShell(&shell);
+    ScopedMessageRecorder rec;
+    const QString file = QStringLiteral("/tmp/work/Выписка по лицевому счету.xlsx");
+    QStringList opened;
+    bool opens = true;
+    const auto open = [&](const QString& name) {
+        opened << name;
+        return opens || name == QStringLiteral("/tmp/work");
+    };
+    EXPECT_TRUE(OpenWrittenFile(file, open));
+    EXPECT_EQ(opened, QStringList{file});
+    EXPECT_TRUE(rec.boxes.empty());
+
+    struct Case {
+        int answer;
+        QStringList opened;
+    };
+    for (const Case& c : {Case{mrYes, {file, QStringLiteral("/tmp/work")}}, Case{mrNo, {file}}}) {
+        opens = false;
+        opened.clear();
+        rec.Clear();
+        rec.answers = {c.answer};
+        EXPECT_FALSE(OpenWrittenFile(file, open));
+        EXPECT_EQ(opened, c.opened);
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Нет программы, которая открывает этот файл. Он записан в\n") + file +
+                                         QStringLiteral("\n\nОткрыть папку с файлом?"));
+    }
+    SetShell(nullptr);
 }

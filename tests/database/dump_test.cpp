@@ -357,8 +357,10 @@ TEST_F(Dump, FailureRaisesClosesAndRemovesTheScript) {
 TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
     shell.Settings["dump.prefix"] = "Base";
     shell.Settings["dump.zip"] = false;
+    shell.Captions["DumpCreate"] = QStringLiteral("Резервная копия базы");
     // A work window deletes itself when closed.
     QPointer<TFormAdminDumpSave> w = new TFormAdminDumpSave(dm);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Резервная копия базы"));  // titled in the user's language
     w->BaseFolder = dir.path();
     w->Today = [] { return QDate(2020, 7, 19); };
     w->Execute();

@@ -34,8 +34,8 @@ TEST_F(ServicesTest, TemplatesAndIconsAreReadAsBytes) {
 
     EXPECT_EQ(dm.InitIcon("Ico16", bytes), 5);
     EXPECT_EQ(bytes, QByteArray::fromHex("0102030405"));
-    EXPECT_EQ(dm.InitIcon("Ico32", bytes), 0);  // shipped without a picture
-    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_GT(dm.InitIcon("Ico32", bytes), 0);  // shipped with its own 32-pixel strip
+    EXPECT_TRUE(bytes.startsWith("\x89PNG"));
     EXPECT_EQ(dm.InitIcon("none", bytes), 0);
 }
 

@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -68,11 +71,12 @@ TEST_F(GettingStarted, LinksAreNumberedInTheirOrderAndRunTheirCommandsThroughThe
         {1, 0, TMenuCommand::System("setperiod"), ""},
         {1, 1, {}, "wyqdate.htm"},
         {2, 1, TMenuCommand::List("org"), ""},
-        {7, 1, {}, "wyqadmin.htm"},
+        {7, 1, TMenuCommand::System("tools"), ""},
         {8, 0, TMenuCommand::System("listcount"), ""},   // the first link, numbered 0, opens the meter list
         {8, 1, TMenuCommand::System("entercount"), ""},
         {8, 2, {}, "wyqpulist.htm"},
-        {9, 0, {}, "wyqrassal.htm"},                      // bold menu paths are no links
+        {9, 0, TMenuCommand::System("balancestart"), ""},
+        {11, 0, {}, "wyqrasodn.htm"},                     // bold menu paths are no links
         {10, 0, TMenuCommand::System("enterpay"), ""},
         {14, 0, TMenuCommand::System("endperiod"), ""},
     };
@@ -98,7 +102,7 @@ TEST_F(GettingStarted, LinksAreNumberedInTheirOrderAndRunTheirCommandsThroughThe
     const QString html = StartStepHtml(8);
     const auto first = html.indexOf("step-link:0"), second = html.indexOf("step-link:1"), third = html.indexOf("step-link:2");
     EXPECT_TRUE(first >= 0 && first < second && second < third);
-    EXPECT_TRUE(html.indexOf("Документы - Список приборов учета") < html.indexOf("Документы - Разноска показаний"));
+    EXPECT_TRUE(html.indexOf("Документы - Квартирные счетчики") < html.indexOf("Документы - Ввод показаний"));
 }
 
 TEST_F(GettingStarted, WithoutADispatcherACommandIsNotAvailable) {
@@ -131,4 +135,55 @@ TEST_F(GettingStarted, StepsAreDrawn) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(w->grab().save(QDir::temp().filePath(QString("getting_started_step%1.png").arg(step))));
     }
+}
+
+// Every menu path the guide names, as a link or in bold, is a path of the shipped main menu, and a link runs the
+// command of that menu item: a new user finds each place where the guide sends him.
+TEST_F(GettingStarted, EveryMenuPathItNamesIsInTheShippedMenu) {
+    QFile script(QStringLiteral(BILLING_SOURCE_DIR "/db/work_db.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString sql = QString::fromUtf8(script.readAll());
+    QMap<QString, QString> russian;  // item (lower case) -> Russian caption
+    static const QRegularExpression captionRow(QStringLiteral("\\('rus', '([^']+)', '([^']*)'"));
+    for (const auto& m : captionRow.globalMatch(sql)) russian.insert(m.captured(1).toLower(), m.captured(2));
+    struct Item {
+        QString caption, parent, object, command;
+    };
+    QMap<QString, Item> items;  // the main menu's items by name
+    static const QRegularExpression menuRow(QStringLiteral("'(\"type\":\"(?:menu|mainmenu|submenu)\"[^']*)'"));
+    static const QRegularExpression field(QStringLiteral("\"(\\w+)\":\"([^\"]*)\""));
+    for (const auto& row : menuRow.globalMatch(sql)) {
+        QMap<QString, QString> f;
+        for (const auto& m : field.globalMatch(row.captured(1))) f.insert(m.captured(1), m.captured(2));
+        if (!f.value("name").startsWith('m') || items.contains(f.value("name"))) continue;
+        const QString caption = f.value("caption").isEmpty() ? russian.value(f.value("item").toLower()) : f.value("caption");
+        items.insert(f.value("name"), {caption, f.value("parent"), f.value("object"), f.value("command")});
+    }
+    QMap<QString, Item> paths;
+    for (const Item& item : items) {
+        QString path = item.caption;
+        for (QString parent = item.parent; items.contains(parent); parent = items[parent].parent)
+            path = items[parent].caption + " - " + path;
+        paths.insert(path, item);
+    }
+    ASSERT_TRUE(paths.contains("Расчеты - Рабочий месяц"));
+
+    static const QRegularExpression bold(QStringLiteral("\\*([^*]+)\\*"));
+    QStringList missing;
+    for (const TStartStep& step : StartSteps()) {
+        for (const QString& line : step.Lines)
+            for (const auto& m : bold.globalMatch(line))
+                if (m.captured(1).contains(" - ") && !paths.contains(m.captured(1).trimmed())) missing << m.captured(1);
+        for (const TStartLink& link : step.Links) {
+            if (!link.RunsCommand()) continue;
+            if (!paths.contains(link.Text)) {
+                missing << link.Text;
+                continue;
+            }
+            const Item& item = paths[link.Text];
+            const TMenuCommand expected = item.command == "list" ? TMenuCommand::List(item.object) : TMenuCommand::System(item.object);
+            EXPECT_EQ(link.Command, expected) << link.Text.toStdString();
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(" | ").toStdString();
 }

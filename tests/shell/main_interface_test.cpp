@@ -2,6 +2,7 @@
 // icon sets; pictures of the menus are saved for a look.
 #include "shell/command_runner.h"
 #include "shell/main_window.h"
+#include "shell/program_icons.h"
 #include "shell/menu_style.h"
 #include "shell/window_factory.h"
 #include "support/recorders.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -48,10 +50,11 @@ protected:
     }
 
     void LoadIcons() {
-        QByteArray ico16, ico24;
+        QByteArray ico16, ico24, ico32;
         dm.InitIcon("Ico16", ico16);
         dm.InitIcon("Ico24", ico24);
-        form.SetIconSets(ico16, ico24);
+        dm.InitIcon("Ico32", ico32);
+        form.SetIconSets(ico16, ico24, ico32);
     }
 
     QStringList MenuTitles() const {
@@ -185,4 +188,34 @@ TEST_F(MainInterfaceTest, AMenuSetWithoutARowLeavesTheFixedMenusAndAForeignIconS
     EXPECT_EQ(form.HelpMenu->actions().at(0)->text(), "Справка");
     EXPECT_EQ(form.HelpMenu->actions().at(1)->text(), "С чего начать");
     EXPECT_TRUE(form.HelpMenu->actions().at(2)->isSeparator());
+}
+
+// The 32-pixel icons are a set of their own, drawn at 32 (the base's "Ico32" strip, else the built-in one), not the
+// 24-pixel pictures scaled up.
+TEST_F(MainInterfaceTest, TheThirtyTwoPixelIconsAreDrawnAtThirtyTwo) {
+    QByteArray ico32;
+    ASSERT_GT(dm.InitIcon("Ico32", ico32), 0);
+    QImage strip;
+    ASSERT_TRUE(strip.loadFromData(ico32));
+    ASSERT_EQ(strip.height(), 32);
+    for (const bool fromBase : {true, false}) {
+        if (fromBase) LoadIcons();
+        else form.SetIconSets({}, {}, {});  // no sets in the base: the built-in ones
+        int drawn = 0, differ = 0;
+        for (int i = 0; i * 32 < strip.width(); ++i) {
+            const QImage own = strip.copy(i * 32, 0, 32, 32).convertToFormat(QImage::Format_ARGB32);
+            QImage blank(own.size(), own.format());
+            blank.fill(Qt::transparent);
+            if (own == blank) continue;  // a position without an icon
+            const QImage shown = ProgramIcon(i, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(shown.size(), QSize(32, 32)) << i;
+            EXPECT_EQ(shown, own) << i << (fromBase ? " from the base" : " built in");
+            const QImage scaled = ProgramIcon(i, 24).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage().convertToFormat(QImage::Format_ARGB32);
+            ++drawn;
+            differ += scaled != shown;
+        }
+        EXPECT_GT(drawn, 50);
+        EXPECT_EQ(differ, drawn);
+    }
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -404,3 +406,45 @@ TEST_F(CaptionsTest, KeysAreLookedUpWithoutAmpersandAndSuffixInTheCurrentLanguag
     EXPECT_EQ(form.GetLangItem("ListInfoDB:"), "ListInfoDB:");
     EXPECT_TRUE(rec.boxes.empty());
 }
+
+namespace {
+// Takes the web addresses the desktop would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+}  // namespace
+
+// The "site" command opens the address of the setting "about.site"; without one it says that none is set.
+TEST_F(MainWindowTest, TheSiteCommandOpensTheSetAddressAndSaysWhenThereIsNone) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    QDesktopServices::setUrlHandler("http", &catcher, "Open");
+    form.Settings.remove("about.site");
+    form.ActionSiteExecute();
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "SiteNotSet");
+
+    rec.Clear();
+    struct Case {
+        const char* setting;
+        const char* opened;
+    };
+    for (const Case& c : {Case{"https://billing.example/help", "https://billing.example/help"},
+                          Case{"  billing.example  ", "http://billing.example"}}) {  // no scheme: a web page
+        catcher.urls.clear();
+        form.Settings["about.site"] = QString::fromUtf8(c.setting);
+        form.ActionSiteExecute();
+        EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(c.opened)}) << c.setting;
+    }
+    EXPECT_TRUE(rec.boxes.empty());
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+    form.Settings.remove("about.site");
+}
+
+#include "main_window_test.moc"

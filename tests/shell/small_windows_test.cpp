@@ -175,7 +175,15 @@ TEST(AboutBox, TheTextHasOneLabelAndValuePerLineInTheUsersLanguage) {
     f.russian = true;
     FillAboutText(f, view);
     EXPECT_TRUE(view.Lines().startsWith(QStringLiteral("Rents Zolt Talvex вер. 15.5.0.25 SQL от 19.07.2020\n")));
-    EXPECT_TRUE(view.Lines().endsWith(QStringLiteral("Computer name: kassa-2 Group office User: operator")));
+    EXPECT_TRUE(view.Lines().endsWith(QStringLiteral(
+        "\nСервер базы данных: 10.11.6-MariaDB-0+deb12u1\nПапка сервера: /usr\n"
+        "Система: Debian GNU/Linux 12 (bookworm) linux 6.1.0-18-amd64 x86_64\n"
+        "Процессор: Intel(R) Xeon(R) CPU @ 2.20GHz\nВидео: Dell U2419H экран 1920x1080 60 Гц\n"
+        "Память: всего 15936 МБ свободно 7968.191 МБ\nИмя компьютера: kassa-2 группа office пользователь: operator")))
+        << view.Lines().toStdString();
+    // No English label is left in the Russian box.
+    for (const char* english : {"MySQL", "Memory", "Computer", "Screen", "User", "dated", "ver."})
+        EXPECT_FALSE(view.Lines().contains(QLatin1String(english))) << english;
 
     // Links only for the targets that settings give; a click on another link closes the box.
     EXPECT_EQ(LinkAction(QStringLiteral("https://example.org"), f), AboutLinkAction::Close);
@@ -226,6 +234,7 @@ TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
     ru.mail = QStringLiteral("support@billing.example");
     ru.group = QStringLiteral("office");
     about.Show(ru);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
     EXPECT_FALSE(about.Text()->verticalScrollBar()->isVisible());
     EXPECT_TRUE(about.Text()->toPlainText().contains(QStringLiteral("https://billing.example    support@billing.example")));
     Grab(about, "shell_about_links.png");

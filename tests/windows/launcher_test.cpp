@@ -649,3 +649,40 @@ TEST_F(LauncherWindowTest, ANewWindowIsInsertedAndClosesAndClosingAsksToSave) {
     Settle();
     EXPECT_TRUE(keep.isNull());
 }
+
+// The launcher's own context menu leads an administrator from the running window to its design; the run window
+// closes so that it is opened again with what the design saved. Other users get no such entry.
+TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
+    struct Case {
+        int stat;
+        bool may;
+    };
+    dm.AuthorId = form.UserId;  // the user working is the author of what is written, as in the program
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
+        dm.Conn().Execute(QStringLiteral("update `users` set `stat`=%1 where `id`=%2").arg(c.stat).arg(form.UserId));
+        dm.Conn().Commit();
+        QPointer<TFormInterfaceWindow> run = Open("formi_1", "run");
+        ASSERT_FALSE(run.isNull());
+        EXPECT_EQ(run->MayDesign(), c.may) << c.stat;
+        EXPECT_EQ(run->contextMenuPolicy(), Qt::CustomContextMenu);
+        EXPECT_EQ(run->RunDesign->text(), "Конструктор окна");
+        run->OpenDesign();
+        Settle();
+        if (!c.may) {
+            EXPECT_FALSE(run.isNull());  // nothing happens for a user who may not design
+            ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
+            delete form.MdiArea->subWindowList().first();
+            Settle();
+            continue;
+        }
+        EXPECT_TRUE(run.isNull()) << c.stat;
+        ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
+        auto* design = qobject_cast<TFormInterfaceWindow*>(form.MdiArea->subWindowList().first()->widget());
+        ASSERT_NE(design, nullptr);
+        EXPECT_TRUE(design->DesignMode());
+        EXPECT_EQ(design->Row().Alias, "formi_1");
+        delete form.MdiArea->subWindowList().first();
+        Settle();
+    }
+    EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join(" | ").toStdString();
+}

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QStyle>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -49,29 +51,54 @@ QString PictureDir() {
 
 }  // namespace
 
-TEST(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
-    ScratchDatabase db(ScratchDatabase::Empty);
-    LoadDemo(db);
-    ASSERT_FALSE(HasFatalFailure());
+// The main window over the demo base, as a Russian user opens it in December 2026.
+class DemoLists : public testing::Test {
+protected:
+    void SetUp() override {
+        LoadDemo(db);
+        ASSERT_FALSE(HasFatalFailure());
+        SetShell(&form);
+        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        form.UserId = 1;
+        form.LanguageCode = QStringLiteral("rus");
+        const auto p = db.Params();
+        ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+        form.AttachDataModule(&dm);
+        dm.AuthorId = 1;
+        dm.InitDbSet(QString(), false);
+        LoadCaptions();
+        form.StdButtons = DefaultStdButtons();
+        RegisterListWindows(Windows(), dm);
+        form.resize(1180, 640);
+        form.show();
+    }
+    void TearDown() override {
+        form.MdiArea->closeAllSubWindows();
+        QCoreApplication::processEvents();
+        SetShell(nullptr);
+    }
+    // Opens the view "main" of a table as the list window, maximised.
+    TFormListOne* OpenList(const QString& table) {
+        TExecute e;
+        e.ObjectKind = "file";
+        e.ObjectAlias = e.Table = table;
+        e.Command = "list";
+        e.FormAlias = "main";
+        e.Access.Read = e.Access.Insert = e.Access.Edit = e.Access.Delete = true;
+        if (!Windows().Open("list", {{"Execute", QVariant::fromValue(e)}})) return nullptr;
+        auto* w = qobject_cast<TFormListOne*>(form.MdiArea->activeSubWindow()->widget());
+        if (w) form.MdiArea->activeSubWindow()->showMaximized();
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    ScratchDatabase db{ScratchDatabase::Empty};
     ScopedMessageRecorder rec;
-
     TForm1 form;
-    SetShell(&form);
-    form.WorkDate = tdt::EncodeDate(2026, 12, 1);
-    form.UserId = 1;
-    form.LanguageCode = QStringLiteral("rus");
-    TDMform dm(form);
-    const auto p = db.Params();
-    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
-    form.AttachDataModule(&dm);
-    dm.AuthorId = 1;
-    dm.InitDbSet(QString(), false);
-    LoadCaptions();
-    form.StdButtons = DefaultStdButtons();
-    RegisterListWindows(Windows(), dm);
-    form.resize(1180, 640);
-    form.show();
+    TDMform dm{form};
+};
 
+TEST_F(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
     struct Case {
         const char* table;
         int rows;
@@ -80,17 +107,8 @@ TEST(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
     const Case cases[] = {{"accounts", 200, "Лицевые счета"}, {"houses", 11, "Дома"}, {"pay", 84, "Оплата декабрь 2026 года"},
                           {"sector", 1, "Участки"}};  // the town's folder at the top level
     for (const Case& c : cases) {
-        TExecute e;
-        e.ObjectKind = "file";
-        e.ObjectAlias = e.Table = c.table;
-        e.Command = "list";
-        e.FormAlias = "main";
-        e.Access.Read = e.Access.Insert = e.Access.Edit = e.Access.Delete = true;
-        ASSERT_TRUE(Windows().Open("list", {{"Execute", QVariant::fromValue(e)}})) << rec.Texts().join(" | ").toStdString();
-        auto* w = qobject_cast<TFormListOne*>(form.MdiArea->activeSubWindow()->widget());
-        ASSERT_NE(w, nullptr) << c.table;
-        form.MdiArea->activeSubWindow()->showMaximized();
-        QCoreApplication::processEvents();
+        auto* w = OpenList(c.table);
+        ASSERT_NE(w, nullptr) << c.table << rec.Texts().join(" | ").toStdString();
         EXPECT_EQ(w->windowTitle(), c.caption);
         EXPECT_EQ(w->Data().RowCount(), c.rows) << c.table;
         EXPECT_EQ(w->RzFieldStatus1->text(), QString("Записей: %1").arg(w->Data().RowCount())) << c.table;
@@ -110,7 +128,55 @@ TEST(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
     EXPECT_EQ(grey, 2);
     EXPECT_GT(red, 5);
     EXPECT_LT(red, 50);
-    form.MdiArea->closeAllSubWindows();
-    QCoreApplication::processEvents();
-    SetShell(nullptr);
+}
+
+// Every shipped list view shows its column titles whole, sort marker included, and the values of the demo base
+// whole in the columns meant for short values (codes, numbers, dates, names of kinds and models).
+TEST_F(DemoLists, EveryShippedViewShowsItsTitlesAndTypicalValuesWhole) {
+    auto views = dm.OpenRead({QStringLiteral("select distinct `file` from `forml` where `alias`='main' order by `file`")});
+    QStringList tables;
+    for (views->First(); !views->Eof(); views->Next()) tables << views->AsString(QStringLiteral("file"));
+    ASSERT_GE(tables.size(), 20);
+    // Free texts (addresses, notes, full names) may be longer than their column: the rest shows on a hint.
+    const QStringList freeTexts = {QStringLiteral("Адрес"), QStringLiteral("Примечание"), QStringLiteral("Наименование"),
+                                   QStringLiteral("Название"), QStringLiteral("Комментарий"), QStringLiteral("Описание"),
+                                   QStringLiteral("Улица"), QStringLiteral("Полное наименование")};
+    // Desktops draw a point or two larger than the test's font: a title and a value fit with a sixth to spare.
+    const auto spare = [](int px) { return px + px / 6; };
+    QStringList cut;
+    for (const QString& table : tables) {
+        TFormListOne* w = OpenList(table);
+        if (!w) {
+            ADD_FAILURE() << table.toStdString() << ": " << rec.Texts().join(" | ").toStdString();
+            continue;
+        }
+        auto* view = w->findChild<QTableView*>();
+        ASSERT_NE(view, nullptr);
+        QHeaderView* header = view->horizontalHeader();
+        const QAbstractItemModel* m = view->model();
+        for (int col = 0; col < m->columnCount(); ++col) {
+            const QString title = m->headerData(col, Qt::Horizontal).toString();
+            if (title.isEmpty()) continue;  // the folder column
+            const int width = view->columnWidth(col);
+            // Room for the sort marker only in the columns a title click sorts.
+            header->setSortIndicatorShown(w->Data().Model().Columns()[col].Sort);
+            const int titleNeed = header->sectionSizeHint(col);
+            header->setSortIndicatorShown(true);
+            if (spare(titleNeed) > width) cut << QStringLiteral("%1 «%2» title needs %3, has %4").arg(table, title).arg(spare(titleNeed)).arg(width);
+            if (freeTexts.contains(title)) continue;
+            const int rows = std::min(m->rowCount(), 200);
+            int need = 0;
+            QString longest;
+            for (int r = 0; r < rows; ++r) {
+                const QString text = m->data(m->index(r, col)).toString();
+                const int px = view->fontMetrics().horizontalAdvance(text) + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+                if (px > need) need = px, longest = text;
+            }
+            if (spare(need) > width) cut << QStringLiteral("%1 «%2» value «%3» needs %4, has %5").arg(table, title, longest).arg(spare(need)).arg(width);
+        }
+        form.MdiArea->closeAllSubWindows();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }

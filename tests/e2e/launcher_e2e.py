@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""End-to-end test of the launcher window.
+
+Starts the built program under a private X server on a scratch copy of the demo base and logs in as its
+administrator. The toolbar opens the administrator's "Рабочее место"; a click on its label opens that label's window.
+The launcher's own context menu leads to its design, where a label is dragged with the mouse and saved; the window
+opened again shows the label where it was put, and the base keeps the new place.
+
+    launcher_e2e.py --program build/bin/talvex --source . --out build/e2e-launcher
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, quit_program,  # noqa: E402
+                         run, start_program, wait_title)
+
+
+class Launcher(Session):
+    def __init__(self, args):
+        super().__init__(args, "launcher")
+
+    def login(self):
+        self.step("1. the administrator logs in")
+        self.display = Display(self.args.out)
+        self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
+                                        self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
+        self.main = first_login(self.display)
+        self.shot("01-main-window")
+
+    def open_workplace(self, shot):
+        # The toolbar's "Рабочее место": the monitor right of the Service menu's gear.
+        self.click(301, 35)
+        wait_title(self.display, self.main, "Рабочее место")
+        self.shot(shot)
+
+
+def main():
+    args = arguments()
+    walk = Launcher(args)
+    load_demo_base(walk.server, args.source, walk.database)
+    try:
+        walk.login()
+        walk.step("2. the toolbar opens the workplace")
+        walk.open_workplace("02-workplace")
+        walk.step("3. a click on the label \"Лицевые счета\" opens the accounts list")
+        walk.click(100, 119)
+        wait_title(walk.display, walk.main, "Лицевые счета")
+        walk.shot("03-accounts")
+        walk.step("4. the launcher's context menu opens its design")
+        walk.open_workplace("04-workplace-again")
+        walk.display.xdotool("mousemove", 800, 500, "click", "3")
+        time.sleep(0.6)
+        walk.shot("05-context-menu")
+        walk.key("Down", "Return")
+        time.sleep(1.5)
+        walk.shot("06-design")
+        if "Рабочее место" not in walk.display.title(walk.main):
+            raise Failure("the design did not open: %s" % walk.display.title(walk.main))
+
+        walk.step("5. the label \"Оплата\" is dragged by the mouse and the window saved")
+        # In design the toolbar moves the surface down: the label stored at (32, 96) stands at (38, 187).
+        walk.display.xdotool("mousemove", 90, 198, "mousedown", "1")
+        for step in range(1, 11):
+            walk.display.xdotool("mousemove", 90 + 20 * step, 198 + 24 * step)
+            time.sleep(0.05)
+        walk.display.xdotool("mouseup", "1")
+        time.sleep(0.4)
+        walk.shot("07-moved")
+        walk.click(50, 69)  # Сохранить
+        time.sleep(0.5)
+        details = walk.sql("select `details` from `formi` where `alias`='formi_1'")
+        if '"Caption"="Оплата","Top"="336","Left"="232"' not in details:
+            raise Failure("the saved window does not hold the label's new place: %s" % details)
+
+        walk.step("6. opened again, the window shows the label where it was put; a click there opens it")
+        walk.click(762, 864)  # the design window's tab closes it
+        time.sleep(0.6)
+        walk.open_workplace("08-workplace-after-design")
+        # In run mode the surface starts at (6, 59): the label's icon now at (238, 395).
+        walk.click(280, 407)
+        wait_title(walk.display, walk.main, "Оплата")
+        walk.shot("09-payments")
+        quit_program(walk.display, walk.main, walk.program)
+        print("screenshots in", args.out)
+        return 0
+    finally:
+        walk.cleanup()
+
+
+if __name__ == "__main__":
+    run(main)
