@@ -138,7 +138,7 @@ struct TNumber {
     QString Suffix;
 };
 
-// Of the trimmed text: Part 1 the leading run of digits, any other Part everything after it.
+// Of the trimmed text: with part 1 the leading run of digits, with any other part everything after it.
 QString LeadingDigitsPart(const QString& text, int part);
 // Fills Rec from the trimmed text: the leading digits as Number, the rest trimmed and upper-cased as
 // Suffix. EConvertError for leading digits beyond the 32-bit range.

@@ -39,8 +39,8 @@ struct TInfoCells {
 };
 using TArrInfoCells = QList<TInfoCells>;
 
-// Of a text of two numbers joined by "-": the first for Part 1, the second (read from at most 10 characters after
-// "-") for Part 2; 0 without "-", for another Part or for a number that does not read.
+// Of a text of two numbers joined by "-": the first for part 1, the second (read from at most 10 characters after
+// "-") for part 2; 0 without "-", for another part or for a number that does not read.
 qint32 ParseRunBound(const QString& text, int part);
 // The runs of a runs text. Characters outside parentheses other than digits and "-" are skipped.
 void ParseCellRuns(const QString& text, TArrInfoFormat& runs);

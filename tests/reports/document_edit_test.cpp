@@ -52,19 +52,19 @@ QByteArray ReadBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// "Оплата: " + a link + " (№ 5 § 2, 20 м² ≤ 25 м², 100 ₽)": characters inside and outside Windows-1251.
+// "Оплата: " + a link + " (№ 5, 20 м² ≤ 25 м², 100 ₽ ©)": characters inside and outside Windows-1251.
 void BuildLinkDocument(Document& doc) {
     doc.AddParagraph(QStringLiteral("Оплата: "), 0, 0);
     QTextCursor c = doc.End();
     ASSERT_TRUE(docedit::InsertHyperlink(c, QStringLiteral("личный кабинет"),
                                          QStringLiteral("https://uk.example.ru/pay?acc=11&m=3")));
-    for (QChar ch : QStringLiteral(" (№ 5 § 2, 20 м² ≤ 25 м², 100 ₽)")) docedit::InsertCharacter(c, ch);
+    for (QChar ch : QStringLiteral(" (№ 5, 20 м² ≤ 25 м², 100 ₽ ©)")) docedit::InsertCharacter(c, ch);
     doc.AddParagraph(QStringLiteral("Почта: "), 0, 0);
     c = doc.End();
     ASSERT_TRUE(docedit::InsertHyperlink(c, QString(), QStringLiteral("info@uk.example.ru")));
 }
 
-const QString kFirstLine = QStringLiteral("Оплата: личный кабинет (№ 5 § 2, 20 м² ≤ 25 м², 100 ₽)");
+const QString kFirstLine = QStringLiteral("Оплата: личный кабинет (№ 5, 20 м² ≤ 25 м², 100 ₽ ©)");
 const QStringList kLinks{QStringLiteral("личный кабинет -> https://uk.example.ru/pay?acc=11&m=3"),
                          QStringLiteral("info@uk.example.ru -> mailto:info@uk.example.ru")};
 
