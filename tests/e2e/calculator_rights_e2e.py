@@ -11,35 +11,29 @@ administrator is refused with a message box while the base keeps the operator's 
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, menu, quit_program,  # noqa: E402
-                         run, start_program, test_server, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, menu,  # noqa: E402
+                         quit_program, run, start_program, wait_for, wait_title)
 
 
 def main():
     args = arguments()
-    conn, server = test_server()
-    database = "e2e_calc_%d" % os.getpid()
-    load_demo_base(server, args.source, database)
-    operator = server.run("select `id`, `stat` from `users` where `UserName`='operator'", database).split()
-    if len(operator) != 2 or int(operator[1]) <= 1:
-        raise Failure("the demo base has no operator above level 1: %s" % operator)
-    operator_id = operator[0]
-
-    work = tempfile.mkdtemp(prefix="talvex-e2e-calc-")
-    display = None
-    program = None
+    s = Session(args, "calc")
+    load_demo_base(s.server, args.source, s.database)
     try:
-        display = Display(args.out)
+        operator = s.sql("select `id`, `stat` from `users` where `UserName`='operator'").split()
+        if len(operator) != 2 or int(operator[1]) <= 1:
+            raise Failure("the demo base has no operator above level 1: %s" % operator)
+        operator_id = operator[0]
+
+        s.display = display = Display(args.out)
         # The login proposes the user who logged in last: the operator. No exit confirmation.
         setup = b'"Other.ClosePGM" : "n",\r\n"Prg.LastUser" : "%s",\r\n' % operator_id.encode()
-        program, _ = start_program(args.program, conn, database, work, display, args.out, setup=setup)
-        main_window = first_login(display)
+        s.program, _ = start_program(args.program, s.conn, s.database, s.work, display, args.out, setup=setup)
+        s.main = main_window = first_login(display)
         menu(display, main_window, 4, 1)  # Сервис: Настройки, Калькулятор
         wait_title(display, main_window, "Формульный калькулятор")
         time.sleep(0.5)
@@ -47,46 +41,39 @@ def main():
         # Enter in the editor calculates every line typed so far. Each line runs on its own, so the value read
         # leaves the program as the name of a file the second line makes in the temporary folder.
         for line in ('x = QUERY("count", "accounts")',
-                     'FCREATE("%s/value_" + ALLTRIM(STR(x, 10)) + ".txt")' % work,
+                     'FCREATE("%s/value_" + ALLTRIM(STR(x, 10)) + ".txt")' % s.work,
                      'x * 2'):
-            display.type(main_window, line)
-            display.key(main_window, "Return")
+            s.type(line)
+            s.key("Return")
             time.sleep(0.3)
-        accounts = server.run("select count(*) from `accounts`", database).strip()
-        wait_for(lambda: os.path.isfile(os.path.join(work, "value_%s.txt" % accounts)), 15,
-                 "the reading lines gave no value of %s accounts (files: %s)" % (accounts, os.listdir(work)),
+        accounts = s.sql("select count(*) from `accounts`").strip()
+        wait_for(lambda: os.path.isfile(os.path.join(s.work, "value_%s.txt" % accounts)), 15,
+                 "the reading lines gave no value of %s accounts (files: %s)" % (accounts, os.listdir(s.work)),
                  display, "failed-reading")
-        written = accounts
         display.screenshot("1-reading-lines")
 
         # The writing line: refused with a message box; the operator stays an operator.
-        display.type(main_window, 'REPLACE("users", "stat", "0", "id=%s")' % operator_id)
-        display.key(main_window, "Return")
-        box = wait_for(lambda: [w for w in display.windows_of(program.pid) if w != main_window], 20,
+        s.type('REPLACE("users", "stat", "0", "id=%s")' % operator_id)
+        s.key("Return")
+        box = wait_for(lambda: [w for w in display.windows_of(s.program.pid) if w != main_window], 20,
                        "no message box for the refused line", display, "failed-refusal")
         time.sleep(0.5)
         display.screenshot("2-refusal")
         display.key(box[0], "Return")
         time.sleep(0.5)
-        stat = server.run("select `stat` from `users` where `id`=%s" % operator_id, database).strip()
+        stat = s.sql("select `stat` from `users` where `id`=%s" % operator_id).strip()
         if stat != operator[1]:
             raise Failure("the operator's level changed from %s to %s" % (operator[1], stat))
         display.screenshot("3-after-refusal")
-        print("the operator read %s accounts; the write was refused and the level stays %s" % (written, stat))
+        print("the operator read %s accounts; the write was refused and the level stays %s" % (accounts, stat))
 
-        display.key(main_window, "Escape")
+        s.key("Escape")
         time.sleep(0.5)
-        quit_program(display, main_window, program)
+        quit_program(display, main_window, s.program)
         print("screenshots in", args.out)
         return 0
     finally:
-        if program and program.poll() is None:
-            program.kill()
-        if display:
-            display.close()
-        server.run("drop database if exists `%s`" % database)
-        shutil.rmtree(work, ignore_errors=True)
-
+        s.cleanup()
 
 if __name__ == "__main__":
     run(main)
