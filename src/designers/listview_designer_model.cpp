@@ -15,7 +15,6 @@ namespace designers {
 namespace {
 
 constexpr int kWindowBackground = 16777215;  // white, as the first rule of a view stores it
-constexpr int kClWindowText = -16777208;
 
 }  // namespace
 
@@ -144,7 +143,7 @@ bool TViewDesignerModel::Load(TDMform& dm, const QString& table, const QString& 
                              refs->AsString(QStringLiteral("alias")), refs->AsString(QStringLiteral("name"))});
     if (Colors.isEmpty())
         Colors << FirstColorRule(dm.Shell().GetLangItem(QStringLiteral("The main font and the background of the list")));
-    Tree.Translate = [&dm](const QString& key) { return dm.Shell().GetLangItem(key); };
+    Tree.SetTranslate([&dm](const QString& key) { return dm.Shell().GetLangItem(key); });
     Tree.Build(buttons);
     return true;
 }
@@ -230,12 +229,12 @@ bool TViewDesignerModel::MoveRule(int index, bool up) {
 }
 
 bool TViewDesignerModel::ButtonNameAccepted(int node, const QString& name) const {
-    return IsIdentifier(name) && !Tree.NameTaken(name, node);
+    return Tree.NameAccepted(node, name);
 }
 
 TListFormTexts TViewDesignerModel::TextsToSave() const {
     TArrInfoGrid columns = Columns;
-    return ListFormTextsToSave(Stored, columns, Tree.Items(), Colors, Grid);
+    return ListFormTextsToSave(Stored, columns, Tree.SaveOrder(), Colors, Grid);
 }
 
 QStringList TViewDesignerModel::UpdateLines(QVariantMap& params, const QString& now, int author) const {

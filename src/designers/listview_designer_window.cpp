@@ -721,8 +721,7 @@ void TFormAdminViews::MoveRule(bool up) {
 // ================================================================================================ buttons
 
 TMyInterface* TFormAdminViews::CurrentButton() {
-    TToolbarTree::Node* n = model_.Tree.Find(buttonNode_);
-    return n ? &n->Item : nullptr;
+    return model_.Tree.Contains(buttonNode_) ? &model_.Tree.Item(buttonNode_) : nullptr;
 }
 
 void TFormAdminViews::ButtonEdited(const std::function<void(TMyInterface&)>& edit) {

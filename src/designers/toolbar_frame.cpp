@@ -87,9 +87,10 @@ TFrameInterface::TFrameInterface(QWidget* parent) : QWidget(parent) {
     });
     const auto expansion = [this](QTreeWidgetItem* item, bool open) {
         if (!tree_ || rebuilding_) return;
-        if (auto* n = tree_->Find(item->data(0, kNodeRole).toInt())) {
-            n->Expanded = open;
-            FillItem(item, n->Id);
+        const int node = item->data(0, kNodeRole).toInt();
+        if (tree_->Contains(node)) {
+            tree_->SetExpanded(node, open);
+            FillItem(item, node);
         }
         UpdateTools();
     };
@@ -106,16 +107,17 @@ void TFrameInterface::InitFrame(const QString& kind, TToolbarTree& tree) {
 
 void TFrameInterface::FillItem(QTreeWidgetItem* item, int node) {
     item->setText(0, tree_->Text(node));
-    item->setIcon(0, QIcon(ProgramIcon(tree_->Icon(node), 16)));
+    const int icon = tree_->Icon(node);
+    item->setIcon(0, icon >= 0 ? QIcon(ProgramIcon(icon, 16)) : QIcon());
     item->setData(0, kNodeRole, node);
 }
 
 void TFrameInterface::AddChildren(QTreeWidgetItem* parent, int node) {
-    for (int c : tree_->Find(node)->Children) {
+    for (int c : tree_->Children(node)) {
         auto* item = new QTreeWidgetItem(parent);
         FillItem(item, c);
         AddChildren(item, c);
-        item->setExpanded(tree_->Find(c)->Expanded);
+        item->setExpanded(tree_->Expanded(c));
     }
 }
 
@@ -126,13 +128,13 @@ void TFrameInterface::Rebuild(int select) {
         auto* item = new QTreeWidgetItem(view_);
         FillItem(item, id);
         AddChildren(item, id);
-        item->setExpanded(tree_->Find(id)->Expanded);
+        item->setExpanded(tree_->Expanded(id));
     }
     if (!tree_->Orphans().empty()) {
         auto* holder = new QTreeWidgetItem(view_);
         holder->setText(0, QStringLiteral("Без родителя"));
         holder->setData(0, kNodeRole, kOrphanHolder);
-        holder->setIcon(0, QIcon(ProgramIcon(TToolbarTree::kIconGroup, 16)));
+        holder->setIcon(0, QIcon(ProgramIcon(designers::kIconGroup, 16)));
         holder->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         holder->setFlags(Qt::ItemIsEnabled);
         for (int id : tree_->Orphans()) {
@@ -183,7 +185,6 @@ void TFrameInterface::SelectionChanged() {
         // A drop-down button shows at least one entry.
         const int entry = tree_->CompleteDropDown(node);
         if (entry >= 0) {
-            tree_->Find(node)->Expanded = true;
             Rebuild(node);
             emit Changed();
             emit NodeSelected(node);
@@ -212,8 +213,6 @@ void TFrameInterface::AddNode(TToolbarTree::AddKind kind) {
     if (!tree_) return;
     const int id = tree_->Add(kind, Selected());
     if (id < 0) return;
-    if (auto* n = tree_->Find(tree_->Find(id)->Parent)) n->Expanded = true;
-    if (kind == TToolbarTree::AddKind::Toolbar) tree_->Find(id)->Expanded = true;
     Rebuild(id);
     emit Changed();
     emit NodeSelected(id);
@@ -223,9 +222,10 @@ void TFrameInterface::DeleteSelected() {
     const int node = Selected();
     if (!tree_ || node < 0 || !tree_->ToolsFor(node).Delete) return;
     if (!AskYesNo(nullptr, tree_->DeleteQuestion(node))) return;
-    const auto& sib = tree_->Siblings(node);
-    const auto at = std::find(sib.begin(), sib.end(), node) - sib.begin();
-    int next = at + 1 < static_cast<qsizetype>(sib.size()) ? sib[at + 1] : at > 0 ? sib[at - 1] : tree_->Find(node)->Parent;
+    const auto& tree = tree_->Items();
+    int next = tree.NextSibling(node);
+    if (next < 0) next = tree.PreviousSibling(node);
+    if (next < 0) next = tree.Parent(node);
     tree_->Remove(node);
     Rebuild(next);
     emit Changed();

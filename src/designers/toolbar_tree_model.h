@@ -1,38 +1,24 @@
-// The toolbar tree of a list view as the list-view designer edits it: toolbars at the top, their buttons and
-// spacers below, the entries of a drop-down button below that button. Nodes own a copy of their item; the tree
-// gives the `buttons` text back in the order the list window reads it. Items whose parent no item bears are kept
-// apart (the window shows them under a node of their own) and written back after the others with their parent
-// unchanged.
+// The toolbar tree of a list view as the list-view designer's frame edits it, on the designers' plain item tree
+// (designers::TItemTree of kind Panel): toolbars at the top, their buttons and spacers below, the entries of a
+// drop-down button below that button. This adds what a list view's toolbar needs: a button without parent stands
+// under "PanelList1", the standard buttons keep their place and their fixed icons, expanded groups stay put, and
+// which tools the frame offers for a node. Items whose parent no item bears are kept apart by the item tree and
+// written back after the others with their parent unchanged.
 #pragma once
 
-#include "common/interface_items.h"
+#include "designers/item_tree_model.h"
 
 #include <QString>
-#include <QStringList>
 
-#include <functional>
+#include <set>
 #include <vector>
 
 namespace designers {
 
 class TToolbarTree {
 public:
-    // Icons of the main window's 16-pixel set the tree shows.
-    static constexpr int kIconGroup = 39;
-    static constexpr int kIconGroupOpen = 40;
-    static constexpr int kIconNoImage = 97;
-
     // What the "New" menu adds.
     enum class AddKind { Button, Spacer, Toolbar };
-
-    struct Node {
-        int Id = 0;
-        int Parent = -1;  // -1: a top-level node (or an orphan's root, see Orphan)
-        std::vector<int> Children;
-        TMyInterface Item;
-        bool Expanded = false;
-        bool Orphan = false;  // the root of a subtree whose parent no item bears
-    };
 
     // The enabled state of the frame's tools for a selection.
     struct Tools {
@@ -46,79 +32,66 @@ public:
         bool operator==(const Tools&) const = default;
     };
 
-    // Captions of new nodes by language key ("New group", "New button", "New item", "New separator"); the key
-    // itself when not set.
-    std::function<QString(const QString& key)> Translate;
+    TToolbarTree();
 
-    // Builds the tree from the items as the reader gave them (items without a name are left out).
+    // Captions of new nodes by language key ("New group", "New button", "New item", "New separator").
+    void SetTranslate(std::function<QString(const QString& key)> translate) { tree_.Translate = std::move(translate); }
+
+    // Builds the tree from the buttons as the reader gave them for editing: items without a name below the top
+    // level are left out, an empty parent means "PanelList1". With exactly one toolbar it is expanded.
     void Build(const TArrMyInterface& items);
 
-    // Top-level nodes (toolbars) in their order, and the orphan roots in read order.
-    const std::vector<int>& TopLevel() const { return top_; }
-    const std::vector<int>& Orphans() const { return orphans_; }
-    const Node* Find(int id) const;
-    Node* Find(int id);
-    // The sibling list a node stands in.
-    const std::vector<int>& Siblings(int id) const;
-    int Depth(int id) const;  // 0 for a top-level node or an orphan root
-    bool HasChildren(int id) const;
+    const TItemTree& Items() const { return tree_; }
+    bool Contains(int id) const { return tree_.Contains(id); }
+    TMyInterface& Item(int id) { return tree_.Item(id); }
+    const TMyInterface& Item(int id) const { return tree_.Item(id); }
+    const std::vector<int>& TopLevel() const { return tree_.Roots(); }
+    const std::vector<int>& Orphans() const { return tree_.Orphans(); }
+    const std::vector<int>& Children(int id) const { return tree_.Children(id); }
+    int Parent(int id) const { return tree_.Parent(id); }
+    bool IsTop(int id) const { return tree_.Parent(id) < 0 && !tree_.IsOrphan(id); }
+    bool Expanded(int id) const { return expanded_.count(id) > 0; }
+    void SetExpanded(int id, bool open);
 
-    // The text a node shows: 50 "-" for a spacer, else the caption, or the name when the caption is empty.
-    QString Text(int id) const;
+    // The text a node shows (50 "-" for a spacer).
+    QString Text(int id) const { return tree_.NodeText(id); }
     // The icon a node shows: the fixed icons of the standard buttons new, edit, delete, find, filter, view and
-    // date (0, 1, 2, 3, 4, 37, 5), 39 (40 expanded) for a toolbar or a group without its own icon, else the
-    // item's icon or 97.
+    // date (0, 1, 2, 3, 4, 37, 5) whatever their item says; 39 (40 expanded) for a toolbar or a group without its
+    // own icon; the item's icon; 97 for a button without one; none for a spacer.
     int Icon(int id) const;
     // "spacer", "toolbar", "group", "systembutton" or "button".
     QString Kind(int id) const;
     static bool IsStandardName(const QString& name);
 
-    // Every node in tree order (depth-first, top-level first; the orphans after them).
-    std::vector<int> TreeOrder() const;
-    // The items in the order they are saved: every top-level node, then every deeper node depth-first in tree
-    // order, then the orphans' subtrees; parents set from the tree, captions from the node text.
-    TArrMyInterface Items() const;
-    // The `buttons` text of the tree, lines joined by CR LF.
+    // The items in saving order and the `buttons` text of the tree (lines joined by CR LF): the top-level items,
+    // then every deeper item depth-first, then the orphans.
+    TArrMyInterface SaveOrder() const { return tree_.SaveOrder(); }
     QString TreeToText() const;
 
     // The tools for the selected node (-1: none).
     Tools ToolsFor(int id) const;
 
-    // Adds a node of that kind right before the selected node as its sibling (nothing selected: a toolbar at the
-    // end of the top level, anything else at the end of "PanelList1"); a new toolbar gets one button. The new
+    // Adds a node of that kind right before the selected node as its sibling; with nothing selected a toolbar is
+    // appended at the top level and anything else at the end of "PanelList1" (else of the first toolbar). The new
     // node's id, -1 when there is nowhere to put it.
     int Add(AddKind kind, int selected);
     // A drop-down button without entries gets one; the new entry's id or -1.
     int CompleteDropDown(int id);
-    // Moves the node before its previous sibling / the next sibling before it; false when it cannot move.
+    // Moves the node before its previous sibling / the next sibling before it, when its tools allow.
     bool MoveUp(int id);
     bool MoveDown(int id);
-    // Moves a node right before another as its sibling (a drag and drop); refused for a standard button, onto
-    // itself or into its own subtree.
+    // Moves a node right before another (a drag and drop); refused for a standard button.
     bool MoveBefore(int id, int target);
-    // "Remove tool button "X" and all subitems ?" (toolbar at the top level; the tail only with children).
+    // "Remove tool button "X" and all subitems ?" ("toolbar" at the top level; the tail only with children).
     QString DeleteQuestion(int id) const;
     void Remove(int id);
-
-    // A name for a new node: Prefix + Number, the number raised until no node bears the name (any case).
-    QString UniqueName(const QString& prefix, int number) const;
-    // Whether another node than Id bears the name (any case).
-    bool NameTaken(const QString& name, int id) const;
-    // The node's 1-based position in tree order.
-    int Position(int id) const;
+    // Whether a name may be typed for the node: an identifier that no other button bears (any case).
+    bool NameAccepted(int id, const QString& name) const { return CheckItemName(tree_, id, name).isEmpty(); }
+    bool NameTaken(const QString& name, int exceptId) const { return tree_.HasName(name, exceptId); }
 
 private:
-    int NewNode(const TMyInterface& item);
-    std::vector<int>& SiblingsOf(int id);
-    void Detach(int id);
-    bool InSubtree(int id, int root) const;
-    void AppendSubtree(int id, std::vector<int>& out) const;
-    TMyInterface NewItem(AddKind kind, const QString& caption, int position) const;
-    QString Tr(const char* key) const;
-
-    std::vector<Node> nodes_;  // indexed by id; removed nodes have Id -1
-    std::vector<int> top_;
-    std::vector<int> orphans_;
+    TItemTree tree_{ItemTreeKind::Panel};
+    std::set<int> expanded_;
 };
 
 }  // namespace designers
