@@ -3663,8 +3663,8 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
 INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'FormAdminViews', 'List view', now(), 1),
   ('rus', 'FormAdminViews', 'Форма просмотра', now(), 1),
-  ('eng', 'SaveChangesFormList?', 'Save the changes of the list view?', now(), 1),
-  ('rus', 'SaveChangesFormList?', 'Сохранить изменения формы просмотра?', now(), 1),
+  ('eng', 'SaveChangesFormList', 'Save the changes of the list view', now(), 1),
+  ('rus', 'SaveChangesFormList', 'Сохранить изменения формы просмотра', now(), 1),
   ('eng', 'WrongNameID', 'Invalid name', now(), 1),
   ('rus', 'WrongNameID', 'Неверное имя', now(), 1),
   ('eng', 'Colors', 'Colours', now(), 1),

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -735,7 +736,10 @@ void TFormAdminViews::ButtonEdited(const std::function<void(TMyInterface&)>& edi
 void TFormAdminViews::ShowClickIcon() {
     const TMyInterface* b = CurrentButton();
     const bool script = b && !b->OnClick.trimmed().isEmpty();
-    ButtonPages->setTabIcon(0, script ? QIcon(ProgramIcon(kClickIcon, 16)) : QIcon());
+    // The icon set of the base may stop before the script mark; the style's own mark stands in for it.
+    QPixmap mark = ProgramIcon(kClickIcon, 16);
+    const QIcon icon = mark.isNull() ? style()->standardIcon(QStyle::SP_FileDialogContentsView) : QIcon(mark);
+    ButtonPages->setTabIcon(0, script ? icon : QIcon());
 }
 
 void TFormAdminViews::ShowButton(int node) {

@@ -28,6 +28,13 @@ bool TToolbarTree::IsStandardName(const QString& name) {
 
 void TToolbarTree::Build(const TArrMyInterface& items) {
     TArrMyInterface named;
+    // The list window puts a button without parent, or under "PanelList1", on its own toolbar even when the view
+    // names other toolbars only: the tree shows that toolbar too, so those buttons are not taken for orphans.
+    bool hasPanel = false, onPanel = false;
+    for (const TMyInterface& item : items) {
+        if (IsTopLevelItem(item)) hasPanel = hasPanel || LowerText(item.Name) == u"panellist1";
+        else if (!item.Name.isEmpty()) onPanel = onPanel || item.Parent.isEmpty() || LowerText(item.Parent) == u"panellist1";
+    }
     for (const TMyInterface& item : items) {
         if (IsTopLevelItem(item)) {
             named << item;
@@ -37,6 +44,14 @@ void TToolbarTree::Build(const TArrMyInterface& items) {
         TMyInterface it = item;
         if (it.Parent.isEmpty()) it.Parent = QStringLiteral("panellist1");
         named << it;
+    }
+    if (onPanel && !hasPanel) {
+        TMyInterface panel;
+        panel.Type = QStringLiteral("panel");
+        panel.Name = QStringLiteral("PanelList1");
+        panel.Caption = QStringLiteral("ToolBar 1");
+        panel.Parent = QStringLiteral("_root");
+        named << panel;
     }
     tree_.Load(named);
     expanded_.clear();
