@@ -473,6 +473,7 @@ QWidget* TFormAdminViews::BuildGridPage() {
     TitleHeightSpin->setObjectName(QStringLiteral("titleHeight"));
     TitleHeightSpin->setRange(0, 1000);
     TitleHeightSpin->setSuffix(QStringLiteral(" %"));
+    TitleHeightSpin->setMaximumWidth(120);
     tl->addRow(WordWrapCheck);
     tl->addRow(Lang("TitleRowHeightProc"), TitleHeightSpin);
     layout->addWidget(title);

@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QToolBar>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -32,16 +32,17 @@ TFrameInterface::TFrameInterface(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* bar = new QToolBar(this);
-    bar->setIconSize(QSize(16, 16));
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(1);
     const auto tool = [&](const QString& name, const QString& text, int icon) {
-        auto* b = new QToolButton(bar);
+        auto* b = new QToolButton(this);
         b->setObjectName(name);
         b->setText(text);
         b->setToolTip(text);
         b->setIcon(QIcon(ProgramIcon(icon, 16)));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
+        b->setIconSize(QSize(16, 16));
         bar->addWidget(b);
         return b;
     };
@@ -60,7 +61,8 @@ TFrameInterface::TFrameInterface(QWidget* parent) : QWidget(parent) {
     DownButton->setArrowType(Qt::DownArrow);
     DownButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     EditButton = tool(QStringLiteral("editButton"), Cap(CapEdit, "Edit"), 1);
-    layout->addWidget(bar);
+    bar->addStretch(1);
+    layout->addLayout(bar);
 
     view_ = new QTreeWidget(this);
     view_->setObjectName(QStringLiteral("buttonTree"));

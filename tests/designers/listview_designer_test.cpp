@@ -415,6 +415,7 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     w->NewRule();
     EXPECT_EQ(w->RuleCounter->text(), "Условие 5:5");
     EXPECT_EQ(w->CommentEdit->text(), "Шрифт и фон при условии");
+    w->ConditionEdit->setText("accounts.num_reg > 2");
     emit w->ConditionEdit->textEdited("accounts.num_reg > 2");
     w->RuleBackground->PickColor = [](QColor& c) {
         c = QColor(255, 255, 0);
@@ -491,6 +492,7 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
     }
     w->ButtonName->setText("Greet");
     EXPECT_TRUE(w->ButtonNameLeft());
+    w->ButtonCaption->setText("Приветствие");
     emit w->ButtonCaption->textEdited("Приветствие");
     EXPECT_EQ(frame->Tree()->currentItem()->text(0), "Приветствие");
     EXPECT_TRUE(w->ButtonPages->tabIcon(0).isNull());
