@@ -272,7 +272,8 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     connect(OnlyNewCheck, &QCheckBox::toggled, this, [this] { FillAddList(); });
     connect(AddList, &QListWidget::currentRowChanged, this, [this] { UpdateAddCounter(); });
     connect(AddList, &QListWidget::itemChanged, this, [this] { UpdateAddCounter(); });
-    connect(AddList, &QListWidget::itemDoubleClicked, this, [this] { AddChosenFields(); });
+    // Enter or a double click on a field adds it (with the ticked ones).
+    connect(AddList, &QListWidget::itemActivated, this, [this] { AddChosenFields(); });
     connect(AddButton, &QPushButton::clicked, this, [this] { AddChosenFields(); });
     connect(AddClose, &QPushButton::clicked, this, [this] { ColumnSide->setCurrentIndex(0); });
     return page;
@@ -533,6 +534,7 @@ bool TFormAdminViews::Execute(const QString& table, const QString& view, const Q
     OkButton->setEnabled(model_.Found);
     model_.ClearChanged();
     ShowInMain();
+    ColumnList->setFocus();
     return true;
 }
 
@@ -627,6 +629,7 @@ void TFormAdminViews::AddChosenFields() {
     const int last = model_.AddColumns(fields);
     ColumnSide->setCurrentIndex(0);
     if (last >= 0) FillColumnList(last);
+    ColumnList->setFocus();
 }
 
 void TFormAdminViews::DeleteColumn() {
