@@ -113,21 +113,15 @@ bool TViewDesignerModel::Load(TDMform& dm, const QString& table, const QString& 
     RefTables.clear();
     Stored = {};
     TableName = dm.GetName(table, QStringLiteral("name"));
-    const auto row = dm.OpenRead({QStringLiteral("select `file`,`alias`,`name`,`caption`,`list`,`buttons`,`colors`,"
-                                                 "`sort`,`properties` from `forml`"),
-                                  QStringLiteral("where `file`=:file and `alias`=:alias")},
-                                 {{QStringLiteral("file"), table}, {QStringLiteral("alias"), view}});
-    if (!row->IsEmpty()) {
-        ViewName = row->AsString(QStringLiteral("name"));
-        ViewCaption = row->AsString(QStringLiteral("caption"));
-        Stored.List = row->AsString(QStringLiteral("list"));
-        Stored.Buttons = row->AsString(QStringLiteral("buttons"));
-        Stored.Colors = row->AsString(QStringLiteral("colors"));
-        Stored.Sort = row->AsString(QStringLiteral("sort"));
-        Stored.Properties = row->AsString(QStringLiteral("properties"));
-    }
     TArrMyInterface buttons;
-    Found = ReadListFormInfo(dm, table, view, Columns, buttons, Sorts, Colors, Grid, true);
+    Found = ReadListFormRow(dm, table, view, Stored, &ViewName, &ViewCaption);
+    if (Found) {
+        ParseListFormTexts(Stored, Columns, buttons, Sorts, Colors, Grid, dm.Shell().StdButtons, true);
+    } else {
+        ViewName.clear();
+        ViewCaption.clear();
+        ReadListFormInfo(dm, table, view, Columns, buttons, Sorts, Colors, Grid, true);  // says the view is missing
+    }
     if (!Found) {
         Columns.clear();
         Colors.clear();

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -574,11 +575,22 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     EXPECT_EQ(Opened<TFormAdminViews>(), nullptr);
 }
 
-TEST_F(ViewDesignerDemo, AUserAboveLevelOneMayNotChangeAView) {
+TEST_F(ViewDesignerDemo, AUserAboveLevelOneMayNotChangeAViewAndAMissingViewCannotBeSaved) {
     dm.AuthorLevel = 2;
     EXPECT_EQ(OpenAdmin(), nullptr);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, Shell().GetLangItem("NoAuthority"));
+
+    dm.AuthorLevel = 1;
+    rec.Clear();
+    ASSERT_TRUE(Windows().Open(winname::kListViewDesigner, {{"Table", "accounts"}, {"View", "nosuch"}, {"Mode", "e"}}));
+    TFormAdminViews* w = Opened<TFormAdminViews>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains("nosuch"));
+    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_EQ(w->ColumnList->count(), 0);
+    EXPECT_EQ(w->RuleList->count(), 0);
 }
 
 }  // namespace
