@@ -205,6 +205,44 @@ TEST(ToolbarTree, StandardButtonsAndOpenGroupsStayWhereTheyAre) {
         << tree.TreeToText().toStdString();
 }
 
+TEST(ToolbarFrame, ShowsTheOrphanApartAndAsksBeforeRemovingASubtree) {
+    ScopedMessageRecorder rec;
+    TToolbarTree tree;
+    tree.Build(ReadButtons(kButtons));
+    TFrameInterface frame;
+    frame.InitFrame("PanelList", tree);
+    EXPECT_EQ(frame.Kind(), "panel");
+    QTreeWidget* view = frame.Tree();
+    ASSERT_EQ(view->topLevelItemCount(), 3);
+    EXPECT_EQ(view->topLevelItem(2)->text(0), "Без родителя");
+    ASSERT_EQ(view->topLevelItem(2)->childCount(), 1);
+    EXPECT_EQ(view->topLevelItem(2)->child(0)->text(0), "Потерянная");
+    // Nothing selected: Edit, Delete, Up and Down are off.
+    EXPECT_FALSE(frame.EditButton->isEnabled());
+    EXPECT_FALSE(frame.DeleteButton->isEnabled());
+    int changed = 0;
+    QObject::connect(&frame, &TFrameInterface::Changed, [&changed] { ++changed; });
+    frame.Select(NodeNamed(tree, "Prints"));
+    EXPECT_TRUE(frame.DeleteButton->isEnabled());
+    rec.answers = {mrNo};
+    frame.DeleteSelected();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "Remove tool button \"Печать\" and all subitems ?");
+    EXPECT_NE(NodeNamed(tree, "PrintOne"), -1);
+    rec.answers = {mrYes};
+    frame.DeleteSelected();
+    EXPECT_EQ(NodeNamed(tree, "Prints"), -1);
+    EXPECT_EQ(NodeNamed(tree, "PrintOne"), -1);
+    EXPECT_EQ(changed, 1);
+    // A drop-down button without entries gets one when selected.
+    frame.Select(NodeNamed(tree, "Calc"));
+    tree.Item(NodeNamed(tree, "Calc")).Style = "DropDown";
+    frame.Select(NodeNamed(tree, "sp1"));
+    frame.Select(NodeNamed(tree, "Calc"));
+    EXPECT_EQ(tree.Children(NodeNamed(tree, "Calc")).size(), 1u);
+    EXPECT_EQ(changed, 2);
+}
+
 TEST(ViewDesignerRules, ColumnsOfFieldsFormatsCountersAndRules) {
     struct Field {
         const char* type;
