@@ -592,6 +592,13 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     w = Opened<TFormAdminViews>();
     ASSERT_NE(w, nullptr);
     emit w->ColumnCaptionEdit->textEdited("Счет");
+    // A reference to an enumeration table is kept as "listings" with the enumeration's alias.
+    emit w->RefCombo->activated(w->RefCombo->findData("place"));
+    EXPECT_EQ(w->Model().Columns[0].Ref, "listings");
+    EXPECT_EQ(w->Model().Columns[0].IdEnum, "place");
+    emit w->RefCombo->activated(w->RefCombo->findData("houses"));
+    EXPECT_EQ(w->Model().Columns[0].Ref, "houses");
+    EXPECT_EQ(w->Model().Columns[0].IdEnum, "");
     dm.Changed = dm.ViewChanged = false;
     rec.Clear();
     EXPECT_FALSE(w->SaveClick());
