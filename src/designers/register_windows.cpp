@@ -1,10 +1,9 @@
 #include "designers/register_windows.h"
 
+#include "designers/listview_designer_window.h"
+
 namespace designers {
 
-void Register(WindowFactory& factory, TDMform& dm) {
-    (void)factory;
-    (void)dm;
-}
+void Register(WindowFactory& factory, TDMform& dm) { RegisterListViewDesigner(factory, dm); }
 
 }  // namespace designers
