@@ -14,11 +14,10 @@
 namespace exchange {
 
 QString OwnerSnils(const QString& lastName, const QString& firstName, const QString& middleName,
-                   const TResident* residents, int count) {
+                   const std::vector<TResident>& residents) {
     const QString last = lastName.toUpper(), first = firstName.toUpper(), middle = middleName.toUpper();
     QString snils;
-    for (int i = 0; i < count; ++i) {
-        const TResident& r = residents[i];
+    for (const TResident& r : residents) {
         if (r.LastName.toUpper() == last && r.FirstName.toUpper() == first && r.MiddleName.toUpper() == middle)
             snils = r.Snils;
     }
@@ -101,8 +100,7 @@ void ExportAccounts(TExportRun& run) {
         s.SetText(Cell("G", row), text("last_name"));
         s.SetText(Cell("H", row), text("first_name"));
         s.SetText(Cell("I", row), text("middle_name"));
-        s.SetText(Cell("J", row), OwnerSnils(text("last_name"), text("first_name"), text("middle_name"), people.data(),
-                                             static_cast<int>(people.size())));
+        s.SetText(Cell("J", row), OwnerSnils(text("last_name"), text("first_name"), text("middle_name"), people));
         for (const char* column : {"K", "L", "M", "N"}) s.SetText(Cell(column, row), QString());
         const double total = accounts->AsFloat(QStringLiteral("space_total"));
         const double heated = accounts->AsFloat(QStringLiteral("space_heated"));

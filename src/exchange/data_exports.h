@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace exchange {
 
@@ -31,6 +32,6 @@ struct TResident {
     QString LastName, FirstName, MiddleName, Snils;
 };
 QString OwnerSnils(const QString& lastName, const QString& firstName, const QString& middleName,
-                   const TResident* residents, int count);
+                   const std::vector<TResident>& residents);
 
 }  // namespace exchange

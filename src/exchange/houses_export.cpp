@@ -62,7 +62,18 @@ QString FlatText(const sql::Dataset& row, bool zeroAsEmpty) {
 
 QString PremisesKind(const EnumNames& kinds, const sql::Dataset& row) { return kinds.Name(std::max(Int(row, "propflat"), 1)); }
 
-void DwellingHousesUo(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& houses) {
+// The accounts of the apartment buildings' premises, with the progress shown anew for them.
+std::unique_ptr<sql::Dataset> OpenPremises(TExportRun& run) {
+    ImportGisModel& m = run.Model;
+    if (m.ShowProgress) {
+        m.ShowProgress(false);
+        m.ShowProgress(true);
+    }
+    return m.Dm().OpenRead(m.AccountsQueryLines(QStringLiteral("*")));
+}
+
+// One row per dwelling house: the management organisation's ten columns or the resource supplier's six.
+void DwellingHouses(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& houses, bool supplier) {
     ImportGisModel& m = run.Model;
     EnumNames states(m.Dm(), QStringLiteral("state"));
     xlsx::Worksheet& s1 = *book.Sheet(0);
@@ -74,6 +85,13 @@ void DwellingHousesUo(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& hou
         ++m.DocumentCount;
         s1.SetText(Cell("A", row), Address(houses));
         s1.SetText(Cell("B", row), Text(houses, "fias"));
+        if (supplier) {
+            s1.SetText(Cell("C", row), QStringLiteral("Нет"));
+            s1.SetText(Cell("D", row), m.Oktmo);
+            s1.SetText(Cell("E", row), m.TimeZoneName);
+            s1.SetText(Cell("F", row), Text(houses, "cadastral"));
+            continue;
+        }
         s1.SetText(Cell("C", row), m.Oktmo);
         s1.SetText(Cell("D", row), StateName(states, Int(houses, "state")));
         book.SetNumberAsText(s1, Cell("E", row), houses.AsFloat(QStringLiteral("sob_home")), 4);
@@ -82,24 +100,6 @@ void DwellingHousesUo(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& hou
         s1.SetText(Cell("H", row), YesNo(Int(houses, "culture") != 0));
         s1.SetText(Cell("I", row), m.TimeZoneName);
         s1.SetText(Cell("J", row), Text(houses, "cadastral"));
-    }
-}
-
-void DwellingHousesRso(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& houses) {
-    ImportGisModel& m = run.Model;
-    xlsx::Worksheet& s1 = *book.Sheet(0);
-    int row = 2, position = 0;
-    for (houses.First(); !houses.Eof(); houses.Next()) {
-        Step(run, ++position, houses.RecordCount());
-        if (KindOf(houses) != kDwellingHouse) continue;
-        ++row;
-        ++m.DocumentCount;
-        s1.SetText(Cell("A", row), Address(houses));
-        s1.SetText(Cell("B", row), Text(houses, "fias"));
-        s1.SetText(Cell("C", row), QStringLiteral("Нет"));
-        s1.SetText(Cell("D", row), m.Oktmo);
-        s1.SetText(Cell("E", row), m.TimeZoneName);
-        s1.SetText(Cell("F", row), Text(houses, "cadastral"));
     }
 }
 
@@ -144,11 +144,7 @@ void ApartmentHousesUo(TExportRun& run, ExchangeWorkbook& book) {
         }
     }
 
-    if (m.ShowProgress) {
-        m.ShowProgress(false);
-        m.ShowProgress(true);
-    }
-    auto accounts = m.Dm().OpenRead(m.AccountsQueryLines(QStringLiteral("*")));
+    auto accounts = OpenPremises(run);
     position = 0;
     for (accounts->First(); !accounts->Eof(); accounts->Next()) {
         Step(run, ++position, accounts->RecordCount());
@@ -201,11 +197,7 @@ void ApartmentHousesRso(TExportRun& run, ExchangeWorkbook& book) {
         s1.SetText(Cell("E", r1), Text(*houses, "cadastral"));
     }
 
-    if (m.ShowProgress) {
-        m.ShowProgress(false);
-        m.ShowProgress(true);
-    }
-    auto accounts = m.Dm().OpenRead(m.AccountsQueryLines(QStringLiteral("*")));
+    auto accounts = OpenPremises(run);
     position = 0;
     for (accounts->First(); !accounts->Eof(); accounts->Next()) {
         Step(run, ++position, accounts->RecordCount());
@@ -237,10 +229,7 @@ void ExportDwellingHouses(TExportRun& run) {
     auto book = OpenCheckedTemplate(run, 1, {});
     if (!book) return;
     auto houses = run.Model.Dm().OpenRead(run.Model.HousesQueryLines());
-    if (run.Model.OrgType == kResourceSupplier)
-        DwellingHousesRso(run, *book, *houses);
-    else
-        DwellingHousesUo(run, *book, *houses);
+    DwellingHouses(run, *book, *houses, run.Model.OrgType == kResourceSupplier);
     SaveFilled(run, *book);
 }
 

@@ -18,15 +18,6 @@ using namespace exchange;
 using testing_support::ExportTemplate;
 using testing_support::WriteExportTemplate;
 
-namespace {
-
-QByteArray FileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
-
 class DataExportsTest : public ImportGisTest {
 protected:
     DataExportsTest() {
@@ -212,41 +203,53 @@ TEST_F(DataExportsTest, DwellingHousesInBothLayouts) {
 }
 
 TEST_F(DataExportsTest, TemplatesThatDoNotFitAreRefusedAndWriteNothing) {
+    enum Shape { Fits, Missing, NotAWorkbook };
     const struct {
         const char* orgType;
         ExportTemplate kind;
         bool changedHeader;
         int sheets;
         QString firstSheet;
+        Shape shape;
+        const char* message;  // the start of the first message
     } cases[] = {
-        {"УО", ExportTemplate::ApartmentHousesUo, false, 9, {}},
-        {"РСО", ExportTemplate::ApartmentHousesRso, false, 3, {}},
-        {"УО", ExportTemplate::Accounts, true, 0, {}},
-        {"УО", ExportTemplate::Accounts, false, 1, {}},
-        {"УО", ExportTemplate::Payments, true, 0, {}},
-        {"УО", ExportTemplate::Payments, false, 0, QStringLiteral("Сведения")},
-        {"УО", ExportTemplate::FlatReadings, true, 0, {}},
-        {"УО", ExportTemplate::HouseReadings, true, 0, {}},
+        {"УО", ExportTemplate::ApartmentHousesUo, false, 9, {}, Fits, "Файл не соответствует формату!!!"},
+        {"РСО", ExportTemplate::ApartmentHousesRso, false, 3, {}, Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::Accounts, true, 0, {}, Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::Accounts, false, 1, {}, Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::Payments, true, 0, {}, Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::Payments, false, 0, QStringLiteral("Сведения"), Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::FlatReadings, true, 0, {}, Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::HouseReadings, true, 0, {}, Fits, "Файл не соответствует формату!!!"},
+        {"УО", ExportTemplate::DwellingHousesUo, false, 0, {}, Missing, "Нет шаблона \""},
+        {"УО", ExportTemplate::Payments, false, 0, {}, NotAWorkbook, "Не удалось открыть шаблон \""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing_support::TemplateIndexOf(c.kind));
-        form.Settings.insert(QStringLiteral("setup.type_org"), QString::fromUtf8(c.orgType));
-        auto desc = testing_support::ExportTemplateBook(c.kind, c.changedHeader, c.sheets);
-        if (!c.firstSheet.isEmpty()) desc.sheets[0].name = c.firstSheet;
         const int index = testing_support::TemplateIndexOf(c.kind);
+        SCOPED_TRACE(index);
+        form.Settings.insert(QStringLiteral("setup.type_org"), QString::fromUtf8(c.orgType));
         QDir().mkpath(TemplateFolder());
-        testing_support::WriteBook(desc, TemplateFolder() + Item(index));
-        QDir().mkpath(OutputPath(index).section(QLatin1Char('/'), 0, -2));
-        QFile old(OutputPath(index));  // an output of an earlier run goes
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.close();
+        QFile::remove(TemplateFolder() + Item(index));
+        if (c.shape == Fits) {
+            auto desc = testing_support::ExportTemplateBook(c.kind, c.changedHeader, c.sheets);
+            if (!c.firstSheet.isEmpty()) desc.sheets[0].name = c.firstSheet;
+            testing_support::WriteBook(desc, TemplateFolder() + Item(index));
+            // the output of an earlier run goes
+            QDir().mkpath(OutputPath(index).section(QLatin1Char('/'), 0, -2));
+            QFile old(OutputPath(index));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        } else if (c.shape == NotAWorkbook) {
+            QFile text(TemplateFolder() + Item(index));
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+            text.write("№ строки;Сумма\n");
+        }
         TFormImportGIS* w = OpenByCommand();
         Check<QCheckBox>(w, "cbRas", true);  // house 3 would not pass the house checks
         messages.Clear();
         Select(w, index);
         w->RunExport();
         ASSERT_FALSE(messages.Texts().isEmpty());
-        EXPECT_EQ(messages.Texts()[0], QStringLiteral("Файл не соответствует формату!!!"));
+        EXPECT_TRUE(messages.Texts()[0].startsWith(QString::fromUtf8(c.message))) << messages.Texts()[0].toStdString();
         EXPECT_EQ(messages.Texts().last(), kNoDocuments);
         EXPECT_FALSE(QFile::exists(OutputPath(index)));
         w->CloseWindow();
@@ -358,14 +361,18 @@ TEST_F(DataExportsTest, PaymentsOfTheMonthPastThePlaceAndHouseFilters) {
 TEST_F(DataExportsTest, ReadingsOfFlatMetersByAccount) {
     const struct {
         bool onlyCalculated;
+        const char* separator;
         QStringList rows;
     } cases[] = {
-        {false, {"УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|12,5|||20.02.2026", "УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|14|||25.02.2026",
-                 "УЛ. ПОЛЕВАЯ 1-1|PU-4|Холодная вода|7|||21.02.2026"}},
+        {false, ",", {"УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|12,5|||20.02.2026", "УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|14|||25.02.2026",
+                      "УЛ. ПОЛЕВАЯ 1-1|PU-4|Холодная вода|7|||21.02.2026"}},
         // account rows are filtered by their house's values
-        {true, {"УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|12,5|||20.02.2026", "УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|14|||25.02.2026"}},
+        {true, ",", {"УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|12,5|||20.02.2026", "УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|14|||25.02.2026"}},
+        // the exchange's separator setting
+        {true, ".", {"УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|12.5|||20.02.2026", "УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|14|||25.02.2026"}},
     };
     for (const auto& c : cases) {
+        form.Settings.insert(QString::fromLatin1(kDecimalSeparatorKey), QString::fromLatin1(c.separator));
         TFormImportGIS* w = Run(ExportTemplate::FlatReadings, [&c](TFormImportGIS* w) { Check<QCheckBox>(w, "cbRas", c.onlyCalculated); });
         auto book = Output(ExportTemplate::FlatReadings);
         ASSERT_TRUE(book);
