@@ -372,6 +372,7 @@ bool TFormAdminInterfacesEdit::OkClick() {
 bool TFormAdminInterfacesEdit::eventFilter(QObject* watched, QEvent* event) {
     for (ItemTreeKind kind : {ItemTreeKind::Menu, ItemTreeKind::Panel}) {
         Pane& p = pane(kind);
+        if (!p.Tree) continue;  // still being built
         if (watched == p.Tree && event->type() == QEvent::FocusIn) {
             active_ = kind;
             activeSet_ = true;
