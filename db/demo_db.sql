@@ -3662,6 +3662,51 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
   ('eng', 'OutputWord', 'Output to a document', now(), 1),
   ('rus', 'OutputWord', 'Вывод в документ', now(), 1);
 
+-- Captions of the menu-set designer and the item property dialog.
+INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'CurrentItem', 'Current row', now(), 1),
+  ('rus', 'CurrentItem', 'Текущая запись', now(), 1),
+  ('eng', 'DatePeriod', 'Date period', now(), 1),
+  ('rus', 'DatePeriod', 'Период дат', now(), 1),
+  ('eng', 'Execute', 'Execute', now(), 1),
+  ('rus', 'Execute', 'Выполнение', now(), 1),
+  ('eng', 'Form', 'Form', now(), 1),
+  ('rus', 'Form', 'Форма', now(), 1),
+  ('eng', 'FormDialog', 'Dialog', now(), 1),
+  ('rus', 'FormDialog', 'Диалог', now(), 1),
+  ('eng', 'HotKey', 'Hot key', now(), 1),
+  ('rus', 'HotKey', 'Горячая клавиша', now(), 1),
+  ('eng', 'MainMenu', 'Main menu', now(), 1),
+  ('rus', 'MainMenu', 'Главное меню', now(), 1),
+  ('eng', 'MenuItem', 'Menu item', now(), 1),
+  ('rus', 'MenuItem', 'Пункт меню', now(), 1),
+  ('eng', 'New button', 'New button', now(), 1),
+  ('rus', 'New button', 'Новая кнопка', now(), 1),
+  ('eng', 'New group', 'New group', now(), 1),
+  ('rus', 'New group', 'Новая группа', now(), 1),
+  ('eng', 'New item', 'New item', now(), 1),
+  ('rus', 'New item', 'Новый пункт', now(), 1),
+  ('eng', 'New separator', 'New separator', now(), 1),
+  ('rus', 'New separator', 'Новый разделитель', now(), 1),
+  ('eng', 'Parameters', 'Parameters', now(), 1),
+  ('rus', 'Parameters', 'Параметры', now(), 1),
+  ('eng', 'Query', 'Query', now(), 1),
+  ('rus', 'Query', 'Условие отбора', now(), 1),
+  ('eng', 'SaveChangesInterface', 'Save the changes of the menu set', now(), 1),
+  ('rus', 'SaveChangesInterface', 'Сохранить изменения набора меню', now(), 1),
+  ('eng', 'Separator', 'Separator', now(), 1),
+  ('rus', 'Separator', 'Разделитель', now(), 1),
+  ('eng', 'Spacer', 'Spacer', now(), 1),
+  ('rus', 'Spacer', 'Разделитель', now(), 1),
+  ('eng', 'Style', 'Style', now(), 1),
+  ('rus', 'Style', 'Стиль', now(), 1),
+  ('eng', 'ToolButton', 'Tool button', now(), 1),
+  ('rus', 'ToolButton', 'Кнопка', now(), 1),
+  ('eng', 'Toolbar', 'Toolbar', now(), 1),
+  ('rus', 'Toolbar', 'Панель инструментов', now(), 1),
+  ('eng', 'WrongNameID', 'The name must be an identifier: Latin letters, digits and "_", beginning with a letter', now(), 1),
+  ('rus', 'WrongNameID', 'Имя должно быть идентификатором: латинские буквы, цифры и "_", первая буква', now(), 1);
+
 COMMIT;
 
 -- ============================================================ demo organisation
