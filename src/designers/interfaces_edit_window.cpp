@@ -263,6 +263,11 @@ void TFormAdminInterfacesEdit::UpdateTreeButtons() {
         const designers::TItemTree& tree = model_.Tree(kind);
         // A tree's toolbar acts for the tree worked in last.
         p.Bar->setEnabled(!activeSet_ || active_ == kind);
+        // The tree worked in shows its title in the selection colour.
+        const QString look = activeSet_ && active_ == kind
+                                 ? QStringLiteral("QGroupBox::title { color: palette(highlight); }")
+                                 : QString();
+        if (p.Box->styleSheet() != look) p.Box->setStyleSheet(look);
         const int id = SelectedNode(kind);
         const bool selected = id >= 0;
         const QTreeWidgetItem* node = pane(kind).Tree->currentItem();
