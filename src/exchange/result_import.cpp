@@ -279,10 +279,11 @@ bool ResultImport::WriteUpdates() {
     if (updates_.empty()) return true;
     QString error;
     const bool ok = ExecTransaction(dm_, [this](sql::Connection& c) {
-        if (BeforeWrite) BeforeWrite();
         // One statement text per table and column list, bound anew for each row.
         std::map<QString, std::unique_ptr<sql::Query>> statements;
-        for (const TImportUpdate& u : updates_) {
+        for (size_t n = 0; n < updates_.size(); ++n) {
+            const TImportUpdate& u = updates_[n];
+            if (BeforeUpdate) BeforeUpdate(n);
             QString signature = u.Table;
             for (const auto& v : u.Values) signature += QLatin1Char('|') + v.first;
             auto& q = statements[signature];

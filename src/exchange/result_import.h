@@ -114,8 +114,8 @@ public:
     // The changes found by the last reader, and its count of rows or accounts.
     const std::vector<TImportUpdate>& Updates() const { return updates_; }
     int Count() const { return count_; }
-    // Called before the change is written (tests make a statement fail there).
-    std::function<void()> BeforeWrite;
+    // Called inside the change before each update with its position (tests make a statement fail there).
+    std::function<void(size_t)> BeforeUpdate;
 
 private:
     struct Outcome {

@@ -89,6 +89,8 @@ TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
     w->Model().ShowProtocol = [&protocols](std::unique_ptr<richdoc::Document>) { ++protocols; };
     auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
     ASSERT_EQ(list->count(), 7);
+    // The checks are what is looked at here; the exports themselves have tests of their own.
+    for (int i = 0; i < ExportDispatcher::kEntries; ++i) w->Model().Dispatcher.Set(i, {});
     for (int i = 0; i < list->count(); ++i) {
         messages.Clear();
         list->setCurrentRow(i);

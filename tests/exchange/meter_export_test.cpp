@@ -302,7 +302,7 @@ TEST_F(MeterExportTest, OneMissingMakeOnTwentyAccountsIsOneProtocolLine) {
     ASSERT_EQ(t->rows(), 2) << ProtocolErrors().join('\n').toStdString();
     EXPECT_EQ(richdoc::CellText(t, 1, 1), QStringLiteral("ИПУ \"Холодная вода\" не заполнено поле марка ПУ"));
     const QString objects = richdoc::CellText(t, 1, 2);
-    EXPECT_EQ(objects.count(QStringLiteral("00000000")), 11) << objects.toStdString();
+    EXPECT_EQ(objects.split(QStringLiteral(", ")).size(), 11) << objects.toStdString();
     EXPECT_TRUE(objects.endsWith(QStringLiteral("... Всего 20"))) << objects.toStdString();
 }
 
