@@ -171,7 +171,13 @@ void TFormImportGIS::BuildControls() {
     connect(in1, &QPushButton::clicked, this, [this] { RunImport(); });
     auto* in2 = Named(new QPushButton(QStringLiteral("Закрыть"), tab2), "BitBtnIn2");
     connect(in2, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    t2->addWidget(inputFileEdit_);
+    // The file is chosen by the dialog that "Продолжить" opens; the field shows the last one.
+    inputFileEdit_->setReadOnly(true);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(QStringLiteral("Файл"), tab2));
+    fileRow->addWidget(inputFileEdit_, 1);
+    t2->addLayout(fileRow);
+    t2->addWidget(new QLabel(QStringLiteral("Вид принимаемого файла:"), tab2));
     t2->addWidget(importList_, 1);
     auto* inButtons = new QHBoxLayout;
     inButtons->addStretch(1);
