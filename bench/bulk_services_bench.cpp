@@ -12,6 +12,7 @@
 #include "platform/tdatetime.h"
 
 #include "bench_args.h"
+#include "printed_messages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,14 +23,6 @@
 namespace {
 
 constexpr int kService = 140;  // a code no demo service uses (codes stay below 150)
-
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(400)));
-        return CancelButtonResult(buttons);
-    }
-};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "reports/reestr_output.h"
 
 #include "bench_args.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,14 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-};
 
 TInfoColumn Col(const char* name, const char* type, const char* formula, int len, int dec = 0) {
     TInfoColumn c;

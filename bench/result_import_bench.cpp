@@ -15,6 +15,7 @@
 #include "platform/xlsx/workbook.h"
 
 #include "bench_args.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,18 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(400)));
-        return CancelButtonResult(buttons);
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -168,6 +168,11 @@ private:
     std::unordered_map<qint64, QString> LoadLastReadings(bool flat);
     void WriteRow(const MeterRow& m, bool flat, const QString& address, const QString& houseId);
     void Verify(const MeterRow& m, int kind, bool flat, const QString& address, const QString& code);
+    // The rows of an owner's meters of exported services, with their completion and error entries; rows written.
+    int OwnerMeters(const std::map<qint64, std::vector<MeterRow>>& meters, qint64 owner, bool flat, const QString& address,
+                    const QString& code);
+    // The error entries of missing make, model, serial number and installation date.
+    void MissingData(const MeterRow& m, bool flat, const QString& head, const QString& objects);
     void WriteCompletions();
     const ServiceInfo& Service(int id);
 
@@ -296,6 +301,21 @@ void MeterExport::WriteRow(const MeterRow& m, bool flat, const QString& address,
     if (!options_.OnlyNew) b.SetText(s, at("AD"), m.AccPu);
 }
 
+void MeterExport::MissingData(const MeterRow& m, bool flat, const QString& head, const QString& objects) {
+    const QString action = flat ? QStringLiteral("Документы => Список приборов учета => Править ИПУ, заполнить поле ")
+                                : QStringLiteral("Справочники => Список домов => Приборы учета, заполнить поле ");
+    if (m.Make.isEmpty())
+        model_.Errors.Add(head + QStringLiteral("не заполнено поле марка ПУ"), action + QStringLiteral("\"Марка ПУ\""), objects);
+    if (m.Model.isEmpty())
+        model_.Errors.Add(head + (flat ? QStringLiteral("не заполнено поле модель ПУ") : QStringLiteral("не заполнено поле Модель ПУ")),
+                          action + QStringLiteral("\"Модель ПУ\""), objects);
+    if (m.Serial.isEmpty())
+        model_.Errors.Add(head + QStringLiteral("не заполнен серийный номер"), action + QStringLiteral("\"Серийный номер\""), objects);
+    if (m.DateStart == 0)
+        model_.Errors.Add(head + QStringLiteral("не заполнено поле \"Дата установки\""), action + QStringLiteral("\"Дата установки\""),
+                          objects);
+}
+
 void MeterExport::Verify(const MeterRow& m, int kind, bool flat, const QString& address, const QString& code) {
     const int years = CheckIntervalYears(kind, m.IntCheck, flat);
     const Verification v = VerificationOf(m.DateStart, m.Check1, m.Check2, years, workMonthStart_);
@@ -343,6 +363,28 @@ void MeterExport::WriteCompletions() {
         ShowError(nullptr, QStringLiteral("Недостающие данные приборов учета не записаны, изменения отменены: ") + error);
 }
 
+int MeterExport::OwnerMeters(const std::map<qint64, std::vector<MeterRow>>& meters, qint64 owner, bool flat,
+                             const QString& address, const QString& code) {
+    int written = 0;
+    const auto it = meters.find(owner);
+    if (it == meters.end()) return 0;
+    for (const MeterRow& m : it->second) {
+        const ServiceInfo& service = Service(m.Service);
+        if (!service.Exported) continue;
+        ++written;
+        ++row_;
+        if (flat && options_.CountMeters) {
+            auto steps = CompleteMeterData({m.Service, m.Serial, m.Model, m.Make, m.Comment}, random_);
+            if (!steps.empty()) completions_.emplace_back(m.Id, std::move(steps));
+        }
+        WriteRow(m, flat, address, flat ? QString() : m.OwnerGis);
+        if (flat) MissingData(m, true, QStringLiteral("ИПУ \"") + ResourceName(service.Kind) + QStringLiteral("\" "), code);
+        else MissingData(m, false, QStringLiteral("Дом \"") + address + QStringLiteral("\" ОДПУ "), QString());
+        Verify(m, service.Kind, flat, address, code);
+    }
+    return written;
+}
+
 void MeterExport::Run() {
     book_ = model_.OpenTemplate(options_.TemplateItem, true);
     if (!book_) return;
@@ -374,29 +416,7 @@ void MeterExport::Run() {
             if (houseId.isEmpty())
                 model_.Errors.Add(QStringLiteral("Дом \"") + address + QStringLiteral("\" не заполнено поле \"Уникальный номер дома в ГИС ЖКХ\""),
                                   QStringLiteral("Справочники => Список домов заполнить поле \"Уникальный номер дома в ГИС ЖКХ\""));
-            int written = 0;
-            const auto it = meters.find(houses->AsInteger(QStringLiteral("id")));
-            if (it == meters.end()) continue;
-            for (const MeterRow& m : it->second) {
-                const ServiceInfo& service = Service(m.Service);
-                if (!service.Exported) continue;
-                ++written;
-                ++row_;
-                WriteRow(m, false, address, m.OwnerGis);
-                const QString head = QStringLiteral("Дом \"") + address + QStringLiteral("\" ОДПУ ");
-                const QString action = QStringLiteral("Справочники => Список домов => Приборы учета, заполнить поле ");
-                if (m.Make.isEmpty())
-                    model_.Errors.Add(head + QStringLiteral("не заполнено поле марка ПУ"), action + QStringLiteral("\"Марка ПУ\""));
-                if (m.Model.isEmpty())
-                    model_.Errors.Add(head + QStringLiteral("не заполнено поле Модель ПУ"), action + QStringLiteral("\"Модель ПУ\""));
-                if (m.Serial.isEmpty())
-                    model_.Errors.Add(head + QStringLiteral("не заполнен серийный номер"), action + QStringLiteral("\"Серийный номер\""));
-                if (m.DateStart == 0)
-                    model_.Errors.Add(head + QStringLiteral("не заполнено поле \"Дата установки\""),
-                                      action + QStringLiteral("\"Дата установки\""));
-                Verify(m, service.Kind, false, address, QString());
-            }
-            if (written > 0) ++model_.DocumentCount;
+            if (OwnerMeters(meters, houses->AsInteger(QStringLiteral("id")), false, address, QString()) > 0) ++model_.DocumentCount;
         }
     }
 
@@ -420,34 +440,7 @@ void MeterExport::Run() {
                                                  accounts->AsString(QStringLiteral("home_alpha"))) +
                                     QLatin1Char('-') + accounts->AsString(QStringLiteral("flat")) +
                                     accounts->AsString(QStringLiteral("flat_alpha"));
-            int written = 0;
-            const auto it = meters.find(accounts->AsInteger(QStringLiteral("id")));
-            if (it == meters.end()) continue;
-            for (const MeterRow& m : it->second) {
-                const ServiceInfo& service = Service(m.Service);
-                if (!service.Exported) continue;
-                ++written;
-                ++row_;
-                if (options_.CountMeters) {
-                    auto steps = CompleteMeterData({m.Service, m.Serial, m.Model, m.Make, m.Comment}, random_);
-                    if (!steps.empty()) completions_.emplace_back(m.Id, std::move(steps));
-                }
-                WriteRow(m, true, address, QString());
-                const QString resource = ResourceName(service.Kind);
-                const QString head = QStringLiteral("ИПУ \"") + resource + QStringLiteral("\" ");
-                const QString action = QStringLiteral("Документы => Список приборов учета => Править ИПУ, заполнить поле ");
-                if (m.Make.isEmpty())
-                    model_.Errors.Add(head + QStringLiteral("не заполнено поле марка ПУ"), action + QStringLiteral("\"Марка ПУ\""), code);
-                if (m.Model.isEmpty())
-                    model_.Errors.Add(head + QStringLiteral("не заполнено поле модель ПУ"), action + QStringLiteral("\"Модель ПУ\""), code);
-                if (m.Serial.isEmpty())
-                    model_.Errors.Add(head + QStringLiteral("не заполнен серийный номер"), action + QStringLiteral("\"Серийный номер\""), code);
-                if (m.DateStart == 0)
-                    model_.Errors.Add(head + QStringLiteral("не заполнено поле \"Дата установки\""),
-                                      action + QStringLiteral("\"Дата установки\""), code);
-                Verify(m, service.Kind, true, address, code);
-            }
-            if (written > 0) ++model_.DocumentCount;
+            if (OwnerMeters(meters, accounts->AsInteger(QStringLiteral("id")), true, address, code) > 0) ++model_.DocumentCount;
         }
     }
 

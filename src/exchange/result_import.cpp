@@ -39,6 +39,11 @@ bool SplitNumber(const QString& text, TNumber& number) {
 
 QString Padded(const QString& code) { return TDMform::Ret_acc(code, true); }
 
+// The text of a cell by 0-based row and column letters.
+QString CellAt(const ExchangeWorkbook& book, const xlsx::Worksheet& sheet, int row, const char* column) {
+    return book.Text(sheet, row, xlsx::ColumnIndex(QLatin1String(column)));
+}
+
 const QString kDone = QStringLiteral("Успешное завершение операции, обработано ");
 
 }  // namespace
@@ -399,6 +404,19 @@ int ResultImport::ResourceServiceOfAccount(const QString& code, const QString& r
 
 // ---- readers
 
+xlsx::Worksheet* ResultImport::CheckedSheet(ExchangeWorkbook& book, std::initializer_list<std::pair<const char*, QString>> headers,
+                                           int& estimate) {
+    xlsx::Worksheet* s = book.Sheet(0);
+    for (const auto& [cell, text] : headers)
+        if (!s || book.Text(*s, QLatin1String(cell)) != text) {
+            ShowError(nullptr, kWrongFormat);
+            return nullptr;
+        }
+    estimate = EstimateRowCount(book, *s);
+    if (model_.ShowProgress) model_.ShowProgress(true);
+    return s;
+}
+
 ResultImport::Outcome ResultImport::ImportAccountIds(ExchangeWorkbook& book) {
     xlsx::Worksheet* main = book.Sheet(0);
     xlsx::Worksheet* premises = book.Sheet(1);
@@ -486,14 +504,13 @@ ResultImport::Outcome ResultImport::ImportPremisesNumbers(ExchangeWorkbook& book
 }
 
 ResultImport::Outcome ResultImport::ImportUnifiedAccounts(ExchangeWorkbook& book) {
-    xlsx::Worksheet* s = book.Sheet(0);
-    if (!s || book.Text(*s, QStringLiteral("A1")) != u"Номер ЛС" || book.Text(*s, QStringLiteral("B1")) != u"Номер ЕЛС в ГИС ЖКХ" ||
-        book.Text(*s, QStringLiteral("C1")) != u"Идентификатор ЖКУ") {
-        ShowError(nullptr, kWrongFormat);
-        return {};
-    }
-    const int estimate = EstimateRowCount(book, *s);
-    if (model_.ShowProgress) model_.ShowProgress(true);
+    int estimate = 0;
+    xlsx::Worksheet* s = CheckedSheet(book,
+                                      {{"A1", QStringLiteral("Номер ЛС")},
+                                       {"B1", QStringLiteral("Номер ЕЛС в ГИС ЖКХ")},
+                                       {"C1", QStringLiteral("Идентификатор ЖКУ")}},
+                                      estimate);
+    if (!s) return {};
     for (int row = 1;; ++row) {
         const QString code = book.Text(*s, row, 0);
         if (code.isEmpty()) break;
@@ -510,15 +527,11 @@ ResultImport::Outcome ResultImport::ImportUnifiedAccounts(ExchangeWorkbook& book
 }
 
 ResultImport::Outcome ResultImport::ImportMeterNumbers(ExchangeWorkbook& book) {
-    xlsx::Worksheet* s = book.Sheet(0);
-    if (!s || book.Text(*s, QStringLiteral("A1")) != kMeterHeaderSerial || book.Text(*s, QStringLiteral("B1")) != kMeterHeaderKind ||
-        book.Text(*s, QStringLiteral("C1")) != kMeterHeaderMake || book.Text(*s, QStringLiteral("AD1")) != kMeterHeaderNumber) {
-        ShowError(nullptr, kWrongFormat);
-        return {};
-    }
-    const int estimate = EstimateRowCount(book, *s);
-    if (model_.ShowProgress) model_.ShowProgress(true);
-    const auto cell = [&](int row, const char* column) { return book.Text(*s, row, xlsx::ColumnIndex(QLatin1String(column))); };
+    int estimate = 0;
+    xlsx::Worksheet* s = CheckedSheet(
+        book, {{"A1", kMeterHeaderSerial}, {"B1", kMeterHeaderKind}, {"C1", kMeterHeaderMake}, {"AD1", kMeterHeaderNumber}}, estimate);
+    if (!s) return {};
+    const auto cell = [&](int row, const char* column) { return CellAt(book, *s, row, column); };
     for (int row = 1;; ++row) {
         if (cell(row, "E").isEmpty()) break;
         Step(row + 1, estimate);
@@ -537,15 +550,14 @@ ResultImport::Outcome ResultImport::ImportMeterNumbers(ExchangeWorkbook& book) {
 }
 
 ResultImport::Outcome ResultImport::ImportHousingStock(ExchangeWorkbook& book) {
-    xlsx::Worksheet* s = book.Sheet(0);
-    if (!s || book.Text(*s, QStringLiteral("A1")) != u"Адрес ОЖФ" || book.Text(*s, QStringLiteral("N1")) != u"Уникальный номер дома" ||
-        book.Text(*s, QStringLiteral("O1")) != u"Уникальный номер помещения") {
-        ShowError(nullptr, kWrongFormat);
-        return {};
-    }
-    const int estimate = EstimateRowCount(book, *s);
-    if (model_.ShowProgress) model_.ShowProgress(true);
-    const auto cell = [&](int row, const char* column) { return book.Text(*s, row, xlsx::ColumnIndex(QLatin1String(column))); };
+    int estimate = 0;
+    xlsx::Worksheet* s = CheckedSheet(book,
+                                      {{"A1", QStringLiteral("Адрес ОЖФ")},
+                                       {"N1", QStringLiteral("Уникальный номер дома")},
+                                       {"O1", QStringLiteral("Уникальный номер помещения")}},
+                                      estimate);
+    if (!s) return {};
+    const auto cell = [&](int row, const char* column) { return CellAt(book, *s, row, column); };
     for (int row = 2;; ++row) {
         const QString address = cell(row, "A");
         if (address.isEmpty()) break;
@@ -582,16 +594,16 @@ ResultImport::Outcome ResultImport::ImportHousingStock(ExchangeWorkbook& book) {
 }
 
 ResultImport::Outcome ResultImport::ImportMeterList(ExchangeWorkbook& book) {
-    xlsx::Worksheet* s = book.Sheet(0);
-    if (!s || book.Text(*s, QStringLiteral("A1")) != kMeterHeaderKind || book.Text(*s, QStringLiteral("B1")) != kMeterHeaderSerial ||
-        book.Text(*s, QStringLiteral("C1")) != kMeterHeaderMake || book.Text(*s, QStringLiteral("D1")) != kMeterHeaderModel ||
-        book.Text(*s, QStringLiteral("E1")) != kMeterHeaderNumber) {
-        ShowError(nullptr, kWrongFormat);
-        return {};
-    }
-    const int estimate = EstimateRowCount(book, *s);
-    if (model_.ShowProgress) model_.ShowProgress(true);
-    const auto cell = [&](int row, const char* column) { return book.Text(*s, row, xlsx::ColumnIndex(QLatin1String(column))); };
+    int estimate = 0;
+    xlsx::Worksheet* s = CheckedSheet(book,
+                                      {{"A1", kMeterHeaderKind},
+                                       {"B1", kMeterHeaderSerial},
+                                       {"C1", kMeterHeaderMake},
+                                       {"D1", kMeterHeaderModel},
+                                       {"E1", kMeterHeaderNumber}},
+                                      estimate);
+    if (!s) return {};
+    const auto cell = [&](int row, const char* column) { return CellAt(book, *s, row, column); };
     for (int row = 2;; ++row) {
         const QString kind = cell(row, "A");
         if (kind.isEmpty()) break;

@@ -128,6 +128,10 @@ private:
     Outcome ImportMeterNumbers(ExchangeWorkbook& book);
     Outcome ImportHousingStock(ExchangeWorkbook& book);
     Outcome ImportMeterList(ExchangeWorkbook& book);
+    // Sheet 1 when its cells carry the headers, with the progress started at its row estimate; otherwise the
+    // wrong-format box and null.
+    xlsx::Worksheet* CheckedSheet(ExchangeWorkbook& book, std::initializer_list<std::pair<const char*, QString>> headers,
+                                  int& estimate);
     bool CheckColumns(int index);
     bool WriteUpdates();
     void Update(const QString& table, qint64 id, std::vector<std::pair<QString, QString>> values);
