@@ -189,7 +189,8 @@ ResultImport::ResultImport(ImportGisModel& model) : model_(model), dm_(model.Dm(
 
 void ResultImport::Step(int position, int count) {
     // The window lets events through on each step; a step every 64 rows keeps large workbooks quick.
-    if (model_.Progress && (position % 64 == 0 || position == count)) model_.Progress(position, count);
+    // The estimate may fall short of the rows there are: the bar then grows with them.
+    if (model_.Progress && (position % 64 == 0 || position == count)) model_.Progress(position, qMax(count, position));
 }
 
 QString ResultImport::StatusWord() const {
