@@ -142,6 +142,11 @@ TEST_F(ImportGisDemoTest, TheProtocolOpensReadOnlyInADocumentWindow) {
 }
 
 TEST_F(ImportGisDemoTest, TheMeterExportOfTheDemoBaseImportsBackItsNumbers) {
+    // Identifiers the state system gave earlier, so that the protocol names only meter data.
+    db.Conn().Execute(QStringLiteral("update `accounts` set `accgis`=concat('G',`id`) where `accgis`=''"));
+    db.Conn().Execute(QStringLiteral("update `accounts` set `accrooms`=concat('R',`id`) where `accrooms`=''"));
+    db.Conn().Execute(QStringLiteral("update `houses` set `id_house`=concat('H',`id`) where `id_house`=''"));
+    db.Conn().Commit();
     QDir().mkpath(TemplateFolder());
     const QString item = TemplateList(QStringLiteral("УО"), QString())[kMeterTemplateIndex];
     testing_support::WriteBook(testing_support::MeterTemplateBook(), TemplateFolder() + item);

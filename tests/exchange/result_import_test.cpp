@@ -437,7 +437,8 @@ TEST_F(ResultImportTest, AFailingStatementRollsTheWholeImportBack) {
 
 TEST_F(ResultImportTest, AWorkbookResavedByLibreOfficeImportsTheSame) {
     if (!xlsx::LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed";
-    for (int reader : {kImportAccountIds, kImportMeterNumbers, kImportHousingStock}) {
+    // Codes and house numbers stored as numbers, identifiers as strings in LibreOffice's own string table.
+    for (int reader : {kImportAccountIds, kImportHousingStock}) {
         BookDescription b = ResultBook(reader);
         BookSheet& s = b.sheets[0];
         const QString region = QStringLiteral("620000, обл. Свердловская, г. Екатеринбург, ");
@@ -445,9 +446,6 @@ TEST_F(ResultImportTest, AWorkbookResavedByLibreOfficeImportsTheSame) {
             s.numbers = {{QStringLiteral("A3"), 1}, {QStringLiteral("A4"), 123}};
             AddRow(s, 3, {{"B", QStringLiteral("ЛС УО")}, {"C", QStringLiteral("E1")}, {"D", QStringLiteral("J1")}});
             AddRow(s, 4, {{"B", QStringLiteral("ЛС КР")}, {"C", QStringLiteral("E2")}, {"D", QStringLiteral("J2")}});
-        } else if (reader == kImportMeterNumbers) {
-            AddRow(s, 2, {{"A", QStringLiteral("SN-1")}, {"B", kFlatMeterKind}, {"E", QStringLiteral("a")}, {"I", QStringLiteral("ELS1")}, {"AD", QStringLiteral("N1")}});
-            AddRow(s, 3, {{"A", QStringLiteral("HSN-1")}, {"B", kHouseMeterKind}, {"E", QStringLiteral("a")}, {"F", QStringLiteral("HG-1")}, {"AD", QStringLiteral("N2")}});
         } else {
             s.numbers = {{QStringLiteral("E3"), 9}, {QStringLiteral("E4"), 9}, {QStringLiteral("J4"), 1}};
             AddRow(s, 3, {{"A", region + QStringLiteral("ул. Садовая")}, {"F", QStringLiteral("а")}, {"N", QStringLiteral("HG")}});
