@@ -12,7 +12,7 @@
 #include "platform/tdatetime.h"
 
 #include "bench_args.h"
-#include "printed_messages.h"
+#include "bench_module.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,12 +31,9 @@ int main(int argc, char** argv) {
     sql::ConnectParams p;
     if (!BenchServerArgs(app.arguments(), 5, "bulk_services_bench HOST PORT USER DATABASE", p)) return 2;
 
-    PrintedMessages messages;
-    SetMessageService(&messages);
-    MapShell shell;
-    SetShell(&shell);
-    TDMform dm(shell);
-    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    BenchModule module;
+    if (!module.Connect(p)) return 1;
+    TDMform& dm = module.dm;
     sql::Connection own;
     qint64 tariff = 0;
     qint64 accounts = 0;

@@ -11,7 +11,7 @@
 #include "reports/reestr_output.h"
 
 #include "bench_args.h"
-#include "printed_messages.h"
+#include "bench_module.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,12 +43,10 @@ int main(int argc, char** argv) {
     const int richRows = args.size() == 6 ? args.takeLast().toInt() : 5000;
     sql::ConnectParams p;
     if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows]", p)) return 2;
-    PrintedMessages messages;
-    SetMessageService(&messages);
-    MapShell shell;
-    SetShell(&shell);
-    TDMform dm(shell);
-    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    BenchModule module;
+    if (!module.Connect(p)) return 1;
+    MapShell& shell = module.shell;
+    TDMform& dm = module.dm;
     auto setup = dm.OpenRead({QStringLiteral("select `date_calc`, `name` from `setup` order by `id` limit 1")});
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);

@@ -15,7 +15,7 @@
 #include "platform/xlsx/workbook.h"
 
 #include "bench_args.h"
-#include "printed_messages.h"
+#include "bench_module.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,12 +32,9 @@ int main(int argc, char** argv) {
     sql::ConnectParams p;
     if (!BenchServerArgs(args, 5, "result_import_bench HOST PORT USER DATABASE [ROUNDS]", p)) return 2;
 
-    PrintedMessages messages;
-    SetMessageService(&messages);
-    MapShell shell;
-    SetShell(&shell);
-    TDMform dm(shell);
-    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    BenchModule module;
+    if (!module.Connect(p)) return 1;
+    TDMform& dm = module.dm;
 
     std::vector<std::pair<qint64, QString>> accounts;  // id, code
     QTemporaryDir folder;
