@@ -1,6 +1,9 @@
 // The exchange window on the demo base: the base ships what the checks ask for, so every template's checks pass
 // and the run reaches its export; the window and an error protocol as the user sees them.
 #include "exchange/importgis_window.h"
+#include "exchange/meter_export.h"
+#include "exchange/result_import.h"
+#include "support/exchange_books.h"
 
 #include "common/captions.h"
 #include "common/shell_services.h"
@@ -102,6 +105,8 @@ TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
     auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
     ASSERT_EQ(list->count(), 7);
     for (ExportTemplate t : kDataTemplates) WriteExportTemplate(t, TemplateFolder());
+    // The checks are what is looked at here; the exports themselves have tests of their own.
+    for (int i = 0; i < ExportDispatcher::kEntries; ++i) w->Model().Dispatcher.Set(i, {});
     for (int i = 0; i < list->count(); ++i) {
         messages.Clear();
         list->setCurrentRow(i);
@@ -226,4 +231,46 @@ TEST_F(ImportGisDemoTest, TheDataExportsWriteRowsThatLibreOfficeReads) {
         const QRegularExpression re(QString::fromUtf8(e.pattern), QRegularExpression::MultilineOption);
         EXPECT_TRUE(re.match(text).hasMatch()) << e.pattern << "\n" << text.left(1500).toStdString();
     }
+}
+
+TEST_F(ImportGisDemoTest, TheMeterExportOfTheDemoBaseImportsBackItsNumbers) {
+    // Identifiers the state system gave earlier, so that the protocol names only meter data.
+    db.Conn().Execute(QStringLiteral("update `accounts` set `accgis`=concat('G',`id`) where `accgis`=''"));
+    db.Conn().Execute(QStringLiteral("update `accounts` set `accrooms`=concat('R',`id`) where `accrooms`=''"));
+    db.Conn().Execute(QStringLiteral("update `houses` set `id_house`=concat('H',`id`) where `id_house`=''"));
+    db.Conn().Commit();
+    QDir().mkpath(TemplateFolder());
+    const QString item = TemplateList(QStringLiteral("УО"), QString())[kMeterTemplateIndex];
+    testing_support::WriteBook(testing_support::MeterTemplateBook(), TemplateFolder() + item);
+    TFormImportGIS* w = Open();
+    ASSERT_TRUE(w);
+    w->Model().ShowProtocol = [](std::unique_ptr<richdoc::Document>) {};
+    w->findChild<QCheckBox*>(QStringLiteral("CheckBoxNew"))->setChecked(false);
+    w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"))->setCurrentRow(kMeterTemplateIndex);
+    w->RunExport();
+    auto meters = db.Conn().Open(QStringLiteral("select (select count(*) from `counters` where `date_end`='0000-00-00') + "
+                                                "(select count(*) from `countershome` where `date_end`='0000-00-00')"));
+    QString error;
+    auto book = ExchangeWorkbook::Open(DefaultOutputFolder() + item, QLatin1Char(','), error);
+    ASSERT_TRUE(book) << error.toStdString() << messages.Texts().join('\n').toStdString();
+    xlsx::Worksheet* s = book->Sheet(0);
+    int rows = 0;
+    while (!book->Text(*s, rows + 1, 4).isEmpty()) {
+        // every row numbered as the state system would number it
+        book->SetText(*s, xlsx::CellReference(rows + 1, xlsx::ColumnIndex(QStringLiteral("AD"))), QStringLiteral("N%1").arg(rows));
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, meters->AsInteger(0));
+    ASSERT_TRUE(book->SaveAs(folder.filePath(QStringLiteral("numbered.xlsx")), error));
+    ImportGisModel model(dm);
+    ResultImport import(model);
+    auto back = ExchangeWorkbook::Open(folder.filePath(QStringLiteral("numbered.xlsx")), QLatin1Char(','), error);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(import.RunReader(kImportMeterNumbers, *back));
+    EXPECT_EQ(import.Count(), rows);
+    // the rows with a house or account identifier found their meters
+    auto numbered = db.Conn().Open(QStringLiteral("select (select count(*) from `counters` where `accpu`<>'') + "
+                                                  "(select count(*) from `countershome` where `accpu`<>'')"));
+    EXPECT_GT(numbered->AsInteger(0), 0);
 }
