@@ -35,6 +35,8 @@ public:
     exchange::TGisOptions Options() const;
     // "Ok": runs the export of the selected template.
     void RunExport();
+    // "Принять шаблон ПД": accepts a payment-document template and refreshes the list.
+    void AcceptTemplate();
 
     void SetPendingHouses(const QString& pickedHouses) override;
     void OnActivate() override;
