@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QMenu>
+#include <QProcess>
+#include <QUrl>
 
 #include <array>
 #include <map>
@@ -639,4 +641,72 @@ TEST_F(PdExportTest, TheTemplateCheckItems) {
     ASSERT_TRUE(button->menu());
     EXPECT_EQ(button->menu()->actions().size(), 7);
     EXPECT_EQ(button->menu()->actions().last()->text(), QStringLiteral("Шаблон импорта ПД"));
+}
+
+namespace {
+
+// The fields of one CSV line as LibreOffice writes it (',' between fields, '"' around those that need it).
+QStringList CsvFields(const QString& line) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted) {
+            if (ch == u'"' && i + 1 < line.size() && line[i + 1] == u'"') field += ch, ++i;
+            else if (ch == u'"') quoted = false;
+            else field += ch;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u',') {
+            fields << field;
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+}  // namespace
+
+// Another reader: LibreOffice turns every sheet of the output into CSV, and the data rows hold the golden table's
+// texts and numbers, the other cells empty.
+TEST_F(PdExportTest, LibreOfficeReadsTheGoldenTable) {
+    if (!xlsx::LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed";
+    WriteTemplate(QStringLiteral("13.1.0.3"));
+    ASSERT_TRUE(Run(Options()));
+    QTemporaryDir csv, profile;
+    QProcess p;
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(), QStringLiteral("--headless"),
+             QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+             QStringLiteral("--outdir"), csv.path(), out + kItem});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const Cells golden = Golden(3);
+    const struct {
+        const char* tag;
+        const char* sheet;
+        int firstRow;  // 1-based
+    } sheets[] = {{"S1", "Раздел 1", 4}, {"S2", "Разделы 3-6", 4}, {"S9", "Раздел 9", 2}};
+    int compared = 0;
+    for (const auto& s : sheets) {
+        QFile f(csv.filePath(QFileInfo(kItem).completeBaseName() + QLatin1Char('-') + QString::fromUtf8(s.sheet) +
+                             QStringLiteral(".csv")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (int r = s.firstRow; r <= rows.size(); ++r) {
+            const QStringList fields = CsvFields(rows[r - 1].trimmed());
+            for (int c = 0; c < std::max<int>(fields.size(), 40); ++c) {
+                const QString key = QStringLiteral("%1!%2").arg(QLatin1String(s.tag), xlsx::CellReference(r - 1, c));
+                const auto it = golden.find(key);
+                const QString expected = it == golden.end() ? QString() : it->second.mid(2);
+                EXPECT_EQ(fields.value(c), expected) << key.toStdString();
+                compared += it != golden.end();
+            }
+        }
+    }
+    EXPECT_EQ(compared, static_cast<int>(golden.size()));
 }

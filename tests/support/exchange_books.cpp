@@ -275,7 +275,7 @@ BookDescription PdTemplateBook(const QString& version, const std::vector<PdProvi
     if (v13) {
         for (int n = 5; n <= 10; ++n) {
             BookSheet other;
-            other.name = n == 9 ? QStringLiteral("Раздел 9") : QStringLiteral("Раздел %1").arg(n + 2);
+            other.name = n == 9 ? QStringLiteral("Раздел 9") : QStringLiteral("Раздел 9.%1").arg(n);
             other.texts = {{QStringLiteral("A1"), n == 9 ? QStringLiteral("Реквизиты") : QStringLiteral("Прочее")}};
             book.sheets.push_back(other);
         }
