@@ -327,7 +327,8 @@ void TFormImportGIS::RunExport() {
     model_.Run(options);
     outputFolderEdit_->setText(model_.OutputFolder);
     statusText_->setText(model_.StatusText);
-    versionLabel_->setText(model_.TemplateVersion);
+    if (!model_.TemplateVersion.isEmpty())
+        versionLabel_->setText(QStringLiteral("Версия шаблона ПД: ") + model_.TemplateVersion);
     UpdateOk();
 }
 
