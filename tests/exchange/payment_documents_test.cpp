@@ -416,7 +416,14 @@ TEST_F(PdExportTest, PartsHoldTheLimitAndNumberDocumentsAcross) {
          "insert into `accounts` (`id`,`code`,`addres`,`services`,`accgisjku`) values (5,'000105',1,'1,0,201;','JKU-105')"});
     TGisOptions o = Options();
     o.Setup.MaxPd = 2;
+    const auto hash = [] {
+        QFile f(TemplateFolder() + kItem);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray templateHash = hash();
     ASSERT_TRUE(Run(o));
+    EXPECT_EQ(hash(), templateHash);
     const QStringList names{QStringLiteral("Шаблон ПД-13.1.0.3_Part1.xlsx"), QStringLiteral("Шаблон ПД-13.1.0.3_Part2.xlsx"),
                             QStringLiteral("Шаблон ПД-13.1.0.3_Part3.xlsx")};
     EXPECT_EQ(OutputFiles(), names);
@@ -441,6 +448,8 @@ TEST_F(PdExportTest, PartsHoldTheLimitAndNumberDocumentsAcross) {
     EXPECT_EQ(book->Sheet(0)->Merges().size(), 1u);
     EXPECT_TRUE(book->IsHidden(2));
     EXPECT_EQ(book->DefinedName(QStringLiteral("DocKinds")), QStringLiteral("'Списки'!$A$1:$A$2"));
+    EXPECT_EQ(book->Sheet(1)->Value(QStringLiteral("AA1")).formula, QStringLiteral("Z1*2"));
+    EXPECT_EQ(book->Sheet(0)->RichText(0, 5).size(), 2u);
 }
 
 TEST_F(PdExportTest, ProviderServicesMissingOrInjectionShaped) {
