@@ -12,6 +12,7 @@
 #include "platform/tdatetime.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr int kService = 140;  // a code no demo service uses (codes stay below 150)
 
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(400)));
-        return CancelButtonResult(buttons);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +31,7 @@ int main(int argc, char** argv) {
     sql::ConnectParams p;
     if (!BenchServerArgs(app.arguments(), 5, "bulk_services_bench HOST PORT USER DATABASE", p)) return 2;
 
-    PrintedMessages messages;
+    BenchPrintedMessages messages;
     SetMessageService(&messages);
     MapShell shell;
     SetShell(&shell);

@@ -16,6 +16,7 @@
 #include "support/exchange_books.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,14 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-};
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -67,7 +60,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     sql::ConnectParams p;
     if (!BenchServerArgs(app.arguments(), 5, "pd_export_bench HOST PORT USER DATABASE", p)) return 2;
-    PrintedMessages messages;
+    BenchPrintedMessages messages;
     SetMessageService(&messages);
     MapShell shell;
     SetShell(&shell);
