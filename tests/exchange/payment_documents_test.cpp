@@ -439,10 +439,12 @@ TEST_F(PdExportTest, PartsHoldTheLimitAndNumberDocumentsAcross) {
     tpl.Open(TemplateFolder() + kItem);
     part.Open(out + names[0]);
     const std::set<std::string> written{"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/worksheets/sheet9.xml",
-                                        "xl/sharedStrings.xml", "xl/styles.xml"};
+                                        "xl/sharedStrings.xml"};
     for (const std::string& name : tpl.Parts()) {
         ASSERT_TRUE(part.Exists(name)) << name;
-        if (!written.count(name)) EXPECT_EQ(tpl.Read(name), part.Read(name)) << name;
+        if (!written.count(name)) {
+            EXPECT_EQ(tpl.Read(name), part.Read(name)) << name;
+        }
     }
     auto book = xlsx::Workbook::Open(out + names[0]);
     EXPECT_EQ(book->Sheet(0)->Merges().size(), 1u);
