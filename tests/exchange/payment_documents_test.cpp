@@ -95,8 +95,9 @@ Values PlainLine(const char* code, const char* name, const char* tariff, const c
     return v;
 }
 
-// The small base's lines and documents with every option off.
-std::vector<Values> GoldenLines() {
+// The small base's lines with every option off, or with all three on: common-property services on lines of
+// their own (the water line without its companion, the companion's line after it), zero services left out.
+std::vector<Values> GoldenLines(bool optionsOn) {
     Values water{{"code", "t:101-202602"},     {"name", "t:Холодное водоснабжение"}, {"source", "t:Из справочника"},
                  {"method", "t:Прибор учета"}, {"volume", "n:7.5"},               {"hmethod", "t:Прибор учета"},
                  {"vtext", "t:7,5"},           {"tariff", "n:40.12345"},          {"charge", "n:300.25"},
@@ -106,31 +107,52 @@ std::vector<Values> GoldenLines() {
                  {"z3", "n:0"},                {"z4", "n:0"},                     {"sum2", "n:345.75"},
                  {"due", "n:295"},             {"dueown", "n:249.5"},             {"mopdue", "n:45.5"},
                  {"bal", "n:400.5"},           {"u", "n:695.5"},                  {"ord", "n:1"}};
-    return {PlainLine("101-202602", "Плата за содержание жилого помещения", "25.5", "0", "", "1000.1", "1000", "2000.1", "1"),
-            water,
-            PlainLine("101-202602", "Обращение с твердыми коммунальными отходами", "5", "0", "", "0", "0", "0", "1"),
-            PlainLine("101-202602", "Взнос на капитальный ремонт", "12", "15.25", "Ошибка начисления", "215.25", "100",
-                      "315.25", "1"),
-            PlainLine("102-202602", "Плата за содержание жилого помещения", "25.5", "0", "", "1000.1", "-2000", "0", "2"),
-            PlainLine("103-202602", "Плата за содержание жилого помещения", "25.5", "-300", "Ошибка начисления", "0", "50",
-                      "0", "3")};
+    const Values upkeep =
+        PlainLine("101-202602", "Плата за содержание жилого помещения", "25.5", "0", "", "1000.1", "1000", "2000.1", "1");
+    const Values waste = PlainLine("101-202602", "Обращение с твердыми коммунальными отходами", "5", "0", "", "0", "0", "0", "1");
+    const Values repair = PlainLine("101-202602", "Взнос на капитальный ремонт", "12", "15.25", "Ошибка начисления",
+                                    "215.25", "100", "315.25", "1");
+    const Values second =
+        PlainLine("102-202602", "Плата за содержание жилого помещения", "25.5", "0", "", "1000.1", "-2000", "0", "2");
+    const Values third = PlainLine("103-202602", "Плата за содержание жилого помещения", "25.5", "-300", "Ошибка начисления",
+                                   "0", "50", "0", "3");
+    if (!optionsOn) return {upkeep, water, waste, repair, second, third};
+    Values own = water;
+    own.erase("hmethod");
+    own.erase("vtext");
+    own["mop"] = "n:0";
+    own["sum"] = own["sum2"] = "n:300.25";
+    own["due"] = own["dueown"] = "n:249.5";
+    own["mopdue"] = "n:0";
+    own["u"] = "n:650";
+    const Values common{{"code", "t:101-202602"}, {"name", "t:Холодная вода на СОИ"}, {"source", "t:Из справочника"},
+                        {"method", "t:Норматив"},  {"volume", "n:0.345"},                {"tariff", "n:40.12"},
+                        {"charge", "n:45.5"},      {"mop", "n:0"},                       {"sum", "n:45.5"},
+                        {"e1", "t:"},              {"e2", "t:"},                         {"recalc", "n:0"},
+                        {"reason", "t:"},          {"recalc2", "t:"},                    {"z1", "n:0"},
+                        {"z2", "n:0"},             {"z3", "n:0"},                        {"z4", "n:0"},
+                        {"sum2", "n:45.5"},        {"due", "n:45.5"},                    {"dueown", "n:45.5"},
+                        {"mopdue", "n:0"},         {"bal", "n:20"},                      {"u", "n:65.5"},
+                        {"ord", "n:1"}};
+    return {upkeep, own, common, repair, second, third};
 }
 
+// The documents; "due" without the payments, "duePaid" with them ("Учитывать оплату ..." on).
 struct Doc {
-    const char *id, *number, *code, *total, *debt, *adv, *pay, *due, *duew;
+    const char *id, *number, *code, *total, *debt, *adv, *pay, *due, *duePaid, *duew;
 };
-const Doc kDocs[] = {{"JKU-101", "101-202602", "101", "1510.35", "1500.5", "0", "1190", "3010.85", "1820.85"},
-                     {"JKU-102", "102-202602", "102", "1000.1", "0", "2000", "500", "0", "0"},
-                     {"JKU-103", "103-202602", "103", "-200", "50", "0", "0", "0", "0"}};
+const Doc kDocs[] = {{"JKU-101", "101-202602", "101", "1510.35", "1500.5", "0", "1190", "3010.85", "1820.85", "1820.85"},
+                     {"JKU-102", "102-202602", "102", "1000.1", "0", "2000", "500", "0", "0", "0"},
+                     {"JKU-103", "103-202602", "103", "-200", "50", "0", "0", "0", "0", "0"}};
 
 const QString kBik = QStringLiteral("044525225");
 const QString kAccount = QStringLiteral("40702810900000000001");
 
-Cells Golden(int version) {
+Cells Golden(int version, bool optionsOn = false) {
     const bool v13 = version == 3;
     Cells cells;
     const int firstLine = v13 ? 4 : 5;
-    const std::vector<Values> lines = GoldenLines();
+    const std::vector<Values> lines = GoldenLines(optionsOn);
     for (size_t i = 0; i < lines.size(); ++i)
         for (const auto& [name, value] : lines[i]) {
             const QString column = QLatin1String(kLineColumns.at(name)[version]);
@@ -150,7 +172,8 @@ Cells Golden(int version) {
         put("S1", QStringLiteral("E,F,G,H"), QStringLiteral("t:@"), row);
         const Values values{{"total", QStringLiteral("n:") + d.total}, {"debt", QStringLiteral("n:") + d.debt},
                             {"adv", QStringLiteral("n:") + d.adv},     {"pay", QStringLiteral("n:") + d.pay},
-                            {"due", QStringLiteral("n:") + d.due},     {"duew", QStringLiteral("n:") + d.duew},
+                            {"due", QStringLiteral("n:") + (optionsOn ? d.duePaid : d.due)},
+                            {"duew", QStringLiteral("n:") + d.duew},
                             {"empty", "t:"},                           {"bik", "t:" + kBik},
                             {"acct", "t:" + kAccount}};
         for (const auto& [name, value] : values) put("S1", QLatin1String(kDocColumns.at(name)[version]), value, row);
@@ -162,7 +185,7 @@ Cells Golden(int version) {
             put("S9", QStringLiteral("D"), "t:" + kAccount, r9);
             put("S9", QStringLiteral("E"), QStringLiteral("t:") + d.code, r9);
             put("S9", QStringLiteral("F"), QStringLiteral("n:") + d.total, r9);
-            put("S9", QStringLiteral("G"), QStringLiteral("n:") + d.due, r9);
+            put("S9", QStringLiteral("G"), QStringLiteral("n:") + (optionsOn ? d.duePaid : d.due), r9);
             put("S9", QStringLiteral("H"), QStringLiteral("n:") + d.duew, r9);
         }
         ++row;
@@ -303,16 +326,21 @@ TEST(PdLayout, ColumnShiftsVersionsAndCalculationMethods) {
 }
 
 TEST_F(PdExportTest, EveryLayoutWritesItsGoldenTable) {
-    for (int v = 0; v < 4; ++v) {
+    for (int run = 0; run < 8; ++run) {
+        const int v = run % 4;
+        const bool on = run >= 4;
+        SCOPED_TRACE(on ? "options on" : "options off");
         WriteTemplate(kVersions[v]);
         messages.Clear();
-        ASSERT_TRUE(Run(Options()));
+        TGisOptions o = Options();
+        o.Setup.GisMop = o.Setup.NoServNul = o.Setup.GisPayIns = on;
+        ASSERT_TRUE(Run(o));
         EXPECT_EQ(messages.Texts().size(), 1);
         EXPECT_TRUE(messages.Texts().value(0).startsWith(QStringLiteral("Успешное завершение операции! Обработано 3 документов")))
             << messages.Texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(window->Model().TemplateVersion, kVersions[v]);
         const Cells actual = DumpOutput(out + kItem, v == 3);
-        const Cells expected = Golden(v);
+        const Cells expected = Golden(v, on);
         EXPECT_GT(expected.size(), 100u);
         EXPECT_TRUE(actual == expected) << kVersions[v].toStdString() << "\n" << Diff(expected, actual).toStdString();
     }
