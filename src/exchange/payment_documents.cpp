@@ -10,6 +10,7 @@
 #include "database/write_exec.h"
 #include "exchange/exchange_workbook.h"
 #include "exchange/importgis_model.h"
+#include "exchange/pre_export_checks.h"
 #include "platform/sql.h"
 
 #include <QDir>
@@ -587,7 +588,17 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
 
     // ---- the documents
     const MonthFigures month(dm, model.Period, charged, figures.Queries);
-    auto accounts = dm.OpenRead(model.AccountsQueryLines(QStringLiteral("*")));
+    QStringList accountLines = model.AccountsQueryLines(QStringLiteral("*"));
+    // A closed month needs only these columns of the account; the working month's charges are computed from the
+    // whole row.
+    if (!IsWorkPeriodBetween(model.Period, model.Period) && !accountLines.isEmpty() &&
+        HasColumn(dm, QStringLiteral("accounts"), QStringLiteral("accgisjku"))) {
+        QString narrow = QStringLiteral("`accounts`.`id`,`accounts`.`code`,`accounts`.`services`,`accounts`.`accgisjku`");
+        if (model.HasAccGisJku2) narrow += QStringLiteral(",`accounts`.`accgisjku2`");
+        if (model.Rows.AccountsHaveNogis) narrow += QStringLiteral(",`accounts`.`nogis`");
+        accountLines[0].replace(QStringLiteral("`accounts`.*"), narrow);
+    }
+    auto accounts = dm.OpenRead(accountLines);
     ++figures.Queries;
     const int fId = accounts->FieldIndex(QStringLiteral("id")), fCode = accounts->FieldIndex(QStringLiteral("code")),
               fServices = accounts->FieldIndex(QStringLiteral("services")),
