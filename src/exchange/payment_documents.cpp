@@ -616,6 +616,8 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     };
     startRows();
     int part = 0, inPart = 0, ordinal = 0;
+    // The capital-repair run's parts are named apart from the common run's, which they would otherwise replace.
+    const QString partSuffix = krMode ? QStringLiteral("KR") : QString();
     const int count = accounts->RecordCount();
     const int step = std::max(1, count / 200);
     const QString source = QStringLiteral("Из справочника");
@@ -632,7 +634,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
         ++ordinal;
         if (setup.MaxPd > 0 && setup.MaxPd < inPart) {
             ++part;
-            parts.Save(*t.Book, PartFileName(model.OutputFolder, o.TemplateItem, part, QString()));
+            parts.Save(*t.Book, PartFileName(model.OutputFolder, o.TemplateItem, part, partSuffix));
             t = OpenPdTemplate(model, o.TemplateItem, false);
             startRows();
             inPart = 1;
@@ -814,7 +816,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     if (model.Progress) model.Progress(count, count);
 
     // ---- the files: with a limit the last one is a part too
-    if (setup.MaxPd > 0) parts.Save(*t.Book, PartFileName(model.OutputFolder, o.TemplateItem, ++part, QString()));
+    if (setup.MaxPd > 0) parts.Save(*t.Book, PartFileName(model.OutputFolder, o.TemplateItem, ++part, partSuffix));
     else parts.Save(*t.Book, output);
     figures.Files = parts.Commit();
     if (figuresOut) *figuresOut = figures;

@@ -462,6 +462,22 @@ TEST_F(PdExportTest, PartsHoldTheLimitAndNumberDocumentsAcross) {
             if (c.count(QStringLiteral("S9!B%1").arg(r))) ordinals << c.at(QStringLiteral("S9!B%1").arg(r));
     }
     EXPECT_EQ(ordinals, (QStringList{"n:1", "n:2", "n:3", "n:4", "n:5"}));
+    // A capital-repair run with the same limit names its parts apart and leaves the common ones as they were.
+    {
+        QFile first(out + names[0]);
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        const QByteArray common = first.readAll();
+        TGisOptions kr = o;
+        kr.Setup.VarKr = 1;
+        kr.ReceiptKind = 1;
+        ASSERT_TRUE(Run(kr));
+        const QStringList all = OutputFiles();
+        for (const QString& n : names) EXPECT_TRUE(all.contains(n)) << n.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Шаблон ПД-13.1.0.3_KR_Part1.xlsx"))) << all.join(' ').toStdString();
+        first.close();
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), common);
+    }
     // The template is untouched: every zip entry the export did not change is byte for byte the template's.
     xlsx::Package tpl, part;
     tpl.Open(TemplateFolder() + kItem);
