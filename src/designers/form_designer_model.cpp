@@ -360,6 +360,12 @@ QString TFormDesignModel::Refusal() const {
 
 bool TFormDesignModel::LoadForm(QString& text) {
     if (mode_ == u"n") {
+        // A new form without an alias gets a generated one, checked again when it is inserted.
+        if (alias_.isEmpty()) {
+            copyAlias_ = NextFreeAlias(dm_, QStringLiteral("forme"), QStringLiteral("forme-"));
+            alias_ = copyAlias_;
+            NewAlias = alias_;
+        }
         FormName = QStringLiteral("Default");
         FormCaption = kind_;
         QStringList lines;
@@ -501,7 +507,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
         int id = 0;
         QString inserted = alias;
         bool ok = false;
-        if (mode_ == u"c" && alias.compare(copyAlias_, Qt::CaseInsensitive) == 0) {
+        if (!copyAlias_.isEmpty() && alias.compare(copyAlias_, Qt::CaseInsensitive) == 0) {
             // A generated alias: the next free number at the time of the insert.
             ok = InsertWithNewAlias(dm_, QStringLiteral("forme"), QStringLiteral("forme-"),
                                     {{QStringLiteral("file"), table_},

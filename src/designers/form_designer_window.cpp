@@ -12,6 +12,7 @@
 #include "shell/program_icons.h"
 #include "shell/widget_helpers.h"
 #include "shell/window_factory.h"
+#include "shell/window_names.h"
 #include "windows/check_tree_frame.h"
 #include "windows/date_frames.h"
 #include "windows/edit_controls.h"
@@ -967,7 +968,7 @@ void TFormAdminForm::closeEvent(QCloseEvent* event) {
 namespace designers {
 
 void RegisterFormDesigner(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QStringLiteral("formdesigner"), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kFormDesigner), [&dm](const QVariantMap& args) {
         auto* w = new TFormAdminForm(dm);
         w->setAttribute(Qt::WA_DeleteOnClose);
         if (!w->Execute(args.value(QStringLiteral("Kind")).toString(), args.value(QStringLiteral("Caption")).toString(),

@@ -153,6 +153,6 @@ private:
 };
 
 namespace designers {
-// Registers the form designer under "formdesigner".
+// Registers the form designer under winname::kFormDesigner ("formdesigner").
 void RegisterFormDesigner(WindowFactory& factory, TDMform& dm);
 }  // namespace designers
