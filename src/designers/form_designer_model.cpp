@@ -437,7 +437,7 @@ bool TFormDesignModel::Load() {
     return true;
 }
 
-TArrObjInfo TFormDesignModel::SaveItems(const QList<int>& sheetOrder) const {
+TArrObjInfo SaveOrder(const TElementRegistry& Elements, const QList<int>& sheetOrder) {
     TArrObjInfo out;
     if (Elements.Count() == 0) return out;
     out << Elements[0];

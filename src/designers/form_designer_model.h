@@ -149,6 +149,13 @@ TInputLook InputLook(const TObjInfo& element);
 // rich text (4). 0 for a type without one.
 int PropertyDialogOf(const QString& type);
 
+// ---- saving
+
+// The elements a save writes, in their order: the Form (element 0), the sheets in SheetOrder (element indices,
+// the tabs' order) and the other live elements in list order. Repeated Form entries, sheets not in the order and
+// deleted elements are left out.
+TArrObjInfo SaveOrder(const TElementRegistry& elements, const QList<int>& sheetOrder);
+
 // ---- statements
 
 QStringList LoadFormLines();
@@ -176,9 +183,7 @@ public:
     // missing; the design then stays empty.
     bool Load();
 
-    // The design as it would be saved from the elements alone (no canvas): the Form, the sheets in Order (element
-    // indices) and the other live elements in list order. Repeated Form entries are left out.
-    TArrObjInfo SaveItems(const QList<int>& sheetOrder) const;
+    TArrObjInfo SaveItems(const QList<int>& sheetOrder) const { return SaveOrder(Elements, sheetOrder); }
     // The radio groups of Items without items (the writer leaves them out), by name.
     static QStringList EmptyRadioGroups(const TArrObjInfo& items);
     // Stores the design: the text from Items (the stored text byte for byte when it reads back to them), by
