@@ -437,22 +437,26 @@ bool TFormDesignModel::Load() {
     return true;
 }
 
-TArrObjInfo SaveOrder(const TElementRegistry& Elements, const QList<int>& sheetOrder) {
+TArrObjInfo SaveOrder(const TElementRegistry& elements, const QList<int>& sheetOrder) {
     TArrObjInfo out;
-    if (Elements.Count() == 0) return out;
-    out << Elements[0];
-    QSet<int> sheets;
-    for (int s : sheetOrder) {
-        if (s <= 0 || s >= Elements.Count() || Elements.IsDeleted(s)) continue;
-        sheets.insert(s);
-        out << Elements[s];
-    }
-    for (int i = 1; i < Elements.Count(); ++i) {
-        if (Elements.IsDeleted(i) || sheets.contains(i)) continue;
-        const QString type = Elements[i].Type.toUpper();
+    if (elements.Count() == 0) return out;
+    QList<int> sheets;
+    for (int s : sheetOrder)
+        if (s > 0 && s < elements.Count() && !elements.IsDeleted(s)) sheets << s;
+    // Sheets still in the order of the list keep the list's order (a stored text keeps its own); moved
+    // sheets come first, in the tabs' order.
+    const bool inListOrder = std::is_sorted(sheets.begin(), sheets.end());
+    const QSet<int> shown(sheets.begin(), sheets.end());
+    out << elements[0];
+    if (!inListOrder)
+        for (int s : sheets) out << elements[s];
+    for (int i = 1; i < elements.Count(); ++i) {
+        if (elements.IsDeleted(i)) continue;
+        const QString type = elements[i].Type.toUpper();
         // Only the first Form entry is the form; a sheet the canvas does not show is gone.
-        if (type == u"FORM" || type == u"LIST") continue;
-        out << Elements[i];
+        if (type == u"FORM") continue;
+        if (type == u"LIST" && (!inListOrder || !shown.contains(i))) continue;
+        out << elements[i];
     }
     return out;
 }

@@ -151,9 +151,9 @@ int PropertyDialogOf(const QString& type);
 
 // ---- saving
 
-// The elements a save writes, in their order: the Form (element 0), the sheets in SheetOrder (element indices,
-// the tabs' order) and the other live elements in list order. Repeated Form entries, sheets not in the order and
-// deleted elements are left out.
+// The elements a save writes, in their order: the Form (element 0), then the live elements in list order. When
+// the tabs (SheetOrder, element indices) no longer follow the list, the sheets come first in the tabs' order.
+// Repeated Form entries, sheets not in the order and deleted elements are left out.
 TArrObjInfo SaveOrder(const TElementRegistry& elements, const QList<int>& sheetOrder);
 
 // ---- statements

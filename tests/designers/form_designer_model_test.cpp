@@ -300,6 +300,10 @@ TEST(FormDesignerSave, ItemsOfASaveAndRadioGroupsWithoutItems) {
     for (const TObjInfo& e : saved) names << e.Type + u':' + e.Name;
     EXPECT_EQ(names, (QStringList{"Form:", "List:LIST1", "List:LIST0", "Label:L1", "RadioGroup:RG", ":"}));
     EXPECT_EQ(TFormDesignModel::EmptyRadioGroups(saved), QStringList{"RG"});
+    // Tabs in the list's order: the list's order as it stands.
+    names.clear();
+    for (const TObjInfo& e : SaveOrder(r, {1, 2})) names << e.Type + u':' + e.Name;
+    EXPECT_EQ(names, (QStringList{"Form:", "List:LIST0", "List:LIST1", "Label:L1", "RadioGroup:RG", ":"}));
 }
 
 TEST(FieldPicker, MarksOnlyNewAndTheColumnOfALine) {
