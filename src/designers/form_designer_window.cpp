@@ -348,6 +348,7 @@ void TFormAdminForm::InsertSheet(int at, int index) {
     const QPixmap icon = e.Image >= 0 ? ProgramIcon(e.Image, 16) : QPixmap();
     const int tab = icon.isNull() ? tabs_->insertTab(at, e.Caption) : tabs_->insertTab(at, QIcon(icon), e.Caption);
     if (!e.Hint.isEmpty()) tabs_->setTabToolTip(tab, e.Hint);
+    tabs_->setTabTextColor(tab, palette().color(QPalette::WindowText));
     controls_.insert(index, page);
     // A page's layout runs when it is shown; the inner panel fills it at once.
     panel->setGeometry(page->rect());

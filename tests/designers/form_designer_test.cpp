@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 
 using namespace formdesign;
@@ -93,12 +95,22 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
     EXPECT_EQ(w->windowTitle(), w->Model().Lang("FormEditor") + ": Лицевые счета (accounts)");
     EXPECT_TRUE(w->FieldsButton()->isVisibleTo(w));
     EXPECT_FALSE(w->PaletteButton(TPaletteKind::PeriodDates)->isVisibleTo(w));
-    QWidget* sheet = w->SheetPanel(0);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) frame->resize(1060, 700);
+    // A new sheet after the first.
+    w->AddSheet();
+    ASSERT_EQ(w->ActiveSheet(), 1);
+    const QString sheetName = QString("LIST%1").arg(w->SheetCount() - 1);
+    QWidget* sheet = w->SheetPanel(1);
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->objectName(), sheetName + "__Panel");
 
-    // Every kind of the edit forms' palette, each at its own place on the first sheet.
-    int y = 10;
+    // Every kind of the edit forms' palette, each at its own place on the new sheet.
     QStringList placed;
+    const QPoint places[] = {{10, 10},  {200, 14},  {300, 14}, {420, 10}, {430, 300}, {530, 10}, {10, 80},
+                             {80, 80},  {150, 80},  {150, 105}, {150, 130}, {150, 155}, {290, 80}, {290, 140},
+                             {10, 190}, {10, 240}, {150, 190}, {350, 190}};
+    int placeIndex = 0;
+    int y = 0;
     for (int k = 0; k < kPaletteCount; ++k) {
         const TPaletteKind kind = PaletteKind(k);
         if (!PaletteShown(kind, "form")) continue;
@@ -106,8 +118,9 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
         EXPECT_TRUE(w->PaletteDown());
         const QString name = w->ArmedName();
         EXPECT_TRUE(name.startsWith(PaletteEntry(kind).Prefix)) << name.toStdString();
-        w->MouseDownAt(sheet, QPoint(520, y));
-        y += 12;
+        const QPoint at = places[placeIndex++];
+        w->MouseDownAt(sheet, at);
+        y = at.y() + 12;
         EXPECT_FALSE(w->PaletteDown());
         QWidget* c = w->ElementControl(name);
         ASSERT_NE(c, nullptr) << name.toStdString();
@@ -120,9 +133,10 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
             EXPECT_EQ(c->parentWidget(), w->FormPanel());
             EXPECT_TRUE(w->Model().Elements[i].Parent.isEmpty());
             EXPECT_EQ(c->y(), y - 12 + kTitleHeight + kTabHeight);
+            EXPECT_EQ(w->Model().Elements[i].Top, y - 12 + kTabHeight);
         } else {
             EXPECT_EQ(c->parentWidget(), sheet) << name.toStdString();
-            EXPECT_EQ(w->Model().Elements[i].Parent, "LIST0");
+            EXPECT_EQ(w->Model().Elements[i].Parent, sheetName);
         }
         EXPECT_EQ(w->Selection().contains(c), PaletteEntry(kind).SelectAfter) << name.toStdString();
     }
@@ -141,6 +155,8 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
     w->MouseDownAt(panel, QPoint(8, 20));
     EXPECT_EQ(w->ElementControl(inner)->parentWidget(), panel);
     EXPECT_EQ(w->Model().Elements[w->Model().Elements.Find(inner)].Parent, "PANEL1");
+    w->SetActiveSheet(0);
+    sheet = w->SheetPanel(0);
 
     // A new column with its caption: the label at Y + 4, the input after it by the label's width + 5.
     w->PickField("phone2", true);
@@ -171,7 +187,13 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
     EXPECT_EQ(w->ElementControl("note2")->pos(), QPoint(20, 360));
     EXPECT_EQ(w->Model().Elements.Find("LAB_note2_1"), -1);
 
+    w->SetActiveSheet(1);
+    w->Select(w->ElementControl("EDIT1"));
     Grab(w, "form-designer.png");
+    w->SetActiveSheet(0);
+    w->Select(w->ElementControl("phone2"));
+    Grab(w, "form-designer-columns.png");
+
     rec.Clear();
     ASSERT_TRUE(w->SaveDesign()) << rec.Texts().join(" | ").toStdString();
     EXPECT_FALSE(w->Modified());
