@@ -1,7 +1,7 @@
 // Times the form designer on a form of 300 elements (the form, three sheets and 296 controls of the usual kinds),
 // against its description alone in the same run:
-//   designer:    the window opened on the form (its row read, the text parsed, every control built on the canvas)
-//                and saved (the text written from the elements, the UPDATE in its transaction);
+//   designer:    the window opened on the form (its row read, the text parsed, every control built on the canvas,
+//                the first picture of a 1000 x 700 window) and saved (the text written from the elements, the UPDATE in its transaction);
 //   description: the same SELECT, ReadFormInfo, FormInfoToText and the same UPDATE, nothing built.
 // Target: the designer at most 3 times the description. After a warm-up each figure is taken seven times; the
 // fastest and the median are printed.
@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +35,7 @@ constexpr const char* kAlias = "bench300";
 class QuietMessages : public MessageService {
 public:
     int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        if (!text.contains(QLatin1String("Форма")) && !text.contains(QLatin1String("form")))
+        if (!text.startsWith(QLatin1String("SaveFormEditing")))
             std::fprintf(stderr, "box: %s\n", qPrintable(text));
         return DefaultButtonResult(buttons);
     }
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
         w->Execute(QStringLiteral("form"), QStringLiteral("Bench"), QStringLiteral("accounts"),
                    QString::fromLatin1(kAlias), QStringLiteral("e"));
         elements = w->Model().Elements.Count();
+        // Its first picture, as the screen shows it.
+        w->resize(1000, 700);
+        const QImage picture = w->grab().toImage();
         w->SetModified();
         if (!w->SaveDesign()) std::fprintf(stderr, "the designer's save failed\n");
         delete w;
