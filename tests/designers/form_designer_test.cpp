@@ -495,6 +495,52 @@ TEST_F(FormDesignerTest, AReportDialogIsSavedIntoItsRowAndShownByTheReportDialog
     EXPECT_NE(dialog->ElementControl("DATES1"), nullptr);
 }
 
+TEST_F(FormDesignerTest, PropertyDialogsPlugInThroughTheirSeam) {
+    TFormAdminForm* w = Open("accounts", "main", "e");
+    ASSERT_NE(w, nullptr);
+    // Without dialogs Properties says so.
+    w->Properties();
+    EXPECT_TRUE(Boxed(Shell().GetLangItem("NotAvailableInVersion")));
+    struct Call {
+        int dialog, index;
+        QWidget* control;
+    };
+    std::vector<Call> calls;
+    TFormAdminForm::SetFormPropertyOpener([&calls](TFormAdminForm& d, int dialog, int index, QWidget* control) {
+        calls.push_back({dialog, index, control});
+        // A dialog changes the element and has the canvas show it.
+        if (dialog == 3) {
+            d.Model().Elements[index].Caption = "Новый текст";
+            d.RebuildElement(index);
+            d.SetModified();
+        }
+    });
+    w->Select(w->ElementControl("CODE"));
+    w->Properties();
+    w->Select(w->ElementControl("L_CODE"));
+    w->Properties();
+    w->DropSelection();
+    w->Properties();  // the active sheet
+    w->Select(w->ElementControl("BITBTN1"));
+    w->Properties();
+    TFormAdminForm::SetFormPropertyOpener(nullptr);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].dialog, 2);
+    EXPECT_EQ(calls[0].index, w->Model().Elements.Find("CODE"));
+    EXPECT_EQ(calls[1].dialog, 3);
+    EXPECT_EQ(calls[2].dialog, 1);
+    EXPECT_EQ(calls[2].index, w->Model().Elements.Find("LIST0"));
+    EXPECT_EQ(calls[3].dialog, 4);
+    // The label rebuilt with its new text, still selected and in its place.
+    QWidget* label = w->ElementControl("L_CODE");
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(label, calls[1].control);
+    EXPECT_EQ(label->parentWidget(), w->SheetPanel(0));
+    EXPECT_EQ(label->pos(), QPoint(12, 15));
+    ASSERT_TRUE(w->SaveDesign());
+    EXPECT_TRUE(FormText().contains("Name=L_CODE,Caption=\"Новый текст\""));
+}
+
 TEST_F(FormDesignerTest, AUserAboveLevelOneIsRefused) {
     dm.AuthorLevel = 2;
     EXPECT_EQ(Open("accounts", "main", "e"), nullptr);
