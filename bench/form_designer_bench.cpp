@@ -3,8 +3,8 @@
 //   designer:    the window opened on the form (its row read, the text parsed, every control built on the canvas,
 //                the first picture of a 1000 x 700 window) and saved (the text written from the elements, the UPDATE in its transaction);
 //   description: the same SELECT, ReadFormInfo, FormInfoToText and the same UPDATE, nothing built.
-// Target: the designer at most 3 times the description. After a warm-up each figure is taken seven times; the
-// fastest and the median are printed.
+// Target: the designer's median at most 3 times the description's. After a warm-up each figure is taken seven
+// times.
 //   form_designer_bench HOST PORT USER DATABASE      (the password comes from MYSQL_PWD; the base is a fresh one)
 #include "common/form_desc.h"
 #include "common/messages.h"
@@ -16,6 +16,7 @@
 #include "designers/form_designer_window.h"
 
 #include "bench_args.h"
+#include "bench_figure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -40,23 +40,6 @@ public:
         return DefaultButtonResult(buttons);
     }
 };
-
-struct Figure {
-    std::vector<double> Times;
-    double Fastest() const { return *std::min_element(Times.begin(), Times.end()); }
-    double Median() const {
-        std::vector<double> v = Times;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
-
-double Time(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
 
 // The form: three sheets, each with rows of a caption label and an input, check boxes, panels and buttons.
 QString BenchForm() {
@@ -95,7 +78,14 @@ QString BenchForm() {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void Line(const char* name, const Figure& f) { std::printf("%-44s %9.1f / %9.1f ms\n", name, f.Fastest(), f.Median()); }
+// The time of one run in milliseconds.
+template <class F>
+double Ms(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
 
 }  // namespace
 
@@ -169,13 +159,13 @@ int main(int argc, char** argv) {
     description();
     Figure a, b;
     for (int i = 0; i < kRounds; ++i) {
-        b.Times.push_back(Time(description));
-        a.Times.push_back(Time(designer));
+        b.Times.push_back(Ms(description));
+        a.Times.push_back(Ms(designer));
     }
-    std::printf("form of %d elements (fastest / median)\n", elements);
-    Line("description: SELECT, read, write, UPDATE", b);
-    Line("designer: opened and saved", a);
-    const double ratio = a.Median() / b.Median();
+    std::printf("form of %d elements\n", elements);
+    b.Print("description: SELECT, read, write, UPDATE");
+    a.Print("designer: opened and saved");
+    const double ratio = a.At(0.5) / b.At(0.5);
     std::printf("designer / description: %.2f (target at most 3)\n", ratio);
     SetMessageService(nullptr);
     SetShell(nullptr);

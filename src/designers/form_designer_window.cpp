@@ -457,14 +457,7 @@ QWidget* TFormAdminForm::MakeControl(int index, QWidget* container) {
         control = frame;
     } else if (type == u"SYSTEMDATE") {
         auto* frame = new TFrameDate(container);
-        TViewPeriodDate view;
-        view.Style = e.Style;
-        view.Caption = e.Caption;
-        view.ShowCaption = e.ShowBorder;
-        view.ShowDayLabels = e.ShowLabel;
-        view.ShowStartEnd = e.ShowTitle;
-        view.ShowButtons = e.ShowMenu;
-        frame->InitFrame(view);
+        frame->InitFrame(PeriodViewOf(e));
         frame->SetDesignView();
         control = frame;
     } else if (type == u"SYSTEMKEY") {

@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, menu,  # noqa: E402
-                         quit_program, run, start_program, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, menu, run, run_walk,  # noqa: E402
+                         start_program, wait_for, wait_title)
 
 COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
@@ -136,17 +136,7 @@ STEPS = [
 
 
 def main():
-    args = arguments()
-    walk = DesignerWalk(args)
-    load_demo_base(walk.server, args.source, walk.database)
-    try:
-        for step in STEPS:
-            step(walk)
-        quit_program(walk.display, walk.main, walk.program)
-        print("screenshots in", args.out)
-        return 0
-    finally:
-        walk.cleanup()
+    return run_walk(DesignerWalk(arguments()), STEPS)
 
 
 if __name__ == "__main__":

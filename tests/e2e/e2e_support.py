@@ -335,6 +335,20 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def run_walk(walk, steps):
+    """Runs a walk on a scratch copy of the demo base: each step (a function of the walk) in order, then the program
+    is ended as its main window's close button ends it; the walk is cleaned up in any case. Returns 0."""
+    load_demo_base(walk.server, walk.args.source, walk.database)
+    try:
+        for step in steps:
+            step(walk)
+        quit_program(walk.display, walk.main, walk.program)
+        print("screenshots in", walk.args.out)
+        return 0
+    finally:
+        walk.cleanup()
+
+
 def save_pdf(display, folder, name, shot=None):
     """The document window's "Сохранить в PDF" button (maximised on the fixed screen), then the file typed into the
     save dialog, pictured by Shot (a function of a name) when given; returns the file written."""
