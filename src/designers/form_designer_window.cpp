@@ -154,6 +154,8 @@ void TFormAdminForm::BuildCanvas() {
     canvas_->setProperty("Tag", kOwnTag);
     canvas_->installEventFilter(this);
     scroll_->setWidget(canvas_);
+    // The canvas fills the view, so a click anywhere beside the form is a click on the background.
+    scroll_->setWidgetResizable(true);
     formPanel_ = new QWidget(canvas_);
     formPanel_->setObjectName(QStringLiteral("PanelMain"));
     formPanel_->setProperty("Tag", kOwnTag);
@@ -321,8 +323,7 @@ void TFormAdminForm::InitForm() {
     for (int i = 0; i < model_.Elements.Count(); ++i) BuildElement(i);
     if (tabs_->count() > 0) tabs_->setCurrentIndex(0);
     LayoutFormPanel(formPanel_, title_, tabs_, sheets_);
-    canvas_->resize(std::max(formPanel_->geometry().right() + 40, 600),
-                    std::max(formPanel_->geometry().bottom() + 40, 400));
+    canvas_->setMinimumSize(formPanel_->geometry().right() + 40, formPanel_->geometry().bottom() + 40);
     model_.Modified = false;
     SetModified(false);
     if (!bad.isEmpty())

@@ -108,7 +108,7 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
     QStringList placed;
     const QPoint places[] = {{10, 10},  {200, 14},  {300, 14}, {420, 10}, {430, 300}, {530, 10}, {10, 80},
                              {80, 80},  {150, 80},  {150, 105}, {150, 130}, {150, 155}, {290, 80}, {290, 140},
-                             {10, 190}, {10, 240}, {150, 190}, {350, 190}};
+                             {10, 190}, {10, 262}, {200, 190}, {240, 250}};
     int placeIndex = 0;
     int y = 0;
     for (int k = 0; k < kPaletteCount; ++k) {
@@ -316,6 +316,21 @@ TEST_F(FormDesignerTest, TwoFormEntriesThreeSheetsAndNamesThatCannotBeBuilt) {
     for (const char* part : {"Name=CODE,Parent=LIST0", "Name=L1,Caption=\"на второй\",Parent=LIST1",
                              "Name=l1,Caption=\"повтор\",Parent=LIST2", "Name=CLOSE_IS", "Top=11,Left=11"})
         EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
+}
+
+TEST_F(FormDesignerTest, ATextWithoutFormEntryKeepsTheWindowsAlias) {
+    Sql({"update `forme` set `forms`='Type=List,Name=LIST0,Caption=\"Один\";\r\n"
+         "Type=Label,Name=L1,Caption=\"Текст\",Parent=LIST0,Top=10,Left=10;' "
+         "where `file`='accounts' and `alias`='main'"});
+    TFormAdminForm* w = Open("accounts", "main", "e");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Model().Elements[0].Type, "Form");
+    ASSERT_NE(w->ElementControl("L1"), nullptr);
+    w->SetModified();
+    ASSERT_TRUE(w->SaveDesign());
+    EXPECT_EQ(Count("select count(*) from `forme` where `file`='accounts' and `alias`='main'"), 1);
+    EXPECT_TRUE(FormText().startsWith("Type=Form")) << FormText().toStdString();
+    EXPECT_TRUE(FormText().contains("Name=L1,Caption=\"Текст\",Parent=LIST0"));
 }
 
 TEST_F(FormDesignerTest, AFailedSaveKeepsWindowDesignAndMark) {
