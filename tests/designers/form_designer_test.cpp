@@ -238,6 +238,14 @@ TEST_F(FormDesignerTest, NewFormInsertsItsRowAndThenEditsIt) {
     EXPECT_EQ(Count("select count(*) from `forme` where `file`='measure'"), 1);
     EXPECT_TRUE(FormText("measure").contains("Name=LABEL1"));
 
+    // "Новая" of the list of forms names no alias: the new form gets a generated one.
+    TFormAdminForm* unnamed = Open("measure", "", "n");
+    ASSERT_NE(unnamed, nullptr);
+    const QString generated = unnamed->Model().Alias();
+    EXPECT_TRUE(generated.startsWith("forme-")) << generated.toStdString();
+    ASSERT_TRUE(unnamed->SaveDesign());
+    EXPECT_EQ(Count(QString("select count(*) from `forme` where `file`='measure' and `alias`='%1'").arg(generated)), 1);
+
     // A new form of a table and alias that exist already is refused.
     TFormAdminForm* again = Open("measure", "main", "n");
     ASSERT_NE(again, nullptr);
@@ -245,7 +253,7 @@ TEST_F(FormDesignerTest, NewFormInsertsItsRowAndThenEditsIt) {
     EXPECT_FALSE(again->SaveDesign());
     EXPECT_TRUE(again->Modified());
     EXPECT_TRUE(Boxed(again->Model().Lang("AliasExists")));
-    EXPECT_EQ(Count("select count(*) from `forme` where `file`='measure'"), 1);
+    EXPECT_EQ(Count("select count(*) from `forme` where `file`='measure' and `alias`='main'"), 1);
 }
 
 TEST_F(FormDesignerTest, CopyAliasChangeAndUnchangedSave) {
