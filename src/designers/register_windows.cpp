@@ -1,6 +1,8 @@
 #include "designers/register_windows.h"
 
 #include "designers/form_designer_window.h"
+#include "designers/interfaces_edit_window.h"
+#include "designers/listview_designer_window.h"
 #include "designers/open_dialog.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -31,6 +33,8 @@ TOpenSpec FormsOpenSpec() {
 }  // namespace
 
 void Register(WindowFactory& factory, TDMform& dm) {
+    RegisterListViewDesigner(factory, dm);
+    RegisterMenuSetWindows(factory, dm);
     RegisterFormDesigner(factory, dm);
     RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
 }
