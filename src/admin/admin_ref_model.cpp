@@ -47,6 +47,26 @@ double NumberOf(const QString& text) {
 
 int LiveIndex(const TArrStrucDb& live, const QString& name) { return FieldIndex(name, live); }
 
+// Runs one DDL statement under a strict sql_mode and puts the connection's mode back: the server then refuses what
+// its lenient mode would do silently (cut texts or clip numbers already stored, turn a character column that is too
+// long into a text column).
+bool RunStrict(TDMform& dm, const QStringList& statement, const QVariantMap& params, QString& error) {
+    QString mode;
+    try {
+        mode = dm.OpenRead({QStringLiteral("select @@SESSION.sql_mode")})->AsString(0);
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    const QString strict = mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES") : mode + QStringLiteral(",STRICT_ALL_TABLES");
+    const QString set = QStringLiteral("SET SESSION sql_mode=:mode");
+    bool ok = ExecWrite(dm, {set}, {{QStringLiteral("mode"), strict}}, error);
+    if (ok) ok = ExecWrite(dm, statement, params, error);
+    QString restoreError;
+    ExecWrite(dm, {set}, {{QStringLiteral("mode"), mode}}, restoreError);
+    return ok;
+}
+
 }  // namespace
 
 // ---- pure parts
@@ -206,7 +226,11 @@ QString NextNewFieldName(const TArrStrucDb& fields) {
     return QString();
 }
 
-bool SameColumn(const TStrucDb& f, const TStrucDb& live) {
+bool SameColumn(const TStrucDb& f, const TStrucDb& liveColumn) {
+    TStrucDb live = liveColumn;
+    // A one-digit number is a tinyint(1), which reads back as a logical column.
+    if (f.Type == QLatin1String("N") && f.Dec == 0 && f.Len == 1 && live.Type == QLatin1String("L"))
+        live.Type = QStringLiteral("N");
     if (f.Type != live.Type) return false;
     const QString name = LowerText(f.Name);
     if (f.Type == QLatin1String("N")) {
@@ -353,7 +377,8 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
         if (Fields.isEmpty() && !Live.isEmpty()) TDMform::ReadStrucDbList(StructureFromColumns(AliasText, Live), 0, Fields);
         for (int i = 0; i < Fields.size(); ++i) Order << i;
         Added = AddMissingColumns(Fields, Order, Live) + AddMissingColumns(Fields, Order, Required);
-        if (HasRequired()) {
+        // An existing register keeps to its columns and the required ones; a new one has none yet.
+        if (HasRequired() && Mode != QLatin1String("n")) {
             QList<int> kept;
             for (int i : Order) {
                 const QString& n = Fields[i].Name;
@@ -649,7 +674,7 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
             message = e.Message();
             return SaveResult::Invalid;
         }
-        if (!ExecWrite(dm, create, {{QStringLiteral("comment"), Name}}, error)) {
+        if (!RunStrict(dm, create, {{QStringLiteral("comment"), Name}}, error)) {
             message = Lang(QStringLiteral("Error creating table")) + QLatin1Char(' ') + Quoted(alias) +
                       QStringLiteral("!!!\n\r") + CapError + QLatin1Char(' ') + error;
             return SaveResult::Failed;
@@ -675,20 +700,8 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
                                  QStringLiteral(" (") + QString::number(changes.Clauses.size()) + QStringLiteral(") ") +
                                  Lang(QStringLiteral("ContEditStruc?"));
         if (!confirm(question)) return SaveResult::Declined;
-        // One statement, all or nothing, under a strict sql_mode: the server refuses a change that would cut
-        // texts or clip numbers already stored, where the connection's lenient mode would do it silently.
-        QString mode;
-        try {
-            mode = dm.OpenRead({QStringLiteral("select @@SESSION.sql_mode")})->AsString(0);
-        } catch (const sql::Error& e) {
-            message = e.Message();
-            return SaveResult::Failed;
-        }
-        const QString strict = mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES") : mode + QStringLiteral(",STRICT_ALL_TABLES");
-        QString restoreError;
-        bool altered = ExecWrite(dm, {QStringLiteral("SET SESSION sql_mode=:mode")}, {{QStringLiteral("mode"), strict}}, error);
-        if (altered) altered = ExecWrite(dm, {ddl::AlterTable(Alias, changes.Clauses)}, {}, error);
-        ExecWrite(dm, {QStringLiteral("SET SESSION sql_mode=:mode")}, {{QStringLiteral("mode"), mode}}, restoreError);
+        // One statement, all or nothing, under a strict sql_mode.
+        const bool altered = RunStrict(dm, {ddl::AlterTable(Alias, changes.Clauses)}, {}, error);
         if (!altered) {
             ReloadLive(dm);
             message = QStringLiteral("ALTER TABLE ") + Quoted(Alias) + QStringLiteral(": ") + error;

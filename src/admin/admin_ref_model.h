@@ -53,7 +53,8 @@ bool IsObsoleteServiceColumn(const QString& table, const QString& column, const 
 // "new" and the first number from 1 to 100 that no active field has (any case); empty when all are taken.
 QString NextNewFieldName(const TArrStrucDb& fields);
 // The field's definition matches the live column: type letter, and as they apply length, decimals, unsigned and
-// default. Captions, comments, styles and flags are metadata only.
+// default. Captions, comments, styles and flags are metadata only. A one-digit number matches the tinyint(1) it
+// is created as, which the server lists like a logical column.
 bool SameColumn(const TStrucDb& field, const TStrucDb& live);
 
 struct TStructureChanges {

@@ -55,6 +55,7 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
     nameEdit_ = edit("nameEdit", 255);
     commentEdit_ = edit("commentEdit", 255);
     synonymEdit_ = edit("synonymEdit", 20);
+    synonymEdit_->setMinimumWidth(160);
     subjectCombo_ = new QComboBox(this);
     subjectCombo_->setObjectName(QStringLiteral("subjectCombo"));
     subjectClear_ = Button(this, CapClear, "subjectClear");

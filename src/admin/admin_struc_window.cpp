@@ -94,6 +94,7 @@ TFormAdminStruc::TFormAdminStruc(TDMform& dm, QWidget* owner) : QWidget(owner, Q
     checks->addWidget(clearCheck_);
     checks->addStretch(1);
     layout->addLayout(checks);
+    layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
