@@ -47,24 +47,12 @@ double NumberOf(const QString& text) {
 
 int LiveIndex(const TArrStrucDb& live, const QString& name) { return FieldIndex(name, live); }
 
-// Runs one DDL statement under a strict sql_mode and puts the connection's mode back: the server then refuses what
-// its lenient mode would do silently (cut texts or clip numbers already stored, turn a character column that is too
-// long into a text column).
-bool RunStrict(TDMform& dm, const QStringList& statement, const QVariantMap& params, QString& error) {
-    QString mode;
-    try {
-        mode = dm.OpenRead({QStringLiteral("select @@SESSION.sql_mode")})->AsString(0);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
-    }
-    const QString strict = mode.isEmpty() ? QStringLiteral("STRICT_ALL_TABLES") : mode + QStringLiteral(",STRICT_ALL_TABLES");
-    const QString set = QStringLiteral("SET SESSION sql_mode=:mode");
-    bool ok = ExecWrite(dm, {set}, {{QStringLiteral("mode"), strict}}, error);
-    if (ok) ok = ExecWrite(dm, statement, params, error);
-    QString restoreError;
-    ExecWrite(dm, {set}, {{QStringLiteral("mode"), mode}}, restoreError);
-    return ok;
+// Runs one DDL statement under a strict sql_mode for that statement alone (the connection's own mode, which the
+// program sets at connecting, with strictness added): the server then refuses what its lenient mode would do
+// silently (cut texts or clip numbers already stored, turn a character column that is too long into a text column).
+bool RunStrict(TDMform& dm, QStringList statement, const QVariantMap& params, QString& error) {
+    statement.prepend(QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' FOR"));
+    return ExecWrite(dm, statement, params, error);
 }
 
 }  // namespace
@@ -543,7 +531,8 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
     const bool writeDescription = DescriptionChanged && !DescriptionOld;
     const QByteArray blob = writeDescription ? richdoc::SaveContainer(Description) : QByteArray();
     bool gone = false;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    // The connection stays as it connected (auto-commit off): each transaction ends itself.
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         newId = Id;
         gone = false;
         sql::Query q(c);
@@ -559,13 +548,6 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
                 .BindText(QStringLiteral("name_key"), LowerText(KeyField))
                 .BindText(QStringLiteral("type_key"), keyType);
         } else {
-            sql::Query check(c);
-            check.Add(QStringLiteral("select `id` from `files` where `id`=:id for update")).Bind(QStringLiteral("id"), Id);
-            if (check.Open()->IsEmpty()) {
-                gone = true;
-                throw sql::Error(0, Lang(QStringLiteral("NotFoundDescTable")) + QLatin1Char(' ') + Quoted(Alias) +
-                                        QStringLiteral("!!!"));
-            }
             q.Add(QStringLiteral("UPDATE `files` SET "))
                 .Add(QStringLiteral("`name`=:name,`comment`=:comment,`codeuse`=:codeuse,`len_key`=:len_key,"))
                 .Add(QStringLiteral("`type_key`=:type_key,`codesimbol`=:codesimbol,`codeauto`=:codeauto,"))
@@ -586,7 +568,14 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
             .Bind(QStringLiteral("codeauto"), CodeAuto ? 1 : 0)
             .Bind(QStringLiteral("len_key"), keyLen)
             .Bind(QStringLiteral("author"), dm.AuthorId);
-        q.Exec();
+        // The row must still be there: an update that finds none is a failure, not a silent success (it always
+        // changes `date_upd`, so a row that is there counts as affected).
+        const quint64 affected = q.Exec();
+        if (!insert && affected == 0) {
+            gone = true;
+            throw sql::Error(0, Lang(QStringLiteral("NotFoundDescTable")) + QLatin1Char(' ') + Quoted(Alias) +
+                                    QStringLiteral("!!!"));
+        }
         if (insert) newId = int(c.LastInsertId());
         if (!writeDescription) return;
         sql::Query has(c);
@@ -612,6 +601,26 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
     Id = newId;
     if (writeDescription) DescriptionChanged = false;
     return true;
+}
+
+void TAdminRefModel::TakeLiveFromFields() {
+    TArrStrucDb live;
+    for (int i : Order) {
+        TStrucDb& f = Fields[i];
+        if (f.Mark == QLatin1String("delete")) continue;
+        TStrucDb c = f;
+        c.Name = c.OldName = LowerText(f.Name);
+        c.Unsigned = f.Unsigned && (f.Type == QLatin1String("L") || (f.Type == QLatin1String("N") && f.Dec == 0));
+        c.OldType = c.Type;
+        c.OldLen = c.Len;
+        c.OldDec = c.Dec;
+        live.append(c);
+        f.OldName = c.Name;
+        f.OldType = c.Type;
+        f.OldLen = c.Len;
+        f.OldDec = c.Dec;
+    }
+    Live = live;
 }
 
 void TAdminRefModel::ReloadLive(TDMform& dm) {
@@ -707,8 +716,9 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
             message = QStringLiteral("ALTER TABLE ") + Quoted(Alias) + QStringLiteral(": ") + error;
             return SaveResult::Failed;
         }
+        // The statement applied as a whole: the table now has the displayed fields.
+        TakeLiveFromFields();
     }
-    ReloadLive(dm);
     if (!WriteRegistry(dm, structure, false, error)) {
         message = error;
         return SaveResult::Failed;

@@ -146,6 +146,8 @@ public:
     void ReloadLive(TDMform& dm);
 
 private:
+    // After an ALTER that applied as a whole: the live columns are the displayed fields.
+    void TakeLiveFromFields();
     bool LoadTableInfo(TDMform& dm, QStringList& lines, QString& error);
     QString CheckInput(TDMform& dm) const;
     bool WriteRegistry(TDMform& dm, const QString& structure, bool insert, QString& error);
