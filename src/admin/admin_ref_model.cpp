@@ -548,6 +548,14 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
                 .BindText(QStringLiteral("name_key"), LowerText(KeyField))
                 .BindText(QStringLiteral("type_key"), keyType);
         } else {
+            // The row must still be there: an update that finds none is a failure, not a silent success.
+            sql::Query check(c);
+            check.Add(QStringLiteral("select `id` from `files` where `id`=:id for update")).Bind(QStringLiteral("id"), Id);
+            if (check.Open()->IsEmpty()) {
+                gone = true;
+                throw sql::Error(0, Lang(QStringLiteral("NotFoundDescTable")) + QLatin1Char(' ') + Quoted(Alias) +
+                                        QStringLiteral("!!!"));
+            }
             q.Add(QStringLiteral("UPDATE `files` SET "))
                 .Add(QStringLiteral("`name`=:name,`comment`=:comment,`codeuse`=:codeuse,`len_key`=:len_key,"))
                 .Add(QStringLiteral("`type_key`=:type_key,`codesimbol`=:codesimbol,`codeauto`=:codeauto,"))
@@ -568,14 +576,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
             .Bind(QStringLiteral("codeauto"), CodeAuto ? 1 : 0)
             .Bind(QStringLiteral("len_key"), keyLen)
             .Bind(QStringLiteral("author"), dm.AuthorId);
-        // The row must still be there: an update that finds none is a failure, not a silent success (it always
-        // changes `date_upd`, so a row that is there counts as affected).
-        const quint64 affected = q.Exec();
-        if (!insert && affected == 0) {
-            gone = true;
-            throw sql::Error(0, Lang(QStringLiteral("NotFoundDescTable")) + QLatin1Char(' ') + Quoted(Alias) +
-                                    QStringLiteral("!!!"));
-        }
+        q.Exec();
         if (insert) newId = int(c.LastInsertId());
         if (!writeDescription) return;
         sql::Query has(c);
