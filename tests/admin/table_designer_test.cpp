@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -483,6 +484,41 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     list.SetCurrentRow(0);
     EXPECT_EQ(list.CurrentValue("name"), "Чай");
     EXPECT_EQ(list.CurrentValue("price").toDouble(), 12.5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableDesignerDb, TheDescriptionIsSavedWithTheRowAndAnOlderFormatIsKept) {
+    Create("ref", "goods");
+    TFormAdminRef* w = Open("ref", "goods", "k");
+    ASSERT_NE(w, nullptr);
+    auto* editor = w->findChild<QTextEdit*>("descEditor");
+    ASSERT_NE(editor, nullptr);
+    editor->setPlainText("Товары и услуги");
+    EXPECT_TRUE(w->Model().DescriptionChanged);
+    ASSERT_EQ(w->OkClick(), Result::Saved) << rec.Texts().join(" | ").toStdString();
+    Settle();
+    EXPECT_EQ(Count("select count(*) from `photo` where `table`='goods' and `alias`='description' and `type`='rvf'"), 1);
+    w = Open("ref", "goods", "k");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->findChild<QTextEdit*>("descEditor")->toPlainText(), "Товары и услуги");
+    EXPECT_FALSE(w->Model().DescriptionChanged);
+    w->CloseWindow();
+    Settle();
+
+    // A document of the older format is shown as such, read-only, and stays as stored.
+    Sql({"update `photo` set `image`='-8 1 2\\nTRVStyle old bytes' where `table`='goods' and `alias`='description'"});
+    w = Open("ref", "goods", "k");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Model().DescriptionOld);
+    EXPECT_TRUE(w->findChild<QTextEdit*>("descEditor")->isReadOnly());
+    w->Model().Name = "Renamed";
+    ASSERT_EQ(w->OkClick(), Result::Saved);
+    Settle();
+    EXPECT_EQ(Value("select `image` from `photo` where `table`='goods' and `alias`='description'"),
+              "-8 1 2\nTRVStyle old bytes");
 }
 
 }  // namespace
