@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -441,6 +442,12 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     w->findChild<QTabWidget*>("tabs")->setCurrentIndex(0);
     w->SelectField(4);
     Grab(w, "table_designer.png");
+    w->findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+    EXPECT_EQ(w->findChild<QLabel*>("keyTypeLabel")->text(), form.GetLangItem("Number"));
+    EXPECT_EQ(w->findChild<QLabel*>("keyLenLabel")->text(), "11");
+    Grab(w, "table_designer_code.png");
+    w->findChild<QTabWidget*>("tabs")->setCurrentIndex(2);
+    Grab(w, "table_designer_indices.png");
     w->CloseWindow();
     Settle();
     Sql({"insert into `forml` (`file`, `alias`, `name`, `list`, `sort`) values ('goods', 'main', 'Основной', "
