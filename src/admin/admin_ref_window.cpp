@@ -191,6 +191,7 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
         if (loaded_ && !model_.DescriptionOld) model_.DescriptionChanged = true;
     });
 
+    fieldList_->installEventFilter(this);
     fieldDialog_ = new TFormAdminStruc(dm_, this);
     fieldPicker_ = new TFormAdminListFields(dm_, this);
 }
@@ -201,6 +202,22 @@ TFormAdminRef::~TFormAdminRef() {
 }
 
 QSize TFormAdminRef::sizeHint() const { return QSize(720, 560); }
+
+bool TFormAdminRef::eventFilter(QObject* watched, QEvent* event) {
+    // On the field list F4 and Enter edit, Insert adds and Delete deletes, as their buttons allow.
+    if (watched == fieldList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QPushButton* button = nullptr;
+        if (key == Qt::Key_F4 || key == Qt::Key_Return || key == Qt::Key_Enter) button = editButton_;
+        else if (key == Qt::Key_Insert) button = newButton_;
+        else if (key == Qt::Key_Delete) button = deleteButton_;
+        if (button) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
 
 bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, const QString& mode) {
     Shell().HelpTopic = HelpTopic();

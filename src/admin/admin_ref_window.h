@@ -60,6 +60,9 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void TakeHeader();
     void UpdateCaption();

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -420,6 +421,19 @@ TEST_F(TableDesignerDb, FieldDialogAndPicker) {
     d->FormDeactivate();
     EXPECT_FALSE(d->isVisible());
     EXPECT_NE(Position(m, "weight"), -1);
+
+    // Keys on the field list: Insert adds, Delete asks before it deletes.
+    auto* list = w->findChild<QListWidget*>("fieldList");
+    w->SelectField(Position(m, "weight"));
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &insert);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(name->text(), "new3");
+    d->CancelClick();
+    rec.answers = {mrYes};
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &del);
+    EXPECT_EQ(Position(m, "weight"), -1);
 
     // The picker appends the chosen field: "code" becomes "code,name".
     Create("ref", "goods");
