@@ -172,7 +172,11 @@ int AddMissingColumns(TArrStrucDb& fields, QList<int>& order, const TArrStrucDb&
         TStrucDb f = entry;
         f.Name = LowerText(entry.Name);
         if (f.Caption.isEmpty()) f.Caption = f.Name;
-        if (FieldTypeIndex(f.Type) == 255) f.Type = MySQLTypeLetter(entry.Type, entry.Len);
+        if (FieldTypeIndex(f.Type) == 255) {
+            // A MySQL type name of a required column gets its letter; a live column's foreign type stays.
+            const QString letter = MySQLTypeLetter(entry.Type, entry.Len);
+            if (letter != QLatin1String("U")) f.Type = letter;
+        }
         f.OldName = f.Name;
         f.OldType.clear();
         f.Keep = true;
@@ -271,7 +275,7 @@ TStructureChanges BuildStructureChanges(const TArrStrucDb& fields, const QList<i
     return out;
 }
 
-QString CheckFields(const TArrStrucDb& fields, const QList<int>& order) {
+QString CheckFields(const TArrStrucDb& fields, const QList<int>& order, const TArrStrucDb& live) {
     QStringList seen;
     for (int p = 0; p < order.size(); ++p) {
         const TStrucDb& f = fields[order[p]];
@@ -281,7 +285,10 @@ QString CheckFields(const TArrStrucDb& fields, const QList<int>& order) {
         if (seen.contains(lower)) return field + Lang(QStringLiteral("RepeatNameID!!!"));
         seen << lower;
         const int type = FieldTypeIndex(f.Type);
-        if (type == 255) return field + CapType + QStringLiteral(" ") + Quoted(f.Type);
+        // A column of a type outside the letters (double) may stay as the table has it, unchanged.
+        const int at = FieldIndex(f.Name, live);
+        const bool foreignKept = at >= 0 && live[at].Type == f.Type;
+        if (type == 255 && !foreignKept) return field + CapType + QStringLiteral(" ") + Quoted(f.Type);
         const bool number = f.Type == QLatin1String("N") || f.Type == QLatin1String("L");
         if (f.Type == QLatin1String("N") && (f.Len < 1 || f.Len > 20 || f.Dec < 0 || f.Dec > 15 || (f.Dec > 0 && f.Dec >= f.Len)))
             return field + CapWidth + QStringLiteral(" ") + QString::number(f.Len) + QLatin1Char('.') +
@@ -516,7 +523,7 @@ QString TAdminRefModel::CheckInput(TDMform& dm) const {
     QList<int> shown;
     for (int i : Order)
         if (Fields[i].Mark != QLatin1String("delete")) shown << i;
-    const QString fields = CheckFields(Fields, shown);
+    const QString fields = CheckFields(Fields, shown, IsNewTable() ? TArrStrucDb() : Live);
     if (!fields.isEmpty()) return fields;
     if (KeyType().isEmpty()) return Lang(QStringLiteral("NotFoundKeyProp")) + QLatin1Char(' ') + Quoted(KeyField);
     return QString();

@@ -68,8 +68,9 @@ TStructureChanges BuildStructureChanges(const TArrStrucDb& fields, const QList<i
                                         bool edit);
 // The first fault of the displayed fields as a message naming the field: a name that is no identifier of at most 64
 // characters, a name given twice (any case), an unknown type, a length out of range, or an N or L default that is
-// no number. Empty when all is well.
-QString CheckFields(const TArrStrucDb& fields, const QList<int>& order);
+// no number. A field of a type outside the letters passes only as the unchanged column of Live it stands for.
+// Empty when all is well.
+QString CheckFields(const TArrStrucDb& fields, const QList<int>& order, const TArrStrucDb& live = {});
 
 // ---- the designer's state
 

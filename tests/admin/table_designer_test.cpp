@@ -332,6 +332,24 @@ TEST_F(TableDesignerDb, MissingColumnsAreAddedAtOpeningAndACopyTakesTheIndexes) 
     EXPECT_EQ(Indexes("goods2"), Indexes("goods"));
     EXPECT_EQ(Stored("goods2"), Described("goods2"));
     EXPECT_EQ(Described("goods2"), Described("goods"));
+
+    // A column of a type outside the letters: its error box, once, and the type kept as the server names it.
+    Sql({"alter table `goods` add `ratio` double NOT NULL default 0"});
+    rec.Clear();
+    w = Open("ref", "goods", "k");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rec.Texts(), (QStringList{"Type not defined \"double\"", "1 items added!!!"}));
+    EXPECT_EQ(w->Model().At(Position(w->Model(), "ratio")).Type, "double");
+    ASSERT_EQ(w->OkClick(), Result::Saved) << rec.Texts().join(" | ").toStdString();
+    Settle();
+    EXPECT_TRUE(Stored("goods").contains("ratio:double"));
+    // A new table cannot be made of it: the copy names the field and writes nothing.
+    w = Open("ref", "goods", "c");
+    ASSERT_NE(w, nullptr);
+    w->findChild<QLineEdit*>("aliasEdit")->setText("goods3");
+    EXPECT_EQ(w->OkClick(), Result::Invalid);
+    EXPECT_TRUE(rec.Texts().last().contains("\"ratio\"")) << rec.Texts().last().toStdString();
+    EXPECT_FALSE(TableExists("goods3"));
 }
 
 TEST_F(TableDesignerDb, ARegisterKeepsItsColumnsAndRefreshDropsObsoleteServiceColumns) {
