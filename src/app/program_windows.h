@@ -3,6 +3,7 @@
 
 #include "admin/register_windows.h"
 #include "billing/register_windows.h"
+#include "designers/register_windows.h"
 #include "exchange/register_windows.h"
 #include "fiscal/register_windows.h"
 #include "reports/register_windows.h"
@@ -15,6 +16,7 @@ inline void RegisterProgramWindows(WindowFactory& factory, TForm1& form, TDMform
     reports::Register(factory, dm);
     billing::Register(factory, dm);
     fiscal::Register(factory, kkm);
+    designers::Register(factory, dm);
     exchange::Register(factory, dm);
     admin::Register(factory, dm);
 }

@@ -68,7 +68,14 @@ const TSystemCommand* FindSystemCommand(const QString& command) {
     return nullptr;
 }
 
+const QStringList& DesignerCommands() {
+    static const QStringList commands = {QStringLiteral("adminforms"), QStringLiteral("adminmenusets"),
+                                         QStringLiteral("adminreportdefs"), QStringLiteral("admintemplatedefs")};
+    return commands;
+}
+
 bool IsAdminOnlyCommand(const QString& command) {
+    if (DesignerCommands().contains(LowerText(command))) return true;
     const TSystemCommand* s = FindSystemCommand(command);
     return s && s->AdminOnly;
 }

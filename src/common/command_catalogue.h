@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One entry of a choice: the text shown and the value stored.
 struct TCatalogueEntry {
@@ -35,5 +36,8 @@ QList<TCatalogueEntry> KindCommands(const QString& kind);
 const QList<TSystemCommand>& SystemCommands();
 // The system command of that name (any case), or null.
 const TSystemCommand* FindSystemCommand(const QString& command);
-// Whether a system command runs only for users of level 0 or 1.
+// The commands that open the designers through their open dialogs (forms, menu sets, reports, templates):
+// outside the catalogue (the item property dialog does not offer them), kept to the administrators.
+const QStringList& DesignerCommands();
+// Whether a system command runs only for users of level 0 or 1 (the designer commands included).
 bool IsAdminOnlyCommand(const QString& command);

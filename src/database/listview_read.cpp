@@ -5,26 +5,32 @@
 #include "common/proptext.h"
 #include "database/dmform.h"
 
-bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TArrInfoGrid& columns,
-                      TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
-                      bool forEditing) {
-    bool result = true;
+bool ReadListFormRow(TDMform& dm, const QString& file, const QString& alias, TListFormTexts& texts, QString* name,
+                     QString* caption) {
+    texts = {};
     const auto rows = dm.OpenRead({QStringLiteral("select * from `forml`"),
                                    QStringLiteral("where `file`=:file and `alias`=:alias")},
                                   {{QStringLiteral("file"), file}, {QStringLiteral("alias"), alias}});
+    if (rows->IsEmpty()) return false;
+    texts.List = rows->AsString(QStringLiteral("list"));
+    texts.Buttons = rows->AsString(QStringLiteral("buttons"));
+    texts.Colors = rows->AsString(QStringLiteral("colors"));
+    texts.Sort = rows->AsString(QStringLiteral("sort"));
+    texts.Properties = rows->AsString(QStringLiteral("properties"));
+    if (name) *name = rows->AsString(QStringLiteral("name"));
+    if (caption) *caption = rows->AsString(QStringLiteral("caption"));
+    return true;
+}
+
+bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TArrInfoGrid& columns,
+                      TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
+                      bool forEditing) {
     TListFormTexts texts;
-    if (rows->IsEmpty()) {
+    const bool result = ReadListFormRow(dm, file, alias, texts);
+    if (!result)
         ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundDescTable")) + QStringLiteral(" \"") +
                                alias + QLatin1Char('"') + CapTable + QLatin1Char('"') + file +
                                QStringLiteral("\"!!!"));
-        result = false;
-    } else {
-        texts.List = rows->AsString(QStringLiteral("list"));
-        texts.Buttons = rows->AsString(QStringLiteral("buttons"));
-        texts.Colors = rows->AsString(QStringLiteral("colors"));
-        texts.Sort = rows->AsString(QStringLiteral("sort"));
-        texts.Properties = rows->AsString(QStringLiteral("properties"));
-    }
     ParseListFormTexts(texts, columns, buttons, sort, colors, props, dm.Shell().StdButtons, forEditing);
     return result;
 }

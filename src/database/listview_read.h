@@ -14,6 +14,11 @@ bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TA
                       TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
                       bool forEditing);
 
+// The five texts of the view File/Alias as stored, with its name and caption when asked; false (nothing said) when
+// the view does not exist.
+bool ReadListFormRow(TDMform& dm, const QString& file, const QString& alias, TListFormTexts& texts,
+                     QString* name = nullptr, QString* caption = nullptr);
+
 // Before the list-view designer writes its columns: a column whose reference is an enumeration table becomes
 // a reference to "listings" with that enumeration's alias.
 void ResolveEnumReferences(TDMform& dm, TArrInfoGrid& columns);

@@ -5,6 +5,8 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
+#include "exchange/data_exports.h"
+#include "exchange/meter_export.h"
 #include "exchange/pre_export_checks.h"
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
@@ -93,7 +95,9 @@ void ExportDispatcher::Run(int index, TExportRun& run) const {
 // ---- the model
 
 ImportGisModel::ImportGisModel(TDMform& dm) : dm_(dm) {
+    AddDataExports(Dispatcher);
     ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) { OpenDocumentWindow(kProtocolCaption, std::move(doc), true); };
+    Dispatcher.Set(kMeterTemplateIndex, [](TExportRun& run) { ExportMeters(run); });
 }
 
 void ImportGisModel::Prepare() {

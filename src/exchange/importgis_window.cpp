@@ -3,6 +3,7 @@
 #include "common/file_dialogs.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "exchange/result_import.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
@@ -125,6 +126,8 @@ void TFormImportGIS::BuildControls() {
     onlyNewCheck_ = Named(new QCheckBox(QStringLiteral("Только новые документы"), tab1), "CheckBoxNew");
     onlyChargedHousesCheck_ = Named(new QCheckBox(QStringLiteral("Только расчитываемые дома"), tab1), "cbRas");
     computeMeterDataCheck_ = Named(new QCheckBox(QStringLiteral("Расчитать данные ПУ"), tab1), "cbCount");
+    computeMeterDataCheck_->setToolTip(QStringLiteral("Недостающие данные приборов учета (серийный номер, марка, модель) "
+                                                      "придумываются и записываются в базу"));
     versionLabel_ = Named(new QLabel(tab1), "LabelVer");
     downloadTemplateButton_ = Named(new QPushButton(QStringLiteral("Скачать шаблон"), tab1), "BitBtnTemplate");
     downloadTemplateButton_->setMenu(new QMenu(downloadTemplateButton_));
@@ -162,11 +165,19 @@ void TFormImportGIS::BuildControls() {
     auto* t2 = new QVBoxLayout(tab2);
     inputFileEdit_ = Named(new QLineEdit(tab2), "JvFilenameEditIn");
     importList_ = Named(new QListWidget(tab2), "JvListBox1");
-    auto* in1 = Named(new QPushButton(QStringLiteral("Продолжить"), tab2), "BitBtnIn1");
-    in1->setEnabled(false);
+    importList_->addItems(ImportItems());
+    continueButton_ = Named(new QPushButton(QStringLiteral("Продолжить"), tab2), "BitBtnIn1");
+    auto* in1 = continueButton_;
+    connect(in1, &QPushButton::clicked, this, [this] { RunImport(); });
     auto* in2 = Named(new QPushButton(QStringLiteral("Закрыть"), tab2), "BitBtnIn2");
     connect(in2, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    t2->addWidget(inputFileEdit_);
+    // The file is chosen by the dialog that "Продолжить" opens; the field shows the last one.
+    inputFileEdit_->setReadOnly(true);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(QStringLiteral("Файл"), tab2));
+    fileRow->addWidget(inputFileEdit_, 1);
+    t2->addLayout(fileRow);
+    t2->addWidget(new QLabel(QStringLiteral("Вид принимаемого файла:"), tab2));
     t2->addWidget(importList_, 1);
     auto* inButtons = new QHBoxLayout;
     inButtons->addStretch(1);
@@ -309,6 +320,18 @@ void TFormImportGIS::RunExport() {
     model_.Run(options);
     outputFolderEdit_->setText(model_.OutputFolder);
     statusText_->setText(model_.StatusText);
+    UpdateOk();
+}
+
+void TFormImportGIS::RunImport() {
+    if (model_.Running() || !continueButton_->isEnabled()) return;
+    // Disabled while the import runs: the progress lets events through, and a second click would start another
+    // import inside this one.
+    continueButton_->setEnabled(false);
+    okButton_->setEnabled(false);
+    ResultImport(model_).Run(importList_->currentRow());
+    inputFileEdit_->setText(model_.InputFile);
+    continueButton_->setEnabled(true);
     UpdateOk();
 }
 

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -100,6 +101,8 @@ struct TEditReportRun::State {
     int itemsOnPage = 0;
     // Excel
     TTemplateBook excel;
+    // The filled totals of an Excel totals template, kept to become the "Results" sheet of the list's workbook.
+    std::unique_ptr<TTemplateBook> totalsBook;
     int baseRow = 0;
     bool totalsOut = false;
     TModesOnly modes;
@@ -340,6 +343,9 @@ bool TEditReportRun::ExecuteReport(TEditReportContext& ctx, State& s) {
         return true;
     }
     if (!def_.Columns.isEmpty() && Items > 0) ShowResult(ctx, s);
+    // Totals that found no list to join are saved as a workbook of their own.
+    if (s.totalsBook) SaveTotalsBook(*s.totalsBook, ctx.Caption);
+    s.totalsBook.reset();
     ShowTextResults(ctx, s);
     const QStringList copies = ScriptCopyList(an);
     if (!copies.isEmpty() && CopyFiles) {
@@ -539,11 +545,14 @@ void TEditReportRun::TotalsTemplate(TEditReportContext& ctx, State& s) {
         }
         an.Context.clear();
         FillTemplateCells(book, book.blockFirst, def_.SumColumns, values, BarCodePicture);
-        QString file;
-        if (SaveWorkbookNumbered(*book.book, ctx.Caption, file)) {
-            ExcelResultFile = file;
-            if (OpenFile) OpenFile(file);
+        // A list written to Excel with its rows takes the totals as its second sheet.
+        if (def_.Kind == u"list" && ctx.Excel && s.window->ResultMode == 0 && book.book) {
+            s.totalsBook = std::make_unique<TTemplateBook>();
+            s.totalsBook->book = std::move(book.book);
+            s.totalsBook->pictures = std::move(book.pictures);
+            return;
         }
+        SaveTotalsBook(book, ctx.Caption);
         return;
     }
     TFormRveWork& rve = FormRveWork();
@@ -560,6 +569,25 @@ void TEditReportRun::TotalsTemplate(TEditReportContext& ctx, State& s) {
     an.Context.clear();
     rve.AppendDocument(rve.Work, rve.Main);
     s.totalsOut = true;
+}
+
+void TEditReportRun::SaveTotalsBook(TTemplateBook& book, const QString& caption) {
+    QString file;
+    if (book.book && SaveWorkbookNumbered(*book.book, caption, file)) {
+        ExcelResultFile = file;
+        if (OpenFile) OpenFile(file);
+    }
+}
+
+void TEditReportRun::AddResultsSheet(TTemplateBook& totals, const QString& file) {
+    // The list's workbook is read again, the totals' first sheet added as "Results" and the file written anew.
+    try {
+        auto book = xlsx::Workbook::Open(file);
+        book->AddSheetCopy(*totals.book, 0, Lang("Results"));
+        book->Save(file);
+    } catch (const xlsx::Error& e) {
+        ShowError(nullptr, Lang("ErrSaveFile") + QStringLiteral(" \"") + file + QStringLiteral("\": ") + e.what());
+    }
 }
 
 void TEditReportRun::ShowResult(TEditReportContext& ctx, State& s) {
@@ -594,6 +622,8 @@ void TEditReportRun::ShowResult(TEditReportContext& ctx, State& s) {
                                        QLatin1Char('"'));
                 return;
             }
+            if (s.totalsBook) AddResultsSheet(*s.totalsBook, ExcelResultFile);
+            s.totalsBook.reset();
             if (OpenFile) OpenFile(ExcelResultFile);
             return;
         }

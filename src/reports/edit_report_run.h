@@ -23,6 +23,7 @@
 class TVars;
 class TArrays;
 class TDMform;
+struct TTemplateBook;
 
 struct TEditReportContext {
     TVars* Vars = nullptr;  // the dialog's variables (its values already set)
@@ -90,6 +91,8 @@ private:
     void ListOutput(TEditReportContext& ctx, State& s);
     void TotalsTemplate(TEditReportContext& ctx, State& s);
     void ShowResult(TEditReportContext& ctx, State& s);
+    void SaveTotalsBook(TTemplateBook& book, const QString& caption);
+    void AddResultsSheet(TTemplateBook& totals, const QString& file);
     void ShowTextResults(TEditReportContext& ctx, State& s);
     QString ColumnValue(State& s, TInfoColumn& column, bool sum);
     void Step();

@@ -20,7 +20,9 @@ Marks MarksOf(const QTextBlockFormat& format) {
     m.left = ToMm(format.leftMargin());
     m.firstLine = m.left + ToMm(format.textIndent());
     m.right = ToMm(format.rightMargin());
-    for (const QTextOption::Tab& t : format.tabPositions()) m.tabs.append(ToMm(t.position));
+    // The editor measures tab stops from the paragraph's left indent; the ruler, like the word processors' files,
+    // from the text area's edge.
+    for (const QTextOption::Tab& t : format.tabPositions()) m.tabs.append(ToMm(t.position + format.leftMargin()));
     std::sort(m.tabs.begin(), m.tabs.end());
     return m;
 }
@@ -32,7 +34,9 @@ void ApplyMarks(const Marks& marks, QTextBlockFormat& format) {
     QList<double> sorted = marks.tabs;
     std::sort(sorted.begin(), sorted.end());
     QList<QTextOption::Tab> tabs;
-    for (double mm : sorted) tabs.append(QTextOption::Tab(ToPixels(mm), QTextOption::LeftTab));
+    // A tab stop at or left of the left indent stops no line of the paragraph's body.
+    for (double mm : sorted)
+        if (mm > marks.left) tabs.append(QTextOption::Tab(ToPixels(mm - marks.left), QTextOption::LeftTab));
     format.setTabPositions(tabs);
 }
 

@@ -89,7 +89,11 @@ const QList<TSystemCommandRule>& SystemCommandRules() {
         {"adminaccess", "", winname::kAdminBrowser, "access"},
         {"adminico", "FORMADMINICO", winname::kIconSets, ""},
         {"adminusers", "", winname::kAdminBrowser, "users"},
-        {"adminformi", "", winname::kAdminBrowser, "formi"}};
+        {"adminformi", "", winname::kAdminBrowser, "formi"},
+        {"adminforms", "", winname::kOpenForms, ""},
+        {"adminmenusets", "", winname::kOpenMenuSets, ""},
+        {"adminreportdefs", "", winname::kOpenReportDefs, ""},
+        {"admintemplatedefs", "", winname::kOpenTemplateDefs, ""}};
     return rules;
 }
 

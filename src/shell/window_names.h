@@ -129,6 +129,19 @@ inline constexpr const char* kAdminRef = "adminref";
 inline constexpr const char* kMenuSetDesigner = "menusetdesigner";
 // The designer of a list view. Args: "Table", "View", "Mode", "Caller", "Id".
 inline constexpr const char* kListViewDesigner = "listviewdesigner";
+// The form designer. Args: "Kind" ("form" an edit form of a table, "report" a report's parameter dialog),
+// "Caption", "Table", "Alias", "Mode" ("e", "c", "n").
+inline constexpr const char* kFormDesigner = "formdesigner";
+// The report definition editor (Args: "Alias", "FolderId", "Mode") and the template editor (Args: "Mode", "Id",
+// "FolderId").
+inline constexpr const char* kReportDesigner = "reportdesigner";
+inline constexpr const char* kTemplateEditor = "templateeditor";
+// The open dialogs of the designers: a list of forms, menu sets, reports or templates, then the designer on the
+// chosen one. No args.
+inline constexpr const char* kOpenForms = "adminforms";
+inline constexpr const char* kOpenMenuSets = "adminmenusets";
+inline constexpr const char* kOpenReportDefs = "adminreportdefs";
+inline constexpr const char* kOpenTemplateDefs = "admintemplatedefs";
 // A button or menu item of a list window that is no standard command. Args: "Item" (TMyInterface), "Menu".
 inline constexpr const char* kListCommand = "command";
 // The exchange with the state housing information system.

@@ -14,6 +14,7 @@
 #include "shell/program_icons.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
+#include "windows/designer_widgets.h"
 #include "windows/stretch_handles.h"
 
 #include <QAction>
@@ -718,19 +719,10 @@ TFormAdminObjIW::TFormAdminObjIW(TFormInterfaceWindow& window) : QDialog(&window
     EditHint = new QLineEdit(this);
     form->addRow(Lang("Prompt"), EditHint);
 
-    auto* iconRow = new QHBoxLayout;
-    ComboIcon = new QComboBox(this);
-    ComboIcon->setIconSize(QSize(16, 16));
-    ComboIcon->setMaxVisibleItems(16);
-    for (int i = 0; i < kIconCount; ++i) {
-        const QString name = IndexIcoToName(i);
-        ComboIcon->addItem(QIcon(ProgramIcon(i, 16)), name.isEmpty() ? QString::number(i) : QStringLiteral("%1  %2").arg(i).arg(name), i);
-    }
-    ButtonClearIcon = new QToolButton(this);
-    ButtonClearIcon->setText(Lang("Clear"));
-    iconRow->addWidget(ComboIcon, 1);
-    iconRow->addWidget(ButtonClearIcon);
-    form->addRow(Lang("Icon"), iconRow);
+    IconChoice = new TIconCombo(this);
+    ComboIcon = IconChoice->Combo();
+    ButtonClearIcon = IconChoice->ClearButton();
+    form->addRow(Lang("Icon"), IconChoice);
 
     ComboIconSize = new QComboBox(this);
     ComboIconSize->addItems({QString(), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32")});
@@ -776,8 +768,7 @@ TFormAdminObjIW::TFormAdminObjIW(TFormInterfaceWindow& window) : QDialog(&window
         }
     });
     connect(EditHint, &QLineEdit::editingFinished, this, &TFormAdminObjIW::ApplyHint);
-    connect(ComboIcon, &QComboBox::currentIndexChanged, this, &TFormAdminObjIW::ApplyIcon);
-    connect(ButtonClearIcon, &QToolButton::clicked, this, [this] { ComboIcon->setCurrentIndex(-1); });
+    connect(IconChoice, &TIconCombo::IndexChanged, this, &TFormAdminObjIW::ApplyIcon);
     connect(ComboIconSize, &QComboBox::currentIndexChanged, this, &TFormAdminObjIW::ApplyIconSize);
     connect(ComboAngle, &QComboBox::activated, this, &TFormAdminObjIW::ApplyAngle);
     connect(ComboAngle->lineEdit(), &QLineEdit::editingFinished, this, &TFormAdminObjIW::ApplyAngle);
@@ -852,7 +843,7 @@ void TFormAdminObjIW::InitForm() {
         EditObject->setText(QStringLiteral("Form"));
         EditCaption->setText(window_.windowTitle());
         EditHint->setText(window_.toolTip());
-        ComboIcon->setCurrentIndex(ComboIcon->findData(window_.IconIndex()));
+        IconChoice->SetIndex(window_.IconIndex());
         ComboIconSize->setCurrentText(QString::number(window_.IconSize()));
         ComboAngle->setCurrentText(QString());
         const QSize s = window_.StoredSize();
@@ -871,7 +862,7 @@ void TFormAdminObjIW::InitForm() {
         else EditObject->setText(Lang("Text"));
         EditCaption->setText(label->Text());
         EditHint->setText(label->Hint());
-        ComboIcon->setCurrentIndex(isAction ? ComboIcon->findData(label->ImageIndex()) : -1);
+        IconChoice->SetIndex(isAction ? label->ImageIndex() : -1);
         ComboIconSize->setCurrentText(isAction && label->ImageListSize() != windowIconSize_
                                           ? QString::number(label->ImageListSize())
                                           : QString());
@@ -915,7 +906,7 @@ void TFormAdminObjIW::ApplyHint() {
 
 void TFormAdminObjIW::ApplyIcon() {
     if (filling_ || !control_) return;
-    const int index = ComboIcon->currentIndex() < 0 ? -1 : ComboIcon->currentData().toInt();
+    const int index = IconChoice->Index();
     if (control_ == &window_) {
         window_.SetIconIndex(index);
     } else if (auto* label = qobject_cast<TLauncherLabel*>(control_.data()); label && label->HotTrack()) {

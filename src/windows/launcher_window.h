@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class TIconCombo;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -211,7 +212,8 @@ public:
     QLineEdit* EditCaption;
     QToolButton* ButtonCaptionList;
     QLineEdit* EditHint;
-    QComboBox* ComboIcon;
+    TIconCombo* IconChoice;
+    QComboBox* ComboIcon;  // the list of IconChoice
     QToolButton* ButtonClearIcon;
     QComboBox* ComboIconSize;
     QComboBox* ComboAngle;

@@ -590,6 +590,8 @@ void TFormListOne::SystemButtonClick(int index) {
 
 void TFormListOne::CommandClick(int index, bool fromMenu) {
     if (index < 0 || index >= data_.Buttons.size()) return;
+    // A button's own click script runs first; a button that names no object to open ends with it.
+    if (data_.RunButtonScript(index, false) && data_.Buttons[index].Object.isEmpty()) return;
     Windows().Open(QLatin1String(winname::kListCommand),
                    {{QStringLiteral("Item"), QVariant::fromValue(data_.Buttons[index])}, {QStringLiteral("Menu"), fromMenu}});
 }

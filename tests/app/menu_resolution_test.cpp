@@ -32,6 +32,9 @@ const std::set<QString> kPending = {
     "system:adminusers",       // the same browser: users
     "system:adminformi",       // the same browser: edit forms
     "system:adminconstants",   // the same browser: constants
+    "system:adminforms",       // the open dialog of the form designer
+    "system:adminreportdefs",  // the open dialog of the report definition editor
+    "system:admintemplatedefs",  // the open dialog of the template editor
 };
 
 // The main window with its own actions recorded instead of run (the lock would hide it, help would look for pages).

@@ -39,6 +39,11 @@ TEST(CommandCatalogue, KindsCommandsAndLevels) {
     EXPECT_TRUE(IsAdminOnlyCommand("AdminUsers"));
     EXPECT_FALSE(IsAdminOnlyCommand("enterpay"));
     EXPECT_FALSE(IsAdminOnlyCommand("nosuch"));
+    // The designers' open commands are outside the catalogue and kept to the administrators too.
+    for (const char* c : {"adminforms", "AdminMenuSets", "adminreportdefs", "admintemplatedefs"}) {
+        EXPECT_TRUE(IsAdminOnlyCommand(c)) << c;
+        EXPECT_EQ(FindSystemCommand(c), nullptr) << c;
+    }
     ASSERT_NE(FindSystemCommand("KLADR"), nullptr);
     EXPECT_EQ(FindSystemCommand("kladr")->LangKey, "Kladr");
 }

@@ -607,3 +607,63 @@ TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {
   EXPECT_EQ(r->Value(7, 0).text, longText);
   EXPECT_EQ(old->Sheet(1)->Value("D3").text, "D3");
 }
+
+TEST_F(XlsxTest, SheetCopiedFromAnotherWorkbookKeepsValuesFormatsAndSizes) {
+  WriteTemplate(Path("t.xlsx"));
+  auto from = Workbook::Open(Path("t.xlsx"));  // shared strings, rich text, a custom number format
+  Worksheet* f = from->Sheet(0);
+  FontSpec font;
+  font.name = QStringLiteral("Arial");
+  font.size = 14;
+  font.bold = true;
+  f->SetText(5, 0, QStringLiteral("Всего"));
+  f->SetFont(StyleTarget::At(5, 0), font);
+  f->SetFill(StyleTarget::At(5, 0), 0xFFFF00, 1);
+  f->SetBorders(StyleTarget::At(5, 0), 0x000000, 2);
+  f->SetNumber(5, 1, 1234.5);
+  f->SetNumberFormat(StyleTarget::At(5, 1), "#,##0.00\" руб.\"");
+  f->Merge({6, 0, 6, 2});
+  f->SetColumnWidth(0, 31);
+  f->SetRowHeight(5, 27);
+
+  auto book = Workbook::Create();
+  book->Sheet(0)->SetText(0, 0, QStringLiteral("Список"));
+  book->Sheet(0)->SetNumberFormat(StyleTarget::At(0, 1), "0.0000");  // a custom number of its own first
+  Worksheet* copy = book->AddSheetCopy(*from, 0, QStringLiteral("Results"));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->Name(), "Results");
+  const QString written = book->Save(Path("two.xlsx"));
+
+  auto read = Workbook::Open(written);
+  ASSERT_EQ(read->SheetCount(), 2);
+  EXPECT_EQ(read->Sheet(0)->Value("A1").text, "Список");
+  Worksheet* r = read->Sheet(1);
+  EXPECT_EQ(r->Name(), "Results");
+  EXPECT_EQ(r->Value("A1").text, "Заголовок");
+  EXPECT_EQ(r->Value("A2").text, "Итого за месяц");
+  const std::vector<TextRun> runs = r->RichText(1, 0);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "Итого ");
+  EXPECT_EQ(r->NumberFormat(1, 1), "0.000");
+  EXPECT_EQ(r->Value("A3").kind, CellKind::Date);
+  EXPECT_EQ(r->Value("C5").formula, "A5*2");
+  EXPECT_EQ(r->Value("A6").text, "Всего");
+  EXPECT_EQ(r->Font(5, 0).name, "Arial");
+  EXPECT_TRUE(r->Font(5, 0).bold.value_or(false));
+  EXPECT_EQ(r->FillPattern(5, 0), "solid");
+  EXPECT_EQ(r->NumberFormat(5, 1), "#,##0.00\" руб.\"");
+  EXPECT_EQ(read->Sheet(0)->NumberFormat(0, 1), "0.0000");
+  EXPECT_DOUBLE_EQ(r->ColumnWidth(0), 31);
+  EXPECT_DOUBLE_EQ(r->RowHeight(5), 27);
+  bool merged = false;
+  for (const Range& m : r->Merges()) merged |= m.firstRow == 6 && m.firstColumn == 0 && m.lastColumn == 2;
+  EXPECT_TRUE(merged);
+
+  if (!LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed (scripts/setup installs it)";
+  QDir(dir.path()).mkdir("lo");
+  auto round = Workbook::Open(ConvertWithLibreOffice(written, QStringLiteral("xlsx"), dir.filePath("lo")));
+  ASSERT_EQ(round->SheetCount(), 2);
+  EXPECT_EQ(round->Sheet(1)->Value("A2").text, "Итого за месяц");
+  EXPECT_EQ(round->Sheet(1)->Value("B6").number, 1234.5);
+  EXPECT_TRUE(round->Sheet(1)->Font(5, 0).bold.value_or(false));
+}

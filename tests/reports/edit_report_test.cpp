@@ -9,6 +9,7 @@
 
 #include "common/dates.h"
 #include "common/files_helpers.h"
+#include "common/report_desc.h"
 #include "database/dm_fixture.h"
 #include "platform/codepage.h"
 #include "platform/richdoc/container.h"
@@ -18,6 +19,7 @@
 #include "shell/rve_work.h"
 #include "shell/window_factory.h"
 #include "platform/richdoc/writers.h"
+#include "platform/xlsx/workbook.h"
 #include "support/tools.h"
 #include "windows/date_frames.h"
 #include "zint_codes.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTextTable>
 
 namespace {
@@ -436,6 +439,40 @@ TEST_F(EditReportTest, DescendingOrderAndExcelRegister) {
     EXPECT_TRUE(opened.front().endsWith(QStringLiteral(".xlsx"))) << opened.front().toStdString();
     EXPECT_TRUE(QFileInfo::exists(opened.front()));
     EXPECT_FALSE(shown);
+}
+
+TEST_F(EditReportTest, ExcelListTakesItsExcelTotalsAsTheSecondSheetResults) {
+    // The totals template: a caption and the total column's marker.
+    auto tpl = xlsx::Workbook::Create();
+    tpl->Sheet(0)->SetText(0, 0, QStringLiteral("Всего:"));
+    tpl->Sheet(0)->SetText(0, 1, QStringLiteral("Площадь"));
+    QTemporaryDir dir;
+    QFile f(tpl->Save(dir.filePath(QStringLiteral("sum.xlsx"))));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    sql::Query q(db.Conn());
+    q.Add(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
+                         "('tpl_sum', 'Итоги', 'Temp', 'xls', :template)"));
+    q.Bind(QStringLiteral("template"), f.readAll());
+    q.Exec();
+    db.Conn().Commit();
+    TInfoMask mask;
+    mask.SumExcelSheet = QStringLiteral("tpl_sum");
+    AddReport("acc_sum", "list", "ByCycle", kListDialog, kListItems, QString(), QString(),
+              QStringLiteral("RowsList=\"2\", MessReport=\"Итого\", ItogList=\"1\";"), QStringLiteral("report"),
+              InfoMaskToText(mask));
+    Sql({"update `reports` set `items_sum`='Name=\"Площадь\", Type=\"N\", Len=\"10\", Dec=\"2\";\n<Formula>\n"
+         "accounts.space_total\n<\\\\Formula>\n' where `alias`='acc_sum'"});
+    TFormEditReport* w = Open("acc_sum");
+    ASSERT_TRUE(w);
+    w->ChooseOutput(true);
+    ASSERT_TRUE(w->RunReport()) << rec.Texts().join(" | ").toStdString();
+    // One workbook: the list, then the totals on "Results".
+    ASSERT_EQ(opened.size(), 1) << opened.join(" | ").toStdString();
+    auto book = xlsx::Workbook::Open(opened.front());
+    ASSERT_EQ(book->SheetCount(), 2);
+    EXPECT_EQ(book->Sheet(1)->Name(), shell.GetLangItem("Results"));
+    EXPECT_EQ(book->Sheet(1)->Value("A1").text, "Всего:");
+    EXPECT_EQ(book->Sheet(1)->Value("B1").ToText(), "196.00");
 }
 
 TEST_F(EditReportTest, ByItemRunsOverTheCurrentRecordAndMarksItChanged) {

@@ -19,7 +19,9 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 
 using namespace richdoc;
@@ -118,6 +120,25 @@ TEST(Ruler, IndentsAndTabStopsComeBackFromEveryFormat) {
         EXPECT_EQ(Text(ruler::MarksOf(back.Text().lastBlock().blockFormat())), QStringLiteral("0.0 0.0 0.0 []"))
             << where;
     };
+    // The files measure tab stops from the text area's edge, as the ruler shows them: 60 mm is 3402 twips.
+    EXPECT_TRUE(ReadBytes(rtf).contains("\\li1134\\fi-567\\ri850\\tx3402\\tx6803")) << ReadBytes(rtf).left(2000).toStdString();
+    // On screen the text after a tab of the paragraph's body starts at the stop the ruler shows.
+    {
+        Document shown;
+        shown.AddParagraph(QStringLiteral("Плательщик:"), 0, 0);
+        QTextCursor sc(&shown.Text());
+        QTextBlockFormat sf = sc.blockFormat();
+        ruler::ApplyMarks(m, sf);
+        sc.setBlockFormat(sf);
+        sc.movePosition(QTextCursor::End);
+        sc.insertText(QString(QChar::LineSeparator) + QStringLiteral("x\ty"));
+        shown.Text().setDocumentMargin(0);
+        shown.Text().setTextWidth(2000);
+        shown.Text().documentLayout();
+        const QTextLine body = shown.Text().firstBlock().layout()->lineAt(1);
+        const int y = shown.Text().firstBlock().text().indexOf(QLatin1Char('y'));
+        EXPECT_NEAR(body.cursorToX(y) / ruler::kPixelsPerMm, 60.0, 0.2);
+    }
     Document fromRtf;
     ASSERT_TRUE(ReadRtf(ReadBytes(rtf), fromRtf));
     check(fromRtf, "rtf");

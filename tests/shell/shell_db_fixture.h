@@ -2,6 +2,7 @@
 // with its messages recorded: the fixture of the settings windows.
 #pragma once
 
+#include "common/captions.h"
 #include "database/dmform.h"
 #include "shell/main_window.h"
 #include "support/recorders.h"
@@ -73,4 +74,46 @@ protected:
     ScopedMessageRecorder rec;
     TForm1 form;
     TDMform dm;
+};
+
+// A work-window fixture in Russian with the captions loaded and the author of the saves (user 7) an administrator
+// of level 1.
+class ShellEditorTest : public ShellDbTest {
+protected:
+    ShellEditorTest() {
+        form.SetLanguage(QStringLiteral("rus"));
+        LoadCaptions();
+        Sql({"insert into `users` (`id`, `isfolder`, `UserName`, `stat`, `interface`, `SetRight`) "
+             "values (7, 2, 'chief', 1, 1, 1)"});
+    }
+    ~ShellEditorTest() override { ClearCaptions(); }
+
+    // The first column of the first row, "<none>" without rows; the read ends the test connection's transaction, so
+    // the next read sees what the program committed since.
+    QString Value(const QString& select) {
+        const QString value = ShellDbTest::Value(select);
+        db.Conn().Commit();
+        return value;
+    }
+    int Count(const QString& select) { return Value(select).toInt(); }
+    // Makes the server refuse every write of that kind to the table (a trigger), so a save fails at that statement.
+    void FailWrites(const QString& table, const QString& event, const QString& condition = QStringLiteral("1")) {
+        Sql({QStringLiteral("create trigger `fail_%1_%2` before %2 on `%1` for each row "
+                            "if %3 then signal sqlstate '45000' set message_text = 'forced failure'; end if")
+                 .arg(table, event, condition)});
+    }
+    // Saves a picture of a widget under a folder of the temporary folder; its path.
+    static QString GrabInto(const QString& folder, QWidget* w, const QString& name) {
+        QDir(QDir::temp().filePath(folder)).mkpath(QStringLiteral("."));
+        QCoreApplication::processEvents();
+        return ShellDbTest::Grab(w, folder + QLatin1Char('/') + name);
+    }
+    // The work window of that class opened last.
+    template <class W>
+    W* Opened() {
+        const auto windows = form.WorkWindows();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            if (auto* w = qobject_cast<W*>(*it)) return w;
+        return nullptr;
+    }
 };

@@ -218,4 +218,78 @@ BookDescription StandardTemplateBook(bool inlineStrings) {
     return book;
 }
 
+BookDescription MeterTemplateBook() {
+    BookSheet data;
+    data.name = QStringLiteral("Сведения о ПУ");
+    const char* headers[][2] = {
+        {"A1", "Заводской (серийный) номер ПУ"}, {"B1", "Вид ПУ"}, {"C1", "Марка ПУ"}, {"D1", "Модель ПУ"},
+        {"E1", "Адрес дома"}, {"F1", "Уникальный номер дома"}, {"G1", "Уникальный номер помещения"},
+        {"I1", "Номер ЛС"}, {"O1", "Вид коммунального ресурса"}, {"P1", "Вид ПУ по количеству тарифов"},
+        {"Q1", "Последнее показание"}, {"T1", "Коэффициент трансформации"}, {"U1", "Дата установки"},
+        {"V1", "Дата ввода в эксплуатацию"}, {"W1", "Дата последней поверки"}, {"X1", "Дата опломбирования"},
+        {"Y1", "Межповерочный интервал"}, {"AD1", "Номер прибора учета в ГИС ЖКХ"}, {"AE1", "Статус обработки"}};
+    for (const auto& h : headers) data.texts.emplace_back(QString::fromUtf8(h[0]), QString::fromUtf8(h[1]));
+    data.formattedRowFrom = 2;
+    data.formattedRowTo = 6;
+    data.validations = {{QStringLiteral("B2:B1000"), QStringLiteral("MeterKinds")}};
+    BookSheet kinds;
+    kinds.name = QStringLiteral("Справочники");
+    kinds.hidden = true;
+    kinds.texts = {{QStringLiteral("A1"), QStringLiteral("Коллективный (общедомовой)")},
+                   {QStringLiteral("A2"), QStringLiteral("Индивидуальный")}};
+    BookDescription book;
+    book.sheets = {data, kinds};
+    book.definedNames = {{QStringLiteral("MeterKinds"), QStringLiteral("'Справочники'!$A$1:$A$2")}};
+    return book;
+}
+
+BookDescription ResultBook(int reader) {
+    BookDescription book;
+    const auto sheet = [](const char* name, std::initializer_list<std::pair<const char*, const char*>> headers) {
+        BookSheet s;
+        s.name = QString::fromUtf8(name);
+        for (const auto& [ref, text] : headers) s.texts.emplace_back(QString::fromUtf8(ref), QString::fromUtf8(text));
+        return s;
+    };
+    switch (reader) {
+    case 0:
+        book.sheets = {sheet("Основные сведения", {{"A1", "Номер ЛС (иной идентификатор потребителя)"},
+                                                    {"B1", "Тип лицевого счета"},
+                                                    {"C1", "Единый лицевой счет"},
+                                                    {"D1", "Идентификатор ЖКУ"},
+                                                    {"A2", "Обязательное"}}),
+                       sheet("Помещения", {{"A1", "Номер ЛС"}})};
+        break;
+    case 1:
+        book.sheets = {sheet("МКД", {{"A1", "Адрес"}, {"M1", "Статус обработки"}})};
+        for (int i = 2; i <= 10; ++i) {
+            BookSheet s;
+            s.name = QStringLiteral("Лист%1").arg(i);
+            s.texts = {{QStringLiteral("A1"), QStringLiteral("Адрес")}, {QStringLiteral("B1"), QStringLiteral("Номер помещения")}};
+            book.sheets.push_back(s);
+        }
+        book.sheets[4].name = QStringLiteral("Нежилые помещения");
+        book.sheets[9].name = QStringLiteral("Жилые помещения");
+        break;
+    case 2:
+        book.sheets = {sheet("ЕЛС", {{"A1", "Номер ЛС"}, {"B1", "Номер ЕЛС в ГИС ЖКХ"}, {"C1", "Идентификатор ЖКУ"},
+                                     {"D1", "Уникальный номер помещения"}})};
+        break;
+    case 3: book = MeterTemplateBook(); break;
+    case 4:
+        book.sheets = {sheet("Объекты", {{"A1", "Адрес ОЖФ"}, {"C1", "ФИАС"}, {"E1", "Номер дома"}, {"F1", "Корпус"},
+                                          {"J1", "Номер жилого помещения"}, {"L1", "Номер нежилого помещения"},
+                                          {"N1", "Уникальный номер дома"}, {"O1", "Уникальный номер помещения"},
+                                          {"Q1", "Кадастровый номер"}})};
+        break;
+    case 5:
+        book.sheets = {sheet("Приборы учета", {{"A1", "Вид ПУ"}, {"B1", "Заводской (серийный) номер ПУ"}, {"C1", "Марка ПУ"},
+                                               {"D1", "Модель ПУ"}, {"E1", "Номер прибора учета в ГИС ЖКХ"},
+                                               {"W1", "Номер ЛС"}, {"AP1", "Вид коммунального ресурса"}})};
+        break;
+    default: break;
+    }
+    return book;
+}
+
 }  // namespace testing_support

@@ -42,4 +42,13 @@ void WriteBook(const BookDescription& book, const QString& path);
 // C through the defined name "Kinds".
 BookDescription StandardTemplateBook(bool inlineStrings = false);
 
+// The state system's meter template: sheet "Сведения о ПУ" with the header texts of row 1 (A1..E1, AD1, AE1 and the
+// columns between), a bordered empty block in rows 2-6, and a hidden list sheet that the export must carry over.
+BookDescription MeterTemplateBook();
+
+// The result workbooks the state system sends back, one per reader of the import (the reader's index 0..5), with the
+// header cells the reader checks and the sheets it reads (the premises reader: houses on sheet 1, non-residential
+// premises on sheet 5, residential ones on sheet 10); tests add their rows.
+BookDescription ResultBook(int reader);
+
 }  // namespace testing_support

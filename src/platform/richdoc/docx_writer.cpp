@@ -215,7 +215,7 @@ private:
                 t.append_attribute("w:val") = tab.type == QTextOption::RightTab    ? "right"
                                               : tab.type == QTextOption::CenterTab ? "center"
                                                                                    : "left";
-                t.append_attribute("w:pos") = qRound(tab.position * 15);
+                t.append_attribute("w:pos") = qRound(TabFromMargin(bf, tab) * 15);
             }
         }
         pugi::xml_node sp = pr.append_child("w:spacing");

@@ -1,4 +1,5 @@
 #include "platform/richdoc/rtf_reader.h"
+#include "platform/richdoc/writer_util.h"
 
 #include "platform/codepage.h"
 
@@ -561,7 +562,7 @@ private:
         if (p.leftIndent > 0) f.setLeftMargin(p.leftIndent / 15.0);
         if (p.firstIndent != 0) f.setTextIndent(p.firstIndent / 15.0);
         if (p.rightIndent > 0) f.setRightMargin(p.rightIndent / 15.0);
-        if (!p.tabs.isEmpty()) f.setTabPositions(p.tabs);
+        if (!p.tabs.isEmpty()) f.setTabPositions(TabsFromIndent(p.tabs, f.leftMargin()));
         if (p.breakBefore) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         const int paraNo = p.align == Qt::AlignHCenter ? 1 : p.align == Qt::AlignRight ? 2 : p.align == Qt::AlignJustify ? 3 : 0;
         f.setProperty(ParaStyleNo, paraNo);

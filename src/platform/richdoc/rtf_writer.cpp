@@ -178,7 +178,7 @@ private:
         if (bf.rightMargin() > 0) Put("\\ri%1", qRound(bf.rightMargin() * 15));
         for (const QTextOption::Tab& tab : bf.tabPositions())
             Put(tab.type == QTextOption::RightTab ? "\\tqr\\tx%1" : tab.type == QTextOption::CenterTab ? "\\tqc\\tx%1" : "\\tx%1",
-                qRound(tab.position * 15));
+                qRound(TabFromMargin(bf, tab) * 15));
         if (bf.background().style() != Qt::NoBrush) Put("\\cbpat%1", ColorIndex(bf.background().color()));
         // The paragraph mark carries the font of the paragraph, so that an empty line keeps its height.
         Font(b.charFormat());

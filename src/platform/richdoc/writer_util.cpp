@@ -55,4 +55,18 @@ bool BreaksBefore(const QTextBlock& block) {
     return block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
 }
 
+
+qreal TabFromMargin(const QTextBlockFormat& format, const QTextOption::Tab& tab) {
+    return tab.position + std::max<qreal>(format.leftMargin(), 0);
+}
+
+QList<QTextOption::Tab> TabsFromIndent(const QList<QTextOption::Tab>& fromMargin, qreal leftIndent) {
+    QList<QTextOption::Tab> tabs;
+    for (QTextOption::Tab tab : fromMargin) {
+        tab.position -= std::max<qreal>(leftIndent, 0);
+        if (tab.position > 0) tabs.append(tab);
+    }
+    return tabs;
+}
+
 }  // namespace richdoc

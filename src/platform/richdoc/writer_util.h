@@ -26,4 +26,11 @@ bool BreaksBefore(const QTextBlock& block);
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
 constexpr double kMmPerPixel = 25.4 / 96.0;
 
+
+// Tab stops: the editor measures them from the paragraph's left indent (where its lines start), RTF and DOCX from
+// the text area's left edge. The position of a stop in the files' measure, and the stops of a file in the editor's
+// (those at or left of the indent dropped: they stop no line of the paragraph's body).
+qreal TabFromMargin(const QTextBlockFormat& format, const QTextOption::Tab& tab);
+QList<QTextOption::Tab> TabsFromIndent(const QList<QTextOption::Tab>& fromMargin, qreal leftIndent);
+
 }  // namespace richdoc

@@ -669,6 +669,92 @@ Worksheet* Workbook::AddSheet(const QString& wanted) {
   return Sheet(SheetCount() - 1);
 }
 
+namespace {
+
+// The nth element child of a style list (fonts, fills, borders, cellXfs).
+pugi::xml_node NthStyleItem(WorkbookData& d, const char* list, int n) {
+  int i = 0;
+  for (auto child : d.StyleList(list).children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (i++ == n) return child;
+  }
+  return {};
+}
+
+// The style number in `to` of style `xf` of `from`: the font, fill, border and number format copied over.
+int CopiedXf(WorkbookData& from, WorkbookData& to, int xf, std::map<int, int>& done) {
+  if (xf <= 0) return 0;
+  if (auto it = done.find(xf); it != done.end()) return it->second;
+  pugi::xml_document scratch;
+  auto source = from.Xf(xf);
+  if (!source) return done[xf] = 0;
+  auto copy = scratch.append_copy(source);
+  const struct {
+    const char* attr;
+    const char* list;
+  } parts[] = {{"fontId", "fonts"}, {"fillId", "fills"}, {"borderId", "borders"}};
+  for (const auto& part : parts) {
+    auto attr = copy.attribute(part.attr);
+    if (!attr) continue;
+    auto item = NthStyleItem(from, part.list, attr.as_int(0));
+    attr = item ? to.AddStyleItem(part.list, item) : 0;
+  }
+  if (auto fmt = copy.attribute("numFmtId")) {
+    const int id = fmt.as_int(0);
+    if (id >= 164) fmt = to.NumberFormatId(from.NumberFormatCode(id));
+  }
+  // The named cell style of the source workbook does not exist here: the cell takes the normal one.
+  if (auto parent = copy.attribute("xfId")) parent = 0;
+  return done[xf] = to.AddStyleItem("cellXfs", copy);
+}
+
+}  // namespace
+
+Worksheet* Workbook::AddSheetCopy(Workbook& fromBook, int sheetIndex, const QString& name) {
+  WorkbookData& d = *data_;
+  WorkbookData& from = *fromBook.data_;
+  SheetData& source = from.Sheet(sheetIndex);
+  Worksheet* added = AddSheet(name);
+  SheetData& sheet = *d.sheets.back();
+  sheet.xml.doc = std::make_unique<pugi::xml_document>();
+  sheet.xml.doc->append_copy(source.xml.doc->document_element());
+  sheet.xml.dirty = true;
+  auto root = sheet.xml.doc->document_element();
+  // Parts of the source package the sheet refers to through its relationships stay behind.
+  for (const char* child : {"drawing", "legacyDrawing", "legacyDrawingHF", "hyperlinks", "tableParts", "picture",
+                            "oleObjects", "controls"})
+    while (auto node = root.child(child)) root.remove_child(node);
+  for (auto view : root.child("sheetViews").children("sheetView")) view.remove_attribute("tabSelected");
+  sheet.sheetData = SheetChild(root, "sheetData", true);
+
+  std::map<int, int> xfs;
+  std::vector<pugi::xml_node> strings;
+  if (from.sst) {
+    for (auto si : from.sst.doc->document_element().children("si")) strings.push_back(si);
+  }
+  for (auto col : root.child("cols").children("col"))
+    if (auto style = col.attribute("style")) style = CopiedXf(from, d, style.as_int(0), xfs);
+  for (auto row : sheet.sheetData.children("row")) {
+    if (auto style = row.attribute("s")) style = CopiedXf(from, d, style.as_int(0), xfs);
+    for (auto cell : row.children("c")) {
+      if (auto style = cell.attribute("s")) {
+        const int now = CopiedXf(from, d, style.as_int(0), xfs);
+        if (now == 0) cell.remove_attribute("s");
+        else style = now;
+      }
+      if (std::string_view(cell.attribute("t").value()) != "s") continue;
+      const int index = std::atoi(cell.child_value("v"));
+      cell.remove_child("v");
+      cell.attribute("t") = "inlineStr";
+      auto is = cell.append_child("is");
+      if (index >= 0 && index < static_cast<int>(strings.size()))
+        for (auto part : strings[static_cast<size_t>(index)].children()) is.append_copy(part);
+    }
+  }
+  d.IndexRows(sheet);
+  return added;
+}
+
 void Workbook::RenameSheet(int index, const QString& wanted) {
   if (index < 0 || index >= SheetCount()) return;
   WorkbookData& d = *data_;

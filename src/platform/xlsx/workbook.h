@@ -226,6 +226,10 @@ class Workbook {
   Worksheet* Sheet(int index);
   Worksheet* Sheet(const QString& name);
   Worksheet* AddSheet(const QString& name);
+  // A copy of a sheet of another workbook added as the last sheet: its cells (texts as inline strings), formats,
+  // merged ranges, column widths, row heights and page set-up, its styles added to this workbook's. Pictures,
+  // comments, hyperlinks and other parts the sheet refers to are not copied.
+  Worksheet* AddSheetCopy(Workbook& from, int sheetIndex, const QString& name);
   void RenameSheet(int index, const QString& name);
   bool IsHidden(int index) const;
   bool Uses1904Dates() const;

@@ -1,0 +1,43 @@
+// The open dialog of the designers: a list of rows (forms, menu sets, reports, templates) with the buttons
+// Открыть (mode "e"), Копия ("c") and Новая ("n"); a double click opens.
+#pragma once
+
+#include "designers/open_model.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+class WindowFactory;
+
+class TDesignerOpenDialog : public QDialog {
+    Q_OBJECT
+public:
+    TDesignerOpenDialog(const designers::TOpenSpec& spec, std::vector<designers::TOpenRow> rows,
+                        QWidget* parent = nullptr);
+
+    // After the dialog was accepted: the mode chosen and the row ("n": an empty row).
+    QString Mode() const { return mode_; }
+    designers::TOpenRow Row() const;
+
+    QTreeWidget* List = nullptr;
+    QPushButton* OpenButton = nullptr;
+    QPushButton* CopyButton = nullptr;
+    QPushButton* NewButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    // Chooses a mode as its button does (tests call it too).
+    void Choose(const QString& mode);
+
+private:
+    void UpdateButtons();
+
+    std::vector<designers::TOpenRow> rows_;
+    QString mode_;
+};
+
+namespace designers {
+// Registers a window name that lists the spec's rows in the open dialog and then opens the spec's target with the
+// arguments of the choice. A failed read is shown and opens nothing.
+void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSpec spec);
+}  // namespace designers

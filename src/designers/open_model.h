@@ -1,0 +1,44 @@
+// The open dialog of a designer: the rows it lists (forms, menu sets, reports, templates) and what it opens.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+class TDMform;
+
+namespace designers {
+
+// One row of the list: its id, alias, name and comment.
+struct TOpenRow {
+    int Id = 0;
+    QString Alias;
+    QString Name;
+    QString Comment;
+};
+
+// What an open command lists and opens.
+struct TOpenSpec {
+    QString Title;                 // the dialog's title
+    QStringList Sql;               // a fixed statement of the program: id, alias, name, comment in that order
+    QString NewCaption;            // the caption of the "n" button ("Новая" when empty)
+    QString Target;                // the window the choice opens
+    // The target's arguments for the mode ("e" open, "c" copy, "n" new) and the chosen row (empty for "n").
+    std::function<QVariantMap(const QString& mode, const TOpenRow& row)> Args;
+};
+
+// The rows of the spec's statement; false with the server's message in error when it fails.
+bool ReadOpenRows(TDMform& dm, const TOpenSpec& spec, std::vector<TOpenRow>& rows, QString& error);
+
+// Which buttons of the dialog act for a selection: open and copy need a row, new never does.
+struct TOpenButtons {
+    bool Open = false;
+    bool Copy = false;
+    bool New = true;
+};
+TOpenButtons OpenButtonsFor(bool rowSelected);
+
+}  // namespace designers

@@ -1,0 +1,13 @@
+#include "designers/register_windows.h"
+
+#include "designers/interfaces_edit_window.h"
+#include "designers/listview_designer_window.h"
+
+namespace designers {
+
+void Register(WindowFactory& factory, TDMform& dm) {
+    RegisterListViewDesigner(factory, dm);
+    RegisterMenuSetWindows(factory, dm);
+}
+
+}  // namespace designers

@@ -1,0 +1,77 @@
+// The toolbar-tree frame: the tree of a list view's toolbars and buttons (designers::TToolbarTree) with the tools
+// New (Tool button, Spacer, Toolbar), Delete, Up, Down and Edit. Items whose parent is missing stand greyed under
+// a node "Без родителя" at the end, from which they may be dragged under a parent or deleted. The owner (the
+// list-view designer) shows the selected node's item in its property panel.
+#pragma once
+
+#include "designers/toolbar_tree_model.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TFrameInterface : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameInterface(QWidget* parent = nullptr);
+
+    // Shows the tree; Kind "panellist" works as "panel".
+    void InitFrame(const QString& kind, designers::TToolbarTree& tree);
+    QString Kind() const { return kind_; }
+    // The selected node (-1: none) and its kind ("spacer", "toolbar", "group", "systembutton", "button").
+    int Selected() const;
+    QString SelectedKind() const;
+    void Select(int node);
+    // Shows the node's text and icon again (after its item changed).
+    void RefreshNode(int node);
+    QString TreeToText() const;
+
+    // The frame's actions (tests press them as the user does).
+    void AddNode(designers::TToolbarTree::AddKind kind);
+    void DeleteSelected();
+    void MoveSelected(bool up);
+    void EditSelected();
+    void DropOn(int node, int target);
+
+    // Opens the item property dialog for a node; its OK refreshes the node (the designer's property panel when
+    // not set).
+    std::function<void(int node)> EditItem;
+
+    QTreeWidget* Tree() const { return view_; }
+    QToolButton* NewButton = nullptr;
+    QToolButton* DeleteButton = nullptr;
+    QToolButton* UpButton = nullptr;
+    QToolButton* DownButton = nullptr;
+    QToolButton* EditButton = nullptr;
+    QAction* AddButtonAction = nullptr;
+    QAction* AddSpacerAction = nullptr;
+    QAction* AddToolbarAction = nullptr;
+
+signals:
+    void NodeSelected(int node);
+    // Something of the tree changed (added, removed, moved, edited).
+    void Changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Rebuild(int select);
+    QTreeWidgetItem* ItemOf(int node) const;
+    void FillItem(QTreeWidgetItem* item, int node);
+    void AddChildren(QTreeWidgetItem* parent, int node);
+    void UpdateTools();
+    void SelectionChanged();
+
+    designers::TToolbarTree* tree_ = nullptr;
+    QString kind_;
+    QTreeWidget* view_ = nullptr;
+    QMenu* newMenu_ = nullptr;
+    bool rebuilding_ = false;
+};

@@ -1,0 +1,174 @@
+// The widgets the designers share (the script pane, the icon choice, the colour and font choosers) and the open
+// dialog with its command: rows read from the scratch base, the choice opening its target with the row.
+#include "designer_fixture.h"
+#include "designers/open_dialog.h"
+#include "windows/designer_widgets.h"
+#include "windows/script_highlighter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using designers::TOpenRow;
+using designers::TOpenSpec;
+
+TEST(DesignerWidgets, ColourKeepsItsStoredIntegerUntilTheUserPicksOne) {
+    ScopedMessageRecorder rec;
+    TColorChooser chooser;
+    std::vector<int> changed;
+    QObject::connect(&chooser, &TColorChooser::ColorChanged, [&changed](int c) { changed.push_back(c); });
+    for (int stored : {0, -16777201, 0x00FF8000, 536870911}) {
+        chooser.SetColor(stored);
+        chooser.PickColor = [](QColor&) { return false; };  // cancelled
+        chooser.Choose();
+        EXPECT_EQ(chooser.Color(), stored);
+    }
+    EXPECT_TRUE(changed.empty());
+    chooser.PickColor = [](QColor& c) {
+        c = QColor(1, 2, 3);
+        return true;
+    };
+    chooser.Choose();
+    EXPECT_EQ(chooser.Color(), 0x030201);  // red in the low byte
+    EXPECT_EQ(changed, std::vector<int>{0x030201});
+}
+
+TEST(DesignerWidgets, FontChoiceKeepsTheColourAndWhatTheDialogDoesNotSet) {
+    TFontChooser chooser;
+    const TFontSpec stored{"Arial", 10, -16777208, true, false, true, false};
+    chooser.SetSpec(stored);
+    EXPECT_EQ(chooser.ColorChooser()->Color(), -16777208);
+    chooser.PickFont = [](QFont&) { return false; };
+    chooser.Choose();
+    EXPECT_EQ(chooser.Spec(), stored);
+    int changed = 0;
+    QObject::connect(&chooser, &TFontChooser::FontChanged, [&changed] { ++changed; });
+    chooser.PickFont = [](QFont& f) {
+        f.setFamily("DejaVu Sans");
+        f.setPointSize(14);
+        f.setBold(false);
+        f.setItalic(true);
+        f.setUnderline(false);
+        return true;
+    };
+    chooser.Choose();
+    const TFontSpec picked{"DejaVu Sans", 14, -16777208, false, true, false, false};
+    EXPECT_EQ(chooser.Spec(), picked);
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(chooser.FontButton()->text().startsWith("DejaVu Sans, 14"));
+}
+
+TEST(DesignerWidgets, IconChoiceGivesTheNumberAndItsClearButtonMinusOne) {
+    TIconCombo icons;
+    EXPECT_EQ(icons.Index(), -1);
+    icons.SetIndex(5);
+    EXPECT_EQ(icons.Index(), 5);
+    EXPECT_TRUE(icons.Combo()->currentText().startsWith("5"));
+    std::vector<int> changed;
+    QObject::connect(&icons, &TIconCombo::IndexChanged, [&changed](int i) { changed.push_back(i); });
+    icons.ClearButton()->click();
+    EXPECT_EQ(icons.Index(), -1);
+    EXPECT_EQ(changed, std::vector<int>{-1});
+    icons.SetIndex(100000);  // outside the set: no choice
+    EXPECT_EQ(icons.Index(), -1);
+}
+
+TEST(DesignerWidgets, ScriptPaneShowsTheCaretAndSaysWhenFindFindsNothing) {
+    ScopedMessageRecorder rec;
+    TScriptPane pane;
+    pane.SetText("x = 1\ny = Sum(x)\n");
+    QTextCursor c = pane.Editor()->textCursor();
+    c.setPosition(pane.Editor()->document()->findBlockByNumber(1).position() + 4);
+    pane.Editor()->setTextCursor(c);
+    EXPECT_EQ(pane.CaretLabel()->text(), "2 : 5");
+
+    // Ctrl+F in the editor opens the find bar; a text that is not there is "Not found" in "Search completed".
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QCoreApplication::sendEvent(pane.Editor(), &ctrlF);
+    EXPECT_FALSE(pane.FindBar()->isHidden());
+    pane.FindBar()->SetOptions("sum", true, false, false);
+    pane.Editor()->moveCursor(QTextCursor::Start);
+    EXPECT_TRUE(pane.FindBar()->FindNext());
+    EXPECT_EQ(pane.Editor()->textCursor().selectedText(), "Sum");
+    pane.FindBar()->SetOptions("sum", true, true, false);  // case matters now
+    pane.Editor()->moveCursor(QTextCursor::Start);
+    EXPECT_FALSE(pane.FindBar()->FindNext());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "Search completed\nNot found");
+}
+
+TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
+    TOpenSpec spec;
+    spec.Title = "Формы";
+    TDesignerOpenDialog empty(spec, {});
+    EXPECT_FALSE(empty.OpenButton->isEnabled());
+    EXPECT_FALSE(empty.CopyButton->isEnabled());
+    EXPECT_TRUE(empty.NewButton->isEnabled());
+    EXPECT_EQ(empty.NewButton->text(), "Новая");
+    empty.Choose("e");  // nothing to open
+    EXPECT_EQ(empty.result(), QDialog::Rejected);
+
+    spec.NewCaption = "Новый";
+    TDesignerOpenDialog dialog(spec, {{3, "main", "Default", ""}, {9, "forme-2", "Копия", "c"}});
+    EXPECT_EQ(dialog.NewButton->text(), "Новый");
+    ASSERT_EQ(dialog.List->topLevelItemCount(), 2);
+    dialog.List->setCurrentItem(dialog.List->topLevelItem(1));
+    dialog.CopyButton->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Mode(), "c");
+    EXPECT_EQ(dialog.Row().Id, 9);
+    EXPECT_EQ(dialog.Row().Alias, "forme-2");
+    dialog.NewButton->click();
+    EXPECT_EQ(dialog.Mode(), "n");
+    EXPECT_EQ(dialog.Row().Id, 0);
+}
+
+class OpenCommand : public DesignerTest {};
+
+TEST_F(OpenCommand, ListsTheRowsAndOpensTheTargetWithTheChoice) {
+    QVariantMap opened;
+    Windows().Register("test.target", [&opened](const QVariantMap& args) {
+        opened = args;
+        return true;
+    });
+    TOpenSpec spec;
+    spec.Title = "Наборы меню";
+    spec.Sql = {"select `id`, `alias`, `name`, `comment` from `interface` order by `id`"};
+    spec.Target = "test.target";
+    spec.Args = [](const QString& mode, const TOpenRow& row) {
+        return QVariantMap{{"Id", row.Id}, {"Mode", mode}};
+    };
+    designers::RegisterOpenCommand(Windows(), dm, "test.open", spec);
+
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i) listed << dialog->List->topLevelItem(i)->text(0);
+        Grab(dialog, "open-dialog.png");
+        dialog->List->setCurrentItem(dialog->List->topLevelItem(1));
+        dialog->OpenButton->click();
+    });
+    EXPECT_TRUE(Windows().Open("test.open"));
+    EXPECT_EQ(listed, QStringList({"Основное меню", "Меню без администрирования"}));
+    EXPECT_EQ(opened.value("Id").toInt(), 2);
+    EXPECT_EQ(opened.value("Mode").toString(), "e");
+
+    // A statement the server refuses opens nothing and says why.
+    spec.Sql = {"select `id`, `alias`, `name`, `comment` from `no_such_table`"};
+    designers::RegisterOpenCommand(Windows(), dm, "test.open", spec);
+    opened.clear();
+    EXPECT_FALSE(Windows().Open("test.open"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_TRUE(rec.boxes.back().text.contains("no_such_table"));
+}
+
+}  // namespace
