@@ -2001,8 +2001,6 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'StrucTableChanges', 'изменения структуры таблицы', now(), 1),
   ('eng', 'Structure', 'Structure', now(), 1),
   ('rus', 'Structure', 'Структура', now(), 1),
-  ('eng', 'Style', 'Style', now(), 1),
-  ('rus', 'Style', 'Стиль', now(), 1),
   ('eng', 'Synonyms', 'Synonyms', now(), 1),
   ('rus', 'Synonyms', 'Синонимы', now(), 1),
   ('eng', 'TableExists', 'a table of this name already exists', now(), 1),
@@ -2016,9 +2014,7 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'Use', 'Use', now(), 1),
   ('rus', 'Use', 'Использовать', now(), 1),
   ('eng', 'UseCode', 'Use the code', now(), 1),
-  ('rus', 'UseCode', 'Использовать код', now(), 1),
-  ('eng', 'WrongNameID', 'Invalid name', now(), 1),
-  ('rus', 'WrongNameID', 'Неверное имя', now(), 1);
+  ('rus', 'UseCode', 'Использовать код', now(), 1);
 
 
 -- icon sets begin
