@@ -728,6 +728,7 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
         TakeLiveFromFields();
     }
     if (!WriteRegistry(dm, structure, false, error)) {
+        ReloadLive(dm);
         message = error;
         return SaveResult::Failed;
     }
