@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     std::printf("rows: %d in each table, rounds: %d\n", rows, rounds);
 
-    std::vector<double> designed, bare, registry;
+    std::vector<double> designed, bare, registry, strictBare;
     QElapsedTimer t;
     for (int r = 0; r < rounds; ++r) {
         const QString column = QStringLiteral("extra%1").arg(r + 1);
@@ -129,7 +129,17 @@ int main(int argc, char** argv) {
             registry.push_back(t.nsecsElapsed() / 1e6);
             return ok;
         };
-        const bool ok = (r % 2 == 0 ? viaDesigner() && bareAlter() : bareAlter() && viaDesigner()) && registryRow();
+        // The same bare statement under the designer's strict mode for the statement.
+        auto strictAlter = [&] {
+            t.start();
+            const bool ok = Run(dm, QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' FOR "
+                                                   "ALTER TABLE `bench_bare` ADD `s%1` numeric(12,2) NOT NULL default 0 "
+                                                   "after `name`").arg(column));
+            strictBare.push_back(t.nsecsElapsed() / 1e6);
+            return ok;
+        };
+        const bool ok = (r % 2 == 0 ? viaDesigner() && bareAlter() : bareAlter() && viaDesigner()) && registryRow() &&
+                        strictAlter();
         if (!ok) return 1;
     }
     const double d = Median(designed), b = Median(bare);
@@ -137,6 +147,8 @@ int main(int argc, char** argv) {
                 *std::min_element(designed.begin(), designed.end()), d);
     std::printf("%-46s fastest %9.1f  median %9.1f ms\n", "bare ALTER TABLE ... ADD on the twin table",
                 *std::min_element(bare.begin(), bare.end()), b);
+    std::printf("%-46s fastest %9.1f  median %9.1f ms\n", "the bare ALTER under the strict mode",
+                *std::min_element(strictBare.begin(), strictBare.end()), Median(strictBare));
     std::printf("%-46s fastest %9.1f  median %9.1f ms\n", "of it: a one-row transaction on `files`",
                 *std::min_element(registry.begin(), registry.end()), Median(registry));
     std::printf("ratio: medians %.2f, fastest %.2f (target at most 1.20)\n", d / b,
