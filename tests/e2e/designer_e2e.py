@@ -10,12 +10,16 @@ steps to the list. The walk so far:
   4. the field picker lists the new column, Выбрать arms it, a click on the first sheet places it with its caption;
   5. Сохранить stores the form: plain SQL finds the column's control in `forme`.`forms`;
   6. an account opened from the accounts list shows the field; a value typed there is saved into the row with a
-     journal row of code 5.
+     journal row of code 5;
+  7. the list's context menu "Вид" opens the list-view designer on the list's view; a column for space_living
+     (Ins, the field chosen with the arrow keys, Enter) and OK (Ctrl+Enter): the list shows it, plain SQL finds it
+     in `forml`.`list` while the view's buttons, sort orders and grid look stay as they were.
 
     designer_e2e.py --program build/bin/talvex --source . --out build/e2e-designer
 """
 
 import os
+import re
 import sys
 import time
 
@@ -114,6 +118,40 @@ class DesignerWalk(Session):
             raise Failure("the journal of the saved record: %s" % journal)
         print("   %s=%s with its journal row" % (COLUMN, VALUE))
 
+    def listview_column(self):
+        self.step("7. Вид: the list-view designer adds a column for space_living to the accounts list")
+        view = "`forml` where `file`='accounts' and `alias`='main'"
+        before = self.rows("select md5(`buttons`), md5(`sort`), md5(`properties`) from " + view)
+        # The designer's add panel lists the table's fields in the order of its structure text.
+        structure = self.sql("select `structure` from `files` where `alias`='accounts'")
+        fields = [f.lower() for f in re.findall(r'"name"\s*=\s*"([^"]*)"', structure, re.IGNORECASE)]
+        if "space_living" not in fields:
+            raise Failure("the accounts have no field space_living: %s" % fields)
+        self.key("Menu")
+        time.sleep(0.5)
+        self.key("Up", "Return")
+        wait_title(self.display, self.main, "Форма просмотра")
+        time.sleep(0.8)
+        self.shot("07-listview-designer")
+        self.key("Insert")
+        time.sleep(0.5)
+        self.key(*(["Down"] * fields.index("space_living")))
+        time.sleep(0.3)
+        self.key("Return")
+        time.sleep(0.5)
+        self.shot("07-column-added")
+        self.key("ctrl+Return")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        time.sleep(1.0)
+        self.shot("07-list-with-the-column")
+        stored = self.sql("select `list` from " + view)
+        if 'Name="space_living"' not in stored:
+            raise Failure("the view's list has no column space_living:\n" + stored)
+        after = self.rows("select md5(`buttons`), md5(`sort`), md5(`properties`) from " + view)
+        if after != before:
+            raise Failure("buttons, sort or grid look changed: %s -> %s" % (before, after))
+        print("   forml.list ends with: " + stored.strip().splitlines()[-1])
+
     # ---- places on the screen
 
     def fields_button(self):
@@ -132,6 +170,7 @@ STEPS = [
     DesignerWalk.place_new_column,
     DesignerWalk.save_form,
     DesignerWalk.edit_account,
+    DesignerWalk.listview_column,
 ]
 
 
