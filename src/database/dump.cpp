@@ -227,9 +227,10 @@ QString DumpProposedName(const QString& prefix, const QDate& date) {
 
 namespace {
 
-// The script goes out in blocks of this size; a table read ahead of its turn holds at most kAheadBlocks of them.
-constexpr qsizetype kBlockSize = 1 << 20;
-constexpr std::size_t kAheadBlocks = 8;
+// The script goes out in blocks of this size (in an archive, an entry each); a table read ahead of its turn holds
+// at most kAheadBlocks of them.
+constexpr qsizetype kBlockSize = 8 << 20;
+constexpr std::size_t kAheadBlocks = 4;
 
 class TDumpCancelled : public std::runtime_error {
 public:
@@ -252,12 +253,17 @@ public:
             throw std::runtime_error(("cannot create " + path + ": " + file_.errorString()).toStdString());
     }
     ~Output() { Abandon(); }
+    // Small parts (most tables) are gathered, so an archive's entries are whole blocks.
     void Put(QByteArray block) {
-        if (zip_) return zip_->Put(std::move(block));
-        if (file_.write(block) != block.size())
-            throw std::runtime_error(("cannot write " + path_ + ": " + file_.errorString()).toStdString());
+        if (gathered_.isEmpty() && block.size() >= kBlockSize / 2) return Write(std::move(block));
+        gathered_ += block;
+        if (gathered_.size() >= kBlockSize / 2) {
+            Write(std::move(gathered_));
+            gathered_ = QByteArray();
+        }
     }
     void Finish() {
+        if (!gathered_.isEmpty()) Write(std::move(gathered_));
         if (zip_) {
             zip_->Finish();
         } else {
@@ -280,8 +286,14 @@ public:
     }
 
 private:
+    void Write(QByteArray block) {
+        if (zip_) return zip_->Put(std::move(block));
+        if (file_.write(block) != block.size())
+            throw std::runtime_error(("cannot write " + path_ + ": " + file_.errorString()).toStdString());
+    }
     QString path_;
     QFile file_;
+    QByteArray gathered_;
     std::unique_ptr<TZipStreamWriter> zip_;
     bool finished_ = false;
 };

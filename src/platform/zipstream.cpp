@@ -1,12 +1,11 @@
-// A zip archive of one entry, deflated block by block in worker threads as its content comes.
+// A zip archive written as its content comes, each block deflated into an entry of its own by a worker thread.
 #include "platform/zipstream.h"
 
 #include <QFile>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -22,12 +21,10 @@ constexpr quint32 kEndOfCentral = 0x06054b50;
 constexpr quint32 kZip64EndOfCentral = 0x06064b50;
 constexpr quint32 kZip64Locator = 0x07064b50;
 constexpr quint16 kZip64Extra = 0x0001;
-// The extra field the local header reserves for the zip64 sizes, when they are not needed: a padding record that
-// readers skip.
-constexpr quint16 kPaddingExtra = 0xD935;
 constexpr quint64 kMax32 = 0xFFFFFFFFu;
 constexpr quint16 kFlagUtf8 = 0x0800;
 constexpr quint16 kMadeByUnix = 3 << 8;
+constexpr quint16 kDeflated = 8;
 
 void Put16(QByteArray& out, quint16 v) {
     out += char(v & 0xFF);
@@ -59,7 +56,14 @@ struct Job {
 struct Done {
     QByteArray Deflated;
     quint32 Crc = 0;
-    qint64 Length = 0;
+    quint64 Length = 0;
+};
+
+// What the central directory says of an entry.
+struct Entry {
+    QByteArray Name;
+    quint32 Crc = 0;
+    quint64 Deflated = 0, Length = 0, Offset = 0;
 };
 
 }  // namespace
@@ -73,16 +77,12 @@ public:
             if (static_cast<unsigned char>(c) >= 0x80) flags_ |= kFlagUtf8;
         QFile::remove(path);
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            !file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw std::runtime_error(("cannot create " + path + ": " + file_.errorString()).toStdString());
-        const QByteArray header = LocalHeader(false);
-        if (file_.write(header) != header.size()) {
-            const std::string text = ("cannot write " + path + ": " + file_.errorString()).toStdString();
+            !file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            const std::string text = ("cannot create " + path + ": " + file_.errorString()).toStdString();
             Remove();
             throw std::runtime_error(text);
         }
-        written_ = header.size();
-        maxInFlight_ = 2 * std::max(1, threads) + 2;
+        maxInFlight_ = std::max(1, threads) + 2;
         for (int i = 0; i < std::max(1, threads); ++i) workers_.emplace_back([this] { Work(); });
     }
 
@@ -93,7 +93,6 @@ public:
         std::unique_lock lock(m_);
         room_.wait(lock, [&] { return inFlight_ < maxInFlight_ || failed_; });
         if (failed_) throw std::runtime_error(error_);
-        contentSize_ += block.size();
         jobs_.push_back({nextSeq_++, std::move(block)});
         ++inFlight_;
         work_.notify_one();
@@ -102,7 +101,10 @@ public:
     void Finish() {
         {
             std::unique_lock lock(m_);
-            room_.wait(lock, [&] { return inFlight_ == 0 || failed_; });
+            // Every block is deflated; the first one waits for its name until the count of entries is known.
+            room_.wait(lock, [&] { return inFlight_ == 0 || (inFlight_ == 1 && nextWrite_ == 0) || failed_; });
+            finishing_ = true;
+            if (!failed_) WriteReady();
             stop_ = true;
             work_.notify_all();
         }
@@ -111,41 +113,37 @@ public:
             Remove();
             throw std::runtime_error(error_);
         }
-        // The final block: empty, fixed codes (3 bits set, 7 bits of end code, padded to the byte).
-        const QByteArray last("\x03\x00", 2);
-        QByteArray tail = last;
-        deflated_ += last.size();
-        const bool zip64 = quint64(contentSize_) >= kMax32 || quint64(deflated_) >= kMax32;
-        const quint64 centralAt = quint64(written_) + quint64(last.size());
-        // The central directory.
-        QByteArray central;
-        Put32(central, kCentralHeader);
-        Put16(central, kMadeByUnix | (zip64 ? 45 : 20));
-        Put16(central, zip64 ? 45 : 20);
-        Put16(central, flags_);
-        Put16(central, 8);  // deflated
-        Put16(central, dosTime_);
-        Put16(central, dosDate_);
-        Put32(central, crc_);
-        Put32(central, zip64 ? quint32(kMax32) : quint32(deflated_));
-        Put32(central, zip64 ? quint32(kMax32) : quint32(contentSize_));
-        Put16(central, quint16(name_.size()));
-        Put16(central, zip64 ? 20 : 0);
-        Put16(central, 0);  // comment
-        Put16(central, 0);  // disk
-        Put16(central, 0);  // internal attributes
-        Put32(central, quint32(0100600) << 16);  // a regular file readable and writable by its owner only
-        Put32(central, 0);  // the local header's offset
-        central += name_;
-        if (zip64) {
-            Put16(central, kZip64Extra);
-            Put16(central, 16);
-            Put64(central, quint64(contentSize_));
-            Put64(central, quint64(deflated_));
+        QByteArray tail;
+        const quint64 centralAt = written_;
+        for (const Entry& e : entries_) {
+            const bool zip64 = e.Offset >= kMax32;
+            Put32(tail, kCentralHeader);
+            Put16(tail, kMadeByUnix | (zip64 ? 45 : 20));
+            Put16(tail, zip64 ? 45 : 20);
+            Put16(tail, flags_);
+            Put16(tail, kDeflated);
+            Put16(tail, dosTime_);
+            Put16(tail, dosDate_);
+            Put32(tail, e.Crc);
+            Put32(tail, quint32(e.Deflated));
+            Put32(tail, quint32(e.Length));
+            Put16(tail, quint16(e.Name.size()));
+            Put16(tail, zip64 ? 12 : 0);
+            Put16(tail, 0);                          // comment
+            Put16(tail, 0);                          // disk
+            Put16(tail, 0);                          // internal attributes
+            Put32(tail, quint32(0100600) << 16);     // a regular file readable and writable by its owner only
+            Put32(tail, zip64 ? quint32(kMax32) : quint32(e.Offset));
+            tail += e.Name;
+            if (zip64) {
+                Put16(tail, kZip64Extra);
+                Put16(tail, 8);
+                Put64(tail, e.Offset);
+            }
         }
-        tail += central;
-        const quint64 centralSize = quint64(central.size());
-        if (centralAt >= kMax32) {
+        const quint64 centralSize = quint64(tail.size());
+        const quint64 count = entries_.size();
+        if (centralAt >= kMax32 || count >= 0xFFFF) {
             const quint64 recordAt = centralAt + centralSize;
             Put32(tail, kZip64EndOfCentral);
             Put64(tail, 44);
@@ -153,8 +151,8 @@ public:
             Put16(tail, 45);
             Put32(tail, 0);
             Put32(tail, 0);
-            Put64(tail, 1);
-            Put64(tail, 1);
+            Put64(tail, count);
+            Put64(tail, count);
             Put64(tail, centralSize);
             Put64(tail, centralAt);
             Put32(tail, kZip64Locator);
@@ -165,23 +163,17 @@ public:
         Put32(tail, kEndOfCentral);
         Put16(tail, 0);
         Put16(tail, 0);
-        Put16(tail, 1);
-        Put16(tail, 1);
-        Put32(tail, quint32(centralSize));
-        Put32(tail, centralAt >= kMax32 ? quint32(kMax32) : quint32(centralAt));
+        Put16(tail, quint16(std::min<quint64>(count, 0xFFFF)));
+        Put16(tail, quint16(std::min<quint64>(count, 0xFFFF)));
+        Put32(tail, quint32(std::min<quint64>(centralSize, kMax32)));
+        Put32(tail, quint32(std::min<quint64>(centralAt, kMax32)));
         Put16(tail, 0);
-        // The local header again, now with the CRC and the sizes.
-        const QByteArray header = LocalHeader(zip64);
-        if (file_.write(tail) != tail.size() || !file_.seek(0) || file_.write(header) != header.size() ||
-            !file_.flush()) {
-            Fail();
-            Remove();
-            throw std::runtime_error(error_);
-        }
+        const bool ok = file_.write(tail) == tail.size() && file_.flush();
         file_.close();
-        if (file_.error() != QFileDevice::NoError) {
-            Fail();
+        if (!ok || file_.error() != QFileDevice::NoError) {
+            error_ = ("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString();
             Remove();
+            finished_ = true;
             throw std::runtime_error(error_);
         }
         finished_ = true;
@@ -191,9 +183,8 @@ public:
         if (finished_) return;
         {
             std::lock_guard lock(m_);
-            stop_ = true;
-            failed_ = true;
-            if (error_.empty()) error_ = "the archive was abandoned";
+            if (!failed_) error_ = "the archive was abandoned";
+            stop_ = failed_ = true;
             jobs_.clear();
             work_.notify_all();
             room_.notify_all();
@@ -203,41 +194,15 @@ public:
         finished_ = true;
     }
 
-    qint64 ContentSize() const {
+    int Entries() const {
         std::lock_guard lock(m_);
-        return contentSize_;
-    }
-    qint64 CompressedSize() const {
-        std::lock_guard lock(m_);
-        return deflated_;
+        return int(entries_.size());
     }
 
 private:
-    QByteArray LocalHeader(bool zip64) const {
-        QByteArray h;
-        Put32(h, kLocalHeader);
-        Put16(h, zip64 ? 45 : 20);
-        Put16(h, flags_);
-        Put16(h, 8);
-        Put16(h, dosTime_);
-        Put16(h, dosDate_);
-        Put32(h, crc_);
-        Put32(h, zip64 ? quint32(kMax32) : quint32(deflated_));
-        Put32(h, zip64 ? quint32(kMax32) : quint32(contentSize_));
-        Put16(h, quint16(name_.size()));
-        Put16(h, 20);
-        h += name_;
-        // Room for the zip64 sizes, known only at the end: filled in when they are needed, padding otherwise.
-        Put16(h, zip64 ? kZip64Extra : kPaddingExtra);
-        Put16(h, 16);
-        Put64(h, zip64 ? quint64(contentSize_) : 0);
-        Put64(h, zip64 ? quint64(deflated_) : 0);
-        return h;
-    }
-
     void Work() {
-        z_stream z{};
-        if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
+        if (!compressor) {
             std::lock_guard lock(m_);
             SetFailed("cannot start deflating");
             return;
@@ -247,67 +212,74 @@ private:
             {
                 std::unique_lock lock(m_);
                 work_.wait(lock, [&] { return !jobs_.empty() || stop_; });
-                if (jobs_.empty()) break;
+                if (jobs_.empty() || failed_) break;
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
             Done done;
-            done.Length = job.Data.size();
-            done.Crc = quint32(crc32(0L, reinterpret_cast<const Bytef*>(job.Data.constData()), uInt(job.Data.size())));
-            // Each block's stream ends on a byte boundary (a sync flush) and is not final, so the streams join.
-            done.Deflated.resize(qsizetype(deflateBound(&z, uLong(job.Data.size()))) + 64);
-            z.next_in = reinterpret_cast<Bytef*>(job.Data.data());
-            z.avail_in = uInt(job.Data.size());
-            qsizetype out = 0;
-            int rc = Z_OK;
-            do {
-                if (out == done.Deflated.size()) done.Deflated.resize(done.Deflated.size() * 2);
-                z.next_out = reinterpret_cast<Bytef*>(done.Deflated.data() + out);
-                z.avail_out = uInt(done.Deflated.size() - out);
-                rc = deflate(&z, Z_SYNC_FLUSH);
-                out = done.Deflated.size() - qsizetype(z.avail_out);
-            } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
-            deflateReset(&z);
-            done.Deflated.resize(out);
+            const std::size_t length = std::size_t(job.Data.size());
+            done.Length = length;
+            done.Crc = libdeflate_crc32(0, job.Data.constData(), length);
+            done.Deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor, length)));
+            const std::size_t size = libdeflate_deflate_compress(compressor, job.Data.constData(), length,
+                                                                 done.Deflated.data(), std::size_t(done.Deflated.size()));
+            done.Deflated.resize(qsizetype(size));
             job.Data = QByteArray();
             std::lock_guard lock(m_);
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            if (size == 0) {
                 SetFailed("cannot deflate a block");
                 break;
             }
             if (failed_) break;
             ready_.emplace(job.Seq, std::move(done));
-            // Whichever thread completes the next block in order writes every block ready after it.
-            for (auto it = ready_.begin(); it != ready_.end() && it->first == nextWrite_; it = ready_.erase(it)) {
-                const Done& d = it->second;
-                if (file_.write(d.Deflated) != d.Deflated.size()) {
-                    SetFailed(("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString());
-                    break;
-                }
-                written_ += d.Deflated.size();
-                deflated_ += d.Deflated.size();
-                crc_ = quint32(crc32_combine(crc_, d.Crc, d.Length));
-                ++nextWrite_;
-                --inFlight_;
-            }
+            WriteReady();
             room_.notify_all();
             if (failed_) break;
         }
-        deflateEnd(&z);
+        libdeflate_free_compressor(compressor);
+    }
+
+    // Writes every deflated block that is next in order (the caller holds the lock). The first entry is written
+    // once the second block exists or the content has ended: its name depends on whether it is the only one.
+    void WriteReady() {
+        for (auto it = ready_.begin(); it != ready_.end() && it->first == nextWrite_; it = ready_.erase(it)) {
+            if (nextWrite_ == 0 && nextSeq_ < 2 && !finishing_) return;
+            const Done& d = it->second;
+            Entry e;
+            e.Name = nextSeq_ == 1 ? name_ : name_ + '.' + QByteArray::number(nextWrite_ + 1).rightJustified(4, '0');
+            e.Crc = d.Crc;
+            e.Deflated = quint64(d.Deflated.size());
+            e.Length = d.Length;
+            e.Offset = written_;
+            QByteArray h;
+            Put32(h, kLocalHeader);
+            Put16(h, 20);
+            Put16(h, flags_);
+            Put16(h, kDeflated);
+            Put16(h, dosTime_);
+            Put16(h, dosDate_);
+            Put32(h, e.Crc);
+            Put32(h, quint32(e.Deflated));
+            Put32(h, quint32(e.Length));
+            Put16(h, quint16(e.Name.size()));
+            Put16(h, 0);
+            h += e.Name;
+            if (file_.write(h) != h.size() || file_.write(d.Deflated) != d.Deflated.size()) {
+                SetFailed(("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString());
+                return;
+            }
+            written_ += quint64(h.size()) + e.Deflated;
+            entries_.push_back(std::move(e));
+            ++nextWrite_;
+            --inFlight_;
+        }
     }
 
     void SetFailed(const std::string& text) {
         if (!failed_) error_ = text;
-        failed_ = true;
-        stop_ = true;
+        failed_ = stop_ = true;
         work_.notify_all();
         room_.notify_all();
-    }
-
-    // A write of the end failed (the workers have ended).
-    void Fail() {
-        std::lock_guard lock(m_);
-        SetFailed(("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString());
     }
 
     void Join() {
@@ -330,13 +302,12 @@ private:
     std::condition_variable work_, room_;
     std::deque<Job> jobs_;
     std::map<quint64, Done> ready_;
+    std::vector<Entry> entries_;
     std::vector<std::thread> workers_;
-    quint64 nextSeq_ = 0, nextWrite_ = 0;
-    int inFlight_ = 0, maxInFlight_ = 4;
-    bool stop_ = false, failed_ = false, finished_ = false;
+    quint64 nextSeq_ = 0, nextWrite_ = 0, written_ = 0;
+    int inFlight_ = 0, maxInFlight_ = 3;
+    bool stop_ = false, failed_ = false, finishing_ = false, finished_ = false;
     std::string error_;
-    qint64 contentSize_ = 0, deflated_ = 0, written_ = 0;
-    quint32 crc_ = 0;
 };
 
 TZipStreamWriter::TZipStreamWriter(const QString& path, const QString& entryName, int threads, int level,
@@ -348,5 +319,4 @@ TZipStreamWriter::~TZipStreamWriter() = default;
 void TZipStreamWriter::Put(QByteArray block) { d_->Put(std::move(block)); }
 void TZipStreamWriter::Finish() { d_->Finish(); }
 void TZipStreamWriter::Abandon() noexcept { d_->Abandon(); }
-qint64 TZipStreamWriter::ContentSize() const { return d_->ContentSize(); }
-qint64 TZipStreamWriter::CompressedSize() const { return d_->CompressedSize(); }
+int TZipStreamWriter::Entries() const { return d_->Entries(); }
