@@ -229,7 +229,7 @@ namespace {
 
 // The script goes out in blocks of this size (in an archive, an entry each); a table read ahead of its turn holds
 // at most kAheadBlocks of them.
-constexpr qsizetype kBlockSize = 8 << 20;
+constexpr qsizetype kBlockSize = 4 << 20;
 constexpr std::size_t kAheadBlocks = 4;
 
 class TDumpCancelled : public std::runtime_error {
