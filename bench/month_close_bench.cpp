@@ -205,6 +205,11 @@ int main(int argc, char** argv) {
                     stage1Ok = mc.RunControlStage() == TMonthClosing::Result::Done && stage1Ok;
                     stage1Times.push_back(Seconds(t));
                     if (r == 0) count.Print("stage 1:");
+                    const TMonthClosing::TControlTimes& ct = mc.ControlTimes;
+                    std::printf("stage 1's time:        charges %.2f s, checks and work lines %.2f s, wait for the "
+                                "figures %.2f s; alongside: the month's figures %.2f s, penalty inputs %.2f s\n",
+                                ct.Charges / 1000.0, ct.Checks / 1000.0, ct.Wait / 1000.0, ct.Figures / 1000.0,
+                                ct.PenaltyInputs / 1000.0);
                 }
             }
             std::printf("round %d:               charge run %.2f s, stage 1 %.2f s\n", r + 1, runTimes.back(),
