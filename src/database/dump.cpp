@@ -491,11 +491,15 @@ void TDumpSQL::WriteAll(Output& output) {
                 conns.back()->Connect(p);
                 begin(*conns.back());
             }
+            // A long statement of another workstation would hold the lock back, and every write with it: the
+            // lock is waited for a few seconds at most, then the tables are read on one connection.
+            conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=5"));
             conn.Execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
             locked = true;
         } catch (const sql::Error&) {
             conns.resize(1);
         }
+        conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=DEFAULT"));
     }
     try {
         for (auto& c : conns) c->Execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));

@@ -119,15 +119,7 @@ public:
             const bool zip64 = e.Offset >= kMax32;
             Put32(tail, kCentralHeader);
             Put16(tail, kMadeByUnix | (zip64 ? 45 : 20));
-            Put16(tail, zip64 ? 45 : 20);
-            Put16(tail, flags_);
-            Put16(tail, kDeflated);
-            Put16(tail, dosTime_);
-            Put16(tail, dosDate_);
-            Put32(tail, e.Crc);
-            Put32(tail, quint32(e.Deflated));
-            Put32(tail, quint32(e.Length));
-            Put16(tail, quint16(e.Name.size()));
+            PutEntryFields(tail, e, zip64 ? 45 : 20);
             Put16(tail, zip64 ? 12 : 0);
             Put16(tail, 0);                          // comment
             Put16(tail, 0);                          // disk
@@ -200,6 +192,19 @@ public:
     }
 
 private:
+    // The fields the local and the central header share, from the version needed to the name's length.
+    void PutEntryFields(QByteArray& out, const Entry& e, quint16 versionNeeded) const {
+        Put16(out, versionNeeded);
+        Put16(out, flags_);
+        Put16(out, kDeflated);
+        Put16(out, dosTime_);
+        Put16(out, dosDate_);
+        Put32(out, e.Crc);
+        Put32(out, quint32(e.Deflated));
+        Put32(out, quint32(e.Length));
+        Put16(out, quint16(e.Name.size()));
+    }
+
     void Work() {
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
         if (!compressor) {
@@ -253,15 +258,7 @@ private:
             e.Offset = written_;
             QByteArray h;
             Put32(h, kLocalHeader);
-            Put16(h, 20);
-            Put16(h, flags_);
-            Put16(h, kDeflated);
-            Put16(h, dosTime_);
-            Put16(h, dosDate_);
-            Put32(h, e.Crc);
-            Put32(h, quint32(e.Deflated));
-            Put32(h, quint32(e.Length));
-            Put16(h, quint16(e.Name.size()));
+            PutEntryFields(h, e, 20);
             Put16(h, 0);
             h += e.Name;
             if (file_.write(h) != h.size() || file_.write(d.Deflated) != d.Deflated.size()) {
