@@ -46,15 +46,17 @@ void TPeniBulk::ReadInputs(sql::Connection& c) {
             v[static_cast<size_t>(back.at(ds.AsString(1)))] += billing::ToKopecks(ds.AsFloat(2));
         }
     };
+    // The rows of the months are summed here, by account and month (whole kopecks, so the sums are exact): grouped
+    // by the server, they would be read in the order of the account index, which is the whole table.
     if (monthsBack_ > 0) {
-        auto sums = open({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `reg_accounts`"),
-                          QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+        auto sums = open({QStringLiteral("select `idowner`, `date`, `sum` from `reg_accounts`"),
+                          QStringLiteral("where `date` in (") + in + u')'},
                          params);
         add(*sums);
         if (method2016_) {
             // The 2016 method counts each month's recalculations with its charges, each sum rounded apart.
-            auto recalc = open({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `recalc`"),
-                                QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+            auto recalc = open({QStringLiteral("select `idowner`, `date`, `sum` from `recalc`"),
+                                QStringLiteral("where `date` in (") + in + u')'},
                                params);
             add(*recalc);
         }
