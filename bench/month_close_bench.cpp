@@ -303,9 +303,11 @@ int main(int argc, char** argv) {
                     mc.Statements, mc.Commits, mc.LoadMs / 1000.0, dryLoad / 1000.0, mc.WriteMs / 1000.0);
         std::printf("ratio stage 1 / charge run:  %.2f (target at most 1.5)\n", runTime > 0 ? stage1Time / runTime : 0.0);
         std::printf("ratio stage 3 / baseline:    %.2f (target at most 3)\n", baseTime > 0 ? stage3Time / baseTime : 0.0);
-        std::printf("ratio archive / plain dump:  %.2f (target at most 1.2); archive's peak memory %ld MiB (target "
-                    "under 200 MiB; the process held %ld MiB at its start)\n",
-                    dumpTime > 0 ? archiveTime / dumpTime : 0.0, peakKiB / 1024, startKiB / 1024);
+        std::printf("ratio archive / plain dump:  %.2f (target at most 1.2); the archive's peak memory: %ld MiB above "
+                    "the %ld MiB the process held at its start (target under 200 MiB; dump_timing.sh measures it in a "
+                    "process of its own)\n",
+                    dumpTime > 0 ? archiveTime / dumpTime : 0.0, std::max(0L, peakKiB - startKiB) / 1024,
+                    startKiB / 1024);
         std::printf("closing (stage 1 + archive + stage 3): %.2f s (target at most 60 s); stage 1 + stage 3 %.2f s, "
                     "the archive %.2f s\n",
                     stage1Time + archiveTime + stage3Time, stage1Time + stage3Time, archiveTime);
