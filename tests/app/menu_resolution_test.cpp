@@ -34,7 +34,6 @@ const std::set<QString> kPending = {
     "system:adminconstants",   // the same browser: constants
     "system:adminforms",       // the open dialog of the form designer
     "system:adminmenusets",    // the open dialog of the menu-set designer
-    "system:adminreportdefs",  // the open dialog of the report definition editor
     "system:admintemplatedefs",  // the open dialog of the template editor
 };
 
