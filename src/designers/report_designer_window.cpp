@@ -44,6 +44,11 @@ namespace {
 
 QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 QString Or(const QString& caption, const char* key) { return caption.isEmpty() ? Lang(key) : caption; }
+// A language item, or the Russian text when the language file has none.
+QString LangOr(const char* key, const char* russian) {
+    const QString t = Lang(key);
+    return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(russian) : t;
+}
 
 constexpr int kListIcon = 96;
 constexpr int kItemIcon = 95;
@@ -113,14 +118,14 @@ TFormAdminReportInfo::TFormAdminReportInfo(TDMform& dm, QWidget* parent)
     layout->addWidget(BuildTop());
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pages"));
-    Pages->addTab(BuildPage(), Lang("Page"));
+    Pages->addTab(BuildPage(), LangOr("Page", "Страница"));
     Pages->addTab(BuildTable(), Or(CapTable, "Table"));
     Pages->addTab(BuildTemplate(), Lang("Template"));
     Pages->addTab(BuildOptions(), Lang("Options"));
-    Pages->addTab(BuildLogic(), Lang("Logic"));
+    Pages->addTab(BuildLogic(), LangOr("Logic", "Алгоритм"));
     auto* filter = new QWidget(this);
     auto* fl = new QVBoxLayout(filter);
-    fl->addWidget(new QLabel(Lang("SampleCondition:"), filter));
+    fl->addWidget(new QLabel(LangOr("SampleCondition:", "Условие отбора:"), filter));
     FilterScript = new TScriptPane(filter);
     fl->addWidget(FilterScript, 1);
     Pages->addTab(filter, Lang("Filter"));
@@ -217,7 +222,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
     grid->addWidget(KindCombo, 0, 5);
     grid->addWidget(new QLabel(Or(CapTable, "Table"), box), 1, 0);
     grid->addWidget(TableCombo, 1, 1);
-    grid->addWidget(new QLabel(Lang("ModeExec"), box), 1, 2);
+    grid->addWidget(new QLabel(LangOr("ModeExec", "Режим выполнения"), box), 1, 2);
     grid->addWidget(ModeExecCombo, 1, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(3, 1);
@@ -252,12 +257,12 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     RowsList = Spin(page, 0, 999999);
     RowsFirst = Spin(page, 0, 999999);
     left->addRow(Lang("View"), ReportCalcCombo);
-    left->addRow(Lang("Icon"), Icon);
+    left->addRow(LangOr("Icon", "Иконка"), Icon);
     left->addRow(Or(CapAlias, "Alias"), AliasEdit);
     left->addRow(Or(CapFormat, "Format"), FormatCombo);
-    left->addRow(Lang("RowsList"), RowsList);
-    left->addRow(Lang("RowsFirst"), RowsFirst);
-    auto* margins = new QGroupBox(Lang("Margins"), page);
+    left->addRow(LangOr("RowsList", "Строк на листе"), RowsList);
+    left->addRow(LangOr("RowsFirst", "Строк на первом листе"), RowsFirst);
+    auto* margins = new QGroupBox(LangOr("Margins", "Поля, мм"), page);
     auto* mg = new QGridLayout(margins);
     TopMargin = Spin(margins, 0, 999999);
     LeftMargin = Spin(margins, 0, 999999);
@@ -291,7 +296,7 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     NumberSheets = check(Lang("NumberSheets"));
     NumberColumns = check(Lang("NumberColumns"));
     ShowDateTime = check(Lang("ShowDateTime"));
-    ReadOnlyCheck = check(Lang("ReadOnly"));
+    ReadOnlyCheck = check(LangOr("ReadOnly", "Только чтение"));
     for (QCheckBox* c : {NumberSheets, NumberColumns, ShowDateTime, ReadOnlyCheck}) fl->addWidget(c);
     middle->addWidget(flags);
     auto* results = new QGroupBox(Lang("Results"), page);
@@ -315,7 +320,7 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     h->addLayout(middle, 1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(Lang("Procedures:"), page));
+    right->addWidget(new QLabel(LangOr("Procedures:", "Библиотеки процедур:"), page));
     LibraryList = new QListWidget(page);
     LibraryList->setObjectName(QStringLiteral("libraries"));
     right->addWidget(LibraryList, 1);
@@ -429,8 +434,8 @@ QWidget* TFormAdminReportInfo::BuildTemplate() {
     auto* grid = new QGridLayout(page);
     for (int i = 0; i < 7; ++i) {
         const Slot& s = kSlots[i];
-        auto* l = new QLabel(s.Label[0] == '@' ? Lang(s.Label + 1) : QString::fromUtf8(s.Label), page);
-        if (i >= 5) l->setText(QStringLiteral("Excel: ") + Lang(i == 5 ? "Information" : "Sum"));
+        auto* l = new QLabel(s.Label[0] == '@' ? (i == 2 ? LangOr("Information", "Информация") : LangOr("Sum", "Итоги")) : QString::fromUtf8(s.Label), page);
+        if (i >= 5) l->setText(QStringLiteral("Excel: ") + (i == 5 ? LangOr("Information", "Информация") : LangOr("Sum", "Итоги")));
         TemplateEdits[i] = new QLineEdit(page);
         TemplateEdits[i]->setReadOnly(true);
         TemplatePicks[i] = Tool(page, QStringLiteral("..."), -1);
@@ -454,10 +459,10 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     auto* h = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* tools = new QHBoxLayout;
-    ParmUp = Tool(page, Lang("Up"), -1);
-    ParmDown = Tool(page, Lang("Down"), -1);
-    ParmAdd = Tool(page, Lang("Add"), -1);
-    ParmDelete = Tool(page, Lang("Delete"), -1);
+    ParmUp = Tool(page, LangOr("Up", "Вверх"), -1);
+    ParmDown = Tool(page, LangOr("Down", "Вниз"), -1);
+    ParmAdd = Tool(page, LangOr("Add", "Добавить"), -1);
+    ParmDelete = Tool(page, LangOr("Delete", "Удалить"), -1);
     for (QToolButton* b : {ParmAdd, ParmDelete, ParmUp, ParmDown}) tools->addWidget(b);
     tools->addStretch(1);
     left->addLayout(tools);
@@ -477,11 +482,11 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     panel->addRow(Or(CapComment, "Comment"), ParmComment);
     panel->addRow(Or(CapType, "Type"), ParmType);
     panel->addRow(Or(CapWidth, "Width"), ParmWidth);
-    panel->addRow(Lang("decimal"), ParmDecimals);
+    panel->addRow(LangOr("decimal", "Дробная часть"), ParmDecimals);
     panel->addRow(Or(CapList, "List"), ParmListEdit);
     h->addLayout(panel, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(Lang("InterfaceWindows:"), page));
+    right->addWidget(new QLabel(LangOr("InterfaceWindows:", "Окна запуска:"), page));
     WindowList = new QListWidget(page);
     WindowList->setObjectName(QStringLiteral("windows"));
     right->addWidget(WindowList, 1);
@@ -517,8 +522,8 @@ QWidget* TFormAdminReportInfo::BuildLogic() {
     BeforScript = new TScriptPane(LogicPages);
     InCycleScript = new TScriptPane(LogicPages);
     AfterScript = new TScriptPane(LogicPages);
-    LogicPages->addTab(ProceduresScript, Lang("Procedures"));
-    LogicPages->addTab(ActiveScript, Lang("ActivationForm"));
+    LogicPages->addTab(ProceduresScript, LangOr("Procedures", "Процедуры"));
+    LogicPages->addTab(ActiveScript, LangOr("ActivationForm", "Активация формы"));
     LogicPages->addTab(BeforScript, Lang("BeforCycle"));
     LogicPages->addTab(InCycleScript, Lang("InCycle"));
     LogicPages->addTab(AfterScript, Lang("AfterCycle"));
@@ -546,10 +551,10 @@ QWidget* TFormAdminReportInfo::BuildColumns(bool results) {
     auto* h = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* tools = new QHBoxLayout;
-    c.Add = Tool(page, Lang("Add"), -1);
-    c.Delete = Tool(page, Lang("Delete"), -1);
-    c.Up = Tool(page, Lang("Up"), -1);
-    c.Down = Tool(page, Lang("Down"), -1);
+    c.Add = Tool(page, LangOr("Add", "Добавить"), -1);
+    c.Delete = Tool(page, LangOr("Delete", "Удалить"), -1);
+    c.Up = Tool(page, LangOr("Up", "Вверх"), -1);
+    c.Down = Tool(page, LangOr("Down", "Вниз"), -1);
     for (QToolButton* b : {c.Add, c.Delete, c.Up, c.Down}) tools->addWidget(b);
     tools->addStretch(1);
     left->addLayout(tools);
@@ -573,7 +578,7 @@ QWidget* TFormAdminReportInfo::BuildColumns(bool results) {
     form->addRow(Or(CapType, "Type"), c.Type);
     auto* sizes = new QHBoxLayout;
     sizes->addWidget(c.Width);
-    sizes->addWidget(new QLabel(Lang("decimal"), page));
+    sizes->addWidget(new QLabel(LangOr("decimal", "Дробная часть"), page));
     sizes->addWidget(c.Decimals);
     form->addRow(Or(CapWidth, "Width"), sizes);
     if (!results) {
@@ -730,7 +735,7 @@ void TFormAdminReportInfo::ShowAll() {
     AfterScript->SetText(m.After);
     FilterScript->SetText(m.Conditions);
     filling_ = false;
-    setWindowTitle(Lang("FormAdminReportInfo") + QStringLiteral(" \"") + m.Name + QLatin1Char('"'));
+    setWindowTitle(LangOr("FormAdminReportInfo", "Описание отчета") + QStringLiteral(" \"") + m.Name + QLatin1Char('"'));
     ShowTemplates();
     ShowCycleTabs();
     MarkScriptTabs();
@@ -747,9 +752,9 @@ void TFormAdminReportInfo::ShowAll() {
 void TFormAdminReportInfo::ShowCycleTabs() {
     const bool byItem = ModeExecCombo->currentIndex() == 1;
     LogicPages->setTabIcon(3, QIcon(ProgramIcon(byItem ? kItemIcon : kListIcon, 16)));
-    const char* keys[3] = {"BeforCycle", "InCycle", "AfterCycle"};
-    for (int i = 0; i < 3; ++i)
-        LogicPages->setTabText(2 + i, byItem ? QString::number(i + 1) : Lang(keys[i]));
+    const QString titles[3] = {LangOr("BeforCycle", "До цикла"), LangOr("InCycle", "В цикле"),
+                               LangOr("AfterCycle", "После цикла")};
+    for (int i = 0; i < 3; ++i) LogicPages->setTabText(2 + i, byItem ? QString::number(i + 1) : titles[i]);
 }
 
 void TFormAdminReportInfo::MarkScriptTabs() {
@@ -765,7 +770,7 @@ void TFormAdminReportInfo::PickTemplate(int slot) {
     const Slot& s = kSlots[slot];
     // The templates of the part's format; another format is not offered.
     designers::TOpenSpec spec;
-    spec.Title = Lang("AdminTemplates");
+    spec.Title = LangOr("AdminTemplates", "Шаблоны");
     spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template`"),
                 QStringLiteral("where `isfolder`<>1 and lower(`format`)=") +
                     (QLatin1String(s.Format) == u"rvf" ? QStringLiteral("'rvf'") : QStringLiteral("'xls'")),
@@ -1120,7 +1125,7 @@ void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
                       args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
     });
     designers::TOpenSpec spec;
-    spec.Title = Lang("AdminReports");
+    spec.Title = LangOr("AdminReports", "Отчеты");
     spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `reports`"),
                 QStringLiteral("where `isfolder`<>1 and `is_template`=0"), QStringLiteral("order by `name`")};
     spec.NewCaption = QStringLiteral("Новый");

@@ -13,17 +13,24 @@
 #include "designers/report_designer_window.h"
 #include "platform/richdoc/document.h"
 #include "platform/tdatetime.h"
+#include "reports/edit_report_run.h"
+#include "reports/edit_report_window.h"
+#include "common/files_helpers.h"
+#include "windows/edit_window.h"
 #include "shell/window_names.h"
 #include "windows/designer_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QApplication>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -345,6 +352,282 @@ TEST(ReportSaveTexts, ModesIdListsAndAbsentTotalsCaptions) {
     EXPECT_EQ(row.Mode, "report");
     EXPECT_EQ(row.Type, "");
     ClearCaptions();
+}
+
+}  // namespace
+
+namespace {
+
+// ================================================================================================ the editor
+
+class ReportDesigner : public DesignerTest {
+protected:
+    ReportDesigner() {
+        form.show();
+        dm.AuthorLevel = 1;
+    }
+    TFormAdminReportInfo* Open(const QString& alias, const QString& mode, int folder = -1) {
+        QVariantMap args{{"Alias", alias}, {"Mode", mode}};
+        if (folder >= 0) args.insert("FolderId", folder);
+        if (!Windows().Open(winname::kReportDesigner, args)) return nullptr;
+        return Opened<TFormAdminReportInfo>();
+    }
+    bool IsOpen(TFormAdminReportInfo* w) { return form.WorkWindows().contains(w); }
+};
+
+TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
+    TFormAdminReportInfo* w = Open("accruals", "e");
+    ASSERT_TRUE(w) << rec.Texts().join("|").toStdString();
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
+    EXPECT_EQ(w->NameEdit->text(), "Ведомость начислений и оплат");
+    EXPECT_EQ(w->KindCombo->currentIndex(), 0);
+    EXPECT_FALSE(w->KindCombo->isEnabled());      // the kind is fixed in edit mode
+    EXPECT_FALSE(w->ModeExecCombo->isEnabled());  // a list runs by its cycle
+    EXPECT_EQ(w->ModeExecCombo->currentText(), "List");
+    EXPECT_EQ(w->TableCombo->currentData().toString(), "accounts");
+    EXPECT_EQ(w->AliasEdit->text(), "accruals");
+    EXPECT_TRUE(w->FormDialogButton->isEnabled());
+    EXPECT_FALSE(w->Month->isVisibleTo(w));
+    EXPECT_EQ(w->FormatCombo->currentText(), "Word");
+    EXPECT_GT(w->Cols.List->count(), 0);
+    EXPECT_EQ(w->Cols.List->currentRow(), 0);
+    for (int i = 0; i < w->Pages->count(); ++i) {
+        w->Pages->setCurrentIndex(i);
+        Grab(w, QStringLiteral("report-designer-%1.png").arg(i));
+    }
+    w->Pages->setCurrentIndex(6);
+    EXPECT_EQ(w->StatusTitle->text(), "Списк полей для таблицы");
+    EXPECT_EQ(w->StatusInfo->text(), QStringLiteral("Поля 1:%1").arg(w->Cols.List->count()));
+    w->Pages->setCurrentIndex(7);
+    EXPECT_EQ(w->StatusTitle->text(), "Списк полей для суммирования");
+    w->Pages->setCurrentIndex(0);
+    EXPECT_TRUE(w->StatusTitle->text().isEmpty());
+}
+
+
+// The shipped list of charges and payments: a column added on Columns and saved; its report, run from the report
+// dialog, prints the new column's title.
+TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
+    const QString before = Value("select `items` from `reports` where `alias`='accruals'");
+    const QString dialog = Value("select `dialog1` from `reports` where `alias`='accruals'");
+    TFormAdminReportInfo* w = Open("accruals", "e");
+    ASSERT_TRUE(w);
+    w->Pages->setCurrentIndex(6);
+    const int count = w->Cols.List->count();
+    w->Cols.List->setCurrentRow(count - 1);
+    w->Cols.Add->click();
+    EXPECT_EQ(w->Cols.List->count(), count + 1);
+    EXPECT_EQ(w->Cols.List->currentItem()->text(), "New-1");
+    EXPECT_EQ(w->StatusInfo->text(), QStringLiteral("Поля %1:%1").arg(count + 1));
+    w->Cols.Name->setText("Площадь");
+    emit w->Cols.Name->textEdited("Площадь");
+    EXPECT_EQ(w->Cols.List->currentItem()->text(), "Площадь");
+    w->Cols.Formula->SetText("ALLTRIM(STR(accounts.space_total, 8, 2))");
+    // Type C: width 10, decimals 0 and disabled, one output choice for each of three; the width reaches the column
+    // when it is left.
+    w->Cols.Type->setCurrentIndex(1);
+    emit w->Cols.Type->activated(1);
+    EXPECT_EQ(w->Cols.Width->value(), 10);
+    EXPECT_FALSE(w->Cols.Decimals->isEnabled());
+    EXPECT_EQ(w->Cols.Output->count(), 3);
+    emit w->Cols.Width->editingFinished();
+    Grab(w, "report-designer-column-added.png");
+    w->OkButton->click();
+    Settle();
+    EXPECT_FALSE(IsOpen(w));
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
+
+    const QString items = Value("select `items` from `reports` where `alias`='accruals'");
+    EXPECT_NE(items, before);
+    EXPECT_TRUE(items.contains("Name=\"Площадь\", Type=\"C\", Len=\"10\"")) << items.toStdString();
+    EXPECT_TRUE(items.contains("accounts.space_total"));
+    EXPECT_TRUE(items.startsWith(before.left(before.indexOf("\r\n"))));  // the other columns stay
+    EXPECT_EQ(Value("select `dialog1` from `reports` where `alias`='accruals'"), dialog);
+    EXPECT_EQ(Value("select `author` from `reports` where `alias`='accruals'"), "7");
+
+    // The report dialog runs the saved definition through the report runner.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(DatabaseWorkFolder()).removeRecursively();
+    CreateWorkFolders();
+    Sql({"insert into `houses` (`id`, `street`, `home`) values (1, 'ул. Лесная', 1)",
+         "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`, `space_total`) values "
+         "(1, '0000000001', 'федоров', 1, 1, 45.5)"});
+    dm.InitDbSet(QString(), false);
+    RegisterEditorWindows(Windows(), dm);
+    RegisterEditReportWindow(Windows(), dm);
+    dm.EditorHandOver.Kind = "report";
+    dm.EditorHandOver.Table = "accruals";
+    dm.EditorHandOver.ReportAlias = "accruals";
+    dm.EditorHandOver.Mode = "e";
+    dm.EditorHandOver.Id = -1;
+    TExecute exec;
+    exec.ObjectKind = "report";
+    exec.ObjectAlias = "accruals";
+    exec.Dialog = "form";
+    exec.Access.Read = exec.Access.Write = true;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    const QSet<QWidget*> known(tops.begin(), tops.end());
+    ASSERT_TRUE(Windows().Open("editor", {{"Execute", QVariant::fromValue(exec)}, {"Id", 0}, {"Mode", "k"}}))
+        << rec.Texts().join("|").toStdString();
+    TFormEditReport* run = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<TFormEditReport*>(t); r && !known.contains(t)) run = r;
+    for (auto* r : form.findChildren<TFormEditReport*>()) run = r;
+    ASSERT_TRUE(run);
+    std::unique_ptr<richdoc::Document> shown;
+    run->Runner().ShowDocument = [&](const QString&, std::unique_ptr<richdoc::Document> doc, bool) {
+        shown = std::move(doc);
+    };
+    run->Runner().Pump = nullptr;
+    EXPECT_TRUE(run->RunReport()) << rec.Texts().join("|").toStdString();
+    ASSERT_TRUE(shown) << rec.Texts().join("|").toStdString();
+    const QString text = shown->Text().toPlainText();
+    EXPECT_TRUE(text.contains("Площадь")) << text.toStdString();
+    EXPECT_TRUE(text.contains("45.5")) << text.toStdString();
+    delete run;
+    Windows().Register("editor", nullptr);
+    Windows().Register("editreport", nullptr);
+    QDir(DatabaseWorkFolder()).removeRecursively();
+}
+
+// Copy: a new row under the transliterated name with "-1" (the name's own alias being taken), all texts and the
+// parameter dialog copied, in the source's folder; a punctuated name keeps only what an alias may hold.
+TEST_F(ReportDesigner, CopyInsertsANewRowWithAllTextsAndTheDialog) {
+    Sql({"insert into `reports` (`parent`, `alias`, `name`, `idtable`, `type`, `mode`, `modeexec`, `parm`, `template`, "
+         "`details`, `Procedures`, `OnActive`, `befor`, `formula`, `after`, `conditions`, `items`, `items_sum`, "
+         "`dialog1`, `Interfaces`, `ico`, `is_template`) values (5, 'Chi_da_kasha', 'Чи да каша', 'accounts', "
+         "'template', 'report', 'ByItem', 'Msg=\"a\", Name=\"p1\", Type=\"N\", Len=\"5\";', '', "
+         "'Caption=\"x\",\\r\\nOrient=\"1\";', 'proc()', 'act()', 'b()', 'f()', 'a()', 'c()', "
+         "'Name=\"a\", Type=\"N\", Len=\"10\";\\r\\n<Formula>\\r\\nx\\r\\n<\\\\Formula>\\r\\n', "
+         "'Name=\"s\", Type=\"N\", Len=\"10\";\\r\\n<Formula>\\r\\n<\\\\Formula>\\r\\n', 'Dialog text', ',', 12, 0)"});
+    const QString source = "select `parm`, `details`, `Procedures`, `OnActive`, `befor`, `formula`, `after`, "
+                           "`conditions`, `items`, `items_sum`, `dialog1`, `type`, `mode`, `modeexec`, `ico`, "
+                           "`parent`, `idtable` from `reports` where `alias`=";
+    const auto row = [&](const QString& alias) {
+        QStringList out;
+        auto ds = db.Conn().Open(source + "'" + alias + "'");
+        for (int i = 0; i < 17 && !ds->IsEmpty(); ++i) out << ds->AsString(i);
+        db.Conn().Commit();
+        return out;
+    };
+    TFormAdminReportInfo* w = Open("Chi_da_kasha", "c");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->KindCombo->isEnabled());
+    EXPECT_TRUE(w->Month->isVisibleTo(w));  // a template is run month by month when asked
+    EXPECT_FALSE(w->Pages->isTabVisible(1));
+    EXPECT_FALSE(w->NumberSheets->isEnabled());
+    EXPECT_FALSE(w->FormDialogButton->isEnabled());
+    EXPECT_EQ(w->AliasEdit->text(), "");
+    EXPECT_EQ(w->LogicPages->tabText(2), "1");  // by item: the cycle tabs are numbered
+    w->OkButton->click();
+    Settle();
+    EXPECT_FALSE(IsOpen(w)) << rec.Texts().join("|").toStdString();
+    QStringList copied = row("Chi_da_kasha-1");
+    QStringList expected = row("Chi_da_kasha");
+    // The header gains the procedure library checked by default.
+    ASSERT_EQ(copied.size(), 17);
+    EXPECT_TRUE(copied[1].contains("Procedures=\"1,\"")) << copied[1].toStdString();
+    copied.removeAt(1);
+    expected.removeAt(1);
+    EXPECT_EQ(copied, expected);
+
+    // A new report from nothing: a name with punctuation gives an alias of Latin letters, digits, "_" and "-".
+    w = Open("", "n", 3);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
+    w->NameEdit->setText("Отчёт №5 (итоги)/2026.");
+    w->KindCombo->setCurrentIndex(0);
+    emit w->KindCombo->activated(0);
+    w->OkButton->click();
+    Settle();
+    EXPECT_EQ(Value("select `alias` from `reports` where `name`='Отчёт №5 (итоги)/2026.'"), "Otchyet_5_itogi2026");
+    EXPECT_EQ(Value("select concat(`parent`, ' ', `type`, ' ', `modeexec`, ' ', `Interfaces`) from `reports` "
+                    "where `name`='Отчёт №5 (итоги)/2026.'"),
+              "3 list ByCycle ,");
+}
+
+// A refused save: the message with the server's text, the window open with what was entered, the row unchanged.
+// A missing row in edit mode: the message on opening and on OK, and nothing written.
+TEST_F(ReportDesigner, FailedSaveKeepsTheWindowAndAMissingRowWritesNothing) {
+    const QString before = Value("select concat(`name`, `items`) from `reports` where `alias`='accruals'");
+    FailWrites("reports", "update");
+    TFormAdminReportInfo* w = Open("accruals", "e");
+    ASSERT_TRUE(w);
+    w->NameEdit->setText("Другое имя");
+    w->Pages->setCurrentIndex(6);
+    w->Cols.Add->click();
+    EXPECT_FALSE(w->SaveClick());
+    Settle();
+    EXPECT_TRUE(IsOpen(w));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains("\"Reports\"!!!")) << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
+    EXPECT_EQ(w->NameEdit->text(), "Другое имя");
+    EXPECT_TRUE(w->Model().Columns.Names().contains("New-1"));
+    EXPECT_EQ(Value("select concat(`name`, `items`) from `reports` where `alias`='accruals'"), before);
+    Grab(w, "report-designer-refused.png");
+    w->CloseButton->click();
+    Settle();
+
+    rec.Clear();
+    const int rows = Count("select count(*) from `reports`");
+    const QString changed = Value("select max(`date_upd`) from `reports`");
+    w = Open("nosuch", "e");
+    ASSERT_TRUE(w);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains("\"nosuch\"!!!"));
+    w->NameEdit->setText("Новый отчет");
+    EXPECT_FALSE(w->SaveClick());
+    EXPECT_EQ(rec.boxes.size(), 2u);
+    EXPECT_TRUE(IsOpen(w));
+    EXPECT_EQ(Count("select count(*) from `reports`"), rows);
+    EXPECT_EQ(Value("select max(`date_upd`) from `reports`"), changed);
+}
+
+// FormDialog opens the form designer on this report's dialog; the open command lists the reports that are no
+// register layouts and opens the chosen one.
+TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
+    QVariantMap designer;
+    Windows().Register(winname::kFormDesigner, [&](const QVariantMap& args) {
+        designer = args;
+        return true;
+    });
+    TFormAdminReportInfo* w = Open("accruals", "e");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->FormDialogClick());
+    EXPECT_EQ(designer.value("Kind").toString(), "report");
+    EXPECT_EQ(designer.value("Alias").toString(), "accruals");
+    EXPECT_EQ(designer.value("Table").toString(), "accounts");
+    EXPECT_EQ(designer.value("Mode").toString(), "e");
+    EXPECT_EQ(designer.value("Caption").toString(), w->windowTitle());
+    w->CloseButton->click();
+    Windows().Register(winname::kFormDesigner, nullptr);
+
+    Sql({"insert into `reports` (`alias`, `name`, `is_template`) values ('layout1', 'Макет реестра', 1)"});
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i) listed << dialog->List->topLevelItem(i)->text(0);
+        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i)
+            if (dialog->List->topLevelItem(i)->text(0) == "Ведомость начислений и оплат")
+                dialog->List->setCurrentItem(dialog->List->topLevelItem(i));
+        Grab(dialog, "report-designer-open.png");
+        dialog->OpenButton->click();
+    });
+    EXPECT_TRUE(Windows().Open(winname::kOpenReportDefs));
+    EXPECT_TRUE(listed.contains("Ведомость начислений и оплат"));
+    EXPECT_FALSE(listed.contains("Макет реестра"));
+    auto* opened = Opened<TFormAdminReportInfo>();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Model().Alias, "accruals");
+    EXPECT_TRUE(opened->Model().IsEdit());
+
+    // A user above level 1 is refused.
+    dm.AuthorLevel = 2;
+    rec.Clear();
+    EXPECT_FALSE(Windows().Open(winname::kReportDesigner, {{"Alias", "accruals"}, {"Mode", "e"}}));
+    EXPECT_EQ(rec.boxes.size(), 1u);
 }
 
 }  // namespace
