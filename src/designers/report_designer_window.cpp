@@ -158,11 +158,17 @@ TFormAdminReportInfo::TFormAdminReportInfo(TDMform& dm, QWidget* parent)
     connect(OkButton, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(Pages, &QTabWidget::currentChanged, this, [this] { ShowStatus(); });
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int page) {
+        ShowStatus();
+        // On Columns and Results the list takes the focus, so Ins and Del act on it at once.
+        if (!filling_ && (page == 6 || page == 7)) PageOf(page == 7).List->setFocus();
+    });
 
     for (TScriptPane* p : {ProceduresScript, ActiveScript, BeforScript, InCycleScript, AfterScript, FilterScript,
                            Cols.Formula, Res.Formula})
-        connect(p->Editor(), &QPlainTextEdit::cursorPositionChanged, this, [this, p] { ShowCaret(p); });
+        connect(p->Editor(), &QPlainTextEdit::cursorPositionChanged, this, [this, p] {
+            if (p->Editor()->hasFocus()) ShowCaret(p);
+        });
     for (QListWidget* l : {Cols.List, Res.List, ParmList}) l->installEventFilter(this);
 
     PickFont = [this](TLookFont& f) {
@@ -1125,7 +1131,7 @@ void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
                       args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
     });
     designers::TOpenSpec spec;
-    spec.Title = LangOr("AdminReports", "Отчеты");
+    spec.Title = QStringLiteral("Редактор отчетов");
     spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `reports`"),
                 QStringLiteral("where `isfolder`<>1 and `is_template`=0"), QStringLiteral("order by `name`")};
     spec.NewCaption = QStringLiteral("Новый");
