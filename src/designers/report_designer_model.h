@@ -4,6 +4,7 @@
 // (report_designer_window.*) shows and edits it.
 #pragma once
 
+#include "common/font_spec.h"
 #include "common/report_desc.h"
 #include "database/report_rows.h"
 
@@ -103,15 +104,7 @@ public:
 QStringList LookEntries();
 bool LookHasFill(int entry);
 bool LookIsText(int entry);
-struct TLookFont {
-    QString Name;
-    int Size = 0;
-    int Color = 0;
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-};
+using TLookFont = TFontSpec;
 TLookFont LookFont(const TReportDefine& d, int entry);
 // The text entries store all of the font; the line entries its colour only.
 void SetLookFont(TReportDefine& d, int entry, const TLookFont& font);

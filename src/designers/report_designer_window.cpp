@@ -172,24 +172,13 @@ TFormAdminReportInfo::TFormAdminReportInfo(TDMform& dm, QWidget* parent)
     for (QListWidget* l : {Cols.List, Res.List, ParmList}) l->installEventFilter(this);
 
     PickFont = [this](TLookFont& f) {
-        QFont base = font();
-        if (!f.Name.isEmpty()) base.setFamily(f.Name);
-        if (f.Size > 0) base.setPointSize(f.Size);
-        base.setBold(f.Bold);
-        base.setItalic(f.Italic);
-        base.setUnderline(f.Underline);
-        base.setStrikeOut(f.StrikeOut);
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, base, this);
+        const QFont chosen = QFontDialog::getFont(&ok, TFontChooser::ToFont(f, font()), this);
         if (!ok) return false;
-        QColor colour = QColorDialog::getColor(richdoc::FromColorValue(quint32(f.Color)), this);
+        f = TFontChooser::FromFont(chosen, f);
+        // The colour is asked after the face; cancelling it keeps the stored one.
+        const QColor colour = QColorDialog::getColor(richdoc::FromColorValue(quint32(f.Color)), this);
         if (colour.isValid()) f.Color = int(richdoc::ToColorValue(colour));
-        f.Name = chosen.family();
-        f.Size = chosen.pointSize();
-        f.Bold = chosen.bold();
-        f.Italic = chosen.italic();
-        f.Underline = chosen.underline();
-        f.StrikeOut = chosen.strikeOut();
         return true;
     };
     PickColor = [this](int& color) {
