@@ -402,6 +402,34 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
     EXPECT_EQ(w->StatusTitle->text(), "Списк полей для суммирования");
     w->Pages->setCurrentIndex(0);
     EXPECT_TRUE(w->StatusTitle->text().isEmpty());
+
+    // Table: "Фон..." only for the text entries; a font chosen for the heading text redraws the sample.
+    w->Pages->setCurrentIndex(1);
+    for (int e = 0; e < 7; ++e) {
+        w->LookList->setCurrentRow(e);
+        EXPECT_EQ(w->FillButton->isEnabled(), e == 1 || e == 3 || e == 6) << e;
+    }
+    w->LookList->setCurrentRow(3);
+    w->PickFont = [](TLookFont& f) {
+        f.Name = "Courier New";
+        f.Size = 14;
+        f.Bold = true;
+        return true;
+    };
+    w->PickColor = [](int& c) {
+        c = 0x00FF00;
+        return true;
+    };
+    w->FontButton->click();
+    w->FillButton->click();
+    EXPECT_EQ(w->Model().Define.SriftTitle, "Courier New");
+    EXPECT_EQ(w->Model().Define.ColorTF, 0x00FF00);
+    EXPECT_EQ(w->Preview().Style(0).fontName, "Courier New");
+    QTextTable* sample = w->Preview().Tables().front();
+    EXPECT_EQ(richdoc::CellProperty(sample, 0, 0, richdoc::CellColor).toInt(), 0x00FF00);
+    w->NumberColumns->click();
+    EXPECT_EQ(w->Preview().Tables().front()->rows(), 5);
+    Grab(w, "report-designer-look.png");
 }
 
 
