@@ -44,12 +44,6 @@ namespace {
 
 QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 QString Or(const QString& caption, const char* key) { return caption.isEmpty() ? Lang(key) : caption; }
-// A language item, or the Russian text when the language file has none.
-QString LangOr(const char* key, const char* russian) {
-    const QString t = Lang(key);
-    return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(russian) : t;
-}
-
 constexpr int kListIcon = 96;
 constexpr int kItemIcon = 95;
 constexpr int kFilledIcon = 104;
@@ -118,14 +112,14 @@ TFormAdminReportInfo::TFormAdminReportInfo(TDMform& dm, QWidget* parent)
     layout->addWidget(BuildTop());
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pages"));
-    Pages->addTab(BuildPage(), LangOr("Page", "Страница"));
+    Pages->addTab(BuildPage(), Lang("Page"));
     Pages->addTab(BuildTable(), Or(CapTable, "Table"));
     Pages->addTab(BuildTemplate(), Lang("Template"));
     Pages->addTab(BuildOptions(), Lang("Options"));
-    Pages->addTab(BuildLogic(), LangOr("Logic", "Алгоритм"));
+    Pages->addTab(BuildLogic(), Lang("Logic"));
     auto* filter = new QWidget(this);
     auto* fl = new QVBoxLayout(filter);
-    fl->addWidget(new QLabel(LangOr("SampleCondition:", "Условие отбора:"), filter));
+    fl->addWidget(new QLabel(Lang("SampleCondition:"), filter));
     FilterScript = new TScriptPane(filter);
     fl->addWidget(FilterScript, 1);
     Pages->addTab(filter, Lang("Filter"));
@@ -217,7 +211,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
     grid->addWidget(KindCombo, 0, 5);
     grid->addWidget(new QLabel(Or(CapTable, "Table"), box), 1, 0);
     grid->addWidget(TableCombo, 1, 1);
-    grid->addWidget(new QLabel(LangOr("ModeExec", "Режим выполнения"), box), 1, 2);
+    grid->addWidget(new QLabel(Lang("ModeExec"), box), 1, 2);
     grid->addWidget(ModeExecCombo, 1, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(3, 1);
@@ -252,12 +246,12 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     RowsList = Spin(page, 0, 999999);
     RowsFirst = Spin(page, 0, 999999);
     left->addRow(Lang("View"), ReportCalcCombo);
-    left->addRow(LangOr("Icon", "Иконка"), Icon);
+    left->addRow(Lang("Icon"), Icon);
     left->addRow(Or(CapAlias, "Alias"), AliasEdit);
     left->addRow(Or(CapFormat, "Format"), FormatCombo);
-    left->addRow(LangOr("RowsList", "Строк на листе"), RowsList);
-    left->addRow(LangOr("RowsFirst", "Строк на первом листе"), RowsFirst);
-    auto* margins = new QGroupBox(LangOr("Margins", "Поля, мм"), page);
+    left->addRow(Lang("RowsList"), RowsList);
+    left->addRow(Lang("RowsFirst"), RowsFirst);
+    auto* margins = new QGroupBox(Lang("Margins"), page);
     auto* mg = new QGridLayout(margins);
     TopMargin = Spin(margins, 0, 999999);
     LeftMargin = Spin(margins, 0, 999999);
@@ -291,7 +285,7 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     NumberSheets = check(Lang("NumberSheets"));
     NumberColumns = check(Lang("NumberColumns"));
     ShowDateTime = check(Lang("ShowDateTime"));
-    ReadOnlyCheck = check(LangOr("ReadOnly", "Только чтение"));
+    ReadOnlyCheck = check(Lang("ReadOnly"));
     for (QCheckBox* c : {NumberSheets, NumberColumns, ShowDateTime, ReadOnlyCheck}) fl->addWidget(c);
     middle->addWidget(flags);
     auto* results = new QGroupBox(Lang("Results"), page);
@@ -315,7 +309,7 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     h->addLayout(middle, 1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(LangOr("Procedures:", "Библиотеки процедур:"), page));
+    right->addWidget(new QLabel(Lang("Procedures:"), page));
     LibraryList = new QListWidget(page);
     LibraryList->setObjectName(QStringLiteral("libraries"));
     right->addWidget(LibraryList, 1);
@@ -429,8 +423,8 @@ QWidget* TFormAdminReportInfo::BuildTemplate() {
     auto* grid = new QGridLayout(page);
     for (int i = 0; i < 7; ++i) {
         const Slot& s = kSlots[i];
-        auto* l = new QLabel(s.Label[0] == '@' ? (i == 2 ? LangOr("Information", "Информация") : LangOr("Sum", "Итоги")) : QString::fromUtf8(s.Label), page);
-        if (i >= 5) l->setText(QStringLiteral("Excel: ") + (i == 5 ? LangOr("Information", "Информация") : LangOr("Sum", "Итоги")));
+        auto* l = new QLabel(s.Label[0] == '@' ? (i == 2 ? Lang("Information") : Lang("Sum")) : QString::fromUtf8(s.Label), page);
+        if (i >= 5) l->setText(QStringLiteral("Excel: ") + (i == 5 ? Lang("Information") : Lang("Sum")));
         TemplateEdits[i] = new QLineEdit(page);
         TemplateEdits[i]->setReadOnly(true);
         TemplatePicks[i] = Tool(page, QStringLiteral("..."), -1);
@@ -454,10 +448,10 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     auto* h = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* tools = new QHBoxLayout;
-    ParmUp = Tool(page, LangOr("Up", "Вверх"), -1);
-    ParmDown = Tool(page, LangOr("Down", "Вниз"), -1);
-    ParmAdd = Tool(page, LangOr("Add", "Добавить"), -1);
-    ParmDelete = Tool(page, LangOr("Delete", "Удалить"), -1);
+    ParmUp = Tool(page, Lang("Up"), -1);
+    ParmDown = Tool(page, Lang("Down"), -1);
+    ParmAdd = Tool(page, Lang("Add"), -1);
+    ParmDelete = Tool(page, Lang("Delete"), -1);
     for (QToolButton* b : {ParmAdd, ParmDelete, ParmUp, ParmDown}) tools->addWidget(b);
     tools->addStretch(1);
     left->addLayout(tools);
@@ -477,11 +471,11 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     panel->addRow(Or(CapComment, "Comment"), ParmComment);
     panel->addRow(Or(CapType, "Type"), ParmType);
     panel->addRow(Or(CapWidth, "Width"), ParmWidth);
-    panel->addRow(LangOr("decimal", "Дробная часть"), ParmDecimals);
+    panel->addRow(Lang("decimal"), ParmDecimals);
     panel->addRow(Or(CapList, "List"), ParmListEdit);
     h->addLayout(panel, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(LangOr("InterfaceWindows:", "Окна запуска:"), page));
+    right->addWidget(new QLabel(Lang("InterfaceWindows:"), page));
     WindowList = new QListWidget(page);
     WindowList->setObjectName(QStringLiteral("windows"));
     right->addWidget(WindowList, 1);
@@ -517,8 +511,8 @@ QWidget* TFormAdminReportInfo::BuildLogic() {
     BeforScript = new TScriptPane(LogicPages);
     InCycleScript = new TScriptPane(LogicPages);
     AfterScript = new TScriptPane(LogicPages);
-    LogicPages->addTab(ProceduresScript, LangOr("Procedures", "Процедуры"));
-    LogicPages->addTab(ActiveScript, LangOr("ActivationForm", "Активация формы"));
+    LogicPages->addTab(ProceduresScript, Lang("Procedures"));
+    LogicPages->addTab(ActiveScript, Lang("ActivationForm"));
     LogicPages->addTab(BeforScript, Lang("BeforCycle"));
     LogicPages->addTab(InCycleScript, Lang("InCycle"));
     LogicPages->addTab(AfterScript, Lang("AfterCycle"));
@@ -546,10 +540,10 @@ QWidget* TFormAdminReportInfo::BuildColumns(bool results) {
     auto* h = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* tools = new QHBoxLayout;
-    c.Add = Tool(page, LangOr("Add", "Добавить"), -1);
-    c.Delete = Tool(page, LangOr("Delete", "Удалить"), -1);
-    c.Up = Tool(page, LangOr("Up", "Вверх"), -1);
-    c.Down = Tool(page, LangOr("Down", "Вниз"), -1);
+    c.Add = Tool(page, Lang("Add"), -1);
+    c.Delete = Tool(page, Lang("Delete"), -1);
+    c.Up = Tool(page, Lang("Up"), -1);
+    c.Down = Tool(page, Lang("Down"), -1);
     for (QToolButton* b : {c.Add, c.Delete, c.Up, c.Down}) tools->addWidget(b);
     tools->addStretch(1);
     left->addLayout(tools);
@@ -573,7 +567,7 @@ QWidget* TFormAdminReportInfo::BuildColumns(bool results) {
     form->addRow(Or(CapType, "Type"), c.Type);
     auto* sizes = new QHBoxLayout;
     sizes->addWidget(c.Width);
-    sizes->addWidget(new QLabel(LangOr("decimal", "Дробная часть"), page));
+    sizes->addWidget(new QLabel(Lang("decimal"), page));
     sizes->addWidget(c.Decimals);
     form->addRow(Or(CapWidth, "Width"), sizes);
     if (!results) {
@@ -639,14 +633,17 @@ QWidget* TFormAdminReportInfo::BuildColumns(bool results) {
     connect(c.Type, &QComboBox::activated, this, [this, results] { ColumnTypeChosen(results); });
     connect(c.Output, &QComboBox::activated, this, [this, results] { OutputChosen(results); });
     connect(c.Number, &QSpinBox::editingFinished, this, [this, results] { NumberLeft(results); });
+    // Each field reaches the column when it is left (a type change shows a width that only leaving the width
+    // stores).
     for (QSpinBox* s : {c.Width, c.Decimals})
-        connect(s, &QSpinBox::editingFinished, this, [this, results] { ColumnFieldsLeft(results); });
-    if (c.Group) connect(c.Group, &QLineEdit::editingFinished, this, [this, results] { ColumnFieldsLeft(results); });
-    connect(c.Format, &QComboBox::activated, this, [this, results] { ColumnFieldsLeft(results); });
+        connect(s, &QSpinBox::editingFinished, this, [this, results, s] { ColumnFieldLeft(results, s); });
+    if (c.Group)
+        connect(c.Group, &QLineEdit::editingFinished, this, [this, results, &c] { ColumnFieldLeft(results, c.Group); });
+    connect(c.Format, &QComboBox::activated, this, [this, results, &c] { ColumnFieldLeft(results, c.Format); });
     for (QCheckBox* b : {c.Sort, c.Sum, c.SumPage, c.SumReport, c.KeyGroup, c.KeyItog})
-        if (b) connect(b, &QCheckBox::clicked, this, [this, results] { ColumnFieldsLeft(results); });
+        if (b) connect(b, &QCheckBox::clicked, this, [this, results, b] { ColumnFieldLeft(results, b); });
     for (QComboBox* b : {c.Align, c.VAlign})
-        if (b) connect(b, &QComboBox::activated, this, [this, results] { ColumnFieldsLeft(results); });
+        if (b) connect(b, &QComboBox::activated, this, [this, results, b] { ColumnFieldLeft(results, b); });
     connect(c.Formula, &TScriptPane::TextChanged, this, [this, results] {
         if (filling_) return;
         if (TInfoColumn* col = ListOf(results).Current()) col->Formula = PageOf(results).Formula->Text();
@@ -730,7 +727,7 @@ void TFormAdminReportInfo::ShowAll() {
     AfterScript->SetText(m.After);
     FilterScript->SetText(m.Conditions);
     filling_ = false;
-    setWindowTitle(LangOr("FormAdminReportInfo", "Описание отчета") + QStringLiteral(" \"") + m.Name + QLatin1Char('"'));
+    setWindowTitle(Lang("FormAdminReportInfo") + QStringLiteral(" \"") + m.Name + QLatin1Char('"'));
     ShowTemplates();
     ShowCycleTabs();
     MarkScriptTabs();
@@ -747,8 +744,8 @@ void TFormAdminReportInfo::ShowAll() {
 void TFormAdminReportInfo::ShowCycleTabs() {
     const bool byItem = ModeExecCombo->currentIndex() == 1;
     LogicPages->setTabIcon(3, QIcon(ProgramIcon(byItem ? kItemIcon : kListIcon, 16)));
-    const QString titles[3] = {LangOr("BeforCycle", "До цикла"), LangOr("InCycle", "В цикле"),
-                               LangOr("AfterCycle", "После цикла")};
+    const QString titles[3] = {Lang("BeforCycle"), Lang("InCycle"),
+                               Lang("AfterCycle")};
     for (int i = 0; i < 3; ++i) LogicPages->setTabText(2 + i, byItem ? QString::number(i + 1) : titles[i]);
 }
 
@@ -765,7 +762,7 @@ void TFormAdminReportInfo::PickTemplate(int slot) {
     const Slot& s = kSlots[slot];
     // The templates of the part's format; another format is not offered.
     designers::TOpenSpec spec;
-    spec.Title = LangOr("AdminTemplates", "Шаблоны");
+    spec.Title = Lang("AdminTemplates");
     spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template`"),
                 QStringLiteral("where `isfolder`<>1 and lower(`format`)=") +
                     (QLatin1String(s.Format) == u"rvf" ? QStringLiteral("'rvf'") : QStringLiteral("'xls'")),
@@ -979,29 +976,44 @@ void TFormAdminReportInfo::NumberLeft(bool results) {
     designers::StoreOutput(*col, out, c.Number->value());
 }
 
-void TFormAdminReportInfo::ColumnFieldsLeft(bool results) {
+void TFormAdminReportInfo::ColumnFieldLeft(bool results, QObject* field) {
     ColumnPage& c = PageOf(results);
     TInfoColumn* col = ListOf(results).Current();
     if (!col || filling_) return;
-    col->Len = quint16(c.Width->value());
-    int dec = c.Decimals->value();
-    if (results) {
-        dec = designers::LimitDecimals(c.Width->value(), dec);
-        filling_ = true;
-        c.Decimals->setValue(dec);
-        filling_ = false;
+    const auto flag = [](QCheckBox* b) { return quint16(b->isChecked() ? 1 : 0); };
+    if (field == c.Width) {
+        col->Len = quint16(c.Width->value());
+    } else if (field == c.Decimals) {
+        int dec = c.Decimals->value();
+        if (results) {
+            // A result's decimals leave room for the integer part and the point.
+            dec = designers::LimitDecimals(c.Width->value(), dec);
+            filling_ = true;
+            c.Decimals->setValue(dec);
+            filling_ = false;
+        }
+        col->Dec = quint16(dec);
+    } else if (field == c.Group) {
+        col->Group = c.Group->text();
+    } else if (field == c.Format) {
+        if (c.Format->currentIndex() >= 0) col->Format = quint16(c.Format->currentIndex());
+    } else if (field == c.Sort) {
+        col->Sort = flag(c.Sort);
+    } else if (field == c.Align) {
+        if (c.Align->currentIndex() >= 0) col->Align = c.Align->currentIndex();
+    } else if (field == c.VAlign) {
+        if (c.VAlign->currentIndex() >= 0) col->VAlign = c.VAlign->currentIndex();
+    } else if (field == c.Sum) {
+        col->Sum = flag(c.Sum);
+    } else if (field == c.SumPage) {
+        col->SumPage = flag(c.SumPage);
+    } else if (field == c.SumReport) {
+        col->SumReport = flag(c.SumReport);
+    } else if (field == c.KeyGroup) {
+        col->KeyGroup = flag(c.KeyGroup);
+    } else if (field == c.KeyItog) {
+        col->KeyItog = flag(c.KeyItog);
     }
-    col->Dec = quint16(dec);
-    if (c.Group) col->Group = c.Group->text();
-    if (c.Format->currentIndex() >= 0) col->Format = quint16(c.Format->currentIndex());
-    if (c.Sort) col->Sort = c.Sort->isChecked() ? 1 : 0;
-    if (c.Align && c.Align->currentIndex() >= 0) col->Align = c.Align->currentIndex();
-    if (c.VAlign && c.VAlign->currentIndex() >= 0) col->VAlign = c.VAlign->currentIndex();
-    col->Sum = c.Sum->isChecked() ? 1 : 0;
-    if (c.SumPage) col->SumPage = c.SumPage->isChecked() ? 1 : 0;
-    if (c.SumReport) col->SumReport = c.SumReport->isChecked() ? 1 : 0;
-    if (c.KeyGroup) col->KeyGroup = c.KeyGroup->isChecked() ? 1 : 0;
-    if (c.KeyItog) col->KeyItog = c.KeyItog->isChecked() ? 1 : 0;
 }
 
 void TFormAdminReportInfo::AddColumn(bool results) {
@@ -1124,6 +1136,8 @@ void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
     spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `reports`"),
                 QStringLiteral("where `isfolder`<>1 and `is_template`=0"), QStringLiteral("order by `name`")};
     spec.NewCaption = QStringLiteral("Новый");
+    // As in the object browser, a new report starts from the chosen one (its texts and dialog).
+    spec.NewFromRow = true;
     spec.Target = QLatin1String(winname::kReportDesigner);
     spec.Args = [](const QString& mode, const designers::TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Alias"), row.Alias}, {QStringLiteral("Mode"), mode}};

@@ -137,8 +137,8 @@ public:
     void AddParm();
     void DeleteParm();
     void MoveParm(bool up);
-    // Stores what the fields of the selected column or parameter show (what leaving them does).
-    void ColumnFieldsLeft(bool results);
+    // Stores what a field of the selected column shows (what leaving it does); the parameter's fields likewise.
+    void ColumnFieldLeft(bool results, QObject* field);
     void ParmFieldsLeft();
 
 protected:

@@ -451,6 +451,42 @@ TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
     emit w->Cols.Name->textEdited("Площадь");
     EXPECT_EQ(w->Cols.List->currentItem()->text(), "Площадь");
     w->Cols.Formula->SetText("ALLTRIM(STR(accounts.space_total, 8, 2))");
+    // Type D shows width 8 and decimals 0; leaving another field without visiting the width keeps the stored one.
+    const int storedLen = w->Model().Columns.Current()->Len;
+    w->Cols.Type->setCurrentIndex(2);
+    emit w->Cols.Type->activated(2);
+    EXPECT_EQ(w->Cols.Width->value(), 8);
+    EXPECT_EQ(w->Cols.Decimals->value(), 0);
+    EXPECT_EQ(w->Cols.Format->count(), 16);
+    w->Cols.Sort->click();
+    EXPECT_EQ(w->Model().Columns.Current()->Len, storedLen);
+    EXPECT_EQ(w->Model().Columns.Current()->Type, "D");
+    // Type G: the single output "Гипертекст номер" whose number goes to Number.
+    w->Cols.Type->setCurrentIndex(4);
+    emit w->Cols.Type->activated(4);
+    EXPECT_EQ(w->Cols.Output->count(), 1);
+    EXPECT_FALSE(w->Cols.Width->isEnabled());
+    EXPECT_TRUE(w->Cols.Number->isEnabled());
+    w->Cols.Number->setValue(2);
+    emit w->Cols.Number->editingFinished();
+    EXPECT_EQ(w->Model().Columns.Current()->Number, 2);
+    EXPECT_EQ(w->Model().Columns.Current()->NumberTable, 0);
+    // Results: width 5 and decimals 4 give 3 when the decimals are left, width 1 gives 0.
+    w->Pages->setCurrentIndex(7);
+    w->Res.Add->click();
+    ASSERT_EQ(w->Res.List->count(), 1);
+    EXPECT_EQ(w->Res.Type->count(), 4);
+    for (auto [width, dec, expected] : {std::tuple(5, 4, 3), std::tuple(1, 0, 0), std::tuple(10, 2, 2)}) {
+        w->Res.Width->setValue(width);
+        emit w->Res.Width->editingFinished();
+        w->Res.Decimals->setValue(dec);
+        emit w->Res.Decimals->editingFinished();
+        EXPECT_EQ(w->Model().Results.Current()->Dec, expected) << width << "/" << dec;
+        EXPECT_EQ(w->Res.Decimals->value(), expected);
+    }
+    w->Res.Delete->click();
+    EXPECT_EQ(w->Res.List->count(), 0);
+    w->Pages->setCurrentIndex(6);
     // Type C: width 10, decimals 0 and disabled, one output choice for each of three; the width reaches the column
     // when it is left.
     w->Cols.Type->setCurrentIndex(1);
@@ -650,6 +686,31 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->Model().Alias, "accruals");
     EXPECT_TRUE(opened->Model().IsEdit());
+
+    opened->CloseWindow();
+    Settle();
+
+    // Новый starts from the chosen report: its texts, a new row on OK.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i)
+            if (dialog->List->topLevelItem(i)->text(0) == "Ведомость начислений и оплат")
+                dialog->List->setCurrentItem(dialog->List->topLevelItem(i));
+        dialog->NewButton->click();
+    });
+    EXPECT_TRUE(Windows().Open(winname::kOpenReportDefs));
+    opened = Opened<TFormAdminReportInfo>();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Model().Mode, "n");
+    EXPECT_EQ(opened->NameEdit->text(), "Ведомость начислений и оплат");
+    EXPECT_EQ(opened->Model().Columns.Items.size(), 7);
+    EXPECT_TRUE(opened->SaveClick());
+    EXPECT_EQ(Count("select count(*) from `reports` r join `reports` s on s.`alias`='accruals' "
+                    "where r.`alias`<>'accruals' and r.`name`=s.`name` and r.`items`=s.`items` "
+                    "and r.`dialog1`=s.`dialog1` and r.`formula`=s.`formula`"),
+              1);
+    EXPECT_TRUE(opened->Model().Alias.startsWith("Vedomost")) << opened->Model().Alias.toStdString();
 
     // A user above level 1 is refused.
     dm.AuthorLevel = 2;
