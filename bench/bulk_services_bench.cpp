@@ -12,6 +12,7 @@
 #include "platform/tdatetime.h"
 
 #include "bench_args.h"
+#include "bench_module.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr int kService = 140;  // a code no demo service uses (codes stay below 150)
 
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(400)));
-        return CancelButtonResult(buttons);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,12 +31,9 @@ int main(int argc, char** argv) {
     sql::ConnectParams p;
     if (!BenchServerArgs(app.arguments(), 5, "bulk_services_bench HOST PORT USER DATABASE", p)) return 2;
 
-    PrintedMessages messages;
-    SetMessageService(&messages);
-    MapShell shell;
-    SetShell(&shell);
-    TDMform dm(shell);
-    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    BenchModule module;
+    if (!module.Connect(p)) return 1;
+    TDMform& dm = module.dm;
     sql::Connection own;
     qint64 tariff = 0;
     qint64 accounts = 0;

@@ -11,6 +11,7 @@
 #include "reports/reestr_output.h"
 
 #include "bench_args.h"
+#include "bench_module.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,14 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-class PrintedMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-};
 
 TInfoColumn Col(const char* name, const char* type, const char* formula, int len, int dec = 0) {
     TInfoColumn c;
@@ -50,12 +43,10 @@ int main(int argc, char** argv) {
     const int richRows = args.size() == 6 ? args.takeLast().toInt() : 5000;
     sql::ConnectParams p;
     if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows]", p)) return 2;
-    PrintedMessages messages;
-    SetMessageService(&messages);
-    MapShell shell;
-    SetShell(&shell);
-    TDMform dm(shell);
-    if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
+    BenchModule module;
+    if (!module.Connect(p)) return 1;
+    MapShell& shell = module.shell;
+    TDMform& dm = module.dm;
     auto setup = dm.OpenRead({QStringLiteral("select `date_calc`, `name` from `setup` order by `id` limit 1")});
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);

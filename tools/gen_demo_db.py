@@ -353,6 +353,11 @@ def gis_ids(acc, house, flat):
     return "'%02dAA%06d','%02dAA%06d-01','R%09d',%s" % (acc % 97, acc, acc % 97, acc, acc, cadastral)
 
 
+def meter_gis_number(acc, cid):
+    """The housing-system number of a flat meter; the meters of accounts new to the state system have none yet."""
+    return "''" if acc % 10 == 0 else "'PU%010d'" % cid
+
+
 # The housing-system codes of the charged services: housing services in group 1, communal ones by their resource
 # kind (1 heat, 3 cold water, 4 sewage, 5 electricity, 2 hot water; 7 household waste, a kind of its own); the
 # number of the state system's registry and the code in it.
@@ -382,7 +387,7 @@ def generate_chunk(task):
     cnt_ins = Inserts(out, "counters", [
         "id", "idowner", "service", "number", "sn", "model", "producer", "place", "measure", "size_len", "size_dec",
         "koef_trans", "class", "date_start", "date_pr", "date_check0", "date_check1", "int_check", "stamp",
-        "date_ins"])
+        "accgispu", "date_ins"])
     val_ins = Inserts(out, "countersval", ["idowner", "date_month", "date_in", "value", "volume"])
     # Register rows and payments name the per-service columns of the account's own services only (the others
     # keep their default 0), so their statements are kept apart by the account's list of services.
@@ -494,11 +499,11 @@ def generate_chunk(task):
                         "СВК 15-3" + ("Х" if service == 5 else "Г"), "ООО «Бетар»", "2", 8, 3, 6)
                 place = PLACES[3][1] if service == 7 else PLACES[rng.randrange(0, 3)][1]
                 cnt_ins.add("%d,%d,%d,1,'%08d',%s,%s,%s,6,%d,%d,1,'%s','%d-%02d-15','%d-01-10','%d-%02d-15',"
-                            "'%d-%02d-15',%d,'%06d',%s"
+                            "'%d-%02d-15',%d,'%06d',%s,%s"
                             % (cid, acc, service, rng.randrange(10 ** 7, 10 ** 8), q(model), q(producer), q(place),
                                size_len, size_dec, cls, installed, rng.randrange(1, 13), installed - 1, installed,
                                (flat % 12) + 1, installed + interval, (flat % 12) + 1, interval,
-                               rng.randrange(10 ** 5, 10 ** 6), start_stamp))
+                               rng.randrange(10 ** 5, 10 ** 6), meter_gis_number(acc, cid), start_stamp))
                 meters.append([cid, service, start_value])
 
             # the year: meter readings, charges, recalculations, payments, registers

@@ -3,6 +3,8 @@
 #include "common/file_dialogs.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "exchange/result_import.h"
+#include "exchange/template_files.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
@@ -125,12 +127,22 @@ void TFormImportGIS::BuildControls() {
     onlyNewCheck_ = Named(new QCheckBox(QStringLiteral("Только новые документы"), tab1), "CheckBoxNew");
     onlyChargedHousesCheck_ = Named(new QCheckBox(QStringLiteral("Только расчитываемые дома"), tab1), "cbRas");
     computeMeterDataCheck_ = Named(new QCheckBox(QStringLiteral("Расчитать данные ПУ"), tab1), "cbCount");
+    computeMeterDataCheck_->setToolTip(QStringLiteral("Недостающие данные приборов учета (серийный номер, марка, модель) "
+                                                      "придумываются и записываются в базу"));
     versionLabel_ = Named(new QLabel(tab1), "LabelVer");
     downloadTemplateButton_ = Named(new QPushButton(QStringLiteral("Скачать шаблон"), tab1), "BitBtnTemplate");
-    downloadTemplateButton_->setMenu(new QMenu(downloadTemplateButton_));
-    downloadTemplateButton_->setEnabled(false);
+    auto* templateMenu = Named(new QMenu(downloadTemplateButton_), "PopupMenuTemplate");
+    const QStringList checks = TemplateCheckCaptions();
+    for (int i = 0; i < checks.size(); ++i) {
+        QAction* item = templateMenu->addAction(checks.at(i));
+        item->setObjectName(QStringLiteral("N%1").arg(i + 1));
+        connect(item, &QAction::triggered, this, [caption = checks.at(i)] { RunTemplateCheck(caption); });
+    }
+    downloadTemplateButton_->setMenu(templateMenu);
     acceptTemplateButton_ = Named(new QPushButton(QStringLiteral("Принять шаблон ПД"), tab1), "BitBtn2");
-    acceptTemplateButton_->setEnabled(false);
+    acceptTemplateButton_->setToolTip(
+        QStringLiteral("Шаблон платежного документа скачивается из личного кабинета организации в ГИС ЖКХ"));
+    connect(acceptTemplateButton_, &QPushButton::clicked, this, [this] { AcceptTemplate(); });
     t1->addWidget(new QLabel(QStringLiteral("Шаблоны для загрузки в ГИС ЖКХ:"), tab1), 0, 0, 1, 3);
     t1->addWidget(templateList_, 1, 0, 1, 3);
     auto* folder = new QHBoxLayout;
@@ -162,11 +174,19 @@ void TFormImportGIS::BuildControls() {
     auto* t2 = new QVBoxLayout(tab2);
     inputFileEdit_ = Named(new QLineEdit(tab2), "JvFilenameEditIn");
     importList_ = Named(new QListWidget(tab2), "JvListBox1");
-    auto* in1 = Named(new QPushButton(QStringLiteral("Продолжить"), tab2), "BitBtnIn1");
-    in1->setEnabled(false);
+    importList_->addItems(ImportItems());
+    continueButton_ = Named(new QPushButton(QStringLiteral("Продолжить"), tab2), "BitBtnIn1");
+    auto* in1 = continueButton_;
+    connect(in1, &QPushButton::clicked, this, [this] { RunImport(); });
     auto* in2 = Named(new QPushButton(QStringLiteral("Закрыть"), tab2), "BitBtnIn2");
     connect(in2, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    t2->addWidget(inputFileEdit_);
+    // The file is chosen by the dialog that "Продолжить" opens; the field shows the last one.
+    inputFileEdit_->setReadOnly(true);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(QStringLiteral("Файл"), tab2));
+    fileRow->addWidget(inputFileEdit_, 1);
+    t2->addLayout(fileRow);
+    t2->addWidget(new QLabel(QStringLiteral("Вид принимаемого файла:"), tab2));
     t2->addWidget(importList_, 1);
     auto* inButtons = new QHBoxLayout;
     inButtons->addStretch(1);
@@ -303,12 +323,35 @@ TGisOptions TFormImportGIS::Options() const {
     return o;
 }
 
+void TFormImportGIS::AcceptTemplate() {
+    if (!AcceptPaymentTemplate(model_)) return;
+    const int row = templateList_->currentRow();
+    templateList_->clear();
+    templateList_->addItems(model_.Templates);
+    templateList_->setCurrentRow(row < templateList_->count() ? row : -1);
+    UpdateOk();
+}
+
 void TFormImportGIS::RunExport() {
     if (templateList_->currentRow() < 0 || model_.Running()) return;
     const TGisOptions options = Options();
     model_.Run(options);
     outputFolderEdit_->setText(model_.OutputFolder);
     statusText_->setText(model_.StatusText);
+    if (!model_.TemplateVersion.isEmpty())
+        versionLabel_->setText(QStringLiteral("Версия шаблона ПД: ") + model_.TemplateVersion);
+    UpdateOk();
+}
+
+void TFormImportGIS::RunImport() {
+    if (model_.Running() || !continueButton_->isEnabled()) return;
+    // Disabled while the import runs: the progress lets events through, and a second click would start another
+    // import inside this one.
+    continueButton_->setEnabled(false);
+    okButton_->setEnabled(false);
+    ResultImport(model_).Run(importList_->currentRow());
+    inputFileEdit_->setText(model_.InputFile);
+    continueButton_->setEnabled(true);
     UpdateOk();
 }
 

@@ -35,6 +35,10 @@ public:
     exchange::TGisOptions Options() const;
     // "Ok": runs the export of the selected template.
     void RunExport();
+    // "Продолжить": imports a result workbook with the selected reader.
+    void RunImport();
+    // "Принять шаблон ПД": accepts a payment-document template and refreshes the list.
+    void AcceptTemplate();
 
     void SetPendingHouses(const QString& pickedHouses) override;
     void OnActivate() override;
@@ -80,6 +84,7 @@ private:
     QCheckBox* residentsColumnCheck_;
     QLineEdit* inputFileEdit_;
     QListWidget* importList_;
+    QPushButton* continueButton_;
     QStatusBar* statusBar_;
     QProgressBar* progress_;
     QLabel* statusText_;

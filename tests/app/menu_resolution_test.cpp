@@ -32,8 +32,6 @@ const std::set<QString> kPending = {
     "system:adminusers",       // the same browser: users
     "system:adminformi",       // the same browser: edit forms
     "system:adminconstants",   // the same browser: constants
-    "system:adminforms",       // the open dialog of the form designer
-    "system:adminmenusets",    // the open dialog of the menu-set designer
     "system:admintemplatedefs",  // the open dialog of the template editor
 };
 

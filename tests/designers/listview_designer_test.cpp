@@ -527,7 +527,7 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
         w->ButtonName->setText(bad);
         EXPECT_FALSE(w->ButtonNameLeft()) << bad;
         ASSERT_EQ(rec.boxes.size(), 1u) << bad;
-        EXPECT_EQ(rec.boxes[0].text, "Неверное имя") << bad;
+        EXPECT_EQ(rec.boxes[0].text, form.GetLangItem("WrongNameID")) << bad;
     }
     w->ButtonName->setText("Greet");
     EXPECT_TRUE(w->ButtonNameLeft());

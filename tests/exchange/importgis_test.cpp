@@ -3,6 +3,7 @@
 #include "importgis_fixture.h"
 
 #include "exchange/pre_export_checks.h"
+#include "export_books.h"
 #include "support/exchange_books.h"
 
 #include <QCheckBox>
@@ -74,6 +75,7 @@ TEST_F(ImportGisTest, OpensByCommandOnceWithTheExportMonthAndOkFollowsTheSelecti
 }
 
 TEST_F(ImportGisTest, ARunStoresTheSevenOptionsAndEndsWithNoDocuments) {
+    testing_support::WriteExportTemplate(testing_support::ExportTemplate::Accounts, TemplateFolder());  // no accounts
     TFormImportGIS* w = OpenByCommand();
     ASSERT_TRUE(w);
     Child<QSpinBox>(w, "JvSpinEditPD")->setValue(250);
@@ -191,6 +193,7 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
 
 TEST_F(ImportGisTest, ARefusedSettingsUpdateIsReportedAndTheRunGoesOn) {
     Sql({"alter table `setup` drop column `gisallpay`"});
+    testing_support::WriteExportTemplate(testing_support::ExportTemplate::Accounts, TemplateFolder());  // no accounts
     TFormImportGIS* w = OpenByCommand();
     Child<QSpinBox>(w, "JvSpinEditPD")->setValue(9);
     Select(w, 2);

@@ -218,4 +218,144 @@ BookDescription StandardTemplateBook(bool inlineStrings) {
     return book;
 }
 
+BookDescription MeterTemplateBook() {
+    BookSheet data;
+    data.name = QStringLiteral("Сведения о ПУ");
+    const char* headers[][2] = {
+        {"A1", "Заводской (серийный) номер ПУ"}, {"B1", "Вид ПУ"}, {"C1", "Марка ПУ"}, {"D1", "Модель ПУ"},
+        {"E1", "Адрес дома"}, {"F1", "Уникальный номер дома"}, {"G1", "Уникальный номер помещения"},
+        {"I1", "Номер ЛС"}, {"O1", "Вид коммунального ресурса"}, {"P1", "Вид ПУ по количеству тарифов"},
+        {"Q1", "Последнее показание"}, {"T1", "Коэффициент трансформации"}, {"U1", "Дата установки"},
+        {"V1", "Дата ввода в эксплуатацию"}, {"W1", "Дата последней поверки"}, {"X1", "Дата опломбирования"},
+        {"Y1", "Межповерочный интервал"}, {"AD1", "Номер прибора учета в ГИС ЖКХ"}, {"AE1", "Статус обработки"}};
+    for (const auto& h : headers) data.texts.emplace_back(QString::fromUtf8(h[0]), QString::fromUtf8(h[1]));
+    data.formattedRowFrom = 2;
+    data.formattedRowTo = 6;
+    data.validations = {{QStringLiteral("B2:B1000"), QStringLiteral("MeterKinds")}};
+    BookSheet kinds;
+    kinds.name = QStringLiteral("Справочники");
+    kinds.hidden = true;
+    kinds.texts = {{QStringLiteral("A1"), QStringLiteral("Коллективный (общедомовой)")},
+                   {QStringLiteral("A2"), QStringLiteral("Индивидуальный")}};
+    BookDescription book;
+    book.sheets = {data, kinds};
+    book.definedNames = {{QStringLiteral("MeterKinds"), QStringLiteral("'Справочники'!$A$1:$A$2")}};
+    return book;
+}
+
+BookDescription ResultBook(int reader) {
+    BookDescription book;
+    const auto sheet = [](const char* name, std::initializer_list<std::pair<const char*, const char*>> headers) {
+        BookSheet s;
+        s.name = QString::fromUtf8(name);
+        for (const auto& [ref, text] : headers) s.texts.emplace_back(QString::fromUtf8(ref), QString::fromUtf8(text));
+        return s;
+    };
+    switch (reader) {
+    case 0:
+        book.sheets = {sheet("Основные сведения", {{"A1", "Номер ЛС (иной идентификатор потребителя)"},
+                                                    {"B1", "Тип лицевого счета"},
+                                                    {"C1", "Единый лицевой счет"},
+                                                    {"D1", "Идентификатор ЖКУ"},
+                                                    {"A2", "Обязательное"}}),
+                       sheet("Помещения", {{"A1", "Номер ЛС"}})};
+        break;
+    case 1:
+        book.sheets = {sheet("МКД", {{"A1", "Адрес"}, {"M1", "Статус обработки"}})};
+        for (int i = 2; i <= 10; ++i) {
+            BookSheet s;
+            s.name = QStringLiteral("Лист%1").arg(i);
+            s.texts = {{QStringLiteral("A1"), QStringLiteral("Адрес")}, {QStringLiteral("B1"), QStringLiteral("Номер помещения")}};
+            book.sheets.push_back(s);
+        }
+        book.sheets[4].name = QStringLiteral("Нежилые помещения");
+        book.sheets[9].name = QStringLiteral("Жилые помещения");
+        break;
+    case 2:
+        book.sheets = {sheet("ЕЛС", {{"A1", "Номер ЛС"}, {"B1", "Номер ЕЛС в ГИС ЖКХ"}, {"C1", "Идентификатор ЖКУ"},
+                                     {"D1", "Уникальный номер помещения"}})};
+        break;
+    case 3: book = MeterTemplateBook(); break;
+    case 4:
+        book.sheets = {sheet("Объекты", {{"A1", "Адрес ОЖФ"}, {"C1", "ФИАС"}, {"E1", "Номер дома"}, {"F1", "Корпус"},
+                                          {"J1", "Номер жилого помещения"}, {"L1", "Номер нежилого помещения"},
+                                          {"N1", "Уникальный номер дома"}, {"O1", "Уникальный номер помещения"},
+                                          {"Q1", "Кадастровый номер"}})};
+        break;
+    case 5:
+        book.sheets = {sheet("Приборы учета", {{"A1", "Вид ПУ"}, {"B1", "Заводской (серийный) номер ПУ"}, {"C1", "Марка ПУ"},
+                                               {"D1", "Модель ПУ"}, {"E1", "Номер прибора учета в ГИС ЖКХ"},
+                                               {"W1", "Номер ЛС"}, {"AP1", "Вид коммунального ресурса"}})};
+        break;
+    default: break;
+    }
+    return book;
+}
+
+BookDescription PdTemplateBook(const QString& version, const std::vector<PdProvider>& providers) {
+    const bool v13 = version == u"13.1.0.3";
+    BookDescription book;
+    BookSheet docs;
+    docs.name = v13 ? QStringLiteral("Раздел 1") : QStringLiteral("Разделы 1-2");
+    docs.texts = {{QStringLiteral("A1"), QStringLiteral("Платежные документы")},
+                  {QStringLiteral("A2"), QStringLiteral("Идентификатор ПД")},
+                  {QStringLiteral("C2"), QStringLiteral("Номер платежного документа")}};
+    if (version == u"11.9.0.2") {
+        docs.texts.push_back({QStringLiteral("I2"), QStringLiteral("Задолженность за предыдущие периоды")});
+    } else if (!v13) {
+        docs.texts.push_back({QStringLiteral("I2"), QStringLiteral("Сумма к оплате за расчетный период, руб. (по всему "
+                                                                   "платежному документу)")});
+        if (version == u"12.2.2.21")
+            docs.texts.push_back({QStringLiteral("O2"), QStringLiteral("Субсидии, компенсации и иные меры соц. поддержки "
+                                                                       "граждан, руб.")});
+    } else {
+        // The newest layout keeps another header there: its name alone tells it.
+        docs.texts.push_back({QStringLiteral("I2"), QStringLiteral("Задолженность за предыдущие периоды")});
+    }
+    docs.mergedHeader = QStringLiteral("A1:D1");
+    docs.rich = {{QStringLiteral("F1"), {{QStringLiteral("Внимание:"), true}, {QStringLiteral(" данные с 4 строки"), false}}}};
+    docs.validations = {{QStringLiteral("B4:B100"), QStringLiteral("DocKinds")}};
+
+    BookSheet lines;
+    lines.name = QStringLiteral("Разделы 3-6");
+    lines.texts = {{QStringLiteral("A1"), QStringLiteral("Начисления")},
+                   {QStringLiteral("A2"), QStringLiteral("Номер платежного документа")},
+                   {QStringLiteral("B2"), QStringLiteral("Услуга")}};
+    lines.formattedRowFrom = v13 ? 4 : 5;
+    lines.formattedRowTo = lines.formattedRowFrom + 5;
+    lines.numbers = {{QStringLiteral("Z1"), 2.5}};
+    lines.formulas = {{QStringLiteral("AA1"), QStringLiteral("Z1*2")}};
+
+    BookSheet lists;
+    lists.name = QStringLiteral("Списки");
+    lists.hidden = true;
+    lists.texts = {{QStringLiteral("A1"), QStringLiteral("Текущий")}, {QStringLiteral("A2"), QStringLiteral("Корректировочный")}};
+
+    BookSheet provider;
+    provider.name = QStringLiteral("Услуги исполнителя");
+    provider.texts = {{QStringLiteral("A1"), QStringLiteral("№")},
+                      {QStringLiteral("B1"), QStringLiteral("Справочник")},
+                      {QStringLiteral("C1"), QStringLiteral("Наименование")},
+                      {QStringLiteral("D1"), QStringLiteral("Код")}};
+    for (size_t i = 0; i < providers.size(); ++i) {
+        const QString row = QString::number(static_cast<int>(i) + 2);
+        provider.texts.push_back({QStringLiteral("A") + row, QString::number(static_cast<int>(i) + 1)});
+        provider.texts.push_back({QStringLiteral("B") + row, providers[i].reg});
+        provider.texts.push_back({QStringLiteral("C") + row, providers[i].name});
+        provider.texts.push_back({QStringLiteral("D") + row, providers[i].code});
+    }
+
+    book.sheets = {docs, lines, lists, provider};
+    if (v13) {
+        for (int n = 5; n <= 10; ++n) {
+            BookSheet other;
+            other.name = n == 9 ? QStringLiteral("Раздел 9") : QStringLiteral("Раздел 9.%1").arg(n);
+            other.texts = {{QStringLiteral("A1"), n == 9 ? QStringLiteral("Реквизиты") : QStringLiteral("Прочее")}};
+            book.sheets.push_back(other);
+        }
+    }
+    book.definedNames = {{QStringLiteral("DocKinds"), QStringLiteral("'Списки'!$A$1:$A$2")}};
+    return book;
+}
+
 }  // namespace testing_support

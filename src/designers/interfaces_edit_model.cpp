@@ -1,0 +1,183 @@
+#include "designers/interfaces_edit_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/proptext.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+#include "database/report_rows.h"
+#include "database/write_exec.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+
+#include <QHash>
+
+namespace designers {
+
+TInterfacesEditModel::TInterfacesEditModel() : menu_(ItemTreeKind::Menu), panel_(ItemTreeKind::Panel) {
+    // The main window makes every item name a component name: one scope for both trees.
+    menu_.NameTakenElsewhere = [this](const QString& lower) { return panel_.HasName(lower); };
+    panel_.NameTakenElsewhere = [this](const QString& lower) { return menu_.HasName(lower); };
+}
+
+void TInterfacesEditModel::SetTranslate(const std::function<QString(const QString&)>& translate) {
+    menu_.Translate = translate;
+    panel_.Translate = translate;
+}
+
+bool TInterfacesEditModel::Load(TDMform& dm, int id, const QString& mode, QString& error) {
+    error.clear();
+    id_ = id;
+    mode_ = mode == u"e" || mode == u"c" ? mode : QStringLiteral("n");
+    alias_.clear();
+    Name.clear();
+    Comment.clear();
+    storedMenu_.clear();
+    storedPanel_.clear();
+    menuChanged_ = panelChanged_ = saved_ = loaded_ = false;
+    if (mode_ != u"n" || id > 0) {
+        try {
+            auto ds = dm.OpenRead({QStringLiteral("select `id`, `alias`, `name`, `comment`, `menu`, `panel`"),
+                                   QStringLiteral("from `interface`"), QStringLiteral("where `id`=:id")},
+                                  {{QStringLiteral("id"), id}});
+            if (ds->IsEmpty()) {
+                error = QStringLiteral("%1 \"interface\" id=%2").arg(Shell().GetLangItem(QStringLiteral("NotFound")))
+                            .arg(id);
+                return false;
+            }
+            alias_ = ds->AsString(1);
+            Name = ds->AsString(2);
+            Comment = ds->AsString(3);
+            storedMenu_ = ds->AsString(4);
+            storedPanel_ = ds->AsString(5);
+        } catch (const sql::Error& e) {
+            error = e.Message();
+            return false;
+        }
+    }
+    if (mode_ != u"e") alias_.clear();
+    TArrMyInterface items;
+    ReadInterfaceList(SplitPropLines(storedMenu_), items);
+    menu_.Load(items);
+    ReadInterfaceList(SplitPropLines(storedPanel_), items);
+    panel_.Load(items);
+    return true;
+}
+
+ItemTreeKind TInterfacesEditModel::KindOf(const TItemTree& tree) const { return tree.Kind(); }
+
+void TInterfacesEditModel::MarkChanged(ItemTreeKind kind) {
+    if (!loaded_) return;
+    (kind == ItemTreeKind::Menu ? menuChanged_ : panelChanged_) = true;
+}
+
+int TInterfacesEditModel::NodeSelected(ItemTreeKind kind, int id) {
+    MarkChanged(kind);
+    if (kind != ItemTreeKind::Panel || !panel_.Contains(id)) return -1;
+    return panel_.EnsureDropDownEntry(id);
+}
+
+QStringList TInterfacesEditModel::OffendingNames() const {
+    QHash<QString, int> count;
+    QStringList order;
+    for (const TItemTree* t : {&menu_, &panel_})
+        for (int id : t->AllNodes()) {
+            if (t->IsSeparator(id)) continue;
+            const QString& name = t->Item(id).Name;
+            if (!count.contains(LowerText(name))) order << name;
+            ++count[LowerText(name)];
+        }
+    QStringList out;
+    for (const QString& name : order)
+        if (!IsIdentifier(name) || count.value(LowerText(name)) > 1) out << name;
+    return out;
+}
+
+QString TInterfacesEditModel::DeleteQuestion(ItemTreeKind kind, int id) const {
+    const TItemTree& t = Tree(kind);
+    const QString quoted = u'"' + t.NodeText(id) + u'"';
+    if (kind == ItemTreeKind::Menu)
+        return QStringLiteral("Удалить пункт меню ") + quoted +
+               (t.HasChildren(id) ? QStringLiteral(" и все подпункты ?") : QStringLiteral(" ?"));
+    const bool top = t.Parent(id) < 0 && !t.IsOrphan(id);
+    return QStringLiteral("Удалить ") +
+           (top ? QStringLiteral("панель инструментов ") : QStringLiteral("кнопку быстрого доступа ")) + quoted +
+           QStringLiteral(" ?");
+}
+
+QString TInterfacesEditModel::CloseQuestion() const {
+    return Shell().GetLangItem(QStringLiteral("SaveChangesInterface")) + QStringLiteral(" \"") + Name +
+           QStringLiteral("\" ?");
+}
+
+QString TInterfacesEditModel::MenuText() const {
+    return menuChanged_ ? menu_.TextToSave(storedMenu_) : storedMenu_;
+}
+
+QString TInterfacesEditModel::PanelText() const {
+    return panelChanged_ ? panel_.TextToSave(storedPanel_) : storedPanel_;
+}
+
+QStringList TInterfacesEditModel::UpdateLines() const {
+    QStringList lines{QStringLiteral("UPDATE `interface` SET "), QStringLiteral("`name`=:name"),
+                      QStringLiteral(",`comment`=:comment")};
+    if (menuChanged_) lines << QStringLiteral(",`menu`=:menu");
+    if (panelChanged_) lines << QStringLiteral(",`panel`=:panel");
+    lines << QStringLiteral(",`date_upd`=:date_upd") << QStringLiteral(",`author`=:author")
+          << QStringLiteral("WHERE `id`=:id");
+    return lines;
+}
+
+bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
+    error.clear();
+    const QString menu = MenuText();
+    const QString panel = PanelText();
+    const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
+    if (mode_ == u"e") {
+        QVariantMap params{{QStringLiteral("name"), Name},         {QStringLiteral("comment"), Comment},
+                           {QStringLiteral("date_upd"), now},      {QStringLiteral("author"), dm.AuthorId},
+                           {QStringLiteral("id"), id_}};
+        if (menuChanged_) params.insert(QStringLiteral("menu"), menu);
+        if (panelChanged_) params.insert(QStringLiteral("panel"), panel);
+        QString server;
+        if (!ExecWrite(dm, UpdateLines(), params, server)) {
+            if (!server.isEmpty())
+                error = Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"Interface\"!!!\n\r") +
+                        CapError + u' ' + server;
+            return false;
+        }
+        dm.MarkChanged(QStringLiteral("interface"), id_);
+    } else {
+        const TRowValues values{{QStringLiteral("name"), Name},      {QStringLiteral("comment"), Comment},
+                                {QStringLiteral("menu"), menu},      {QStringLiteral("panel"), panel},
+                                {QStringLiteral("date_ins"), now},   {QStringLiteral("author"), dm.AuthorId}};
+        QString alias;
+        int id = 0;
+        // InsertWithNewAlias says what failed itself.
+        if (!InsertWithNewAlias(dm, QStringLiteral("interface"), QStringLiteral("Interface-"), values,
+                                QStringLiteral("ErrAddTableEntries"), alias, id))
+            return false;
+        id_ = id;
+        alias_ = alias;
+        mode_ = QStringLiteral("e");
+    }
+    storedMenu_ = menu;
+    storedPanel_ = panel;
+    menuChanged_ = panelChanged_ = false;
+    saved_ = true;
+    return true;
+}
+
+int AuthorLevel(TDMform& dm) {
+    constexpr int kNoAdministrator = 99;
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")},
+                              {{QStringLiteral("id"), dm.AuthorId}});
+        return ds->IsEmpty() ? kNoAdministrator : static_cast<int>(ds->AsInteger(0));
+    } catch (const sql::Error&) {
+        return kNoAdministrator;
+    }
+}
+
+}  // namespace designers

@@ -1,0 +1,82 @@
+// The menu and toolbar set designer's state and SQL (TFormAdminInterfacesEdit): one row of `interface` with its
+// name, comment and the two item trees "MainMenu" (`menu`) and "Toolbar" (`panel`), whose item names are one scope.
+// Mode "e" edits row Id; "c" starts from row Id and "n" from nothing, and both save a new row "Interface-<n>";
+// after that insert the set is edited as that row.
+#pragma once
+
+#include "designers/item_tree_model.h"
+
+#include <QString>
+#include <QStringList>
+
+class TDMform;
+
+namespace designers {
+
+class TInterfacesEditModel {
+public:
+    TInterfacesEditModel();
+    TInterfacesEditModel(const TInterfacesEditModel&) = delete;
+    TInterfacesEditModel& operator=(const TInterfacesEditModel&) = delete;
+
+    // Reads row Id (none for mode "n" or Id 0) into the name, comment and both trees. False with the reason in
+    // error when the row cannot be read or does not exist.
+    bool Load(TDMform& dm, int id, const QString& mode, QString& error);
+    // The language lookup of the new nodes' captions, for both trees.
+    void SetTranslate(const std::function<QString(const QString&)>& translate);
+
+    int Id() const { return id_; }
+    const QString& Mode() const { return mode_; }
+    const QString& Alias() const { return alias_; }
+    bool Inserting() const { return mode_ != u"e"; }
+    QString Name;
+    QString Comment;
+
+    TItemTree& Tree(ItemTreeKind kind) { return kind == ItemTreeKind::Menu ? menu_ : panel_; }
+    const TItemTree& Tree(ItemTreeKind kind) const { return kind == ItemTreeKind::Menu ? menu_ : panel_; }
+
+    // A node of the tree was selected: its text counts as changed from now on (once loaded); a drop-down button
+    // without entries gets one. The id of a node added, or -1.
+    int NodeSelected(ItemTreeKind kind, int id);
+    void MarkChanged(ItemTreeKind kind);
+    bool Changed(ItemTreeKind kind) const { return kind == ItemTreeKind::Menu ? menuChanged_ : panelChanged_; }
+    void SetLoaded(bool loaded) { loaded_ = loaded; }
+    bool Saved() const { return saved_; }
+
+    // Names of the set that are no identifiers or that several items bear, each once, in tree order.
+    QStringList OffendingNames() const;
+    // The question before deleting a node.
+    QString DeleteQuestion(ItemTreeKind kind, int id) const;
+    // The question on closing an unsaved window.
+    QString CloseQuestion() const;
+
+    // The texts a save writes: the stored text while its tree is not marked changed or saves the same items.
+    QString MenuText() const;
+    QString PanelText() const;
+    // The update of mode "e": `menu` and `panel` only when marked changed; every value bound.
+    QStringList UpdateLines() const;
+    // Saves: mode "e" one update, otherwise one insert under a new "Interface-<n>" alias, each one statement
+    // committed on its own. On success the set is saved, its texts are the stored ones and, after an insert, the
+    // window edits the new row. False with the message to show in error (empty when it was shown already).
+    bool Save(TDMform& dm, QString& error);
+
+private:
+    ItemTreeKind KindOf(const TItemTree& tree) const;
+
+    int id_ = 0;
+    QString mode_ = QStringLiteral("e");
+    QString alias_;
+    QString storedMenu_;
+    QString storedPanel_;
+    TItemTree menu_;
+    TItemTree panel_;
+    bool menuChanged_ = false;
+    bool panelChanged_ = false;
+    bool loaded_ = false;
+    bool saved_ = false;
+};
+
+// The level (`users`.`stat`) of the working user; a user that cannot be read counts as no administrator.
+int AuthorLevel(TDMform& dm);
+
+}  // namespace designers

@@ -1,0 +1,477 @@
+#include "designers/interfaces_edit_window.h"
+
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "designers/admin_menu_window.h"
+#include "designers/open_dialog.h"
+#include "shell/window_factory.h"
+#include "shell/window_names.h"
+#include "shell/program_icons.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using designers::ItemTreeKind;
+using designers::NewNodeKind;
+
+namespace {
+
+constexpr int kOrphansMark = -2;  // the node that holds the orphans: shown, never written
+
+int NodeId(const QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRole).toInt() : -1; }
+
+QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
+
+}  // namespace
+
+TFormAdminInterfacesEdit::TFormAdminInterfacesEdit(TDMform& dm, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminInterfacesEdit"), QStringLiteral("mvqadmininter.htm"), parent), dm_(dm) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Lang("Interface"));
+    model_.SetTranslate([](const QString& key) { return Shell().GetLangItem(key); });
+
+    auto* layout = new QVBoxLayout(this);
+    auto* fields = new QFormLayout;
+    NameEdit = new QLineEdit(this);
+    NameEdit->setObjectName(QStringLiteral("nameEdit"));
+    CommentEdit = new QLineEdit(this);
+    CommentEdit->setObjectName(QStringLiteral("commentEdit"));
+    CommentEdit->setMinimumWidth(50);
+    fields->addRow(Lang("Name"), NameEdit);
+    fields->addRow(Lang("Comment"), CommentEdit);
+    layout->addLayout(fields);
+
+    auto* trees = new QHBoxLayout;
+    BuildPane(ItemTreeKind::Menu, this);
+    BuildPane(ItemTreeKind::Panel, this);
+    trees->addWidget(menu_.Box, 1);
+    trees->addWidget(panel_.Box, 1);
+    layout->addLayout(trees, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("okButton"));
+    HelpButton = new QPushButton(Lang("Help"), this);
+    CancelButton = new QPushButton(Lang("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(OkButton);
+    buttons->addWidget(HelpButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(buttons);
+    SetDefaultButton(OkButton);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(NameEdit, &QLineEdit::textEdited, this, [this] { NameOrCommentEdited(); });
+    connect(CommentEdit, &QLineEdit::textEdited, this, [this] { NameOrCommentEdited(); });
+
+    props_ = new TFormAdminMenu(dm_, this);
+    resize(900, 560);
+}
+
+void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
+    Pane& p = pane(kind);
+    const bool menu = kind == ItemTreeKind::Menu;
+    p.Box = new QGroupBox(Lang(menu ? "MainMenu" : "Toolbar"), parent);
+    p.Box->setObjectName(menu ? QStringLiteral("menuBox") : QStringLiteral("panelBox"));
+    auto* box = new QVBoxLayout(p.Box);
+    p.Bar = new QToolBar(p.Box);
+    p.Bar->setIconSize(QSize(16, 16));
+    p.Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    p.New = new QToolButton(p.Bar);
+    p.New->setText(Lang("Add"));
+    p.New->setIcon(QIcon(ProgramIcon(0, 16)));
+    p.New->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    p.New->setPopupMode(QToolButton::InstantPopup);
+    auto* newMenu = new QMenu(p.New);
+    p.AddItem = newMenu->addAction(Lang(menu ? "MenuItem" : "ToolButton"));
+    p.AddSeparator = newMenu->addAction(Lang(menu ? "Separator" : "Spacer"));
+    p.AddGroup = newMenu->addAction(Lang(menu ? "Group" : "Toolbar"));
+    p.New->setMenu(newMenu);
+    p.Bar->addWidget(p.New);
+    p.Delete = p.Bar->addAction(QIcon(ProgramIcon(2, 16)), Lang("Delete"));
+    p.Down = p.Bar->addAction(QStringLiteral("▼"));
+    p.Up = p.Bar->addAction(QStringLiteral("▲"));
+    p.Edit = p.Bar->addAction(QIcon(ProgramIcon(1, 16)), Lang("Edit"));
+    box->addWidget(p.Bar);
+    p.Tree = new QTreeWidget(p.Box);
+    p.Tree->setObjectName(menu ? QStringLiteral("MainMenu") : QStringLiteral("Toolbar"));
+    p.Tree->setHeaderHidden(true);
+    p.Tree->setIconSize(QSize(16, 16));
+    p.Tree->setDragDropMode(QAbstractItemView::DragDrop);
+    p.Tree->setDefaultDropAction(Qt::MoveAction);
+    p.Tree->setDragEnabled(true);
+    p.Tree->viewport()->setAcceptDrops(true);
+    p.Tree->viewport()->installEventFilter(this);
+    p.Tree->installEventFilter(this);
+    box->addWidget(p.Tree, 1);
+
+    connect(p.AddItem, &QAction::triggered, this, [this, kind] { AddTreeItem(kind, NewNodeKind::Item); });
+    connect(p.AddSeparator, &QAction::triggered, this, [this, kind] { AddTreeItem(kind, NewNodeKind::Separator); });
+    connect(p.AddGroup, &QAction::triggered, this, [this, kind] { AddTreeItem(kind, NewNodeKind::Group); });
+    connect(p.Delete, &QAction::triggered, this, [this, kind] { DeleteClick(kind); });
+    connect(p.Down, &QAction::triggered, this, [this, kind] { MoveDownClick(kind); });
+    connect(p.Up, &QAction::triggered, this, [this, kind] { MoveUpClick(kind); });
+    connect(p.Edit, &QAction::triggered, this, [this, kind] { EditClick(kind); });
+    connect(p.Tree, &QTreeWidget::currentItemChanged, this, [this, kind](QTreeWidgetItem* current) {
+        if (rebuilding_) return;
+        active_ = kind;
+        activeSet_ = true;
+        const int id = NodeId(current);
+        if (id >= 0) {
+            const int added = model_.NodeSelected(kind, id);
+            if (added >= 0) {
+                Rebuild(kind, id);
+                return;
+            }
+            ShowNode(kind, current);
+        }
+        UpdateTreeButtons();
+    });
+    connect(p.Tree, &QTreeWidget::itemDoubleClicked, this, [this, kind] { EditClick(kind); });
+    connect(p.Tree, &QTreeWidget::itemExpanded, this, [this, kind](QTreeWidgetItem* node) {
+        if (rebuilding_) return;
+        pane(kind).Collapsed.remove(NodeId(node));
+        ShowNode(kind, node);
+        UpdateTreeButtons();
+    });
+    connect(p.Tree, &QTreeWidget::itemCollapsed, this, [this, kind](QTreeWidgetItem* node) {
+        if (rebuilding_) return;
+        pane(kind).Collapsed.insert(NodeId(node));
+        ShowNode(kind, node);
+        UpdateTreeButtons();
+    });
+}
+
+bool TFormAdminInterfacesEdit::Execute(int id, const QString& mode) {
+    QString error;
+    if (!model_.Load(dm_, id, mode, error)) {
+        ShowError(nullptr, error);
+        return false;
+    }
+    NameEdit->setText(model_.Name);
+    CommentEdit->setText(model_.Comment);
+    Rebuild(ItemTreeKind::Menu, -1);
+    Rebuild(ItemTreeKind::Panel, -1);
+    model_.SetLoaded(true);
+    UpdateTreeButtons();
+    ShowInMain();
+    NameEdit->setFocus();
+    // A stored text whose names the main window cannot use is opened and kept as it is; its names said once.
+    const QStringList wrong = model_.OffendingNames();
+    if (!wrong.isEmpty())
+        ShowError(nullptr, Lang("WrongNameID") + QStringLiteral(":\n") + wrong.join(QStringLiteral(", ")), false);
+    return true;
+}
+
+QTreeWidgetItem* TFormAdminInterfacesEdit::AddNode(ItemTreeKind kind, QTreeWidgetItem* parent, int id) {
+    const designers::TItemTree& tree = model_.Tree(kind);
+    auto* node = new QTreeWidgetItem(parent);
+    node->setData(0, Qt::UserRole, id);
+    node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    for (int c : tree.Children(id)) AddNode(kind, node, c);
+    return node;
+}
+
+void TFormAdminInterfacesEdit::ShowNode(ItemTreeKind kind, QTreeWidgetItem* node) {
+    const int id = NodeId(node);
+    if (id < 0) return;
+    const designers::TItemTree& tree = model_.Tree(kind);
+    node->setText(0, tree.NodeText(id));
+    const int icon = tree.NodeIcon(id, node->isExpanded());
+    node->setIcon(0, icon >= 0 ? QIcon(ProgramIcon(icon, 16)) : QIcon());
+    if (!tree.Item(id).Hint.isEmpty()) node->setToolTip(0, tree.Item(id).Hint);
+}
+
+void TFormAdminInterfacesEdit::Rebuild(ItemTreeKind kind, int selectId) {
+    Pane& p = pane(kind);
+    const designers::TItemTree& tree = model_.Tree(kind);
+    rebuilding_ = true;
+    p.Tree->clear();
+    for (int r : tree.Roots()) p.Tree->addTopLevelItem(AddNode(kind, nullptr, r));
+    if (!tree.Orphans().empty()) {
+        // Items whose parent no item of the tree bears: shown apart, written back as they were.
+        auto* mark = new QTreeWidgetItem(p.Tree);
+        mark->setText(0, QStringLiteral("Без родителя"));
+        mark->setData(0, Qt::UserRole, kOrphansMark);
+        mark->setFlags(Qt::ItemIsEnabled);
+        mark->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        QFont f = mark->font(0);
+        f.setItalic(true);
+        mark->setFont(0, f);
+        for (int o : tree.Orphans()) mark->addChild(AddNode(kind, nullptr, o));
+    }
+    QTreeWidgetItem* select = nullptr;
+    for (QTreeWidgetItemIterator it(p.Tree); *it; ++it) {
+        const int id = NodeId(*it);
+        (*it)->setExpanded(!p.Collapsed.contains(id));
+        ShowNode(kind, *it);
+        if (id == selectId && id >= 0) select = *it;
+    }
+    if (select) {
+        p.Tree->setCurrentItem(select);
+        p.Tree->scrollToItem(select);
+    }
+    rebuilding_ = false;
+    UpdateTreeButtons();
+}
+
+QTreeWidgetItem* TFormAdminInterfacesEdit::FindNode(ItemTreeKind kind, int id) const {
+    for (QTreeWidgetItemIterator it(pane(kind).Tree); *it; ++it)
+        if (NodeId(*it) == id) return *it;
+    return nullptr;
+}
+
+void TFormAdminInterfacesEdit::SelectNode(ItemTreeKind kind, int id) {
+    pane(kind).Tree->setFocus();
+    active_ = kind;
+    activeSet_ = true;
+    QTreeWidgetItem* node = FindNode(kind, id);
+    if (node) pane(kind).Tree->setCurrentItem(node);
+    UpdateTreeButtons();
+}
+
+int TFormAdminInterfacesEdit::SelectedNode(ItemTreeKind kind) const {
+    const int id = NodeId(pane(kind).Tree->currentItem());
+    return id >= 0 && model_.Tree(kind).Contains(id) ? id : -1;
+}
+
+QAction* TFormAdminInterfacesEdit::AddAction(ItemTreeKind kind, NewNodeKind what) const {
+    const Pane& p = pane(kind);
+    return what == NewNodeKind::Item ? p.AddItem : what == NewNodeKind::Separator ? p.AddSeparator : p.AddGroup;
+}
+
+void TFormAdminInterfacesEdit::UpdateTreeButtons() {
+    for (ItemTreeKind kind : {ItemTreeKind::Menu, ItemTreeKind::Panel}) {
+        Pane& p = pane(kind);
+        const designers::TItemTree& tree = model_.Tree(kind);
+        // A tree's toolbar acts for the tree worked in last.
+        p.Bar->setEnabled(!activeSet_ || active_ == kind);
+        // The tree worked in shows its title in the selection colour.
+        const QString look = activeSet_ && active_ == kind
+                                 ? QStringLiteral("QGroupBox::title { color: palette(highlight); }")
+                                 : QString();
+        if (p.Box->styleSheet() != look) p.Box->setStyleSheet(look);
+        const int id = SelectedNode(kind);
+        const bool selected = id >= 0;
+        const QTreeWidgetItem* node = pane(kind).Tree->currentItem();
+        const bool expandedGroup = selected && tree.HasChildren(id) && node && node->isExpanded();
+        const bool orphanTop = selected && tree.Parent(id) < 0 && tree.IsOrphan(id);
+        const bool top = selected && tree.Parent(id) < 0 && !orphanTop;
+        p.Delete->setEnabled(selected);
+        p.Edit->setEnabled(selected && !top && !expandedGroup);
+        p.Up->setEnabled(selected && !expandedGroup && !orphanTop && tree.PreviousSibling(id) >= 0);
+        p.Down->setEnabled(selected && !expandedGroup && !orphanTop && tree.NextSibling(id) >= 0);
+        const bool below = selected && !top && !orphanTop;
+        p.AddItem->setEnabled(below);
+        p.AddSeparator->setEnabled(below);
+        // A group of the menu goes anywhere; a toolbar only among the toolbars (or into an empty tree).
+        p.AddGroup->setEnabled(kind == ItemTreeKind::Menu ? !orphanTop : (!selected || top));
+    }
+}
+
+void TFormAdminInterfacesEdit::NodeChanged(ItemTreeKind kind) { model_.MarkChanged(kind); }
+
+bool TFormAdminInterfacesEdit::AddTreeItem(ItemTreeKind kind, NewNodeKind what) {
+    designers::TItemTree& tree = model_.Tree(kind);
+    const int id = tree.Add(what, SelectedNode(kind));
+    if (id < 0) return false;
+    NodeChanged(kind);
+    Rebuild(kind, id);
+    return true;
+}
+
+bool TFormAdminInterfacesEdit::DeleteClick(ItemTreeKind kind) {
+    designers::TItemTree& tree = model_.Tree(kind);
+    const int id = SelectedNode(kind);
+    if (id < 0) return false;
+    if (!AskYesNo(pane(kind).Tree, model_.DeleteQuestion(kind, id))) return false;
+    int next = tree.NextSibling(id);
+    if (next < 0) next = tree.PreviousSibling(id);
+    if (next < 0) next = tree.Parent(id);
+    tree.Remove(id);
+    NodeChanged(kind);
+    Rebuild(kind, next);
+    return true;
+}
+
+bool TFormAdminInterfacesEdit::MoveUpClick(ItemTreeKind kind) {
+    const int id = SelectedNode(kind);
+    if (id < 0 || !model_.Tree(kind).MoveUp(id)) return false;
+    NodeChanged(kind);
+    Rebuild(kind, id);
+    return true;
+}
+
+bool TFormAdminInterfacesEdit::MoveDownClick(ItemTreeKind kind) {
+    const int id = SelectedNode(kind);
+    if (id < 0 || !model_.Tree(kind).MoveDown(id)) return false;
+    NodeChanged(kind);
+    Rebuild(kind, id);
+    return true;
+}
+
+bool TFormAdminInterfacesEdit::DropNode(ItemTreeKind from, int id, ItemTreeKind to, int target) {
+    if (from != to) return false;  // the two trees hold different kinds of items
+    if (!model_.Tree(to).MoveBefore(id, target)) return false;
+    NodeChanged(to);
+    Rebuild(to, id);
+    return true;
+}
+
+bool TFormAdminInterfacesEdit::EditClick(ItemTreeKind kind) {
+    designers::TItemTree& tree = model_.Tree(kind);
+    const int id = SelectedNode(kind);
+    if (id < 0) return false;
+    props_->Model().CheckName = [this, kind, id](const QString& name) {
+        return designers::CheckItemName(model_.Tree(kind), id, name);
+    };
+    const bool separator = tree.IsSeparator(id);
+    const bool children = kind == ItemTreeKind::Menu && tree.HasChildren(id);
+    props_->Execute(tree.Item(id), kind, separator, children, [this, kind, id](const TMyInterface& item) {
+        designers::TItemTree& t = model_.Tree(kind);
+        if (!t.Contains(id)) return;
+        t.Item(id) = item;
+        NodeChanged(kind);
+        model_.NodeSelected(kind, id);
+        Rebuild(kind, id);
+    });
+    return true;
+}
+
+void TFormAdminInterfacesEdit::NameOrCommentEdited() {
+    QFont f = OkButton->font();
+    f.setBold(true);
+    OkButton->setFont(f);
+}
+
+bool TFormAdminInterfacesEdit::OkClick() {
+    model_.Name = NameEdit->text();
+    model_.Comment = CommentEdit->text();
+    QString error;
+    if (!model_.Save(dm_, error)) {
+        if (!error.isEmpty()) ShowError(nullptr, error);
+        return false;  // the window stays with everything entered
+    }
+    NameEdit->setFocus();
+    CloseWindow();
+    return true;
+}
+
+bool TFormAdminInterfacesEdit::eventFilter(QObject* watched, QEvent* event) {
+    for (ItemTreeKind kind : {ItemTreeKind::Menu, ItemTreeKind::Panel}) {
+        Pane& p = pane(kind);
+        if (!p.Tree) continue;  // still being built
+        if (watched == p.Tree && event->type() == QEvent::FocusIn) {
+            active_ = kind;
+            activeSet_ = true;
+            UpdateTreeButtons();
+        }
+        if (watched == p.Tree && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                if (p.Edit->isEnabled()) EditClick(kind);
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+                if (p.Delete->isEnabled()) DeleteClick(kind);
+                return true;
+            }
+        }
+        if (watched == p.Tree->viewport() &&
+            (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const ItemTreeKind from =
+                drop->source() == menu_.Tree ? ItemTreeKind::Menu : ItemTreeKind::Panel;
+            const bool ours = drop->source() == menu_.Tree || drop->source() == panel_.Tree;
+            if (!ours || from != kind) {
+                drop->ignore();  // nothing comes from the other tree or from outside
+                return true;
+            }
+            if (event->type() != QEvent::Drop) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                return true;
+            }
+            const int id = SelectedNode(kind);
+            const int target = NodeId(p.Tree->itemAt(drop->position().toPoint()));
+            if (id >= 0 && target >= 0) DropNode(from, id, kind, target);
+            // The tree is rebuilt from the model; the view must not move or remove anything itself.
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            return true;
+        }
+    }
+    return TWorkWindow::eventFilter(watched, event);
+}
+
+void TFormAdminInterfacesEdit::closeEvent(QCloseEvent* event) {
+    if (!model_.Saved() && !closing_) {
+        model_.Name = NameEdit->text();
+        model_.Comment = CommentEdit->text();
+        if (AskYesNo(this, model_.CloseQuestion())) {
+            QString error;
+            if (!model_.Save(dm_, error)) {
+                if (!error.isEmpty()) ShowError(nullptr, error);
+                event->ignore();
+                return;
+            }
+        }
+    }
+    closing_ = true;
+    props_->hide();
+    TWorkWindow::closeEvent(event);
+}
+
+// ================================================================================================= registration
+
+namespace designers {
+
+namespace {
+
+bool Administrator(TDMform& dm) {
+    if (AuthorLevel(dm) <= 1) return true;
+    ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NoAuthority")));
+    return false;
+}
+
+}  // namespace
+
+void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kMenuSetDesigner), [&dm](const QVariantMap& args) {
+        if (!Administrator(dm)) return false;
+        auto* window = new TFormAdminInterfacesEdit(dm);
+        if (window->Execute(args.value(QStringLiteral("Id")).toInt(),
+                            args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()))
+            return true;
+        delete window;
+        return false;
+    });
+    TOpenSpec spec;
+    spec.Title = QStringLiteral("Наборы меню");
+    spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
+    spec.NewCaption = QStringLiteral("Новый");
+    spec.Target = QLatin1String(winname::kMenuSetDesigner);
+    spec.Args = [](const QString& mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), mode}};
+    };
+    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenMenuSets), spec);
+}
+
+}  // namespace designers

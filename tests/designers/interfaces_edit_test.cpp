@@ -1,0 +1,380 @@
+// The menu and toolbar set designer on the scratch base: menu set 1 opened, an item and a button added through the
+// item property dialog and saved, then built by the main window and clicked; copies, failed saves, the texts kept
+// byte for byte, the tree buttons, the questions, and who may open it.
+#include "designer_fixture.h"
+#include "designers/admin_menu_window.h"
+#include "designers/open_dialog.h"
+#include "designers/interfaces_edit_window.h"
+#include "windows/designer_widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using designers::ItemTreeKind;
+using designers::NewNodeKind;
+using designers::TItemTree;
+
+constexpr auto Menu = ItemTreeKind::Menu;
+constexpr auto Panel = ItemTreeKind::Panel;
+
+int Find(const TItemTree& tree, const QString& name) {
+    for (int id : tree.AllNodes())
+        if (tree.Item(id).Name == name) return id;
+    return -1;
+}
+
+void Choose(QComboBox* combo, const QString& value) {
+    const int at = combo->findData(value);
+    ASSERT_GE(at, 0) << value.toStdString();
+    combo->setCurrentIndex(at);
+}
+
+class MenuSetDesigner : public DesignerTest {
+protected:
+    TFormAdminInterfacesEdit* Open(int id, const QString& mode) {
+        if (!Windows().Open("menusetdesigner", {{"Id", id}, {"Mode", mode}})) return nullptr;
+        return Opened<TFormAdminInterfacesEdit>();
+    }
+    // Adds an item before the named node and makes it run a system command through the property dialog.
+    QString AddCommand(TFormAdminInterfacesEdit* w, ItemTreeKind kind, const QString& before, const QString& caption,
+                       const QString& command) {
+        const TItemTree& tree = w->Model().Tree(kind);
+        w->SelectNode(kind, Find(tree, before));
+        EXPECT_TRUE(w->AddTreeItem(kind, NewNodeKind::Item));
+        const int id = w->SelectedNode(kind);
+        EXPECT_TRUE(w->EditClick(kind));
+        TFormAdminMenu* d = w->Properties();
+        EXPECT_TRUE(d->isVisible());
+        d->CaptionEdit->setText(caption);
+        Choose(d->TypeCombo, "system");
+        Choose(d->ObjectCombo, command);
+        EXPECT_FALSE(d->CommandCombo->isEnabled());  // the one command, selected
+        EXPECT_EQ(d->CommandCombo->currentData().toString(), "execute");
+        EXPECT_FALSE(d->DialogCombo->isEnabled());
+        EXPECT_FALSE(d->QueryEdit->isEnabled());
+        EXPECT_TRUE(d->OkClick());
+        return tree.Item(id).Name;
+    }
+};
+
+TEST_F(MenuSetDesigner, AnItemAndAButtonAddedToSetOneAreBuiltAndRunByTheMainWindow) {
+    TFormAdminInterfacesEdit* w = Open(1, "e");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();  // the shipped names are sound
+    const TItemTree& menu = w->Model().Tree(Menu);
+    const TItemTree& panel = w->Model().Tree(Panel);
+    EXPECT_EQ(w->TreeWidget(Menu)->topLevelItem(0)->text(0), "Справочники");  // captions from language keys
+
+    const QString item = AddCommand(w, Menu, "mCalculator", "Мой калькулятор", "calculator");
+    EXPECT_EQ(menu.Parent(Find(menu, item)), Find(menu, "mService"));
+    // The toolbar item's name avoids every name of the menu tree as well.
+    const QString button = AddCommand(w, Panel, "bHouses", "Калькулятор", "calculator");
+    EXPECT_TRUE(item.startsWith("ItemMenu"));
+    EXPECT_TRUE(button.startsWith("ItemPanel"));
+    EXPECT_EQ(panel.Parent(Find(panel, button)), Find(panel, "MainPanel"));
+    w->SelectNode(Menu, Find(menu, item));
+    Grab(w, "menu-set-designer.png");
+    ASSERT_TRUE(w->EditClick(Menu));
+    Grab(w->Properties(), "item-properties.png");
+    w->Properties()->Pages->setCurrentWidget(w->Properties()->ExecutePage);
+    Grab(w->Properties(), "item-properties-execute.png");
+    w->Properties()->reject();
+    ASSERT_TRUE(w->OkClick());
+    Settle();
+    EXPECT_FALSE(Opened<TFormAdminInterfacesEdit>());
+
+    const QString menuText = Value("select `menu` from `interface` where `id`=1");
+    EXPECT_TRUE(menuText.contains(QStringLiteral("\"name\":\"%1\",\"item\":\"\",\"caption\":\"Мой калькулятор\","
+                                                 "\"parent\":\"mService\",\"action\":\"command\",\"IdObject\":"
+                                                 "\"system\",\"object\":\"calculator\",\"command\":\"execute\"")
+                                      .arg(item)))
+        << menuText.toStdString();
+    EXPECT_NE(Value("select `date_upd` from `interface` where `id`=1"), "<none>");
+
+    // The administrator's main window builds both; a click opens the calculator.
+    QStringList opened;
+    Windows().Register("calculator", [&opened](const QVariantMap&) {
+        opened << "calculator";
+        return true;
+    });
+    form.Level = 1;
+    form.LoadRights(1);
+    form.BuildInterface(1);
+    auto* entry = form.findChild<QAction*>(item);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), "Мой калькулятор");
+    entry->trigger();
+    ASSERT_FALSE(form.ToolBars.isEmpty());
+    auto* tool = form.ToolBars.first()->findChild<QToolButton*>(button);
+    ASSERT_TRUE(tool);
+    tool->click();
+    EXPECT_EQ(opened, QStringList({"calculator", "calculator"}));
+}
+
+TEST_F(MenuSetDesigner, ACopyInsertsANewAliasWithBothTextsAndIsThenEdited) {
+    const QString menu = Value("select `menu` from `interface` where `id`=1");
+    const QString panel = Value("select `panel` from `interface` where `id`=1");
+    designers::TInterfacesEditModel model;
+    QString error;
+    ASSERT_TRUE(model.Load(dm, 1, "c", error)) << error.toStdString();
+    model.Name = "Копия";
+    ASSERT_TRUE(model.Save(dm, error)) << error.toStdString();
+    EXPECT_EQ(model.Mode(), "e");
+    EXPECT_EQ(model.Alias(), "Interface-3");
+    const QString id = QString::number(model.Id());
+    EXPECT_EQ(Value("select `alias` from `interface` where `id`=" + id), "Interface-3");
+    EXPECT_EQ(Value("select `menu` from `interface` where `id`=" + id), menu);
+    EXPECT_EQ(Value("select `panel` from `interface` where `id`=" + id), panel);
+    EXPECT_EQ(Value("select `author` from `interface` where `id`=" + id), "7");
+    // A second save updates the row it inserted.
+    model.Name = "Копия 2";
+    ASSERT_TRUE(model.Save(dm, error));
+    EXPECT_EQ(Count("select count(*) from `interface`"), 3);
+    EXPECT_EQ(Value("select `name` from `interface` where `id`=" + id), "Копия 2");
+
+    // Through the window: copy mode and OK without changes.
+    TFormAdminInterfacesEdit* w = Open(1, "c");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_EQ(Count("select count(*) from `interface` where `alias`='Interface-4' and `menu`=(select `menu` from "
+                    "`interface` where `id`=1)"),
+              1);
+}
+
+TEST_F(MenuSetDesigner, AFailedSaveRollsBackSaysSoAndKeepsTheWindow) {
+    FailWrites("interface", "update");
+    TFormAdminInterfacesEdit* w = Open(1, "e");
+    ASSERT_TRUE(w);
+    w->NameEdit->setText("Другое имя");
+    w->SelectNode(Menu, Find(w->Model().Tree(Menu), "mCalculator"));
+    ASSERT_TRUE(w->AddTreeItem(Menu, NewNodeKind::Separator));
+    dm.Changed = false;
+    rec.Clear();
+    EXPECT_FALSE(w->OkClick());
+    Settle();
+    EXPECT_EQ(Opened<TFormAdminInterfacesEdit>(), w);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains("\"Interface\"!!!")) << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
+    EXPECT_FALSE(dm.Changed);
+    EXPECT_EQ(Value("select `name` from `interface` where `id`=1"), "Основное меню");
+    EXPECT_EQ(w->NameEdit->text(), "Другое имя");
+    EXPECT_TRUE(w->Model().Changed(Menu));
+
+    // An insert that fails leaves no row either.
+    FailWrites("interface", "insert");
+    TFormAdminInterfacesEdit* copy = Open(1, "c");
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->OkClick());
+    EXPECT_EQ(Count("select count(*) from `interface`"), 2);
+    Grab(copy, "menu-set-designer-failed.png");
+}
+
+TEST_F(MenuSetDesigner, TextsStayByteForByteUnlessTheTreesChange) {
+    Sql({"update `interface` set `menu`=concat(`menu`, '\\r\\n\"type\":\"menu\",\"name\":\"mLost\",\"caption\":"
+         "\"Потерянный\",\"parent\":\"mNowhere\",\"action\":\"command\",\"IdObject\":\"system\",\"object\":\"test\","
+         "\"command\":\"execute\";') where `id`=1"});
+    const QString menu = Value("select `menu` from `interface` where `id`=1");
+    const QString panel = Value("select `panel` from `interface` where `id`=1");
+
+    // Only the name: `menu` and `panel` are not part of the statement.
+    TFormAdminInterfacesEdit* w = Open(1, "e");
+    ASSERT_TRUE(w);
+    w->NameEdit->setText("Новое имя");
+    EXPECT_FALSE(w->Model().UpdateLines().join(" ").contains("`menu`"));
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_EQ(Value("select `name` from `interface` where `id`=1"), "Новое имя");
+
+    // Nodes selected and an item edited without change: both texts are written, as they were.
+    w = Open(1, "e");
+    ASSERT_TRUE(w);
+    // The orphan is shown apart under its mark.
+    const QTreeWidget* tree = w->TreeWidget(Menu);
+    const QTreeWidgetItem* mark = tree->topLevelItem(tree->topLevelItemCount() - 1);
+    EXPECT_EQ(mark->text(0), "Без родителя");
+    ASSERT_EQ(mark->childCount(), 1);
+    EXPECT_EQ(mark->child(0)->text(0), "Потерянный");
+    w->SelectNode(Menu, Find(w->Model().Tree(Menu), "mLost"));
+    ASSERT_TRUE(w->EditClick(Menu));
+    EXPECT_EQ(w->Properties()->ObjectCombo->currentData().toString(), "test");  // not offered, shown as stored
+    ASSERT_TRUE(w->Properties()->OkClick());
+    w->SelectNode(Panel, Find(w->Model().Tree(Panel), "bHouses"));
+    EXPECT_TRUE(w->Model().UpdateLines().join(" ").contains("`panel`"));
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_EQ(Value("select `menu` from `interface` where `id`=1"), menu);
+    EXPECT_EQ(Value("select `panel` from `interface` where `id`=1"), panel);
+
+    // A hidden item is saved with its own icon; it shows the hidden mark.
+    w = Open(1, "e");
+    ASSERT_TRUE(w);
+    const TItemTree& items = w->Model().Tree(Menu);
+    const int setup = Find(items, "mSetup");
+    w->SelectNode(Menu, setup);
+    ASSERT_TRUE(w->EditClick(Menu));
+    EXPECT_EQ(w->Properties()->IconCombo->Index(), 27);
+    w->Properties()->VisibleCheck->setChecked(false);
+    ASSERT_TRUE(w->Properties()->OkClick());
+    EXPECT_EQ(items.NodeIcon(setup, false), 33);
+    ASSERT_TRUE(w->OkClick());
+    const QString saved = Value("select `menu` from `interface` where `id`=1");
+    EXPECT_TRUE(saved.contains("\"object\":\"setup\",\"command\":\"execute\",\"image\":\"27\",\"Visible\":\"n\";"));
+    // The orphan is written after the others, its parent unchanged.
+    EXPECT_TRUE(saved.endsWith("\"parent\":\"mNowhere\",\"action\":\"command\",\"IdObject\":\"system\","
+                               "\"object\":\"test\",\"command\":\"execute\";"));
+}
+
+TEST_F(MenuSetDesigner, TreeButtonsQuestionsAndDragsBetweenTrees) {
+    TFormAdminInterfacesEdit* w = Open(1, "e");
+    ASSERT_TRUE(w);
+    const TItemTree& menu = w->Model().Tree(Menu);
+    const TItemTree& panel = w->Model().Tree(Panel);
+    struct Case {
+        ItemTreeKind kind;
+        const char* name;
+        bool expanded;
+        bool del, edit, up, down, item, group;
+    } cases[] = {
+        {Menu, "mRefs", true, true, false, false, false, false, true},   // an open group at the top
+        {Menu, "mRefs", false, true, false, false, true, false, true},   // closed: it may go down
+        {Menu, "mSetup", false, true, true, false, true, true, true},    // the first entry of Сервис
+        {Panel, "MainPanel", true, true, false, false, false, false, true},
+        {Panel, "bAccounts", false, true, true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const TItemTree& tree = w->Model().Tree(c.kind);
+        const int id = Find(tree, c.name);
+        w->SelectNode(c.kind, id);
+        w->TreeWidget(c.kind)->currentItem()->setExpanded(c.expanded);
+        EXPECT_TRUE(w->TreeBar(c.kind)->isEnabled()) << c.name;
+        EXPECT_FALSE(w->TreeBar(c.kind == Menu ? Panel : Menu)->isEnabled()) << c.name;
+        EXPECT_EQ(w->DeleteAction(c.kind)->isEnabled(), c.del) << c.name;
+        EXPECT_EQ(w->EditAction(c.kind)->isEnabled(), c.edit) << c.name;
+        EXPECT_EQ(w->UpAction(c.kind)->isEnabled(), c.up) << c.name;
+        EXPECT_EQ(w->DownAction(c.kind)->isEnabled(), c.down) << c.name;
+        EXPECT_EQ(w->AddAction(c.kind, NewNodeKind::Item)->isEnabled(), c.item) << c.name;
+        EXPECT_EQ(w->AddAction(c.kind, NewNodeKind::Group)->isEnabled(), c.group) << c.name;
+    }
+
+    // The delete questions; No keeps the node.
+    struct Question {
+        ItemTreeKind kind;
+        const char* name;
+        const char* text;
+    } questions[] = {
+        {Menu, "mService", "Удалить пункт меню \"Сервис\" и все подпункты ?"},
+        {Menu, "mCalculator", "Удалить пункт меню \"Калькулятор\" ?"},
+        {Panel, "bHouses", "Удалить кнопку быстрого доступа \"Дома\" ?"},
+        {Panel, "MainPanel", "Удалить панель инструментов \"Основная панель\" ?"},
+    };
+    for (const Question& q : questions) {
+        rec.Clear();
+        rec.answers.push_back(mrNo);
+        w->SelectNode(q.kind, Find(w->Model().Tree(q.kind), q.name));
+        EXPECT_FALSE(w->DeleteClick(q.kind));
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(q.text));
+    }
+    rec.answers.push_back(mrYes);
+    const int count = menu.NodeCount();
+    w->SelectNode(Menu, Find(menu, "mService"));
+    EXPECT_TRUE(w->DeleteClick(Menu));
+    EXPECT_EQ(Find(menu, "mCalculator"), -1);
+    EXPECT_LT(menu.NodeCount(), count - 5);
+
+    // Nothing is dragged from one tree onto the other; within a tree a node goes before its target.
+    EXPECT_FALSE(w->DropNode(Panel, Find(panel, "bHouses"), Menu, Find(menu, "mAccounts")));
+    EXPECT_TRUE(w->DropNode(Panel, Find(panel, "bHouses"), Panel, Find(panel, "bAccounts")));
+    EXPECT_EQ(panel.NextSibling(Find(panel, "bHouses")), Find(panel, "bAccounts"));
+
+    // A new group of the menu gets its first item; a name typed twice in the set is refused.
+    w->SelectNode(Menu, Find(menu, "mRefs"));
+    ASSERT_TRUE(w->AddTreeItem(Menu, NewNodeKind::Group));
+    const int group = w->SelectedNode(Menu);
+    EXPECT_EQ(menu.Item(group).Caption, "Новая группа");
+    ASSERT_EQ(menu.Children(group).size(), 1u);
+    EXPECT_EQ(menu.Item(menu.Children(group)[0]).Caption, "Новый пункт");
+    w->SelectNode(Menu, menu.Children(group)[0]);
+    ASSERT_TRUE(w->EditClick(Menu));
+    TFormAdminMenu* d = w->Properties();
+    EXPECT_FALSE(d->NameEdit->isEnabled());
+    d->NameButton->click();
+    EXPECT_TRUE(d->NameEdit->isEnabled());
+    rec.Clear();
+    d->NameEdit->setText("bAccounts");  // a button of the toolbar
+    EXPECT_FALSE(d->OkClick());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains("уже существует"));
+    d->NameEdit->setText("9lives");
+    EXPECT_FALSE(d->OkClick());
+    d->NameEdit->setText("mMyGroupItem");
+    EXPECT_TRUE(d->OkClick());
+
+    // A separator opens with Cancel focused, OK off and its fields hidden.
+    w->SelectNode(Menu, Find(menu, "mAccounts"));
+    ASSERT_TRUE(w->AddTreeItem(Menu, NewNodeKind::Separator));
+    ASSERT_TRUE(w->EditClick(Menu));
+    EXPECT_FALSE(d->OkButton->isEnabled());
+    EXPECT_TRUE(d->PromptEdit->isHidden());
+    EXPECT_TRUE(d->IconCombo->isHidden());
+    EXPECT_EQ(d->Pages->isTabVisible(1), false);
+    EXPECT_EQ(d->ItemEdit->text(), "spacer");
+    EXPECT_EQ(QApplication::focusWidget() == d->CancelButton || d->focusWidget() == d->CancelButton, true);
+    d->reject();
+
+    // A group of the menu opens with page Execute disabled.
+    w->SelectNode(Menu, group);
+    w->TreeWidget(Menu)->currentItem()->setExpanded(false);
+    ASSERT_TRUE(w->EditClick(Menu));
+    EXPECT_FALSE(d->ExecutePage->isEnabled());
+    d->reject();
+
+    // Closing unsaved asks; No closes without a save.
+    rec.Clear();
+    rec.answers.push_back(mrNo);
+    w->CloseWindow();
+    Settle();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, "Сохранить изменения набора меню \"Основное меню\" ?");
+    EXPECT_FALSE(Opened<TFormAdminInterfacesEdit>());
+    EXPECT_NE(Value("select `menu` from `interface` where `id`=1").indexOf("mCalculator"), -1);
+}
+
+TEST_F(MenuSetDesigner, TheOpenCommandListsTheSetsAndOnlyAdministratorsGetIn) {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->List->setCurrentItem(dialog->List->topLevelItem(1));
+        dialog->OpenButton->click();
+    });
+    EXPECT_TRUE(Windows().Open("adminmenusets"));
+    TFormAdminInterfacesEdit* w = Opened<TFormAdminInterfacesEdit>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Model().Id(), 2);
+    EXPECT_EQ(w->NameEdit->text(), "Меню без администрирования");
+    EXPECT_EQ(w->HelpTopic(), "mvqadmininter.htm");
+
+    // A new set starts empty; adding to an empty tree gives a top-level item.
+    TFormAdminInterfacesEdit* fresh = Open(0, "n");
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->Model().Tree(Menu).Roots().empty());
+    ASSERT_TRUE(fresh->AddTreeItem(Menu, NewNodeKind::Group));
+    EXPECT_EQ(fresh->Model().Tree(Menu).Roots().size(), 1u);
+
+    Sql({"update `users` set `stat`=2 where `id`=7"});
+    rec.Clear();
+    EXPECT_FALSE(Open(1, "e"));
+    EXPECT_EQ(rec.Texts(), QStringList({"Эта команда доступна только администраторам"}));
+}
+
+}  // namespace
