@@ -8,6 +8,7 @@
 #include "common/proptext.h"
 #include "database/dmform.h"
 #include "designer_fixture.h"
+#include "designers/form_designer_window.h"
 #include "designers/open_dialog.h"
 #include "designers/report_designer_model.h"
 #include "designers/report_designer_window.h"
@@ -665,7 +666,22 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     EXPECT_EQ(designer.value("Mode").toString(), "e");
     EXPECT_EQ(designer.value("Caption").toString(), w->windowTitle());
     w->CloseButton->click();
-    Windows().Register(winname::kFormDesigner, nullptr);
+    Settle();
+
+    // The form designer itself opens on the report's dialog.
+    designers::Register(Windows(), dm);
+    w = Open("accruals", "e");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->FormDialogClick()) << rec.Texts().join("|").toStdString();
+    auto* formDesigner = Opened<TFormAdminForm>();
+    ASSERT_TRUE(formDesigner);
+    EXPECT_TRUE(formDesigner->Model().IsReport());
+    EXPECT_EQ(formDesigner->Model().Alias(), "accruals");
+    EXPECT_EQ(formDesigner->Model().StoredText(), Value("select `dialog1` from `reports` where `alias`='accruals'"));
+    Grab(formDesigner, "report-designer-form-dialog.png");
+    formDesigner->CloseWindow();
+    w->CloseWindow();
+    Settle();
 
     Sql({"insert into `reports` (`alias`, `name`, `is_template`) values ('layout1', 'Макет реестра', 1)"});
     QStringList listed;
