@@ -518,26 +518,7 @@ TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
          "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`, `space_total`) values "
          "(1, '0000000001', 'федоров', 1, 1, 45.5)"});
     dm.InitDbSet(QString(), false);
-    RegisterEditorWindows(Windows(), dm);
-    RegisterEditReportWindow(Windows(), dm);
-    dm.EditorHandOver.Kind = "report";
-    dm.EditorHandOver.Table = "accruals";
-    dm.EditorHandOver.ReportAlias = "accruals";
-    dm.EditorHandOver.Mode = "e";
-    dm.EditorHandOver.Id = -1;
-    TExecute exec;
-    exec.ObjectKind = "report";
-    exec.ObjectAlias = "accruals";
-    exec.Dialog = "form";
-    exec.Access.Read = exec.Access.Write = true;
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    const QSet<QWidget*> known(tops.begin(), tops.end());
-    ASSERT_TRUE(Windows().Open("editor", {{"Execute", QVariant::fromValue(exec)}, {"Id", 0}, {"Mode", "k"}}))
-        << rec.Texts().join("|").toStdString();
-    TFormEditReport* run = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<TFormEditReport*>(t); r && !known.contains(t)) run = r;
-    for (auto* r : form.findChildren<TFormEditReport*>()) run = r;
+    TFormEditReport* run = OpenReportDialog("accruals");
     ASSERT_TRUE(run);
     std::unique_ptr<richdoc::Document> shown;
     run->Runner().ShowDocument = [&](const QString&, std::unique_ptr<richdoc::Document> doc, bool) {
