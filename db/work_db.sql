@@ -2019,6 +2019,37 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'DeleteInterface', 'Delete the menu set', now(), 1),
   ('rus', 'DeleteInterface', 'Удалить набор меню', now(), 1);
 
+-- Captions of the report definition editor.
+INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'ActivationForm', 'Activation of the form', now(), 1),
+  ('rus', 'ActivationForm', 'Активация формы', now(), 1),
+  ('eng', 'AfterCycle', 'After the cycle', now(), 1),
+  ('rus', 'AfterCycle', 'После цикла', now(), 1),
+  ('eng', 'BeforCycle', 'Before the cycle', now(), 1),
+  ('rus', 'BeforCycle', 'До цикла', now(), 1),
+  ('eng', 'FormAdminReportInfo', 'Report definition', now(), 1),
+  ('rus', 'FormAdminReportInfo', 'Описание отчета', now(), 1),
+  ('eng', 'InCycle', 'In the cycle', now(), 1),
+  ('rus', 'InCycle', 'В цикле', now(), 1),
+  ('eng', 'InterfaceWindows', 'Launcher windows', now(), 1),
+  ('rus', 'InterfaceWindows', 'Окна запуска', now(), 1),
+  ('eng', 'Margins', 'Margins, mm', now(), 1),
+  ('rus', 'Margins', 'Поля, мм', now(), 1),
+  ('eng', 'ModeExec', 'Execution', now(), 1),
+  ('rus', 'ModeExec', 'Режим выполнения', now(), 1),
+  ('eng', 'Procedures', 'Procedures', now(), 1),
+  ('rus', 'Procedures', 'Процедуры', now(), 1),
+  ('eng', 'ReadOnly', 'Read only', now(), 1),
+  ('rus', 'ReadOnly', 'Только чтение', now(), 1),
+  ('eng', 'RowsFirst', 'Rows on the first sheet', now(), 1),
+  ('rus', 'RowsFirst', 'Строк на первом листе', now(), 1),
+  ('eng', 'RowsList', 'Rows per sheet', now(), 1),
+  ('rus', 'RowsList', 'Строк на листе', now(), 1),
+  ('eng', 'SampleCondition', 'Selection condition', now(), 1),
+  ('rus', 'SampleCondition', 'Условие отбора', now(), 1),
+  ('eng', 'Sum', 'Totals', now(), 1),
+  ('rus', 'Sum', 'Итоги', now(), 1);
+
 INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'AutoGen', 'Generate automatically', now(), 1),
   ('rus', 'AutoGen', 'Автогенерация', now(), 1),

@@ -4,6 +4,7 @@
 #include "designers/interfaces_edit_window.h"
 #include "designers/listview_designer_window.h"
 #include "designers/open_dialog.h"
+#include "designers/report_designer_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -37,6 +38,7 @@ void Register(WindowFactory& factory, TDMform& dm) {
     RegisterMenuSetWindows(factory, dm);
     RegisterFormDesigner(factory, dm);
     RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
+    RegisterReportDesigner(factory, dm);
 }
 
 }  // namespace designers
