@@ -27,6 +27,8 @@ QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(k
 const QString kUnsupported = QStringLiteral("Incorrect or unsupported file type!");
 
 bool IsZip(const QByteArray& bytes) { return bytes.startsWith("PK\x03\x04"); }
+// An old binary workbook lives in a compound file.
+bool IsCompoundFile(const QByteArray& bytes) { return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
 
 bool WriteFile(const QString& path, const QByteArray& bytes, QString& error) {
     QFile f(path);
@@ -53,6 +55,11 @@ bool WriteWorkbookFile(const QByteArray& bytes, const QString& target, QString& 
             error = QString::fromUtf8(e.what());
             return false;
         }
+    }
+    // Only a workbook goes to the engine (the converter would take a text file for a table).
+    if (!IsZip(bytes) && !IsCompoundFile(bytes)) {
+        error = kUnsupported;
+        return false;
     }
     QTemporaryDir dir;
     const QString probe = dir.filePath(IsZip(bytes) ? QStringLiteral("template.xlsx") : QStringLiteral("template.xls"));

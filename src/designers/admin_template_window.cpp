@@ -192,7 +192,7 @@ bool TFormAdminTemplate::OkClick() {
 }
 
 void TFormAdminTemplate::closeEvent(QCloseEvent* event) {
-    if (docWindow_ && docWindow_->isVisible()) {
+    if (docWindow_) {
         // Its text would reach only the work file: the document window is finished first.
         ShowWarning(nullptr, Lang("TemplateFinishDocument"));
         docWindow_->ShowInMain();
