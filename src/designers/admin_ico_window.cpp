@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -83,6 +84,7 @@ TFormAdminIco::TFormAdminIco(TDMform& dm, QWidget* parent)
     IconView->setSpacing(2);
     IconView->setDragDropMode(QAbstractItemView::NoDragDrop);
     IconView->viewport()->installEventFilter(this);
+    IconView->installEventFilter(this);
     layout->addWidget(IconView, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -126,6 +128,7 @@ TFormAdminIco::TFormAdminIco(TDMform& dm, QWidget* parent)
 bool TFormAdminIco::Execute() {
     if (!ChooseSize(0)) return false;
     ShowInMain();
+    IconView->setFocus();  // the arrows move among the icons
     return true;
 }
 
@@ -178,6 +181,7 @@ void TFormAdminIco::UpdateButtons() {
 QString TFormAdminIco::ChoosePicture() {
     FileDialogRequest request;
     request.Kind = FileDialogKind::OpenPicture;
+    request.Caption = QStringLiteral("Рисунок иконки");
     request.Filter = QStringLiteral("Рисунки (*.png *.bmp *.gif *.jpg *.jpeg *.xpm *.ico);;Все файлы (*)");
     return FileDialogs().Choose(request);
 }
@@ -233,6 +237,14 @@ void TFormAdminIco::SelectIcon(int index) { IconView->setCurrentRow(index); }
 int TFormAdminIco::SelectedIcon() const { return IconView->currentRow(); }
 
 bool TFormAdminIco::eventFilter(QObject* watched, QEvent* event) {
+    if (IconView && watched == IconView && event->type() == QEvent::KeyPress) {
+        // Enter on an icon replaces it, as Edit does.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (EditButton->isEnabled()) EditClick();
+            return true;
+        }
+    }
     if (IconView && watched == IconView->viewport() &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(event);
