@@ -273,6 +273,36 @@ TEST_F(TemplateEditor, ASpreadsheetFromAChosenFileLeavesItUntouchedAndStoresXlsx
     EXPECT_EQ(shellOpened.size(), 1);
 }
 
+TEST_F(TemplateEditor, AnOldBinaryWorkbookBecomesXlsxOnlyWhenOpenedAndSaved) {
+    if (!xlsx::LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed: no old workbook can be made";
+    auto book = xlsx::Workbook::Create();
+    book->Sheet(0)->SetText(0, 0, QStringLiteral("Выписка"));
+    const QString xls = xlsx::ConvertWithLibreOffice(book->Save(dir.filePath("made.xlsx")), "xls", dir.path());
+    const QByteArray old = FileBytes(xls);
+    ASSERT_TRUE(old.startsWith("\xD0\xCF\x11\xE0"));
+    const int id = AddTemplate("temp_old_book", "xls", old);
+    // A copy not opened carries the old bytes.
+    TFormAdminTemplate* w = Open("c", id);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->OkClick());
+    EXPECT_EQ(Stored("`id`=(select max(`id`) from `template`)"), old);
+    // Opened and saved: XLSX with the values.
+    w = Open("e", id);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->OpenTemplateClick()) << rec.Texts().join('|').toStdString();
+    ASSERT_EQ(shellOpened.size(), 1);
+    EXPECT_TRUE(shellOpened[0].endsWith(".xlsx"));
+    ASSERT_TRUE(w->OkClick());
+    const QByteArray stored = Stored(QStringLiteral("`id`=%1").arg(id));
+    ASSERT_TRUE(stored.startsWith("PK"));
+    EXPECT_EQ(Value(QStringLiteral("select `format` from `template` where `id`=%1").arg(id)), "xls");
+    QFile f(dir.filePath("stored.xlsx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stored);
+    f.close();
+    EXPECT_EQ(xlsx::Workbook::Open(f.fileName())->Sheet(0)->Value(0, 0).text, "Выписка");
+}
+
 TEST_F(TemplateEditor, AFailedSaveKeepsTheWindowWithItsInput) {
     const int id = AddTemplate("temp_doc", "rvf", Container("Счет"));
     TFormAdminTemplate* w = Open("e", id);

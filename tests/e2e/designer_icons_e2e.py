@@ -16,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (LOGIN_TITLE, MAIN_TITLE, Display, Failure, Session, arguments, first_login,  # noqa: E402
+from e2e_support import (Display, Failure, Session, arguments, first_login,  # noqa: E402
                          load_demo_base, menu, need, quit_program, run, start_program, wait_for, wait_title)
 
 ICON = 6          # the image of the toolbar's first button
@@ -91,18 +91,7 @@ class Icons(Session):
 
     def restart(self):
         self.step("4. the program started again; the administrator logs in with the password set")
-        quit_program(self.display, self.main, self.program)
-        work = os.path.join(self.work, "second")
-        os.makedirs(work)
-        self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
-                                        self.args.out, setup=SETUP)
-        login = self.display.wait_window(LOGIN_TITLE)
-        self.display.focus(login)
-        self.display.type(login, "e2e-Secret")
-        self.display.key(login, "Return")
-        self.main = self.display.wait_window(MAIN_TITLE, 90)
-        self.display.focus(self.main)
-        time.sleep(1.5)
+        self.start_again(SETUP, settle=1.5)
 
     def check_toolbar(self):
         self.step("5. the toolbar shows the picture")

@@ -16,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (LOGIN_TITLE, MAIN_TITLE, Display, Failure, Session, arguments, first_login,  # noqa: E402
+from e2e_support import (Display, Failure, Session, arguments, first_login,  # noqa: E402
                          load_demo_base, menu, quit_program, run, start_program, wait_for, wait_title)
 
 CAPTION = "Мой калькулятор"
@@ -101,18 +101,7 @@ class MenuSets(Session):
 
     def restart(self):
         self.step("5. the program started again; the administrator logs in with the password set")
-        quit_program(self.display, self.main, self.program)
-        work = os.path.join(self.work, "second")
-        os.makedirs(work)
-        self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
-                                        self.args.out, setup=SETUP)
-        login = self.display.wait_window(LOGIN_TITLE)
-        self.display.focus(login)
-        self.display.type(login, "e2e-Secret")
-        self.display.key(login, "Return")
-        self.main = self.display.wait_window(MAIN_TITLE, 90)
-        self.display.focus(self.main)
-        time.sleep(1.0)
+        self.start_again(SETUP)
 
     def run_item(self):
         self.step("6. Сервис shows the item; it opens the calculator")
