@@ -165,7 +165,7 @@ void TFormAdminIco::UpdateSample() {
     const int index = SelectedIcon();
     if (index < 0) {
         Sample->clear();
-        SampleCaption->setText(model_.SampleCaption(0).section(u' ', 0, -4));
+        SampleCaption->setText(Lang("CurrentIcon"));
         return;
     }
     const QImage& icon = model_.Icons()[index];
