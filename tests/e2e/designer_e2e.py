@@ -10,18 +10,23 @@ steps to the list. The walk so far:
   4. the field picker lists the new column, Выбрать arms it, a click on the first sheet places it with its caption;
   5. Сохранить stores the form: plain SQL finds the column's control in `forme`.`forms`;
   6. an account opened from the accounts list shows the field; a value typed there is saved into the row with a
-     journal row of code 5.
+     journal row of code 5;
+  7. Администрирование -> Коллекции иконок: icon 6 of the 16-pixel set (the toolbar's first button) is replaced from
+     a PNG file (a magenta square) and saved with OK; the stored strip, decoded by ImageMagick, has the picture's
+     pixels at position 6;
+  8. the program is started again; after the login its toolbar shows the picture.
 
     designer_e2e.py --program build/bin/talvex --source . --out build/e2e-designer
 """
 
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, Session, arguments, first_login, menu, run, run_walk,  # noqa: E402
-                         start_program, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, menu, need, run,  # noqa: E402
+                         run_walk, start_program, wait_for, wait_title)
 
 COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
@@ -29,12 +34,28 @@ VALUE = "8-800-555"
 # The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
 # form's last input, left of its buttons.
 DROP = (16, 466)
+SETUP = b'"Other.ClosePGM" : "n",\r\n'
+ICON = 6          # the image of the toolbar's first button (the accounts list)
+ICON_SIZE = 16
+MAGENTA = "#FF00FF"
+
+
+def magick(*args):
+    return subprocess.run([need("convert")] + list(args), capture_output=True, text=True, check=True).stdout.strip()
+
+
+def magenta_pixels(picture, geometry):
+    """How many pixels of the picture's region (WxH+X+Y) are exactly magenta."""
+    count = magick(picture, "-crop", geometry, "+repage", "-fill", "black", "+opaque", MAGENTA, "-fill", "white",
+                   "-opaque", MAGENTA, "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(float(count))
 
 
 class DesignerWalk(Session):
     def __init__(self, args):
         super().__init__(args, "designer")
         self.account = None
+        self.strip = os.path.join(args.out, "stored-ico16.png")
 
     # ---- the steps
 
@@ -48,7 +69,7 @@ class DesignerWalk(Session):
         self.step("2. the administrator logs in")
         self.display = Display(self.args.out)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
-                                        self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
+                                        self.args.out, setup=SETUP)
         self.main = first_login(self.display)
 
     def open_accounts_form(self):
@@ -114,6 +135,53 @@ class DesignerWalk(Session):
             raise Failure("the journal of the saved record: %s" % journal)
         print("   %s=%s with its journal row" % (COLUMN, VALUE))
 
+    def replace_icon(self):
+        self.step("7. Администрирование -> Коллекции иконок: icon %d replaced from a PNG file, OK" % ICON)
+        picture = os.path.join(self.work, "magenta.png")
+        magick("-size", "%dx%d" % (ICON_SIZE, ICON_SIZE), "xc:" + MAGENTA, "PNG32:" + picture)
+        menu(self.display, self.main, 5, 7)   # Администрирование: Коллекции иконок
+        wait_title(self.display, self.main, "Коллекции иконок")
+        time.sleep(0.8)
+        self.shot("07-icon-editor")
+        self.key(*(["Right"] * ICON))   # the icons have the focus, icon 0 selected
+        time.sleep(0.3)
+        self.key("Return")              # Enter on an icon replaces it
+        dialog = self.display.wait_window("Рисунок иконки", 20)
+        time.sleep(0.5)
+        self.display.key(dialog, "ctrl+a")
+        self.display.type(dialog, picture)
+        self.display.key(dialog, "Return")
+        wait_for(lambda: not self.display.windows("Рисунок иконки"), 10, "the file dialog did not close",
+                 self.display, "failed-dialog")
+        self.shot("07-icon-replaced")
+        self.key("ctrl+Return")         # OK
+        wait_for(lambda: self.stored_icon_pixels() == ICON_SIZE * ICON_SIZE, 20,
+                 "icon %d of the stored strip is not the picture" % ICON, self.display, "failed-icon-save")
+        self.shot("07-saved")
+        if magenta_pixels(self.strip, "%dx%d+0+0" % (ICON * ICON_SIZE, ICON_SIZE)):
+            raise Failure("the icons before %d hold magenta pixels" % ICON)
+        print("   the stored strip (%s) has the picture at position %d"
+              % (magick(self.strip, "-format", "%wx%h", "info:"), ICON))
+
+    def toolbar_icon(self):
+        self.step("8. the program started again: the toolbar shows the picture")
+        self.start_again(SETUP, settle=1.5)
+        shot = self.shot("08-toolbar")
+        shown = magenta_pixels(shot, "600x90+0+0")   # the menu bar and the toolbar of the maximised main window
+        if shown < ICON_SIZE * ICON_SIZE:
+            raise Failure("the toolbar shows %d magenta pixels, not the %d of the picture"
+                          % (shown, ICON_SIZE * ICON_SIZE))
+        print("   the toolbar shows the picture")
+
+    def stored_icon_pixels(self):
+        """The stored 16-pixel strip, decoded by ImageMagick: the magenta pixels at the replaced icon's place."""
+        hexed = self.sql("select hex(`ico`) from `ico` where `alias`='Ico16'").split()
+        if not hexed:
+            return 0
+        with open(self.strip, "wb") as f:
+            f.write(bytes.fromhex(hexed[-1]))
+        return magenta_pixels(self.strip, "%dx%d+%d+0" % (ICON_SIZE, ICON_SIZE, ICON * ICON_SIZE))
+
     # ---- places on the screen
 
     def fields_button(self):
@@ -132,6 +200,8 @@ STEPS = [
     DesignerWalk.place_new_column,
     DesignerWalk.save_form,
     DesignerWalk.edit_account,
+    DesignerWalk.replace_icon,
+    DesignerWalk.toolbar_icon,
 ]
 
 
