@@ -3935,6 +3935,22 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('rus', 'Toolbar', 'Панель инструментов', now(), 1),
   ('eng', 'WrongNameID', 'The name must be an identifier: Latin letters, digits and "_", beginning with a letter', now(), 1),
   ('rus', 'WrongNameID', 'Имя должно быть идентификатором: латинские буквы, цифры и "_", первая буква', now(), 1);
+-- Captions of the icon-set editor and the template editor.
+INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'CurrentIcon', 'Icon', now(), 1),
+  ('rus', 'CurrentIcon', 'Иконка', now(), 1),
+  ('eng', 'Size', 'Size', now(), 1),
+  ('rus', 'Size', 'Размер', now(), 1),
+  ('eng', 'IconSetOverwriteOld', 'The stored icon set has a format of an older program version. Replace it with the icons shown?', now(), 1),
+  ('rus', 'IconSetOverwriteOld', 'Набор иконок в базе данных сохранен в формате старой версии программы. Заменить его показанными иконками?', now(), 1),
+  ('eng', 'IconMoveRenumbers', 'Moving an icon renumbers the icons after it: menu items and buttons show icons by number', now(), 1),
+  ('rus', 'IconMoveRenumbers', 'Перемещение иконки меняет номера иконок за ней: пункты меню и кнопки показывают иконки по номерам', now(), 1),
+  ('eng', 'NotPictureFile', 'The file is not a picture', now(), 1),
+  ('rus', 'NotPictureFile', 'Файл не является рисунком', now(), 1),
+  ('eng', 'OpenTemplate', 'Open template', now(), 1),
+  ('rus', 'OpenTemplate', 'Открыть шаблон', now(), 1),
+  ('eng', 'TemplateFinishDocument', 'The template is still open in the document window. Finish editing there first', now(), 1),
+  ('rus', 'TemplateFinishDocument', 'Шаблон еще открыт в окне документа. Сначала завершите редактирование там', now(), 1);
 
 COMMIT;
 

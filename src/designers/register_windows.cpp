@@ -1,5 +1,7 @@
 #include "designers/register_windows.h"
 
+#include "designers/admin_ico_window.h"
+#include "designers/admin_template_window.h"
 #include "designers/form_designer_window.h"
 #include "designers/interfaces_edit_window.h"
 #include "designers/listview_designer_window.h"
@@ -36,6 +38,8 @@ TOpenSpec FormsOpenSpec() {
 void Register(WindowFactory& factory, TDMform& dm) {
     RegisterListViewDesigner(factory, dm);
     RegisterMenuSetWindows(factory, dm);
+    RegisterIconSetEditor(factory, dm);
+    RegisterTemplateEditor(factory, dm);
     RegisterFormDesigner(factory, dm);
     RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
     RegisterReportDesigner(factory, dm);

@@ -17,19 +17,24 @@ steps to the list. The walk so far:
   8. Администрирование -> Редактор наборов меню -> set 1: a menu item added under Сервис (before "Калькулятор"),
      captioned "Мой калькулятор" and running the system command "calculator" through the item property dialog;
      OK saves the set and `interface`.`menu` holds the item;
-  9. the program started again: the item stands in Сервис and opens the calculator.
+  9. Администрирование -> Коллекции иконок: icon 6 of the 16-pixel set (the toolbar's first button) is replaced from
+     a PNG file (a magenta square) and saved with OK; the stored strip, decoded by ImageMagick, has the picture's
+     pixels at position 6;
+ 10. the program is started again; after the login its toolbar shows the picture;
+ 11. Сервис shows the new item, which opens the calculator.
 
     designer_e2e.py --program build/bin/talvex --source . --out build/e2e-designer
 """
 
 import os
 import re
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (LOGIN_TITLE, MAIN_TITLE, Display, Failure, Session, arguments, first_login,  # noqa: E402
-                         menu, quit_program, run, run_walk, start_program, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, menu, need, run,  # noqa: E402
+                         run_walk, start_program, wait_for, wait_title)
 
 COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
@@ -37,14 +42,29 @@ VALUE = "8-800-555"
 # The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
 # form's last input, left of its buttons.
 DROP = (16, 466)
-MENU_CAPTION = "Мой калькулятор"
 SETUP = b'"Other.ClosePGM" : "n",\r\n'
+MENU_CAPTION = "Мой калькулятор"
+ICON = 6          # the image of the toolbar's first button (the accounts list)
+ICON_SIZE = 16
+MAGENTA = "#FF00FF"
+
+
+def magick(*args):
+    return subprocess.run([need("convert")] + list(args), capture_output=True, text=True, check=True).stdout.strip()
+
+
+def magenta_pixels(picture, geometry):
+    """How many pixels of the picture's region (WxH+X+Y) are exactly magenta."""
+    count = magick(picture, "-crop", geometry, "+repage", "-fill", "black", "+opaque", MAGENTA, "-fill", "white",
+                   "-opaque", MAGENTA, "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(float(count))
 
 
 class DesignerWalk(Session):
     def __init__(self, args):
         super().__init__(args, "designer")
         self.account = None
+        self.strip = os.path.join(args.out, "stored-ico16.png")
 
     # ---- the steps
 
@@ -206,28 +226,63 @@ class DesignerWalk(Session):
             raise Failure("the item does not stand right before the calculator: %s" % text)
         print("   `interface`.`menu` of set 1 holds:", text[text.rfind('"type"', 0, at):text.find(";", at) + 1])
 
-    def menuset_after_restart(self):
-        self.step("9. the program started again: Сервис shows the item, which opens the calculator")
-        quit_program(self.display, self.main, self.program)
-        work = os.path.join(self.work, "second")
-        os.makedirs(work)
-        self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
-                                        self.args.out, setup=SETUP)
-        login = self.display.wait_window(LOGIN_TITLE)
-        self.display.focus(login)
-        self.display.type(login, "e2e-Secret")
-        self.display.key(login, "Return")
-        self.main = self.display.wait_window(MAIN_TITLE, 90)
-        self.display.focus(self.main)
-        time.sleep(1.0)
+    def replace_icon(self):
+        self.step("9. Администрирование -> Коллекции иконок: icon %d replaced from a PNG file, OK" % ICON)
+        picture = os.path.join(self.work, "magenta.png")
+        magick("-size", "%dx%d" % (ICON_SIZE, ICON_SIZE), "xc:" + MAGENTA, "PNG32:" + picture)
+        menu(self.display, self.main, 5, 7)   # Администрирование: Коллекции иконок
+        wait_title(self.display, self.main, "Коллекции иконок")
+        time.sleep(0.8)
+        self.shot("09-icon-editor")
+        self.key(*(["Right"] * ICON))   # the icons have the focus, icon 0 selected
+        time.sleep(0.3)
+        self.key("Return")              # Enter on an icon replaces it
+        dialog = self.display.wait_window("Рисунок иконки", 20)
+        time.sleep(0.5)
+        self.display.key(dialog, "ctrl+a")
+        self.display.type(dialog, picture)
+        self.display.key(dialog, "Return")
+        wait_for(lambda: not self.display.windows("Рисунок иконки"), 10, "the file dialog did not close",
+                 self.display, "failed-dialog")
+        self.shot("09-icon-replaced")
+        self.key("ctrl+Return")         # OK
+        wait_for(lambda: self.stored_icon_pixels() == ICON_SIZE * ICON_SIZE, 20,
+                 "icon %d of the stored strip is not the picture" % ICON, self.display, "failed-icon-save")
+        self.shot("09-saved")
+        if magenta_pixels(self.strip, "%dx%d+0+0" % (ICON * ICON_SIZE, ICON_SIZE)):
+            raise Failure("the icons before %d hold magenta pixels" % ICON)
+        print("   the stored strip (%s) has the picture at position %d"
+              % (magick(self.strip, "-format", "%wx%h", "info:"), ICON))
+
+    def toolbar_icon(self):
+        self.step("10. the program started again: the toolbar shows the picture")
+        self.start_again(SETUP, settle=1.5)
+        shot = self.shot("10-toolbar")
+        shown = magenta_pixels(shot, "600x90+0+0")   # the menu bar and the toolbar of the maximised main window
+        if shown < ICON_SIZE * ICON_SIZE:
+            raise Failure("the toolbar shows %d magenta pixels, not the %d of the picture"
+                          % (shown, ICON_SIZE * ICON_SIZE))
+        print("   the toolbar shows the picture")
+
+    def menuset_item_runs(self):
+        self.step("11. Сервис shows the item; it opens the calculator")
         self.key("alt")
         time.sleep(0.3)
         self.key("Right", "Right", "Right", "Right", "Down")
         time.sleep(0.5)
-        self.shot("09-service-menu")
+        self.shot("11-service-menu")
         self.key("Down", "Return")  # Настройки, then the item
         wait_title(self.display, self.main, "Формульный калькулятор")
-        self.shot("09-calculator")
+        self.shot("11-calculator")
+
+    def stored_icon_pixels(self):
+        """The stored 16-pixel strip, decoded by ImageMagick: the magenta pixels at the replaced icon's place."""
+        hexed = self.sql("select hex(`ico`) from `ico` where `alias`='Ico16'").split()
+        if not hexed:
+            return 0
+        with open(self.strip, "wb") as f:
+            f.write(bytes.fromhex(hexed[-1]))
+        return magenta_pixels(self.strip, "%dx%d+%d+0" % (ICON_SIZE, ICON_SIZE, ICON * ICON_SIZE))
 
     # ---- places on the screen
 
@@ -262,7 +317,9 @@ STEPS = [
     DesignerWalk.edit_account,
     DesignerWalk.listview_column,
     DesignerWalk.menuset_item,
-    DesignerWalk.menuset_after_restart,
+    DesignerWalk.replace_icon,
+    DesignerWalk.toolbar_icon,
+    DesignerWalk.menuset_item_runs,
 ]
 
 
