@@ -1,6 +1,7 @@
 #include "admin/admin_windows.h"
 
 #include "admin/access_edit_window.h"
+#include "admin/admin_browser_window.h"
 #include "admin/constant_edit_window.h"
 #include "admin/interfaces_window.h"
 #include "admin/proc_edit_window.h"
@@ -30,6 +31,20 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     });
     factory.Register(QLatin1String(winname::kAdminProcedures), [&dm, id, mode](const QVariantMap& args) {
         return (new TFormAdminProc(dm))->Execute(id(args), mode(args));
+    });
+    // The object browser, a new window for each command; with a caller it picks a row into the caller's box.
+    factory.Register(QLatin1String(winname::kAdminBrowser), [&dm](const QVariantMap& args) {
+        TBrowserArgs a;
+        a.Kind = args.value(QStringLiteral("Kind")).toString();
+        a.LocateAlias = args.value(QStringLiteral("Locate")).toString();
+        a.CallerName = args.value(QStringLiteral("Caller")).toString();
+        a.Target = args.value(QStringLiteral("Target")).value<QObject*>();
+        a.Part = args.value(QStringLiteral("Part")).toString();
+        a.Format = args.value(QStringLiteral("Format")).toString();
+        auto* w = new TFormAdminReport(dm);
+        if (w->Execute(a)) return true;
+        delete w;
+        return false;
     });
     // One list at a time: a second request brings the open one forward.
     factory.Register(QLatin1String(winname::kMenuSets), [&dm](const QVariantMap&) {

@@ -25,13 +25,6 @@ namespace {
 const std::set<QString> kPending = {
     "system:admindb",          // the administration window
     "system:adminico",         // the icon-set editor
-    "system:adminreport",      // the administration object browser (reports)
-    "system:adminproc",        // the same browser: procedures
-    "system:admintemplates",   // the same browser: templates
-    "system:adminaccess",      // the same browser: rights sets
-    "system:adminusers",       // the same browser: users
-    "system:adminformi",       // the same browser: edit forms
-    "system:adminconstants",   // the same browser: constants
     "system:adminforms",       // the open dialog of the form designer
     "system:adminreportdefs",  // the open dialog of the report definition editor
     "system:admintemplatedefs",  // the open dialog of the template editor
