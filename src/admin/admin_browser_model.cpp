@@ -261,6 +261,11 @@ QString TBrowserModel::TextAt(int row, const QString& field) const {
     const int f = rows_->FieldIndex(field);
     return f < 0 ? QString() : rows_->AsStringAt(row, f);
 }
+qint64 TBrowserModel::IntAt(int row, const QString& field) const {
+    if (!rows_ || row < 0 || row >= Count()) return 0;
+    const int f = rows_->FieldIndex(field);
+    return f < 0 ? 0 : rows_->AsIntegerAt(row, f);
+}
 int TBrowserModel::RowOfId(qint64 id) const {
     return rows_ ? rows_->FindRow(rows_->FieldIndex(QStringLiteral("id")), id) : -1;
 }
@@ -270,7 +275,7 @@ bool TBrowserModel::CanCreate() const { return kind_->Kind != u"constant" || use
 bool TBrowserModel::CanDelete(int row) const {
     if (row < 0 || row >= Count() || !CanCreate()) return false;
     const QString& k = kind_->Kind;
-    if (k == u"users") return TextAt(row, QStringLiteral("block")).toInt() == 0;
+    if (k == u"users") return IntAt(row, QStringLiteral("block")) == 0;
     if (k == u"access" || k == u"procedures") return IdAt(row) > 1;
     return true;
 }

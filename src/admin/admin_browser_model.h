@@ -155,6 +155,7 @@ public:
     qint64 ParentAt(int row) const;
     int IsFolderAt(int row) const;
     QString TextAt(int row, const QString& field) const;
+    qint64 IntAt(int row, const QString& field) const;
     int RowOfId(qint64 id) const;
     bool IsOwnFolderRow(int row) const { return IsFolderAt(row) == 1 && IdAt(row) == Nav.Folder() && FolderView; }
 

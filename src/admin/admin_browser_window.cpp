@@ -65,13 +65,13 @@ public:
         if (model_.IsFolderAt(row) == 1)
             return style->standardIcon(model_.IsOwnFolderRow(row) ? QStyle::SP_FileDialogToParent : QStyle::SP_DirIcon);
         const QString& kind = model_.Kind().Kind;
-        if (kind == u"reports") return Shell().Icon(model_.TextAt(row, QStringLiteral("ico")).toInt());
+        if (kind == u"reports") return Shell().Icon(int(model_.IntAt(row, QStringLiteral("ico"))));
         if (kind == u"template") {
             const bool xls = model_.TextAt(row, QStringLiteral("format")).trimmed().compare(u"xls", Qt::CaseInsensitive) == 0;
             return QIcon::fromTheme(xls ? QStringLiteral("x-office-spreadsheet") : QStringLiteral("x-office-document"),
                                     style->standardIcon(QStyle::SP_FileIcon));
         }
-        if (kind == u"users" && model_.TextAt(row, QStringLiteral("block")).toInt() == 1)
+        if (kind == u"users" && model_.IntAt(row, QStringLiteral("block")) == 1)
             return style->standardIcon(QStyle::SP_DialogCancelButton);
         return {};
     }
@@ -96,7 +96,7 @@ protected:
         const QString f = field(index);
         const bool folder = model_.IsFolderAt(row) == 1;
         if (f == u"stat") {
-            option->text = folder ? QString() : UserRoleName(model_.TextAt(row, f).toInt());
+            option->text = folder ? QString() : UserRoleName(int(model_.IntAt(row, f)));
             option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         } else if ((f == u"ModeExec" || f == u"alias") && folder) {
             option->text.clear();
@@ -104,9 +104,9 @@ protected:
             option->text = model_.TextAt(row, f).trimmed() == u"1" ? QStringLiteral("X") : QString();
         }
         if (model_.Kind().Kind == u"users" && !folder) {
-            if (model_.TextAt(row, QStringLiteral("block")).toInt() == 1)
+            if (model_.IntAt(row, QStringLiteral("block")) == 1)
                 option->palette.setColor(QPalette::Text, QColor(192, 192, 192));
-            else if (model_.TextAt(row, QStringLiteral("stat")).toInt() == 0 && !(option->state & QStyle::State_Selected))
+            else if (model_.IntAt(row, QStringLiteral("stat")) == 0 && !(option->state & QStyle::State_Selected))
                 option->backgroundBrush = QColor(255, 255, 0);
         }
     }
@@ -577,7 +577,7 @@ bool TFormAdminReport::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == grid_->viewport()) {
+    if (grid_ && watched == grid_->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             titleGuard_ = false;
