@@ -191,6 +191,8 @@ bool TBrowserModel::Prepare(const QString& kind) {
     if (!kind_) return false;
     userLevel_ = 5;
     rightsSet_ = 1;
+    // Only constants (their field rights, New and Delete) and users (who may delete whom) depend on the user.
+    if (kind_->Kind != u"constant" && kind_->Kind != u"users") return true;
     try {
         auto ds = dm_.OpenRead({QStringLiteral("select `stat`, `SetRight` from `users` where `id`=:id")},
                                {{QStringLiteral("id"), AuthorId()}});
@@ -205,6 +207,20 @@ bool TBrowserModel::Prepare(const QString& kind) {
 }
 
 int TBrowserModel::AuthorId() const { return dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId; }
+
+qint64 TBrowserModel::LocateAlias(const QString& alias) {
+    if (alias.isEmpty()) return 0;
+    try {
+        auto ds = dm_.OpenRead({QStringLiteral("select `id`, `parent` from ") + sql::QuoteName(kind_->Kind) +
+                                QStringLiteral(" where `alias`=:alias")},
+                               {{QStringLiteral("alias"), alias}});
+        if (ds->IsEmpty()) return 0;
+        Nav.SetFolder(ds->AsInteger(1));
+        return ds->AsInteger(0);
+    } catch (const sql::Error&) {
+        return 0;  // a kind without aliases opens at the top
+    }
+}
 
 TBrowserQueryInput TBrowserModel::QueryInput() const {
     TBrowserQueryInput in;
@@ -228,6 +244,9 @@ bool TBrowserModel::Open(QString& error) {
         const TBoundStatement st = BrowserQuery(QueryInput());
         rows_ = dm_.OpenRead(st.Lines, st.Params);
         rows_->First();
+        idField_ = rows_->FieldIndex(QStringLiteral("id"));
+        parentField_ = rows_->FieldIndex(QStringLiteral("parent"));
+        folderField_ = rows_->FieldIndex(QStringLiteral("isfolder"));
     } catch (const sql::Error& e) {
         rows_.reset();
         error = e.Message();
@@ -237,24 +256,28 @@ bool TBrowserModel::Open(QString& error) {
 }
 
 QString TBrowserModel::CountText() {
-    const QString table = kind_->Kind;
-    QString text = QString::number(dm_.RetTableCount(table, QStringLiteral("`isfolder`=2")));
-    if (FolderView && Nav.Folder() > 0)
-        text += QStringLiteral(" / ") +
-                QString::number(dm_.RetTableCount(table, QStringLiteral("`parent`=") + QString::number(Nav.Folder())));
+    // Both counts in one statement.
+    QString text;
+    try {
+        auto ds = dm_.OpenRead({QStringLiteral("select count(if(`isfolder`=2, 1, null)), count(if(`parent`=:folder, 1, null)) from ") +
+                                sql::QuoteName(kind_->Kind)},
+                               {{QStringLiteral("folder"), Nav.Folder()}});
+        text = QString::number(ds->AsInteger(0));
+        if (FolderView && Nav.Folder() > 0) text += QStringLiteral(" / ") + QString::number(ds->AsInteger(1));
+    } catch (const sql::Error&) {
+        // The count is a hint; the list itself has reported a failing connection.
+    }
     return Lang(QStringLiteral("NumberRecords")) + QStringLiteral(": ") + text;
 }
 
 qint64 TBrowserModel::IdAt(int row) const {
-    return rows_ && row >= 0 && row < Count() ? rows_->AsIntegerAt(row, rows_->FieldIndex(QStringLiteral("id"))) : 0;
+    return rows_ && row >= 0 && row < Count() ? rows_->AsIntegerAt(row, idField_) : 0;
 }
 qint64 TBrowserModel::ParentAt(int row) const {
-    return rows_ && row >= 0 && row < Count() ? rows_->AsIntegerAt(row, rows_->FieldIndex(QStringLiteral("parent"))) : 0;
+    return rows_ && row >= 0 && row < Count() ? rows_->AsIntegerAt(row, parentField_) : 0;
 }
 int TBrowserModel::IsFolderAt(int row) const {
-    return rows_ && row >= 0 && row < Count()
-               ? int(rows_->AsIntegerAt(row, rows_->FieldIndex(QStringLiteral("isfolder"))))
-               : 0;
+    return rows_ && row >= 0 && row < Count() ? int(rows_->AsIntegerAt(row, folderField_)) : 0;
 }
 QString TBrowserModel::TextAt(int row, const QString& field) const {
     if (!rows_ || row < 0 || row >= Count()) return {};
@@ -267,7 +290,7 @@ qint64 TBrowserModel::IntAt(int row, const QString& field) const {
     return f < 0 ? 0 : rows_->AsIntegerAt(row, f);
 }
 int TBrowserModel::RowOfId(qint64 id) const {
-    return rows_ ? rows_->FindRow(rows_->FieldIndex(QStringLiteral("id")), id) : -1;
+    return rows_ ? rows_->FindRow(idField_, id) : -1;
 }
 
 bool TBrowserModel::CanCreate() const { return kind_->Kind != u"constant" || userLevel_ < 2; }

@@ -129,8 +129,8 @@ class TBrowserModel {
 public:
     explicit TBrowserModel(TDMform& dm) : dm_(dm) {}
 
-    // Prepares the kind; the user's level and rights set are read from their `users` row (dm.AuthorId; none
-    // counts as the lowest level, rights set 1). False for an unknown kind.
+    // Prepares the kind; for constants and users the user's level and rights set are read from their `users` row
+    // (dm.AuthorId; none counts as the lowest level, rights set 1). False for an unknown kind.
     bool Prepare(const QString& kind);
     const TBrowserKind& Kind() const { return *kind_; }
     int UserLevel() const { return userLevel_; }
@@ -141,6 +141,10 @@ public:
     bool FolderView = true;
     bool FilterOn = false;
     QString FilterTable, FilterType, FilterMode;
+
+    // The row of that alias (compared without case, as the column's collation does, so its key serves):
+    // its folder becomes the open one; its id, or 0 when there is none.
+    qint64 LocateAlias(const QString& alias);
 
     TBrowserQueryInput QueryInput() const;
     // Reads the rows again; false with the message (the rows are then empty).
@@ -185,6 +189,7 @@ private:
     int userLevel_ = 5;
     int rightsSet_ = 1;
     std::unique_ptr<sql::Dataset> rows_;
+    int idField_ = -1, parentField_ = -1, folderField_ = -1;
 };
 
 }  // namespace admin

@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,6 +36,14 @@ QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 const char* const kDragMime = "application/x-billing-browser-row";
+
+// A standard icon of the style, made once per kind.
+QIcon StyleIcon(QStyle::StandardPixmap which) {
+    static QHash<int, QIcon> made;
+    auto it = made.find(int(which));
+    if (it == made.end()) it = made.insert(int(which), QApplication::style()->standardIcon(which));
+    return *it;
+}
 
 // The grid's rows, with the current sort column's title bold on the tooltip background.
 class TBrowserRows : public TDatasetModel {
@@ -58,21 +67,29 @@ public:
 class TBrowserDelegate : public QStyledItemDelegate {
 public:
     TBrowserDelegate(admin::TBrowserModel& model, const QList<admin::TBrowserColumn>& columns, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model), columns_(columns) {}
+        : QStyledItemDelegate(parent), model_(model), columns_(columns) {
+        // Icons are looked up once in the program's life: a theme lookup per painted cell would cost more than
+        // the fetch of the rows.
+        static const QIcon icons[] = {StyleIcon(QStyle::SP_DirIcon), StyleIcon(QStyle::SP_FileDialogToParent),
+                                      StyleIcon(QStyle::SP_DialogCancelButton),
+                                      QIcon::fromTheme(QStringLiteral("x-office-spreadsheet"), StyleIcon(QStyle::SP_FileIcon)),
+                                      QIcon::fromTheme(QStringLiteral("x-office-document"), StyleIcon(QStyle::SP_FileIcon))};
+        folder_ = icons[0];
+        openFolder_ = icons[1];
+        blocked_ = icons[2];
+        workbook_ = icons[3];
+        document_ = icons[4];
+    }
 
     QIcon RowIcon(int row) const {
-        QStyle* style = QApplication::style();
-        if (model_.IsFolderAt(row) == 1)
-            return style->standardIcon(model_.IsOwnFolderRow(row) ? QStyle::SP_FileDialogToParent : QStyle::SP_DirIcon);
+        if (model_.IsFolderAt(row) == 1) return model_.IsOwnFolderRow(row) ? openFolder_ : folder_;
         const QString& kind = model_.Kind().Kind;
         if (kind == u"reports") return Shell().Icon(int(model_.IntAt(row, QStringLiteral("ico"))));
-        if (kind == u"template") {
-            const bool xls = model_.TextAt(row, QStringLiteral("format")).trimmed().compare(u"xls", Qt::CaseInsensitive) == 0;
-            return QIcon::fromTheme(xls ? QStringLiteral("x-office-spreadsheet") : QStringLiteral("x-office-document"),
-                                    style->standardIcon(QStyle::SP_FileIcon));
-        }
-        if (kind == u"users" && model_.IntAt(row, QStringLiteral("block")) == 1)
-            return style->standardIcon(QStyle::SP_DialogCancelButton);
+        if (kind == u"template")
+            return model_.TextAt(row, QStringLiteral("format")).trimmed().compare(u"xls", Qt::CaseInsensitive) == 0
+                       ? workbook_
+                       : document_;
+        if (kind == u"users" && model_.IntAt(row, QStringLiteral("block")) == 1) return blocked_;
         return {};
     }
 
@@ -115,6 +132,7 @@ private:
     QString field(const QModelIndex& index) const { return columns_.value(index.column()).Field; }
     admin::TBrowserModel& model_;
     const QList<admin::TBrowserColumn>& columns_;
+    QIcon folder_, openFolder_, blocked_, workbook_, document_;
 };
 
 }  // namespace
@@ -124,7 +142,6 @@ TFormAdminReport::TFormAdminReport(TDMform& dm, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    QStyle* st = style();
     const auto tool = [this, bar](const QIcon& icon, const char* hint, const char* name) {
         auto* b = new QToolButton(this);
         b->setIcon(icon);
@@ -134,9 +151,9 @@ TFormAdminReport::TFormAdminReport(TDMform& dm, QWidget* parent)
         bar->addWidget(b);
         return b;
     };
-    newFolderButton_ = tool(st->standardIcon(QStyle::SP_FileDialogNewFolder), "NewFolder", "newFolderButton");
-    moveFolderButton_ = tool(st->standardIcon(QStyle::SP_ArrowRight), "MoveFolder", "moveFolderButton");
-    folderViewButton_ = tool(st->standardIcon(QStyle::SP_DirIcon), "OnOffFolder", "folderViewButton");
+    newFolderButton_ = tool(StyleIcon(QStyle::SP_FileDialogNewFolder), "NewFolder", "newFolderButton");
+    moveFolderButton_ = tool(StyleIcon(QStyle::SP_ArrowRight), "MoveFolder", "moveFolderButton");
+    folderViewButton_ = tool(StyleIcon(QStyle::SP_DirIcon), "OnOffFolder", "folderViewButton");
     folderViewButton_->setCheckable(true);
     folderViewButton_->setChecked(true);
     bar->addSpacing(8);
@@ -158,7 +175,7 @@ TFormAdminReport::TFormAdminReport(TDMform& dm, QWidget* parent)
     findEdit_->setMaximumWidth(200);
     findEdit_->setPlaceholderText(Lang("Find"));
     bar->addWidget(findEdit_);
-    auto* findButton = tool(st->standardIcon(QStyle::SP_FileDialogContentsView), "Find", "findButton");
+    auto* findButton = tool(StyleIcon(QStyle::SP_FileDialogContentsView), "Find", "findButton");
     layout->addLayout(bar);
 
     grid_ = new QTableView(this);
@@ -248,17 +265,15 @@ bool TFormAdminReport::Execute(const TBrowserArgs& args) {
     copyAction_->setVisible(kind.CopyOffered);
     newButton_->setEnabled(model_.CanCreate());
     newAction_->setEnabled(model_.CanCreate());
-    if (!args.LocateAlias.isEmpty()) {
-        const QString parent = dm_.FindRecord(QStringLiteral("alias"), kind.Kind, args.LocateAlias, QStringLiteral("parent"));
-        model_.Nav.SetFolder(parent.toLongLong());
-    }
+    const qint64 located = model_.LocateAlias(args.LocateAlias);
     BuildColumns();
-    Requery(0);
-    if (!args.LocateAlias.isEmpty() && model_.Rows()) {
+    Requery(located);
+    // Without a row of that very alias, the first whose alias starts with it.
+    if (located == 0 && !args.LocateAlias.isEmpty() && model_.Rows()) {
         const int row = admin::FindPrefixRow(*model_.Rows(), QStringLiteral("alias"), args.LocateAlias);
         if (row >= 0) SetCurrentRow(row);
-        args_.LocateAlias.clear();
     }
+    args_.LocateAlias.clear();
     ShowInMain();
     grid_->setFocus();
     return true;
@@ -309,7 +324,7 @@ void TFormAdminReport::UpdateHeader() {
 
 void TFormAdminReport::FindId(qint64 id) {
     if (model_.Count() == 0) return;
-    SetCurrentRow(std::max(0, model_.RowOfId(id)));
+    SetCurrentRow(id > 0 ? std::max(0, model_.RowOfId(id)) : 0);
 }
 
 int TFormAdminReport::CurrentRow() const {
