@@ -1,5 +1,6 @@
 #include "admin/admin_browser_window.h"
 
+#include "admin/admin_windows.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -158,10 +159,7 @@ TFormAdminReport::TFormAdminReport(TDMform& dm, QWidget* parent)
     folderViewButton_->setChecked(true);
     bar->addSpacing(8);
     const auto button = [this, bar](const char* caption, const char* name) {
-        auto* b = new QPushButton(Lang(caption), this);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-        return b;
+        return admin::AddBarButton(this, bar, caption, name);
     };
     newButton_ = button("New", "newButton");
     copyButton_ = button("Copy", "copyButton");
@@ -178,17 +176,8 @@ TFormAdminReport::TFormAdminReport(TDMform& dm, QWidget* parent)
     auto* findButton = tool(StyleIcon(QStyle::SP_FileDialogContentsView), "Find", "findButton");
     layout->addLayout(bar);
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("browserGrid"));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    grid_->setWordWrap(false);
-    grid_->setShowGrid(true);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_ = admin::NewRowGrid(this, "browserGrid");
     QHeaderView* header = grid_->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignCenter);
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
     header->setMinimumHeight(header->sizeHint().height() * 3 / 2);

@@ -11,7 +11,9 @@
 #include "shell/window_names.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 #include <QVariantMap>
 
@@ -69,6 +71,26 @@ TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout) {
     layout->addLayout(row);
     window->SetDefaultButton(b.Ok);
     QObject::connect(b.Cancel, &QPushButton::clicked, window, [window] { window->CloseWindow(); });
+    return b;
+}
+
+QTableView* NewRowGrid(QWidget* owner, const char* name) {
+    auto* grid = new QTableView(owner);
+    grid->setObjectName(QLatin1String(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->setWordWrap(false);
+    return grid;
+}
+
+QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, const char* name) {
+    auto* b = new QPushButton(Shell().GetLangItem(QLatin1String(caption)), owner);
+    b->setObjectName(QLatin1String(name));
+    bar->addWidget(b);
     return b;
 }
 
