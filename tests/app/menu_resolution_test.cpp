@@ -25,7 +25,6 @@ namespace {
 const std::set<QString> kPending = {
     "system:admindb",          // the administration window
     "system:adminico",         // the icon-set editor
-    "system:adminforms",       // the open dialog of the form designer
     "system:adminreportdefs",  // the open dialog of the report definition editor
     "system:admintemplatedefs",  // the open dialog of the template editor
 };

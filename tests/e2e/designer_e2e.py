@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""End-to-end walk through the designers of the real program on a scratch copy of the demo base.
+
+Each step is a method of DesignerWalk; STEPS lists them in the order they run, and a later designer adds its own
+steps to the list. The walk so far:
+
+  1. the accounts table and its structure text get a new column by plain SQL (as the table designer adds one);
+  2. the administrator logs in;
+  3. Администрирование -> Конструктор форм opens the list of forms, Открыть opens the accounts form;
+  4. the field picker lists the new column, Выбрать arms it, a click on the first sheet places it with its caption;
+  5. Сохранить stores the form: plain SQL finds the column's control in `forme`.`forms`;
+  6. an account opened from the accounts list shows the field; a value typed there is saved into the row with a
+     journal row of code 5.
+
+    designer_e2e.py --program build/bin/talvex --source . --out build/e2e-designer
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (Display, Failure, Session, arguments, first_login, menu, run, run_walk,  # noqa: E402
+                         start_program, wait_for, wait_title)
+
+COLUMN = "phone_extra"
+CAPTION = "Доп. телефон"
+VALUE = "8-800-555"
+# The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
+# form's last input, left of its buttons.
+DROP = (16, 466)
+
+
+class DesignerWalk(Session):
+    def __init__(self, args):
+        super().__init__(args, "designer")
+        self.account = None
+
+    # ---- the steps
+
+    def add_column(self):
+        self.step("1. a new column of the accounts, in the table and in its structure text")
+        self.sql("alter table `accounts` add column `%s` varchar(20) not null default ''" % COLUMN)
+        self.sql("update `files` set `structure`=concat(`structure`, '\\r\\n\"Name\"=\"%s\",\"Caption\"=\"%s\","
+                 "\"Type\"=\"C\",\"Len\"=\"20\";') where `alias`='accounts'" % (COLUMN, CAPTION))
+
+    def login(self):
+        self.step("2. the administrator logs in")
+        self.display = Display(self.args.out)
+        self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
+                                        self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
+        self.main = first_login(self.display)
+
+    def open_accounts_form(self):
+        self.step("3. Администрирование -> Конструктор форм, the accounts form opened")
+        menu(self.display, self.main, 5, 9)   # Администрирование: Конструктор форм
+        dialog = self.display.wait_window("Конструктор форм", 20)
+        self.shot("03-forms")
+        # The forms are listed by table: the accounts' "main" is the first row, chosen; Enter opens it.
+        self.display.key(dialog, "Return")
+        wait_title(self.display, self.main, "(accounts)")
+        self.shot("03-designer")
+
+    def place_new_column(self):
+        self.step("4. the field picker's new column placed on the first sheet with its caption")
+        self.click(*self.fields_button())
+        picker = self.display.wait_window("Элементы", 20)
+        self.shot("04-field-picker")
+        # The new columns only; the added one is the last line.
+        self.display.key(picker, "End", "Return")
+        time.sleep(0.5)
+        self.click(*DROP)
+        self.shot("04-placed")
+
+    def save_form(self):
+        self.step("5. Сохранить stores the form")
+        self.click(50, 69)   # Сохранить, the designer's first button
+        self.answer_box("05-saved")
+        forms = self.sql("select `forms` from `forme` where `file`='accounts' and `alias`='main'")
+        if "Name=%s," % COLUMN not in forms or "Field=\"%s\"" % COLUMN not in forms:
+            raise Failure("the saved form has no control of %s" % COLUMN)
+        if "Caption=\"%s\"" % CAPTION not in forms:
+            raise Failure("the saved form has no caption label of %s" % COLUMN)
+        print("   forme.forms holds the control of %s and its caption" % COLUMN)
+        self.key("Escape")   # the designer closes, nothing left to save
+        wait_for(lambda: "(accounts)" not in self.display.title(self.main), 10, "the designer did not close",
+                 self.display)
+
+    def edit_account(self):
+        self.step("6. an account shows the field; a value typed there is saved with its journal row")
+        code, self.account = self.rows("select `code`, `id` from `accounts` where `close_is`=0 order by `id` "
+                                       "limit 1")[0]
+        self.key("ctrl+l")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        time.sleep(0.5)
+        self.type(code.lstrip("0"))
+        self.key("F4")
+        wait_for(lambda: "[Лицевые счета]" not in self.display.title(self.main), 20, "no record editor",
+                 self.display)
+        time.sleep(0.8)
+        self.shot("06-record-editor")
+        self.click(*self.editor_field())
+        self.key("ctrl+a")
+        self.type(VALUE)
+        self.shot("06-typed")
+        self.key("ctrl+Return")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        value = self.sql("select `%s` from `accounts` where `id`=%s" % (COLUMN, self.account)).strip()
+        if value != VALUE:
+            raise Failure("the account's %s is %r, not %r" % (COLUMN, value, VALUE))
+        journal = self.rows("select `info` from `jurop` where `func`=5 and `table`='accounts' and `idowner`=%s"
+                            % self.account)
+        if [COLUMN + "=" + VALUE] not in journal:
+            raise Failure("the journal of the saved record: %s" % journal)
+        print("   %s=%s with its journal row" % (COLUMN, VALUE))
+
+    # ---- places on the screen
+
+    def fields_button(self):
+        """The designer's "Поля БД", the last button of its toolbar."""
+        return (826, 69)
+
+    def editor_field(self):
+        """The placed input in the record editor: right of its caption label, at the drop point's height."""
+        return (DROP[0] + 160, DROP[1] - 52)
+
+
+STEPS = [
+    DesignerWalk.add_column,
+    DesignerWalk.login,
+    DesignerWalk.open_accounts_form,
+    DesignerWalk.place_new_column,
+    DesignerWalk.save_form,
+    DesignerWalk.edit_account,
+]
+
+
+def main():
+    return run_walk(DesignerWalk(arguments()), STEPS)
+
+
+if __name__ == "__main__":
+    run(main)
