@@ -5,7 +5,8 @@ Starts the built program under a private X server on a scratch copy of the demo 
 opens Администрирование → Права доступа (the object browser), copies the view-only set through the pop-up menu
 under a new name, then Пользователи → New: a user of level 2 on that set and menu set 1, with a password typed
 twice, whose stored password is a PBKDF2 hash. The program is restarted and the new user logs in with that
-password: the accounts list opens, Insert, F4 and Delete change nothing, and Администрирование → Пользователи is
+password: the list of sectors shows the administrator's new sector (added before the restart in the record editor,
+with the administrator as its author), Insert, F4 and Delete change nothing, and Администрирование → Пользователи is
 refused with a message.
 
     admin_rights_e2e.py --program build/bin/talvex --source . --out build/e2e-admin
@@ -22,6 +23,7 @@ from e2e_support import (MAIN_TITLE, LOGIN_TITLE, Display, Failure, Session, arg
 SET_NAME = "View e2e"
 USER_NAME = "e2euser"
 PASSWORD = "Pw-e2e-77"
+SECTOR = "Sector e2e"
 ADMIN_MENU = 5  # the sixth menu: Администрирование
 
 
@@ -90,6 +92,24 @@ def main():
             raise Failure("the new user has level %s, rights set %s, menu set %s" % (user[1], user[2], user[3]))
         if not user[4].startswith("pbkdf2-sha256"):
             raise Failure("the stored password is not a PBKDF2 hash: %s" % user[4][:20])
+        # The administrator adds a record to a reference book in the record editor.
+        s.step("the administrator adds a sector")
+        menu(display, main_window, 0, 3)  # Справочники: Участки
+        wait_title(display, main_window, "Участки")
+        s.shot("10a-sectors")
+        s.key("Insert")
+        time.sleep(1.0)
+        s.shot("10b-sector-new")
+        s.click(350, 105)  # Наименование (the code is proposed)
+        s.type(SECTOR)
+        s.shot("10c-sector-typed")
+        s.click(427, 353)  # Сохранить
+        sector = wait_for(lambda: s.rows("select `id`, `author` from `sector` where `name` like '%%%s%%'" % SECTOR), 15,
+                          "the new sector was not saved", display, "failed-sector")[0]
+        s.shot("10d-sector-saved")
+        admin_id = s.sql("select `id` from `users` where `UserName`='admin'").strip()
+        if sector[1] != admin_id:
+            raise Failure("the new sector's author is %s, not the administrator %s" % (sector[1], admin_id))
         quit_program(display, main_window, s.program)
 
         # The new user logs in with the password.
@@ -105,12 +125,14 @@ def main():
         s.main = main_window = display.wait_window(MAIN_TITLE, 90)
         display.focus(main_window)
         time.sleep(1.0)
-        menu(display, main_window, 0, 0)  # Справочники: Лицевые счета
-        wait_title(display, main_window, "Лицевые счета")
+        menu(display, main_window, 0, 3)  # Справочники: Участки, with the administrator's new sector
+        wait_title(display, main_window, "Участки")
         time.sleep(0.5)
-        s.shot("12-accounts")
-        before = s.sql("select count(*), md5(group_concat(concat_ws(',', `id`, `code`, `last_name`) order by `id`)) "
-                       "from `accounts`")
+        s.shot("12-sectors")
+        state = "select count(*), md5(group_concat(concat_ws(',', `id`, `code`, `name`, `author`) order by `id`)) " \
+                "from `sector`"
+        before = s.sql(state)
+        s.key("End")  # the new sector, listed last by code
         for k in ("Insert", "F4", "Delete"):
             s.key(k)
             time.sleep(0.8)
@@ -118,11 +140,10 @@ def main():
             others = [w for w in display.windows_of(s.program.pid) if w != main_window]
             for w in others:
                 display.key(w, "Escape")
-            s.key("Escape") if others else None
-        after = s.sql("select count(*), md5(group_concat(concat_ws(',', `id`, `code`, `last_name`) order by `id`)) "
-                      "from `accounts`")
-        if before != after:
-            raise Failure("the accounts changed under a view-only user")
+        if s.sql(state) != before:
+            raise Failure("the sectors changed under a view-only user")
+        if "Участки" not in display.title(main_window):
+            raise Failure("a key opened another window: %s" % display.title(main_window))
 
         # Администрирование → Пользователи is refused.
         menu(display, main_window, ADMIN_MENU, 4)
