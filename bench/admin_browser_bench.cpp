@@ -13,22 +13,12 @@
 #include "bench_module.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTableView>
-
-#include <functional>
 
 namespace {
 
 constexpr int kRounds = 9;
 constexpr int kRows = 10000;
-
-double Time(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
 
 }  // namespace
 
@@ -82,8 +72,8 @@ int main(int argc, char** argv) {
     viaWindow();
     Figure bare, window;
     for (int i = 0; i < kRounds; ++i) {
-        bare.Times.push_back(Time(baseline));
-        window.Times.push_back(Time(viaWindow));
+        bare.Times.push_back(TimeMs(baseline));
+        window.Times.push_back(TimeMs(viaWindow));
     }
     if (listed != kRows + 1 || shown != listed) {
         std::fprintf(stderr, "rows listed %d, shown %d, expected %d\n", listed, shown, kRows + 1);
