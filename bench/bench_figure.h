@@ -2,8 +2,11 @@
 // slowest.
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 struct Figure {
@@ -17,3 +20,11 @@ struct Figure {
         std::printf("%-*s median %7.2f  p95 %7.2f  max %7.2f ms\n", width, name, At(0.5), At(0.95), At(1.0));
     }
 };
+
+// The time of one run of F in milliseconds.
+inline double TimeMs(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}

@@ -3952,6 +3952,45 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'TemplateFinishDocument', 'The template is still open in the document window. Finish editing there first', now(), 1),
   ('rus', 'TemplateFinishDocument', 'Шаблон еще открыт в окне документа. Сначала завершите редактирование там', now(), 1);
 
+-- Captions of the object browser.
+INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'ConfirmDeleteReport', 'Delete the report', now(), 1),
+  ('rus', 'ConfirmDeleteReport', 'Удалить отчет', now(), 1),
+  ('eng', 'ConfirmDeleteTemplate', 'Delete the template', now(), 1),
+  ('rus', 'ConfirmDeleteTemplate', 'Удалить шаблон', now(), 1),
+  ('eng', 'ConfirmDeleteUser', 'Delete the user', now(), 1),
+  ('rus', 'ConfirmDeleteUser', 'Удалить пользователя', now(), 1),
+  ('eng', 'ConfirmDeleteAccess', 'Delete the rights set', now(), 1),
+  ('rus', 'ConfirmDeleteAccess', 'Удалить набор прав', now(), 1),
+  ('eng', 'ConfirmDeleteConstant', 'Delete the constant', now(), 1),
+  ('rus', 'ConfirmDeleteConstant', 'Удалить константу', now(), 1),
+  ('eng', 'ConfirmDeleteProcedures', 'Delete the procedure library', now(), 1),
+  ('rus', 'ConfirmDeleteProcedures', 'Удалить библиотеку процедур', now(), 1),
+  ('eng', 'ConfirmDeleteFormi', 'Delete the window', now(), 1),
+  ('rus', 'ConfirmDeleteFormi', 'Удалить окно', now(), 1),
+  ('eng', 'ConfirmDeleteFolder', 'Delete the folder', now(), 1),
+  ('rus', 'ConfirmDeleteFolder', 'Удалить папку', now(), 1),
+  ('eng', 'NotEmptyProcedures', 'The library holds procedures and cannot be deleted', now(), 1),
+  ('rus', 'NotEmptyProcedures', 'Библиотека содержит процедуры, удалить ее нельзя', now(), 1),
+  ('eng', 'NotEmptyFormi', 'The window holds entries and cannot be deleted', now(), 1),
+  ('rus', 'NotEmptyFormi', 'Окно содержит элементы, удалить его нельзя', now(), 1),
+  ('eng', 'InvalidFormat', 'Wrong template format', now(), 1),
+  ('rus', 'InvalidFormat', 'Неверный формат шаблона', now(), 1),
+  ('eng', 'OnOffFolder', 'Folders on or off', now(), 1),
+  ('rus', 'OnOffFolder', 'Показывать папки', now(), 1),
+  ('eng', 'AccessInUse', 'Users work with this rights set', now(), 1),
+  ('rus', 'AccessInUse', 'Набор прав назначен пользователям', now(), 1),
+  ('eng', 'UserNotSelf', 'You cannot delete or block yourself', now(), 1),
+  ('rus', 'UserNotSelf', 'Нельзя удалить или заблокировать самого себя', now(), 1),
+  ('eng', 'UserLastAdmin', 'The last administrator cannot be deleted or blocked', now(), 1),
+  ('rus', 'UserLastAdmin', 'Нельзя удалить или заблокировать последнего администратора', now(), 1),
+  ('eng', 'RecordNotFound', 'The record was not found', now(), 1),
+  ('rus', 'RecordNotFound', 'Запись не найдена', now(), 1),
+  ('eng', 'ModeExec', 'Execution', now(), 1),
+  ('rus', 'ModeExec', 'Выполнение', now(), 1),
+  ('eng', 'Users', 'Users', now(), 1),
+  ('rus', 'Users', 'Пользователи', now(), 1);
+
 COMMIT;
 
 -- ============================================================ demo organisation

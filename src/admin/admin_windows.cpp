@@ -1,6 +1,7 @@
 #include "admin/admin_windows.h"
 
 #include "admin/access_edit_window.h"
+#include "admin/admin_browser_window.h"
 #include "admin/admin_ref_window.h"
 #include "admin/constant_edit_window.h"
 #include "admin/interfaces_window.h"
@@ -11,7 +12,9 @@
 #include "shell/window_names.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 #include <QVariantMap>
 
@@ -31,6 +34,20 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     });
     factory.Register(QLatin1String(winname::kAdminProcedures), [&dm, id, mode](const QVariantMap& args) {
         return (new TFormAdminProc(dm))->Execute(id(args), mode(args));
+    });
+    // The object browser, a new window for each command; with a caller it picks a row into the caller's box.
+    factory.Register(QLatin1String(winname::kAdminBrowser), [&dm](const QVariantMap& args) {
+        TBrowserArgs a;
+        a.Kind = args.value(QStringLiteral("Kind")).toString();
+        a.LocateAlias = args.value(QStringLiteral("Locate")).toString();
+        a.CallerName = args.value(QStringLiteral("Caller")).toString();
+        a.Target = args.value(QStringLiteral("Target")).value<QObject*>();
+        a.Part = args.value(QStringLiteral("Part")).toString();
+        a.Format = args.value(QStringLiteral("Format")).toString();
+        auto* w = new TFormAdminReport(dm);
+        if (w->Execute(a)) return true;
+        delete w;
+        return false;
     });
     factory.Register(QLatin1String(winname::kAdminRef), [&dm](const QVariantMap& args) {
         return (new TFormAdminRef(dm))->Execute(args.value(QStringLiteral("Kind")).toString(),
@@ -61,6 +78,26 @@ TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout) {
     layout->addLayout(row);
     window->SetDefaultButton(b.Ok);
     QObject::connect(b.Cancel, &QPushButton::clicked, window, [window] { window->CloseWindow(); });
+    return b;
+}
+
+QTableView* NewRowGrid(QWidget* owner, const char* name) {
+    auto* grid = new QTableView(owner);
+    grid->setObjectName(QLatin1String(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->setWordWrap(false);
+    return grid;
+}
+
+QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, const char* name) {
+    auto* b = new QPushButton(Shell().GetLangItem(QLatin1String(caption)), owner);
+    b->setObjectName(QLatin1String(name));
+    bar->addWidget(b);
     return b;
 }
 

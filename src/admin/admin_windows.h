@@ -10,6 +10,8 @@ class WindowFactory;
 void RegisterAdminEditors(WindowFactory& factory, TDMform& dm);
 
 class QBoxLayout;
+class QTableView;
+class QWidget;
 class QPushButton;
 class TWorkWindow;
 
@@ -22,5 +24,11 @@ struct TOkCancel {
     QPushButton* Cancel = nullptr;
 };
 TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout);
+
+// A command button of a list's top row: the caption of the language item, the object name, added to Bar.
+QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, const char* name);
+
+// A read-only grid of whole rows, one selected at a time, without row numbers, titles centred, rows one line high.
+QTableView* NewRowGrid(QWidget* owner, const char* name);
 
 }  // namespace admin

@@ -1,5 +1,6 @@
 #include "admin/interfaces_window.h"
 
+#include "admin/admin_windows.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -35,10 +36,7 @@ TFormAdminInterfaces::TFormAdminInterfaces(TDMform& dm, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     const auto button = [this, bar](const char* caption, const char* name) {
-        auto* b = new QPushButton(Lang(caption), this);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-        return b;
+        return admin::AddBarButton(this, bar, caption, name);
     };
     newButton_ = button("New", "newButton");
     copyButton_ = button("Copy", "copyButton");
@@ -47,15 +45,7 @@ TFormAdminInterfaces::TFormAdminInterfaces(TDMform& dm, QWidget* parent)
     bar->addStretch(1);
     layout->addLayout(bar);
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("setsGrid"));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->setWordWrap(false);
+    grid_ = admin::NewRowGrid(this, "setsGrid");
     rows_ = new TDatasetModel(this);
     rows_->SetColumns({Column("Name", "name", 300), Column("Comment", "comment", 150), Column("Author", "username", 150)});
     rows_->SetKeyField(QStringLiteral("id"));

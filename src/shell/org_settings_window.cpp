@@ -561,11 +561,11 @@ void TFormSet::ConnectPreview() {
     connect(ButtonStatus, &QPushButton::clicked, this,
             [this] { RunDriverCommand(QLatin1String(winname::kKkmStatus)); });
     connect(ButtonReport, &QToolButton::clicked, this, [this] {
-        QVariantMap args{{QStringLiteral("object"), QStringLiteral("reports")},
-                         {QStringLiteral("locate"), BlockText(kPayReport)},
-                         {QStringLiteral("caller"), objectName()},
-                         {QStringLiteral("target"), QVariant::fromValue<QObject*>(EditReport)}};
-        Windows().Open(QLatin1String(winname::kReportPicker), args);
+        QVariantMap args{{QStringLiteral("Kind"), QStringLiteral("reports")},
+                         {QStringLiteral("Locate"), BlockText(kPayReport)},
+                         {QStringLiteral("Caller"), objectName()},
+                         {QStringLiteral("Target"), QVariant::fromValue<QObject*>(EditReport)}};
+        Windows().Open(QLatin1String(winname::kAdminBrowser), args);
     });
 }
 

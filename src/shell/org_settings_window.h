@@ -10,8 +10,8 @@
 // the driver's settings dialog and "kkm.status" asks the register for its state, both with the arguments
 // "driver" (the driver name), "type" (the producer: 0 АТОЛ, 1 Штрих-М, 2 test mode) and "target" (this window,
 // whose ShowDeviceStatus the status query calls with the device and date-time texts); "kkm.testmodeinfo" gives
-// the test mode's text the same way. The receipt report is picked in the object browser, opened as "adminreport"
-// with "object" = "reports", "locate" = the current alias, "caller" = "FormSet" and "target" = the report edit,
+// the test mode's text the same way. The receipt report is picked in the object browser, opened as "adminbrowser"
+// with "Kind" = "reports", "Locate" = the current alias, "Caller" = "FormSet" and "Target" = the report edit,
 // into whose text the browser puts the report's name and into whose property "id" the report's id.
 #pragma once
 

@@ -107,10 +107,11 @@ inline constexpr const char* kKkmReceipts = "korkkm";
 // ---- administration, designers and exchange
 
 // The administration object browser (TFormAdminReport), opened anew for each command. Args: "Kind" ("reports",
-// "procedures", "template", "users", "access", "formi", "constant").
+// "procedures", "template", "users", "access", "formi", "constant"); to pick a row also "Caller" (the caller's
+// component name), "Target" (the caller's box, a QObject*: its "text" gets the row's name, its properties "id" and
+// "alias" the row's id and alias, and its slot TemplatePicked(part, format, name, alias), when it has one, is
+// called), "Locate" (the alias to start on) and for a template "Part" ("item", "sum") and "Format" ("rvf", "xls").
 inline constexpr const char* kAdminBrowser = "adminbrowser";
-// The report list of the administration, opened to pick a report. Args: "object", "locate", "caller", "target".
-inline constexpr const char* kReportPicker = "adminreport";
 // The administration window, the list of menu and toolbar sets and the icon-set editor. No args.
 inline constexpr const char* kAdministration = "admindb";
 inline constexpr const char* kMenuSets = "admininterfaces";
