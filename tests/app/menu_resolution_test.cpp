@@ -23,7 +23,6 @@ namespace {
 
 // Shipped menu commands whose window is not built yet; each leaves this list when its window is registered.
 const std::set<QString> kPending = {
-    "system:admindb",          // the administration window
     "system:adminico",         // the icon-set editor
     "system:adminreport",      // the administration object browser (reports)
     "system:adminproc",        // the same browser: procedures
