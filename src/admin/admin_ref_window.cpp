@@ -1,5 +1,7 @@
 #include "admin/admin_ref_window.h"
 
+#include "admin/admin_index_page.h"
+
 #include "admin/admin_struc_window.h"
 #include "admin/admin_windows.h"
 #include "common/captions.h"
@@ -139,11 +141,9 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
     tabs_->addTab(codePage_, CapCode);
 
     // Indices: the table's indexes as the server (or the new table's default set) has them.
-    indexList_ = new QTreeWidget(tabs_);
-    indexList_->setObjectName(QStringLiteral("indexList"));
-    indexList_->setRootIsDecorated(false);
-    indexList_->setHeaderLabels({CapName, Lang("Columns"), CapType});
-    tabs_->addTab(indexList_, Lang("Indices"));
+    indexPage_ = new TAdminIndexPage(dm_, model_, [this] { return FieldPicker(); }, tabs_);
+    indexList_ = indexPage_->List();
+    tabs_->addTab(indexPage_, Lang("Indices"));
 
     // Description.
     auto* description = new QWidget(tabs_);
@@ -290,15 +290,7 @@ void TFormAdminRef::FillFields(int select) {
     UpdateStatus();
 }
 
-void TFormAdminRef::FillIndexes() {
-    indexList_->clear();
-    for (const TIndexTable& ix : model_.Indexes) {
-        auto* item = new QTreeWidgetItem(indexList_, {ix.KeyName, ix.Columns, ix.IndexType});
-        if (ix.Unique) item->setText(0, ix.KeyName + QStringLiteral(" *"));
-        if (ix.System) item->setForeground(0, Qt::darkBlue);
-    }
-    indexList_->resizeColumnToContents(0);
-}
+void TFormAdminRef::FillIndexes() { indexPage_->Fill(); }
 
 int TFormAdminRef::SelectedField() const { return fieldList_->currentRow(); }
 
