@@ -1,5 +1,6 @@
 #include "admin/admin_ref_window.h"
 
+#include "admin/admin_forms_page.h"
 #include "admin/admin_index_page.h"
 
 #include "admin/admin_struc_window.h"
@@ -145,6 +146,10 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
     indexList_ = indexPage_->List();
     tabs_->addTab(indexPage_, Lang("Indices"));
 
+    // Forms: the table's edit forms and list views.
+    formsPage_ = new TAdminFormsPage(dm_, model_, [this] { return windowTitle(); }, tabs_);
+    tabs_->addTab(formsPage_, Lang("Forms"));
+
     // Description.
     auto* description = new QWidget(tabs_);
     auto* dl = new QVBoxLayout(description);
@@ -260,6 +265,9 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, c
     descEditor_->setReadOnly(model_.DescriptionOld);
     FillFields(0);
     FillIndexes();
+    // An existing table gets the default edit form and list view it lacks as soon as it opens.
+    if (model_.Mode == QLatin1String("k")) formsPage_->AddDefaults();
+    else formsPage_->Fill();
     loaded_ = true;
     UpdateCaption();
     okButton_->setEnabled(!newTable || admin::TAdminRefModel::AliasAcceptable(dm_, aliasEdit_->text()));
@@ -291,6 +299,11 @@ void TFormAdminRef::FillFields(int select) {
 }
 
 void TFormAdminRef::FillIndexes() { indexPage_->Fill(); }
+
+void TFormAdminRef::OnActivate() {
+    TWorkWindow::OnActivate();
+    if (loaded_) formsPage_->ReloadIfMarked();
+}
 
 int TFormAdminRef::SelectedField() const { return fieldList_->currentRow(); }
 
