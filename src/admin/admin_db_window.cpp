@@ -1,5 +1,6 @@
 #include "admin/admin_db_window.h"
 
+#include "admin/admin_windows.h"
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -240,9 +241,8 @@ bool TFormAdmin::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         default:
-            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && key->text().size() == 1 &&
-                key->text()[0].isPrint()) {
-                TypeKey(key->text()[0], QDateTime::currentMSecsSinceEpoch());
+            if (const QChar ch = TypedSearchChar(key); !ch.isNull()) {
+                TypeKey(ch, QDateTime::currentMSecsSinceEpoch());
                 return true;
             }
         }

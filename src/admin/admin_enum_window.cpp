@@ -1,5 +1,6 @@
 #include "admin/admin_enum_window.h"
 
+#include "admin/admin_windows.h"
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -338,9 +339,8 @@ bool TFormAdminEnum::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_F4: EditClick(); return true;
         case Qt::Key_Delete: DeleteClick(); return true;
         default:
-            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && key->text().size() == 1 &&
-                key->text()[0].isPrint()) {
-                TypeKey(key->text()[0], QDateTime::currentMSecsSinceEpoch());
+            if (const QChar ch = TypedSearchChar(key); !ch.isNull()) {
+                TypeKey(ch, QDateTime::currentMSecsSinceEpoch());
                 return true;
             }
         }

@@ -11,6 +11,7 @@
 #include "shell/window_names.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <QVariantMap>
@@ -62,6 +63,12 @@ TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout) {
     window->SetDefaultButton(b.Ok);
     QObject::connect(b.Cancel, &QPushButton::clicked, window, [window] { window->CloseWindow(); });
     return b;
+}
+
+QChar TypedSearchChar(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return {};
+    const QString text = event->text();
+    return text.size() == 1 && text[0].isPrint() ? text[0] : QChar();
 }
 
 }  // namespace admin

@@ -13,6 +13,10 @@ class QBoxLayout;
 class QPushButton;
 class TWorkWindow;
 
+#include <QChar>
+
+class QKeyEvent;
+
 namespace admin {
 
 // The editors' bottom row: OK (the window's default button, named "okButton") and Cancel (closes the window,
@@ -22,5 +26,8 @@ struct TOkCancel {
     QPushButton* Cancel = nullptr;
 };
 TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout);
+
+// The character a key press types into a grid's typing search (printable, without Ctrl or Alt); null otherwise.
+QChar TypedSearchChar(const QKeyEvent* event);
 
 }  // namespace admin

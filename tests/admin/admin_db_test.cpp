@@ -8,6 +8,7 @@
 #include "admin_fixture.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "windows/enum_data.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -321,6 +322,13 @@ TEST_F(EnumEditor, NewEnumerationWaitsForItsAliasAndNoCreatesNothing) {
     EXPECT_EQ(Value("select `name` from `files` where `alias`='colour'"), "Цвета");
     EXPECT_TRUE(dm.Changed);
     EXPECT_GT(dm.ChangedId, 0);
+
+    // The data windows read it: the enumeration window lists its values, a field referring to it names them.
+    TEnumData values(dm);
+    values.Alias = "colour";
+    ASSERT_TRUE(values.Open());
+    EXPECT_EQ(values.RowCount(), 2);
+    EXPECT_EQ(dm.NameEnum("colour", "7", "name"), "Синий");
 }
 
 TEST_F(EnumEditor, DeleteLandsOnThePreviousValueAndWidthZeroHidesTheCode) {
