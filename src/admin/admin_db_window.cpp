@@ -101,9 +101,10 @@ TFormAdmin::TFormAdmin(TDMform& dm, QWidget* parent)
     connect(copyButton_, &QPushButton::clicked, this, [this] { CopyClick(); });
     connect(editButton_, &QPushButton::clicked, this, [this] { EditClick(); });
     connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteClick(); });
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
         search_.Text.clear();
         UpdateStatus();
+        if (tab >= 0) grids_[tab]->setFocus();
     });
 }
 
