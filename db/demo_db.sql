@@ -3986,10 +3986,43 @@ INSERT IGNORE INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VAL
   ('rus', 'UserLastAdmin', 'Нельзя удалить или заблокировать последнего администратора', now(), 1),
   ('eng', 'RecordNotFound', 'The record was not found', now(), 1),
   ('rus', 'RecordNotFound', 'Запись не найдена', now(), 1),
-  ('eng', 'ModeExec', 'Execution', now(), 1),
-  ('rus', 'ModeExec', 'Выполнение', now(), 1),
   ('eng', 'Users', 'Users', now(), 1),
   ('rus', 'Users', 'Пользователи', now(), 1);
+
+-- Captions of the administration window, the enumeration editor and the indexes and forms of a table.
+INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
+  ('eng', 'Enums', 'Enumerations', now(), 1),
+  ('rus', 'Enums', 'Перечисления', now(), 1),
+  ('eng', 'Registers', 'Registers', now(), 1),
+  ('rus', 'Registers', 'Регистры', now(), 1),
+  ('eng', 'CreateNewEnum', 'Create the enumeration', now(), 1),
+  ('rus', 'CreateNewEnum', 'Создать перечисление', now(), 1),
+  ('eng', 'RepeatId', 'A value with this code already exists', now(), 1),
+  ('rus', 'RepeatId', 'Значение с таким кодом уже есть', now(), 1),
+  ('eng', 'DeleteEnumItem?', 'Delete the value?', now(), 1),
+  ('rus', 'DeleteEnumItem?', 'Удалить значение?', now(), 1),
+  ('eng', 'CodeTypeWidth', 'Code width', now(), 1),
+  ('rus', 'CodeTypeWidth', 'Ширина кода', now(), 1),
+  ('eng', 'EnumValues', 'Values:', now(), 1),
+  ('rus', 'EnumValues', 'Значения:', now(), 1),
+  ('eng', 'AddNewIndex', 'New index', now(), 1),
+  ('rus', 'AddNewIndex', 'Новый индекс', now(), 1),
+  ('eng', 'EditIndex', 'Change the index', now(), 1),
+  ('rus', 'EditIndex', 'Изменить индекс', now(), 1),
+  ('eng', 'CreateNewIndex', 'Create the index', now(), 1),
+  ('rus', 'CreateNewIndex', 'Создать индекс', now(), 1),
+  ('eng', 'CopyCurrentForm', 'Copy the selected form?', now(), 1),
+  ('rus', 'CopyCurrentForm', 'Скопировать выбранную форму?', now(), 1),
+  ('eng', 'EditForm', 'Edit forms', now(), 1),
+  ('rus', 'EditForm', 'Формы редактирования', now(), 1),
+  ('eng', 'FormsList', 'List views', now(), 1),
+  ('rus', 'FormsList', 'Формы списка', now(), 1),
+  ('eng', 'NotFoundDescForm!!!', 'The form is not found!!!', now(), 1),
+  ('rus', 'NotFoundDescForm!!!', 'Форма не найдена!!!', now(), 1),
+  ('eng', 'Forms', 'Forms', now(), 1),
+  ('rus', 'Forms', 'Формы', now(), 1),
+  ('eng', 'AdminEnum', 'Enumeration', now(), 1),
+  ('rus', 'AdminEnum', 'Перечисление', now(), 1);
 
 COMMIT;
 

@@ -1,5 +1,6 @@
 #include "admin/admin_ref_model.h"
 
+#include "admin/admin_forms_model.h"
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/field_types.h"
@@ -584,7 +585,20 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
             .Bind(QStringLiteral("len_key"), keyLen)
             .Bind(QStringLiteral("author"), dm.AuthorId);
         q.Exec();
-        if (insert) newId = int(c.LastInsertId());
+        if (insert) {
+            newId = int(c.LastInsertId());
+            // A new table opens from its list at once: its default edit form and list view "main" come with its
+            // registry row (rows a deleted table of that alias left behind are kept).
+            for (TFormKind kind : {TFormKind::Edit, TFormKind::List}) {
+                sql::Query has(c);
+                has.Add(kind == TFormKind::Edit ? QStringLiteral("select count(*) from `forme` where `file`=:table")
+                                                : QStringLiteral("select count(*) from `forml` where `file`=:table"))
+                    .BindText(QStringLiteral("table"), alias);
+                if (has.Open()->AsInteger(0) == 0)
+                    InsertTableFormRow(c, dm.AuthorId, kind, alias, QStringLiteral("main"), QStringLiteral("Default"), {},
+                                       Kind == QLatin1String("doc"));
+            }
+        }
         if (!writeDescription) return;
         sql::Query has(c);
         has.Add(QStringLiteral("select count(*) from `photo` where `table`=:table and `alias`='description'"))

@@ -1,5 +1,8 @@
 #include "admin/admin_ref_window.h"
 
+#include "admin/admin_forms_page.h"
+#include "admin/admin_index_page.h"
+
 #include "admin/admin_struc_window.h"
 #include "admin/admin_windows.h"
 #include "common/captions.h"
@@ -139,11 +142,13 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
     tabs_->addTab(codePage_, CapCode);
 
     // Indices: the table's indexes as the server (or the new table's default set) has them.
-    indexList_ = new QTreeWidget(tabs_);
-    indexList_->setObjectName(QStringLiteral("indexList"));
-    indexList_->setRootIsDecorated(false);
-    indexList_->setHeaderLabels({CapName, Lang("Columns"), CapType});
-    tabs_->addTab(indexList_, Lang("Indices"));
+    indexPage_ = new TAdminIndexPage(dm_, model_, [this] { return FieldPicker(); }, tabs_);
+    indexList_ = indexPage_->List();
+    tabs_->addTab(indexPage_, Lang("Indices"));
+
+    // Forms: the table's edit forms and list views.
+    formsPage_ = new TAdminFormsPage(dm_, model_, [this] { return windowTitle(); }, tabs_);
+    tabs_->addTab(formsPage_, Lang("Forms"));
 
     // Description.
     auto* description = new QWidget(tabs_);
@@ -260,6 +265,9 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, c
     descEditor_->setReadOnly(model_.DescriptionOld);
     FillFields(0);
     FillIndexes();
+    // An existing table gets the default edit form and list view it lacks as soon as it opens.
+    if (model_.Mode == QLatin1String("k")) formsPage_->AddDefaults();
+    else formsPage_->Fill();
     loaded_ = true;
     UpdateCaption();
     okButton_->setEnabled(!newTable || admin::TAdminRefModel::AliasAcceptable(dm_, aliasEdit_->text()));
@@ -290,14 +298,11 @@ void TFormAdminRef::FillFields(int select) {
     UpdateStatus();
 }
 
-void TFormAdminRef::FillIndexes() {
-    indexList_->clear();
-    for (const TIndexTable& ix : model_.Indexes) {
-        auto* item = new QTreeWidgetItem(indexList_, {ix.KeyName, ix.Columns, ix.IndexType});
-        if (ix.Unique) item->setText(0, ix.KeyName + QStringLiteral(" *"));
-        if (ix.System) item->setForeground(0, Qt::darkBlue);
-    }
-    indexList_->resizeColumnToContents(0);
+void TFormAdminRef::FillIndexes() { indexPage_->Fill(); }
+
+void TFormAdminRef::OnActivate() {
+    TWorkWindow::OnActivate();
+    if (loaded_) formsPage_->ReloadIfMarked();
 }
 
 int TFormAdminRef::SelectedField() const { return fieldList_->currentRow(); }

@@ -24,6 +24,8 @@ class QSpinBox;
 class QTabWidget;
 class QTextEdit;
 class QTreeWidget;
+class TAdminIndexPage;
+class TAdminFormsPage;
 class TDMform;
 
 class TFormAdminRef : public TWorkWindow {
@@ -53,6 +55,9 @@ public:
     TFormAdminStruc* FieldDialog() const { return fieldDialog_; }
     TFormAdminListFields* FieldPicker() const { return fieldPicker_; }
     QTabWidget* Tabs() const { return tabs_; }
+    TAdminIndexPage* IndexPage() const { return indexPage_; }
+    TAdminFormsPage* FormsPage() const { return formsPage_; }
+    void OnActivate() override;
     // Shows the field list again from the model (after the field dialog wrote into it).
     void FillFields(int select);
     void FillIndexes();
@@ -95,6 +100,8 @@ private:
     QComboBox* codeUseCombo_ = nullptr;
     QCheckBox* autoGenCheck_ = nullptr;
     QTreeWidget* indexList_ = nullptr;
+    TAdminIndexPage* indexPage_ = nullptr;
+    TAdminFormsPage* formsPage_ = nullptr;
     QTextEdit* descEditor_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPointer<TFormAdminStruc> fieldDialog_;

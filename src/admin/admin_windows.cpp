@@ -13,6 +13,7 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 
@@ -99,6 +100,10 @@ QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, 
     b->setObjectName(QLatin1String(name));
     bar->addWidget(b);
     return b;
+QChar TypedSearchChar(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return {};
+    const QString text = event->text();
+    return text.size() == 1 && text[0].isPrint() ? text[0] : QChar();
 }
 
 }  // namespace admin

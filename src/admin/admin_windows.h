@@ -15,6 +15,10 @@ class QWidget;
 class QPushButton;
 class TWorkWindow;
 
+#include <QChar>
+
+class QKeyEvent;
+
 namespace admin {
 
 // The editors' bottom row: OK (the window's default button, named "okButton") and Cancel (closes the window,
@@ -30,5 +34,7 @@ QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, 
 
 // A read-only grid of whole rows, one selected at a time, without row numbers, titles centred, rows one line high.
 QTableView* NewRowGrid(QWidget* owner, const char* name);
+// The character a key press types into a grid's typing search (printable, without Ctrl or Alt); null otherwise.
+QChar TypedSearchChar(const QKeyEvent* event);
 
 }  // namespace admin

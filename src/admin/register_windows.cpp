@@ -1,9 +1,15 @@
 #include "admin/register_windows.h"
 
+#include "admin/admin_db_window.h"
+#include "admin/admin_enum_window.h"
 #include "admin/admin_windows.h"
 
 namespace admin {
 
-void Register(WindowFactory& factory, TDMform& dm) { RegisterAdminEditors(factory, dm); }
+void Register(WindowFactory& factory, TDMform& dm) { 
+    RegisterAdminEditors(factory, dm);
+    RegisterAdministrationWindow(factory, dm);
+    RegisterEnumEditor(factory, dm);
+}
 
 }  // namespace admin

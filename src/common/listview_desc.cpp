@@ -1,5 +1,6 @@
 #include "common/listview_desc.h"
 
+#include "common/captions.h"
 #include "common/proptext.h"
 #include "common/text_helpers.h"
 
@@ -374,4 +375,50 @@ TListFormTexts ListFormTextsToSave(const TListFormTexts& stored, const TArrInfoG
         [](const TGridProps& r) { return GridPropsToText(r); }, SameStoredProps);
     out.Sort = stored.Sort;
     return out;
+}
+
+// ---- the default list view ----
+
+TListFormTexts DefaultListFormTexts(bool document) {
+    const QString crlf = QStringLiteral("\r\n");
+    const auto q = [](const QString& v) { return QLatin1Char('"') + v + QLatin1Char('"'); };
+    const auto button = [&q](const QString& name, const QString& caption, const QString& image, const QString& more) {
+        return QStringLiteral("Type=\"button\",Style=\"button\",Name=") + q(name) + QStringLiteral(",Caption=") + q(caption) +
+               QStringLiteral(",Object=\"system\",Command=") + q(name) + QStringLiteral(",Image=") + q(image) + more +
+               QLatin1Char(';');
+    };
+    QStringList buttons{button(QStringLiteral("new"), CapNew, QStringLiteral("0"), {}),
+                        button(QStringLiteral("edit"), CapEdit, QStringLiteral("1"), {}),
+                        button(QStringLiteral("delete"), CapDelete, QStringLiteral("2"), {}),
+                        button(QStringLiteral("find"), CapFind, QStringLiteral("3"), QStringLiteral(",Panel=\"y\"")),
+                        QStringLiteral("Type=\"spacer\";"),
+                        button(QStringLiteral("filter"), CapFilter, QStringLiteral("4"), {}),
+                        button(QStringLiteral("view"), CapView, QStringLiteral("37"), {})};
+    if (document)
+        buttons << QStringLiteral("\"type\":\"button\",Style=\"button\",\"name\":\"Date\",\"caption\":\"") + CapDate +
+                       QStringLiteral("\",\"UseCaption\":\"y\",\"parent\":\"PanelList1\",\"hint\":\"Задать интервал дат\","
+                                      "\"action\":\"command\",\"IdObject\":\"\",\"object\":\"system\",\"command\":\"Date\","
+                                      "\"image\":\"5\";");
+    buttons << button(QStringLiteral("select"), CapSelect, QStringLiteral("24"),
+                      QStringLiteral(",UseCaption=\"y\",FontBold=\"y\""));
+    TListFormTexts t;
+    t.Buttons = buttons.join(crlf);
+    t.List = QStringList{QStringLiteral("\"Name\"=\"id\", \"Caption\"=") + q(CapCode) +
+                             QStringLiteral(", \"Width\"=\"50\", \"Align\"=\"2\";"),
+                         QStringLiteral("\"Name\"=\"name\", \"Caption\"=") + q(CapName) + QStringLiteral(", \"Width\"=\"400\";"),
+                         QStringLiteral("\"Name\"=\"name_short\", \"Caption\"=") + q(CapNameShort) +
+                             QStringLiteral(", \"Width\"=\"200\";"),
+                         QStringLiteral("\"Name\"=\"author\", \"Caption\"=\"") + CapAuthor +
+                             QStringLiteral("\", \"Ref\"=\"Users\", \"Fields\"=\"UserName\", \"Width\"=\"200\";")}
+                 .join(crlf);
+    t.Sort = QStringList{QStringLiteral("\"Name\"=\"id\", \"Caption\"=") + q(CapCode) + QStringLiteral(", \"Fields\"=\"id\";"),
+                         QStringLiteral("\"Name\"=\"name\", \"Caption\"=") + q(CapName) + QStringLiteral(", \"Fields\"=\"name\";")}
+                 .join(crlf);
+    t.Colors = QStringLiteral(
+        "\"Name\"=\"Font and background default list\", \"Condition\"=\"\", \"Column\"=\"0\", \"FontColor\"=\"0\", "
+        "\"Background\"=\"16777215\", \"FontName\"=\"MS Sans Serif\", \"FontSize\"=\"8\";");
+    t.Properties = QStringLiteral(
+        "ColumnLines=\"y\",RowLines=\"y\",RowIndicator=\"n\",AlwaysShowSelection=\"y\",UseXPThemes=\"y\","
+        "DotNetHighlighting=\"n\",WordWrap=\"y\",TitleRowHeight=\"180\";");
+    return t;
 }

@@ -80,6 +80,11 @@ struct TListFormTexts {
     QString Properties;
 };
 
+// The texts of the default list view "main" of a new table, lines joined by CR LF: the buttons New, Edit, Delete,
+// Find, a spacer, Filter, View, for a document Date, and Select; the columns id, name, name_short and author; the
+// sort orders id and name; the default colour rule; the grid options.
+TListFormTexts DefaultListFormTexts(bool document);
+
 // ---- Readers of the single texts ----
 void ReadGridProps(const QString& text, TGridProps& props);
 void ReadGridColumns(const QStringList& lines, TArrInfoGrid& columns);  // empty lines skipped

@@ -482,15 +482,18 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     Grab(w, "table_designer_indices.png");
     w->CloseWindow();
     Settle();
-    Sql({"insert into `forml` (`file`, `alias`, `name`, `list`, `sort`) values ('goods', 'main', 'Основной', "
+    // The new table came with its default edit form and list view "main"; they are given the table's fields here.
+    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main Default");
+    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main Default");
+    Sql({"update `forml` set `name`='Основной', `list`="
          "'\"Name\"=\"code\",\"Caption\"=\"Код\",\"Width\"=\"80\";\\r\\n\"Name\"=\"name\",\"Caption\"=\"Название\","
-         "\"Width\"=\"200\";\\r\\n\"Name\"=\"price\",\"Caption\"=\"Цена\",\"Width\"=\"80\";', "
-         "'\"Name\"=\"code\",\"Caption\"=\"Код\",\"Fields\"=\"code\";')",
-         "insert into `forme` (`file`, `alias`, `name`, `forms`) values ('goods', 'main', 'Основная', "
+         "\"Width\"=\"200\";\\r\\n\"Name\"=\"price\",\"Caption\"=\"Цена\",\"Width\"=\"80\";', `sort`="
+         "'\"Name\"=\"code\",\"Caption\"=\"Код\",\"Fields\"=\"code\";' where `file`='goods' and `alias`='main'",
+         "update `forme` set `name`='Основная', `forms`="
          "'Type=Form, Top=11, Left=11, Height=300, Width=600;\\r\\n"
          "Type=Edit, Name=CODE, Field=code, Top=10, Left=10, Width=100;\\r\\n"
          "Type=Edit, Name=NAME, Field=name, Top=40, Left=10, Width=200;\\r\\n"
-         "Type=Edit, Name=PRICE, Field=price, Top=70, Left=10, Width=100;')"});
+         "Type=Edit, Name=PRICE, Field=price, Top=70, Left=10, Width=100;' where `file`='goods' and `alias`='main'"});
 
     // The record editor's model saves a new row into the table.
     dm.EditorHandOver.Kind = "form";

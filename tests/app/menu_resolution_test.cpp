@@ -23,7 +23,6 @@ namespace {
 
 // Shipped menu commands whose window is not built yet; each leaves this list when its window is registered.
 const std::set<QString> kPending = {
-    "system:admindb",          // the administration window
 };
 
 // The main window with its own actions recorded instead of run (the lock would hide it, help would look for pages).

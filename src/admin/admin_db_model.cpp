@@ -1,0 +1,248 @@
+#include "admin/admin_db_model.h"
+
+#include "admin/admin_write.h"
+#include "common/captions.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/structures.h"
+#include "database/write_exec.h"
+#include "shell/window_names.h"
+
+#include <QRegularExpression>
+
+namespace admin {
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+// The built-in tables besides TDMform::RequiredTables: the users, rights and code lists of the fresh base.
+const QStringList& BuiltInExtra() {
+    static const QStringList kNames = {"users",  "priv",     "law_priv", "setup", "docums", "place",    "citizen",
+                                       "pol",    "pr_ub",    "prper",    "katd",  "kin",    "married",  "vids",
+                                       "mode_reg", "docflat", "archive", "servpay", "cash", "leave",    "streets"};
+    return kNames;
+}
+
+QString Quoted(const QString& text) { return QStringLiteral("\"") + text + QStringLiteral("\""); }
+
+}  // namespace
+
+QString AdminTabType(int tab) {
+    switch (tab) {
+    case kTabEnums: return QStringLiteral("list");
+    case kTabDocuments: return QStringLiteral("doc");
+    case kTabRegisters: return QStringLiteral("reg");
+    default: return QStringLiteral("ref");
+    }
+}
+
+QStringList AdminFilesQuery(int tab, const QString& field, bool descending) {
+    QStringList lines{QStringLiteral("select `files`.*, `users`.`username` from `files`"),
+                      QStringLiteral("left join `users` on (`files`.`author` = `users`.`id`) "),
+                      QStringLiteral("where lower(`files`.`type`)=\"") + AdminTabType(tab) + QStringLiteral("\"")};
+    if (tab == kTabReference) lines << QStringLiteral("and lower(`files`.`alias`)<>\"listings\"");
+    const QString column = field.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 ? QStringLiteral("name")
+                                                                                          : QStringLiteral("alias");
+    lines << QStringLiteral("order by `files`.`") + column + (descending ? QStringLiteral("` DESC") : QStringLiteral("` ASC"));
+    return lines;
+}
+
+bool IsBuiltInTable(const QString& alias) {
+    const QString a = alias.trimmed().toLower();
+    return TDMform::RequiredTables().contains(a) || BuiltInExtra().contains(a);
+}
+
+bool StructureRefersTo(const QString& structure, const QString& alias) {
+    if (alias.isEmpty()) return false;
+    const QRegularExpression re(QStringLiteral("(^|[^A-Za-z_])\"?ref\"?\\s*=\\s*\"") +
+                                    QRegularExpression::escape(alias) + QStringLiteral("\""),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(structure).hasMatch();
+}
+
+QString TTypingSearch::Key(QChar ch, qint64 nowMs, qint64 waitMs) {
+    if (ch.isSpace() || ch.isNull()) return {};
+    if (!ch.isLetterOrNumber()) {
+        Text.clear();
+        return {};
+    }
+    if (!Text.isEmpty() && nowMs - Start > waitMs) Text.clear();
+    if (Text.isEmpty()) Start = nowMs;
+    Text += ch;
+    return Text;
+}
+
+qint64 TypingWaitMs(TDMform& dm) {
+    bool ok = false;
+    const qint64 wait = dm.Shell().Settings.value(QStringLiteral("other.msecwait")).toLongLong(&ok);
+    return ok && wait > 0 ? wait : 3000;
+}
+
+// ---- rows
+
+bool TAdminDbModel::Open(TDMform& dm, QString& error) {
+    error.clear();
+    bool ok = true;
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        tabs_[tab].Field = QStringLiteral("alias");
+        tabs_[tab].Descending = false;
+        QString e;
+        if (!Reopen(dm, tab, e) && ok) {
+            ok = false;
+            error = e;
+        }
+    }
+    return ok;
+}
+
+bool TAdminDbModel::Reopen(TDMform& dm, int tab, QString& error) {
+    return SortBy(dm, tab, tabs_[tab].Field, tabs_[tab].Descending, error) != nullptr;
+}
+
+sql::Dataset* TAdminDbModel::SortBy(TDMform& dm, int tab, const QString& field, bool descending, QString& error) {
+    error.clear();
+    try {
+        auto rows = dm.OpenRead(AdminFilesQuery(tab, field, descending));
+        rows->First();
+        tabs_[tab].Rows = std::move(rows);
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return nullptr;
+    }
+    tabs_[tab].Field = field.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 ? QStringLiteral("name")
+                                                                                       : QStringLiteral("alias");
+    tabs_[tab].Descending = descending;
+    return tabs_[tab].Rows.get();
+}
+
+QString TAdminDbModel::AliasAt(int tab, int row) const {
+    const sql::Dataset* ds = Rows(tab);
+    if (!ds || row < 0 || row >= ds->RecordCount()) return {};
+    return ds->AsStringAt(row, ds->FieldIndex(QStringLiteral("alias")));
+}
+
+int TAdminDbModel::IdAt(int tab, int row) const {
+    const sql::Dataset* ds = Rows(tab);
+    if (!ds || row < 0 || row >= ds->RecordCount()) return 0;
+    return int(ds->AsIntegerAt(row, ds->FieldIndex(QStringLiteral("id"))));
+}
+
+int TAdminDbModel::Locate(int tab, const QString& text) const {
+    const sql::Dataset* ds = Rows(tab);
+    if (!ds || text.isEmpty()) return -1;
+    const int field = ds->FieldIndex(tabs_[tab].Field);
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        if (ds->AsStringAt(row, field).startsWith(text, Qt::CaseInsensitive)) return row;
+    return -1;
+}
+
+// ---- commands
+
+bool TAdminDbModel::CanNew(int tab, const QString& alias) { return tab != kTabRegisters && CanEdit(alias); }
+
+bool TAdminDbModel::CanEdit(const QString& alias) {
+    const QString a = alias.toLower();
+    return a != u"users" && a != u"setup";
+}
+
+bool TAdminDbModel::CanDelete(const QString& alias) { return !alias.isEmpty() && !IsBuiltInTable(alias); }
+
+TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, const QString& mode, const QString& alias, int id) {
+    TOpen out;
+    const bool isNew = mode == u"n";
+    const QString a = isNew ? QString() : alias;
+    const int i = isNew ? 0 : id;
+    if (tab == kTabEnums) {
+        out.Window = QLatin1String(winname::kAdminEnum);
+        out.Args = {{QStringLiteral("Alias"), a}, {QStringLiteral("Mode"), mode}};
+        return out;
+    }
+    if (!isNew && !dm.IsTable(alias)) {
+        out.Error = CapTable + u' ' + Quoted(alias) + u' ' + CapNotFound + QStringLiteral("!!!");
+        return out;
+    }
+    out.Window = QLatin1String(winname::kAdminRef);
+    out.Args = {{QStringLiteral("Kind"), AdminTabType(tab)}, {QStringLiteral("Alias"), a}, {QStringLiteral("Id"), i},
+                {QStringLiteral("Mode"), mode}};
+    return out;
+}
+
+// ---- delete
+
+namespace {
+
+// The alias of a registry row whose structure refers to the alias; empty for none.
+QString ReferringTable(TDMform& dm, const QString& alias) {
+    auto ds = dm.OpenRead({QStringLiteral("select `alias`, `structure` from `files`"),
+                           QStringLiteral("where `structure` like :pattern and lower(`alias`)<>:alias")},
+                          {{QStringLiteral("pattern"), QStringLiteral("%") + alias + QStringLiteral("%")},
+                           {QStringLiteral("alias"), alias.toLower()}});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (StructureRefersTo(ds->AsString(QStringLiteral("structure")), alias)) return ds->AsString(QStringLiteral("alias"));
+    auto refs = dm.OpenRead({QStringLiteral("select `alias` from `files` where lower(`ref`)=:alias and lower(`alias`)<>:alias")},
+                            {{QStringLiteral("alias"), alias.toLower()}});
+    return refs->IsEmpty() ? QString() : refs->AsString(0);
+}
+
+}  // namespace
+
+bool TAdminDbModel::CheckDelete(TDMform& dm, int tab, const QString& alias, QString& question, QString& error) {
+    question.clear();
+    error.clear();
+    if (!CanDelete(alias) || !ddl::IsColumnName(alias)) {
+        error = Lang("CanNotDelete");
+        return false;
+    }
+    try {
+        if (const QString user = ReferringTable(dm, alias); !user.isEmpty()) {
+            error = Lang("CanNotDelete") + QStringLiteral(" (") + Quoted(user) + QStringLiteral(")");
+            return false;
+        }
+        if (tab != kTabEnums && dm.IsTable(alias)) {
+            auto n = dm.OpenRead({QStringLiteral("select count(*) from ") + ddl::Name(alias.toLower())});
+            if (n->AsInteger(0) > 0) {
+                error = Lang("CanNotDelete") + QStringLiteral(" (") + CapNumberRecords + QStringLiteral(": ") +
+                        QString::number(n->AsInteger(0)) + u')';
+                return false;
+            }
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    question = CapDelete + u' ' + Quoted(alias) + u'?';
+    return true;
+}
+
+bool TAdminDbModel::Delete(TDMform& dm, int tab, const QString& alias, QString& error) {
+    QString question;
+    if (!CheckDelete(dm, tab, alias, question, error)) return false;
+    const QString a = alias.toLower();
+    const QVariantMap bind{{QStringLiteral("alias"), a}, {QStringLiteral("type"), AdminTabType(tab)}};
+    if (tab != kTabEnums && dm.IsTable(a)) {
+        if (!ExecWrite(dm, {ddl::DropTable(a)}, {}, error)) return false;
+    }
+    return WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            const auto run = [&](const QString& statement) {
+                sql::Query q(c);
+                q.Add(statement);
+                for (auto it = bind.begin(); it != bind.end(); ++it)
+                    if (statement.contains(u':' + it.key())) q.Bind(it.key(), it.value());
+                q.Exec();
+            };
+            run(QStringLiteral("delete from `files` where lower(`alias`)=:alias and lower(`type`)=:type"));
+            if (tab == kTabEnums) {
+                run(QStringLiteral("delete from `listings` where lower(`alias`)=:alias"));
+                return;
+            }
+            run(QStringLiteral("delete from `forml` where lower(`file`)=:alias"));
+            run(QStringLiteral("delete from `forme` where lower(`file`)=:alias"));
+            run(QStringLiteral("delete from `photo` where lower(`table`)=:alias and `alias`='description'"));
+        },
+        error);
+}
+
+}  // namespace admin

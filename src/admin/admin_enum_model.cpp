@@ -1,0 +1,277 @@
+#include "admin/admin_enum_model.h"
+
+#include "admin/admin_write.h"
+#include "common/captions.h"
+#include "common/shell_services.h"
+#include "common/text_helpers.h"
+#include "database/dmform.h"
+
+namespace admin {
+
+namespace {
+
+constexpr unsigned kDuplicateKey = 1062;
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+
+void Run(sql::Connection& c, const QStringList& lines, const QVariantMap& params, quint64* insertId = nullptr) {
+    sql::Query q(c);
+    for (const QString& line : lines) q.Add(line);
+    for (auto it = params.begin(); it != params.end(); ++it) q.Bind(it.key(), it.value());
+    q.Exec();
+    if (insertId) *insertId = quint64(sql::Query(c).SetSQL(QStringLiteral("SELECT last_insert_id()")).Open()->AsInteger(0));
+}
+
+}  // namespace
+
+QString NextEnumCodeText(const QString& highest, int width) {
+    bool ok = false;
+    const qint64 n = highest.trimmed().toLongLong(&ok);
+    if (!ok || n < 0) return QStringLiteral("1");
+    const QString next = QString::number(n + 1);
+    return width > 0 ? PadLeft(next, width, u'0') : next;
+}
+
+bool EnumCodeValid(const QString& code) {
+    if (code.isEmpty() || code.size() > 9) return false;
+    for (QChar ch : code)
+        if (ch < u'0' || ch > u'9') return false;
+    return true;
+}
+
+bool TAdminEnumModel::Open(TDMform& dm, const QString& alias, const QString& mode, QString& error) {
+    Mode = mode;
+    Alias = QStringLiteral("*");
+    Source.clear();
+    FilesId = 0;
+    Name = QStringLiteral("new");
+    Comment.clear();
+    Width = LoadedWidth = 3;
+    SortField = QStringLiteral("name");
+    if (mode == u"k") {
+        if (!LoadHeader(dm, alias, error)) return false;
+    } else if (mode == u"c") {
+        if (!LoadHeader(dm, alias, error)) return false;
+        Source = Alias;
+        Alias = QStringLiteral("*");
+        FilesId = 0;
+    }
+    return OpenValues(dm, error);
+}
+
+bool TAdminEnumModel::LoadHeader(TDMform& dm, const QString& alias, QString& error) {
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select *  from `files`"),
+                               QStringLiteral("where `alias`=:alias and lower(`type`)='list'")},
+                              {{QStringLiteral("alias"), alias}});
+        if (ds->IsEmpty()) {
+            error = Lang("NotFoundDescTable") + QStringLiteral(" \"") + alias + QStringLiteral("\"!!!");
+            return false;
+        }
+        FilesId = int(ds->AsInteger(QStringLiteral("id")));
+        Alias = ds->AsString(QStringLiteral("alias"));
+        Name = ds->AsString(QStringLiteral("name"));
+        Comment = ds->AsString(QStringLiteral("comment"));
+        Width = LoadedWidth = int(ds->AsInteger(QStringLiteral("len_key")));
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+QString TAdminEnumModel::AliasProblem(TDMform& dm, const QString& text) {
+    if (!IsIdentifier(text) || text.size() > kEnumAliasMax) return QStringLiteral("WrongNameID");
+    try {
+        if (dm.OkTableName(text, false)) return QStringLiteral("RepeatNameID");
+    } catch (const sql::Error&) {
+        return QStringLiteral("RepeatNameID");
+    }
+    return {};
+}
+
+bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) {
+    if (const QString problem = AliasProblem(dm, alias); !problem.isEmpty()) {
+        error = Lang(problem.toLatin1().constData());
+        return false;
+    }
+    const QString name = Source.isEmpty() ? alias : Name;
+    quint64 id = 0;
+    const bool ok = WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            id = 0;
+            Run(c,
+                {QStringLiteral("INSERT into `files` ("),
+                 QStringLiteral("`type`, `alias`, `name`, `comment`, `type_key`, `len_key`, `structure`, "),
+                 QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
+                 QStringLiteral("'list',:alias,:name,:comment,'N',:width,'*',:now,:author )")},
+                {{QStringLiteral("alias"), alias}, {QStringLiteral("name"), name}, {QStringLiteral("comment"), Comment},
+                 {QStringLiteral("width"), Width}, {QStringLiteral("now"), NowText()},
+                 {QStringLiteral("author"), dm.AuthorId}},
+                &id);
+            if (!Source.isEmpty())
+                Run(c,
+                    {QStringLiteral("INSERT into `listings` (`alias`, `code`, `name`, `name_short`, `comment`, `date_ins`, `author`)"),
+                     QStringLiteral("select :alias, `code`, `name`, `name_short`, `comment`, :now, :author from `listings`"),
+                     QStringLiteral("where `alias`=:source")},
+                    {{QStringLiteral("alias"), alias}, {QStringLiteral("source"), Source},
+                     {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId}});
+        },
+        error);
+    if (!ok) {
+        error = SaveFailedText(false, QStringLiteral("Files"), error);
+        return false;
+    }
+    dm.ChangedId = int(id);
+    Source.clear();
+    Mode = QStringLiteral("k");
+    if (!LoadHeader(dm, alias, error)) return false;
+    return OpenValues(dm, error);
+}
+
+bool TAdminEnumModel::SaveHeader(TDMform& dm, QString& error) {
+    if (!HasRow()) return false;
+    const bool ok = WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            Run(c,
+                {QStringLiteral("update `files` SET `name`=:name,`comment`=:comment,`type_key`='N',`len_key`=:width,"),
+                 QStringLiteral("`date_upd`=:now,`author`=:author where `id`=:id")},
+                {{QStringLiteral("name"), Name}, {QStringLiteral("comment"), Comment}, {QStringLiteral("width"), Width},
+                 {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId},
+                 {QStringLiteral("id"), FilesId}});
+        },
+        error);
+    if (!ok) {
+        error = SaveFailedText(true, QStringLiteral("Files"), error);
+        return false;
+    }
+    dm.Changed = true;
+    dm.ChangedId = FilesId;
+    return true;
+}
+
+// ---- values
+
+bool TAdminEnumModel::OpenValues(TDMform& dm, QString& error) {
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where `alias`=:alias"),
+                               QStringLiteral("order by `code`")},
+                              {{QStringLiteral("alias"), Alias}});
+        ds->First();
+        values_ = std::move(ds);
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+qint64 TAdminEnumModel::IdAt(int row) const {
+    if (!values_ || row < 0 || row >= Count()) return 0;
+    return values_->AsIntegerAt(row, values_->FieldIndex(QStringLiteral("id")));
+}
+
+QString TAdminEnumModel::ValueAt(int row, const QString& field) const {
+    if (!values_ || row < 0 || row >= Count()) return {};
+    return values_->AsStringAt(row, values_->FieldIndex(field));
+}
+
+int TAdminEnumModel::RowOfId(qint64 id) const {
+    return values_ ? values_->FindRow(values_->FieldIndex(QStringLiteral("id")), id) : -1;
+}
+
+int TAdminEnumModel::Locate(const QString& text) const {
+    if (text.isEmpty()) return -1;
+    for (int row = 0; row < Count(); ++row)
+        if (ValueAt(row, SortField).startsWith(text, Qt::CaseInsensitive)) return row;
+    return -1;
+}
+
+QString TAdminEnumModel::NextCode(TDMform& dm) const {
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("SELECT MAX(`code`) AS `code` from `listings`"),
+                               QStringLiteral("where lower(`alias`)=:alias")},
+                              {{QStringLiteral("alias"), Alias.toLower()}});
+        return NextEnumCodeText(ds->AsString(0), LoadedWidth);
+    } catch (const sql::Error&) {
+        return QStringLiteral("1");
+    }
+}
+
+bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, const QString& name, QString& error,
+                                qint64& savedId) {
+    savedId = 0;
+    if (!HasRow()) return false;
+    if (!EnumCodeValid(code)) {
+        error = CapCode + QStringLiteral(": \"") + code + u'"';
+        return false;
+    }
+    const qint64 number = code.toLongLong();
+    bool repeated = false;
+    quint64 newId = 0;
+    const bool ok = WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            repeated = false;
+            newId = 0;
+            sql::Query find(c);
+            find.Add(QStringLiteral("select `id` from `listings` where `alias`=:alias and `code`=:code and `id`<>:id"))
+                .Bind(QStringLiteral("alias"), Alias)
+                .Bind(QStringLiteral("code"), number)
+                .Bind(QStringLiteral("id"), id);
+            if (!find.Open()->IsEmpty()) {
+                repeated = true;
+                throw sql::Error(kDuplicateKey, Lang("RepeatId"));
+            }
+            try {
+                if (id == 0)
+                    Run(c,
+                        {QStringLiteral("INSERT into `listings` (`alias`, `code`, `name`, `date_ins`, `author`)"),
+                         QStringLiteral(" VALUES (:alias,:code,:name,:now,:author )")},
+                        {{QStringLiteral("alias"), Alias}, {QStringLiteral("code"), number}, {QStringLiteral("name"), name},
+                         {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId}},
+                        &newId);
+                else
+                    Run(c,
+                        {QStringLiteral("update `listings` set `code`=:code,`name`=:name,`date_upd`=:now,`author`=:author"),
+                         QStringLiteral("where `id`=:id")},
+                        {{QStringLiteral("code"), number}, {QStringLiteral("name"), name}, {QStringLiteral("now"), NowText()},
+                         {QStringLiteral("author"), dm.AuthorId}, {QStringLiteral("id"), id}});
+            } catch (const sql::Error& e) {
+                if (e.Code() == kDuplicateKey) repeated = true;
+                throw;
+            }
+        },
+        error);
+    if (!ok) {
+        error = repeated ? Lang("RepeatId") : SaveFailedText(id != 0, QStringLiteral("Listings"), error);
+        return false;
+    }
+    savedId = id == 0 ? qint64(newId) : id;
+    QString e;
+    OpenValues(dm, e);
+    return true;
+}
+
+bool TAdminEnumModel::DeleteValue(TDMform& dm, qint64 id, QString& error, qint64& priorId) {
+    const int row = RowOfId(id);
+    priorId = row > 0 ? IdAt(row - 1) : 0;
+    const bool ok = WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            Run(c, {QStringLiteral("delete from `listings` where `id`=:id and `alias`=:alias")},
+                {{QStringLiteral("id"), id}, {QStringLiteral("alias"), Alias}});
+        },
+        error);
+    if (!ok) {
+        error = Lang("ErrDeleteTableRecord") + QStringLiteral(" \"Listings\"!!!\n\r") + CapError + u' ' + error;
+        return false;
+    }
+    QString e;
+    OpenValues(dm, e);
+    return true;
+}
+
+}  // namespace admin

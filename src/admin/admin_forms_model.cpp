@@ -1,0 +1,194 @@
+#include "admin/admin_forms_model.h"
+
+#include "admin/admin_write.h"
+#include "common/captions.h"
+#include "common/form_desc.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+
+namespace admin {
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
+QString TableOf(TFormKind kind) { return kind == TFormKind::Edit ? QStringLiteral("forme") : QStringLiteral("forml"); }
+const QString kCrLf = QStringLiteral("\r\n");
+
+}  // namespace
+
+QString FormAliasOfEntry(const QString& entry) {
+    const int blank = entry.indexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : entry.left(blank).trimmed();
+}
+
+QString DefaultEditFormText() {
+    QStringList lines;
+    DefaultDialogDescription(lines);
+    return lines.join(kCrLf);
+}
+
+bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error) {
+    forms.clear();
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select `file`,`alias`,`name` from `") + TableOf(kind) + u'`',
+                               QStringLiteral("where `file`=:table order by `id`")},
+                              {{QStringLiteral("table"), table}});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            forms << TTableForm{ds->AsString(QStringLiteral("alias")), ds->AsString(QStringLiteral("name"))};
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
+                        const QString& name, const QString& source, bool document) {
+    sql::Query q(c);
+    if (kind == TFormKind::Edit) {
+        q.Add(QStringLiteral("insert into `forme` (`file`, `alias`, `name`, `caption`, `formula`, `forms`, `date_ins`, `author`)"))
+            .Add(QStringLiteral(" VALUES (:table,:alias,:name,'form','',:forms,:now,:author )"))
+            .BindText(QStringLiteral("forms"), DefaultEditFormText());
+    } else {
+        TListFormTexts t = DefaultListFormTexts(document);
+        if (!source.isEmpty()) {
+            sql::Query s(c);
+            s.Add(QStringLiteral("select `buttons`, `list`, `sort`, `colors`, `properties` from `forml`"))
+                .Add(QStringLiteral("where `file`=:table and `alias`=:source"))
+                .BindText(QStringLiteral("table"), table)
+                .BindText(QStringLiteral("source"), source);
+            auto ds = s.Open();
+            if (!ds->IsEmpty())
+                t = TListFormTexts{ds->AsString(QStringLiteral("list")), ds->AsString(QStringLiteral("buttons")),
+                                   ds->AsString(QStringLiteral("colors")), ds->AsString(QStringLiteral("sort")),
+                                   ds->AsString(QStringLiteral("properties"))};
+        }
+        q.Add(QStringLiteral("insert into `forml` (`file`, `alias`, `name`, `caption`, "))
+            .Add(QStringLiteral("`buttons`, `list`, `sort`, `colors`, `properties`, `date_ins`, `author`) "))
+            .Add(QStringLiteral(" VALUES (:table,:alias,:name,'form',:buttons,:list,:sort,:colors,:properties,:now,:author )"))
+            .BindText(QStringLiteral("buttons"), t.Buttons)
+            .BindText(QStringLiteral("list"), t.List)
+            .BindText(QStringLiteral("sort"), t.Sort)
+            .BindText(QStringLiteral("colors"), t.Colors)
+            .BindText(QStringLiteral("properties"), t.Properties);
+    }
+    q.BindText(QStringLiteral("table"), table)
+        .BindText(QStringLiteral("alias"), alias)
+        .BindText(QStringLiteral("name"), name)
+        .BindText(QStringLiteral("now"), NowText())
+        .Bind(QStringLiteral("author"), author);
+    q.Exec();
+}
+
+namespace {
+
+QString AddFailed(const QString& server) {
+    return Lang("ErrAddTableEntries") + QStringLiteral(" \"FormE\"!!!\n\r") + CapError + u' ' + server;
+}
+
+}  // namespace
+
+bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
+                     const QString& source, bool document, QString& error) {
+    const bool ok = WriteInTransaction(
+        dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); },
+        error);
+    if (!ok) error = AddFailed(error);
+    return ok;
+}
+
+bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
+    bool edit = false, list = false;
+    const bool ok = WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            edit = list = false;
+            for (TFormKind kind : {TFormKind::Edit, TFormKind::List}) {
+                sql::Query has(c);
+                has.Add(QStringLiteral("select count(*) from `") + TableOf(kind) + QStringLiteral("` where `file`=:table for update"))
+                    .BindText(QStringLiteral("table"), table);
+                if (has.Open()->AsInteger(0) > 0) continue;
+                InsertTableFormRow(c, dm.AuthorId, kind, table, QStringLiteral("main"), QStringLiteral("Default"), {}, document);
+                (kind == TFormKind::Edit ? edit : list) = true;
+            }
+        },
+        error);
+    if (!ok) {
+        error = AddFailed(error);
+        return false;
+    }
+    addedEdit = edit;
+    addedList = list;
+    return true;
+}
+
+bool NewListView(TDMform& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
+    QString made;
+    const bool ok = WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            sql::Query maxId(c);
+            maxId.Add(QStringLiteral("select coalesce(max(`id`), 0) from `forml` for update"));
+            qint64 n = maxId.Open()->AsInteger(0) + 1;
+            for (;; ++n) {
+                sql::Query taken(c);
+                taken.Add(QStringLiteral("select count(*) from `forml` where `file`=:table and `alias`=:alias"))
+                    .BindText(QStringLiteral("table"), table)
+                    .BindText(QStringLiteral("alias"), QStringLiteral("users-") + QString::number(n));
+                if (taken.Open()->AsInteger(0) == 0) break;
+            }
+            made = QStringLiteral("users-") + QString::number(n);
+            InsertTableFormRow(c, dm.AuthorId, TFormKind::List, table, made, QStringLiteral("New"), source, document);
+        },
+        error);
+    if (!ok) {
+        error = AddFailed(error);
+        return false;
+    }
+    alias = made;
+    return true;
+}
+
+bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
+                     QString& error) {
+    question.clear();
+    error.clear();
+    if (alias.isEmpty() || alias.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0) {
+        error = Lang("CanNotDelete");
+        return false;
+    }
+    try {
+        const QString pattern = QStringLiteral("%\"") + alias + QStringLiteral("\"%");
+        auto menus = dm.OpenRead({QStringLiteral("select count(*) from `interface` where `menu` like :p or `panel` like :p")},
+                                 {{QStringLiteral("p"), pattern}});
+        auto rights = dm.OpenRead({QStringLiteral("select count(*) from `access` where `info` like :p")},
+                                  {{QStringLiteral("p"), pattern}});
+        if (menus->AsInteger(0) > 0 || rights->AsInteger(0) > 0) {
+            error = Lang("CanNotDelete");
+            return false;
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    question = CapDelete + QStringLiteral(" \"") + table + QStringLiteral(" - ") + alias + QStringLiteral("\"?");
+    Q_UNUSED(kind);
+    return true;
+}
+
+bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
+    QString question;
+    if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return false;
+    return WriteInTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            sql::Query q(c);
+            q.Add(QStringLiteral("delete from `") + TableOf(kind) + QStringLiteral("` where `file`=:table and `alias`=:alias"))
+                .BindText(QStringLiteral("table"), table)
+                .BindText(QStringLiteral("alias"), alias);
+            q.Exec();
+        },
+        error);
+}
+
+}  // namespace admin
