@@ -100,6 +100,8 @@ QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, 
     b->setObjectName(QLatin1String(name));
     bar->addWidget(b);
     return b;
+}
+
 QChar TypedSearchChar(const QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return {};
     const QString text = event->text();
