@@ -1,6 +1,7 @@
 #include "designers/register_windows.h"
 
 #include "designers/form_designer_window.h"
+#include "designers/form_props_window.h"
 #include "designers/interfaces_edit_window.h"
 #include "designers/listview_designer_window.h"
 #include "designers/open_dialog.h"
@@ -36,6 +37,7 @@ void Register(WindowFactory& factory, TDMform& dm) {
     RegisterListViewDesigner(factory, dm);
     RegisterMenuSetWindows(factory, dm);
     RegisterFormDesigner(factory, dm);
+    InstallFormPropertyDialogs();
     RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
 }
 
