@@ -353,11 +353,12 @@ void TFormAdminObj1::Execute(int index) {
     EditHint->setEnabled(!isForm);
     ButtonEditAlias->setVisible(isForm);
     HintError->hide();
-    cbTabs->setVisible(isForm);
+    auto* rows = static_cast<QFormLayout*>(static_cast<QBoxLayout*>(layout())->itemAt(0)->layout());
+    rows->setRowVisible(cbTabs, isForm);
     cbTabs->setChecked(e.Tabs);
-    Icon->setVisible(isSheet);
+    rows->setRowVisible(Icon, isSheet);
     Icon->SetIndex(e.Image);
-    SpinnerOrder->setVisible(isSheet);
+    rows->setRowVisible(SpinnerOrder, isSheet);
     SpinnerOrder->setRange(0, std::max(designer_.SheetCount() - 1, 0));
     SpinnerOrder->setValue(std::max(designer_.SheetTabOf(index), 0));
     GroupBoxCoord->setVisible(isPanel);

@@ -280,7 +280,7 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     d->EditHint->setText("Вид помещения по документам");
     d->MemoRg->setPlainText("a\nb\n");
     d->Script("OnChange")->SetText("SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
-    Grab(d, "input-dialog");
+    Grab(d, "input-dialog.png");
     w->Select(w->ElementControl("PROPFLAT"));
     ASSERT_TRUE(d->Apply());
     EXPECT_FALSE(d->isVisible());
@@ -383,7 +383,7 @@ TEST_F(FormPropsTest, DecorationDialogAppliesLooksAtOnceAndStylesOnOk) {
     d = Props<TFormAdminObj3>(w, w->ElementControl(line));
     EXPECT_EQ(d->cbSlope->currentText(), "Вниз");
     d->cbLineStyle->setCurrentText("Тире");
-    Grab(d, "decoration-dialog");
+    Grab(d, "decoration-dialog.png");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(els[li].Style, "dash");
 
@@ -458,7 +458,7 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     d->cbShow->setCurrentIndex(1);
     d->EditCaption->setText("Печать");
     d->cbFunction->setCurrentIndex(3);
-    Grab(d, "button-dialog");
+    Grab(d, "button-dialog.png");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(els[bi].Parent, "LIST0");
     EXPECT_EQ(els[bi].Top, top - w->SheetOffset());
@@ -502,7 +502,7 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     EXPECT_EQ(w->Model().NewAlias, "main");
     d->EditHint->setText("main2");
     d->EditCaption->setText("Лицевой счет");
-    Grab(d, "form-dialog");
+    Grab(d, "form-dialog.png");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(w->Model().NewAlias, "main2");
 
