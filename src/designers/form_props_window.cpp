@@ -241,6 +241,11 @@ void TFormPropDialog::Finish() {
 }
 
 void TFormPropDialog::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Enter presses OK.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::ControlModifier) {
+        if (ButtonOk->isEnabled()) Apply();
+        return;
+    }
     // Enter moves to the next control (a script editor or a value list takes it as a line break).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
         focusNextChild();
@@ -760,6 +765,9 @@ void TFormAdminObj2::Execute(int index) {
     loading_ = false;
     show();
     raise();
+    activateWindow();
+    // The name is locked until its edit button is pressed: the hint is the first box to type in.
+    EditHint->setFocus();
 }
 
 bool TFormAdminObj2::Apply() {
