@@ -8,6 +8,7 @@
 #include "designers/form_designer_window.h"
 #include "designers/form_props_window.h"
 #include "shell/window_names.h"
+#include "windows/edit_window.h"
 #include "windows/designer_widgets.h"
 
 #include <QCheckBox>
@@ -279,13 +280,17 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     d->EditName->setText("PROPFLAT");
     d->EditHint->setText("Вид помещения по документам");
     d->MemoRg->setPlainText("a\nb\n");
-    d->Script("OnChange")->SetText("SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
     Grab(d, "input-dialog.png");
     w->Select(w->ElementControl("PROPFLAT"));
     ASSERT_TRUE(d->Apply());
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(w->Selection().isEmpty());
     EXPECT_TRUE(w->Modified());
+
+    // An OnChange script typed into the editor of its tab (the tab then marked).
+    d = Props<TFormAdminObj2>(w, w->ElementControl("LAST_NAME"));
+    d->Script("OnChange")->SetText("SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
+    ASSERT_TRUE(d->Apply());
 
     // A date format.
     d = Props<TFormAdminObj2>(w, w->ElementControl("CLOSE_DATE"));
@@ -299,8 +304,9 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Items, "a\\u0013\\u0010b\\u0013\\u0010");
     EXPECT_EQ(p->Hint, "Вид помещения по документам");
-    EXPECT_EQ(p->OnChange.trimmed(), "SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
     EXPECT_EQ(p->FunctionExec, "List");
+    ASSERT_NE(Find(saved, "LAST_NAME"), nullptr);
+    EXPECT_EQ(Find(saved, "LAST_NAME")->OnChange.trimmed(), "SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
     const TObjInfo* date = Find(saved, "CLOSE_DATE");
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->FormatDate, "yyyy.mm");
@@ -309,6 +315,32 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     ASSERT_NE(addres, nullptr);
     EXPECT_EQ(addres->Type.toUpper(), "COMBOBOX");
     EXPECT_EQ(addres->Sprav, "houses");
+
+    // The record editor built from the saved form: the hint, the values and the OnChange script.
+    Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values (1, 'ул. Лесная', 1, '')",
+         "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`) values (1, '0000000001', 'Федоров', 1, 1)"});
+    dm.EditorHandOver.Kind = "form";
+    dm.EditorHandOver.Table = "accounts";
+    dm.EditorHandOver.Mode = "e";
+    dm.EditorHandOver.Id = 1;
+    dm.EditorHandOver.FormAlias = "main";
+    TExecute ex;
+    ex.ObjectKind = "form";
+    ex.ObjectAlias = ex.Table = "accounts";
+    ex.FormAlias = "main";
+    ex.Access.Read = ex.Access.Show = ex.Access.Write = ex.Access.Edit = true;
+    std::unique_ptr<TFormEditN> editor(new TFormEditN(dm));
+    ASSERT_TRUE(editor->Execute(ex, 1, "e")) << rec.Texts().join(" | ").toStdString();
+    auto* combo = qobject_cast<QComboBox*>(editor->ElementControl("PROPFLAT"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->toolTip(), "Вид помещения по документам");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "a");
+    EXPECT_EQ(combo->itemText(1), "b");
+    qobject_cast<QLineEdit*>(editor->ElementControl("LAST_NAME"))->setText("Сидоров");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor->ElementControl("COMMENT"))->text(), "изменено");
+    editor.reset();
+    Settle();
 }
 
 TEST_F(FormPropsTest, RadioGroupAfterListBoxAndItsValuesCannotBeEmptied) {
