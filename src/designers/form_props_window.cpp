@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -201,7 +202,6 @@ void TFormPropDialog::MakeScriptTabs(QTabWidget* tabs, const QStringList& events
     for (const QString& ev : events) {
         auto* pane = new TScriptPane(tabs);
         pane->setObjectName(QStringLiteral("Script") + ev);
-        pane->Editor()->installEventFilter(this);
         tabs->addTab(pane, Lang(ev));
         Scripts.append({ev, pane});
         connect(pane, &TScriptPane::TextChanged, this, [this] { MarkScriptTabs(); });
@@ -210,10 +210,20 @@ void TFormPropDialog::MakeScriptTabs(QTabWidget* tabs, const QStringList& events
 
 void TFormPropDialog::MarkScriptTabs() {
     if (!scriptTabs_) return;
-    const QPixmap mark = ProgramIcon(kScriptMark, 16);
+    QPixmap mark = ProgramIcon(kScriptMark, 16);
+    if (mark.isNull()) {
+        // A set without that picture: a small dot marks the tab.
+        mark = QPixmap(16, 16);
+        mark.fill(Qt::transparent);
+        QPainter p(&mark);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 128, 0));
+        p.drawEllipse(QRectF(4, 4, 8, 8));
+    }
     for (int i = 0; i < Scripts.size(); ++i)
         scriptTabs_->setTabIcon(firstScriptTab_ + i,
-                                Scripts[i].second->Text().trimmed().isEmpty() || mark.isNull() ? QIcon() : QIcon(mark));
+                                Scripts[i].second->Text().trimmed().isEmpty() ? QIcon() : QIcon(mark));
 }
 
 QWidget* TFormPropDialog::MakeButtons() {

@@ -10,6 +10,7 @@
 #include "shell/window_names.h"
 #include "windows/edit_window.h"
 #include "windows/designer_widgets.h"
+#include "windows/script_highlighter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -582,6 +583,110 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     EXPECT_EQ(p->Caption, "Группа");
     EXPECT_EQ(p->Top, 210);
     EXPECT_EQ(p->Width, 150);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormPropsTest, EveryDialogFindsInItsScriptsMarksTheirTabsAndClosesOnEsc) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"CODE", "OnExit"}, {"L_CODE", "OnClick"}, {"BITBTN1", "OnEnter"}};
+    for (const auto& [name, event] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        w->Select(w->ElementControl(name));
+        w->Properties();
+        TFormPropDialog* d = nullptr;
+        for (auto* c : w->findChildren<TFormPropDialog*>())
+            if (c->isVisible()) d = c;
+        ASSERT_NE(d, nullptr);
+        TScriptPane* pane = d->Script(event);
+        ASSERT_NE(pane, nullptr);
+        auto* tabs = qobject_cast<QTabWidget*>(pane->parentWidget()->parentWidget());
+        ASSERT_NE(tabs, nullptr);
+        const int tab = tabs->indexOf(pane);
+        EXPECT_TRUE(tabs->tabIcon(tab).isNull());
+        pane->SetText("x = 1");
+        EXPECT_FALSE(tabs->tabIcon(tab).isNull());
+        QKeyEvent find(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+        QApplication::sendEvent(pane->Editor(), &find);
+        EXPECT_FALSE(pane->FindBar()->isHidden());
+        Press(d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+        // Closed without OK: the script is not taken.
+        EXPECT_TRUE(w->Model().Elements[w->Model().Elements.Find(name)].OnClick.isEmpty() || event != "OnClick");
+    }
+}
+
+TEST_F(FormPropsTest, PeriodFrameHtmlLabelAndTheMaskSelectGroupOnADocumentTable) {
+    // A new form of a document table: the archive-date box is offered.
+    const bool ok = Windows().Open(QLatin1String(winname::kFormDesigner), {{"Kind", "form"},
+                                                                           {"Caption", "Проживающие"},
+                                                                           {"Table", "registered"},
+                                                                           {"Alias", ""},
+                                                                           {"Mode", "n"}});
+    ASSERT_TRUE(ok) << rec.Texts().join(" | ").toStdString();
+    auto* w = Opened<TFormAdminForm>();
+    ASSERT_NE(w, nullptr);
+    auto& els = w->Model().Elements;
+    QWidget* place = w->SheetCount() > 0 ? w->SheetPanel(0) : w->FormPanel();
+    w->PressPalette(formdesign::TPaletteKind::Edit);
+    const QString edit = w->ArmedName();
+    w->MouseDownAt(place, {20, 20});
+    w->PressPalette(formdesign::TPaletteKind::PeriodDates);
+    const QString period = w->ArmedName();
+    w->MouseDownAt(place, {20, 60});
+    w->PressPalette(formdesign::TPaletteKind::LabelHtml);
+    const QString html = w->ArmedName();
+    w->MouseDownAt(place, {300, 20});
+
+    auto* d2 = Props<TFormAdminObj2>(w, w->ElementControl(edit));
+    ASSERT_NE(d2, nullptr);
+    EXPECT_TRUE(d2->cbOnlyCurrentDateDoc->isVisibleTo(d2));
+    EXPECT_TRUE(d2->MaskPanel->isVisibleTo(d2->Pages->widget(3)));
+    EXPECT_GT(d2->SelectTable->count(), 0);
+    d2->cbOnlyCurrentDateDoc->setChecked(true);
+    d2->cbButtonSelect->setChecked(true);
+    d2->ComboBoxMode->setCurrentIndex(2);
+    EXPECT_FALSE(d2->SelectTable->isEnabled());
+    ASSERT_TRUE(d2->Apply());
+    const TObjInfo& e = els[els.Find(edit)];
+    EXPECT_TRUE(e.OnlyCurrentDateDoc);
+    EXPECT_TRUE(e.ButtonSelect);
+    EXPECT_EQ(e.ButtonMode, "directory");
+
+    auto* d3 = Props<TFormAdminObj3>(w, w->ElementControl(period));
+    ASSERT_NE(d3, nullptr);
+    EXPECT_TRUE(d3->cbStyle->isEnabled());
+    EXPECT_EQ(d3->cbStyle->count(), 2);
+    d3->cbStyle->setCurrentIndex(0);
+    EXPECT_EQ(els[els.Find(period)].Style, "M");  // at once
+    d3->cbShowMenu->setChecked(false);
+    d3->EditCaption->setText("Период");
+    Grab(d3, "period-dialog.png");
+    ASSERT_TRUE(d3->Apply());
+    EXPECT_FALSE(els[els.Find(period)].ShowMenu);
+    EXPECT_EQ(els[els.Find(period)].Caption, "Период");
+
+    d3 = Props<TFormAdminObj3>(w, w->ElementControl(html));
+    EXPECT_FALSE(d3->Pages->isTabEnabled(1));
+    d3->ButtonClose->click();
+
+    ASSERT_TRUE(w->SaveDesign()) << rec.Texts().join(" | ").toStdString();
+    TArrObjInfo saved;
+    ReadFormInfo(Value("select `forms` from `forme` where `file`='registered' order by `id` desc limit 1").split("\r\n"),
+                 saved);
+    const TObjInfo* p = Find(saved, period);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Style, "M");
+    EXPECT_FALSE(p->ShowMenu);
+    EXPECT_TRUE(p->ShowBorder);
+    const TObjInfo* m = Find(saved, edit);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->OnlyCurrentDateDoc);
+    EXPECT_EQ(m->ButtonMode, "directory");
 }
 
 }  // namespace
