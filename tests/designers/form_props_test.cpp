@@ -282,6 +282,8 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     d->EditHint->setText("Вид помещения по документам");
     d->MemoRg->setPlainText("a\nb\n");
     Grab(d, "input-dialog.png");
+    d->Pages->setCurrentIndex(3);
+    Grab(d, "input-dialog-view.png");
     w->Select(w->ElementControl("PROPFLAT"));
     ASSERT_TRUE(d->Apply());
     EXPECT_FALSE(d->isVisible());
@@ -417,6 +419,8 @@ TEST_F(FormPropsTest, DecorationDialogAppliesLooksAtOnceAndStylesOnOk) {
     EXPECT_EQ(d->cbSlope->currentText(), "Вниз");
     d->cbLineStyle->setCurrentText("Тире");
     Grab(d, "decoration-dialog.png");
+    d->Pages->setCurrentIndex(1);
+    Grab(d, "decoration-dialog-view.png");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(els[li].Style, "dash");
 
