@@ -15,6 +15,22 @@ namespace {
 
 QString Up(const QString& type) { return type.trimmed().toUpper(); }
 
+// The bounds every dialog shows and writes.
+template <class V>
+void BoundsFrom(const TObjInfo& e, V& v) {
+    v.Top = e.Top;
+    v.Left = e.Left;
+    v.Width = e.Width;
+    v.Height = e.Height;
+}
+template <class V>
+void BoundsTo(const V& v, TObjInfo& e) {
+    e.Top = v.Top;
+    e.Left = v.Left;
+    e.Width = v.Width;
+    e.Height = v.Height;
+}
+
 }  // namespace
 
 // ---- the form, sheet and panel dialog
@@ -43,12 +59,7 @@ void ApplyContainer(const TContainerValues& v, TObjInfo& e) {
     e.Hint = v.Hint;
     if (t == u"FORM") e.Tabs = v.Tabs;
     if (t == u"LIST") e.Image = v.Image < 0 ? -1 : v.Image;
-    if (t == u"PANEL") {
-        e.Top = v.Top;
-        e.Left = v.Left;
-        e.Width = v.Width;
-        e.Height = v.Height;
-    }
+    if (t == u"PANEL") BoundsTo(v, e);
 }
 
 // ---- the input dialog
@@ -172,10 +183,7 @@ TInputValues InputValuesOf(const TObjInfo& e) {
     v.Name = e.Name;
     v.Hint = e.Hint;
     v.Caption = e.Caption;
-    v.Top = e.Top;
-    v.Left = e.Left;
-    v.Width = e.Width;
-    v.Height = e.Height;
+    BoundsFrom(e, v);
     v.OnlyCurrentDateDoc = e.OnlyCurrentDateDoc;
     v.Field = e.Field;
     v.Sprav = e.Sprav;
@@ -231,10 +239,7 @@ QString InputRefusal(const TInputValues& v) {
 void ApplyInput(const TInputValues& v, TObjInfo& e) {
     const QString t = Up(e.Type);
     const bool sprav = !e.Sprav.trimmed().isEmpty();
-    e.Top = v.Top;
-    e.Left = v.Left;
-    e.Width = v.Width;
-    e.Height = v.Height;
+    BoundsTo(v, e);
     e.Hint = v.Hint;
     e.OnlyCurrentDateDoc = v.OnlyCurrentDateDoc;
     e.Name = v.Name.trimmed();
@@ -360,10 +365,7 @@ TDecorationValues DecorationValuesOf(const TObjInfo& e) {
     v.Name = e.Name;
     v.Caption = e.Caption;
     v.Hint = e.Hint;
-    v.Top = e.Top;
-    v.Left = e.Left;
-    v.Width = e.Width;
-    v.Height = e.Height;
+    BoundsFrom(e, v);
     v.NotVisible = !e.Visible;
     v.Angle = e.Angle;
     v.Slope = SlopeIndex(e.Slope);
@@ -383,10 +385,7 @@ TDecorationValues DecorationValuesOf(const TObjInfo& e) {
 
 void ApplyDecoration(const TDecorationValues& v, TObjInfo& e) {
     const QString t = Up(e.Type);
-    e.Top = v.Top;
-    e.Left = v.Left;
-    e.Width = v.Width;
-    e.Height = v.Height;
+    BoundsTo(v, e);
     e.Angle = v.Angle;
     e.Slope = SlopeWord(v.Slope);
     if (t == u"LINE") e.Style = LineStyleWord(v.LineStyle);
@@ -441,10 +440,7 @@ TButtonValues ButtonValuesOf(const TObjInfo& e) {
     v.Name = e.Name;
     v.Caption = e.Caption;
     v.Hint = e.Hint;
-    v.Top = e.Top;
-    v.Left = e.Left;
-    v.Width = e.Width;
-    v.Height = e.Height;
+    BoundsFrom(e, v);
     v.ReadOnly = e.ReadOnly;
     v.NotEnabled = !e.Enabled;
     v.NotVisible = !e.Visible;
@@ -467,10 +463,7 @@ void ApplyButton(const TButtonValues& v, const QString& sheet, int sheetOffset, 
     e.Name = v.Name.trimmed();
     e.Caption = v.Caption;
     e.Hint = v.Hint;
-    e.Top = v.Top;
-    e.Left = v.Left;
-    e.Width = v.Width;
-    e.Height = v.Height;
+    BoundsTo(v, e);
     e.Stretch = v.Stretch;
     e.Proportional = v.Proportional;
     e.ReadOnly = v.ReadOnly;

@@ -156,6 +156,37 @@ bool TFormPropDialog::CheckName() {
     return false;
 }
 
+QTabWidget* TFormPropDialog::MakePages() {
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl"));
+    return pages;
+}
+
+QFormLayout* TFormPropDialog::MakeCommonTab(QTabWidget* pages, QLineEdit*& editObj) {
+    auto* common = new QWidget(pages);
+    auto* form = new QFormLayout(common);
+    editObj = Line(common, QStringLiteral("EditObj"));
+    editObj->setReadOnly(true);
+    form->addRow(Lang(QStringLiteral("Object")), editObj);
+    form->addRow(Lang(QStringLiteral("Name")), MakeNameRow(common));
+    pages->addTab(common, Lang(QStringLiteral("Common")));
+    return form;
+}
+
+void TFormPropDialog::AtOnce(const std::function<void(TObjInfo&)>& change) {
+    if (loading_ || index_ < 0) return;
+    change(Element());
+    designer_.RebuildElement(index_);
+    designer_.SetModified();
+}
+
+void TFormPropDialog::Commit(const QString& name, const std::function<void(TObjInfo&)>& apply) {
+    if (name != Element().Name) designer_.Model().Elements.Rename(index_, name);
+    apply(Element());
+    designer_.RebuildElement(index_);
+    Finish();
+}
+
 QGroupBox* TFormPropDialog::MakeBounds(QWidget* parent) {
     auto* box = new QGroupBox(Lang(QStringLiteral("CoordDimen")), parent);
     box->setObjectName(QStringLiteral("GroupBoxCoord"));
@@ -333,18 +364,9 @@ TFormAdminObj1::TFormAdminObj1(TFormAdminForm& designer, QWidget* parent) : TFor
         if (from >= 0) designer_.MoveSheet(from, to);
     });
     connect(Icon, &TIconCombo::IndexChanged, this, [this](int) {});
-    connect(Font, &TFontChooser::FontChanged, this, [this] {
-        if (loading_) return;
-        SetFont(Element(), Font->Spec());
-        designer_.RebuildElement(index_);
-        designer_.SetModified();
-    });
-    connect(Background, &TColorChooser::ColorChanged, this, [this](int color) {
-        if (loading_) return;
-        Element().Color = color;
-        designer_.RebuildElement(index_);
-        designer_.SetModified();
-    });
+    connect(Font, &TFontChooser::FontChanged, this, [this] { AtOnce([this](TObjInfo& e) { SetFont(e, Font->Spec()); }); });
+    connect(Background, &TColorChooser::ColorChanged, this,
+            [this](int color) { AtOnce([color](TObjInfo& e) { e.Color = color; }); });
 }
 
 void TFormAdminObj1::Execute(int index) {
@@ -426,12 +448,11 @@ bool TFormAdminObj1::Apply() {
         m.NewAlias = v.Hint.trimmed();
         e.Tabs = v.Tabs;
         e.Caption = v.Caption;
+        designer_.RebuildElement(index_);
+        Finish();
     } else {
-        if (e.Type == u"PANEL" && v.Name.trimmed() != e.Name) m.Elements.Rename(index_, v.Name.trimmed());
-        ApplyContainer(v, e);
+        Commit(e.Type == u"PANEL" ? v.Name.trimmed() : e.Name, [&v](TObjInfo& el) { ApplyContainer(v, el); });
     }
-    designer_.RebuildElement(index_);
-    Finish();
     return true;
 }
 
@@ -439,16 +460,9 @@ bool TFormAdminObj1::Apply() {
 
 TFormAdminObj2::TFormAdminObj2(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
     setObjectName(QStringLiteral("FormAdminObj2"));
-    Pages = new QTabWidget(this);
-    Pages->setObjectName(QStringLiteral("PageControl"));
-
-    // Common
-    auto* common = new QWidget(Pages);
-    auto* cf = new QFormLayout(common);
-    EditObj = Line(common, QStringLiteral("EditObj"));
-    EditObj->setReadOnly(true);
-    cf->addRow(Lang(QStringLiteral("Object")), EditObj);
-    cf->addRow(Lang(QStringLiteral("Name")), MakeNameRow(common));
+    Pages = MakePages();
+    QFormLayout* cf = MakeCommonTab(Pages, EditObj);
+    QWidget* common = cf->parentWidget();
     EditHint = Line(common, QStringLiteral("EditHint"));
     cf->addRow(Lang(QStringLiteral("Prompt")), EditHint);
     EditCaption = Line(common, QStringLiteral("EditCaption"));
@@ -457,7 +471,6 @@ TFormAdminObj2::TFormAdminObj2(TFormAdminForm& designer, QWidget* parent) : TFor
     cf->addRow(MakeBounds(common));
     cbOnlyCurrentDateDoc = Check(common, QStringLiteral("cbOnlyCurrentDateDoc"), QStringLiteral("Не доступен для архивной даты"));
     cf->addRow(cbOnlyCurrentDateDoc);
-    Pages->addTab(common, Lang(QStringLiteral("Common")));
 
     // Data
     dataTab_ = new QWidget(Pages);
@@ -841,10 +854,7 @@ bool TFormAdminObj2::Apply() {
         MemoRg->setFocus();
         return false;
     }
-    if (v.Name.compare(e.Name, Qt::CaseSensitive) != 0) designer_.Model().Elements.Rename(index_, v.Name);
-    ApplyInput(v, e);
-    designer_.RebuildElement(index_);
-    Finish();
+    Commit(v.Name, [&v](TObjInfo& el) { ApplyInput(v, el); });
     return true;
 }
 
@@ -852,15 +862,9 @@ bool TFormAdminObj2::Apply() {
 
 TFormAdminObj3::TFormAdminObj3(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
     setObjectName(QStringLiteral("FormAdminObj3"));
-    Pages = new QTabWidget(this);
-    Pages->setObjectName(QStringLiteral("PageControl"));
-
-    auto* common = new QWidget(Pages);
-    auto* cf = new QFormLayout(common);
-    EditObj = Line(common, QStringLiteral("EditObj"));
-    EditObj->setReadOnly(true);
-    cf->addRow(Lang(QStringLiteral("Object")), EditObj);
-    cf->addRow(Lang(QStringLiteral("Name")), MakeNameRow(common));
+    Pages = MakePages();
+    QFormLayout* cf = MakeCommonTab(Pages, EditObj);
+    QWidget* common = cf->parentWidget();
     auto* capRow = new QHBoxLayout;
     EditCaption = Line(common, QStringLiteral("EditCaption"));
     ButtonList = new QToolButton(common);
@@ -872,7 +876,6 @@ TFormAdminObj3::TFormAdminObj3(TFormAdminForm& designer, QWidget* parent) : TFor
     EditHint = Line(common, QStringLiteral("EditHint"));
     cf->addRow(Lang(QStringLiteral("Prompt")), EditHint);
     cf->addRow(MakeBounds(common));
-    Pages->addTab(common, Lang(QStringLiteral("Common")));
 
     auto* view = new QWidget(Pages);
     view->setObjectName(QStringLiteral("TabView"));
@@ -1057,11 +1060,8 @@ bool TFormAdminObj3::Apply() {
     v.ShowLabel = cbShowLabel->isChecked();
     v.OnActivate = Script(QStringLiteral("OnActivation"))->Text();
     v.OnClick = Script(QStringLiteral("OnClick"))->Text();
-    if (v.Name != e.Name) designer_.Model().Elements.Rename(index_, v.Name);
-    ApplyDecoration(v, e);
     styleShown_ = false;
-    designer_.RebuildElement(index_);
-    Finish();
+    Commit(v.Name, [&v](TObjInfo& el) { ApplyDecoration(v, el); });
     return true;
 }
 
@@ -1078,14 +1078,9 @@ void TFormAdminObj3::done(int result) {
 
 TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
     setObjectName(QStringLiteral("FormAdminObj4"));
-    auto* pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("PageControl"));
-    auto* common = new QWidget(pages);
-    auto* cf = new QFormLayout(common);
-    EditObj = Line(common, QStringLiteral("EditObj"));
-    EditObj->setReadOnly(true);
-    cf->addRow(Lang(QStringLiteral("Object")), EditObj);
-    cf->addRow(Lang(QStringLiteral("Name")), MakeNameRow(common));
+    auto* pages = MakePages();
+    QFormLayout* cf = MakeCommonTab(pages, EditObj);
+    QWidget* common = cf->parentWidget();
     EditCaption = Line(common, QStringLiteral("EditCaption"));
     cf->addRow(Lang(QStringLiteral("Caption")), EditCaption);
     EditHint = Line(common, QStringLiteral("EditHint"));
@@ -1132,7 +1127,6 @@ TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFor
     pf->addRow(cbStretch);
     pf->addRow(cbProportional);
     cf->addRow(PicturePanel);
-    pages->addTab(common, Lang(QStringLiteral("Common")));
     MakeScriptTabs(pages, {QStringLiteral("OnActivation"), QStringLiteral("OnEnter"), QStringLiteral("OnExit"),
                            QStringLiteral("OnClick")});
     auto* v = new QVBoxLayout(this);
@@ -1141,24 +1135,10 @@ TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFor
     resize(480, 480);
 
     // The icon's clear button takes the picture off the element at once.
-    connect(Icon->ClearButton(), &QToolButton::clicked, this, [this] {
-        if (loading_ || index_ < 0) return;
-        Element().Image = -1;
-        designer_.RebuildElement(index_);
-        designer_.SetModified();
-    });
-    connect(Font, &TFontChooser::FontChanged, this, [this] {
-        if (loading_ || index_ < 0) return;
-        SetFont(Element(), Font->Spec());
-        designer_.RebuildElement(index_);
-        designer_.SetModified();
-    });
-    connect(Background, &TColorChooser::ColorChanged, this, [this](int color) {
-        if (loading_ || index_ < 0) return;
-        Element().Color = color;
-        designer_.RebuildElement(index_);
-        designer_.SetModified();
-    });
+    connect(Icon->ClearButton(), &QToolButton::clicked, this, [this] { AtOnce([](TObjInfo& e) { e.Image = -1; }); });
+    connect(Font, &TFontChooser::FontChanged, this, [this] { AtOnce([this](TObjInfo& e) { SetFont(e, Font->Spec()); }); });
+    connect(Background, &TColorChooser::ColorChanged, this,
+            [this](int color) { AtOnce([color](TObjInfo& e) { e.Color = color; }); });
 }
 
 void TFormAdminObj4::Execute(int index) {
@@ -1238,10 +1218,7 @@ bool TFormAdminObj4::Apply() {
     QString sheet;
     if (tab >= 0)
         if (QWidget* p = designer_.SheetPanel(tab)) sheet = p->parentWidget()->objectName();
-    if (v.Name != e.Name) designer_.Model().Elements.Rename(index_, v.Name);
-    ApplyButton(v, sheet, designer_.SheetOffset(), e);
-    designer_.RebuildElement(index_);
-    Finish();
+    Commit(v.Name, [&](TObjInfo& el) { ApplyButton(v, sheet, designer_.SheetOffset(), el); });
     return true;
 }
 

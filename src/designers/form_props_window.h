@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +59,13 @@ protected:
     // The language text of a key; Fallback where the language table has none.
     QString Lang(const QString& key, const QString& fallback = {}) const;
     QWidget* MakeNameRow(QWidget* parent);
+    QTabWidget* MakePages();
+    // The first tab: the kind (EditObj) and the name row; its layout, for the rows of the dialog.
+    QFormLayout* MakeCommonTab(QTabWidget* pages, QLineEdit*& editObj);
+    // A change applied at once: the element changed, the canvas rebuilt, the changed mark set (not while filling).
+    void AtOnce(const std::function<void(TObjInfo&)>& change);
+    // OK's end: the element renamed when Name differs, Apply run on it, the canvas rebuilt, the dialog finished.
+    void Commit(const QString& name, const std::function<void(TObjInfo&)>& apply);
     QGroupBox* MakeBounds(QWidget* parent);
     void SetBounds(const QRect& r);
     QRect Bounds() const;
@@ -78,6 +86,7 @@ protected:
     QString oldName_;
     QTabWidget* scriptTabs_ = nullptr;
     int firstScriptTab_ = 0;
+    bool loading_ = false;  // the dialog is being filled: its controls' signals change nothing
 };
 
 class TFormAdminObj1 : public TFormPropDialog {
@@ -102,7 +111,6 @@ public:
 
 private:
     void UpdateOk();
-    bool loading_ = false;
 };
 
 class TFormAdminObj2 : public TFormPropDialog {
@@ -165,7 +173,6 @@ private:
     void LookUpField();
     void FormatChanged(int format);
     void ModeChanged();
-    bool loading_ = false;
     QWidget* dataTab_ = nullptr;
     QWidget* listTab_ = nullptr;
     QWidget* viewTab_ = nullptr;
@@ -204,7 +211,6 @@ protected:
 
 private:
     void Immediate(const std::function<void(TObjInfo&)>& change);
-    bool loading_ = false;
     bool styleShown_ = false;  // the canvas shows a line style the element does not have yet
 };
 
@@ -232,9 +238,6 @@ public:
     QCheckBox* cbProportional = nullptr;
     TFontChooser* Font = nullptr;
     TColorChooser* Background = nullptr;
-
-private:
-    bool loading_ = false;
 };
 
 namespace designers {

@@ -101,7 +101,9 @@ TEST(FormPropsTables, ViewPanelsModesNamesAndStyleWords) {
     }
     for (const auto& [mode, index] : {std::pair{"table", 0}, {"FILE", 1}, {"directory", 2}, {"other", 0}}) {
         EXPECT_EQ(ButtonModeIndex(mode), index) << mode;
-        if (QString(mode) != "other") EXPECT_EQ(ButtonModeText(index), QString(mode).toLower());
+        if (QString(mode) != "other") {
+            EXPECT_EQ(ButtonModeText(index), QString(mode).toLower());
+        }
     }
     const auto taken = [](const QString& n) { return n.compare("CODE", Qt::CaseInsensitive) == 0; };
     for (const auto& [name, old, refusal] :
@@ -219,7 +221,9 @@ protected:
         w->Properties();
         auto* d = w->findChild<D*>();
         EXPECT_NE(d, nullptr);
-        if (d) EXPECT_TRUE(d->isVisible());
+        if (d) {
+            EXPECT_TRUE(d->isVisible());
+        }
         return d;
     }
 
