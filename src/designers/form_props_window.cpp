@@ -437,11 +437,7 @@ bool TFormAdminObj1::Apply() {
     v.Hint = EditHint->text();
     v.Tabs = cbTabs->isChecked();
     v.Image = Icon->Index();
-    const QRect r = Bounds();
-    v.Top = r.top();
-    v.Left = r.left();
-    v.Width = r.width();
-    v.Height = r.height();
+    TakeBounds(v);
     if (e.Type == u"FORM") {
         m.FormName = v.Name.trimmed();
         m.FormCaption = v.Caption;
@@ -803,11 +799,7 @@ bool TFormAdminObj2::Apply() {
     v.Name = EditName->text().trimmed();
     v.Hint = EditHint->text();
     v.Caption = EditCaption->text();
-    const QRect r = Bounds();
-    v.Top = r.top();
-    v.Left = r.left();
-    v.Width = r.width();
-    v.Height = r.height();
+    TakeBounds(v);
     v.OnlyCurrentDateDoc = cbOnlyCurrentDateDoc->isVisible() ? cbOnlyCurrentDateDoc->isChecked() : e.OnlyCurrentDateDoc;
     v.Field = EditField->text();
     v.Sprav = EditSprav->text();
@@ -1041,11 +1033,7 @@ bool TFormAdminObj3::Apply() {
     v.Name = EditName->text().trimmed();
     v.Caption = EditCaption->text();
     v.Hint = EditHint->text();
-    const QRect r = Bounds();
-    v.Top = r.top();
-    v.Left = r.left();
-    v.Width = r.width();
-    v.Height = r.height();
+    TakeBounds(v);
     v.NotVisible = cbNotVisible->isChecked();
     v.Angle = EditAngle->value();
     v.Slope = cbSlope->currentIndex();
@@ -1196,11 +1184,7 @@ bool TFormAdminObj4::Apply() {
     v.Name = EditName->text().trimmed();
     v.Caption = EditCaption->text();
     v.Hint = EditHint->text();
-    const QRect r = Bounds();
-    v.Top = r.top();
-    v.Left = r.left();
-    v.Width = r.width();
-    v.Height = r.height();
+    TakeBounds(v);
     v.ReadOnly = cbReadOnly->isChecked();
     v.NotEnabled = cbNotEnabled->isChecked();
     v.NotVisible = cbNotVisible->isChecked();
