@@ -173,8 +173,16 @@ QFormLayout* TFormPropDialog::MakeCommonTab(QTabWidget* pages, QLineEdit*& editO
     return form;
 }
 
+bool TFormPropDialog::ElementGone() {
+    const auto& els = designer_.Model().Elements;
+    if (index_ >= 0 && index_ < els.Count() && !els.IsDeleted(index_)) return false;
+    // The element was deleted on the canvas while the dialog stood open: nothing left to edit.
+    reject();
+    return true;
+}
+
 void TFormPropDialog::AtOnce(const std::function<void(TObjInfo&)>& change) {
-    if (loading_ || index_ < 0) return;
+    if (loading_ || ElementGone()) return;
     change(Element());
     designer_.RebuildElement(index_);
     designer_.SetModified();
@@ -418,6 +426,7 @@ void TFormAdminObj1::UpdateOk() {
 }
 
 bool TFormAdminObj1::Apply() {
+    if (ElementGone()) return false;
     TObjInfo& e = Element();
     auto& m = designer_.Model();
     if (e.Type == u"FORM") {
@@ -790,6 +799,7 @@ void TFormAdminObj2::Execute(int index) {
 }
 
 bool TFormAdminObj2::Apply() {
+    if (ElementGone()) return false;
     if (!CheckName()) {
         Pages->setCurrentIndex(0);
         return false;
@@ -950,7 +960,7 @@ TFormAdminObj3::TFormAdminObj3(TFormAdminForm& designer, QWidget* parent) : TFor
 }
 
 void TFormAdminObj3::Immediate(const std::function<void(TObjInfo&)>& change) {
-    if (loading_ || index_ < 0) return;
+    if (loading_ || ElementGone()) return;
     TObjInfo& e = Element();
     const QString lineStyle = e.Style;
     change(e);
@@ -1024,6 +1034,7 @@ void TFormAdminObj3::Execute(int index) {
 }
 
 bool TFormAdminObj3::Apply() {
+    if (ElementGone()) return false;
     if (!CheckName()) {
         Pages->setCurrentIndex(0);
         return false;
@@ -1178,6 +1189,7 @@ void TFormAdminObj4::Execute(int index) {
 }
 
 bool TFormAdminObj4::Apply() {
+    if (ElementGone()) return false;
     if (!CheckName()) return false;
     TObjInfo& e = Element();
     TButtonValues v = ButtonValuesOf(e);

@@ -65,6 +65,8 @@ protected:
     QFormLayout* MakeCommonTab(QTabWidget* pages, QLineEdit*& editObj);
     // A change applied at once: the element changed, the canvas rebuilt, the changed mark set (not while filling).
     void AtOnce(const std::function<void(TObjInfo&)>& change);
+    // Whether the element is no longer there (deleted on the canvas meanwhile); the dialog then closes.
+    bool ElementGone();
     // OK's end: the element renamed when Name differs, Apply run on it, the canvas rebuilt, the dialog finished.
     void Commit(const QString& name, const std::function<void(TObjInfo&)>& apply);
     QGroupBox* MakeBounds(QWidget* parent);

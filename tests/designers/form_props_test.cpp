@@ -446,8 +446,19 @@ TEST_F(FormPropsTest, DecorationDialogAppliesLooksAtOnceAndStylesOnOk) {
     Press(d, Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
 
+    // An element deleted on the canvas while its dialog stands open: OK closes the dialog and writes nothing.
+    w->PressPalette(formdesign::TPaletteKind::Label);
+    const QString gone = w->ArmedName();
+    w->MouseDownAt(sheet, {460, 300});
+    d = Props<TFormAdminObj3>(w, w->ElementControl(gone));
+    w->Select(w->ElementControl(gone));
+    w->DeleteSelection();
+    EXPECT_FALSE(d->Apply());
+    EXPECT_FALSE(d->isVisible());
+
     ASSERT_TRUE(w->SaveDesign());
     const TArrObjInfo saved = Saved();
+    EXPECT_EQ(Find(saved, gone), nullptr);
     const TObjInfo* l = Find(saved, line);
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->Slope, "down");
@@ -543,6 +554,14 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     EXPECT_EQ(w->Model().NewAlias, "main");
     d->EditHint->setText("main2");
     d->EditCaption->setText("Лицевой счет");
+    // The form's font goes onto the form panel at once and into the Form entry.
+    d->Font->PickFont = [](QFont& f) {
+        f.setPointSize(11);
+        return true;
+    };
+    d->Font->Choose();
+    EXPECT_EQ(els[0].Size, 11);
+    EXPECT_EQ(w->FormPanel()->font().pointSize(), 11);
     Grab(d, "form-dialog.png");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(w->Model().NewAlias, "main2");
@@ -581,6 +600,8 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     const QString text = Value("select `forms` from `forme` where `file`='accounts' and `alias`='main2'");
     TArrObjInfo saved;
     ReadFormInfo(text.split("\r\n"), saved);
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved[0].Size, 11);
     const TObjInfo* s = Find(saved, "LIST1");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Caption, "Площади");
