@@ -1131,7 +1131,7 @@ TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFor
     auto* v = new QVBoxLayout(this);
     v->addWidget(pages, 1);
     v->addWidget(MakeButtons());
-    resize(480, 480);
+    resize(560, 480);
 
     // The icon's clear button takes the picture off the element at once.
     connect(Icon->ClearButton(), &QToolButton::clicked, this, [this] { AtOnce([](TObjInfo& e) { e.Image = -1; }); });
