@@ -20,7 +20,9 @@ python3 tools/gen_demo_db.py --accounts "$n" --output - |
        keep { print }
        /;[[:space:]]*$/ { keep = 1 }' |
   "${client[@]}" --default-character-set=utf8mb4 bench_pay
+# The service takes the first id free (the generated base ships services up to 101 and may ship more).
 "${client[@]}" --default-character-set=utf8mb4 bench_pay -e "insert into services
-  (id, name, name_short, flag_all, flag_pay, flag_on, vardel) values (101, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1)"
+  (id, name, name_short, flag_all, flag_pay, flag_on, vardel)
+  select max(id) + 1, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1 from services"
 echo "accounts: $n"
 "$build/bin/payment_post_bench" "$host" "$port" "$user" bench_pay

@@ -297,12 +297,19 @@ bool UpdateReportRow(TDMform& dm, const TReportRow& row) {
         ShowReportsError(dm, "ErrCorTableEntries", e.Message());
         ok = false;
     }
-    dm.MarkChanged(QStringLiteral("reports"), row.Id);
+    // Only a committed change tells the open lists to refresh.
+    if (ok) dm.MarkChanged(QStringLiteral("reports"), row.Id);
     return ok;
 }
 
 QString NewReportAlias(TDMform& dm, const QString& name) {
-    QString base = TranslitText(name).left(45);
+    // A new alias keeps Latin letters, digits, "_" and "-" only: the transliteration passes any other character
+    // of the name (dots, slashes, brackets, punctuation) through.
+    QString base;
+    for (QChar c : TranslitText(name))
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-')
+            base += c;
+    base = base.left(45);
     const auto taken = [&](const QString& alias) {
         auto ds = dm.OpenRead({QStringLiteral("select count(*) as `CountResult` from `reports`"),
                                QStringLiteral("where lower(`alias`)=:alias")},

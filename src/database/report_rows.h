@@ -91,6 +91,7 @@ AliasInsert TryInsertReportRow(TDMform& dm, const TReportRow& row, const QString
 // when another workstation took it meanwhile; `description` and `dialog2` are written empty. Sets the row's
 // alias and id and the data-changed mark. False after the message "ErrAddTableEntries" when it fails.
 bool InsertReportRow(TDMform& dm, TReportRow& row);
-// A new report alias: the name transliterated to Latin letters and cut to 45 characters; while a report holds
+// A new report alias: the name transliterated to Latin letters, without any character but Latin letters, digits,
+// "_" and "-", and cut to 45 characters; while a report holds
 // that alias (any case), the cut text with "-1", "-2" ... appended.
 QString NewReportAlias(TDMform& dm, const QString& name);

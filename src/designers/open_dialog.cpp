@@ -60,6 +60,10 @@ TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSpec& spec, std::
 
 designers::TOpenRow TDesignerOpenDialog::Row() const {
     if (mode_ == u"n") return {};
+    return SelectedRow();
+}
+
+designers::TOpenRow TDesignerOpenDialog::SelectedRow() const {
     const QTreeWidgetItem* item = List->currentItem();
     if (!item) return {};
     return rows_.at(static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt()));
@@ -90,7 +94,8 @@ void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& nam
         }
         TDesignerOpenDialog dialog(spec, std::move(rows), QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted) return false;
-        const QVariantMap args = spec.Args ? spec.Args(dialog.Mode(), dialog.Row()) : QVariantMap{};
+        const TOpenRow row = spec.NewFromRow && dialog.Mode() == u"n" ? dialog.SelectedRow() : dialog.Row();
+        const QVariantMap args = spec.Args ? spec.Args(dialog.Mode(), row) : QVariantMap{};
         return factory.Open(spec.Target, args);
     });
 }

@@ -19,6 +19,8 @@ public:
     // After the dialog was accepted: the mode chosen and the row ("n": an empty row).
     QString Mode() const { return mode_; }
     designers::TOpenRow Row() const;
+    // The selected row whatever the mode (an empty row when none is selected).
+    designers::TOpenRow SelectedRow() const;
 
     QTreeWidget* List = nullptr;
     QPushButton* OpenButton = nullptr;

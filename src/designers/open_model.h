@@ -26,8 +26,11 @@ struct TOpenSpec {
     QStringList Sql;               // a fixed statement of the program: id, alias, name, comment in that order
     QString NewCaption;            // the caption of the "n" button ("Новая" when empty)
     QString Target;                // the window the choice opens
-    // The target's arguments for the mode ("e" open, "c" copy, "n" new) and the chosen row (empty for "n").
+    // The target's arguments for the mode ("e" open, "c" copy, "n" new) and the chosen row (empty for "n" unless
+    // NewFromRow).
     std::function<QVariantMap(const QString& mode, const TOpenRow& row)> Args;
+    // "n" also passes the selected row, for a designer whose new object starts from a chosen one (a report).
+    bool NewFromRow = false;
 };
 
 // The rows of the spec's statement; false with the server's message in error when it fails.

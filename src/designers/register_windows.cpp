@@ -1,10 +1,13 @@
 #include "designers/register_windows.h"
 
+#include "designers/admin_ico_window.h"
+#include "designers/admin_template_window.h"
 #include "designers/form_designer_window.h"
 #include "designers/form_props_window.h"
 #include "designers/interfaces_edit_window.h"
 #include "designers/listview_designer_window.h"
 #include "designers/open_dialog.h"
+#include "designers/report_designer_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -36,9 +39,12 @@ TOpenSpec FormsOpenSpec() {
 void Register(WindowFactory& factory, TDMform& dm) {
     RegisterListViewDesigner(factory, dm);
     RegisterMenuSetWindows(factory, dm);
+    RegisterIconSetEditor(factory, dm);
+    RegisterTemplateEditor(factory, dm);
     RegisterFormDesigner(factory, dm);
     InstallFormPropertyDialogs();
     RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
+    RegisterReportDesigner(factory, dm);
 }
 
 }  // namespace designers

@@ -7,6 +7,7 @@
 #include "database/command_lists.h"
 #include "database/dmform.h"
 #include "shell/command_runner.h"
+#include "shell/icon_strip.h"
 #include "shell/interface_tree.h"
 #include "shell/main_window.h"
 #include "shell/program_icons.h"
@@ -27,26 +28,14 @@
 #include <QToolTip>
 #include <QUrl>
 
-// The built-in icon sets live in the shell library's resources (registered outside any namespace).
-static void InitIconResource() { Q_INIT_RESOURCE(shell_icons); }
-
 namespace {
 
 constexpr const char* kLangKey = "talvexLangKey";  // the language key of a fixed menu's caption
 
-// The icons of a strip of square pictures; empty when the bytes are no picture of that height.
-QList<QPixmap> CutStrip(const QByteArray& bytes, int size) {
-    QImage strip;
-    if (bytes.isEmpty() || !strip.loadFromData(bytes) || strip.height() != size || strip.width() < size) return {};
-    QList<QPixmap> icons;
-    for (int x = 0; x + size <= strip.width(); x += size) icons << QPixmap::fromImage(strip.copy(x, 0, size, size));
-    return icons;
-}
-
-QList<QPixmap> BuiltInStrip(int size) {
-    InitIconResource();
-    QFile f(QStringLiteral(":/icons/ico%1.png").arg(size));
-    return f.open(QIODevice::ReadOnly) ? CutStrip(f.readAll(), size) : QList<QPixmap>{};
+QList<QPixmap> Pixmaps(const QList<QImage>& images) {
+    QList<QPixmap> pixmaps;
+    for (const QImage& i : images) pixmaps << QPixmap::fromImage(i);
+    return pixmaps;
 }
 
 QFont ItemFont(const QFont& base, const TInterfaceNode& n) {
@@ -66,12 +55,12 @@ QFont ItemFont(const QFont& base, const TInterfaceNode& n) {
 void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24, const QByteArray& strip32) {
     static bool reported = false;
     auto load = [](const QByteArray& bytes, int size, bool& foreign) {
-        QList<QPixmap> icons = CutStrip(bytes, size);
+        QList<QImage> icons = CutStrip(bytes, size);
         if (icons.isEmpty()) {
             foreign = foreign || !bytes.isEmpty();
             icons = BuiltInStrip(size);
         }
-        return icons;
+        return Pixmaps(icons);
     };
     bool foreign = false;
     icons16_ = load(strip16, 16, foreign);
@@ -94,7 +83,8 @@ QPixmap ProgramIcon(int index, int size) {
     QPixmap picture;
     picture = Shell().Icon(index, setSize).pixmap(setSize, setSize);
     if (picture.isNull()) {
-        static const QList<QPixmap> builtIn16 = BuiltInStrip(16), builtIn24 = BuiltInStrip(24), builtIn32 = BuiltInStrip(32);
+        static const QList<QPixmap> builtIn16 = Pixmaps(BuiltInStrip(16)), builtIn24 = Pixmaps(BuiltInStrip(24)),
+                                    builtIn32 = Pixmaps(BuiltInStrip(32));
         const QList<QPixmap>& set = setSize == 32 ? builtIn32 : setSize == 24 ? builtIn24 : builtIn16;
         if (index < 0 || index >= set.size()) return {};
         picture = set[index];

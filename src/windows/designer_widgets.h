@@ -3,6 +3,8 @@
 // values system colours, 0 often "not set") unless the user picks another colour.
 #pragma once
 
+#include "common/font_spec.h"
+
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -92,19 +94,6 @@ private:
 
     QToolButton* button_ = nullptr;
     int color_ = 0;
-};
-
-// A font as the descriptions keep it: the face name (empty: not set), the size in points (0: not set), the
-// colour as a TColor and the styles.
-struct TFontSpec {
-    QString Name;
-    int Size = 0;
-    int Color = 0;
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-    bool operator==(const TFontSpec&) const = default;
 };
 
 // A font button showing the face and size of a font spec; a click opens the font dialog and, for the colour, the

@@ -24,7 +24,6 @@ namespace {
 // Shipped menu commands whose window is not built yet; each leaves this list when its window is registered.
 const std::set<QString> kPending = {
     "system:admindb",          // the administration window
-    "system:adminico",         // the icon-set editor
     "system:adminreport",      // the administration object browser (reports)
     "system:adminproc",        // the same browser: procedures
     "system:admintemplates",   // the same browser: templates
@@ -32,8 +31,6 @@ const std::set<QString> kPending = {
     "system:adminusers",       // the same browser: users
     "system:adminformi",       // the same browser: edit forms
     "system:adminconstants",   // the same browser: constants
-    "system:adminreportdefs",  // the open dialog of the report definition editor
-    "system:admintemplatedefs",  // the open dialog of the template editor
 };
 
 // The main window with its own actions recorded instead of run (the lock would hide it, help would look for pages).

@@ -5,8 +5,10 @@
 
 #include "common/captions.h"
 #include "designers/register_windows.h"
+#include "reports/edit_report_window.h"
 #include "shell/shell_db_fixture.h"
 #include "shell/window_factory.h"
+#include "windows/edit_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,4 +19,29 @@ protected:
 
     // Saves a picture of a widget under the temporary folder's "designer-pictures"; its path.
     static QString Grab(QWidget* w, const QString& name) { return GrabInto(QStringLiteral("designer-pictures"), w, name); }
+
+    // A report's dialog opened as the dispatcher opens it (hand-over values, then the editor's opener in mode
+    // "k"), with the record editors and the report dialog registered; the dialog, or null.
+    TFormEditReport* OpenReportDialog(const QString& alias) {
+        RegisterEditorWindows(Windows(), dm);
+        RegisterEditReportWindow(Windows(), dm);
+        dm.EditorHandOver.Kind = QStringLiteral("report");
+        dm.EditorHandOver.Table = alias;
+        dm.EditorHandOver.ReportAlias = alias;
+        dm.EditorHandOver.Mode = QStringLiteral("e");
+        dm.EditorHandOver.Id = -1;
+        TExecute exec;
+        exec.ObjectKind = QStringLiteral("report");
+        exec.ObjectAlias = alias;
+        exec.Dialog = QStringLiteral("form");
+        exec.Access.Read = exec.Access.Write = true;
+        if (!Windows().Open(QStringLiteral("editor"), {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
+                                                       {QStringLiteral("Id"), 0},
+                                                       {QStringLiteral("Mode"), QStringLiteral("k")}}))
+            return nullptr;
+        TFormEditReport* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<TFormEditReport*>(top)) dialog = r;
+        return dialog ? dialog : Opened<TFormEditReport>();
+    }
 };

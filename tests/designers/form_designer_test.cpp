@@ -494,24 +494,7 @@ TEST_F(FormDesignerTest, AReportDialogIsSavedIntoItsRowAndShownByTheReportDialog
     EXPECT_TRUE(text.contains("Type=SystemDate,Name=DATES1")) << text.toStdString();
     EXPECT_TRUE(text.contains("Name=CHECKBOX1"));
 
-    RegisterEditorWindows(Windows(), dm);
-    RegisterEditReportWindow(Windows(), dm);
-    dm.EditorHandOver.Kind = "report";
-    dm.EditorHandOver.Table = "dlgtest";
-    dm.EditorHandOver.ReportAlias = "dlgtest";
-    dm.EditorHandOver.Mode = "e";
-    dm.EditorHandOver.Id = -1;
-    TExecute exec;
-    exec.ObjectKind = "report";
-    exec.ObjectAlias = "dlgtest";
-    exec.Dialog = "form";
-    exec.Access.Read = exec.Access.Write = true;
-    ASSERT_TRUE(Windows().Open("editor", {{"Execute", QVariant::fromValue(exec)}, {"Id", 0}, {"Mode", "k"}}))
-        << rec.Texts().join(" | ").toStdString();
-    TFormEditReport* dialog = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<TFormEditReport*>(top)) dialog = r;
-    if (!dialog) dialog = Opened<TFormEditReport>();
+    TFormEditReport* dialog = OpenReportDialog("dlgtest");
     ASSERT_NE(dialog, nullptr);
     editors_.push_back(dialog);
     EXPECT_NE(dialog->ElementControl("CHECKBOX1"), nullptr);

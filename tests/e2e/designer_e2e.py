@@ -11,18 +11,31 @@ steps to the list. The walk so far:
   5. Сохранить stores the form: plain SQL finds the column's control in `forme`.`forms`;
   5a. the dropped field's Properties: a hint typed, OK, Сохранить: plain SQL finds the hint in `forme`.`forms`;
   6. an account opened from the accounts list shows the field; a value typed there is saved into the row with a
-     journal row of code 5.
+     journal row of code 5;
+  7. the list's context menu "Вид" opens the list-view designer on the list's view; a column for space_living
+     (Ins, the field chosen with the arrow keys, Enter) and OK (Ctrl+Enter): the list shows it, plain SQL finds it
+     in `forml`.`list` while the view's buttons, sort orders and grid look stay as they were;
+  8. Администрирование -> Редактор наборов меню -> set 1: a menu item added under Сервис (before "Калькулятор"),
+     captioned "Мой калькулятор" and running the system command "calculator" through the item property dialog;
+     OK saves the set and `interface`.`menu` holds the item;
+  9. Администрирование -> Коллекции иконок: icon 6 of the 16-pixel set (the toolbar's first button) is replaced from
+     a PNG file (a magenta square) and saved with OK; the stored strip, decoded by ImageMagick, has the picture's
+     pixels at position 6;
+ 10. the program is started again; after the login its toolbar shows the picture;
+ 11. Сервис shows the new item, which opens the calculator.
 
     designer_e2e.py --program build/bin/talvex --source . --out build/e2e-designer
 """
 
 import os
+import re
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, Session, arguments, first_login, menu, run, run_walk,  # noqa: E402
-                         start_program, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, menu, need, run,  # noqa: E402
+                         run_walk, start_program, wait_for, wait_title)
 
 COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
@@ -31,12 +44,29 @@ HINT = "Телефон для связи"
 # The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
 # form's last input, left of its buttons.
 DROP = (16, 466)
+SETUP = b'"Other.ClosePGM" : "n",\r\n'
+MENU_CAPTION = "Мой калькулятор"
+ICON = 6          # the image of the toolbar's first button (the accounts list)
+ICON_SIZE = 16
+MAGENTA = "#FF00FF"
+
+
+def magick(*args):
+    return subprocess.run([need("convert")] + list(args), capture_output=True, text=True, check=True).stdout.strip()
+
+
+def magenta_pixels(picture, geometry):
+    """How many pixels of the picture's region (WxH+X+Y) are exactly magenta."""
+    count = magick(picture, "-crop", geometry, "+repage", "-fill", "black", "+opaque", MAGENTA, "-fill", "white",
+                   "-opaque", MAGENTA, "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(float(count))
 
 
 class DesignerWalk(Session):
     def __init__(self, args):
         super().__init__(args, "designer")
         self.account = None
+        self.strip = os.path.join(args.out, "stored-ico16.png")
 
     # ---- the steps
 
@@ -50,7 +80,7 @@ class DesignerWalk(Session):
         self.step("2. the administrator logs in")
         self.display = Display(self.args.out)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
-                                        self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
+                                        self.args.out, setup=SETUP)
         self.main = first_login(self.display)
 
     def open_accounts_form(self):
@@ -137,7 +167,160 @@ class DesignerWalk(Session):
             raise Failure("the journal of the saved record: %s" % journal)
         print("   %s=%s with its journal row" % (COLUMN, VALUE))
 
+    def listview_column(self):
+        self.step("7. Вид: the list-view designer adds a column for space_living to the accounts list")
+        view = "`forml` where `file`='accounts' and `alias`='main'"
+        before = self.rows("select md5(`buttons`), md5(`sort`), md5(`properties`) from " + view)
+        # The designer's add panel lists the table's fields in the order of its structure text.
+        structure = self.sql("select `structure` from `files` where `alias`='accounts'")
+        fields = [f.lower() for f in re.findall(r'"name"\s*=\s*"([^"]*)"', structure, re.IGNORECASE)]
+        if "space_living" not in fields:
+            raise Failure("the accounts have no field space_living: %s" % fields)
+        self.key("Menu")
+        time.sleep(0.5)
+        self.key("Up", "Return")
+        wait_title(self.display, self.main, "Форма просмотра")
+        time.sleep(0.8)
+        self.shot("07-listview-designer")
+        self.key("Insert")
+        time.sleep(0.5)
+        self.key(*(["Down"] * fields.index("space_living")))
+        time.sleep(0.3)
+        self.key("Return")
+        time.sleep(0.5)
+        self.shot("07-column-added")
+        self.key("ctrl+Return")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        time.sleep(1.0)
+        self.shot("07-list-with-the-column")
+        stored = self.sql("select `list` from " + view)
+        if 'Name="space_living"' not in stored:
+            raise Failure("the view's list has no column space_living:\n" + stored)
+        after = self.rows("select md5(`buttons`), md5(`sort`), md5(`properties`) from " + view)
+        if after != before:
+            raise Failure("buttons, sort or grid look changed: %s -> %s" % (before, after))
+        print("   forml.list ends with: " + stored.strip().splitlines()[-1])
+
+    def menuset_item(self):
+        self.step("8. Администрирование -> Редактор наборов меню -> set 1: an item under Сервис runs the calculator")
+        menu(self.display, self.main, 5, 10)
+        dialog = self.display.wait_window("Наборы меню", 20)
+        time.sleep(0.5)
+        self.shot("08-menu-sets")
+        self.display.key(dialog, "Return")  # Открыть: the first set is selected
+        wait_title(self.display, self.main, "Интерфейс")
+        time.sleep(0.8)
+        self.shot("08-menuset-designer")
+        # The menu tree: its first node, then the node typed by its caption.
+        self.click(*self.menu_tree_first())
+        self.type("Калькулятор")
+        time.sleep(0.5)
+        self.click(*self.menu_new_button())  # Добавить: its menu; the first entry is "Пункт меню"
+        time.sleep(0.4)
+        self.key("Down", "Return")
+        time.sleep(0.5)
+        self.key("Return")  # Enter in the tree edits the new item
+        props = self.display.wait_window("Свойства", 20)
+        time.sleep(0.5)
+        self.display.key(props, "ctrl+a")
+        self.display.type(props, MENU_CAPTION)
+        self.click_in(props, 130, 24)   # page "Выполнение"
+        self.click_in(props, 290, 57)   # Тип
+        self.display.key(props, "Return")  # the list opens on "Системные", the first type
+        self.click_in(props, 290, 85)   # Объект
+        self.display.type(props, "Калькулятор")
+        self.display.key(props, "Return")
+        time.sleep(0.4)
+        self.shot("08-item-properties")
+        self.click_in(props, 342, 418)  # OK
+        wait_for(lambda: not self.display.windows("Свойства"), 10, "the property dialog did not close",
+                 self.display, "failed-properties")
+        self.key("ctrl+Return")
+        wait_for(lambda: "Интерфейс" not in self.display.title(self.main), 20, "the designer did not close",
+                 self.display, "failed-save")
+        text = self.sql("select `menu` from `interface` where `id`=1")
+        wanted = ('"caption":"%s","parent":"mService","action":"command","IdObject":"system",'
+                  '"object":"calculator","command":"execute"' % MENU_CAPTION)
+        if wanted not in text:
+            raise Failure("the saved menu does not hold the item: %s" % text)
+        at = text.index(MENU_CAPTION)
+        calc = text.find('"name":"mCalculator"')
+        if calc < at or '"name":' in text[at:calc]:
+            raise Failure("the item does not stand right before the calculator: %s" % text)
+        print("   `interface`.`menu` of set 1 holds:", text[text.rfind('"type"', 0, at):text.find(";", at) + 1])
+
+    def replace_icon(self):
+        self.step("9. Администрирование -> Коллекции иконок: icon %d replaced from a PNG file, OK" % ICON)
+        picture = os.path.join(self.work, "magenta.png")
+        magick("-size", "%dx%d" % (ICON_SIZE, ICON_SIZE), "xc:" + MAGENTA, "PNG32:" + picture)
+        menu(self.display, self.main, 5, 7)   # Администрирование: Коллекции иконок
+        wait_title(self.display, self.main, "Коллекции иконок")
+        time.sleep(0.8)
+        self.shot("09-icon-editor")
+        self.key(*(["Right"] * ICON))   # the icons have the focus, icon 0 selected
+        time.sleep(0.3)
+        self.key("Return")              # Enter on an icon replaces it
+        dialog = self.display.wait_window("Рисунок иконки", 20)
+        time.sleep(0.5)
+        self.display.key(dialog, "ctrl+a")
+        self.display.type(dialog, picture)
+        self.display.key(dialog, "Return")
+        wait_for(lambda: not self.display.windows("Рисунок иконки"), 10, "the file dialog did not close",
+                 self.display, "failed-dialog")
+        self.shot("09-icon-replaced")
+        self.key("ctrl+Return")         # OK
+        wait_for(lambda: self.stored_icon_pixels() == ICON_SIZE * ICON_SIZE, 20,
+                 "icon %d of the stored strip is not the picture" % ICON, self.display, "failed-icon-save")
+        self.shot("09-saved")
+        if magenta_pixels(self.strip, "%dx%d+0+0" % (ICON * ICON_SIZE, ICON_SIZE)):
+            raise Failure("the icons before %d hold magenta pixels" % ICON)
+        print("   the stored strip (%s) has the picture at position %d"
+              % (magick(self.strip, "-format", "%wx%h", "info:"), ICON))
+
+    def toolbar_icon(self):
+        self.step("10. the program started again: the toolbar shows the picture")
+        self.start_again(SETUP, settle=1.5)
+        shot = self.shot("10-toolbar")
+        shown = magenta_pixels(shot, "600x90+0+0")   # the menu bar and the toolbar of the maximised main window
+        if shown < ICON_SIZE * ICON_SIZE:
+            raise Failure("the toolbar shows %d magenta pixels, not the %d of the picture"
+                          % (shown, ICON_SIZE * ICON_SIZE))
+        print("   the toolbar shows the picture")
+
+    def menuset_item_runs(self):
+        self.step("11. Сервис shows the item; it opens the calculator")
+        self.key("alt")
+        time.sleep(0.3)
+        self.key("Right", "Right", "Right", "Right", "Down")
+        time.sleep(0.5)
+        self.shot("11-service-menu")
+        self.key("Down", "Return")  # Настройки, then the item
+        wait_title(self.display, self.main, "Формульный калькулятор")
+        self.shot("11-calculator")
+
+    def stored_icon_pixels(self):
+        """The stored 16-pixel strip, decoded by ImageMagick: the magenta pixels at the replaced icon's place."""
+        hexed = self.sql("select hex(`ico`) from `ico` where `alias`='Ico16'").split()
+        if not hexed:
+            return 0
+        with open(self.strip, "wb") as f:
+            f.write(bytes.fromhex(hexed[-1]))
+        return magenta_pixels(self.strip, "%dx%d+%d+0" % (ICON_SIZE, ICON_SIZE, ICON * ICON_SIZE))
+
     # ---- places on the screen
+
+    def click_in(self, window, x, y):
+        """A click at a point of a window (its own top-left corner is 0, 0)."""
+        self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
+        time.sleep(0.4)
+
+    def menu_tree_first(self):
+        """The first node of the maximised menu-set designer's menu tree."""
+        return (108, 194)
+
+    def menu_new_button(self):
+        """The menu-set designer's "Добавить" button."""
+        return (68, 163)
 
     def fields_button(self):
         """The designer's "Поля БД", the last button of its toolbar."""
@@ -165,6 +348,11 @@ STEPS = [
     DesignerWalk.field_hint,
     DesignerWalk.close_designer,
     DesignerWalk.edit_account,
+    DesignerWalk.listview_column,
+    DesignerWalk.menuset_item,
+    DesignerWalk.replace_icon,
+    DesignerWalk.toolbar_icon,
+    DesignerWalk.menuset_item_runs,
 ]
 
 

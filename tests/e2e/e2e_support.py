@@ -312,6 +312,21 @@ class Session:
     def type(self, text):
         self.display.type(self.main, text)
 
+    def start_again(self, setup=b"", settle=1.0):
+        """Quits the program and starts it again on the same base with a work folder of its own; the administrator
+        logs in with the password the first login set."""
+        quit_program(self.display, self.main, self.program)
+        work = tempfile.mkdtemp(prefix="again-", dir=self.work)
+        self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
+                                        self.args.out, setup=setup)
+        login = self.display.wait_window(LOGIN_TITLE)
+        self.display.focus(login)
+        self.display.type(login, "e2e-Secret")
+        self.display.key(login, "Return")
+        self.main = self.display.wait_window(MAIN_TITLE, 90)
+        self.display.focus(self.main)
+        time.sleep(settle)
+
     def boxes(self):
         """The program's visible windows besides the main window: its message boxes and dialogs."""
         return [w for w in self.display.windows_of(self.program.pid) if w != self.main]

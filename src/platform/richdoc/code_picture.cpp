@@ -256,6 +256,10 @@ void InstallCodePainter(QTextDocument& text) {
     layout->registerHandler(QTextFormat::ImageObject, new CodePainter(layout, current));
 }
 
+void InstallCodePainterOnLayout(QTextDocument& text) {
+    QObject::connect(&text, &QTextDocument::documentLayoutChanged, &text, [&text] { InstallCodePainter(text); });
+}
+
 }  // namespace richdoc
 
 #include "code_picture.moc"

@@ -63,5 +63,9 @@ CodeDrawing CodeOf(const QTextFormat& format);
 // Makes the layout of a text paint the pictures that carry a code drawing as their rectangles (other pictures as
 // before). Idempotent.
 void InstallCodePainter(QTextDocument& text);
+// The same when the document first gets its layout (to be shown, measured or printed). A document with a layout
+// lays itself out again on every edit, which costs a builder of a long document the square of its length; a
+// document that is only built and saved never gets one.
+void InstallCodePainterOnLayout(QTextDocument& text);
 
 }  // namespace richdoc

@@ -127,7 +127,7 @@ Document::Document() : textStyles(StandardTextStyles()), paraStyles(StandardPara
     text_ = std::make_unique<QTextDocument>();
     text_->setUndoRedoEnabled(false);
     text_->setDefaultFont(Style(0).ToFormat(-1).font());
-    InstallCodePainter(*text_);
+    InstallCodePainterOnLayout(*text_);
 }
 
 void Document::Clear() {
@@ -138,7 +138,7 @@ void Document::Clear() {
 void Document::CopyFrom(const Document& other) {
     text_.reset(other.text_->clone());
     text_->setUndoRedoEnabled(false);
-    InstallCodePainter(*text_);
+    InstallCodePainterOnLayout(*text_);
     const auto pictures = Pictures(other.Text());
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
         text_->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());

@@ -1,0 +1,160 @@
+#include "designers/admin_ico_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/write_exec.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "shell/icon_strip.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+namespace designers {
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
+
+}  // namespace
+
+const std::vector<TIconSetChoice>& IconSetChoices() {
+    static const std::vector<TIconSetChoice> choices{{QStringLiteral("Ico16"), 16, QStringLiteral("16 x 16")},
+                                                     {QStringLiteral("Ico24"), 24, QStringLiteral("24 x 24")},
+                                                     {QStringLiteral("Ico32"), 32, QStringLiteral("32 x 32")}};
+    return choices;
+}
+
+QImage FitIcon(const QImage& picture, int size) {
+    const bool transparent = picture.hasAlphaChannel();
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(transparent ? QColor(Qt::transparent) : QColor(Qt::white));
+    {
+        QPainter p(&icon);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), picture.convertToFormat(QImage::Format_ARGB32), QRect(0, 0, size, size));
+    }
+    if (!transparent) {
+        const QRgb mask = icon.pixel(0, size - 1);
+        for (int y = 0; y < size; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(icon.scanLine(y));
+            for (int x = 0; x < size; ++x)
+                if (line[x] == mask) line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return icon;
+}
+
+bool TAdminIcoModel::Load(TDMform& dm, int choice, QString& error) {
+    error.clear();
+    const auto& choices = IconSetChoices();
+    if (choice < 0 || choice >= static_cast<int>(choices.size())) return false;
+    QByteArray bytes;
+    bool missing = false;
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select `ico` from `ico` where `alias`=:alias")},
+                              {{QStringLiteral("alias"), choices[choice].Alias}});
+        missing = ds->IsEmpty();
+        if (!missing) bytes = ds->AsBytes(0);
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    choice_ = choice;
+    alias_ = choices[choice].Alias;
+    size_ = choices[choice].Size;
+    rowMissing_ = missing;
+    icons_ = CutStrip(bytes, size_);
+    foreign_ = icons_.isEmpty() && !bytes.isEmpty();
+    if (icons_.isEmpty()) icons_ = BuiltInStrip(size_);
+    changed_ = false;
+    return true;
+}
+
+QString TAdminIcoModel::SampleCaption(int index) const {
+    return Lang("CurrentIcon") + u' ' + QString::number(index) + QStringLiteral(" : ") + QString::number(Count());
+}
+
+QString TAdminIcoModel::ForeignMessage() { return Lang("IconSetOldFormat"); }
+QString TAdminIcoModel::OverwriteQuestion() { return Lang("IconSetOverwriteOld"); }
+QString TAdminIcoModel::MoveNote() { return Lang("IconMoveRenumbers"); }
+
+QImage TAdminIcoModel::ReadPicture(const QString& file, int size, QString& error) {
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        error = Lang("NotPictureFile") + QStringLiteral(" \"") + file + u'"';
+        return {};
+    }
+    return FitIcon(picture, size);
+}
+
+int TAdminIcoModel::AddPicture(const QString& file, QString& error) {
+    const QImage icon = ReadPicture(file, size_, error);
+    if (icon.isNull()) return -1;
+    icons_ << icon;
+    changed_ = true;
+    return Count() - 1;
+}
+
+bool TAdminIcoModel::ReplacePicture(int index, const QString& file, QString& error) {
+    if (index < 0 || index >= Count()) return false;
+    const QImage icon = ReadPicture(file, size_, error);
+    if (icon.isNull()) return false;
+    icons_[index] = icon;
+    changed_ = true;
+    return true;
+}
+
+bool TAdminIcoModel::Move(int from, int to) {
+    if (from < 0 || to < 0 || from >= Count() || to >= Count() || from == to) return false;
+    icons_.move(from, to);
+    changed_ = true;
+    return true;
+}
+
+bool TAdminIcoModel::Save(TDMform& dm, QString& error) {
+    error.clear();
+    const QByteArray strip = JoinStrip(icons_, size_);
+    const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
+    QString server;
+    const bool ok = ExecTransaction(
+        dm,
+        [&](sql::Connection& c) {
+            sql::Query read(c);
+            read.Add(QStringLiteral("select `id` from `ico` where `alias`=:alias for update"));
+            read.Bind(QStringLiteral("alias"), alias_);
+            const bool exists = !read.Open()->IsEmpty();
+            sql::Query write(c);
+            if (exists) {
+                write.Add(QStringLiteral("UPDATE `ico` SET "))
+                    .Add(QStringLiteral("`ico`=:Ico"))
+                    .Add(QStringLiteral(",`date_upd`=:date_upd"))
+                    .Add(QStringLiteral(",`author`=:author"))
+                    .Add(QStringLiteral("WHERE `alias`=:alias"));
+                write.Bind(QStringLiteral("date_upd"), now);
+            } else {
+                write.Add(QStringLiteral("INSERT INTO `ico` (`alias`, `name`, `ico`, `date_ins`, `author`)"))
+                    .Add(QStringLiteral(" VALUES (:alias, :alias, :Ico, :date_ins, :author)"));
+                write.Bind(QStringLiteral("date_ins"), now);
+            }
+            write.Bind(QStringLiteral("Ico"), strip);
+            write.Bind(QStringLiteral("author"), dm.AuthorId);
+            write.Bind(QStringLiteral("alias"), alias_);
+            write.Exec();
+        },
+        server);
+    if (!ok) {
+        error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Ico\". ") + CapError + u' ' + server;
+        return false;
+    }
+    changed_ = false;
+    rowMissing_ = false;
+    foreign_ = false;
+    return true;
+}
+
+}  // namespace designers

@@ -1,0 +1,68 @@
+// The icon-set editor (TFormAdminIco): the size choice ("16 x 16", "24 x 24", "32 x 32" for the sets "Ico16",
+// "Ico24", "Ico32"), the numbered icons of the set, the sample of the selected icon, New and Edit from a picture
+// file, moves by dragging while "Drag and drop" is ticked, and OK saving the strip. Reached through the window
+// factory as "adminico".
+#pragma once
+
+#include "designers/admin_ico_model.h"
+#include "shell/work_window.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class TDMform;
+class WindowFactory;
+
+class TFormAdminIco : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormAdminIco(TDMform& dm, QWidget* parent = nullptr);
+
+    // Shows the 16-pixel set and gives the window its tab; false (said) when the set cannot be read.
+    bool Execute();
+
+    // The commands of the controls (tests call them too).
+    bool ChooseSize(int choice);  // drops unsaved changes
+    bool NewClick();              // a picture file chosen and added at the end
+    bool EditClick();             // a picture file chosen in place of the selected icon
+    bool MoveIcon(int from, int to);
+    bool OkClick();
+    void SelectIcon(int index);
+    int SelectedIcon() const;
+
+    designers::TAdminIcoModel& Model() { return model_; }
+
+    QRadioButton* SizeButtons[3] = {nullptr, nullptr, nullptr};
+    QListWidget* IconView = nullptr;
+    QLabel* Sample = nullptr;
+    QLabel* SampleCaption = nullptr;
+    QCheckBox* DragCheck = nullptr;
+    QPushButton* NewButton = nullptr;
+    QPushButton* EditButton = nullptr;
+    QPushButton* DeleteButton = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Fill(int select);
+    void UpdateSample();
+    void UpdateButtons();
+    QString ChoosePicture();
+
+    TDMform& dm_;
+    designers::TAdminIcoModel model_;
+    bool closing_ = false;
+};
+
+namespace designers {
+// Registers "adminico"; a user above level 1 gets "NoAuthority".
+void RegisterIconSetEditor(WindowFactory& factory, TDMform& dm);
+}  // namespace designers

@@ -1,0 +1,255 @@
+#include "designers/admin_template_model.h"
+
+#include "common/captions.h"
+#include "common/dates.h"
+#include "common/files_helpers.h"
+#include "common/shell_services.h"
+#include "database/dmform.h"
+#include "database/report_rows.h"
+#include "database/write_exec.h"
+#include "platform/richdoc/container.h"
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "platform/xlsx/package.h"
+#include "platform/xlsx/workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace designers {
+
+namespace {
+
+QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
+
+const QString kUnsupported = QStringLiteral("Incorrect or unsupported file type!");
+
+bool IsZip(const QByteArray& bytes) { return bytes.startsWith("PK\x03\x04"); }
+// An old binary workbook lives in a compound file.
+bool IsCompoundFile(const QByteArray& bytes) { return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
+
+bool WriteFile(const QString& path, const QByteArray& bytes, QString& error) {
+    QFile f(path);
+    if (!OpenPrivateFile(f, QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        error = f.errorString() + QStringLiteral(": ") + path;
+        return false;
+    }
+    return true;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes a workbook file as XLSX to target: XLSX bytes as they are, an old workbook through the xlsx engine (its
+// warning in warning). False with the message when the bytes are no workbook the engine reads.
+bool WriteWorkbookFile(const QByteArray& bytes, const QString& target, QString& error, QString& warning) {
+    if (bytes.isEmpty()) {
+        try {
+            xlsx::Workbook::Create()->Save(target);
+            return true;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+    // Only a workbook goes to the engine (the converter would take a text file for a table).
+    if (!IsZip(bytes) && !IsCompoundFile(bytes)) {
+        error = kUnsupported;
+        return false;
+    }
+    QTemporaryDir dir;
+    const QString probe = dir.filePath(IsZip(bytes) ? QStringLiteral("template.xlsx") : QStringLiteral("template.xls"));
+    if (!WriteFile(probe, bytes, error)) return false;
+    try {
+        auto book = xlsx::Workbook::Open(probe);  // refuses what is no workbook
+        if (IsZip(bytes)) return WriteFile(target, bytes, error);
+        warning = book->Warning();
+        book->Save(target);
+        return true;
+    } catch (const std::exception&) {
+        error = kUnsupported;
+        return false;
+    }
+}
+
+}  // namespace
+
+bool TAdminTemplateModel::Init(TDMform& dm, const QString& mode, int id, int folderId, QString& error) {
+    error.clear();
+    mode_ = mode == u"e" || mode == u"c" ? mode : QStringLiteral("n");
+    folderId_ = folderId;
+    opened_ = false;
+    workFile_.clear();
+    Name = CapNew;
+    Comment.clear();
+    Format = QStringLiteral("rvf");
+    stored_.clear();
+    doc_.Clear();
+    id_ = 0;
+    alias_.clear();
+    try {
+        key_ = dm.GetMaxKey(QStringLiteral("template"), QStringLiteral("id"));
+        if (mode_ != u"n") {
+            auto ds = dm.OpenRead({QStringLiteral("select `alias`, `name`, `comment`, `format`, `template` from `template`"),
+                                   QStringLiteral("where `id`=:id")},
+                                  {{QStringLiteral("id"), id}});
+            if (ds->IsEmpty()) {
+                error = CapNotFound + QStringLiteral(": `template` ") + QString::number(id);
+                return false;
+            }
+            if (mode_ == u"e") {
+                id_ = id;
+                alias_ = ds->AsString(0);
+            }
+            Name = ds->AsString(1);
+            Comment = ds->AsString(2);
+            Format = ds->AsString(3).trimmed().toLower() == u"rvf" ? QStringLiteral("rvf") : QStringLiteral("xls");
+            stored_ = ds->AsBytes(4);
+            key_ = id;
+        }
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    if (Format == u"rvf") {
+        if (OldDocument()) {
+            doc_.AddParagraph(richdoc::OldFormatMessage(), 0, 0);
+        } else {
+            const richdoc::LoadResult r = richdoc::LoadDocument(stored_, doc_);
+            if (!r.ok) doc_.AddParagraph(r.error, 0, 0);
+        }
+    }
+    doc_.Text().setModified(false);
+    return true;
+}
+
+QString TAdminTemplateModel::Caption(const QString& windowCaption) const {
+    return (mode_ == u"e" ? CapEdit : CapNew) + u' ' + windowCaption.toLower();
+}
+
+bool TAdminTemplateModel::OldDocument() const {
+    return Format == u"rvf" && richdoc::DetectFormat(stored_) == richdoc::DocFormat::OldFormat;
+}
+
+QString TAdminTemplateModel::DocumentWorkFileName() const {
+    return QStringLiteral("template_%1.rvf").arg(key_);
+}
+
+bool TAdminTemplateModel::OpenDocument(QString& error) {
+    if (OldDocument()) {
+        error = richdoc::OldFormatMessage();
+        return false;
+    }
+    const richdoc::DocFormat stored = richdoc::DetectFormat(stored_);
+    if (stored == richdoc::DocFormat::Unknown) {
+        error = kUnsupported;
+        return false;
+    }
+    opened_ = true;
+    return true;
+}
+
+bool TAdminTemplateModel::PrepareWorkbook(const QString& chosenFile, QString& error, QString& warning) {
+    error.clear();
+    warning.clear();
+    const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
+    if (!MakePrivateFolder(folder)) {
+        error = folder;
+        return false;
+    }
+    if (mode_ == u"n") {
+        if (chosenFile.isEmpty()) return false;
+        const QString name = FileNameOnly(chosenFile);
+        const QString target = xlsx::Workbook::SavedName(TxtFilePath(name, QStringLiteral("xls"), 0));
+        if (QFileInfo(target).absoluteFilePath() == QFileInfo(chosenFile).absoluteFilePath()) {
+            error = kUnsupported;  // the chosen file is never the work file: it would be written over
+            return false;
+        }
+        const QByteArray bytes = ReadFile(chosenFile);
+        if (bytes.isEmpty() || !WriteWorkbookFile(bytes, target, error, warning)) {
+            if (error.isEmpty()) error = kUnsupported;
+            return false;
+        }
+        Name = name;
+        workFile_ = target;
+    } else {
+        const QString target = xlsx::Workbook::SavedName(TxtFilePath(Name, QStringLiteral("xls"), 0));
+        if (!WriteWorkbookFile(stored_, target, error, warning)) return false;
+        workFile_ = target;
+    }
+    opened_ = true;
+    return true;
+}
+
+bool TAdminTemplateModel::BytesToStore(QByteArray& bytes, QString& error) {
+    error.clear();
+    if (!opened_ && mode_ != u"n") {
+        bytes = stored_;  // never rewritten without being opened
+        return true;
+    }
+    if (Format == u"rvf") {
+        bytes = richdoc::SaveContainer(doc_);
+        return true;
+    }
+    QTemporaryDir dir;
+    const QString file = workFile_.isEmpty() ? dir.filePath(QStringLiteral("empty.xlsx")) : workFile_;
+    try {
+        if (workFile_.isEmpty()) xlsx::Workbook::Create()->Save(file);
+        xlsx::Workbook::Open(file);  // what the spreadsheet program left must still be a workbook
+    } catch (const std::exception& e) {
+        error = kUnsupported + u' ' + QString::fromUtf8(e.what());
+        return false;
+    }
+    bytes = ReadFile(file);
+    return true;
+}
+
+bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
+    error.clear();
+    QByteArray bytes;
+    if (!BytesToStore(bytes, error)) return false;
+    const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
+    if (mode_ == u"e") {
+        QStringList lines{QStringLiteral("update `template` set "), QStringLiteral("`name`=:name"),
+                          QStringLiteral(",`comment`=:comment"), QStringLiteral(",`format`=:format")};
+        QVariantMap params{{QStringLiteral("name"), Name},         {QStringLiteral("comment"), Comment},
+                           {QStringLiteral("format"), Format},     {QStringLiteral("date_upd"), now},
+                           {QStringLiteral("author"), dm.AuthorId}, {QStringLiteral("id"), id_}};
+        if (opened_) {
+            lines << QStringLiteral(",`template`=:template");
+            params.insert(QStringLiteral("template"), bytes);
+        }
+        lines << QStringLiteral(",`date_upd`=:date_upd") << QStringLiteral(",`author`=:author")
+              << QStringLiteral("where `id`=:id");
+        QString server;
+        if (!ExecWrite(dm, lines, params, server)) {
+            error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Template\"!!!\n\r") + CapError + u' ' + server;
+            return false;
+        }
+    } else {
+        const TRowValues values{{QStringLiteral("parent"), folderId_},  {QStringLiteral("name"), Name},
+                                {QStringLiteral("comment"), Comment},   {QStringLiteral("format"), Format},
+                                {QStringLiteral("type"), QStringLiteral("Temp")},
+                                {QStringLiteral("template"), bytes},    {QStringLiteral("date_ins"), now},
+                                {QStringLiteral("author"), dm.AuthorId}};
+        QString alias;
+        int id = 0;
+        // InsertWithNewAlias says what failed itself; an empty error keeps the window from saying it again.
+        if (!InsertWithNewAlias(dm, QStringLiteral("template"), QStringLiteral("temp_"), values,
+                                QStringLiteral("ErrAddTableEntries"), alias, id))
+            return false;
+        id_ = id;
+        key_ = id;
+        alias_ = alias;
+        mode_ = QStringLiteral("e");
+    }
+    stored_ = bytes;
+    dm.MarkChanged(QStringLiteral("template"), id_);
+    return true;
+}
+
+}  // namespace designers

@@ -1,0 +1,74 @@
+// The template editor (TFormAdminTemplate): Name, Comment, the format group ("Word" document, "Excel"
+// spreadsheet, chosen only for a new template), OpenTemplate, OK and Cancel. A document template is edited in
+// the document window through its work file, a spreadsheet template in the desktop's spreadsheet program.
+// Reached through the window factory as "templateeditor" (Mode, Id, FolderId).
+#pragma once
+
+#include "designers/admin_template_model.h"
+#include "shell/work_window.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class TDMform;
+class TPrintForm;
+class WindowFactory;
+
+class TFormAdminTemplate : public TWorkWindow {
+    Q_OBJECT
+public:
+    explicit TFormAdminTemplate(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormAdminTemplate() override;
+
+    // Prepares the window for the mode ("e", "c", "n"), the row and the folder, and gives it its tab; false (said)
+    // when the row cannot be read.
+    bool Execute(const QString& mode, int id, int folderId);
+
+    // OpenTemplate: the document window, or the spreadsheet program over the work file. False when nothing
+    // opened.
+    bool OpenTemplateClick();
+    // OK: saves and closes; a failure is said and keeps the window with its input.
+    bool OkClick();
+
+    designers::TAdminTemplateModel& Model() { return model_; }
+    TPrintForm* DocumentWindow() const;
+    // Opens a file in the desktop's program for it; ShellOpen unless a test replaces it.
+    std::function<bool(const QString&)> OpenInProgram;
+
+    QLineEdit* NameEdit = nullptr;
+    QLineEdit* CommentEdit = nullptr;
+    QGroupBox* FormatBox = nullptr;
+    QRadioButton* WordButton = nullptr;
+    QRadioButton* ExcelButton = nullptr;
+    QLabel* StateLabel = nullptr;
+    QPushButton* OpenButton = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowModel();
+    void TakeInput();
+    void UpdateButtons();
+
+    TDMform& dm_;
+    designers::TAdminTemplateModel model_;
+    QTextEdit* editor_ = nullptr;  // hidden: the document window copies the edited document back into it
+    QPointer<TPrintForm> docWindow_;
+    bool closing_ = false;
+};
+
+namespace designers {
+// Registers "templateeditor" and the open command "admintemplatedefs" over the `template` rows of type "temp";
+// a user above level 1 gets "NoAuthority".
+void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm);
+}  // namespace designers
