@@ -204,6 +204,23 @@ static void LayoutFormPanel(QWidget* panel, QWidget* title, QWidget* tabs, QWidg
 
 int TFormAdminForm::SheetOffset() const { return kTitleHeight + kTabHeight; }
 
+int TFormAdminForm::SheetTabOf(int index) const {
+    for (int t = 0; t < sheets_->count(); ++t)
+        if (SheetElement(t) == index) return t;
+    return -1;
+}
+
+void TFormAdminForm::MoveSheet(int from, int to) {
+    if (from < 0 || from >= sheets_->count() || to < 0 || to >= sheets_->count() || from == to) return;
+    QWidget* page = sheets_->widget(from);
+    sheets_->removeWidget(page);
+    sheets_->insertWidget(to, page);
+    tabs_->moveTab(from, to);
+    tabs_->setCurrentIndex(to);
+    sheets_->setCurrentIndex(to);
+    SetModified();
+}
+
 int TFormAdminForm::SheetCount() const { return tabs_->count(); }
 int TFormAdminForm::ActiveSheet() const { return tabs_->currentIndex(); }
 void TFormAdminForm::SetActiveSheet(int tab) { tabs_->setCurrentIndex(tab); }
@@ -501,7 +518,17 @@ void TFormAdminForm::RebuildElement(int index) {
         return;
     }
     QWidget* old = ElementControl(index);
-    if (!old || model_.Elements[index].Type.toUpper() == u"LIST") return;
+    if (!old) return;
+    if (model_.Elements[index].Type.toUpper() == u"LIST") {
+        const int tab = SheetTabOf(index);
+        if (tab < 0) return;
+        const TObjInfo& e = model_.Elements[index];
+        tabs_->setTabText(tab, e.Caption);
+        tabs_->setTabToolTip(tab, e.Hint);
+        const QPixmap icon = e.Image >= 0 ? ProgramIcon(e.Image, 16) : QPixmap();
+        tabs_->setTabIcon(tab, icon.isNull() ? QIcon() : QIcon(icon));
+        return;
+    }
     const bool selected = handles_->IsAttached(old);
     handles_->Detach();
     const QList<QWidget*> inner = old->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);

@@ -43,6 +43,7 @@ public:
                  const QString& mode);
 
     formdesign::TFormDesignModel& Model() { return model_; }
+    TDMform& Dm() { return dm_; }
 
     // ---- editing (the toolbar, the canvas and the tests)
     // Presses a palette button: arms the next free name of its kind.
@@ -81,8 +82,15 @@ public:
     QWidget* ElementControl(const QString& name) const;
     // The element of a control (its Tag); -1 for none.
     int ElementOf(const QWidget* control) const;
-    // Builds the element's control again from the element (after a property dialog changed it).
+    // Builds the element's control again from the element (after a property dialog changed it); a sheet's tab
+    // takes its caption, hint and picture.
     void RebuildElement(int index);
+    // The tab of a sheet element; -1 when none.
+    int SheetTabOf(int index) const;
+    // Moves a sheet to another tab position at once (the save writes the sheets in the tabs' order).
+    void MoveSheet(int from, int to);
+    // The first sheet's top within the form panel: a button on a sheet counts its top from there.
+    int SheetOffset() const;
     // The element bound to a column ("Field", any case) that still has its control; -1 when none.
     int BoundElementOf(const QString& column) const;
     // The items of the element list (the drop-down of Properties): "Menu_" names and captions.
@@ -114,7 +122,6 @@ private:
     bool IsContainer(QWidget* w) const;
     bool IsPanelControl(QWidget* w) const;
     int SheetElement(int tab) const;
-    int SheetOffset() const;
     void InsertSheet(int at, int index);
     void PlaceControl(QWidget* control, int index, QWidget* container);
     void PlaceField(QWidget* container, QPoint pos);

@@ -3,6 +3,7 @@
 #include "designers/admin_ico_window.h"
 #include "designers/admin_template_window.h"
 #include "designers/form_designer_window.h"
+#include "designers/form_props_window.h"
 #include "designers/interfaces_edit_window.h"
 #include "designers/listview_designer_window.h"
 #include "designers/open_dialog.h"
@@ -41,6 +42,7 @@ void Register(WindowFactory& factory, TDMform& dm) {
     RegisterIconSetEditor(factory, dm);
     RegisterTemplateEditor(factory, dm);
     RegisterFormDesigner(factory, dm);
+    InstallFormPropertyDialogs();
     RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
     RegisterReportDesigner(factory, dm);
 }

@@ -505,6 +505,7 @@ TEST_F(FormDesignerTest, PropertyDialogsPlugInThroughTheirSeam) {
     TFormAdminForm* w = Open("accounts", "main", "e");
     ASSERT_NE(w, nullptr);
     // Without dialogs Properties says so.
+    TFormAdminForm::SetFormPropertyOpener(nullptr);
     w->Properties();
     EXPECT_TRUE(Boxed(Shell().GetLangItem("NotAvailableInVersion")));
     struct Call {

@@ -9,6 +9,7 @@ steps to the list. The walk so far:
   3. Администрирование -> Конструктор форм opens the list of forms, Открыть opens the accounts form;
   4. the field picker lists the new column, Выбрать arms it, a click on the first sheet places it with its caption;
   5. Сохранить stores the form: plain SQL finds the column's control in `forme`.`forms`;
+  5a. the dropped field's Properties: a hint typed, OK, Сохранить: plain SQL finds the hint in `forme`.`forms`;
   6. an account opened from the accounts list shows the field; a value typed there is saved into the row with a
      journal row of code 5;
   7. the list's context menu "Вид" opens the list-view designer on the list's view; a column for space_living
@@ -39,6 +40,7 @@ from e2e_support import (Display, Failure, Session, arguments, first_login, menu
 COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
 VALUE = "8-800-555"
+HINT = "Телефон для связи"
 # The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
 # form's last input, left of its buttons.
 DROP = (16, 466)
@@ -112,6 +114,27 @@ class DesignerWalk(Session):
         if "Caption=\"%s\"" % CAPTION not in forms:
             raise Failure("the saved form has no caption label of %s" % COLUMN)
         print("   forme.forms holds the control of %s and its caption" % COLUMN)
+
+    def field_hint(self):
+        self.step("5a. the dropped field's Properties: a hint typed, OK, Сохранить")
+        self.click(*self.designer_field())   # selects the placed input alone
+        time.sleep(0.3)
+        self.click(*self.properties_button())
+        dialog = self.display.wait_window("Свойства", 20)
+        time.sleep(0.5)
+        self.display.type(dialog, HINT)   # the hint box has the focus
+        self.shot("05a-properties")
+        self.display.key(dialog, "ctrl+Return")   # OK
+        time.sleep(0.5)
+        self.click(50, 69)   # Сохранить
+        self.answer_box("05a-saved")
+        forms = self.sql("select `forms` from `forme` where `file`='accounts' and `alias`='main'")
+        entry = [line for line in forms.split("\n") if "Name=%s," % COLUMN in line]
+        if not entry or HINT not in entry[0]:
+            raise Failure("the saved control of %s has no hint: %s" % (COLUMN, entry))
+        print("   forme.forms holds the hint of %s" % COLUMN)
+
+    def close_designer(self):
         self.key("Escape")   # the designer closes, nothing left to save
         wait_for(lambda: "(accounts)" not in self.display.title(self.main), 10, "the designer did not close",
                  self.display)
@@ -303,6 +326,14 @@ class DesignerWalk(Session):
         """The designer's "Поля БД", the last button of its toolbar."""
         return (826, 69)
 
+    def properties_button(self):
+        """The designer's "Свойства", right of Сохранить."""
+        return (140, 69)
+
+    def designer_field(self):
+        """The placed input on the designer's sheet: right of its caption label, at the drop point."""
+        return (DROP[0] + 200, DROP[1] + 8)
+
     def editor_field(self):
         """The placed input in the record editor: right of its caption label, at the drop point's height."""
         return (DROP[0] + 160, DROP[1] - 52)
@@ -314,6 +345,8 @@ STEPS = [
     DesignerWalk.open_accounts_form,
     DesignerWalk.place_new_column,
     DesignerWalk.save_form,
+    DesignerWalk.field_hint,
+    DesignerWalk.close_designer,
     DesignerWalk.edit_account,
     DesignerWalk.listview_column,
     DesignerWalk.menuset_item,

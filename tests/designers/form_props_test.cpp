@@ -1,0 +1,721 @@
+// The form designer's property dialogs: their tables and checks as tables of cases, and the four dialogs on the
+// accounts form of a scratch base: each changes its element, OK and a save store the values (read back from the
+// stored text), Close keeps only what was applied at once, refusals leave the element as it was, and each dialog
+// is grabbed on a typical element.
+#include "designer_fixture.h"
+
+#include "common/proptext.h"
+#include "designers/form_designer_window.h"
+#include "designers/form_props_window.h"
+#include "shell/window_names.h"
+#include "windows/edit_window.h"
+#include "windows/designer_widgets.h"
+#include "windows/script_highlighter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace formprops;
+
+namespace {
+
+// ---- the tables
+
+TEST(FormPropsTables, KindWordsAndFormats) {
+    EXPECT_EQ(ContainerKindCaption("form"), "Форма");
+    EXPECT_EQ(ContainerKindCaption("List"), "Закладка на форме");
+    EXPECT_EQ(ContainerKindCaption("PANEL"), "Панель");
+    const auto lang = [](const QString& k) { return "[" + k + "]"; };
+    struct Case {
+        const char* type;
+        bool sprav;
+        const char* caption;
+        QStringList formats;
+    };
+    const Case cases[] = {
+        {"MaskEdit", false, "Поле ввода по маске", {"Поле ввода по маске"}},
+        {"COMBOEDIT", true, "Поле ввода с кнопкой выбора справочника",
+         {"Поле ввода с кнопкой выбора справочника", "Выпадающий список справочника"}},
+        {"COMBOEDIT", false, "Поле ввода с кнопкой",
+         {"Поле ввода с кнопкой выбора справочника", "Выпадающий список справочника"}},
+        {"ComboBox", true, "Выпадающий список справочника",
+         {"Поле ввода с кнопкой выбора справочника", "Выпадающий список справочника"}},
+        {"ComboBox", false, "Выпадающий список элементов",
+         {"Выпадающий список значений", "Выпадающий список сортировки", "Выпадающий список таблицы"}},
+        {"DATEEDIT", false, "Поле ввода даты dd.mm.yyyy", {"DD.MM.YYYY", "YYYY.MM"}},
+        {"CheckTree", false, "[CHECKTREE]", {}},
+        {"RadioGroup", false, "Переключатели", {"Группа переключателей"}},
+        {"BitBtn", false, "Кнопка", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(InputKindCaption(c.type, c.sprav, lang), c.caption);
+        EXPECT_EQ(FormatChoices(c.type, c.sprav), c.formats);
+    }
+    TObjInfo e;
+    e.Type = "ComboBox";
+    for (const auto& [fn, index] : {std::pair{"Sort", 1}, {"table", 2}, {"List", 0}, {"", 0}}) {
+        e.FunctionExec = fn;
+        EXPECT_EQ(FormatIndexOf(e), index) << fn;
+    }
+    e.Sprav = "houses";
+    EXPECT_EQ(FormatIndexOf(e), 1);
+    e = TObjInfo{};
+    e.Type = "DateEdit";
+    e.FormatDate = "YYYY.MM";
+    EXPECT_EQ(FormatIndexOf(e), 1);
+}
+
+TEST(FormPropsTables, ViewPanelsModesNamesAndStyleWords) {
+    struct Case {
+        const char* type;
+        bool sprav;
+        // mask number grid values radio columns reference clear list data
+        std::array<bool, 10> p;
+    };
+    const Case cases[] = {
+        {"MASKEDIT", true, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"NUMERICEDIT", false, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"STRINGGRID", false, {0, 0, 1, 0, 0, 0, 0, 0, 0, 1}},
+        {"RADIOGROUP", false, {0, 0, 0, 1, 1, 0, 0, 0, 0, 1}},
+        {"LISTBOX", false, {0, 0, 0, 1, 0, 1, 0, 0, 0, 1}},
+        {"COMBOBOX", false, {0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {"COMBOBOX", true, {0, 0, 0, 0, 0, 0, 1, 1, 0, 1}},
+        {"COMBOEDIT", true, {0, 0, 0, 0, 0, 0, 1, 1, 0, 1}},
+        {"CHECKTREE", false, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const TViewPanels v = ShowViewPanels(c.type, c.sprav);
+        const std::array<bool, 10> got = {v.Mask, v.Number, v.Grid, v.Values, v.RadioNumbers, v.ColumnsOnly,
+                                          v.Reference, v.ClearButton, v.ListTab, v.DataTab};
+        EXPECT_EQ(got, c.p) << c.type << " " << c.sprav;
+    }
+    for (const auto& [mode, index] : {std::pair{"table", 0}, {"FILE", 1}, {"directory", 2}, {"other", 0}}) {
+        EXPECT_EQ(ButtonModeIndex(mode), index) << mode;
+        if (QString(mode) != "other") {
+            EXPECT_EQ(ButtonModeText(index), QString(mode).toLower());
+        }
+    }
+    const auto taken = [](const QString& n) { return n.compare("CODE", Qt::CaseInsensitive) == 0; };
+    for (const auto& [name, old, refusal] :
+         {std::tuple{"1abc", "X", "InvalidId!!!"}, {"a b", "X", "InvalidId!!!"}, {"", "X", "InvalidId!!!"},
+          {"code", "X", "RepeatNameID!!!"}, {"code", "CODE", ""}, {" NEW_1 ", "X", ""}}) {
+        EXPECT_EQ(NameRefusal(name, old, taken), refusal) << name;
+    }
+    // Style words both ways; unknown words read as the first choice.
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(LineStyleIndex(LineStyleWord(i)), i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(BorderStyleIndex(BorderStyleWord(i)), i);
+    EXPECT_EQ(LineStyleIndex("wavy"), 0);
+    EXPECT_EQ(LineStyleChoices()[LineStyleIndex("wavy")], "Нет");
+    EXPECT_EQ(BorderStyleChoices()[BorderStyleIndex("raised")], "Паз");
+    EXPECT_EQ(LineStyleIndex("DashDot"), 2);
+    EXPECT_EQ(PeriodStyleIndex("M"), 0);
+    EXPECT_EQ(PeriodStyleIndex("D"), 1);
+    EXPECT_EQ(PeriodStyleIndex(""), 1);
+    const QString month = PeriodStyleChoices()[0];
+    EXPECT_EQ(month[0], QChar(u'M'));
+    EXPECT_EQ(month[1], QChar(0x041C));
+    EXPECT_EQ(PeriodStyleChoices()[1], QString::fromUtf8("DD.\u041C\u041C.YYYY"));
+    EXPECT_EQ(SlopeWord(SlopeIndex("down")), "down");
+    EXPECT_EQ(SlopeIndex("whatever"), 0);
+    EXPECT_EQ(FixedButton("bitbtn1"), 1);
+    EXPECT_EQ(FixedButton("BitBtn2"), 2);
+    EXPECT_EQ(FixedButton("BitBtn3"), 0);
+    EXPECT_EQ(FunctionIndex("close"), 2);
+    EXPECT_EQ(FunctionIndex("Nonsense"), 0);
+}
+
+TEST(FormPropsTables, ValuesWrittenByOk) {
+    EXPECT_EQ(ComboItemsText({"a", "b"}), "a\\u0013\\u0010b\\u0013\\u0010");
+    EXPECT_EQ(ComboItemLines("a\\u0013\\u0010b\\u0013\\u0010"), QStringList({"a", "b"}));
+    EXPECT_EQ(ListItemLines(ListItemsText({"x, y", "z"})), QStringList({"x, y", "z"}));
+
+    // The grid panel writes a StringGrid's lists only; another kind keeps its items.
+    TObjInfo combo;
+    combo.Type = "COMBOBOX";
+    combo.Sprav = "houses";
+    combo.Items = "kept";
+    TInputValues v = InputValuesOf(combo);
+    v.GridItems = "";
+    ApplyInput(v, combo);
+    EXPECT_EQ(combo.Items, "kept");
+    TObjInfo grid;
+    grid.Type = "STRINGGRID";
+    v = InputValuesOf(grid);
+    v.GridItems = "A,B";
+    v.CaptionItems = "Первая,Вторая";
+    ApplyInput(v, grid);
+    EXPECT_EQ(grid.Items, "A,B");
+    EXPECT_EQ(grid.CaptionItems, "Первая,Вторая");
+
+    // A radio group cannot lose its values.
+    TObjInfo radio;
+    radio.Type = "RADIOGROUP";
+    v = InputValuesOf(radio);
+    v.Values = {"", " "};
+    EXPECT_FALSE(InputRefusal(v).isEmpty());
+    v.Values = {"Да"};
+    EXPECT_TRUE(InputRefusal(v).isEmpty());
+
+    // Not enabled and not visible are stored negated.
+    TObjInfo edit;
+    edit.Type = "MASKEDIT";
+    v = InputValuesOf(edit);
+    v.NotEnabled = true;
+    v.NotVisible = true;
+    v.ButtonMode = 2;
+    ApplyInput(v, edit);
+    EXPECT_FALSE(edit.Enabled);
+    EXPECT_FALSE(edit.Visible);
+    EXPECT_EQ(edit.ButtonMode, "directory");
+
+    // A button onto a sheet and back: Parent and a Top moved up by the offset, then down again.
+    TObjInfo b;
+    b.Type = "BITBTN";
+    b.Name = "BitBtn3";
+    b.Top = 300;
+    TButtonValues bv = ButtonValuesOf(b);
+    bv.OnSheet = true;
+    ApplyButton(bv, "LIST0", 45, b);
+    EXPECT_EQ(b.Parent, "LIST0");
+    EXPECT_EQ(b.Top, 255);
+    bv = ButtonValuesOf(b);
+    bv.OnSheet = false;
+    ApplyButton(bv, "LIST0", 45, b);
+    EXPECT_EQ(b.Parent, "");
+    EXPECT_EQ(b.Top, 300);
+    // The fixed buttons keep their functions whatever is chosen.
+    b.Name = "bitbtn2";
+    bv = ButtonValuesOf(b);
+    bv.Function = 3;
+    ApplyButton(bv, "", 45, b);
+    EXPECT_EQ(b.FunctionExec, "Close");
+}
+
+// ---- the dialogs
+
+class FormPropsTest : public DesignerTest {
+protected:
+    TFormAdminForm* Open() {
+        const bool ok = Windows().Open(QLatin1String(winname::kFormDesigner), {{"Kind", "form"},
+                                                                               {"Caption", "Лицевые счета"},
+                                                                               {"Table", "accounts"},
+                                                                               {"Alias", "main"},
+                                                                               {"Mode", "e"}});
+        return ok ? Opened<TFormAdminForm>() : nullptr;
+    }
+
+    template <class D>
+    D* Props(TFormAdminForm* w, QWidget* control) {
+        if (control) w->Select(control);
+        else w->DropSelection();
+        w->Properties();
+        auto* d = w->findChild<D*>();
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            EXPECT_TRUE(d->isVisible());
+        }
+        return d;
+    }
+
+    // The saved text of the accounts form read back.
+    TArrObjInfo Saved() {
+        TArrObjInfo items;
+        ReadFormInfo(Value("select `forms` from `forme` where `file`='accounts' and `alias`='main'").split("\r\n"), items);
+        return items;
+    }
+    static const TObjInfo* Find(const TArrObjInfo& items, const QString& name) {
+        for (const TObjInfo& e : items)
+            if (e.Name.compare(name, Qt::CaseInsensitive) == 0) return &e;
+        return nullptr;
+    }
+    static void Press(QWidget* w, int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto& els = w->Model().Elements;
+
+    // A ComboEdit switched to a ComboBox at once; Close keeps the new type.
+    auto* d = Props<TFormAdminObj2>(w, w->ElementControl("ADDRES"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->EditObj->text(), "Поле ввода с кнопкой выбора справочника");
+    EXPECT_TRUE(d->ImageOk->isVisibleTo(d->Pages->widget(1)));  // bound to a column of the table
+    EXPECT_EQ(d->cbType->currentText(), "Числовой");
+    EXPECT_TRUE(d->cbButtonClear->isVisibleTo(d->Pages->widget(3)));
+    d->cbFormat->setCurrentIndex(1);
+    EXPECT_EQ(els[els.Find("ADDRES")].Type, "COMBOBOX");
+    EXPECT_EQ(d->EditObj->text(), "Выпадающий список справочника");
+    d->EditHint->setText("lost on Close");
+    d->ButtonClose->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(els[els.Find("ADDRES")].Type, "COMBOBOX");
+    EXPECT_EQ(els[els.Find("ADDRES")].Hint, "");
+
+    // Names refused at the name box leave the element as it was.
+    d = Props<TFormAdminObj2>(w, w->ElementControl("PROPFLAT"));
+    const int propflat = els.Find("PROPFLAT");
+    EXPECT_FALSE(d->cbOnlyCurrentDateDoc->isVisibleTo(d));  // accounts are no document table
+    EXPECT_EQ(d->cbFormat->count(), 3);
+    EXPECT_TRUE(d->Pages->isTabVisible(2));   // List
+    EXPECT_FALSE(d->Pages->isTabVisible(1));  // Data
+    EXPECT_FALSE(d->ButtonEdit->isHidden());
+    d->ButtonEdit->click();
+    for (const char* bad : {"1abc", "a b", "CODE"}) {
+        d->EditName->setText(bad);
+        EXPECT_FALSE(d->Apply()) << bad;
+        EXPECT_TRUE(d->NameError->isVisibleTo(d)) << bad;
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(els[propflat].Name, "PROPFLAT");
+    }
+    EXPECT_EQ(d->NameError->text(), Shell().GetLangItem("RepeatNameID!!!", "Такое имя уже есть на форме"));
+    d->EditName->setText("PROPFLAT");
+    d->EditHint->setText("Вид помещения по документам");
+    d->MemoRg->setPlainText("a\nb\n");
+    Grab(d, "input-dialog.png");
+    d->Pages->setCurrentIndex(3);
+    Grab(d, "input-dialog-view.png");
+    w->Select(w->ElementControl("PROPFLAT"));
+    ASSERT_TRUE(d->Apply());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(w->Selection().isEmpty());
+    EXPECT_TRUE(w->Modified());
+
+    // An OnChange script typed into the editor of its tab (the tab then marked).
+    d = Props<TFormAdminObj2>(w, w->ElementControl("LAST_NAME"));
+    d->Script("OnChange")->SetText("SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
+    ASSERT_TRUE(d->Apply());
+
+    // A date format.
+    d = Props<TFormAdminObj2>(w, w->ElementControl("CLOSE_DATE"));
+    d->cbFormat->setCurrentText("YYYY.MM");
+    d->cbEnable->setChecked(true);
+    ASSERT_TRUE(d->Apply());
+
+    ASSERT_TRUE(w->SaveDesign());
+    const TArrObjInfo saved = Saved();
+    const TObjInfo* p = Find(saved, "PROPFLAT");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Items, "a\\u0013\\u0010b\\u0013\\u0010");
+    EXPECT_EQ(p->Hint, "Вид помещения по документам");
+    EXPECT_EQ(p->FunctionExec, "List");
+    ASSERT_NE(Find(saved, "LAST_NAME"), nullptr);
+    EXPECT_EQ(Find(saved, "LAST_NAME")->OnChange.trimmed(), "SETFIELD(\"COMMENT\", \"value\", \"изменено\")");
+    const TObjInfo* date = Find(saved, "CLOSE_DATE");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->FormatDate, "yyyy.mm");
+    EXPECT_FALSE(date->Enabled);
+    const TObjInfo* addres = Find(saved, "ADDRES");
+    ASSERT_NE(addres, nullptr);
+    EXPECT_EQ(addres->Type.toUpper(), "COMBOBOX");
+    EXPECT_EQ(addres->Sprav, "houses");
+
+    // The record editor built from the saved form: the hint, the values and the OnChange script.
+    Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values (1, 'ул. Лесная', 1, '')",
+         "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`) values (1, '0000000001', 'Федоров', 1, 1)"});
+    dm.EditorHandOver.Kind = "form";
+    dm.EditorHandOver.Table = "accounts";
+    dm.EditorHandOver.Mode = "e";
+    dm.EditorHandOver.Id = 1;
+    dm.EditorHandOver.FormAlias = "main";
+    TExecute ex;
+    ex.ObjectKind = "form";
+    ex.ObjectAlias = ex.Table = "accounts";
+    ex.FormAlias = "main";
+    ex.Access.Read = ex.Access.Show = ex.Access.Write = ex.Access.Edit = true;
+    std::unique_ptr<TFormEditN> editor(new TFormEditN(dm));
+    ASSERT_TRUE(editor->Execute(ex, 1, "e")) << rec.Texts().join(" | ").toStdString();
+    auto* combo = qobject_cast<QComboBox*>(editor->ElementControl("PROPFLAT"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->toolTip(), "Вид помещения по документам");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "a");
+    EXPECT_EQ(combo->itemText(1), "b");
+    qobject_cast<QLineEdit*>(editor->ElementControl("LAST_NAME"))->setText("Сидоров");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor->ElementControl("COMMENT"))->text(), "изменено");
+    editor.reset();
+    Settle();
+}
+
+TEST_F(FormPropsTest, RadioGroupAfterListBoxAndItsValuesCannotBeEmptied) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    QWidget* sheet = w->SheetPanel(0);
+    w->PressPalette(formdesign::TPaletteKind::ListBox);
+    const QString list = w->ArmedName();
+    w->MouseDownAt(sheet, {400, 200});
+    w->PressPalette(formdesign::TPaletteKind::EditRadio);
+    const QString radio = w->ArmedName();
+    w->MouseDownAt(sheet, {400, 300});
+    auto* d = Props<TFormAdminObj2>(w, w->ElementControl(list));
+    EXPECT_FALSE(d->RgSpinEditTop->isVisibleTo(d->Pages->widget(3)));
+    EXPECT_TRUE(d->RgSpinEditColumns->isVisibleTo(d->Pages->widget(3)));
+    d->ButtonClose->click();
+    d = Props<TFormAdminObj2>(w, w->ElementControl(radio));
+    for (QSpinBox* s : {d->RgSpinEditTop, d->RgSpinEditLeft, d->RgSpinEditColumns, d->RgSpinEditSpace})
+        EXPECT_TRUE(s->isVisibleTo(d->Pages->widget(3))) << s->objectName().toStdString();
+    const TObjInfo before = w->Model().Elements[w->Model().Elements.Find(radio)];
+    d->MemoRg->setPlainText("");
+    EXPECT_FALSE(d->Apply());
+    EXPECT_TRUE(d->InfoLine->isVisibleTo(d));
+    EXPECT_EQ(d->Pages->currentIndex(), 3);
+    EXPECT_EQ(w->Model().Elements[w->Model().Elements.Find(radio)].Items, before.Items);
+    d->MemoRg->setPlainText("Да\nНет");
+    d->RgSpinEditColumns->setValue(2);
+    ASSERT_TRUE(d->Apply());
+    ASSERT_TRUE(w->SaveDesign());
+    const TObjInfo* r = Find(Saved(), radio);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ListItemLines(r->Items), QStringList({"Да", "Нет"}));
+    EXPECT_EQ(r->Columns, 2);
+}
+
+TEST_F(FormPropsTest, DecorationDialogAppliesLooksAtOnceAndStylesOnOk) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto& els = w->Model().Elements;
+    QWidget* sheet = w->SheetPanel(0);
+    w->PressPalette(formdesign::TPaletteKind::Line);
+    const QString line = w->ArmedName();
+    w->MouseDownAt(sheet, {300, 330});
+    w->PressPalette(formdesign::TPaletteKind::Frame);
+    const QString bevel = w->ArmedName();
+    w->MouseDownAt(sheet, {460, 200});
+
+    auto* d = Props<TFormAdminObj3>(w, w->ElementControl(line));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->EditObj->text(), Shell().GetLangItem("Line"));
+    const int li = els.Find(line);
+    const QString styleBefore = els[li].Style;
+    d->cbSlope->setCurrentIndex(1);
+    d->cbArrow->setCurrentIndex(3);
+    d->EditLineWidth->setValue(3);
+    d->cbLineStyle->setCurrentText("Тире");
+    d->Background->PickColor = [](QColor& c) {
+        c = QColor(0, 0, 255);
+        return true;
+    };
+    d->Background->Choose();
+    // Applied at once: slope, arrows, width and colour; the style waits for OK.
+    EXPECT_EQ(els[li].Slope, "down");
+    EXPECT_EQ(els[li].Arrow, 3);
+    EXPECT_EQ(els[li].LineWidth, 3);
+    EXPECT_EQ(els[li].LineColor, 0xFF0000);  // blue as a TColor
+    EXPECT_EQ(els[li].Style, styleBefore);
+    d->ButtonClose->click();
+    EXPECT_EQ(els[li].Style, styleBefore);
+    EXPECT_EQ(els[li].Slope, "down");
+
+    d = Props<TFormAdminObj3>(w, w->ElementControl(line));
+    EXPECT_EQ(d->cbSlope->currentText(), "Вниз");
+    d->cbLineStyle->setCurrentText("Тире");
+    Grab(d, "decoration-dialog.png");
+    d->Pages->setCurrentIndex(1);
+    Grab(d, "decoration-dialog-view.png");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(els[li].Style, "dash");
+
+    // A renamed label; a name another control bears is refused.
+    d = Props<TFormAdminObj3>(w, w->ElementControl("L_CODE"));
+    EXPECT_FALSE(d->ButtonList->isHidden());
+    d->ButtonEdit->click();
+    d->EditName->setText("L_FIRST_NAME");
+    EXPECT_FALSE(d->Apply());
+    EXPECT_GE(els.Find("L_CODE"), 0);
+    d->EditName->setText("L_ACCOUNT");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_NE(w->ElementControl("L_ACCOUNT"), nullptr);
+
+    d = Props<TFormAdminObj3>(w, w->ElementControl(bevel));
+    EXPECT_FALSE(d->EditCaption->isEnabled());
+    d->cbBorder->setCurrentText("Плоский закругленный");
+    EXPECT_EQ(els[els.Find(bevel)].Style, "flatrounded");
+    Press(d, Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+
+    // An element deleted on the canvas while its dialog stands open: OK closes the dialog and writes nothing.
+    w->PressPalette(formdesign::TPaletteKind::Label);
+    const QString gone = w->ArmedName();
+    w->MouseDownAt(sheet, {460, 300});
+    d = Props<TFormAdminObj3>(w, w->ElementControl(gone));
+    w->Select(w->ElementControl(gone));
+    w->DeleteSelection();
+    EXPECT_FALSE(d->Apply());
+    EXPECT_FALSE(d->isVisible());
+
+    ASSERT_TRUE(w->SaveDesign());
+    const TArrObjInfo saved = Saved();
+    EXPECT_EQ(Find(saved, gone), nullptr);
+    const TObjInfo* l = Find(saved, line);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Slope, "down");
+    EXPECT_EQ(l->Style, "dash");
+    EXPECT_EQ(l->LineColor, 0xFF0000);
+    ASSERT_NE(Find(saved, bevel), nullptr);
+    EXPECT_EQ(Find(saved, bevel)->Style, "flatrounded");
+    EXPECT_NE(Find(saved, "L_ACCOUNT"), nullptr);
+    EXPECT_EQ(Find(saved, "L_CODE"), nullptr);
+}
+
+TEST_F(FormPropsTest, ButtonAndPictureDialog) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto& els = w->Model().Elements;
+
+    // The fixed buttons.
+    for (const auto& [name, function] : {std::pair{"BITBTN1", "Ok"}, {"BITBTN2", "Close"}}) {
+        auto* d = Props<TFormAdminObj4>(w, w->ElementControl(name));
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->ButtonEdit->isEnabled());
+        EXPECT_FALSE(d->cbFunction->isEnabled());
+        EXPECT_EQ(d->cbFunction->currentIndex(), FunctionIndex(function));
+        d->ButtonClose->click();
+    }
+
+    // A picture names its object after itself as soon as the dialog opens.
+    QWidget* sheet = w->SheetPanel(0);
+    w->PressPalette(formdesign::TPaletteKind::Image);
+    const QString image = w->ArmedName();
+    w->MouseDownAt(sheet, {460, 20});
+    auto* d = Props<TFormAdminObj4>(w, w->ElementControl(image));
+    EXPECT_EQ(els[els.Find(image)].IdHiperObj, image);
+    EXPECT_FALSE(d->ButtonPanel->isVisibleTo(d));
+    d->ButtonClose->click();
+
+    // A new button onto the sheet and back; its icon cleared at once.
+    w->PressPalette(formdesign::TPaletteKind::Button);
+    const QString button = w->ArmedName();
+    w->MouseDownAt(sheet, {20, 300});
+    const int bi = els.Find(button);
+    els[bi].Image = 5;
+    w->RebuildElement(bi);
+    const int top = els[bi].Top;
+    d = Props<TFormAdminObj4>(w, w->ElementControl(button));
+    EXPECT_EQ(d->Icon->Index(), 5);
+    d->Icon->ClearButton()->click();
+    EXPECT_EQ(els[bi].Image, -1);
+    d->cbShow->setCurrentIndex(1);
+    d->EditCaption->setText("Печать");
+    d->cbFunction->setCurrentIndex(3);
+    Grab(d, "button-dialog.png");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(els[bi].Parent, "LIST0");
+    EXPECT_EQ(els[bi].Top, top - w->SheetOffset());
+    EXPECT_EQ(els[bi].Image, -1);
+    EXPECT_EQ(els[bi].FunctionExec, "Help");
+    ASSERT_TRUE(w->SaveDesign());
+    const TObjInfo* b = Find(Saved(), button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Parent, "LIST0");
+    EXPECT_EQ(b->Caption, "Печать");
+    EXPECT_EQ(b->Image, -1);
+    d = Props<TFormAdminObj4>(w, w->ElementControl(button));
+    d->cbShow->setCurrentIndex(0);
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(els[bi].Parent, "");
+    EXPECT_EQ(els[bi].Top, top);
+}
+
+TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto& els = w->Model().Elements;
+    Sql({"insert into `forme` (`file`, `alias`, `name`, `caption`, `forms`, `date_ins`, `author`) values "
+         "('accounts', 'second', 'Вторая', 'Вторая', '', now(), 1)"});
+
+    // The form: its alias behind the edit button, OK only while longer than two characters, another form's alias
+    // refused at the field.
+    auto* d = Props<TFormAdminObj1>(w, w->FormPanel());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->EditObj->text(), "Форма");
+    EXPECT_FALSE(d->EditHint->isEnabled());
+    EXPECT_FALSE(d->Background->isEnabled());
+    d->ButtonEditAlias->click();
+    EXPECT_TRUE(d->EditHint->isEnabled());
+    d->EditHint->setText("ab");
+    EXPECT_FALSE(d->ButtonOk->isEnabled());
+    d->EditHint->setText("SECOND");
+    EXPECT_TRUE(d->ButtonOk->isEnabled());
+    EXPECT_FALSE(d->Apply());
+    EXPECT_TRUE(d->HintError->isVisibleTo(d));
+    EXPECT_EQ(w->Model().NewAlias, "main");
+    d->EditHint->setText("main2");
+    d->EditCaption->setText("Лицевой счет");
+    // The form's font goes onto the form panel at once and into the Form entry.
+    d->Font->PickFont = [](QFont& f) {
+        f.setPointSize(11);
+        return true;
+    };
+    d->Font->Choose();
+    EXPECT_EQ(els[0].Size, 11);
+    EXPECT_EQ(w->FormPanel()->font().pointSize(), 11);
+    Grab(d, "form-dialog.png");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(w->Model().NewAlias, "main2");
+
+    // A sheet: the name locked, no picture written as -1, the order moved at once.
+    w->SetActiveSheet(1);
+    d = Props<TFormAdminObj1>(w, nullptr);
+    EXPECT_EQ(d->EditObj->text(), "Закладка на форме");
+    EXPECT_FALSE(d->EditName->isEnabled());
+    const int sheet1 = els.Find("LIST1");
+    d->SpinnerOrder->setValue(0);
+    EXPECT_EQ(w->SheetTabOf(sheet1), 0);
+    d->Icon->SetIndex(7);
+    d->Icon->ClearButton()->click();
+    d->EditCaption->setText("Площади");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(els[sheet1].Image, -1);
+    EXPECT_EQ(els[sheet1].Name, "LIST1");
+    EXPECT_EQ(w->SheetCaption(0), "Площади");
+
+    // A Panel's bounds and caption.
+    w->PressPalette(formdesign::TPaletteKind::Panel);
+    const QString panel = w->ArmedName();
+    w->MouseDownAt(w->SheetPanel(0), {300, 200});
+    d = Props<TFormAdminObj1>(w, w->ElementControl(panel));
+    EXPECT_EQ(d->EditObj->text(), "Панель");
+    EXPECT_TRUE(d->GroupBoxCoord->isVisibleTo(d));
+    d->EditTop->setValue(210);
+    d->EditWidth->setValue(150);
+    d->EditCaption->setText("Группа");
+    ASSERT_TRUE(d->Apply());
+    EXPECT_EQ(w->ElementControl(panel)->geometry(), QRect(300, 210, 150, w->ElementControl(panel)->height()));
+
+    ASSERT_TRUE(w->SaveDesign());
+    EXPECT_EQ(Value("select count(*) from `forme` where `file`='accounts' and `alias`='main2'"), "1");
+    const QString text = Value("select `forms` from `forme` where `file`='accounts' and `alias`='main2'");
+    TArrObjInfo saved;
+    ReadFormInfo(text.split("\r\n"), saved);
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved[0].Size, 11);
+    const TObjInfo* s = Find(saved, "LIST1");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Caption, "Площади");
+    EXPECT_EQ(s->Image, -1);
+    EXPECT_LT(text.indexOf("Name=LIST1"), text.indexOf("Name=LIST0"));
+    const TObjInfo* p = Find(saved, panel);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Caption, "Группа");
+    EXPECT_EQ(p->Top, 210);
+    EXPECT_EQ(p->Width, 150);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormPropsTest, EveryDialogFindsInItsScriptsMarksTheirTabsAndClosesOnEsc) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"CODE", "OnExit"}, {"L_CODE", "OnClick"}, {"BITBTN1", "OnEnter"}};
+    for (const auto& [name, event] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        w->Select(w->ElementControl(name));
+        w->Properties();
+        TFormPropDialog* d = nullptr;
+        for (auto* c : w->findChildren<TFormPropDialog*>())
+            if (c->isVisible()) d = c;
+        ASSERT_NE(d, nullptr);
+        TScriptPane* pane = d->Script(event);
+        ASSERT_NE(pane, nullptr);
+        auto* tabs = qobject_cast<QTabWidget*>(pane->parentWidget()->parentWidget());
+        ASSERT_NE(tabs, nullptr);
+        const int tab = tabs->indexOf(pane);
+        EXPECT_TRUE(tabs->tabIcon(tab).isNull());
+        pane->SetText("x = 1");
+        EXPECT_FALSE(tabs->tabIcon(tab).isNull());
+        QKeyEvent find(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+        QApplication::sendEvent(pane->Editor(), &find);
+        EXPECT_FALSE(pane->FindBar()->isHidden());
+        Press(d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+        // Closed without OK: the script is not taken.
+        EXPECT_TRUE(w->Model().Elements[w->Model().Elements.Find(name)].OnClick.isEmpty() || event != "OnClick");
+    }
+}
+
+TEST_F(FormPropsTest, PeriodFrameHtmlLabelAndTheMaskSelectGroupOnADocumentTable) {
+    // A new form of a document table: the archive-date box is offered.
+    const bool ok = Windows().Open(QLatin1String(winname::kFormDesigner), {{"Kind", "form"},
+                                                                           {"Caption", "Проживающие"},
+                                                                           {"Table", "registered"},
+                                                                           {"Alias", ""},
+                                                                           {"Mode", "n"}});
+    ASSERT_TRUE(ok) << rec.Texts().join(" | ").toStdString();
+    auto* w = Opened<TFormAdminForm>();
+    ASSERT_NE(w, nullptr);
+    auto& els = w->Model().Elements;
+    QWidget* place = w->SheetCount() > 0 ? w->SheetPanel(0) : w->FormPanel();
+    w->PressPalette(formdesign::TPaletteKind::Edit);
+    const QString edit = w->ArmedName();
+    w->MouseDownAt(place, {20, 20});
+    w->PressPalette(formdesign::TPaletteKind::PeriodDates);
+    const QString period = w->ArmedName();
+    w->MouseDownAt(place, {20, 60});
+    w->PressPalette(formdesign::TPaletteKind::LabelHtml);
+    const QString html = w->ArmedName();
+    w->MouseDownAt(place, {300, 20});
+
+    auto* d2 = Props<TFormAdminObj2>(w, w->ElementControl(edit));
+    ASSERT_NE(d2, nullptr);
+    EXPECT_TRUE(d2->cbOnlyCurrentDateDoc->isVisibleTo(d2));
+    EXPECT_TRUE(d2->MaskPanel->isVisibleTo(d2->Pages->widget(3)));
+    EXPECT_GT(d2->SelectTable->count(), 0);
+    d2->cbOnlyCurrentDateDoc->setChecked(true);
+    d2->cbButtonSelect->setChecked(true);
+    d2->ComboBoxMode->setCurrentIndex(2);
+    EXPECT_FALSE(d2->SelectTable->isEnabled());
+    ASSERT_TRUE(d2->Apply());
+    const TObjInfo& e = els[els.Find(edit)];
+    EXPECT_TRUE(e.OnlyCurrentDateDoc);
+    EXPECT_TRUE(e.ButtonSelect);
+    EXPECT_EQ(e.ButtonMode, "directory");
+
+    auto* d3 = Props<TFormAdminObj3>(w, w->ElementControl(period));
+    ASSERT_NE(d3, nullptr);
+    EXPECT_TRUE(d3->cbStyle->isEnabled());
+    EXPECT_EQ(d3->cbStyle->count(), 2);
+    d3->cbStyle->setCurrentIndex(0);
+    EXPECT_EQ(els[els.Find(period)].Style, "M");  // at once
+    d3->cbShowMenu->setChecked(false);
+    d3->EditCaption->setText("Период");
+    Grab(d3, "period-dialog.png");
+    ASSERT_TRUE(d3->Apply());
+    EXPECT_FALSE(els[els.Find(period)].ShowMenu);
+    EXPECT_EQ(els[els.Find(period)].Caption, "Период");
+
+    d3 = Props<TFormAdminObj3>(w, w->ElementControl(html));
+    EXPECT_FALSE(d3->Pages->isTabEnabled(1));
+    d3->ButtonClose->click();
+
+    ASSERT_TRUE(w->SaveDesign()) << rec.Texts().join(" | ").toStdString();
+    TArrObjInfo saved;
+    ReadFormInfo(Value("select `forms` from `forme` where `file`='registered' order by `id` desc limit 1").split("\r\n"),
+                 saved);
+    const TObjInfo* p = Find(saved, period);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Style, "M");
+    EXPECT_FALSE(p->ShowMenu);
+    EXPECT_TRUE(p->ShowBorder);
+    const TObjInfo* m = Find(saved, edit);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->OnlyCurrentDateDoc);
+    EXPECT_EQ(m->ButtonMode, "directory");
+}
+
+}  // namespace
