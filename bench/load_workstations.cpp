@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,10 @@ namespace load {
 
 namespace {
 
-std::recursive_mutex gMutex;  // the result lists and the setup of a workstation (formula compiling, shared caches)
+std::recursive_mutex gMutex;
+// Mixed: the workstations other than the payment ones still at work; the payment workstations go on posting
+// (up to four times their share) until these are done, so that everything runs over the same stretch of time.
+std::atomic<int> gOthersRunning{0};  // the result lists and the setup of a workstation (formula compiling, shared caches)
 
 // Every box of every workstation is kept (and answered as Cancel would: no run waits on a modal window).
 class KeptMessages : public MessageService {
@@ -72,7 +76,7 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
     std::vector<double> times;
     QList<qint64> ids;
     qint64 kopecks = 0;
-    for (int i = 0; i < plan.PaymentsEach; ++i) {
+    for (int i = 0; i < plan.PaymentsEach || (gOthersRunning.load() > 0 && i < 4 * plan.PaymentsEach); ++i) {
         const auto& account = accounts[random.bounded(static_cast<quint32>(accounts.size()))];
         payment::TPaymentRequest request;
         request.AccountId = QString::number(account.first);
@@ -222,6 +226,7 @@ bool TWorkstation::Open(const sql::ConnectParams& p, QString& error) {
     }
     try {
         shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        gShell.WorkDate = shell.WorkDate;  // the models that ask the process's settings for the working month
         dm.AuthorIdText = QStringLiteral("1");
         dm.AuthorId = 1;
         charges = std::make_unique<TServiceCharges>(dm);
@@ -249,7 +254,12 @@ TLoadResult RunLoad(const TLoadPlan& plan) {
             if (plan.Mixed && k == 1) work = &BulkChange;
             if (plan.Mixed && k == 2) work = &ChargeRun;
             if (plan.Mixed && k == 3) work = &ReadRegister;
-            threads.emplace_back([&plan, &r, k, work] { work(plan, k, r); });
+            const bool other = work != &PostPayments;
+            if (other) ++gOthersRunning;
+            threads.emplace_back([&plan, &r, k, work, other] {
+                work(plan, k, r);
+                if (other) --gOthersRunning;
+            });
         }
     }
     r.Seconds = t.nsecsElapsed() / 1e9;
