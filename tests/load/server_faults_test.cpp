@@ -6,6 +6,7 @@
 #include "load_workstations.h"
 
 #include "billing/payment_model.h"
+#include "script/charge_run.h"
 #include "database/write_exec.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
 #include <thread>
 
@@ -56,7 +58,12 @@ void StartServer() {
     if (daemon.isEmpty()) daemon = QStringLiteral("/usr/sbin/mariadbd");
     QStringList args{QStringLiteral("--defaults-file=") + ServerFolder() + QStringLiteral("/my.cnf")};
     if (::getuid() == 0) args << QStringLiteral("--user=root");
-    ASSERT_TRUE(QProcess::startDetached(daemon, args));
+    QProcess server;
+    server.setProgram(daemon);
+    server.setArguments(args);
+    server.setStandardOutputFile(ServerFolder() + QStringLiteral("/mysqld.out"), QIODevice::Append);
+    server.setStandardErrorFile(ServerFolder() + QStringLiteral("/mysqld.out"), QIODevice::Append);
+    ASSERT_TRUE(server.startDetached());
     for (int i = 0; i < 300 && !Answers(); ++i) QThread::msleep(100);
     ASSERT_TRUE(Answers()) << "the server did not start again";
 }
@@ -189,6 +196,42 @@ TEST_F(ServerFaults, AConnectionKilledInTheMiddleOfAPostingLeavesNothingOfIt) {
     ASSERT_TRUE(next.Ok) << next.Error.toStdString();
     EXPECT_EQ(Rows(), std::make_pair(before.first + 2, before.second + 2));
     ExpectSessionSetUp();
+}
+
+TEST_F(ServerFaults, TheServerStoppedDuringTheChargeRunEndsItWithAMessageAndTheNextRunWorks) {
+    const std::map<qint64, qint64> before = load::ChargesAlone(db_.Params());
+    ASSERT_GT(before.size(), 100u);
+    // Another session holds the accounts, so the run waits for them while the server is stopped.
+    sql::Connection other;
+    other.Connect(db_.Params());
+    other.Execute(QStringLiteral("lock tables `accounts` write"));
+    ScopedMessageRecorder rec;
+    bool ok = true;
+    int charged = 0;
+    std::thread run([&] {
+        TChargeRunScope scope(*ws_.charges);
+        ok = TChargeRun(*ws_.charges).Run([&](const TAccountCharges&) { ++charged; });
+    });
+    QThread::msleep(500);
+    StopServer();
+    run.join();
+    EXPECT_FALSE(ok);
+    EXPECT_LT(charged, static_cast<int>(before.size()));
+    EXPECT_FALSE(rec.Texts().isEmpty());
+    StartServer();
+    // The workstation's next run connects again by itself and charges as before.
+    rec.Clear();
+    std::map<qint64, qint64> again;
+    {
+        TChargeRunScope scope(*ws_.charges);
+        ASSERT_TRUE(TChargeRun(*ws_.charges).Run([&](const TAccountCharges& a) {
+            qint64 total = 0;
+            for (const auto& item : a.Items) total += std::llround(item.second * 100.0);
+            again[a.Id] = total;
+        }));
+    }
+    EXPECT_EQ(again, before);
+    EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('|').toStdString();
 }
 
 }  // namespace
