@@ -6,6 +6,8 @@
 #include "load_workstations.h"
 
 #include "billing/payment_model.h"
+#include "billing/payment_window.h"
+#include "common/shell_services.h"
 #include "script/charge_run.h"
 #include "database/write_exec.h"
 #include "support/recorders.h"
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -150,6 +154,38 @@ TEST_F(ServerFaults, APostingWhileTheServerIsDownSaysSoAndTheNextOneAfterItIsBac
     ASSERT_TRUE(back.Ok) << back.Error.toStdString();
     EXPECT_EQ(Rows(), std::make_pair(before.first + 2, before.second + 2));
     ExpectSessionSetUp();
+}
+
+TEST_F(ServerFaults, ThePaymentWindowKeepsTheAmountWhileTheServerIsDownAndPostsItOnceItIsBack) {
+    SetShell(&ws_.shell);
+    ws_.shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
+    ws_.shell.CurrentAccountCode = QStringLiteral("1");
+    ScopedMessageRecorder rec;
+    auto window = std::make_unique<TFormEnterPlat>(ws_.dm);
+    ASSERT_TRUE(window->Execute(0));
+    window->resize(1000, 600);
+    window->show();
+    QApplication::processEvents();
+    const int service = 100;  // the demo base's payment of housing services
+    window->SetAmount(service, QStringLiteral("1234.56"));
+    const auto before = Rows();
+    StopServer();
+    EXPECT_FALSE(window->BitBtnOkClick());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->AmountEdit(service)->text(), QStringLiteral("1234.56"));
+    ASSERT_FALSE(rec.Texts().isEmpty());
+    EXPECT_TRUE(rec.Texts().back().startsWith(kNoServerText)) << rec.Texts().join('|').toStdString();
+    QDir().mkpath(QStringLiteral("/tmp/load-pictures"));
+    window->grab().save(QStringLiteral("/tmp/load-pictures/payment-server-down.png"));
+
+    StartServer();
+    EXPECT_EQ(Rows(), before);
+    rec.Clear();
+    EXPECT_TRUE(window->BitBtnOkClick()) << rec.Texts().join('|').toStdString();
+    EXPECT_EQ(Rows(), std::make_pair(before.first + 1, before.second + 1));
+    window->grab().save(QStringLiteral("/tmp/load-pictures/payment-server-back.png"));
+    window.reset();
+    SetShell(nullptr);
 }
 
 TEST_F(ServerFaults, ARestartBetweenTwoPostingsGoesUnnoticed) {
