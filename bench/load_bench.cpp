@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         }
         Figure f;
         f.Times = r.PostMs;
-        rate[k] = r.PostMs.size() / r.Seconds;
+        rate[k] = r.PostMs.size() / r.PostingSeconds;
         p95[k] = f.At(0.95);
         std::printf("%4d %10zu %10.1f %9.2f %9.2f %9.2f %9lld\n", k, r.PostMs.size(), rate[k], f.At(0.50), p95[k],
                     f.At(0.99), static_cast<long long>(r.Errors.size()));

@@ -12,15 +12,6 @@ build=${2:-build-bench}
 payments=${3:-1600}
 . bench/private_server.sh
 bench_private_server "$build" load_bench load-bench
-"${client[@]}" -e "create database bench_load default character set cp1251"
-python3 tools/gen_demo_db.py --accounts "$n" --output - |
-  awk 'BEGIN { keep = 1; split("countersval countersvalhome registered counters recalc", t, " ");
-               for (i in t) drop[t[i]] = 1 }
-       /^INSERT INTO `/ { split($0, name, "`"); keep = !(name[2] in drop) }
-       keep { print }
-       /;[[:space:]]*$/ { keep = 1 }' |
-  "${client[@]}" --default-character-set=utf8mb4 bench_load
-"${client[@]}" --default-character-set=utf8mb4 bench_load -e "insert ignore into services
-  (id, name, name_short, flag_all, flag_pay, flag_on, vardel) values (101, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1)"
+bench_payment_base bench_load "$n"
 echo "accounts: $n; load: $(cut -d' ' -f1-3 /proc/loadavg); cores: $(nproc)"
 "$build/bin/load_bench" "$host" "$port" "$user" bench_load "$payments"

@@ -1,5 +1,7 @@
 #include "load_workstations.h"
 
+#include "bench_reestr.h"
+
 #include "billing/bulk_services_model.h"
 #include "billing/meter_readings_model.h"
 #include "billing/payment_model.h"
@@ -15,6 +17,8 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <chrono>
+#include <latch>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -27,7 +31,11 @@ namespace {
 std::recursive_mutex gMutex;
 // Mixed: the workstations other than the payment ones still at work; the payment workstations go on posting
 // (up to four times their share) until these are done, so that everything runs over the same stretch of time.
-std::atomic<int> gOthersRunning{0};  // the result lists and the setup of a workstation (formula compiling, shared caches)
+std::atomic<int> gOthersRunning{0};
+// The payment workstations start posting together, once each is set up; the posting stretch is timed from
+// then to the last one's end.
+std::latch* gStart = nullptr;
+std::chrono::steady_clock::time_point gPostingStart, gPostingEnd;  // the result lists and the setup of a workstation (formula compiling, shared caches)
 
 // Every box of every workstation is kept (and answered as Cancel would: no run waits on a modal window).
 class KeptMessages : public MessageService {
@@ -63,15 +71,26 @@ void Fail(TLoadResult& r, int station, const QString& what) {
 void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    if (!s.Open(plan.Server, error)) {
+        gStart->count_down();
+        return Fail(r, k, QStringLiteral("no connection: ") + error);
+    }
     std::vector<payment::TPaymentLine> lines;
     for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, 0});
-    if (lines.size() < 2) return Fail(r, k, QStringLiteral("the base needs two services that take payments"));
+    if (lines.size() < 2) {
+        gStart->count_down();
+        return Fail(r, k, QStringLiteral("the base needs two services that take payments"));
+    }
     if (lines.size() > 3) lines.resize(3);
     std::vector<std::pair<qint64, QString>> accounts;
     auto ds = s.dm.OpenRead({QStringLiteral("select `id`, `code` from `accounts` order by `id`")});
     for (ds->First(); !ds->Eof(); ds->Next()) accounts.emplace_back(ds->AsInteger(0), ds->AsString(1));
     QRandomGenerator random(plan.Seed + static_cast<quint32>(k));
+    gStart->arrive_and_wait();
+    {
+        std::lock_guard lock(gMutex);
+        if (gPostingStart == std::chrono::steady_clock::time_point{}) gPostingStart = std::chrono::steady_clock::now();
+    }
     const auto lang = [](const QString& key) { return key; };
     std::vector<double> times;
     QList<qint64> ids;
@@ -98,6 +117,7 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
         for (const payment::TPaymentLine& line : request.Lines) kopecks += line.Kopecks;
     }
     std::lock_guard lock(gMutex);
+    gPostingEnd = std::max(gPostingEnd, std::chrono::steady_clock::now());
     r.PostMs.insert(r.PostMs.end(), times.begin(), times.end());
     r.PayIds << ids;
     r.PostedKopecks += kopecks;
@@ -187,23 +207,14 @@ void ReadRegister(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
     if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
-    const auto column = [](const char* name, const char* type, const char* formula, int len, int dec = 0) {
-        TInfoColumn c;
-        c.Name = QString::fromUtf8(name);
-        c.Type = QString::fromLatin1(type);
-        c.Formula = QString::fromLatin1(formula);
-        c.Len = quint16(len);
-        c.Dec = quint16(dec);
-        return c;
-    };
     TReestrRunInput in;
     in.Table = QStringLiteral("accounts");
     in.Type = QStringLiteral("ref");
     in.Period.Date1 = s.shell.WorkDate;
     in.Period.Date2 = tdt::IncMonth(s.shell.WorkDate, 1) - 1;
-    in.Columns = {RowNumberColumn(), column("Лицевой счет", "C", "accounts.code", 10),
-                  column("Фамилия", "C", "accounts.last_name", 30), column("Улица", "C", "houses.street", 30),
-                  column("Площадь", "N", "accounts.space_total", 10, 2)};
+    in.Columns = {RowNumberColumn(), RegisterColumn("Лицевой счет", "C", "accounts.code", 10),
+                  RegisterColumn("Фамилия", "C", "accounts.last_name", 30), RegisterColumn("Улица", "C", "houses.street", 30),
+                  RegisterColumn("Площадь", "N", "accounts.space_total", 10, 2)};
     int rows = 0;
     for (int round = 0; round < 3; ++round) {
         TReestrRunner runner(s.dm);
@@ -246,6 +257,12 @@ TLoadResult RunLoad(const TLoadPlan& plan) {
     TLoadResult r;
     QElapsedTimer t;
     t.start();
+    int payers = 0;
+    for (int k = 0; k < plan.Workstations; ++k)
+        if (!plan.Mixed || k > 3) ++payers;
+    std::latch start(payers);
+    gStart = &start;
+    gPostingStart = gPostingEnd = {};
     {
         std::vector<std::jthread> threads;
         for (int k = 0; k < plan.Workstations; ++k) {
@@ -263,6 +280,7 @@ TLoadResult RunLoad(const TLoadPlan& plan) {
         }
     }
     r.Seconds = t.nsecsElapsed() / 1e9;
+    r.PostingSeconds = std::chrono::duration<double>(gPostingEnd - gPostingStart).count();
     {
         std::lock_guard lock(gMutex);
         r.Messages = gMessages.Texts;

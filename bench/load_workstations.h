@@ -43,6 +43,8 @@ struct TLoadPlan {
 
 struct TLoadResult {
     double Seconds = 0;              // wall time of the whole run
+    double PostingSeconds = 0;       // from the moment the payment workstations, all set up, start posting to the
+                                     // end of the last one
     std::vector<double> PostMs;      // each posting's time
     QList<qint64> PayIds;            // the `pay` rows the postings reported
     qint64 PostedKopecks = 0;        // the amounts asked for, in all
