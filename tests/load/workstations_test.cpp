@@ -8,6 +8,7 @@
 #include "common/shell_services.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 
@@ -123,6 +124,27 @@ TEST_F(Workstations, EightAtOnceLoseNothingAndWriteNothingTwice) {
     // Nothing else was written to the journal than the rows counted above, and the bulk change's own.
     EXPECT_GE(Count(C(), QStringLiteral("select count(*) from `jurop`")) - journalBefore,
               r.PayIds.size() + readingJournal);
+}
+
+TEST_F(Workstations, AChangeThatKeepsMeetingLockedRowsIsRunWholeAgainThenRefusedWithAClearMessage) {
+    MapShell shell;
+    TDMform dm(shell);
+    const sql::ConnectParams p = db_.Params();
+    ASSERT_TRUE(dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port));
+    const qint64 before = Count(C(), QStringLiteral("select count(*) from `jurop`"));
+    for (const unsigned code : {1213u, 1205u}) {
+        int runs = 0;
+        QString error;
+        EXPECT_FALSE(ExecTransaction(dm, [&](sql::Connection& c) {
+            ++runs;
+            c.Execute(QStringLiteral("insert into `jurop` (`func`, `table`) values (4, 'pay')"));
+            throw sql::Error(code, QStringLiteral("Deadlock found when trying to get lock"));
+        }, error));
+        EXPECT_EQ(runs, sql::kTransactionAttempts);
+        EXPECT_TRUE(error.startsWith(kRowsBusyText)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("Deadlock found"))) << error.toStdString();
+    }
+    EXPECT_EQ(Count(C(), QStringLiteral("select count(*) from `jurop`")), before);
 }
 
 TEST_F(Workstations, MonthClosingWaitsUntilTheOthersHaveLeft) {
