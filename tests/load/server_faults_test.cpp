@@ -7,6 +7,7 @@
 
 #include "billing/payment_model.h"
 #include "billing/payment_window.h"
+#include "billing/month_closing.h"
 #include "common/shell_services.h"
 #include "script/charge_run.h"
 #include "database/write_exec.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
@@ -268,6 +270,41 @@ TEST_F(ServerFaults, TheServerStoppedDuringTheChargeRunEndsItWithAMessageAndTheN
     }
     EXPECT_EQ(again, before);
     EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('|').toStdString();
+}
+
+TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMonthOpenAndTheClosingRunsAgain) {
+    ScopedMessageRecorder rec;
+    QTemporaryDir dir;
+    TMonthClosing mc(ws_.dm);
+    mc.SetPeriods(ws_.shell.WorkDate);
+    QString error;
+    ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) << error.toStdString();
+    ASSERT_EQ(mc.PrepareRegisters(), QString());
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('|').toStdString();
+    const auto snapshot = [&] {
+        sql::Connection c;
+        c.Connect(db_.Params());
+        return c.Open(QStringLiteral("select concat_ws('|', (select `date_calc` from `setup` where `id`=1), "
+                                     "(select count(*) from `reg_accounts`), (select sum(`balance`) from `reg_accounts`), "
+                                     "(select count(*) from `jurop`))"))->AsString(0);
+    };
+    const QString before = snapshot();
+    db_.Conn().Disconnect();  // stage 3 wants the base to itself
+    int statements = 0;
+    mc.BeforeStatement = [&](const QString&) {
+        if (++statements == 3) StopServer();
+    };
+    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+    EXPECT_TRUE(error.startsWith(kNoServerText)) << error.toStdString();
+    StartServer();
+    EXPECT_EQ(snapshot(), before);
+
+    // Run again once the server is back: the month closes, once.
+    mc.BeforeStatement = nullptr;
+    for (int i = 0; i < 50 && ws_.dm.RetConnectDB(nullptr) > 1; ++i) QThread::msleep(100);
+    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    EXPECT_NE(snapshot(), before);
+    EXPECT_EQ(mc.Commits, 1);
 }
 
 }  // namespace
