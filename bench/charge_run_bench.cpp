@@ -120,7 +120,7 @@ using WrittenVolumes = std::vector<std::pair<qint64, std::vector<std::pair<int, 
 // The register's volume columns of the month: listed, saved, set, read back and restored.
 class MonthVolumes {
 public:
-    MonthVolumes(sql::Connection& c, const QString& month) : c_(c), month_(c.Quote(month)) {
+    MonthVolumes(sql::Connection& c, const QString& month) : c_(c), month_(sql::QuoteText(month)) {
         auto cols = c_.Open(QStringLiteral("select `column_name` from information_schema.columns where "
                                            "`table_schema`=database() and `table_name`='reg_accounts' and "
                                            "`column_name` like 'volume%' order by `ordinal_position`"));

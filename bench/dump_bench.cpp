@@ -1,6 +1,7 @@
-// Times our SQL dump of one database against mariadb-dump --single-transaction on the same database: three
-// rounds (or ROUNDS) in alternating order, each tool in a process of its own (ours is this program started again
-// with --ours), timed from its start to its end; prints every time, the medians, their ratio, and each tool's own
+// Times our SQL dump of one database against mariadb-dump --single-transaction on the same database, and our
+// packed dump (the zip archive written while the script is produced) against our plain one: three rounds (or
+// ROUNDS) in rotating order, each in a process of its own (ours is this program started again with --ours or
+// --ours-zip), timed from its start to its end; prints every time, the medians, their ratios, and each one's own
 // peak memory (the child's resident peak as wait4 reports it once it has ended).
 //   dump_bench HOST PORT USER DATABASE OUTDIR [ROUNDS]      (the password comes from MYSQL_PWD)
 #include "database/dump.h"
@@ -77,7 +78,8 @@ QString Times(const std::vector<double>& v) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    const bool ours = args.size() > 1 && args[1] == QLatin1String("--ours");
+    const bool zip = args.size() > 1 && args[1] == QLatin1String("--ours-zip");
+    const bool ours = zip || (args.size() > 1 && args[1] == QLatin1String("--ours"));
     if (ours) args.removeAt(1);
     int rounds = 3;
     if (!ours && args.size() == 7) rounds = std::max(1, args.takeLast().toInt());
@@ -89,53 +91,68 @@ int main(int argc, char** argv) {
         // The child: our dump alone.
         TDumpSQL dump(p, QStringLiteral("bench"));
         dump.BaseFolder = outDir;
-        dump.Name = QStringLiteral("ours.sql");
+        dump.Name = zip ? QStringLiteral("ours-packed.sql") : QStringLiteral("ours.sql");
+        dump.ZipIt = zip;
         try {
             dump.Execute();
         } catch (const sql::Error& e) {
             std::fprintf(stderr, "dump failed: %s\n", qPrintable(e.Message()));
             return 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "dump failed: %s\n", e.what());
+            return 1;
         }
-        std::printf("%s\n", qPrintable(dump.ScriptPath()));
+        std::printf("%s\n", qPrintable(zip ? dump.ArchivePath() : dump.ScriptPath()));
         return 0;
     }
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string oursOut = (outDir + QStringLiteral("/ours.path")).toStdString();
     const std::string theirsOut = (outDir + QStringLiteral("/mariadb-dump.sql")).toStdString();
+    const std::string zipOut = (outDir + QStringLiteral("/ours-zip.path")).toStdString();
     const std::vector<std::string> oursArgs{self, "--ours", p.host.toStdString(), std::to_string(p.port),
                                             p.user.toStdString(), p.database.toStdString(), outDir.toStdString()};
+    std::vector<std::string> zipArgs = oursArgs;
+    zipArgs[1] = "--ours-zip";
     const std::vector<std::string> theirsArgs{
         "mariadb-dump", "--no-defaults", "--single-transaction", "--protocol=TCP",
         "--host=" + p.host.toStdString(), "--port=" + std::to_string(p.port), "--user=" + p.user.toStdString(),
         p.database.toStdString()};
 
-    std::vector<double> oursTimes, theirsTimes;
-    long oursPeak = 0, theirsPeak = 0;
+    std::vector<double> oursTimes, theirsTimes, zipTimes;
+    long oursPeak = 0, theirsPeak = 0, zipPeak = 0;
     for (int r = 0; r < rounds; ++r) {
-        const bool oursFirst = r % 2 == 0;
-        const ChildRun a = oursFirst ? RunChild(oursArgs, oursOut) : RunChild(theirsArgs, theirsOut);
-        const ChildRun b = oursFirst ? RunChild(theirsArgs, theirsOut) : RunChild(oursArgs, oursOut);
-        const ChildRun& o = oursFirst ? a : b;
-        const ChildRun& t = oursFirst ? b : a;
-        if (o.Seconds < 0 || t.Seconds < 0) return 1;
-        oursTimes.push_back(o.Seconds);
-        theirsTimes.push_back(t.Seconds);
-        oursPeak = std::max(oursPeak, o.PeakKiB);
-        theirsPeak = std::max(theirsPeak, t.PeakKiB);
+        // The order rotates: ours, theirs, packed; theirs, packed, ours; packed, ours, theirs.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (r + k) % 3;
+            const ChildRun c = which == 0   ? RunChild(oursArgs, oursOut)
+                               : which == 1 ? RunChild(theirsArgs, theirsOut)
+                                            : RunChild(zipArgs, zipOut);
+            if (c.Seconds < 0) return 1;
+            (which == 0 ? oursTimes : which == 1 ? theirsTimes : zipTimes).push_back(c.Seconds);
+            long& peak = which == 0 ? oursPeak : which == 1 ? theirsPeak : zipPeak;
+            peak = std::max(peak, c.PeakKiB);
+        }
     }
     QFile pathFile(QString::fromStdString(oursOut));
     QString script;
     if (pathFile.open(QIODevice::ReadOnly)) script = QString::fromUtf8(pathFile.readAll()).trimmed();
 
-    const double ours_ = Median(oursTimes), theirs = Median(theirsTimes);
+    QFile zipPathFile(QString::fromStdString(zipOut));
+    QString archive;
+    if (zipPathFile.open(QIODevice::ReadOnly)) archive = QString::fromUtf8(zipPathFile.readAll()).trimmed();
+
+    const double ours_ = Median(oursTimes), theirs = Median(theirsTimes), packed = Median(zipTimes);
     std::printf("our dump:            median %.2f s of %s, %lld MiB script, peak memory %ld MiB\n", ours_,
                 qPrintable(Times(oursTimes)), QFileInfo(script).size() >> 20, oursPeak / 1024);
     std::printf("mariadb-dump:        median %.2f s of %s, %lld MiB script, peak memory %ld MiB\n", theirs,
                 qPrintable(Times(theirsTimes)), QFileInfo(QString::fromStdString(theirsOut)).size() >> 20,
                 theirsPeak / 1024);
-    std::printf("ratio ours/theirs:   %.2f (medians of %d rounds in alternating order, each tool a process of its "
-                "own)\n",
+    std::printf("our archive:         median %.2f s of %s, %lld MiB archive, peak memory %ld MiB (target under "
+                "200 MiB)\n",
+                packed, qPrintable(Times(zipTimes)), QFileInfo(archive).size() >> 20, zipPeak / 1024);
+    std::printf("ratio ours/theirs:   %.2f (medians of %d rounds in rotating order, each a process of its own)\n",
                 theirs > 0 ? ours_ / theirs : 0.0, rounds);
+    std::printf("ratio archive/dump:  %.2f (target at most 1.2)\n", ours_ > 0 ? packed / ours_ : 0.0);
     return 0;
 }

@@ -1,17 +1,18 @@
 // Times closing the working month of a large information base, each figure beside the baseline it is measured
 // against, in one run on one server:
 //   - the working-month charge run (TChargeRun) and stage 1 of closing (the charges of every account by the
-//     service formulas, the control figures, the work file): stage 1 should take at most twice the charge run;
-//   - the SQL dump of the base, measured apart (closing dumps between stage 1 and stage 3);
+//     service formulas, the control figures, the work file): stage 1 should take at most 1.5 times the charge run;
+//   - the archive closing writes between stage 1 and stage 3 (the zip packed as the dump is produced) beside the
+//     plain dump of the same base: the archive should take at most 1.2 times the dump, under 200 MiB;
 //   - stage 3 (the registers written from the work file in one transaction) against a bare baseline: the very
 //     statements stage 3 sends (the work lines loaded into a temporary table, INSERT ... SELECT and UPDATE ...
 //     JOIN), captured from a rehearsal of stage 3 that is rolled back, then sent as they stand on a connection of
 //     their own in one transaction and rolled back: stage 3 should take at most three times that;
-//   - stage 1 plus stage 3 against 60 s.
+//   - the whole closing, stage 1 + the archive + stage 3, against 60 s.
 // The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians.
 // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
 // keeps a copy of the work file (to compare the results of two builds), MONTH_CLOSE_BENCH_NO_DUMP=1 leaves the
-// dump out.
+// dump and the archive out.
 // Statements and commits of each step are counted from the server's global status (the server is private to the
 // benchmark), read on a connection that uses no database of the base, so it never counts as a workstation.
 //   month_close_bench HOST PORT USER DATABASE [ROUNDS]      (the password comes from MYSQL_PWD)
@@ -31,11 +32,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -101,6 +104,31 @@ void WaitForPurge(sql::Connection& c) {
 }
 
 double Seconds(QElapsedTimer& t) { return t.elapsed() / 1000.0; }
+
+// A progress that shows nothing (the dump still counts the rows for it, as in the closing window).
+class SilentProgress : public DumpProgress {
+public:
+    void Start(qint64) override {}
+    void Step(qint64) override {}
+    void Finish() override {}
+    void Status(const QString&) override {}
+    void Time(const QString&) override {}
+};
+
+// The process's resident peak in KiB (VmHWM), and the peak reset to the present size (returned).
+long StatusKiB(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+long PeakKiB() { return StatusKiB("VmHWM:"); }
+long ResetPeakKiB() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+    return StatusKiB("VmRSS:");
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -177,6 +205,11 @@ int main(int argc, char** argv) {
                     stage1Ok = mc.RunControlStage() == TMonthClosing::Result::Done && stage1Ok;
                     stage1Times.push_back(Seconds(t));
                     if (r == 0) count.Print("stage 1:");
+                    const TMonthClosing::TControlTimes& ct = mc.ControlTimes;
+                    std::printf("stage 1's time:        charges %.2f s, checks and work lines %.2f s, wait for the "
+                                "figures %.2f s; alongside: the month's figures %.2f s, penalty inputs %.2f s\n",
+                                ct.Charges / 1000.0, ct.Checks / 1000.0, ct.Wait / 1000.0, ct.Figures / 1000.0,
+                                ct.PenaltyInputs / 1000.0);
                 }
             }
             std::printf("round %d:               charge run %.2f s, stage 1 %.2f s\n", r + 1, runTimes.back(),
@@ -193,28 +226,40 @@ int main(int argc, char** argv) {
             std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
             std::printf("stage 1 (median):      %.2f s, %s, %d errors\n", stage1Time, stage1Ok ? "ok" : "FAILED",
                         mc.ErrorCount);
-            std::printf("ratio stage 1 / charge run:  %.2f (target at most 2)\n",
+            std::printf("ratio stage 1 / charge run:  %.2f (target at most 1.5)\n",
                         runTime > 0 ? stage1Time / runTime : 0.0);
             SetShell(nullptr);
             SetMessageService(nullptr);
             return 0;
         }
 
-        // The dump, apart (MONTH_CLOSE_BENCH_NO_DUMP=1 leaves it out).
-        double dumpTime = 0;
+        // The archive closing writes between stage 1 and stage 3, beside the plain dump of the same base in the
+        // same run (MONTH_CLOSE_BENCH_NO_DUMP=1 leaves both out). Both show their progress as the closing window
+        // does (the row counts read first), to a progress that shows nothing. The archive's peak memory is the
+        // process's resident peak while it runs, the peak reset at its start.
+        double dumpTime = 0, archiveTime = 0;
+        long startKiB = 0, peakKiB = 0;
         if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
-            SettleServer(monitor);
-            count.Start();
-            t.restart();
-            TDumpSQL dump(dm);
-            dump.BaseFolder = dir.path();
-            dump.ZipIt = true;
-            dump.Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
-            dump.Execute();
-            dumpTime = Seconds(t);
-            std::printf("dump:                  %.2f s, archive %s\n", dumpTime, qPrintable(dump.ArchivePath()));
-            count.Print("dump:");
-            QFile::remove(dump.ArchivePath());
+            SilentProgress silent;
+            for (const bool zip : {false, true}) {
+                SettleServer(monitor);
+                if (zip) startKiB = ResetPeakKiB();
+                count.Start();
+                t.restart();
+                TDumpSQL dump(dm);
+                dump.BaseFolder = dir.path();
+                dump.Progress = &silent;
+                dump.ZipIt = zip;
+                dump.Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
+                dump.Execute();
+                (zip ? archiveTime : dumpTime) = Seconds(t);
+                if (zip) peakKiB = PeakKiB();
+                const QString file = zip ? dump.ArchivePath() : dump.ScriptPath();
+                std::printf("%-22s %.2f s, %d connection(s), %lld MiB\n", zip ? "archive:" : "plain dump:",
+                            Seconds(t), dump.ConnectionsUsed, QFileInfo(file).size() >> 20);
+                count.Print(zip ? "archive:" : "plain dump:");
+                QFile::remove(file);
+            }
         }
 
         // The statements stage 3 sends, collected without sending them.
@@ -256,10 +301,16 @@ int main(int argc, char** argv) {
                     "%.2f s (of which reading and building the statements %.2f s), set-based statements and commit %.2f s\n",
                     stage3Time, stage3 == TMonthClosing::Result::Done ? "ok" : "FAILED: ", qPrintable(error),
                     mc.Statements, mc.Commits, mc.LoadMs / 1000.0, dryLoad / 1000.0, mc.WriteMs / 1000.0);
-        std::printf("ratio stage 1 / charge run:  %.2f (target at most 2)\n", runTime > 0 ? stage1Time / runTime : 0.0);
+        std::printf("ratio stage 1 / charge run:  %.2f (target at most 1.5)\n", runTime > 0 ? stage1Time / runTime : 0.0);
         std::printf("ratio stage 3 / baseline:    %.2f (target at most 3)\n", baseTime > 0 ? stage3Time / baseTime : 0.0);
-        std::printf("closing (stage 1 + stage 3): %.2f s (target at most 60 s); the dump apart: %.2f s\n",
-                    stage1Time + stage3Time, dumpTime);
+        std::printf("ratio archive / plain dump:  %.2f (target at most 1.2); the archive's peak memory: %ld MiB above "
+                    "the %ld MiB the process held at its start (target under 200 MiB; dump_timing.sh measures it in a "
+                    "process of its own)\n",
+                    dumpTime > 0 ? archiveTime / dumpTime : 0.0, std::max(0L, peakKiB - startKiB) / 1024,
+                    startKiB / 1024);
+        std::printf("closing (stage 1 + archive + stage 3): %.2f s (target at most 60 s); stage 1 + stage 3 %.2f s, "
+                    "the archive %.2f s\n",
+                    stage1Time + archiveTime + stage3Time, stage1Time + stage3Time, archiveTime);
         std::printf("message boxes: %d\n", messages.Count);
     } catch (const sql::Error& e) {
         std::fprintf(stderr, "month_close_bench: %s\n", qPrintable(e.Message()));

@@ -20,8 +20,8 @@ bench_private_server() {
 }
 
 # Generates a base of N accounts into DATABASE for the payment benchmarks: meter readings, residents and
-# recalculations left empty (posting reads none of them), and a third service taking payments, divided over the
-# housing services, when the generated base lacks one.
+# recalculations left empty (posting reads none of them), and one more service taking payments, divided over the
+# housing services, on the first id free (the generated base ships services up to 101 and may ship more).
 #   bench_payment_base DATABASE N
 bench_payment_base() {
     local db=$1 n=$2
@@ -33,6 +33,7 @@ bench_payment_base() {
            keep { print }
            /;[[:space:]]*$/ { keep = 1 }' |
       "${client[@]}" --default-character-set=utf8mb4 "$db"
-    "${client[@]}" --default-character-set=utf8mb4 "$db" -e "insert ignore into services
-      (id, name, name_short, flag_all, flag_pay, flag_on, vardel) values (101, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1)"
+    "${client[@]}" --default-character-set=utf8mb4 "$db" -e "insert into services
+      (id, name, name_short, flag_all, flag_pay, flag_on, vardel)
+      select max(id) + 1, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1 from services"
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -106,8 +107,20 @@ int main(int argc, char** argv) {
     const double richMs = Ms(t);
     QTemporaryDir dir;
     t.restart();
+    const int pages = richdoc::PageCount(*doc);
+    const double layoutMs = Ms(t);
+    t.restart();
     const bool pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf")));
     const double pdfMs = Ms(t);
+    // Qt alone: the same laid-out document printed by Qt to PDF (the receipts benchmark's baseline).
+    t.restart();
+    {
+        QPdfWriter writer(dir.filePath(QStringLiteral("qt.pdf")));
+        writer.setPageLayout(richdoc::PageLayoutOf(doc->page));
+        writer.setResolution(300);
+        doc->Text().print(&writer);
+    }
+    const double qtMs = Ms(t);
 
     std::printf("accounts selected: %d (filter none)\n", selected);
     std::printf("bare selection query:            %9.0f ms  (first read, cold: %0.f ms)\n", bareMs, coldMs);
@@ -116,7 +129,11 @@ int main(int argc, char** argv) {
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
-    std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (%.0f rows per second)\n", some.size(), richMs,
-                pdfMs, pdf ? "" : " FAILED", double(some.size()) / std::max(0.001, (richMs + pdfMs) / 1000));
+    std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (%.0f rows per second), %d pages (laying them "
+                "out alone %0.f ms)\n",
+                some.size(), richMs, pdfMs, pdf ? "" : " FAILED",
+                double(some.size()) / std::max(0.001, (richMs + pdfMs) / 1000), pages, layoutMs);
+    std::printf("Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n", qtMs,
+                pdfMs / std::max(1.0, qtMs));
     return 0;
 }

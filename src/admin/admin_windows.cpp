@@ -1,6 +1,7 @@
 #include "admin/admin_windows.h"
 
 #include "admin/access_edit_window.h"
+#include "admin/admin_ref_window.h"
 #include "admin/constant_edit_window.h"
 #include "admin/interfaces_window.h"
 #include "admin/proc_edit_window.h"
@@ -30,6 +31,12 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     });
     factory.Register(QLatin1String(winname::kAdminProcedures), [&dm, id, mode](const QVariantMap& args) {
         return (new TFormAdminProc(dm))->Execute(id(args), mode(args));
+    });
+    factory.Register(QLatin1String(winname::kAdminRef), [&dm](const QVariantMap& args) {
+        return (new TFormAdminRef(dm))->Execute(args.value(QStringLiteral("Kind")).toString(),
+                                                args.value(QStringLiteral("Alias")).toString(),
+                                                args.value(QStringLiteral("Id")).toInt(),
+                                                args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString());
     });
     // One list at a time: a second request brings the open one forward.
     factory.Register(QLatin1String(winname::kMenuSets), [&dm](const QVariantMap&) {

@@ -1,7 +1,7 @@
 // The administration editors in the program's window factory: "adminaccessedit" (a rights set), "adminuseredit"
 // (a user), "adminconstant" (a named constant, with Parent the folder of a new one) and "adminproc" (a procedure
-// library), each with the arguments Id and Mode as the object browser passes them; and "admininterfaces", the list
-// of menu sets.
+// library), each with the arguments Id and Mode as the object browser passes them; "adminref" (the table designer,
+// with Kind, Alias, Id and Mode); and "admininterfaces", the list of menu sets.
 #pragma once
 
 class TDMform;

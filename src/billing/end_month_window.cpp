@@ -196,7 +196,14 @@ TFormEndMonth::TFormEndMonth(ShellServices& shell, TDMform& dm, QWidget* parent)
     layout->addWidget(StatusBar);
 
     connect(BitBtnOk, &QPushButton::clicked, this, &TFormEndMonth::BitBtnOkClick);
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(BitBtnCancel, &QPushButton::clicked, this, [this] {
+        // During the archive Cancel stops the archive alone; the operator is then asked whether to go on without it.
+        if (dumping_) {
+            if (dump_ && AskYesNo(this, QStringLiteral("Прервать создание архива?"))) dump_->CancelRequested = true;
+            return;
+        }
+        CloseWindow();
+    });
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
     SetDefaultButton(BitBtnOk);
 
@@ -325,12 +332,17 @@ void TFormEndMonth::RunArchiveStage() {
     }
     running_ = dumping_ = true;
     ShowStageText(true, 2);
-    for (QPushButton* b : {BitBtnOk, BitBtnHelp, BitBtnCancel}) b->setEnabled(false);
+    for (QPushButton* b : {BitBtnOk, BitBtnHelp}) b->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
     try {
         TStatusDumpProgress progress(*this);
         TDumpSQL dump(dm_);
+        dump_ = &dump;
+        struct TForget {
+            TDumpSQL*& dump;
+            ~TForget() { dump = nullptr; }
+        } forget{dump_};
         if (!DumpFolder.isEmpty()) dump.BaseFolder = DumpFolder;
         dump.Progress = &progress;
         dump.ZipIt = true;
@@ -339,7 +351,12 @@ void TFormEndMonth::RunArchiveStage() {
                                     closing_->ClosingPeriod);
         dump.StartTime = QDateTime::currentDateTime();
         dump.Pump = [] { QApplication::processEvents(); };
-        dump.Execute();
+        try {
+            dump.Execute();
+        } catch (const std::exception&) {
+            if (!dump.CancelRequested) throw;
+            failure = QStringLiteral("создание архива прервано оператором");
+        }
     } catch (const sql::Error& e) {
         failure = e.Message();
     } catch (const std::exception& e) {

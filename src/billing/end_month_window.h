@@ -16,6 +16,7 @@ class QProgressBar;
 class QStatusBar;
 class QTextBrowser;
 class TDMform;
+class TDumpSQL;
 class ShellServices;
 class WindowFactory;
 
@@ -80,6 +81,7 @@ private:
     int stage_ = 1;
     bool running_ = false;
     bool dumping_ = false;
+    TDumpSQL* dump_ = nullptr;  // the archive being written, while it is
     bool exclusive_ = false;
     QDateTime startTime_;
 };

@@ -543,11 +543,20 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         c.Rollback();  // ends the reads' transaction
     };
     TMonthInputs inputs;
+    ControlTimes = {};
+    QElapsedTimer stageClock;
+    stageClock.start();
     auto figures = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
+        QElapsedTimer t;
+        t.start();
         inputs = ReadMonthInputs(c, ClosingPeriod, MonthFirstDay, NextMonthStart, balanceCols, splitCols);
+        ControlTimes.Figures = t.elapsed();
     });
     auto penaltyInputs = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
+        QElapsedTimer t;
+        t.start();
         if (peni.NeedsInputs()) peni.ReadInputs(c);
+        ControlTimes.PenaltyInputs = t.elapsed();
     });
     const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Shell());
     auto& openings = inputs.Openings;
@@ -681,14 +690,34 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
             check(waiting.front());
         }
     };
+    // The columns of the streamed rows, found on the first.
+    int idAt = -1, codeAt = -1, houseAt = -1, servicesAt = -1, penaltyAt = -1;
+    qint64 checksNs = 0;
+    QElapsedTimer checkClock;
     auto accountDone = [&](const sql::Dataset& row, const TPeriodCharges& charges) {
         if (CancelRequested) throw TCancelled();
+        checkClock.start();
+        struct TCount {
+            QElapsedTimer& clock;
+            qint64& ns;
+            ~TCount() { ns += clock.nsecsElapsed(); }
+        } count{checkClock, checksNs};
+        if (idAt < 0) {
+            idAt = row.FieldIndex(QStringLiteral("id"));
+            codeAt = row.FieldIndex(QStringLiteral("code"));
+            houseAt = row.FieldIndex(QStringLiteral("addres"));
+            servicesAt = row.FieldIndex(QStringLiteral("services"));
+            penaltyAt = row.FieldIndex(QStringLiteral("penalty_is"));
+            if (std::min({idAt, codeAt, houseAt, servicesAt, penaltyAt}) < 0)
+                throw sql::Error(0, QStringLiteral("the accounts' columns id, code, addres, services and penalty_is are "
+                                                   "needed"));
+        }
         TAccountInput account;
-        account.Id = row.AsInteger("id");
-        account.Code = row.AsString("code");
-        account.House = row.AsInteger("addres");
-        account.Services = row.AsString("services");
-        account.PenaltyIs = row.AsInteger("penalty_is") != 0;
+        account.Id = row.AsInteger(idAt);
+        account.Code = row.AsString(codeAt);
+        account.House = row.AsInteger(houseAt);
+        account.Services = row.AsString(servicesAt);
+        account.PenaltyIs = row.AsInteger(penaltyAt) != 0;
         ChargeKopecks(charges, account.Charges);
         waiting.push_back(std::move(account));
         try {
@@ -706,8 +735,15 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     bool ok = false;
     try {
         ok = run.RunPeriodRows(accountDone);
+        QElapsedTimer wait;
+        wait.start();
         inputsReady(true);
+        ControlTimes.Wait = wait.elapsed();
+        checkClock.start();
         drain();
+        checksNs += checkClock.nsecsElapsed();
+        ControlTimes.Checks = checksNs / 1000000;
+        ControlTimes.Charges = stageClock.elapsed() - ControlTimes.Checks - ControlTimes.Wait;
     } catch (const TCancelled&) {
         work.close();
         errors.write(codepage::ToCp1251(errorText_));

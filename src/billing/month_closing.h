@@ -113,6 +113,17 @@ public:
     qint64 ChargedTotal = 0;   // charges plus recalculations
     qint64 PaidTotal = 0;
     qint64 AccountCount = 0;
+    // Where the last stage 1 spent its time, in milliseconds: the accounts' charges (the run's own path), their
+    // checks and work lines, the wait for the month's figures after the last account, and (in threads of their
+    // own, alongside) reading the month's figures and the penalty inputs.
+    struct TControlTimes {
+        qint64 Charges = 0;
+        qint64 Checks = 0;
+        qint64 Wait = 0;
+        qint64 Figures = 0;
+        qint64 PenaltyInputs = 0;
+    };
+    TControlTimes ControlTimes;
 
     // Stage 3 in one transaction. Failed (Error says what failed, nothing written, the month open) or Done.
     // Accounts of the work file that no longer exist get an error-file line and no register change.

@@ -193,8 +193,14 @@ QString ColumnDefSQL(const QString& name, const QString& letter, const QString& 
         clause = (len <= 50 ? QStringLiteral("char(") : QStringLiteral("varchar(")) + QString::number(len) + u')' +
                  textDefault;
     } else if (letter == QStringLiteral("N") && dec == 0) {
-        clause = (len <= 3 ? QStringLiteral("tiny") : QString()) + QStringLiteral("int(") + QString::number(len) +
-                 u')' + u + numberDefault;
+        // A type that holds every number of Len digits: tinyint holds two, smallint three, int up to 9 (10 and
+        // 11 stay int, as every `id` and link column is), bigint 18; longer numbers are exact decimals.
+        if (len >= 19) {
+            clause = QStringLiteral("numeric(%1,0)").arg(len) + numberDefault;
+        } else {
+            const char* type = len <= 2 ? "tinyint(" : len == 3 ? "smallint(" : len <= 11 ? "int(" : "bigint(";
+            clause = QLatin1String(type) + QString::number(len) + u')' + u + numberDefault;
+        }
     } else if (letter == QStringLiteral("N") && dec > 0) {
         clause = QStringLiteral("numeric(%1,%2)").arg(len).arg(dec) + numberDefault;
     } else if (letter == QStringLiteral("DT")) {

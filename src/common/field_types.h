@@ -72,6 +72,8 @@ QString LetterToMySQLType(const QString& letter, int len, int dec);
 QString MySQLTypeInfo(const QString& columnType, QChar what);
 // The clause after the back-quoted column name in CREATE TABLE and ALTER TABLE, with a leading blank:
 // ' int(11) unsigned NOT NULL AUTO_INCREMENT' for "id", ' varchar(100) NOT NULL default ''' ...
+// A whole number (N without decimals) gets a type that holds every value of its digits: Len 1-2 tinyint,
+// 3 smallint, 4-11 int, 12-18 bigint, 19-20 numeric(Len,0).
 // A text default is escaped; a number default that is not a plain number is written quoted and escaped.
 QString ColumnDefSQL(const QString& name, const QString& letter, const QString& defaultValue, int len, int dec,
                      bool isUnsigned);

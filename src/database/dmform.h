@@ -374,8 +374,6 @@ public:
     static void FindInfoRec(const TArrStrucDb& struc, const QString& column, TStrucDb& info);
     // Fills TypeLetter, Len and Dec from SqlType and returns the letter.
     static QString RetDbaseType(TStrucSQL& column);
-    // The CREATE TABLE statement of CreateTable; the comment is the parameter ":comment".
-    static QStringList CreateTableLines(const QString& name, const TArrStrucDb& fields, const TArrIndexTable& indexes);
 
     // Columns from the server (a statement that fails raises sql::Error).
     int FindRecSQL(const QString& table, const QString& field);
@@ -400,9 +398,6 @@ public:
     QString GetCommentTable(const QString& alias);
     void InitListFiles(TComboValues& combo, const QString& exceptAlias);
     void InsertObject(TComboValues& combo);
-    // Creates the table unless it exists; false (after the server's message) on an error.
-    bool CreateTable(const QString& name, const QString& comment, const TArrStrucDb& fields,
-                     const TArrIndexTable& indexes);
     // ==== end of table structures ====
 
     // ==== register columns and register writes (registers_write.cpp) ====

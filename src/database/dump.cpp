@@ -10,11 +10,21 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QRegularExpression>
-#include <mysql.h>
-#include <zip.h>
+#include "platform/zipstream.h"
 
+#include <QThread>
+#include <mysql.h>
+
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -215,20 +225,147 @@ QString DumpProposedName(const QString& prefix, const QDate& date) {
 
 // ---------------------------------------------------------------- the writer
 
-// The script file: bytes collected in a buffer and written in large pieces.
-class TDumpSQL::Writer {
+namespace {
+
+// The script goes out in blocks of this size (in an archive, an entry each); a table read ahead of its turn holds
+// at most kAheadBlocks of them.
+constexpr qsizetype kBlockSize = 4 << 20;
+constexpr std::size_t kAheadBlocks = 4;
+
+class TDumpCancelled : public std::runtime_error {
 public:
-    explicit Writer(const QString& path) : file_(path) {
+    TDumpCancelled() : std::runtime_error("the dump was cancelled") {}
+};
+
+}  // namespace
+
+// Where the script's blocks go, in order: the script file, or the archive deflated as it comes.
+class TDumpSQL::Output {
+public:
+    // The script file (packed: the archive) at path; entry is the archive's entry name.
+    Output(const QString& path, bool zip, const QString& entry, int threads) : path_(path) {
+        if (zip) {
+            zip_ = std::make_unique<TZipStreamWriter>(path, entry, threads);
+            return;
+        }
+        file_.setFileName(path);
         if (!OpenPrivateFile(file_, QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error(("cannot create " + path + ": " + file_.errorString()).toStdString());
-        buffer_.reserve(kFlushSize + (1 << 16));
     }
-    ~Writer() {
-        try {
-            Close();
-        } catch (...) {
+    ~Output() { Abandon(); }
+    // Small parts (most tables) are gathered, so an archive's entries are whole blocks.
+    void Put(QByteArray block) {
+        if (gathered_.isEmpty() && block.size() >= kBlockSize / 2) return Write(std::move(block));
+        gathered_ += block;
+        if (gathered_.size() >= kBlockSize / 2) {
+            Write(std::move(gathered_));
+            gathered_ = QByteArray();
         }
     }
+    void Finish() {
+        if (!gathered_.isEmpty()) Write(std::move(gathered_));
+        if (zip_) {
+            zip_->Finish();
+        } else {
+            file_.close();
+            if (file_.error() != QFileDevice::NoError)
+                throw std::runtime_error(("cannot write " + path_ + ": " + file_.errorString()).toStdString());
+        }
+        finished_ = true;
+    }
+    // A script cut short is no backup: it does not stay under the backup's name.
+    void Abandon() noexcept {
+        if (finished_) return;
+        finished_ = true;
+        if (zip_) {
+            zip_->Abandon();
+        } else {
+            file_.close();
+            QFile::remove(path_);
+        }
+    }
+
+private:
+    void Write(QByteArray block) {
+        if (zip_) return zip_->Put(std::move(block));
+        if (file_.write(block) != block.size())
+            throw std::runtime_error(("cannot write " + path_ + ": " + file_.errorString()).toStdString());
+    }
+    QString path_;
+    QFile file_;
+    QByteArray gathered_;
+    std::unique_ptr<TZipStreamWriter> zip_;
+    bool finished_ = false;
+};
+
+// The script in parts (the header, each table, the footer), each filled by one reader; the parts' blocks go to
+// the output in the parts' order. A part ahead of its turn keeps its blocks until its turn comes and, holding
+// kAheadBlocks, waits; the part whose turn it is never waits, so the readers always move on. While the program's
+// own thread waits, its idle hook runs (the window stays alive).
+class TDumpSQL::Sequencer {
+public:
+    Sequencer(Output& out, int parts, std::function<void()> idle)
+        : out_(out), ahead_(static_cast<std::size_t>(parts)), done_(static_cast<std::size_t>(parts), false),
+          idle_(std::move(idle)), mainThread_(std::this_thread::get_id()) {}
+
+    void Put(int part, QByteArray block) {
+        std::unique_lock lock(m_);
+        for (;;) {
+            if (failed_) throw std::runtime_error("the dump stopped");
+            if (part == head_) {
+                out_.Put(std::move(block));
+                return;
+            }
+            if (ahead_[part].size() < kAheadBlocks) {
+                ahead_[part].push_back(std::move(block));
+                return;
+            }
+            if (std::this_thread::get_id() == mainThread_ && idle_) {
+                moved_.wait_for(lock, std::chrono::milliseconds(50));
+                lock.unlock();
+                idle_();
+                lock.lock();
+            } else {
+                moved_.wait(lock);
+            }
+        }
+    }
+    // The part is complete: when its turn has come the turn moves on, and the parts after it that are complete
+    // or have blocks waiting pass theirs on.
+    void Finish(int part) {
+        std::lock_guard lock(m_);
+        done_[part] = true;
+        while (head_ < static_cast<int>(done_.size()) && done_[head_]) {
+            ++head_;
+            if (head_ < static_cast<int>(done_.size())) {
+                for (QByteArray& b : ahead_[head_]) out_.Put(std::move(b));
+                ahead_[head_].clear();
+            }
+        }
+        moved_.notify_all();
+    }
+    void Fail() {
+        std::lock_guard lock(m_);
+        failed_ = true;
+        moved_.notify_all();
+    }
+
+private:
+    Output& out_;
+    std::mutex m_;
+    std::condition_variable moved_;
+    int head_ = 0;
+    std::vector<std::deque<QByteArray>> ahead_;
+    std::vector<bool> done_;
+    bool failed_ = false;
+    std::function<void()> idle_;
+    std::thread::id mainThread_;
+};
+
+// One part of the script: bytes collected in a block and handed on when it is full.
+class TDumpSQL::Writer {
+public:
+    Writer(Sequencer& seq, int part) : seq_(seq), part_(part) { buffer_.reserve(kBlockSize + (1 << 16)); }
     void Line(const QString& text) {
         buffer_ += codepage::ToCp1251(text);
         buffer_ += kCrLf;
@@ -245,24 +382,25 @@ public:
         buffer_ += text;
         Check();
     }
+    // The part is complete.
     void Close() {
-        if (!file_.isOpen()) return;
         Flush();
-        file_.close();
-    }
-    void Flush() {
-        if (buffer_.isEmpty()) return;
-        if (file_.write(buffer_) != buffer_.size())
-            throw std::runtime_error(("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString());
-        buffer_.resize(0);  // keeps its capacity
+        seq_.Finish(part_);
     }
 
 private:
-    static constexpr qsizetype kFlushSize = 4 << 20;
-    void Check() {
-        if (buffer_.size() >= kFlushSize) Flush();
+    void Flush() {
+        if (buffer_.isEmpty()) return;
+        QByteArray full;
+        full.reserve(kBlockSize + (1 << 16));
+        std::swap(full, buffer_);
+        seq_.Put(part_, std::move(full));
     }
-    QFile file_;
+    void Check() {
+        if (buffer_.size() >= kBlockSize) Flush();
+    }
+    Sequencer& seq_;
+    int part_;
     QByteArray buffer_;
 };
 
@@ -299,52 +437,78 @@ int TDumpSQL::Execute() {
     FileName = Name;
     Tables.clear();
     rowsDone_ = 0;
+    ConnectionsUsed = 0;
     if (!MakePrivateFolder(Folder)) throw std::runtime_error(("cannot create the folder " + Folder).toStdString());
-
-    sql::ConnectParams p = params_;
-    p.database = DatabaseName;
-    sql::Connection conn;
-    conn.Connect(p);
+    int threads = PackThreads;
+    if (threads <= 0) threads = std::clamp(QThread::idealThreadCount(), 1, 8);
     try {
-        Writer out(ScriptPath());
-        try {
-            WriteAll(out, conn);
-            out.Close();
-        } catch (...) {
-            // A script cut short is no backup: it does not stay under the backup's name.
-            try {
-                out.Close();
-            } catch (...) {
-            }
-            QFile::remove(ScriptPath());
-            throw;
-        }
-        conn.Rollback();
+        // A packed dump leaves no script beside its archive.
+        if (ZipIt) QFile::remove(ScriptPath());
+        Output output(ZipIt ? ArchivePath() : ScriptPath(), ZipIt, FileName, threads);
+        WriteAll(output);
+        if (ZipIt && Progress) Progress->Status(ZipCaption + FileName);
+        output.Finish();
     } catch (...) {
         if (Progress) Progress->Finish();
         throw;
     }
-    conn.Disconnect();
-    if (ZipIt && !Pack()) throw std::runtime_error(("cannot write the archive " + ArchivePath()).toStdString());
+    if (ZipIt && Progress) Progress->Status(QStringLiteral("Done"));
     return 0;
 }
 
-void TDumpSQL::WriteAll(Writer& out, sql::Connection& conn) {
+void TDumpSQL::WriteAll(Output& output) {
+    sql::ConnectParams p = params_;
+    p.database = DatabaseName;
+    // The first connection: the table list, the counts, the header, and its share of the tables.
+    std::vector<std::unique_ptr<sql::Connection>> conns;
+    conns.push_back(std::make_unique<sql::Connection>());
+    sql::Connection& conn = *conns.front();
+    conn.Connect(p);
     const QString version = conn.Open(QStringLiteral("select version() as `MySQLVersion`"))->AsString(0);
     mariadb_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const qint64 packet = conn.Open(QStringLiteral("select @@max_allowed_packet"))->AsInteger(0);
     packetLimit_ = std::max<qint64>(16 << 10, std::min<qint64>(packet / 2, 1 << 20));
     if (!mariadb_) packetLimit_ = std::min<qint64>(packetLimit_, 1 << 20);
-    // One picture of the data in the zone the script declares.
-    conn.Execute(QStringLiteral("SET SESSION time_zone='+00:00'"));
-    conn.Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-    conn.Execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
-
-    out.Lines(DumpHeaderLines(Now(), host_, port_, DatabaseName, version, programVersion_));
 
     auto tables = conn.Open(QStringLiteral("show full tables"));
     for (tables->First(); !tables->Eof(); tables->Next())
         if (tables->AsString(1) == QLatin1String("BASE TABLE")) Tables << tables->AsString(0);
+
+    // One picture of the data in the zone the script declares. Several connections share it when their snapshots
+    // start while the server holds every write back (the global read lock, a moment long); a server that refuses
+    // the lock is read on one connection.
+    auto begin = [](sql::Connection& c) {
+        c.Execute(QStringLiteral("SET SESSION time_zone='+00:00'"));
+        c.Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    };
+    begin(conn);
+    const int wanted = std::clamp(ReadConnections, 1, std::max(1, static_cast<int>(Tables.size())));
+    bool locked = false;
+    if (wanted > 1) {
+        try {
+            for (int i = 1; i < wanted; ++i) {
+                conns.push_back(std::make_unique<sql::Connection>());
+                conns.back()->Connect(p);
+                begin(*conns.back());
+            }
+            // A long statement of another workstation would hold the lock back, and every write with it: the
+            // lock is waited for a few seconds at most, then the tables are read on one connection.
+            conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=5"));
+            conn.Execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
+            locked = true;
+        } catch (const sql::Error&) {
+            conns.resize(1);
+        }
+        conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=DEFAULT"));
+    }
+    try {
+        for (auto& c : conns) c->Execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
+    } catch (...) {
+        if (locked) conn.Execute(QStringLiteral("UNLOCK TABLES"));
+        throw;
+    }
+    if (locked) conn.Execute(QStringLiteral("UNLOCK TABLES"));
+    ConnectionsUsed = static_cast<int>(conns.size());
 
     if (Progress) {
         TotalRows = 0;
@@ -352,16 +516,65 @@ void TDumpSQL::WriteAll(Writer& out, sql::Connection& conn) {
             TotalRows += conn.Open(QStringLiteral("select count(*) as `CountResult` from ") + BackQuoted(t))->AsInteger(0);
         Progress->Start(TotalRows);
     }
-    for (const QString& t : Tables) {
-        if (Progress) Progress->Status(t);
-        WriteTable(out, conn, t);
+
+    // Parts: 0 the header, 1..n the tables, n + 1 the footer.
+    const int n = static_cast<int>(Tables.size());
+    auto idle = [this] {
+        if (Progress) Progress->Step(rowsDone_);
+        ShowTime();
+        if (Pump) Pump();
+    };
+    Sequencer seq(output, n + 2, idle);
+    {
+        Writer header(seq, 0);
+        header.Lines(DumpHeaderLines(Now(), host_, port_, DatabaseName, version, programVersion_));
+        header.Close();
     }
+    // Each reader takes the next table not taken; the program's own thread is a reader too, and keeps the window
+    // alive while it waits.
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex errorLock;
+    std::exception_ptr firstError;
+    auto read = [&](sql::Connection& c, bool mainThread) {
+        try {
+            for (int i = next++; i < n && !stop; i = next++) {
+                if (mainThread && Progress) Progress->Status(Tables[i]);
+                Writer out(seq, i + 1);
+                WriteTable(out, c, Tables[i], mainThread);
+                out.Close();
+            }
+        } catch (...) {
+            std::lock_guard lock(errorLock);
+            if (!firstError) firstError = std::current_exception();
+            stop = true;
+            seq.Fail();
+        }
+    };
+    std::atomic<int> running{static_cast<int>(conns.size()) - 1};
+    std::vector<std::thread> readers;
+    for (std::size_t i = 1; i < conns.size(); ++i)
+        readers.emplace_back([&, i] {
+            read(*conns[i], false);
+            --running;
+        });
+    read(conn, true);
+    // The other readers' last tables: the program's thread waits with the window alive.
+    while (running > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        idle();
+    }
+    for (std::thread& r : readers) r.join();
+    if (firstError) std::rethrow_exception(firstError);
+    for (auto& c : conns) c->Rollback();
     if (Progress) Progress->Finish();
-    out.Line(QString());
-    out.Line(DumpFooterLine(Now()));
+    Writer footer(seq, n + 1);
+    footer.Line(QString());
+    footer.Line(DumpFooterLine(Now()));
+    footer.Close();
 }
 
-void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& table) {
+void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& table, bool mainThread) {
     sql::Query info(conn);
     info.Add(QStringLiteral("select t.`ENGINE`, t.`TABLE_COLLATION`, t.`TABLE_COMMENT`, c.`CHARACTER_SET_NAME`, c.`IS_DEFAULT`"))
         .Add(QStringLiteral("from `information_schema`.`TABLES` t left join `information_schema`.`COLLATIONS` c"))
@@ -473,71 +686,25 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
         out.Raw(line);
         statementSize += line.size() + 3;
         have = true;
-        ++rows;
-        ++rowsDone_;
-        if (rows % 20 == 0) {
-            if (Progress) Progress->Step(rowsDone_);
-            ShowTime();
-            if (Pump) Pump();
+        if (++rows % 20 == 0) {
+            rowsDone_ += 20;
+            if (CancelRequested) throw TDumpCancelled();
+            if (mainThread) {
+                if (Progress) Progress->Step(rowsDone_);
+                ShowTime();
+                if (Pump) Pump();
+            }
         }
     }
+    rowsDone_ += rows % 20;
     if (mysql_errno(my))
         throw sql::Error(mysql_errno(my), codepage::FromCp1251(QByteArray(mysql_error(my))), codepage::FromCp1251(select));
     if (have) {
         out.Raw(";\r\n");
         out.Raw("/*!40000 ALTER TABLE " + name + " ENABLE KEYS */;\r\nUNLOCK TABLES;\r\n");
     }
-    if (Progress) Progress->Step(rowsDone_);
-    ShowTime();
-}
-
-namespace {
-
-struct ZipProgress {
-    DumpProgress* progress;
-    std::function<void()> pump;
-};
-
-void OnZipProgress(zip_t*, double done, void* state) {
-    auto* p = static_cast<ZipProgress*>(state);
-    if (p->progress) p->progress->Step(static_cast<qint64>(done * 100));
-    if (p->pump) p->pump();
-}
-
-}  // namespace
-
-bool TDumpSQL::Pack() {
-    const QString archive = ArchivePath();
-    QFile::remove(archive);
-    ZipProgress state{Progress, Pump};
-    if (Progress) {
-        Progress->Start(100);
-        Progress->Status(ZipCaption + FileName);
+    if (mainThread) {
+        if (Progress) Progress->Step(rowsDone_);
+        ShowTime();
     }
-    int error = 0;
-    const QByteArray archiveName = QFile::encodeName(archive);
-    bool ok = false;
-    if (zip_t* z = zip_open(archiveName.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error)) {
-        zip_register_progress_callback_with_state(z, 0.01, OnZipProgress, nullptr, &state);
-        const QByteArray script = QFile::encodeName(ScriptPath());
-        zip_source_t* src = zip_source_file(z, script.constData(), 0, -1);
-        const QByteArray entry = FileName.toUtf8();
-        if (src && zip_file_add(z, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0) {
-            ok = zip_close(z) == 0;
-            if (!ok) zip_discard(z);
-        } else {
-            if (src) zip_source_free(src);
-            zip_discard(z);
-        }
-    }
-    if (Progress) {
-        Progress->Finish();
-        Progress->Status(QStringLiteral("Done"));
-    }
-    // The script goes only once the archive holds it.
-    if (ok && QFile::exists(archive) && SetPrivateFile(archive)) {
-        QFile::remove(ScriptPath());
-        return true;
-    }
-    return false;
 }

@@ -3,10 +3,14 @@
 // table with its columns, keys, engine and character set and refills it with its rows exactly: NULLs,
 // zero dates, texts as stored, binary values.
 //
-// The dump reads on a connection of its own, inside one consistent-snapshot transaction with the session
-// time zone '+00:00' (the zone the script declares), so it is one coherent picture of the data while other
-// workstations go on posting, and the program's main connection stays free. Rows are streamed one table at
-// a time; INSERT statements are cut into pieces that fit the server's packet limit.
+// The dump reads on connections of its own, inside consistent-snapshot transactions with the session time zone
+// '+00:00' (the zone the script declares), so it is one coherent picture of the data while other workstations go
+// on posting, and the program's main connection stays free. Where the server allows it (a global read lock for
+// the moment the snapshots start), tables are read on two or more connections that share one snapshot, and their
+// parts are joined in the order of the table list; otherwise on one. Rows are streamed; INSERT statements are cut
+// into pieces that fit the server's packet limit. The script goes out in blocks, in order: to the script file,
+// or, when packed, straight into the zip archive, deflated in worker threads as it comes (no script file is
+// written then). Memory holds only the blocks in flight.
 #pragma once
 
 #include "platform/sql.h"
@@ -15,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -119,19 +124,28 @@ public:
     std::function<void()> Pump;
     // The moment written into the header and footer; empty is the current time.
     std::function<QDateTime()> Clock;
+    // Connections the tables are read on (one snapshot shared); 1 reads everything on one connection.
+    int ReadConnections = 2;
+    // Threads that deflate the archive; 0: as many as the processor cores the program may use.
+    int PackThreads = 0;
+    // Set (from any thread) to stop the dump at the next row: Execute then throws and leaves no file.
+    std::atomic<bool> CancelRequested{false};
+    // The connections the last Execute read the tables on.
+    int ConnectionsUsed = 0;
 
-    // Writes the dump; returns 0. A failed statement or file operation throws (sql::Error or
-    // std::runtime_error) after the file has been closed.
+    // Writes the dump; returns 0. A failed statement or file operation, or a cancel, throws (sql::Error or
+    // std::runtime_error) after the file has been closed and removed.
     int Execute();
     // The full path of the script written, and of the archive when packed.
     QString ScriptPath() const;
     QString ArchivePath() const;
 
 private:
+    class Output;
+    class Sequencer;
     class Writer;
-    void WriteAll(Writer& out, sql::Connection& conn);
-    void WriteTable(Writer& out, sql::Connection& conn, const QString& table);
-    bool Pack();
+    void WriteAll(Output& output);
+    void WriteTable(Writer& out, sql::Connection& conn, const QString& table, bool mainThread);
     QDateTime Now() const;
     void ShowTime();
 
@@ -139,7 +153,7 @@ private:
     QString host_;
     int port_ = 0;
     QString programVersion_;
-    qint64 rowsDone_ = 0;
+    std::atomic<qint64> rowsDone_{0};
     qint64 packetLimit_ = 1 << 20;
     bool mariadb_ = true;
 };

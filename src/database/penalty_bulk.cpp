@@ -5,6 +5,8 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 
+#include <QDate>
+
 #include <map>
 
 TPeniBulk::TPeniBulk(TDMform& dm) : dm_(dm) {
@@ -44,23 +46,28 @@ void TPeniBulk::ReadInputs(sql::Connection& c) {
             v[static_cast<size_t>(back.at(ds.AsString(1)))] += billing::ToKopecks(ds.AsFloat(2));
         }
     };
+    // The rows of the months are summed here, by account and month (whole kopecks, so the sums are exact): grouped
+    // by the server, they would be read in the order of the account index, which is the whole table.
     if (monthsBack_ > 0) {
-        auto sums = open({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `reg_accounts`"),
-                          QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+        auto sums = open({QStringLiteral("select `idowner`, `date`, `sum` from `reg_accounts`"),
+                          QStringLiteral("where `date` in (") + in + u')'},
                          params);
         add(*sums);
         if (method2016_) {
             // The 2016 method counts each month's recalculations with its charges, each sum rounded apart.
-            auto recalc = open({QStringLiteral("select `idowner`, `date`, sum(`sum`) from `recalc`"),
-                                QStringLiteral("where `date` in (") + in + QStringLiteral(") group by `idowner`, `date`")},
+            auto recalc = open({QStringLiteral("select `idowner`, `date`, `sum` from `recalc`"),
+                                QStringLiteral("where `date` in (") + in + u')'},
                                params);
             add(*recalc);
         }
     }
-    // The month's payments, by day; those of services counted against the balance are sorted out later.
+    // The month's payments, by day; those of services counted against the balance are sorted out later. The
+    // month is a range of the column, so the server reads the month's rows by its index, not every payment.
+    const QDate first(month_.left(4).toInt(), month_.mid(4, 2).toInt(), 1);
     auto pays = open({QStringLiteral("select `idowner`, `date`, `service`, `sum` from `pay`"),
-                      QStringLiteral("where left(`date`,7)=:ym")},
-                     {{QStringLiteral("ym"), month_.left(4) + u'-' + month_.mid(4, 2)}});
+                      QStringLiteral("where `date`>=:first and `date`<:next")},
+                     {{QStringLiteral("first"), first.toString(QStringLiteral("yyyy-MM-dd"))},
+                      {QStringLiteral("next"), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))}});
     for (pays->First(); !pays->Eof(); pays->Next())
         rawPayments_.push_back({pays->AsInteger(0), pays->AsDateTime(1), static_cast<int>(pays->AsInteger(2)),
                                 billing::ToKopecks(pays->AsFloat(3))});

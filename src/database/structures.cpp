@@ -1,12 +1,12 @@
 // Table structures: the structure texts of the table registry read into column lists, column lookups in a
 // list, the columns and indexes of a table as the server reports them, the registry rows, the tables offered
-// in combo boxes and the generic CREATE TABLE.
+// in combo boxes; the structure text writer and the one DDL builder.
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/proptext.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/structures.h"
 #include "platform/tdatetime.h"
 
 #include <QHash>
@@ -75,8 +75,10 @@ bool TDMform::ReadStrucEntry(const QString& line, int /*index*/, TStrucDb& field
             field.Lock = IsYes(value);
         } else if (key == QLatin1String("clear")) {
             field.Clear = IsYes(value);
+        } else if (key == QLatin1String("default")) {
+            field.Default = value;
         }
-        // "Default" is written by the designers but not read back; other keys are passed over.
+        // Other keys are passed over.
     });
 }
 
@@ -162,39 +164,6 @@ QString TDMform::RetDbaseType(TStrucSQL& column) {
     else if (base == QLatin1String("time")) letter = QStringLiteral("TIME");
     column.TypeLetter = letter;
     return letter;
-}
-
-QStringList TDMform::CreateTableLines(const QString& name, const TArrStrucDb& fields, const TArrIndexTable& indexes) {
-    QStringList lines;
-    lines << QStringLiteral("create table if not exists %1 (").arg(Ident(LowerText(name)));
-    // Every line but the last ends with ",": a table without indexes has no trailing comma.
-    const qsizetype total = fields.size() + static_cast<qsizetype>(indexes.size());
-    qsizetype n = 0;
-    auto comma = [&]() { return ++n < total ? QStringLiteral(",") : QString(); };
-    for (const TStrucDb& f : fields)
-        lines << Ident(f.Name) + ColumnDefSQL(f.Name, f.Type, f.Default, f.Len, f.Dec, f.Unsigned) + comma();
-    for (const TIndexTable& ix : indexes) {
-        QStringList cols;
-        for (const QString& c : ix.Columns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            // A column may carry a prefix length: "name(10)".
-            const QString col = c.trimmed();
-            const qsizetype paren = col.indexOf(QLatin1Char('('));
-            static const QRegularExpression prefix(QStringLiteral("^\\(\\d+\\)$"));
-            if (paren > 0 && prefix.match(col.mid(paren)).hasMatch())
-                cols << Ident(col.left(paren)) + col.mid(paren);
-            else
-                cols << Ident(col);
-        }
-        const QString list = cols.join(QLatin1Char(','));
-        if (LowerText(ix.KeyName) == QLatin1String("primary"))
-            lines << QStringLiteral("PRIMARY KEY (%1)").arg(list) + comma();
-        else if (ix.Unique)
-            lines << QStringLiteral("UNIQUE KEY (%1)").arg(list) + comma();
-        else
-            lines << QStringLiteral("KEY %1 (%2)").arg(Ident(ix.KeyName), list) + comma();
-    }
-    lines << QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT=:comment;");
-    return lines;
 }
 
 // ---- columns from the server
@@ -452,19 +421,128 @@ void TDMform::InsertObject(TComboValues& combo) {
     }
 }
 
-bool TDMform::CreateTable(const QString& name, const QString& comment, const TArrStrucDb& fields,
-                          const TArrIndexTable& indexes) {
-    sql::Connection* c = ConnectionOk();
-    if (!c) return false;
-    try {
-        c->SetAutoCommit(false);
-        sql::Query q(*c);
-        for (const QString& l : CreateTableLines(name, fields, indexes)) q.Add(l);
-        q.BindText(QStringLiteral("comment"), comment);
-        q.Exec();
-        return true;
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
-    }
+// ---- structure text writer
+
+QString StrucValueText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return out;
 }
+
+QString StrucDbLine(const TStrucDb& f, const QString& separator) {
+    QStringList pairs;
+    auto pair = [&](const char* key, const QString& value) {
+        pairs << QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\"=\"") + StrucValueText(value) +
+                     QLatin1Char('"');
+    };
+    auto flag = [&](const char* key, bool on) {
+        if (on) pair(key, QStringLiteral("y"));
+    };
+    pair("Name", f.Name);
+    pair("Caption", f.Caption);
+    pair("Type", f.Type);
+    pair("Len", QString::number(f.Len));
+    if (f.Dec > 0) pair("Dec", QString::number(f.Dec));
+    if (!f.Ref.isEmpty()) pair("Ref", f.Ref);
+    if (!f.Comment.isEmpty()) pair("Comment", f.Comment);
+    if (!f.Style.isEmpty()) pair("Style", f.Style);
+    if (!f.Default.isEmpty()) pair("Default", f.Default);
+    flag("Periodic", f.Periodic);
+    flag("Unsigned", f.Unsigned);
+    flag("Lock", f.Lock);
+    flag("Clear", f.Clear);
+    return pairs.join(separator) + QLatin1Char(';');
+}
+
+QStringList StrucDbLines(const TArrStrucDb& fields, const QString& separator) {
+    QStringList lines;
+    for (const TStrucDb& f : fields) lines << StrucDbLine(f, separator);
+    return lines;
+}
+
+// ---- DDL
+
+namespace ddl {
+
+namespace {
+
+[[noreturn]] void Refuse(const QString& what) {
+    throw sql::Error(sql::kBadName, QStringLiteral("Invalid name \"%1\"").arg(what));
+}
+
+QString Definition(const TStrucDb& f) {
+    const QString def = ColumnDefSQL(LowerText(f.Name), f.Type, f.Default, f.Len, f.Dec, f.Unsigned);
+    if (def.trimmed().isEmpty())
+        throw sql::Error(sql::kBadName, QStringLiteral("No column type for \"%1\" (%2)").arg(f.Name, f.Type));
+    return def;
+}
+
+}  // namespace
+
+bool IsColumnName(const QString& name) { return name.size() <= 64 && IsIdentifier(name); }
+
+QString Name(const QString& name) {
+    if (!IsColumnName(name)) Refuse(name);
+    return sql::QuoteName(name);
+}
+
+QString IndexColumns(const QString& columns) {
+    static const QRegularExpression item(QStringLiteral("^\\s*([^\\s(]+)\\s*(\\(\\d+\\))?\\s*$"));
+    QStringList out;
+    for (const QString& c : columns.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = item.match(c);
+        if (!m.hasMatch()) Refuse(c);
+        out << Name(m.captured(1)) + m.captured(2);
+    }
+    if (out.isEmpty()) Refuse(columns);
+    return out.join(QLatin1Char(','));
+}
+
+QString IndexDefinition(const TIndexTable& ix) {
+    const QString cols = IndexColumns(ix.Columns);
+    if (LowerText(ix.KeyName) == QLatin1String("primary")) return QStringLiteral("PRIMARY KEY (%1)").arg(cols);
+    const QString name = ix.KeyName.isEmpty() ? QString() : Name(ix.KeyName) + QLatin1Char(' ');
+    return (ix.Unique ? QStringLiteral("UNIQUE KEY ") : QStringLiteral("KEY ")) + name + QLatin1Char('(') + cols +
+           QLatin1Char(')');
+}
+
+QStringList CreateTable(const QString& table, const TArrStrucDb& fields, const TArrIndexTable& indexes) {
+    QStringList defs;
+    for (const TStrucDb& f : fields) defs << Name(LowerText(f.Name)) + Definition(f);
+    for (const TIndexTable& ix : indexes) defs << IndexDefinition(ix);
+    if (defs.isEmpty()) Refuse(table);
+    QStringList lines{QStringLiteral("CREATE TABLE %1 (").arg(Name(LowerText(table)))};
+    for (qsizetype i = 0; i < defs.size(); ++i) lines << defs[i] + (i + 1 < defs.size() ? QStringLiteral(",") : QString());
+    lines << QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT=:comment");
+    return lines;
+}
+
+QString AddColumn(const TStrucDb& f, const QString& after) {
+    QString clause = QStringLiteral("add ") + Name(LowerText(f.Name)) + Definition(f);
+    if (!after.isEmpty()) clause += QStringLiteral(" after ") + Name(LowerText(after));
+    return clause;
+}
+
+QString ChangeColumn(const QString& oldName, const TStrucDb& f) {
+    return QStringLiteral("change ") + Name(LowerText(oldName)) + QLatin1Char(' ') + Name(LowerText(f.Name)) +
+           Definition(f);
+}
+
+QString DropColumn(const QString& name) { return QStringLiteral("drop column ") + Name(LowerText(name)); }
+
+QString AddIndex(const QString& name, const QString& columns, bool unique) {
+    return QStringLiteral("add ") + (unique ? QStringLiteral("unique ") : QString()) + QStringLiteral("index ") +
+           Name(name) + QStringLiteral(" (") + IndexColumns(columns) + QLatin1Char(')');
+}
+
+QString DropIndex(const QString& name) { return QStringLiteral("drop index ") + Name(name); }
+
+QString AlterTable(const QString& table, const QStringList& clauses) {
+    if (clauses.isEmpty()) Refuse(table);
+    return QStringLiteral("ALTER TABLE ") + Name(LowerText(table)) + QLatin1Char(' ') +
+           clauses.join(QStringLiteral(", "));
+}
+
+QString DropTable(const QString& table) { return QStringLiteral("DROP TABLE ") + Name(LowerText(table)); }
+
+}  // namespace ddl

@@ -48,7 +48,7 @@ void TDMform::DefTarifs(double date) {
     auto& cache = shell_.TariffCache;
     cache.clear();
 
-    // Besides the Part's open values and those ending or starting in the month, a value that starts before the
+    // Besides the open values and those ending or starting in the month, a value that starts before the
     // month and ends after it is in force all month: it is selected too and weighed like an open value.
     auto ds = OpenRead(
         {QStringLiteral("select "),

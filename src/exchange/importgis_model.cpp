@@ -7,6 +7,7 @@
 #include "database/write_exec.h"
 #include "exchange/data_exports.h"
 #include "exchange/meter_export.h"
+#include "exchange/payment_documents.h"
 #include "exchange/pre_export_checks.h"
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
@@ -98,6 +99,7 @@ ImportGisModel::ImportGisModel(TDMform& dm) : dm_(dm) {
     AddDataExports(Dispatcher);
     ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) { OpenDocumentWindow(kProtocolCaption, std::move(doc), true); };
     Dispatcher.Set(kMeterTemplateIndex, [](TExportRun& run) { ExportMeters(run); });
+    Dispatcher.Set(kPaymentDocumentsIndex, ExportPaymentDocuments);
 }
 
 void ImportGisModel::Prepare() {
@@ -237,7 +239,8 @@ bool ImportGisModel::Run(const TGisOptions& options) {
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     } catch (const std::exception& e) {
-        ShowError(nullptr, QString::fromStdString(e.what()));
+        // An export that stopped after its own message throws an empty text.
+        if (*e.what()) ShowError(nullptr, QString::fromStdString(e.what()));
     }
     if (ShowProgress) ShowProgress(false);
     running_ = false;

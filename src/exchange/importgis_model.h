@@ -137,6 +137,7 @@ public:
     bool HasAccGis2 = false;
     bool HasAccGisJku2 = false;
     QString StatusText;   // the status bar's result text
+    QString TemplateVersion;  // the payment-document layout found by the last run
     QChar Separator = QLatin1Char(',');
 
     ExportDispatcher Dispatcher;

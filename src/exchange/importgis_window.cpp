@@ -4,6 +4,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "exchange/result_import.h"
+#include "exchange/template_files.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
@@ -130,10 +131,18 @@ void TFormImportGIS::BuildControls() {
                                                       "придумываются и записываются в базу"));
     versionLabel_ = Named(new QLabel(tab1), "LabelVer");
     downloadTemplateButton_ = Named(new QPushButton(QStringLiteral("Скачать шаблон"), tab1), "BitBtnTemplate");
-    downloadTemplateButton_->setMenu(new QMenu(downloadTemplateButton_));
-    downloadTemplateButton_->setEnabled(false);
+    auto* templateMenu = Named(new QMenu(downloadTemplateButton_), "PopupMenuTemplate");
+    const QStringList checks = TemplateCheckCaptions();
+    for (int i = 0; i < checks.size(); ++i) {
+        QAction* item = templateMenu->addAction(checks.at(i));
+        item->setObjectName(QStringLiteral("N%1").arg(i + 1));
+        connect(item, &QAction::triggered, this, [caption = checks.at(i)] { RunTemplateCheck(caption); });
+    }
+    downloadTemplateButton_->setMenu(templateMenu);
     acceptTemplateButton_ = Named(new QPushButton(QStringLiteral("Принять шаблон ПД"), tab1), "BitBtn2");
-    acceptTemplateButton_->setEnabled(false);
+    acceptTemplateButton_->setToolTip(
+        QStringLiteral("Шаблон платежного документа скачивается из личного кабинета организации в ГИС ЖКХ"));
+    connect(acceptTemplateButton_, &QPushButton::clicked, this, [this] { AcceptTemplate(); });
     t1->addWidget(new QLabel(QStringLiteral("Шаблоны для загрузки в ГИС ЖКХ:"), tab1), 0, 0, 1, 3);
     t1->addWidget(templateList_, 1, 0, 1, 3);
     auto* folder = new QHBoxLayout;
@@ -314,12 +323,23 @@ TGisOptions TFormImportGIS::Options() const {
     return o;
 }
 
+void TFormImportGIS::AcceptTemplate() {
+    if (!AcceptPaymentTemplate(model_)) return;
+    const int row = templateList_->currentRow();
+    templateList_->clear();
+    templateList_->addItems(model_.Templates);
+    templateList_->setCurrentRow(row < templateList_->count() ? row : -1);
+    UpdateOk();
+}
+
 void TFormImportGIS::RunExport() {
     if (templateList_->currentRow() < 0 || model_.Running()) return;
     const TGisOptions options = Options();
     model_.Run(options);
     outputFolderEdit_->setText(model_.OutputFolder);
     statusText_->setText(model_.StatusText);
+    if (!model_.TemplateVersion.isEmpty())
+        versionLabel_->setText(QStringLiteral("Версия шаблона ПД: ") + model_.TemplateVersion);
     UpdateOk();
 }
 

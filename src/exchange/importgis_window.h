@@ -37,6 +37,8 @@ public:
     void RunExport();
     // "Продолжить": imports a result workbook with the selected reader.
     void RunImport();
+    // "Принять шаблон ПД": accepts a payment-document template and refreshes the list.
+    void AcceptTemplate();
 
     void SetPendingHouses(const QString& pickedHouses) override;
     void OnActivate() override;

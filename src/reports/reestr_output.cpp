@@ -155,6 +155,12 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
     std::vector<QTextBlockFormat> blocks;
     for (int a = 0; a < 3; ++a) blocks.push_back(doc->BlockFormat(a));
 
+    // One edit: the text is laid out once, at its end, not again after every cell.
+    struct TEdit {
+        QTextCursor cursor;
+        explicit TEdit(QTextDocument* text) : cursor(text) { cursor.beginEditBlock(); }
+        ~TEdit() { cursor.endEditBlock(); }
+    } edit(&doc->Text());
     int number = 0;
     const int pageCount = std::max<int>(1, int(pages.size()));
     for (int p = 0; p < pageCount; ++p) {

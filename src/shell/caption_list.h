@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QPlainTextEdit;
 
 class TFormCaptionList : public QDialog {
@@ -23,5 +24,10 @@ public:
     // The result of lines: each followed by a line feed.
     static QString LinesResult(const QStringList& lines);
 
+    // The memo's lines as ListLines gives them (a carriage return at a line's end kept), and back.
+    void SetLines(const QStringList& lines);
+    QStringList Lines() const;
+
     QPlainTextEdit* Memo;
+    QLabel* LineCount;  // "Line " and the number of memo lines
 };

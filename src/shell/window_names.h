@@ -122,6 +122,9 @@ inline constexpr const char* kAdminUserEdit = "adminuseredit";
 // (Args: "Id", "Mode").
 inline constexpr const char* kAdminConstant = "adminconstant";
 inline constexpr const char* kAdminProcedures = "adminproc";
+// The table designer (TFormAdminRef). Args: "Kind" ("ref", "doc", "reg"), "Alias", "Id" (the `files` row),
+// "Mode" ("n" new, "c" copy, "k" edit).
+inline constexpr const char* kAdminRef = "adminref";
 // The designer of a menu and toolbar set. Args: "Id", "Mode" ("n", "c", "e").
 inline constexpr const char* kMenuSetDesigner = "menusetdesigner";
 // The designer of a list view. Args: "Table", "View", "Mode", "Caller", "Id".

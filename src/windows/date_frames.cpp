@@ -667,3 +667,14 @@ void TFrameDateCheck::mousePressEvent(QMouseEvent* event) {
     emit Clicked();
     QWidget::mousePressEvent(event);
 }
+
+TViewPeriodDate PeriodViewOf(const TObjInfo& e) {
+    TViewPeriodDate view;
+    view.Style = e.Style;
+    view.Caption = e.Caption;
+    view.ShowCaption = e.ShowBorder;
+    view.ShowDayLabels = e.ShowLabel;
+    view.ShowStartEnd = e.ShowTitle;
+    view.ShowButtons = e.ShowMenu;
+    return view;
+}

@@ -51,6 +51,9 @@ private:
     bool invalid_ = false;
 };
 
+// The configuration of a period frame from a form element (a SystemDate): style, caption and the four parts shown.
+TViewPeriodDate PeriodViewOf(const TObjInfo& element);
+
 class TFrameDate : public QWidget {
     Q_OBJECT
 public:

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace editor {
@@ -126,7 +127,7 @@ TRadioGroup::TRadioGroup(QWidget* parent, const QStringList& items, int columns,
     rows_ = qMax(1, rows);
     columns_ = columns;
     startX_ = startX > 0 ? startX : 8;
-    startY_ = startY > 0 ? startY : 18;
+    startY_ = qMax(0, startY);
     space_ = space;
 }
 
@@ -144,13 +145,19 @@ void TRadioGroup::SetItemIndex(int i) {
 
 void TRadioGroup::resizeEvent(QResizeEvent* e) {
     QGroupBox::resizeEvent(e);
-    const int colWidth = (width() - startX_ - 4) / columns_;
-    const int rowHeight = space_ > 0 ? space_ : qMax(18, (height() - startY_ - 4) / rows_);
+    // The buttons start StartY below the caption; Space is the gap between two rows (without one the rows share
+    // the height).
+    const QRect area = contentsRect();
+    const int top = area.top() + startY_;
+    const int buttonHeight =
+        qMax(fontMetrics().height(), style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this)) + 2;
+    const int colWidth = qMax(1, (width() - startX_ - 4) / columns_);
+    const int rowHeight = space_ > 0 ? buttonHeight + space_ : qMax(buttonHeight, (area.bottom() - top) / rows_);
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
         const int col = i / rows_;
         const int row = i % rows_;
-        buttons_[static_cast<size_t>(i)]->setGeometry(startX_ + col * colWidth, startY_ + row * rowHeight, colWidth,
-                                                      qMin(rowHeight, 20));
+        buttons_[static_cast<size_t>(i)]->setGeometry(startX_ + col * colWidth, top + row * rowHeight, colWidth,
+                                                      qMin(rowHeight, buttonHeight));
     }
 }
 

@@ -57,7 +57,8 @@ public:
     void ShowCalculator();
 };
 
-// A radio group: the items as radio buttons in columns inside a group box.
+// A radio group: the items as radio buttons in columns inside a group box, StartX from its left edge and StartY
+// below its caption, rows Space pixels apart.
 class TRadioGroup : public QGroupBox {
 public:
     TRadioGroup(QWidget* parent, const QStringList& items, int columns, int startX, int startY, int space);
@@ -71,7 +72,7 @@ protected:
 
 private:
     std::vector<QRadioButton*> buttons_;
-    int rows_ = 1, columns_ = 1, startX_ = 8, startY_ = 18, space_ = 0;
+    int rows_ = 1, columns_ = 1, startX_ = 8, startY_ = 0, space_ = 0;
 };
 
 }  // namespace editor

@@ -479,14 +479,7 @@ void TFormEditN::BuildElement(int index) {
     if (k == u"SYSTEMDATE") {
         auto* frame = new TFrameDate;
         PlaceControl(index, frame);
-        TViewPeriodDate view;
-        view.Style = e.Style;
-        view.Caption = e.Caption;
-        view.ShowCaption = e.ShowBorder;
-        view.ShowDayLabels = e.ShowLabel;
-        view.ShowStartEnd = e.ShowTitle;
-        view.ShowButtons = e.ShowMenu;
-        frame->InitFrame(view);
+        frame->InitFrame(PeriodViewOf(e));
         frame->SetDates(WorkPeriodDate(QStringLiteral("min")), WorkPeriodDate(QStringLiteral("max")));
         c.Control = frame;
         c.Adapter = PeriodAdapter(frame);

@@ -65,16 +65,26 @@ TStretchHandle::Item* TStretchHandle::ItemOf(const QWidget* control) {
 
 QList<QWidget*> TStretchHandle::GripsOf(const QWidget* control) const {
     for (const Item& it : items_)
-        if (it.Control == control) return QList<QWidget*>(it.Grips.begin(), it.Grips.end());
+        if (it.Control == control) {
+            QList<QWidget*> grips;
+            for (const QPointer<QWidget>& g : it.Grips) grips << g.data();
+            return grips;
+        }
     return {};
 }
 
 void TStretchHandle::Attach(QWidget* control) {
-    if (!control || IsAttached(control)) return;
+    // A whole window is never a control of the surface.
+    if (!control || control->isWindow() || IsAttached(control)) return;
+    // One selection lies in one container: a control of another container starts a new selection.
+    const QList<QWidget*> selected = Controls();
+    if (!selected.isEmpty() && selected.first()->parentWidget() != control->parentWidget()) Detach();
+    // The grips stand beside the control, in its container.
+    QWidget* container = control->parentWidget() ? control->parentWidget() : surface_;
     Item it;
     it.Control = control;
     for (int g = 0; g < 8; ++g) {
-        it.Grips[g] = new GripWidget(surface_, g);
+        it.Grips[g] = new GripWidget(container, g);
         it.Grips[g]->installEventFilter(this);
     }
     control->installEventFilter(this);
@@ -111,6 +121,7 @@ void TStretchHandle::PlaceGrips(Item& it) {
     const int ys[3] = {r.top() - h, r.center().y() - h + 1, r.bottom() - h + 1};
     const int place[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
     for (int g = 0; g < 8; ++g) {
+        if (!it.Grips[g]) continue;
         it.Grips[g]->move(xs[place[g][0]], ys[place[g][1]]);
         it.Grips[g]->show();
         it.Grips[g]->raise();

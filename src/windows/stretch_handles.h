@@ -17,11 +17,13 @@ public:
     // Grip places, clockwise from the top left corner.
     enum Grip { TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
 
-    // Surface is the panel the controls stand on; the grips are its children.
+    // Surface is the design area; the controls stand on it or in containers inside it (panels, sheets), and
+    // each control's grips are children of the control's own container.
     explicit TStretchHandle(QWidget* surface);
     ~TStretchHandle() override;
 
-    // Adds a control of the surface to the selection (once).
+    // Adds a control to the selection (once). A selection lies in one container: a control of another
+    // container drops the old selection first. A window is refused.
     void Attach(QWidget* control);
     // Drops the whole selection (the grips go, the controls stay).
     void Detach();
@@ -62,7 +64,7 @@ protected:
 private:
     struct Item {
         QPointer<QWidget> Control;
-        std::array<QWidget*, 8> Grips{};
+        std::array<QPointer<QWidget>, 8> Grips{};  // owned by the container, which may go first
     };
     void PlaceGrips(Item& item);
     void PlaceAll();

@@ -32,7 +32,6 @@ const std::set<QString> kPending = {
     "system:adminusers",       // the same browser: users
     "system:adminformi",       // the same browser: edit forms
     "system:adminconstants",   // the same browser: constants
-    "system:adminforms",       // the open dialog of the form designer
     "system:adminreportdefs",  // the open dialog of the report definition editor
     "system:admintemplatedefs",  // the open dialog of the template editor
 };

@@ -10,6 +10,8 @@
 #include "shell/shell_db_fixture.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -490,6 +492,38 @@ TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
     db.Conn().Use(db.Name());
     EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0), "2020-04-01");
     EXPECT_NE(Snapshot(), before);
+    w->close();
+    Settle();
+}
+
+// Cancel during the archive asks first; "Yes" stops the archive, which leaves no file, and the operator is asked
+// whether to go on without it: "No" keeps the month open at stage 2.
+TEST_F(MonthClosingTest, CancelledArchiveAsksWhetherToGoOnWithoutIt) {
+    const QString before = Snapshot();
+    LeaveDatabase();
+    auto* w = new TFormEndMonth(form, dm);
+    w->Execute();
+    w->BitBtnOkClick();
+    ASSERT_EQ(w->Stage(), 2);
+    w->DumpFolder = dir.path();
+    // The click comes while the archive is written (the dump lets window messages through).
+    QTimer::singleShot(0, w, [w] {
+        EXPECT_TRUE(w->BitBtnCancel->isEnabled());
+        w->BitBtnCancel->click();
+    });
+    rec.answers = {mrYes, mrNo};
+    w->BitBtnOkClick();
+    EXPECT_EQ(rec.Texts(), QStringList({"Прервать создание архива?",
+                                        "Архив не создан: создание архива прервано оператором\n"
+                                        "Продолжить завершение месяца без архива?"}));
+    EXPECT_EQ(w->Stage(), 2);
+    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    QStringList files;
+    for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        if (const QString f = it.next(); f.endsWith(".zip") || f.endsWith(".sql")) files << f;
+    EXPECT_EQ(files, QStringList());
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(Snapshot(), before);
     w->close();
     Settle();
 }

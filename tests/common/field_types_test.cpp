@@ -67,7 +67,19 @@ TEST(FieldTypes, ColumnClauses) {
     struct Case { const char* name; const char* letter; const char* def; int len; int dec; bool isUnsigned; const char* sql; };
     const Case cases[] = {
         {"id", "N", "", 11, 0, true, " int(11) unsigned NOT NULL AUTO_INCREMENT"},
-        {"code", "N", "", 3, 0, false, " tinyint(3) NOT NULL default 0"},
+        // A whole number gets a type that holds every value of its digits.
+        {"n2", "N", "", 2, 0, false, " tinyint(2) NOT NULL default 0"},
+        {"code", "N", "", 3, 0, false, " smallint(3) NOT NULL default 0"},
+        {"n4", "N", "", 4, 0, false, " int(4) NOT NULL default 0"},
+        {"link", "N", "", 11, 0, true, " int(11) unsigned NOT NULL default 0"},
+        {"n12", "N", "", 12, 0, false, " bigint(12) NOT NULL default 0"},
+        {"n18", "N", "", 18, 0, true, " bigint(18) unsigned NOT NULL default 0"},
+        {"n19", "N", "", 19, 0, false, " numeric(19,0) NOT NULL default 0"},
+        {"n20", "N", "7", 20, 0, false, " numeric(20,0) NOT NULL default 7"},
+        {"ID", "N", "", 11, 0, true, " int(11) unsigned NOT NULL default 0"},  // only `id` in lower case is the key
+        {"id", "L", "", 1, 0, false, " tinyint(1) NOT NULL AUTO_INCREMENT"},
+        {"t", "n", "", 5, 0, false, " "},  // no type letter
+        {"name", "C", "", 51, 0, false, " varchar(51) NOT NULL default ''"},
         {"name", "C", "", 100, 0, false, " varchar(100) NOT NULL default ''"},
         {"name", "C", "", 50, 0, false, " char(50) NOT NULL default ''"},
         {"sum", "N", "", 12, 2, true, " numeric(12,2) NOT NULL default 0"},
@@ -93,7 +105,8 @@ TEST(FieldTypes, ColumnClauses) {
 TEST(FieldTypes, ColumnClausesCreateColumnsThatReadBackAsTheirLetters) {
     testing_support::ScratchDatabase db(testing_support::ScratchDatabase::Empty);
     struct Col { const char* name; const char* letter; const char* def; int len; int dec; bool isUnsigned; };
-    const Col cols[] = {{"id", "N", "", 11, 0, true},  {"code", "N", "", 3, 0, false},  {"name", "C", "it's", 100, 0, false},
+    const Col cols[] = {{"id", "N", "", 11, 0, true},  {"code", "N", "", 3, 0, false},  {"big", "N", "", 15, 0, true},
+                        {"huge", "N", "", 20, 0, false}, {"name", "C", "it's", 100, 0, false},
                         {"sum", "N", "", 12, 2, false}, {"flag", "L", "", 1, 0, false}, {"date_upd", "DT", "", 0, 0, false},
                         {"born", "D", "", 0, 0, false}, {"at", "TIME", "", 0, 0, false}, {"memo", "T", "", 0, 0, false},
                         {"pict", "G", "", 0, 0, false}};

@@ -300,49 +300,91 @@ TEST_F(Dump, ScriptRestoresEveryTableExactlyWithTheClient) {
     ExpectSameDatabase(Restore(dump.ScriptPath()));
 }
 
-TEST_F(Dump, DemoBaseRestoresEqual) {
+namespace {
+// CHECKSUM TABLE of every table of a database, by table name.
+QStringList Checksums(sql::Connection& conn, const QString& db, const QStringList& tables) {
+    QStringList out;
+    for (const QString& t : tables) {
+        auto ds = conn.Open("checksum table `" + db + "`.`" + t + "`");
+        out << t + '=' + (ds->IsNull(1) ? QString("<null>") : ds->AsString(1));
+    }
+    return out;
+}
+}  // namespace
+
+// The demo base packed: the archive is written as the script is produced, Python's zipfile reads it (every CRC
+// good), its entries joined are the very script the plain dump writes, and restored into an empty database it
+// gives every table equal by CHECKSUM TABLE. Its tables were read on two connections sharing one snapshot.
+TEST_F(Dump, DemoBaseArchiveRestoresEveryTableEqual) {
     const QString demo = QStringLiteral(BILLING_SOURCE_DIR) + "/db/demo_db.sql";
     ASSERT_TRUE(QFile::exists(demo));
-    // The demo base replaces the template copy of this test's database.
     testing_support::ScratchDatabase empty(testing_support::ScratchDatabase::Empty);
     ASSERT_EQ(LoadWithClient(empty.Name(), demo, {"--default-character-set=utf8mb4"}), "");
-    auto p = empty.Params();
+    const auto p = empty.Params();
+    const QDateTime at(QDate(2026, 12, 1), QTime(10, 0, 0));
+    TDumpSQL plain(p, dm.VersionText);
+    plain.BaseFolder = dir.path();
+    plain.Name = "Plain.sql";
+    plain.Clock = [at] { return at; };
+    plain.Execute();
     TDumpSQL dump(p, dm.VersionText);
     dump.BaseFolder = dir.path();
     dump.Prefix = "Demo";
     dump.ZipIt = true;
+    dump.Clock = [at] { return at; };
     dump.Execute();
+    EXPECT_EQ(dump.ConnectionsUsed, 2);
     EXPECT_EQ(dump.FileName, "Demo" + QDate::currentDate().toString("yyyy-MM-dd"));
-    // packed: the archive holds the one script, which is gone from the folder
+    // packed: the archive alone, readable by its owner only
     EXPECT_TRUE(QFile::exists(dump.ArchivePath()));
     EXPECT_FALSE(QFile::exists(dump.ScriptPath()));
-    EXPECT_EQ(ZipEntries(dump.ArchivePath()), QStringList{dump.FileName});
     EXPECT_EQ(ModeOf(dump.ArchivePath()), 0600);
     EXPECT_EQ(ModeOf(dump.Folder), 0700);
+    EXPECT_EQ(ZipEntries(dump.ArchivePath()).value(0).left(dump.FileName.size()), dump.FileName);
 
-    int error = 0;
-    zip_t* z = zip_open(QFile::encodeName(dump.ArchivePath()).constData(), ZIP_RDONLY, &error);
-    ASSERT_NE(z, nullptr);
-    zip_stat_t st;
-    zip_stat_index(z, 0, 0, &st);
-    QByteArray script(static_cast<qsizetype>(st.size), '\0');
-    zip_file_t* zf = zip_fopen_index(z, 0, 0);
-    ASSERT_EQ(zip_fread(zf, script.data(), st.size), static_cast<zip_int64_t>(st.size));
-    zip_fclose(zf);
-    zip_close(z);
-    QFile out(dir.path() + "/unpacked.sql");
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(script);
-    out.close();
+    const QString unpacked = dir.path() + "/unpacked.sql";
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "assert z.testzip() is None\n"
+                             "with open(sys.argv[2], 'wb') as f:\n"
+                             "    for n in z.namelist(): f.write(z.read(n))\n",
+                             dump.ArchivePath(), unpacked});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QFile a(unpacked), b(plain.ScriptPath());
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray script = a.readAll();
+    EXPECT_GT(script.size(), 1 << 20);
+    EXPECT_TRUE(script == b.readAll());
 
     const QString target = empty.Name() + "_restored";
     db.Conn().Execute("create database `" + target + "`");
-    ASSERT_EQ(LoadWithClient(target, out.fileName()), "");
+    ASSERT_EQ(LoadWithClient(target, unpacked), "");
     EXPECT_EQ(Structure(db.Conn(), target), Structure(db.Conn(), empty.Name()));
     const QStringList tables = TableNames(db.Conn(), empty.Name());
     ASSERT_EQ(TableNames(db.Conn(), target), tables);
-    for (const QString& t : tables)
-        EXPECT_TRUE(AllRows(db.Conn(), target, t) == AllRows(db.Conn(), empty.Name(), t)) << t;
+    EXPECT_EQ(Checksums(db.Conn(), target, tables), Checksums(db.Conn(), empty.Name(), tables));
+}
+
+// A cancel stops the dump at the next rows: it throws, and neither archive nor script is left.
+TEST_F(Dump, CancelledArchiveLeavesNothing) {
+    db.Conn().Execute("create table `many` (`id` int not null primary key, `t` varchar(20)) engine=InnoDB");
+    db.Conn().Execute("insert into `many` select `seq`, 'row' from `seq_1_to_2000`");
+    db.Conn().Commit();
+    TDumpSQL dump(dm);
+    dump.BaseFolder = dir.path();
+    dump.Name = "Cut.sql";
+    dump.ZipIt = true;
+    dump.ReadConnections = 1;
+    int pumps = 0;
+    dump.Pump = [&] {
+        if (++pumps == 3) dump.CancelRequested = true;
+    };
+    EXPECT_THROW(dump.Execute(), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(dump.ArchivePath()));
+    EXPECT_FALSE(QFile::exists(dump.ScriptPath()));
 }
 
 TEST_F(Dump, FailureRaisesClosesAndRemovesTheScript) {

@@ -1,5 +1,6 @@
 // Structure texts read into column lists, column lookups, the columns and indexes the server reports, the
 // registry rows of a fresh information base, the registry routines and the generic CREATE TABLE.
+#include "database/structures.h"
 #include "dm_fixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(StructureText, OneLineReadsEveryKey) {
     EXPECT_EQ(g.Ref, "Users");
     EXPECT_EQ(g.Comment, "c");
     EXPECT_EQ(g.Style, "list");
-    EXPECT_EQ(g.Default, "");  // written by the designers, not read back
+    EXPECT_EQ(g.Default, "2");
     EXPECT_TRUE(g.Periodic && g.Unsigned && g.Lock && g.Clear);
 }
 
@@ -147,41 +148,80 @@ TEST(StructureText, RetDbaseTypeLetters) {
     }
 }
 
-TEST(StructureText, CreateTableStatement) {
-    TArrStrucDb fields;
-    TDMform::ReadStrucDbList(QStringList{"\"Name\"=\"id\",\"Type\"=\"N\",\"Len\"=\"11\",\"Unsigned\"=\"y\";",
-                                         "\"Name\"=\"code\",\"Type\"=\"C\",\"Len\"=\"10\";"},
-                             0, fields);
-    TIndexTable primary{"t", "PRIMARY", "id", "", "", false, false};
-    TIndexTable unique{"t", "code", "code", "", "", true, false};
-    TIndexTable plain{"t", "both", "code,id", "", "", false, false};
-    EXPECT_EQ(TDMform::CreateTableLines("New_T", fields, {primary, unique, plain}),
-              (QStringList{"create table if not exists `new_t` (", "`id` int(11) unsigned NOT NULL AUTO_INCREMENT,",
-                           "`code` char(10) NOT NULL default '',", "PRIMARY KEY (`id`),", "UNIQUE KEY (`code`),",
-                           "KEY `both` (`code`,`id`)",
-                           ") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT=:comment;"}));
-    // No index: the last column line has no trailing comma.
-    EXPECT_EQ(TDMform::CreateTableLines("t", fields, {}).at(2), "`code` char(10) NOT NULL default ''");
+TEST(StructureText, TheWriterWritesBackEveryKeyTheReaderTakes) {
+    const QString line = QStringLiteral(
+        "\"Name\"=\"author\",\"Caption\"=\"Автор, кто; внес\",\"Type\"=\"N\",\"Len\"=\"11\",\"Dec\"=\"2\",\"Ref\"=\"users\","
+        "\"Comment\"=\"c\",\"Style\"=\"list\",\"Default\"=\"2\",\"Periodic\"=\"y\",\"Unsigned\"=\"y\",\"Lock\"=\"y\","
+        "\"Clear\"=\"y\";");
+    EXPECT_EQ(StrucDbLine(ReadLine(line)), line);
+    // Defaults leave out what is empty, 0 or cleared; ", " is read as well as ",".
+    TStrucDb plain = ReadLine(QStringLiteral("\"Name\"=\"code\",\"Caption\"=\"Код\",\"Type\"=\"C\",\"Len\"=\"10\";"));
+    EXPECT_EQ(StrucDbLine(plain, ", "), "\"Name\"=\"code\", \"Caption\"=\"Код\", \"Type\"=\"C\", \"Len\"=\"10\";");
+    // The format has no escape for a double quote: it is stored as an apostrophe, and the line stays one field.
+    plain.Caption = QStringLiteral("x\" or \"1\"=\"1");
+    plain.Comment = QStringLiteral("a \"b\"");
+    const TStrucDb back = ReadLine(StrucDbLine(plain));
+    EXPECT_EQ(back.Caption, "x' or '1'='1");
+    EXPECT_EQ(back.Comment, "a 'b'");
+    EXPECT_EQ(back.Type, "C");
+    EXPECT_EQ(back.Len, 10);
 }
 
-TEST_F(StructuresTest, CreateTableOnTheServer) {
+TEST(Ddl, GoldenStatements) {
     TArrStrucDb fields;
     TDMform::ReadStrucDbList(QStringList{"\"Name\"=\"id\",\"Type\"=\"N\",\"Len\"=\"11\",\"Unsigned\"=\"y\";",
-                                         "\"Name\"=\"code\",\"Type\"=\"C\",\"Len\"=\"10\";"},
+                                         "\"Name\"=\"Code\",\"Type\"=\"C\",\"Len\"=\"10\";"},
                              0, fields);
-    TIndexTable primary{"t", "PRIMARY", "id", "", "", false, false};
-    EXPECT_TRUE(dm.CreateTable("made", "Автор's table", fields, {primary}));
-    EXPECT_TRUE(dm.CreateTable("plain", "", {fields.at(1)}, {}));  // no index, no trailing comma
-    EXPECT_TRUE(dm.IsTable("made"));
-    EXPECT_TRUE(dm.IsTable("plain"));
-    auto ds = db.Conn().Open("select `TABLE_COMMENT`, `ENGINE` from `information_schema`.`TABLES` "
-                             "where `TABLE_SCHEMA`=database() and `TABLE_NAME`='made'");
-    EXPECT_EQ(ds->AsString(0), "Автор's table");
-    EXPECT_EQ(ds->AsString(1), "InnoDB");
-    EXPECT_TRUE(rec.Texts().isEmpty());
+    TIndexTable primary{"t", "PRIMARY", "id", "", "", true, true};
+    TIndexTable unique{"t", "code", "code", "", "", true, false};
+    TIndexTable plain{"t", "both", "code, name(10)", "", "", false, false};
+    EXPECT_EQ(ddl::CreateTable("New_T", fields, {primary, unique, plain}),
+              (QStringList{"CREATE TABLE `new_t` (", "`id` int(11) unsigned NOT NULL AUTO_INCREMENT,",
+                           "`code` char(10) NOT NULL default '',", "PRIMARY KEY (`id`),", "UNIQUE KEY `code` (`code`),",
+                           "KEY `both` (`code`,`name`(10))",
+                           ") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT=:comment"}));
+    EXPECT_EQ(ddl::CreateTable("t", fields, {}).at(2), "`code` char(10) NOT NULL default ''");
 
-    EXPECT_FALSE(dm.CreateTable("broken", "", {}, {}));  // no column at all
-    ASSERT_EQ(rec.Texts().size(), 1);
+    TStrucDb sum;
+    sum.Name = "Sum";
+    sum.Type = "N";
+    sum.Len = 12;
+    sum.Dec = 2;
+    const struct {
+        QString built;
+        const char* golden;
+    } cases[] = {
+        {ddl::AddColumn(sum, "Code"), "add `sum` numeric(12,2) NOT NULL default 0 after `code`"},
+        {ddl::AddColumn(sum, ""), "add `sum` numeric(12,2) NOT NULL default 0"},
+        {ddl::ChangeColumn("abc", sum), "change `abc` `sum` numeric(12,2) NOT NULL default 0"},
+        {ddl::DropColumn("index"), "drop column `index`"},
+        {ddl::AddIndex("Index1", "a,b", false), "add index `Index1` (`a`,`b`)"},
+        {ddl::AddIndex("code", "code", true), "add unique index `code` (`code`)"},
+        {ddl::DropIndex("Index1"), "drop index `Index1`"},
+        {ddl::AlterTable("Tab", {"drop column `a`", "drop column `b`"}), "ALTER TABLE `tab` drop column `a`, drop column `b`"},
+        {ddl::DropTable("Tab"), "DROP TABLE `tab`"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.built, c.golden);
+}
+
+TEST(Ddl, EveryNameIsCheckedBeforeAnyTextIsBuilt) {
+    TStrucDb f;
+    f.Type = "C";
+    f.Len = 5;
+    const QString bad[] = {"a;drop table x;--", "a`b", "1abc", "имя", "", "a b", QString(65, 'a')};
+    for (const QString& name : bad) {
+        f.Name = name;
+        EXPECT_THROW(ddl::AddColumn(f, QString()), sql::Error) << name.toStdString();
+        EXPECT_THROW(ddl::DropColumn(name), sql::Error) << name.toStdString();
+        EXPECT_THROW(ddl::CreateTable(name, {}, {}), sql::Error) << name.toStdString();
+        EXPECT_THROW(ddl::AddIndex("i", name, false), sql::Error) << name.toStdString();
+    }
+    f.Name = QString(64, 'a');
+    EXPECT_NO_THROW(ddl::AddColumn(f, QString()));
+    f.Name = "ok";
+    f.Type = "X";  // no definition for an unknown type
+    EXPECT_THROW(ddl::AddColumn(f, QString()), sql::Error);
+    EXPECT_THROW(ddl::AlterTable("t", {}), sql::Error);
 }
 
 TEST_F(StructuresTest, ServerColumnLookups) {

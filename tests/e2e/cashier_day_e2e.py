@@ -80,16 +80,7 @@ class Walk(Session):
 
     def box(self, name, keys=("Return",), seconds=30):
         """Waits for a message box or question, pictures it and answers it with the keys (Enter: OK or Yes)."""
-        window = wait_for(lambda: self.boxes()[:1], seconds, "no box \"%s\"" % name, self.display)[0]
-        self.display.focus(window)
-        self.shot(name)
-        self.display.key(window, *keys)
-        wait_for(lambda: window not in self.boxes(), 15, "the box \"%s\" did not close" % name, self.display)
-        time.sleep(0.3)
-
-    def boxes(self):
-        """The program's visible windows besides the main window: its message boxes and dialogs."""
-        return [w for w in self.display.windows_of(self.program.pid) if w != self.main]
+        self.answer_box(name, keys, seconds)
 
     def no_box(self):
         if self.boxes():

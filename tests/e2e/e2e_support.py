@@ -312,6 +312,20 @@ class Session:
     def type(self, text):
         self.display.type(self.main, text)
 
+    def boxes(self):
+        """The program's visible windows besides the main window: its message boxes and dialogs."""
+        return [w for w in self.display.windows_of(self.program.pid) if w != self.main]
+
+    def answer_box(self, name, keys=("Return",), seconds=30):
+        """Waits for a message box or dialog of the program, pictures it under the name and answers it with the keys
+        (Enter: OK or Yes); returns when it has closed."""
+        window = wait_for(lambda: self.boxes()[:1], seconds, "no box \"%s\"" % name, self.display)[0]
+        self.display.focus(window)
+        self.shot(name)
+        self.display.key(window, *keys)
+        wait_for(lambda: window not in self.boxes(), 15, "the box \"%s\" did not close" % name, self.display)
+        time.sleep(0.3)
+
     def cleanup(self):
         if self.program and self.program.poll() is None:
             self.program.kill()
@@ -319,6 +333,20 @@ class Session:
             self.display.close()
         self.server.run("drop database if exists `%s`" % self.database)
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def run_walk(walk, steps):
+    """Runs a walk on a scratch copy of the demo base: each step (a function of the walk) in order, then the program
+    is ended as its main window's close button ends it; the walk is cleaned up in any case. Returns 0."""
+    load_demo_base(walk.server, walk.args.source, walk.database)
+    try:
+        for step in steps:
+            step(walk)
+        quit_program(walk.display, walk.main, walk.program)
+        print("screenshots in", walk.args.out)
+        return 0
+    finally:
+        walk.cleanup()
 
 
 def save_pdf(display, folder, name, shot=None):

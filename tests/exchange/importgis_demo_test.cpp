@@ -5,6 +5,12 @@
 #include "exchange/result_import.h"
 #include "support/exchange_books.h"
 
+#include "common/numbers.h"
+#include "common/service_list.h"
+#include "exchange/payment_documents.h"
+#include "platform/value.h"
+#include "platform/xlsx/workbook.h"
+
 #include "common/captions.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -273,4 +279,95 @@ TEST_F(ImportGisDemoTest, TheMeterExportOfTheDemoBaseImportsBackItsNumbers) {
     auto numbered = db.Conn().Open(QStringLiteral("select (select count(*) from `counters` where `accpu`<>'') + "
                                                   "(select count(*) from `countershome` where `accpu`<>'')"));
     EXPECT_GT(numbered->AsInteger(0), 0);
+}
+
+// The payment documents of the closed month carry the data module's figures: charges, recalculations, split
+// payments, register balances and volumes, tariffs, meters and measure units, read per account and service here
+// the way the routines read them, against the export's set-based reads.
+TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
+    dm.InitListNacService();
+    dm.DefTarifs(form.WorkDate);
+    const QString item = QStringLiteral("Шаблон ПД-13.1.0.3.xlsx");
+    std::vector<testing_support::PdProvider> providers;
+    auto services = db.Conn().Open(QStringLiteral("select * from `services` where `flag_nac`=1 and `nogis`=0"));
+    for (services->First(); !services->Eof(); services->Next())
+        providers.push_back({services->AsString("spr_gisjkh"), services->AsString("cod_gisjkh"),
+                             QStringLiteral("ГИС ") + services->AsString("name")});
+    QDir().mkpath(TemplateFolder());
+    testing_support::WriteBook(testing_support::PdTemplateBook(QStringLiteral("13.1.0.3"), providers), TemplateFolder() + item);
+    form.Settings.insert(QStringLiteral("gis.templatepd"), item);
+    TFormImportGIS* w = Open();
+    ASSERT_TRUE(w);
+    auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
+    ASSERT_EQ(list->count(), 8);
+    list->setCurrentRow(7);
+    w->RunExport();
+    ASSERT_EQ(messages.Texts().size(), 1);
+    ASSERT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Успешное завершение операции!"))) << messages.Texts()[0].toStdString();
+
+    const QString period = QStringLiteral("202611");
+    auto book = xlsx::Workbook::Open(w->Model().OutputFolder + item);
+    xlsx::Worksheet* docs = book->Sheet(0);
+    xlsx::Worksheet* lines = book->Sheet(1);
+    std::map<QString, std::vector<int>> linesOf;  // "code-period" -> 0-based rows of sheet 2
+    for (int r = 3; r <= lines->UsedRange().lastRow; ++r) linesOf[lines->Value(r, 0).text].push_back(r);
+    const auto num = [](xlsx::Worksheet* s, int r, const char* col) { return s->Value(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(r + 1)).number; };
+    const auto txt = [](xlsx::Worksheet* s, int r, const char* col) { return s->Value(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(r + 1)).text; };
+    const auto near = [](double a, double b) { return std::abs(a - b) < 0.0005; };
+
+    int checked = 0, documents = 0, recalculated = 0, metered = 0, paid = 0;
+    for (int r = 3; r <= docs->UsedRange().lastRow && checked < 25; ++r, ++checked) {
+        ++documents;
+        const QString number = txt(docs, r, "C");
+        const QString code = number.section(QLatin1Char('-'), 0, 0);
+        auto account = db.Conn().Open(QStringLiteral("select * from `accounts` where `code`*1=%1").arg(code.toInt()));
+        ASSERT_EQ(account->RecordCount(), 1) << code.toStdString();
+        const QString id = account->AsString("id");
+        const QString list = account->AsString("services");
+        qint64 payments = 0, total = 0;
+        size_t line = 0;
+        const std::vector<int>& rows = linesOf[number];
+        for (const TServiceListEntry& e : ReadServiceList(list)) {
+            auto s = db.Conn().Open(QStringLiteral("select * from `services` where `id`=%1").arg(e.Service));
+            if (s->AsInteger("flag_nac") != 1 || s->AsInteger("nogis") != 0 || s->AsInteger("serv_type") != 0) continue;
+            payments += std::llround(dm.RetSumOpl(*account, -1, e.Service, period) * 100);
+            const double charge = RoundValue(2, dm.RetSumNac(*account, e.Service, period));
+            const double recalc = dm.RetSumPer(*account, 0, e.Service, period);
+            total += std::llround(charge * 100) + std::llround(recalc * 100);
+            recalculated += recalc != 0;
+            Value balance;
+            dm.RetArchive(id, QStringLiteral("balance%1").arg(e.Service), period, QString(), balance);
+            ASSERT_LT(line, rows.size()) << number.toStdString();
+            const int row = rows[line++];
+            SCOPED_TRACE(QStringLiteral("%1 service %2").arg(number).arg(e.Service).toStdString());
+            EXPECT_EQ(txt(lines, row, "B"), QStringLiteral("ГИС ") + s->AsString("name"));
+            EXPECT_TRUE(near(num(lines, row, "H"), dm.RetTarif(e.Tariff, period)));
+            EXPECT_TRUE(near(num(lines, row, "L"), recalc));
+            EXPECT_TRUE(near(num(lines, row, "P"), -balance.ToNumber()));
+            if (s->AsInteger("gr1") == 0) {
+                EXPECT_TRUE(near(num(lines, row, "I"), charge));
+                EXPECT_TRUE(near(num(lines, row, "E"), RoundValue(3, dm.ReadVolume(id, period, e.Service))));
+                const int unit = dm.CodEdiz(list, e.Service);
+                metered += txt(lines, row, "D") == u"Прибор учета";
+                EXPECT_EQ(txt(lines, row, "D"),
+                          CalcMethodText(true, false, unit, s->AsString("namepos"), dm.KolCount(id, e.Service)));
+            }
+        }
+        EXPECT_EQ(line, rows.size()) << number.toStdString();
+        paid += payments != 0;
+        Value balance;
+        dm.RetArchive(id, QStringLiteral("balance"), period, QString(), balance);
+        const qint64 b = std::llround(balance.ToNumber() * 100);
+        EXPECT_TRUE(near(num(docs, r, "I"), total / 100.0)) << number.toStdString();
+        EXPECT_TRUE(near(num(docs, r, "J"), payments / 100.0)) << number.toStdString();
+        EXPECT_TRUE(near(num(docs, r, "N"), std::max<qint64>(0, -(b - total + payments)) / 100.0)) << number.toStdString();
+    }
+    EXPECT_EQ(documents, 25);
+    // the figures compared are not all zero
+    EXPECT_GT(recalculated, 0);
+    EXPECT_GT(metered, 0);
+    EXPECT_GT(paid, 0);
+    // A document per account with an identifier.
+    auto counted = db.Conn().Open(QStringLiteral("select count(*) from `accounts` where `accgisjku`<>'' and `close_is`=0"));
+    EXPECT_EQ(docs->UsedRange().lastRow - 2, counted->AsInteger(0));
 }

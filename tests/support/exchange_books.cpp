@@ -292,4 +292,70 @@ BookDescription ResultBook(int reader) {
     return book;
 }
 
+BookDescription PdTemplateBook(const QString& version, const std::vector<PdProvider>& providers) {
+    const bool v13 = version == u"13.1.0.3";
+    BookDescription book;
+    BookSheet docs;
+    docs.name = v13 ? QStringLiteral("Раздел 1") : QStringLiteral("Разделы 1-2");
+    docs.texts = {{QStringLiteral("A1"), QStringLiteral("Платежные документы")},
+                  {QStringLiteral("A2"), QStringLiteral("Идентификатор ПД")},
+                  {QStringLiteral("C2"), QStringLiteral("Номер платежного документа")}};
+    if (version == u"11.9.0.2") {
+        docs.texts.push_back({QStringLiteral("I2"), QStringLiteral("Задолженность за предыдущие периоды")});
+    } else if (!v13) {
+        docs.texts.push_back({QStringLiteral("I2"), QStringLiteral("Сумма к оплате за расчетный период, руб. (по всему "
+                                                                   "платежному документу)")});
+        if (version == u"12.2.2.21")
+            docs.texts.push_back({QStringLiteral("O2"), QStringLiteral("Субсидии, компенсации и иные меры соц. поддержки "
+                                                                       "граждан, руб.")});
+    } else {
+        // The newest layout keeps another header there: its name alone tells it.
+        docs.texts.push_back({QStringLiteral("I2"), QStringLiteral("Задолженность за предыдущие периоды")});
+    }
+    docs.mergedHeader = QStringLiteral("A1:D1");
+    docs.rich = {{QStringLiteral("F1"), {{QStringLiteral("Внимание:"), true}, {QStringLiteral(" данные с 4 строки"), false}}}};
+    docs.validations = {{QStringLiteral("B4:B100"), QStringLiteral("DocKinds")}};
+
+    BookSheet lines;
+    lines.name = QStringLiteral("Разделы 3-6");
+    lines.texts = {{QStringLiteral("A1"), QStringLiteral("Начисления")},
+                   {QStringLiteral("A2"), QStringLiteral("Номер платежного документа")},
+                   {QStringLiteral("B2"), QStringLiteral("Услуга")}};
+    lines.formattedRowFrom = v13 ? 4 : 5;
+    lines.formattedRowTo = lines.formattedRowFrom + 5;
+    lines.numbers = {{QStringLiteral("Z1"), 2.5}};
+    lines.formulas = {{QStringLiteral("AA1"), QStringLiteral("Z1*2")}};
+
+    BookSheet lists;
+    lists.name = QStringLiteral("Списки");
+    lists.hidden = true;
+    lists.texts = {{QStringLiteral("A1"), QStringLiteral("Текущий")}, {QStringLiteral("A2"), QStringLiteral("Корректировочный")}};
+
+    BookSheet provider;
+    provider.name = QStringLiteral("Услуги исполнителя");
+    provider.texts = {{QStringLiteral("A1"), QStringLiteral("№")},
+                      {QStringLiteral("B1"), QStringLiteral("Справочник")},
+                      {QStringLiteral("C1"), QStringLiteral("Наименование")},
+                      {QStringLiteral("D1"), QStringLiteral("Код")}};
+    for (size_t i = 0; i < providers.size(); ++i) {
+        const QString row = QString::number(static_cast<int>(i) + 2);
+        provider.texts.push_back({QStringLiteral("A") + row, QString::number(static_cast<int>(i) + 1)});
+        provider.texts.push_back({QStringLiteral("B") + row, providers[i].reg});
+        provider.texts.push_back({QStringLiteral("C") + row, providers[i].name});
+        provider.texts.push_back({QStringLiteral("D") + row, providers[i].code});
+    }
+
+    book.sheets = {docs, lines, lists, provider};
+    if (v13) {
+        for (int n = 5; n <= 10; ++n) {
+            BookSheet other;
+            other.name = n == 9 ? QStringLiteral("Раздел 9") : QStringLiteral("Раздел 9.%1").arg(n);
+            other.texts = {{QStringLiteral("A1"), n == 9 ? QStringLiteral("Реквизиты") : QStringLiteral("Прочее")}};
+            book.sheets.push_back(other);
+        }
+    }
+    book.definedNames = {{QStringLiteral("DocKinds"), QStringLiteral("'Списки'!$A$1:$A$2")}};
+    return book;
+}
+
 }  // namespace testing_support

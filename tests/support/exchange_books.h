@@ -50,5 +50,15 @@ BookDescription MeterTemplateBook();
 // header cells the reader checks and the sheets it reads (the premises reader: houses on sheet 1, non-residential
 // premises on sheet 5, residential ones on sheet 10); tests add their rows.
 BookDescription ResultBook(int reader);
+// A payment-document template of one of the four layouts ("11.9.0.2", "11.9.7.1", "12.2.2.21", "13.1.0.3"), told
+// apart as the state system's files tell them: 13.1.0.3 by its first sheet "Раздел 1" (and nine sheets or more, the
+// ninth taking a row per document), the others by the header cells I2 and O2 of "Разделы 1-2". "Разделы 3-6" is
+// second; "Услуги исполнителя" (register B, name C, code D from row 2) stands at position 4, after a hidden sheet
+// of lists. Stand-ins of real templates: a merged title, bordered empty rows on the line sheet, a list validation
+// through a defined name, a formula, a rich-text note.
+struct PdProvider {
+    QString reg, code, name;
+};
+BookDescription PdTemplateBook(const QString& version, const std::vector<PdProvider>& providers);
 
 }  // namespace testing_support

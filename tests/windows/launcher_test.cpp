@@ -367,6 +367,50 @@ TEST(StretchHandles, AttachMoveResizeSnapAndDetach) {
     EXPECT_EQ(surface.findChildren<QWidget*>().size(), 2);  // only a and b are left
 }
 
+TEST(StretchHandles, ASelectionLiesInOneContainerOnAOnePixelGrid) {
+    QWidget surface;
+    surface.resize(400, 300);
+    QWidget sheet(&surface), panel(&surface);
+    sheet.setGeometry(0, 0, 200, 300);
+    panel.setGeometry(200, 0, 200, 300);
+    QWidget a(&sheet), b(&sheet), c(&panel);
+    a.setGeometry(10, 10, 40, 20);
+    b.setGeometry(60, 10, 40, 20);
+    c.setGeometry(5, 5, 30, 30);
+    TStretchHandle h(&surface);
+    h.GridSize = 1;
+    h.Attach(&a);
+    h.Attach(&b);
+    EXPECT_EQ(h.Count(), 2);
+    // The grips stand in the control's own container.
+    EXPECT_EQ(h.GripsOf(&a)[0]->parentWidget(), &sheet);
+    // A control of another container starts a new selection.
+    h.Attach(&c);
+    EXPECT_EQ(h.Controls(), QList<QWidget*>{&c});
+    EXPECT_EQ(h.GripsOf(&c)[0]->parentWidget(), &panel);
+    EXPECT_TRUE(sheet.findChildren<QWidget*>().size() == 2);  // a's and b's grips are gone
+    // Arrow keys move by one pixel, a drag by any number of pixels.
+    EXPECT_TRUE(h.HandleKey(Qt::Key_Right, Qt::NoModifier));
+    EXPECT_EQ(c.pos(), QPoint(6, 5));
+    SendMouse(&c, QEvent::MouseButtonPress, QPoint(5, 5));
+    SendMouse(&c, QEvent::MouseMove, QPoint(5 + 3, 5 + 7));
+    SendMouse(&c, QEvent::MouseButtonRelease, QPoint(5 + 3, 5 + 7));
+    EXPECT_EQ(c.pos(), QPoint(9, 12));
+    // A window is never attached.
+    QWidget window;
+    h.Attach(&window);
+    EXPECT_EQ(h.Controls(), QList<QWidget*>{&c});
+    // Grips whose container went first leave nothing behind.
+    h.Detach();
+    {
+        QWidget box(&surface);
+        QWidget d(&box);
+        h.Attach(&d);
+        h.Detach();
+    }
+    EXPECT_EQ(h.Count(), 0);
+}
+
 // ---- the window in the main window
 
 namespace {

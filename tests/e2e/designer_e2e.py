@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""End-to-end walk through the designers of the real program on a scratch copy of the demo base.
+
+Each step is a method of DesignerWalk; STEPS lists them in the order they run, and a later designer adds its own
+steps to the list. The walk so far:
+
+  1. the accounts table and its structure text get a new column by plain SQL (as the table designer adds one);
+  2. the administrator logs in;
+  3. Администрирование -> Конструктор форм opens the list of forms, Открыть opens the accounts form;
+  4. the field picker lists the new column, Выбрать arms it, a click on the first sheet places it with its caption;
+  5. Сохранить stores the form: plain SQL finds the column's control in `forme`.`forms`;
+  6. an account opened from the accounts list shows the field; a value typed there is saved into the row with a
+     journal row of code 5;
+  7. the list's context menu "Вид" opens the list-view designer on the list's view; a column for space_living
+     (Ins, the field chosen with the arrow keys, Enter) and OK (Ctrl+Enter): the list shows it, plain SQL finds it
+     in `forml`.`list` while the view's buttons, sort orders and grid look stay as they were;
+  8. Администрирование -> Редактор наборов меню -> set 1: a menu item added under Сервис (before "Калькулятор"),
+     captioned "Мой калькулятор" and running the system command "calculator" through the item property dialog;
+     OK saves the set and `interface`.`menu` holds the item;
+  9. the program started again: the item stands in Сервис and opens the calculator.
+
+    designer_e2e.py --program build/bin/talvex --source . --out build/e2e-designer
+"""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (LOGIN_TITLE, MAIN_TITLE, Display, Failure, Session, arguments, first_login,  # noqa: E402
+                         menu, quit_program, run, run_walk, start_program, wait_for, wait_title)
+
+COLUMN = "phone_extra"
+CAPTION = "Доп. телефон"
+VALUE = "8-800-555"
+# The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
+# form's last input, left of its buttons.
+DROP = (16, 466)
+MENU_CAPTION = "Мой калькулятор"
+SETUP = b'"Other.ClosePGM" : "n",\r\n'
+
+
+class DesignerWalk(Session):
+    def __init__(self, args):
+        super().__init__(args, "designer")
+        self.account = None
+
+    # ---- the steps
+
+    def add_column(self):
+        self.step("1. a new column of the accounts, in the table and in its structure text")
+        self.sql("alter table `accounts` add column `%s` varchar(20) not null default ''" % COLUMN)
+        self.sql("update `files` set `structure`=concat(`structure`, '\\r\\n\"Name\"=\"%s\",\"Caption\"=\"%s\","
+                 "\"Type\"=\"C\",\"Len\"=\"20\";') where `alias`='accounts'" % (COLUMN, CAPTION))
+
+    def login(self):
+        self.step("2. the administrator logs in")
+        self.display = Display(self.args.out)
+        self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
+                                        self.args.out, setup=SETUP)
+        self.main = first_login(self.display)
+
+    def open_accounts_form(self):
+        self.step("3. Администрирование -> Конструктор форм, the accounts form opened")
+        menu(self.display, self.main, 5, 9)   # Администрирование: Конструктор форм
+        dialog = self.display.wait_window("Конструктор форм", 20)
+        self.shot("03-forms")
+        # The forms are listed by table: the accounts' "main" is the first row, chosen; Enter opens it.
+        self.display.key(dialog, "Return")
+        wait_title(self.display, self.main, "(accounts)")
+        self.shot("03-designer")
+
+    def place_new_column(self):
+        self.step("4. the field picker's new column placed on the first sheet with its caption")
+        self.click(*self.fields_button())
+        picker = self.display.wait_window("Элементы", 20)
+        self.shot("04-field-picker")
+        # The new columns only; the added one is the last line.
+        self.display.key(picker, "End", "Return")
+        time.sleep(0.5)
+        self.click(*DROP)
+        self.shot("04-placed")
+
+    def save_form(self):
+        self.step("5. Сохранить stores the form")
+        self.click(50, 69)   # Сохранить, the designer's first button
+        self.answer_box("05-saved")
+        forms = self.sql("select `forms` from `forme` where `file`='accounts' and `alias`='main'")
+        if "Name=%s," % COLUMN not in forms or "Field=\"%s\"" % COLUMN not in forms:
+            raise Failure("the saved form has no control of %s" % COLUMN)
+        if "Caption=\"%s\"" % CAPTION not in forms:
+            raise Failure("the saved form has no caption label of %s" % COLUMN)
+        print("   forme.forms holds the control of %s and its caption" % COLUMN)
+        self.key("Escape")   # the designer closes, nothing left to save
+        wait_for(lambda: "(accounts)" not in self.display.title(self.main), 10, "the designer did not close",
+                 self.display)
+
+    def edit_account(self):
+        self.step("6. an account shows the field; a value typed there is saved with its journal row")
+        code, self.account = self.rows("select `code`, `id` from `accounts` where `close_is`=0 order by `id` "
+                                       "limit 1")[0]
+        self.key("ctrl+l")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        time.sleep(0.5)
+        self.type(code.lstrip("0"))
+        self.key("F4")
+        wait_for(lambda: "[Лицевые счета]" not in self.display.title(self.main), 20, "no record editor",
+                 self.display)
+        time.sleep(0.8)
+        self.shot("06-record-editor")
+        self.click(*self.editor_field())
+        self.key("ctrl+a")
+        self.type(VALUE)
+        self.shot("06-typed")
+        self.key("ctrl+Return")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        value = self.sql("select `%s` from `accounts` where `id`=%s" % (COLUMN, self.account)).strip()
+        if value != VALUE:
+            raise Failure("the account's %s is %r, not %r" % (COLUMN, value, VALUE))
+        journal = self.rows("select `info` from `jurop` where `func`=5 and `table`='accounts' and `idowner`=%s"
+                            % self.account)
+        if [COLUMN + "=" + VALUE] not in journal:
+            raise Failure("the journal of the saved record: %s" % journal)
+        print("   %s=%s with its journal row" % (COLUMN, VALUE))
+
+    def listview_column(self):
+        self.step("7. Вид: the list-view designer adds a column for space_living to the accounts list")
+        view = "`forml` where `file`='accounts' and `alias`='main'"
+        before = self.rows("select md5(`buttons`), md5(`sort`), md5(`properties`) from " + view)
+        # The designer's add panel lists the table's fields in the order of its structure text.
+        structure = self.sql("select `structure` from `files` where `alias`='accounts'")
+        fields = [f.lower() for f in re.findall(r'"name"\s*=\s*"([^"]*)"', structure, re.IGNORECASE)]
+        if "space_living" not in fields:
+            raise Failure("the accounts have no field space_living: %s" % fields)
+        self.key("Menu")
+        time.sleep(0.5)
+        self.key("Up", "Return")
+        wait_title(self.display, self.main, "Форма просмотра")
+        time.sleep(0.8)
+        self.shot("07-listview-designer")
+        self.key("Insert")
+        time.sleep(0.5)
+        self.key(*(["Down"] * fields.index("space_living")))
+        time.sleep(0.3)
+        self.key("Return")
+        time.sleep(0.5)
+        self.shot("07-column-added")
+        self.key("ctrl+Return")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        time.sleep(1.0)
+        self.shot("07-list-with-the-column")
+        stored = self.sql("select `list` from " + view)
+        if 'Name="space_living"' not in stored:
+            raise Failure("the view's list has no column space_living:\n" + stored)
+        after = self.rows("select md5(`buttons`), md5(`sort`), md5(`properties`) from " + view)
+        if after != before:
+            raise Failure("buttons, sort or grid look changed: %s -> %s" % (before, after))
+        print("   forml.list ends with: " + stored.strip().splitlines()[-1])
+
+    def menuset_item(self):
+        self.step("8. Администрирование -> Редактор наборов меню -> set 1: an item under Сервис runs the calculator")
+        menu(self.display, self.main, 5, 10)
+        dialog = self.display.wait_window("Наборы меню", 20)
+        time.sleep(0.5)
+        self.shot("08-menu-sets")
+        self.display.key(dialog, "Return")  # Открыть: the first set is selected
+        wait_title(self.display, self.main, "Интерфейс")
+        time.sleep(0.8)
+        self.shot("08-menuset-designer")
+        # The menu tree: its first node, then the node typed by its caption.
+        self.click(*self.menu_tree_first())
+        self.type("Калькулятор")
+        time.sleep(0.5)
+        self.click(*self.menu_new_button())  # Добавить: its menu; the first entry is "Пункт меню"
+        time.sleep(0.4)
+        self.key("Down", "Return")
+        time.sleep(0.5)
+        self.key("Return")  # Enter in the tree edits the new item
+        props = self.display.wait_window("Свойства", 20)
+        time.sleep(0.5)
+        self.display.key(props, "ctrl+a")
+        self.display.type(props, MENU_CAPTION)
+        self.click_in(props, 130, 24)   # page "Выполнение"
+        self.click_in(props, 290, 57)   # Тип
+        self.display.key(props, "Return")  # the list opens on "Системные", the first type
+        self.click_in(props, 290, 85)   # Объект
+        self.display.type(props, "Калькулятор")
+        self.display.key(props, "Return")
+        time.sleep(0.4)
+        self.shot("08-item-properties")
+        self.click_in(props, 342, 418)  # OK
+        wait_for(lambda: not self.display.windows("Свойства"), 10, "the property dialog did not close",
+                 self.display, "failed-properties")
+        self.key("ctrl+Return")
+        wait_for(lambda: "Интерфейс" not in self.display.title(self.main), 20, "the designer did not close",
+                 self.display, "failed-save")
+        text = self.sql("select `menu` from `interface` where `id`=1")
+        wanted = ('"caption":"%s","parent":"mService","action":"command","IdObject":"system",'
+                  '"object":"calculator","command":"execute"' % MENU_CAPTION)
+        if wanted not in text:
+            raise Failure("the saved menu does not hold the item: %s" % text)
+        at = text.index(MENU_CAPTION)
+        calc = text.find('"name":"mCalculator"')
+        if calc < at or '"name":' in text[at:calc]:
+            raise Failure("the item does not stand right before the calculator: %s" % text)
+        print("   `interface`.`menu` of set 1 holds:", text[text.rfind('"type"', 0, at):text.find(";", at) + 1])
+
+    def menuset_after_restart(self):
+        self.step("9. the program started again: Сервис shows the item, which opens the calculator")
+        quit_program(self.display, self.main, self.program)
+        work = os.path.join(self.work, "second")
+        os.makedirs(work)
+        self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
+                                        self.args.out, setup=SETUP)
+        login = self.display.wait_window(LOGIN_TITLE)
+        self.display.focus(login)
+        self.display.type(login, "e2e-Secret")
+        self.display.key(login, "Return")
+        self.main = self.display.wait_window(MAIN_TITLE, 90)
+        self.display.focus(self.main)
+        time.sleep(1.0)
+        self.key("alt")
+        time.sleep(0.3)
+        self.key("Right", "Right", "Right", "Right", "Down")
+        time.sleep(0.5)
+        self.shot("09-service-menu")
+        self.key("Down", "Return")  # Настройки, then the item
+        wait_title(self.display, self.main, "Формульный калькулятор")
+        self.shot("09-calculator")
+
+    # ---- places on the screen
+
+    def click_in(self, window, x, y):
+        """A click at a point of a window (its own top-left corner is 0, 0)."""
+        self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
+        time.sleep(0.4)
+
+    def menu_tree_first(self):
+        """The first node of the maximised menu-set designer's menu tree."""
+        return (108, 194)
+
+    def menu_new_button(self):
+        """The menu-set designer's "Добавить" button."""
+        return (68, 163)
+
+    def fields_button(self):
+        """The designer's "Поля БД", the last button of its toolbar."""
+        return (826, 69)
+
+    def editor_field(self):
+        """The placed input in the record editor: right of its caption label, at the drop point's height."""
+        return (DROP[0] + 160, DROP[1] - 52)
+
+
+STEPS = [
+    DesignerWalk.add_column,
+    DesignerWalk.login,
+    DesignerWalk.open_accounts_form,
+    DesignerWalk.place_new_column,
+    DesignerWalk.save_form,
+    DesignerWalk.edit_account,
+    DesignerWalk.listview_column,
+    DesignerWalk.menuset_item,
+    DesignerWalk.menuset_after_restart,
+]
+
+
+def main():
+    return run_walk(DesignerWalk(arguments()), STEPS)
+
+
+if __name__ == "__main__":
+    run(main)
