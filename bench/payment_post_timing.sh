@@ -12,17 +12,6 @@ n=${1:-100000}
 build=${2:-build}
 . bench/private_server.sh
 bench_private_server "$build" payment_post_bench pay-bench
-"${client[@]}" -e "create database bench_pay default character set cp1251"
-python3 tools/gen_demo_db.py --accounts "$n" --output - |
-  awk 'BEGIN { keep = 1; split("countersval countersvalhome registered counters recalc", t, " ");
-               for (i in t) drop[t[i]] = 1 }
-       /^INSERT INTO `/ { split($0, name, "`"); keep = !(name[2] in drop) }
-       keep { print }
-       /;[[:space:]]*$/ { keep = 1 }' |
-  "${client[@]}" --default-character-set=utf8mb4 bench_pay
-# The service takes the first id free (the generated base ships services up to 101 and may ship more).
-"${client[@]}" --default-character-set=utf8mb4 bench_pay -e "insert into services
-  (id, name, name_short, flag_all, flag_pay, flag_on, vardel)
-  select max(id) + 1, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1 from services"
+bench_payment_base bench_pay "$n"
 echo "accounts: $n"
 "$build/bin/payment_post_bench" "$host" "$port" "$user" bench_pay

@@ -18,3 +18,22 @@ bench_private_server() {
     user=$(sed -n 's/^user=//p' "$conn")
     client=(mariadb -h "$host" -P "$port" -u "$user")
 }
+
+# Generates a base of N accounts into DATABASE for the payment benchmarks: meter readings, residents and
+# recalculations left empty (posting reads none of them), and one more service taking payments, divided over the
+# housing services, on the first id free (the generated base ships services up to 101 and may ship more).
+#   bench_payment_base DATABASE N
+bench_payment_base() {
+    local db=$1 n=$2
+    "${client[@]}" -e "create database $db default character set cp1251"
+    python3 tools/gen_demo_db.py --accounts "$n" --output - |
+      awk 'BEGIN { keep = 1; split("countersval countersvalhome registered counters recalc", t, " ");
+                   for (i in t) drop[t[i]] = 1 }
+           /^INSERT INTO `/ { split($0, name, "`"); keep = !(name[2] in drop) }
+           keep { print }
+           /;[[:space:]]*$/ { keep = 1 }' |
+      "${client[@]}" --default-character-set=utf8mb4 "$db"
+    "${client[@]}" --default-character-set=utf8mb4 "$db" -e "insert into services
+      (id, name, name_short, flag_all, flag_pay, flag_on, vardel)
+      select max(id) + 1, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1 from services"
+}

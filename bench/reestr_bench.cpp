@@ -12,6 +12,7 @@
 
 #include "bench_args.h"
 #include "bench_module.h"
+#include "bench_reestr.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,15 +24,6 @@
 
 namespace {
 
-TInfoColumn Col(const char* name, const char* type, const char* formula, int len, int dec = 0) {
-    TInfoColumn c;
-    c.Name = QString::fromUtf8(name);
-    c.Type = QString::fromLatin1(type);
-    c.Formula = QString::fromLatin1(formula);
-    c.Len = quint16(len);
-    c.Dec = quint16(dec);
-    return c;
-}
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -60,15 +52,15 @@ int main(int argc, char** argv) {
     in.Period.Date1 = shell.WorkDate;
     in.Period.Date2 = tdt::IncMonth(shell.WorkDate, 1) - 1;
     in.Columns = {RowNumberColumn(),
-                  Col("Лицевой счет", "C", "accounts.code", 10),
-                  Col("Фамилия", "C", "accounts.last_name", 30),
-                  Col("Имя", "C", "accounts.first_name", 20),
-                  Col("Улица", "C", "houses.street", 30),
-                  Col("Дом", "C", "houses.home", 6),
-                  Col("Кв.", "N", "accounts.flat", 5),
-                  Col("Площадь", "N", "accounts.space_total", 10, 2),
-                  Col("Жилая", "N", "accounts.space_living", 10, 2),
-                  Col("Прописано", "N", "accounts.num_reg", 3)};
+                  RegisterColumn("Лицевой счет", "C", "accounts.code", 10),
+                  RegisterColumn("Фамилия", "C", "accounts.last_name", 30),
+                  RegisterColumn("Имя", "C", "accounts.first_name", 20),
+                  RegisterColumn("Улица", "C", "houses.street", 30),
+                  RegisterColumn("Дом", "C", "houses.home", 6),
+                  RegisterColumn("Кв.", "N", "accounts.flat", 5),
+                  RegisterColumn("Площадь", "N", "accounts.space_total", 10, 2),
+                  RegisterColumn("Жилая", "N", "accounts.space_living", 10, 2),
+                  RegisterColumn("Прописано", "N", "accounts.num_reg", 3)};
     in.Columns[7].Sorting = true;
     in.Columns[7].SumResult = true;
 

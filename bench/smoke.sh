@@ -18,6 +18,7 @@ runs=(
   "dump_timing.sh $n $build 1"
   "kkm_journal_timing.sh $((n * 10)) $build"
   "kkm_receipt_timing.sh $n $build"
+  "load_timing.sh $n $build 200"
   "list_window_timing.sh $n $build"
   "month_close_timing.sh $n $build '' 1"
   "opening_balances_timing.sh $n $build '' 1"

@@ -370,7 +370,7 @@ void TFormCount::ShowMeters(qint64 selectId) {
 void TFormCount::OnMeterRowChanged(int row) {
     if (!loaded_ || row < 0) return;
     if (row != model_.MeterRow()) {
-        if (dm_.RetVersionMySQL(true).isEmpty()) return;
+        if (!dm_.ServerAlive()) return;
         model_.SelectMeter(row);
     }
     ShowReadings();
@@ -457,7 +457,7 @@ void TFormCount::SetOkLook(const QString& caption, bool bold) {
 // ---- commands
 
 void TFormCount::NewMeter() {
-    if (!ActNew->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
+    if (!ActNew->isEnabled() || !dm_.ServerAlive()) return;
     Windows().Open(QLatin1String(winname::kMeterParams),
                    {{QStringLiteral("Mode"), QStringLiteral("n")}, {QStringLiteral("Kind"), model_.Tables().Kind},
                     {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
@@ -465,7 +465,7 @@ void TFormCount::NewMeter() {
 }
 
 void TFormCount::EditMeter() {
-    if (!ActEdit->isEnabled() || dm_.RetVersionMySQL(true).isEmpty()) return;
+    if (!ActEdit->isEnabled() || !dm_.ServerAlive()) return;
     Windows().Open(QLatin1String(winname::kMeterParams),
                    {{QStringLiteral("Mode"), QStringLiteral("k")}, {QStringLiteral("Kind"), model_.Tables().Kind},
                     {QStringLiteral("MeterId"), model_.MeterId()}, {QStringLiteral("ServiceId"), model_.MeterService()},
@@ -478,7 +478,7 @@ void TFormCount::DeleteMeter() {
 }
 
 void TFormCount::OpenReport() {
-    if (dm_.RetVersionMySQL(true).isEmpty()) return;
+    if (!dm_.ServerAlive()) return;
     Windows().Open(QLatin1String(winname::kMeterReport),
                    {{QStringLiteral("OwnerId"), QString::number(model_.OwnerId())},
                     {QStringLiteral("Kind"), model_.Tables().Kind}});

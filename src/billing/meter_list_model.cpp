@@ -295,7 +295,7 @@ void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint
 
 TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
     savedId_ = 0;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return SaveResult::Failed;
+    if (!dm_.ServerAlive()) return SaveResult::Failed;
     if (MeterCount() == 0 || (!Adding && ReadingCount() == 0)) return SaveResult::Failed;
     const auto previous = PreviousValue();
     const TReadingCheck check = Mode == VolumeMode
@@ -354,7 +354,7 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
 
 bool TMeterListModel::DeleteMeter() {
     if (MeterCount() == 0 || !access_.Delete) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     const qint64 id = MeterId();
     // The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share
     // mode"), so that no other workstation can add a reading between the check and the delete.
@@ -406,7 +406,7 @@ bool TMeterListModel::DeleteMeter() {
 
 bool TMeterListModel::DeleteReading(bool archiveChecked) {
     if (ReadingCount() == 0 || readingRow_ < 0) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     if (!PanelEditable(archiveChecked)) {
         ShowWarning(nullptr, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
         return false;
@@ -430,7 +430,7 @@ bool TMeterListModel::DeleteReading(bool archiveChecked) {
 bool TMeterListModel::MoveMeter(int step) {
     const int other = meterRow_ + step;
     if (!access_.Edit || meterRow_ < 0 || other < 0 || other >= MeterCount()) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     if (IntAt(meters_.get(), other, "service") != MeterService()) {
         ShowWarning(nullptr, QStringLiteral("Можно изменить порядок ПУ в пределах одной услуги!"));
         return false;

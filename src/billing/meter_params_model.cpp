@@ -218,7 +218,7 @@ QString TMeterParamsModel::ExtraDaysText() const {
 }
 
 bool TMeterParamsModel::Save() {
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     if (Passport.Service <= 0 || !ServiceOf(Passport.Service)) {
         if (New()) {
             ShowError(nullptr, QStringLiteral("Не выбрана услуга"));

@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 
@@ -316,7 +317,7 @@ bool TMeterEntryModel::Store() {
             Recalc(row);
         }
     }
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -363,7 +364,7 @@ bool TMeterEntryModel::Store() {
         });
     } catch (const sql::Error& e) {
         ShowError(nullptr, MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") + CapError +
-                               QStringLiteral(" ") + e.Message());
+                               QStringLiteral(" ") + DbErrorText(e));
         return false;
     }
     for (size_t i = 0; i < Rows.size(); ++i) {

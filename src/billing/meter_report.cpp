@@ -275,7 +275,7 @@ TMeterReportRequest TFormCountPrint::Request() const {
 }
 
 TPrintForm* TFormCountPrint::Run() {
-    if (dm_.RetVersionMySQL(true).isEmpty()) return nullptr;
+    if (!dm_.ServerAlive()) return nullptr;
     auto doc = BuildMeterReport(dm_, Request());
     return OpenDocumentWindow(QStringLiteral("Информация по приборам учета"), std::move(doc), true);
 }

@@ -10,6 +10,7 @@
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "database/penalty_bulk.h"
+#include "database/write_exec.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 #include "script/charge_run.h"
@@ -827,7 +828,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         WriteMs = clock.elapsed() - LoadMs;
     } catch (const std::exception& e) {
         error = e.what();
-        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = s->Message();
+        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = DbErrorText(*s);
         try {
             c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
         } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "platform/value.h"
 #include "script/account_charges.h"
@@ -470,7 +471,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             failedTable = QStringLiteral("Pay");
         });
     } catch (const sql::Error& e) {
-        fail(e.Message());
+        fail(DbErrorText(e));
         return r;
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));

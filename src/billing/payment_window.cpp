@@ -358,7 +358,7 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
 
 bool TFormEnterPlat::BitBtnOkClick() {
     if (!account_ || AccountId.isEmpty()) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     std::vector<payment::TPaymentLine> lines;
     if (!Amounts(lines)) {
         ShowError(BitBtnOk, Lang(QStringLiteral("WrongAmount!!!")));

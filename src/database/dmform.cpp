@@ -39,9 +39,15 @@ sql::Connection* TDMform::ConnectionOk() {
         return connection_.get();
     } catch (const sql::Error& e) {
         LastError = e.Message();
-        ShowError(nullptr, e.Message(), true);
+        ShowError(nullptr, DbErrorText(e), true);
         return nullptr;
     }
+}
+
+QString DbErrorText(const sql::Error& e) {
+    if (sql::IsConnectionLoss(e.Code())) return kNoServerText + QStringLiteral(": ") + e.Message();
+    if (sql::IsLockConflict(e.Code())) return kRowsBusyText + QStringLiteral(" (") + e.Message() + u')';
+    return e.Message();
 }
 
 bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const QString& user,
@@ -101,7 +107,7 @@ bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& b
         // Nested use is a fault of the program, not a refused statement: it goes on to the outer transaction,
         // which fails whole and reports it.
         if (nested) throw;
-        error = e.Message();
+        error = DbErrorText(e);
         return false;
     }
 }
@@ -124,7 +130,7 @@ bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params,
         });
     } catch (const sql::Error& e) {
         // Inside a transaction the failed write also fails the transaction (RunWrite marks it).
-        error = e.Message();
+        error = DbErrorText(e);
         return false;
     }
     if (affected) *affected = n;

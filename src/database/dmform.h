@@ -271,6 +271,10 @@ public:
 
     // ---- server and database administration (server_admin.cpp)
     QString RetVersionMySQL(bool showError);
+    // The one check that the database server answers before an action: a connection it dropped (a restart, a
+    // KILL) is made again here with its session settings. False when it does not answer, after the message
+    // kNoServerText with the server's text when showError is set (LastError holds the server's text).
+    bool ServerAlive(bool showError = true);
     QString PathMySQL(bool showError);
     // Connections on the server whose current database is the open one. seesAll (when given) tells whether
     // the account may see other users' sessions (the PROCESS privilege); without it only its own count.

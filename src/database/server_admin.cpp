@@ -3,6 +3,7 @@
 // and the exclusive-work marks that month closing writes.
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 
@@ -22,6 +23,23 @@ QString TDMform::RetVersionMySQL(bool showError) {
         LastError = e.Message();
         if (showError) ShowError(nullptr, e.Message(), true);
         return {};
+    }
+}
+
+bool TDMform::ServerAlive(bool showError) {
+    LastError.clear();
+    try {
+        if (!connection_->Connected()) {
+            if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+            // Never connected, or lost with a change pending that its caller has since dropped: connect anew.
+            connection_->Connect(params_);
+        }
+        connection_->Open(QStringLiteral("select 1"));
+        return true;
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        if (showError) ShowError(nullptr, DbErrorText(e), true);
+        return false;
     }
 }
 

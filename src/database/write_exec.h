@@ -13,6 +13,16 @@ class TDMform;
 
 #include "platform/sql.h"
 
+// What the user is told when the database server cannot be reached or dropped the connection; the server's (or
+// client library's) own text follows it.
+inline const QString kNoServerText = QStringLiteral("Нет связи с сервером базы данных");
+// What the user is told when other workstations kept the rows locked through every attempt of a change.
+inline const QString kRowsBusyText =
+    QStringLiteral("Записи заняты другим рабочим местом, изменение не записано. Повторите действие позже");
+// The message of a failed statement or change as the user reads it: a lost server and a lock held by others say
+// so before the server's text; any other error is the server's text alone.
+QString DbErrorText(const sql::Error& e);
+
 // One statement with its parameters. Outside a transaction it is a change of its own (committed, or rolled back
 // on failure); inside an ExecTransaction body it is a statement of that transaction: no commit of its own, and
 // when it fails the whole transaction is rolled back at its end.

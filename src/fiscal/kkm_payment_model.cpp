@@ -235,7 +235,7 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
                                        const std::vector<std::pair<int, qint64>>& amounts) {
     TReceiptResult r;
     // The server is gone: that check has said so.
-    if (dm_.RetVersionMySQL(true).isEmpty()) return r;
+    if (!dm_.ServerAlive()) return r;
     if (!account_ || !receiptAllowed_) return r;
     const std::vector<payment::TPaymentLine> lines = LinesOf(amounts);
     if (lines.empty()) {

@@ -17,11 +17,6 @@ namespace {
 
 QString ServerError(st_mysql* m) { return codepage::FromCp1251(QByteArray(mysql_error(m))); }
 
-bool IsConnectionLoss(unsigned code) {
-    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
-           code == CR_CONN_HOST_ERROR;
-}
-
 FieldKind KindOf(const MYSQL_FIELD& f) {
     const bool binary = f.charsetnr == 63;
     switch (f.type) {
@@ -112,6 +107,14 @@ QString DateText(double v, bool withTime) {
 
 }  // namespace
 
+bool IsConnectionLoss(unsigned code) {
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
+           code == CR_CONN_HOST_ERROR || code == 1053 /* shutdown in progress */ ||
+           code == 1927 /* connection killed */ || code == 4031 /* disconnected for inactivity */;
+}
+
+bool IsLockConflict(unsigned code) { return code == 1213 || code == 1205; }
+
 Error::Error(unsigned code, const QString& message, const QString& statement)
     : std::runtime_error(message.toStdString()), code_(code), message_(message), statement_(statement) {}
 
@@ -158,6 +161,8 @@ void Connection::Connect(const ConnectParams& params) {
         throw e;
     }
     connected_ = true;
+    everConnected_ = true;
+    autoCommit_ = false;
     try {
         mysql_autocommit(mysql_, 0);
         Execute(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
@@ -166,6 +171,29 @@ void Connection::Connect(const ConnectParams& params) {
     } catch (...) {
         Disconnect();
         throw;
+    }
+}
+
+namespace {
+bool IsReadOnlyStatement(const QString& statement);
+}
+
+void Connection::Reconnect() {
+    const bool autoCommit = autoCommit_;
+    const ConnectParams params = params_;
+    Connect(params);
+    if (autoCommit) SetAutoCommit(true);
+}
+
+bool Connection::MayReconnect() const { return everConnected_ && !inTransaction_ && !pendingWrites_; }
+
+bool Connection::Alive(QString* error) {
+    try {
+        Open(QStringLiteral("select 1"));
+        return true;
+    } catch (const Error& e) {
+        if (error) *error = e.Message();
+        return false;
     }
 }
 
@@ -182,13 +210,30 @@ void Connection::Check(int rc, const QString& statement) {
     if (rc == 0) return;
     const unsigned code = mysql_errno(mysql_);
     Error e(code, ServerError(mysql_), statement);
-    if (IsConnectionLoss(code)) connected_ = false;
+    if (IsConnectionLoss(code)) {
+        // The server discards whatever the lost session had not committed.
+        connected_ = false;
+        pendingWrites_ = false;
+    }
     throw e;
 }
 
 void Connection::Run(const QByteArray& bytes, const QString& statement) {
-    if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"), statement);
-    Check(mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())), statement);
+    if (!Connected()) {
+        if (!MayReconnect())
+            throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"), statement);
+        Reconnect();
+    }
+    // With nothing of a change pending, the statement is the first of whatever comes: a connection the server
+    // dropped since the last one is made again and the statement sent once more. With auto-commit on only a read
+    // is sent again, since a write may have been committed before the answer was lost.
+    const bool resendable = MayReconnect() && (!autoCommit_ || IsReadOnlyStatement(statement));
+    int rc = mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    if (rc != 0 && resendable && IsConnectionLoss(mysql_errno(mysql_))) {
+        Reconnect();
+        rc = mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    }
+    Check(rc, statement);
 }
 
 void Connection::Use(const QString& database) {
@@ -290,8 +335,18 @@ void Connection::Rollback() {
 }
 
 void Connection::SetAutoCommit(bool on) {
-    if (!Connected()) return;
-    Check(mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0, QStringLiteral("autocommit"));
+    if (!Connected()) {
+        if (!MayReconnect()) return;
+        Reconnect();
+    }
+    // Sent to the server each time, so it is also the check that a transaction starts on a live connection.
+    int rc = mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0;
+    if (rc != 0 && MayReconnect() && IsConnectionLoss(mysql_errno(mysql_))) {
+        Reconnect();
+        rc = mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0;
+    }
+    Check(rc, QStringLiteral("autocommit"));
+    autoCommit_ = on;
 }
 
 quint64 Connection::LastInsertId() const { return mysql_ ? mysql_insert_id(mysql_) : 0; }
@@ -649,7 +704,6 @@ std::vector<ParamRef> ScanParams(const QString& s) {
 // ---------------------------------------------------------------- transactions
 
 namespace {
-bool EndedByLocking(unsigned code) { return code == 1213 || code == 1205; }  // deadlock, lock-wait timeout
 
 void RollbackQuietly(Connection& c) {
     try {
@@ -680,7 +734,7 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
             c.inTransaction_ = false;
             c.failedWrite_.reset();
             RollbackQuietly(c);
-            if (EndedByLocking(e.Code()) && attempt < options.attempts && c.Connected()) continue;
+            if (IsLockConflict(e.Code()) && attempt < options.attempts && c.Connected()) continue;
             throw;
         } catch (...) {
             c.inTransaction_ = false;

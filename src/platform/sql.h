@@ -43,6 +43,12 @@ struct ConnectParams {
     QString socket;    // used when host is "localhost" and this is set
 };
 
+// True for the codes of a connection that ended under the program: the server went away or restarted, the
+// network or the server closed it, a KILL ended it, the server is shutting down, or no server answers.
+bool IsConnectionLoss(unsigned code);
+// True for a transaction the server ended on a lock: a deadlock (1213) or a lock-wait timeout (1205).
+bool IsLockConflict(unsigned code);
+
 class Dataset;
 class RowStream;
 struct TransactionOptions;
@@ -71,8 +77,20 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects (charset cp1251, auto-commit off, lenient sql_mode). Throws Error on failure.
+    // Connects (charset cp1251, auto-commit off, lenient sql_mode, READ COMMITTED). Throws Error on failure.
     void Connect(const ConnectParams& params);
+    // Connects again with the settings of the last Connect and the database selected since, the session set up
+    // as Connect sets it (and auto-commit as it was). Throws Error when the server does not answer.
+    //
+    // This is the one place a lost connection is made again, and it is done by itself: a statement that finds
+    // the connection lost (or loses it on its way) while nothing of a change is pending on it (no body of
+    // RunTransaction running, no write waiting for a commit) reconnects and is sent once more. A change that was
+    // under way when the connection went is never sent again: the server has discarded it whole, and the error
+    // goes to the caller.
+    void Reconnect();
+    // True when the server answers on this connection (reconnecting as above when it may); false, with the
+    // reason in *error, when it does not.
+    bool Alive(QString* error = nullptr);
     void Disconnect();
     // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.
     bool Connected() const;
@@ -115,6 +133,8 @@ public:
 
 private:
     void Check(int rc, const QString& statement);
+    // A lost connection may be made again: it was connected once and nothing of a change is pending on it.
+    bool MayReconnect() const;
     void EndReadTransaction();
     void Run(const QByteArray& bytes, const QString& statement);
 
@@ -123,6 +143,8 @@ private:
     bool pendingWrites_ = false;  // a write since the last commit or rollback
     bool commitAfterReads_ = true;
     bool inTransaction_ = false;        // a RunTransaction body runs
+    bool autoCommit_ = false;
+    bool everConnected_ = false;
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
 

@@ -399,7 +399,7 @@ void TFormEditReport::ValuesIntoVariables() {
 
 bool TFormEditReport::RunReport() {
     if (running_) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     dm_.ErrorMark = false;
     running_ = true;
     stop_ = false;

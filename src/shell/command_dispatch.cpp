@@ -114,7 +114,7 @@ bool TCommandDispatcher::Open(const QString& window, const QVariantMap& args) { 
 
 void TCommandDispatcher::ActionOneExecute(const TExecute& command) {
     TExecute exec = command;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return;
+    if (!dm_.ServerAlive()) return;
     if (exec.ObjectKind.isEmpty()) {
         ShowError(nullptr, Lang(QStringLiteral("NoFuncRun!!!")));
         return;

@@ -298,7 +298,7 @@ bool TStartUp::CloseQuery() {
 void TStartUp::Close() {
     dm_.Closing = true;
     form_.ActionCloseAllExecute();
-    if (!dm_.RetVersionMySQL(true).isEmpty()) {
+    if (dm_.ServerAlive()) {
         if (SaveSettings) SaveSettings(form_.UserId);
         WriteJournal(2);
     }

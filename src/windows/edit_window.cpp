@@ -931,7 +931,7 @@ std::vector<TPictureWrite> TFormEditN::Pictures() {
 
 bool TFormEditN::Save() {
     if (saving_) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     dm_.ErrorMark = false;
     // A needed field left empty or a negative number where none may be: named, and nothing is written.
     {

@@ -301,7 +301,7 @@ bool TListData::TitleClick(int column) {
         return false;
     }
     if (column < 0 || column >= query_.Columns.size() || !query_.Columns[column].Info.Sort) return false;
-    if (dm_.RetVersionMySQL(true).isEmpty()) return false;
+    if (!dm_.ServerAlive()) return false;
     if (column == SortColumn) Descending = !Descending;
     else {
         SortColumn = column;
