@@ -123,6 +123,7 @@ class DesignerWalk(Session):
         dialog = self.display.wait_window("Свойства", 20)
         time.sleep(0.5)
         self.display.type(dialog, HINT)   # the hint box has the focus
+        time.sleep(1.0)   # every typed character reaches the box before OK (a loaded machine lags behind)
         self.shot("05a-properties")
         self.display.key(dialog, "ctrl+Return")   # OK
         time.sleep(0.5)
