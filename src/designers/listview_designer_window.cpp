@@ -1,5 +1,7 @@
 #include "designers/listview_designer_window.h"
 
+#include "designers/admin_menu_window.h"
+
 #include "common/captions.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
@@ -431,10 +433,23 @@ QWidget* TFormAdminViews::BuildButtonsPage() {
 
     connect(Frame, &TFrameInterface::NodeSelected, this, [this](int node) { ShowButton(node); });
     connect(Frame, &TFrameInterface::Changed, this, [this] { model_.ButtonsChanged = true; });
-    // Without the item property dialog, Edit takes the user to the property panel.
-    Frame->EditItem = [this](int) {
-        ButtonCaption->setFocus();
-        ButtonCaption->selectAll();
+    // Edit opens the item property dialog of the menu-set designer on the button; OK puts the edited record back.
+    Frame->EditItem = [this](int node) {
+        if (!model_.Tree.Contains(node)) return;
+        if (!itemDialog_) itemDialog_ = new TFormAdminMenu(dm_, this);
+        itemDialog_->Model().CheckName = [this, node](const QString& name) {
+            return designers::CheckItemName(model_.Tree.Items(), node, name);
+        };
+        const bool spacer = model_.Tree.Kind(node) == u"spacer";
+        const bool children = !model_.Tree.Children(node).empty();
+        itemDialog_->Execute(model_.Tree.Item(node), designers::ItemTreeKind::Panel, spacer, children,
+                             [this, node](const TMyInterface& item) {
+                                 if (!model_.Tree.Contains(node)) return;
+                                 model_.Tree.Item(node) = item;
+                                 model_.ButtonsChanged = true;
+                                 Frame->RefreshNode(node);
+                                 ShowButton(node);
+                             });
     };
     connect(ButtonName, &QLineEdit::editingFinished, this, [this] { ButtonNameLeft(); });
     connect(ButtonCaption, &QLineEdit::textEdited, this, [this](const QString& t) {

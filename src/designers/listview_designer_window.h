@@ -22,6 +22,7 @@ class QTabWidget;
 class QToolButton;
 class TColorChooser;
 class TDMform;
+class TFormAdminMenu;
 class TFontChooser;
 class TFrameInterface;
 class TScriptPane;
@@ -153,6 +154,7 @@ private:
     void ShowClickIcon();
 
     TDMform& dm_;
+    TFormAdminMenu* itemDialog_ = nullptr;  // the item property dialog, made on the first Edit
     designers::TViewDesignerModel model_;
     bool filling_ = false;
     int buttonNode_ = -1;

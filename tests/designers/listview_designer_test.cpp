@@ -9,6 +9,7 @@
 #include "common/proptext.h"
 #include "database/dmform.h"
 #include "designer_fixture.h"
+#include "designers/admin_menu_window.h"
 #include "designers/listview_designer_model.h"
 #include "designers/listview_designer_window.h"
 #include "designers/toolbar_frame.h"
@@ -538,12 +539,23 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
     w->ClickScript->SetText("СООБЩЕНИЕ(\"Привет из кнопки\")");
     w->ScriptLeft();
     EXPECT_FALSE(w->ButtonPages->tabIcon(0).isNull());
+    // Edit opens the item property dialog on the button; what its OK takes goes back into the tree.
+    ASSERT_TRUE(frame->EditButton->isEnabled());
+    frame->EditButton->click();
+    auto* props = w->findChild<TFormAdminMenu*>();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->CaptionEdit->text(), "Приветствие");
+    props->PromptEdit->setText("Сказать привет");
+    ASSERT_TRUE(props->OkClick()) << rec.Texts().join(" | ").toStdString();
+    EXPECT_EQ(tree.Item(node).Hint, "Сказать привет");
+    EXPECT_EQ(tree.Item(node).Name, "Greet");
     Grab("listview_buttons.png");
     rec.Clear();
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
     Settle();
     const QString stored = ViewText("buttons");
     EXPECT_TRUE(stored.contains("\"name\":\"Greet\", \"item\":\"\", \"caption\":\"Приветствие\", \"parent\":\"PanelList1\"")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("Сказать привет")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("<OnClick>\r\nСООБЩЕНИЕ(\"Привет из кнопки\")\r\n</OnClick>")) << stored.toStdString();
     // Opened from the administration: no marks for a list window.
     EXPECT_FALSE(dm.ViewChanged);
