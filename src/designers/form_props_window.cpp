@@ -633,8 +633,30 @@ TFormAdminObj2::TFormAdminObj2(TFormAdminForm& designer, QWidget* parent) : TFor
     flags->addWidget(cbVisible, 1, 0);
     flags->addWidget(cbButtonClear, 1, 1);
     vv->addLayout(flags);
+    Font = new TFontChooser(viewTab_);
+    Font->setObjectName(QStringLiteral("BitBtnSrift"));
+    Background = new TColorChooser(viewTab_);
+    Background->setObjectName(QStringLiteral("BitBtnFon"));
+    auto* look = new QHBoxLayout;
+    look->addWidget(new QLabel(Lang(QStringLiteral("Font")), viewTab_));
+    look->addWidget(Font);
+    look->addWidget(new QLabel(Lang(QStringLiteral("Background")), viewTab_));
+    look->addWidget(Background);
+    look->addStretch(1);
+    vv->addLayout(look);
     vv->addStretch(1);
     Pages->addTab(viewTab_, Lang(QStringLiteral("View")));
+    // A grid or a check tree takes no font or colour of its own: the dialogs open and change nothing.
+    const auto looks = [this] {
+        const QString t = Element().Type.toUpper();
+        return t != u"STRINGGRID" && t != u"CHECKTREE";
+    };
+    connect(Font, &TFontChooser::FontChanged, this, [this, looks] {
+        if (looks()) AtOnce([this](TObjInfo& e) { SetFont(e, Font->Spec()); });
+    });
+    connect(Background, &TColorChooser::ColorChanged, this, [this, looks](int color) {
+        if (looks()) AtOnce([color](TObjInfo& e) { e.Color = color; });
+    });
 
     // Actions
     auto* actions = new QTabWidget(Pages);
@@ -728,6 +750,8 @@ void TFormAdminObj2::Execute(int index) {
     EditHint->setText(v.Hint);
     EditCaption->setText(v.Caption);
     SetBounds(ControlBounds());
+    Font->SetSpec(FontOf(e));
+    Background->SetColor(e.Color);
     cbOnlyCurrentDateDoc->setVisible(IsDocTable(designer_.Dm(), designer_.Model().Table()));
     cbOnlyCurrentDateDoc->setChecked(v.OnlyCurrentDateDoc);
     EditField->setText(v.Field);

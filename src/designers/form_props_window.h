@@ -178,6 +178,8 @@ public:
     QCheckBox* cbEnable = nullptr;
     QCheckBox* cbVisible = nullptr;
     QCheckBox* cbButtonClear = nullptr;
+    TFontChooser* Font = nullptr;
+    TColorChooser* Background = nullptr;
     QLabel* InfoLine = nullptr;  // a refusal of OK that is not the name's
 
 private:

@@ -260,10 +260,33 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     EXPECT_EQ(els[els.Find("ADDRES")].Type, "COMBOBOX");
     EXPECT_EQ(d->EditObj->text(), "Выпадающий список справочника");
     d->EditHint->setText("lost on Close");
+    // Font and Background act at once on an input (Close keeps them); a grid takes neither.
+    d->Background->PickColor = [](QColor& c) {
+        c = QColor(0x10, 0x20, 0x30);
+        return true;
+    };
+    d->Background->Choose();
+    d->Font->PickFont = [](QFont& f) {
+        f.setBold(true);
+        return true;
+    };
+    d->Font->Choose();
     d->ButtonClose->click();
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(els[els.Find("ADDRES")].Type, "COMBOBOX");
     EXPECT_EQ(els[els.Find("ADDRES")].Hint, "");
+    EXPECT_EQ(els[els.Find("ADDRES")].Color, 0x302010);
+    EXPECT_TRUE(els[els.Find("ADDRES")].FontBold);
+    d = Props<TFormAdminObj2>(w, w->ElementControl("SERVICES"));
+    ASSERT_NE(d, nullptr);
+    const int gridColor = els[els.Find("SERVICES")].Color;
+    d->Background->PickColor = [](QColor& c) {
+        c = QColor(0x10, 0x20, 0x30);
+        return true;
+    };
+    d->Background->Choose();
+    EXPECT_EQ(els[els.Find("SERVICES")].Color, gridColor);
+    d->ButtonClose->click();
 
     // Names refused at the name box leave the element as it was.
     d = Props<TFormAdminObj2>(w, w->ElementControl("PROPFLAT"));
