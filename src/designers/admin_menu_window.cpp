@@ -151,7 +151,7 @@ TFormAdminMenu::TFormAdminMenu(TDMform& dm, QWidget* parent)
         FillCommands(ComboValue(CommandCombo));
     });
     connect(FontChooser, &TFontChooser::FontChanged, this, [this] {
-        const TFontSpec f = FontChooser->Spec();
+        const TFontLook f = FontChooser->Look();
         TMyInterface& it = model_.Working();
         it.FontName = f.Name;
         if (f.Size > 0) it.FontSize = f.Size;
@@ -207,7 +207,7 @@ void TFormAdminMenu::InitForm() {
     PromptEdit->setText(v.Hint);
     HotKeyEdit->setKeySequence(ShortCutTextToKeys(v.Shortcut));
     IconCombo->SetIndex(v.Image);
-    FontChooser->SetSpec({it.FontName, it.FontSize, it.FontColor, it.FontBold, it.FontItalic, it.FontUnderline,
+    FontChooser->SetLook({it.FontName, it.FontSize, it.FontColor, it.FontBold, it.FontItalic, it.FontUnderline,
                           it.FontStrikeOut});
     BackgroundChooser->SetColor(it.Color);
     for (QWidget* w : commonOnly_)

@@ -220,16 +220,16 @@ void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm) {
         delete window;
         return false;
     });
-    TOpenSpec spec;
-    spec.Title = QStringLiteral("Шаблоны");
-    spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template` where lower(`type`)='temp' "
+    TOpenSource source;
+    source.Title = QStringLiteral("Шаблоны");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template` where lower(`type`)='temp' "
                                "order by `id`")};
-    spec.NewCaption = QStringLiteral("Новый");
-    spec.Target = QLatin1String(winname::kTemplateEditor);
-    spec.Args = [](const QString& mode, const TOpenRow& row) {
+    source.NewCaption = QStringLiteral("Новый");
+    source.Target = QLatin1String(winname::kTemplateEditor);
+    source.Args = [](const QString& mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Mode"), mode}, {QStringLiteral("Id"), row.Id}, {QStringLiteral("FolderId"), 0}};
     };
-    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenTemplateDefs), spec);
+    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenTemplateDefs), source);
 }
 
 }  // namespace designers

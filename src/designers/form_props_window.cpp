@@ -58,9 +58,9 @@ QComboBox* Combo(QWidget* parent, const QString& name, const QStringList& items)
     return c;
 }
 
-// The font spec of an element and back (the element's font keys).
-TFontSpec FontOf(const TObjInfo& e) {
-    TFontSpec s;
+// The font source of an element and back (the element's font keys).
+TFontLook FontOf(const TObjInfo& e) {
+    TFontLook s;
     s.Name = e.Font;
     s.Size = e.Size;
     s.Color = e.FontColor;
@@ -71,7 +71,7 @@ TFontSpec FontOf(const TObjInfo& e) {
     return s;
 }
 
-void SetFont(TObjInfo& e, const TFontSpec& s) {
+void SetFont(TObjInfo& e, const TFontLook& s) {
     e.Font = s.Name;
     e.Size = s.Size;
     e.FontColor = s.Color;
@@ -372,7 +372,7 @@ TFormAdminObj1::TFormAdminObj1(TFormAdminForm& designer, QWidget* parent) : TFor
         if (from >= 0) designer_.MoveSheet(from, to);
     });
     connect(Icon, &TIconCombo::IndexChanged, this, [this](int) {});
-    connect(Font, &TFontChooser::FontChanged, this, [this] { AtOnce([this](TObjInfo& e) { SetFont(e, Font->Spec()); }); });
+    connect(Font, &TFontChooser::FontChanged, this, [this] { AtOnce([this](TObjInfo& e) { SetFont(e, Font->Look()); }); });
     connect(Background, &TColorChooser::ColorChanged, this,
             [this](int color) { AtOnce([color](TObjInfo& e) { e.Color = color; }); });
 }
@@ -409,7 +409,7 @@ void TFormAdminObj1::Execute(int index) {
     GroupBoxCoord->setVisible(isPanel);
     SetBounds(ControlBounds());
     Font->setEnabled(!isSheet);
-    Font->SetSpec(FontOf(e));
+    Font->SetLook(FontOf(e));
     // The form's entry has no colour: only a Panel's background can be set.
     Background->setEnabled(isPanel);
     Background->SetColor(e.Color);
@@ -652,7 +652,7 @@ TFormAdminObj2::TFormAdminObj2(TFormAdminForm& designer, QWidget* parent) : TFor
         return t != u"STRINGGRID" && t != u"CHECKTREE";
     };
     connect(Font, &TFontChooser::FontChanged, this, [this, looks] {
-        if (looks()) AtOnce([this](TObjInfo& e) { SetFont(e, Font->Spec()); });
+        if (looks()) AtOnce([this](TObjInfo& e) { SetFont(e, Font->Look()); });
     });
     connect(Background, &TColorChooser::ColorChanged, this, [this, looks](int color) {
         if (looks()) AtOnce([color](TObjInfo& e) { e.Color = color; });
@@ -750,7 +750,7 @@ void TFormAdminObj2::Execute(int index) {
     EditHint->setText(v.Hint);
     EditCaption->setText(v.Caption);
     SetBounds(ControlBounds());
-    Font->SetSpec(FontOf(e));
+    Font->SetLook(FontOf(e));
     Background->SetColor(e.Color);
     cbOnlyCurrentDateDoc->setVisible(IsDocTable(designer_.Dm(), designer_.Model().Table()));
     cbOnlyCurrentDateDoc->setChecked(v.OnlyCurrentDateDoc);
@@ -973,7 +973,7 @@ TFormAdminObj3::TFormAdminObj3(TFormAdminForm& designer, QWidget* parent) : TFor
         styleShown_ = true;
     });
     connect(Font, &TFontChooser::FontChanged, this, [this] {
-        Immediate([this](TObjInfo& e) { SetFont(e, Font->Spec()); });
+        Immediate([this](TObjInfo& e) { SetFont(e, Font->Look()); });
     });
     connect(Background, &TColorChooser::ColorChanged, this, [this](int color) {
         Immediate([color](TObjInfo& e) {
@@ -1045,7 +1045,7 @@ void TFormAdminObj3::Execute(int index) {
     form->setRowVisible(cbBorder, t == u"BEVEL");
     form->setRowVisible(cbStyle, t == u"SYSTEMDATE" || t == u"SYSTEMKEY");
     for (QCheckBox* c : {cbShowBorder, cbShowTitle, cbShowMenu, cbShowLabel}) form->setRowVisible(c, t == u"SYSTEMDATE");
-    Font->SetSpec(FontOf(e));
+    Font->SetLook(FontOf(e));
     Background->SetColor(line ? e.LineColor : e.Color);
     Pages->setTabEnabled(1, t != u"LABELHTML");
     Script(QStringLiteral("OnActivation"))->SetText(v.OnActivate);
@@ -1159,7 +1159,7 @@ TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFor
 
     // The icon's clear button takes the picture off the element at once.
     connect(Icon->ClearButton(), &QToolButton::clicked, this, [this] { AtOnce([](TObjInfo& e) { e.Image = -1; }); });
-    connect(Font, &TFontChooser::FontChanged, this, [this] { AtOnce([this](TObjInfo& e) { SetFont(e, Font->Spec()); }); });
+    connect(Font, &TFontChooser::FontChanged, this, [this] { AtOnce([this](TObjInfo& e) { SetFont(e, Font->Look()); }); });
     connect(Background, &TColorChooser::ColorChanged, this,
             [this](int color) { AtOnce([color](TObjInfo& e) { e.Color = color; }); });
 }
@@ -1200,7 +1200,7 @@ void TFormAdminObj4::Execute(int index) {
     Icon->SetIndex(v.Image);
     cbFunction->setCurrentIndex(v.Function);
     cbFunction->setEnabled(fixed == 0);
-    Font->SetSpec(FontOf(e));
+    Font->SetLook(FontOf(e));
     Background->SetColor(e.Color);
     Script(QStringLiteral("OnActivation"))->SetText(v.OnActivate);
     Script(QStringLiteral("OnEnter"))->SetText(v.OnEnter);

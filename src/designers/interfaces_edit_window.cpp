@@ -463,15 +463,15 @@ void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm) {
         delete window;
         return false;
     });
-    TOpenSpec spec;
-    spec.Title = QStringLiteral("Наборы меню");
-    spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
-    spec.NewCaption = QStringLiteral("Новый");
-    spec.Target = QLatin1String(winname::kMenuSetDesigner);
-    spec.Args = [](const QString& mode, const TOpenRow& row) {
+    TOpenSource source;
+    source.Title = QStringLiteral("Наборы меню");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
+    source.NewCaption = QStringLiteral("Новый");
+    source.Target = QLatin1String(winname::kMenuSetDesigner);
+    source.Args = [](const QString& mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), mode}};
     };
-    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenMenuSets), spec);
+    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenMenuSets), source);
 }
 
 }  // namespace designers

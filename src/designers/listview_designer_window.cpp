@@ -60,7 +60,7 @@ QToolButton* ListTool(QWidget* parent, const QString& name, const QString& text,
     return b;
 }
 
-TFontSpec RuleSpec(const TInfoColors& r) {
+TFontLook RuleLook(const TInfoColors& r) {
     return {r.FontName, r.FontSize, r.FontColor, r.FontBold, r.FontItalic, r.FontUnderline, r.FontStrikeOut};
 }
 
@@ -354,7 +354,7 @@ QWidget* TFormAdminViews::BuildColorsPage() {
     connect(ConditionEdit, &QLineEdit::textEdited, this,
             [this](const QString& t) { RuleEdited([&](TInfoColors& r) { r.Condition = t; }); });
     connect(RuleFont, &TFontChooser::FontChanged, this, [this] {
-        const TFontSpec s = RuleFont->Spec();
+        const TFontLook s = RuleFont->Look();
         RuleEdited([&](TInfoColors& r) {
             r.FontName = s.Name;
             r.FontSize = s.Size;
@@ -703,7 +703,7 @@ void TFormAdminViews::ShowRule() {
     filling_ = true;
     CommentEdit->setText(r->Name);
     ConditionEdit->setText(r->Condition);
-    RuleFont->SetSpec(RuleSpec(*r));
+    RuleFont->SetLook(RuleLook(*r));
     RuleBackground->SetColor(r->Background);
     (r->Column != 0 ? HighlightColumn : HighlightRow)->setChecked(true);
     ColumnSpin->setValue(qMax(r->Column, 1));
@@ -716,7 +716,7 @@ void TFormAdminViews::ShowSample() {
     const TInfoColors* r = CurrentRule();
     if (!r) return;
     Sample->setText(designers::RuleSample(*r));
-    Sample->setFont(TFontChooser::ToFont(RuleSpec(*r), font()));
+    Sample->setFont(TFontChooser::ToFont(RuleLook(*r), font()));
     QPalette p = Sample->palette();
     p.setColor(QPalette::Window, TColorToDisplayColor(r->Background, palette()));
     if (r->FontColor != 0) p.setColor(QPalette::WindowText, TColorToDisplayColor(r->FontColor, palette()));

@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSpec& spec, std::vector<designers::TOpenRow> rows,
+TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSource& source, std::vector<designers::TOpenRow> rows,
                                          QWidget* parent)
     : QDialog(parent), rows_(std::move(rows)) {
     setObjectName(QStringLiteral("DesignerOpenDialog"));
-    setWindowTitle(spec.Title);
+    setWindowTitle(source.Title);
     auto* layout = new QVBoxLayout(this);
     List = new QTreeWidget(this);
     List->setObjectName(QStringLiteral("openList"));
@@ -35,7 +35,7 @@ TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSpec& spec, std::
     OpenButton->setObjectName(QStringLiteral("openButton"));
     CopyButton = new QPushButton(QStringLiteral("Копия"), this);
     CopyButton->setObjectName(QStringLiteral("copyButton"));
-    NewButton = new QPushButton(spec.NewCaption.isEmpty() ? QStringLiteral("Новая") : spec.NewCaption, this);
+    NewButton = new QPushButton(source.NewCaption.isEmpty() ? QStringLiteral("Новая") : source.NewCaption, this);
     NewButton->setObjectName(QStringLiteral("newButton"));
     CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     CancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -84,19 +84,19 @@ void TDesignerOpenDialog::UpdateButtons() {
 
 namespace designers {
 
-void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSpec spec) {
-    factory.Register(name, [&factory, &dm, spec](const QVariantMap&) {
+void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSource source) {
+    factory.Register(name, [&factory, &dm, source](const QVariantMap&) {
         std::vector<TOpenRow> rows;
         QString error;
-        if (!ReadOpenRows(dm, spec, rows, error)) {
+        if (!ReadOpenRows(dm, source, rows, error)) {
             ShowError(nullptr, error);
             return false;
         }
-        TDesignerOpenDialog dialog(spec, std::move(rows), QApplication::activeWindow());
+        TDesignerOpenDialog dialog(source, std::move(rows), QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted) return false;
-        const TOpenRow row = spec.NewFromRow && dialog.Mode() == u"n" ? dialog.SelectedRow() : dialog.Row();
-        const QVariantMap args = spec.Args ? spec.Args(dialog.Mode(), row) : QVariantMap{};
-        return factory.Open(spec.Target, args);
+        const TOpenRow row = source.NewFromRow && dialog.Mode() == u"n" ? dialog.SelectedRow() : dialog.Row();
+        const QVariantMap args = source.Args ? source.Args(dialog.Mode(), row) : QVariantMap{};
+        return factory.Open(source.Target, args);
     });
 }
 

@@ -13,7 +13,7 @@ class WindowFactory;
 class TDesignerOpenDialog : public QDialog {
     Q_OBJECT
 public:
-    TDesignerOpenDialog(const designers::TOpenSpec& spec, std::vector<designers::TOpenRow> rows,
+    TDesignerOpenDialog(const designers::TOpenSource& source, std::vector<designers::TOpenRow> rows,
                         QWidget* parent = nullptr);
 
     // After the dialog was accepted: the mode chosen and the row ("n": an empty row).
@@ -39,7 +39,7 @@ private:
 };
 
 namespace designers {
-// Registers a window name that lists the spec's rows in the open dialog and then opens the spec's target with the
+// Registers a window name that lists the source's rows in the open dialog and then opens the source's target with the
 // arguments of the choice. A failed read is shown and opens nothing.
-void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSpec spec);
+void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSource source);
 }  // namespace designers

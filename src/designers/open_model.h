@@ -21,7 +21,7 @@ struct TOpenRow {
 };
 
 // What an open command lists and opens.
-struct TOpenSpec {
+struct TOpenSource {
     QString Title;                 // the dialog's title
     QStringList Sql;               // a fixed statement of the program: id, alias, name, comment in that order
     QString NewCaption;            // the caption of the "n" button ("Новая" when empty)
@@ -33,8 +33,8 @@ struct TOpenSpec {
     bool NewFromRow = false;
 };
 
-// The rows of the spec's statement; false with the server's message in error when it fails.
-bool ReadOpenRows(TDMform& dm, const TOpenSpec& spec, std::vector<TOpenRow>& rows, QString& error);
+// The rows of the source's statement; false with the server's message in error when it fails.
+bool ReadOpenRows(TDMform& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error);
 
 // Which buttons of the dialog act for a selection: open and copy need a row, new never does.
 struct TOpenButtons {

@@ -17,21 +17,21 @@ namespace {
 
 // The open dialog of the form designer: the edit forms of all tables (the comment column shows the table); a new
 // form is one of the accounts under a generated alias.
-TOpenSpec FormsOpenSpec() {
-    TOpenSpec spec;
-    spec.Title = QStringLiteral("Конструктор форм");
-    spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `file` from `forme`"),
+TOpenSource FormsOpenSource() {
+    TOpenSource source;
+    source.Title = QStringLiteral("Конструктор форм");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `file` from `forme`"),
                 QStringLiteral("order by `file`, `alias`")};
-    spec.NewCaption = QStringLiteral("Новая");
-    spec.Target = QLatin1String(winname::kFormDesigner);
-    spec.Args = [](const QString& mode, const TOpenRow& row) {
+    source.NewCaption = QStringLiteral("Новая");
+    source.Target = QLatin1String(winname::kFormDesigner);
+    source.Args = [](const QString& mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Kind"), QStringLiteral("form")},
                            {QStringLiteral("Caption"), row.Name},
                            {QStringLiteral("Table"), row.Comment},
                            {QStringLiteral("Alias"), row.Alias},
                            {QStringLiteral("Mode"), mode}};
     };
-    return spec;
+    return source;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void Register(WindowFactory& factory, TDMform& dm) {
     RegisterTemplateEditor(factory, dm);
     RegisterFormDesigner(factory, dm);
     InstallFormPropertyDialogs();
-    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSpec());
+    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenForms), FormsOpenSource());
     RegisterReportDesigner(factory, dm);
 }
 

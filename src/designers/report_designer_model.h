@@ -4,7 +4,7 @@
 // (report_designer_window.*) shows and edits it.
 #pragma once
 
-#include "common/font_spec.h"
+#include "common/font_look.h"
 #include "common/report_desc.h"
 #include "database/report_rows.h"
 
@@ -104,7 +104,7 @@ public:
 QStringList LookEntries();
 bool LookHasFill(int entry);
 bool LookIsText(int entry);
-using TLookFont = TFontSpec;
+using TLookFont = TFontLook;
 TLookFont LookFont(const TReportDefine& d, int entry);
 // The text entries store all of the font; the line entries its colour only.
 void SetLookFont(TReportDefine& d, int entry, const TLookFont& font);

@@ -761,19 +761,19 @@ void TFormAdminReportInfo::ShowTemplates() {
 void TFormAdminReportInfo::PickTemplate(int slot) {
     const Slot& s = kSlots[slot];
     // The templates of the part's format; another format is not offered.
-    designers::TOpenSpec spec;
-    spec.Title = Lang("AdminTemplates");
-    spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template`"),
+    designers::TOpenSource source;
+    source.Title = Lang("AdminTemplates");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template`"),
                 QStringLiteral("where `isfolder`<>1 and lower(`format`)=") +
                     (QLatin1String(s.Format) == u"rvf" ? QStringLiteral("'rvf'") : QStringLiteral("'xls'")),
                 QStringLiteral("order by `name`")};
     std::vector<designers::TOpenRow> rows;
     QString error;
-    if (!designers::ReadOpenRows(dm_, spec, rows, error)) {
+    if (!designers::ReadOpenRows(dm_, source, rows, error)) {
         ShowError(nullptr, error);
         return;
     }
-    TDesignerOpenDialog dialog(spec, std::move(rows), this);
+    TDesignerOpenDialog dialog(source, std::move(rows), this);
     dialog.CopyButton->hide();
     dialog.NewButton->hide();
     if (dialog.exec() != QDialog::Accepted || dialog.Mode() != u"e") return;
@@ -1131,16 +1131,16 @@ void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
             ->Execute(args.value(QStringLiteral("Alias")).toString(), args.value(QStringLiteral("FolderId"), -1).toInt(),
                       args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
     });
-    designers::TOpenSpec spec;
-    spec.Title = QStringLiteral("Редактор отчетов");
-    spec.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `reports`"),
+    designers::TOpenSource source;
+    source.Title = QStringLiteral("Редактор отчетов");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `reports`"),
                 QStringLiteral("where `isfolder`<>1 and `is_template`=0"), QStringLiteral("order by `name`")};
-    spec.NewCaption = QStringLiteral("Новый");
+    source.NewCaption = QStringLiteral("Новый");
     // As in the object browser, a new report starts from the chosen one (its texts and dialog).
-    spec.NewFromRow = true;
-    spec.Target = QLatin1String(winname::kReportDesigner);
-    spec.Args = [](const QString& mode, const designers::TOpenRow& row) {
+    source.NewFromRow = true;
+    source.Target = QLatin1String(winname::kReportDesigner);
+    source.Args = [](const QString& mode, const designers::TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Alias"), row.Alias}, {QStringLiteral("Mode"), mode}};
     };
-    designers::RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenReportDefs), spec);
+    designers::RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenReportDefs), source);
 }

@@ -176,54 +176,54 @@ TFontChooser::TFontChooser(QWidget* parent) : QWidget(parent) {
     };
     connect(fontButton_, &QToolButton::clicked, this, &TFontChooser::Choose);
     connect(color_, &TColorChooser::ColorChanged, this, [this](int color) {
-        spec_.Color = color;
+        look_.Color = color;
         emit FontChanged();
     });
     ShowFont();
 }
 
-void TFontChooser::SetSpec(const TFontSpec& spec) {
-    spec_ = spec;
-    color_->SetColor(spec.Color);
+void TFontChooser::SetLook(const TFontLook& look) {
+    look_ = look;
+    color_->SetColor(look.Color);
     ShowFont();
 }
 
 void TFontChooser::Choose() {
-    QFont font = ToFont(spec_, this->font());
+    QFont font = ToFont(look_, this->font());
     if (!PickFont || !PickFont(font)) return;
-    spec_ = FromFont(font, spec_);
+    look_ = FromFont(font, look_);
     ShowFont();
     emit FontChanged();
 }
 
-QFont TFontChooser::ToFont(const TFontSpec& spec, const QFont& base) {
+QFont TFontChooser::ToFont(const TFontLook& look, const QFont& base) {
     QFont font = base;
-    if (!spec.Name.isEmpty()) font.setFamily(spec.Name);
-    if (spec.Size > 0) font.setPointSize(spec.Size);
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
-    font.setStrikeOut(spec.StrikeOut);
+    if (!look.Name.isEmpty()) font.setFamily(look.Name);
+    if (look.Size > 0) font.setPointSize(look.Size);
+    font.setBold(look.Bold);
+    font.setItalic(look.Italic);
+    font.setUnderline(look.Underline);
+    font.setStrikeOut(look.StrikeOut);
     return font;
 }
 
-TFontSpec TFontChooser::FromFont(const QFont& font, const TFontSpec& old) {
-    TFontSpec spec;
-    spec.Name = font.family();
-    spec.Size = font.pointSize() > 0 ? font.pointSize() : old.Size;
-    spec.Color = old.Color;
-    spec.Bold = font.bold();
-    spec.Italic = font.italic();
-    spec.Underline = font.underline();
-    spec.StrikeOut = font.strikeOut();
-    return spec;
+TFontLook TFontChooser::FromFont(const QFont& font, const TFontLook& old) {
+    TFontLook look;
+    look.Name = font.family();
+    look.Size = font.pointSize() > 0 ? font.pointSize() : old.Size;
+    look.Color = old.Color;
+    look.Bold = font.bold();
+    look.Italic = font.italic();
+    look.Underline = font.underline();
+    look.StrikeOut = font.strikeOut();
+    return look;
 }
 
 void TFontChooser::ShowFont() {
-    QString text = spec_.Name.isEmpty() ? Lang("Font") : spec_.Name;
-    if (spec_.Size > 0) text += QStringLiteral(", %1").arg(spec_.Size);
+    QString text = look_.Name.isEmpty() ? Lang("Font") : look_.Name;
+    if (look_.Size > 0) text += QStringLiteral(", %1").arg(look_.Size);
     fontButton_->setText(text + QStringLiteral("..."));
-    QFont shown = ToFont(spec_, font());
+    QFont shown = ToFont(look_, font());
     shown.setPointSize(font().pointSize());
     fontButton_->setFont(shown);
 }

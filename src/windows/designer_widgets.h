@@ -3,7 +3,7 @@
 // values system colours, 0 often "not set") unless the user picks another colour.
 #pragma once
 
-#include "common/font_spec.h"
+#include "common/font_look.h"
 
 #include <QFont>
 #include <QString>
@@ -96,18 +96,18 @@ private:
     int color_ = 0;
 };
 
-// A font button showing the face and size of a font spec; a click opens the font dialog and, for the colour, the
+// A font button showing the face and size of a font look; a click opens the font dialog and, for the colour, the
 // colour dialog (a colour left alone keeps its stored integer).
 class TFontChooser : public QWidget {
     Q_OBJECT
 public:
     explicit TFontChooser(QWidget* parent = nullptr);
 
-    const TFontSpec& Spec() const { return spec_; }
-    void SetSpec(const TFontSpec& spec);
-    QString FontName() const { return spec_.Name; }
-    int FontSize() const { return spec_.Size; }
-    int FontColor() const { return spec_.Color; }
+    const TFontLook& Look() const { return look_; }
+    void SetLook(const TFontLook& look);
+    QString FontName() const { return look_.Name; }
+    int FontSize() const { return look_.Size; }
+    int FontColor() const { return look_.Color; }
     QToolButton* FontButton() const { return fontButton_; }
     TColorChooser* ColorChooser() const { return color_; }
     // Picks a font starting from the shown one; false when cancelled. Tests replace it.
@@ -115,10 +115,10 @@ public:
     // What a click on the font button does.
     void Choose();
 
-    // The font the spec stands for, over a base font for what it leaves unset.
-    static QFont ToFont(const TFontSpec& spec, const QFont& base);
-    // The spec of a chosen font, keeping the colour of the old spec.
-    static TFontSpec FromFont(const QFont& font, const TFontSpec& old);
+    // The font the look stands for, over a base font for what it leaves unset.
+    static QFont ToFont(const TFontLook& look, const QFont& base);
+    // The look of a chosen font, keeping the colour of the old look.
+    static TFontLook FromFont(const QFont& font, const TFontLook& old);
 
 signals:
     void FontChanged();
@@ -128,5 +128,5 @@ private:
 
     QToolButton* fontButton_ = nullptr;
     TColorChooser* color_ = nullptr;
-    TFontSpec spec_;
+    TFontLook look_;
 };

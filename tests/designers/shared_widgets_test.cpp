@@ -17,7 +17,7 @@
 namespace {
 
 using designers::TOpenRow;
-using designers::TOpenSpec;
+using designers::TOpenSource;
 
 TEST(DesignerWidgets, ColourKeepsItsStoredIntegerUntilTheUserPicksOne) {
     ScopedMessageRecorder rec;
@@ -42,12 +42,12 @@ TEST(DesignerWidgets, ColourKeepsItsStoredIntegerUntilTheUserPicksOne) {
 
 TEST(DesignerWidgets, FontChoiceKeepsTheColourAndWhatTheDialogDoesNotSet) {
     TFontChooser chooser;
-    const TFontSpec stored{"Arial", 10, -16777208, true, false, true, false};
-    chooser.SetSpec(stored);
+    const TFontLook stored{"Arial", 10, -16777208, true, false, true, false};
+    chooser.SetLook(stored);
     EXPECT_EQ(chooser.ColorChooser()->Color(), -16777208);
     chooser.PickFont = [](QFont&) { return false; };
     chooser.Choose();
-    EXPECT_EQ(chooser.Spec(), stored);
+    EXPECT_EQ(chooser.Look(), stored);
     int changed = 0;
     QObject::connect(&chooser, &TFontChooser::FontChanged, [&changed] { ++changed; });
     chooser.PickFont = [](QFont& f) {
@@ -59,8 +59,8 @@ TEST(DesignerWidgets, FontChoiceKeepsTheColourAndWhatTheDialogDoesNotSet) {
         return true;
     };
     chooser.Choose();
-    const TFontSpec picked{"DejaVu Sans", 14, -16777208, false, true, false, false};
-    EXPECT_EQ(chooser.Spec(), picked);
+    const TFontLook picked{"DejaVu Sans", 14, -16777208, false, true, false, false};
+    EXPECT_EQ(chooser.Look(), picked);
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(chooser.FontButton()->text().startsWith("DejaVu Sans, 14"));
 }
@@ -105,9 +105,9 @@ TEST(DesignerWidgets, ScriptPaneShowsTheCaretAndSaysWhenFindFindsNothing) {
 }
 
 TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
-    TOpenSpec spec;
-    spec.Title = "Формы";
-    TDesignerOpenDialog empty(spec, {});
+    TOpenSource source;
+    source.Title = "Формы";
+    TDesignerOpenDialog empty(source, {});
     EXPECT_FALSE(empty.OpenButton->isEnabled());
     EXPECT_FALSE(empty.CopyButton->isEnabled());
     EXPECT_TRUE(empty.NewButton->isEnabled());
@@ -115,8 +115,8 @@ TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
     empty.Choose("e");  // nothing to open
     EXPECT_EQ(empty.result(), QDialog::Rejected);
 
-    spec.NewCaption = "Новый";
-    TDesignerOpenDialog dialog(spec, {{3, "main", "Default", ""}, {9, "forme-2", "Копия", "c"}});
+    source.NewCaption = "Новый";
+    TDesignerOpenDialog dialog(source, {{3, "main", "Default", ""}, {9, "forme-2", "Копия", "c"}});
     EXPECT_EQ(dialog.NewButton->text(), "Новый");
     ASSERT_EQ(dialog.List->topLevelItemCount(), 2);
     dialog.List->setCurrentItem(dialog.List->topLevelItem(1));
@@ -138,14 +138,14 @@ TEST_F(OpenCommand, ListsTheRowsAndOpensTheTargetWithTheChoice) {
         opened = args;
         return true;
     });
-    TOpenSpec spec;
-    spec.Title = "Наборы меню";
-    spec.Sql = {"select `id`, `alias`, `name`, `comment` from `interface` order by `id`"};
-    spec.Target = "test.target";
-    spec.Args = [](const QString& mode, const TOpenRow& row) {
+    TOpenSource source;
+    source.Title = "Наборы меню";
+    source.Sql = {"select `id`, `alias`, `name`, `comment` from `interface` order by `id`"};
+    source.Target = "test.target";
+    source.Args = [](const QString& mode, const TOpenRow& row) {
         return QVariantMap{{"Id", row.Id}, {"Mode", mode}};
     };
-    designers::RegisterOpenCommand(Windows(), dm, "test.open", spec);
+    designers::RegisterOpenCommand(Windows(), dm, "test.open", source);
 
     QStringList listed;
     QTimer::singleShot(0, [&listed] {
@@ -162,8 +162,8 @@ TEST_F(OpenCommand, ListsTheRowsAndOpensTheTargetWithTheChoice) {
     EXPECT_EQ(opened.value("Mode").toString(), "e");
 
     // A statement the server refuses opens nothing and says why.
-    spec.Sql = {"select `id`, `alias`, `name`, `comment` from `no_such_table`"};
-    designers::RegisterOpenCommand(Windows(), dm, "test.open", spec);
+    source.Sql = {"select `id`, `alias`, `name`, `comment` from `no_such_table`"};
+    designers::RegisterOpenCommand(Windows(), dm, "test.open", source);
     opened.clear();
     EXPECT_FALSE(Windows().Open("test.open"));
     EXPECT_TRUE(opened.isEmpty());

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-struct TFontSpec {
+struct TFontLook {
     QString Name;
     int Size = 0;
     int Color = 0;
@@ -12,5 +12,5 @@ struct TFontSpec {
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
-    bool operator==(const TFontSpec&) const = default;
+    bool operator==(const TFontLook&) const = default;
 };
