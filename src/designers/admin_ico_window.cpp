@@ -62,7 +62,7 @@ TFormAdminIco::TFormAdminIco(TDMform& dm, QWidget* parent)
     sampleLayout->addWidget(Sample, 0, Qt::AlignHCenter);
     left->addWidget(sampleBox);
 
-    DragCheck = new QCheckBox(QStringLiteral("Drag and drop"), this);
+    DragCheck = new QCheckBox(QStringLiteral("Перетаскивание"), this);
     DragCheck->setObjectName(QStringLiteral("dragCheck"));
     left->addWidget(DragCheck);
     left->addStretch(1);
