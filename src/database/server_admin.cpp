@@ -10,15 +10,26 @@
 #include <QFile>
 #include <QStringDecoder>
 
+namespace {
+
+// A read of the server itself on the data module's connection, connected first when it is not (never connected, or
+// lost with a change pending that its caller has since dropped); the first row. Throws sql::Error.
+std::unique_ptr<sql::Dataset> ReadServer(sql::Connection& connection, bool haveParams, const sql::ConnectParams& params,
+                                         const QString& statement) {
+    if (!connection.Connected()) {
+        if (!haveParams) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+        connection.Connect(params);
+    }
+    return connection.Open(statement);
+}
+
+}  // namespace
+
 QString TDMform::RetVersionMySQL(bool showError) {
     LastError.clear();
     try {
-        if (!connection_->Connected()) {
-            if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
-            connection_->Connect(params_);
-        }
-        auto ds = connection_->Open(QStringLiteral("select version() as `MySQLVersion`"));
-        return ds->AsString("MySQLVersion");
+        return ReadServer(*connection_, haveParams_, params_, QStringLiteral("select version() as `MySQLVersion`"))
+            ->AsString("MySQLVersion");
     } catch (const sql::Error& e) {
         LastError = e.Message();
         if (showError) ShowError(nullptr, e.Message(), true);
@@ -29,12 +40,7 @@ QString TDMform::RetVersionMySQL(bool showError) {
 bool TDMform::ServerAlive(bool showError) {
     LastError.clear();
     try {
-        if (!connection_->Connected()) {
-            if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
-            // Never connected, or lost with a change pending that its caller has since dropped: connect anew.
-            connection_->Connect(params_);
-        }
-        connection_->Open(QStringLiteral("select 1"));
+        ReadServer(*connection_, haveParams_, params_, QStringLiteral("select 1"));
         return true;
     } catch (const sql::Error& e) {
         LastError = e.Message();
@@ -46,11 +52,7 @@ bool TDMform::ServerAlive(bool showError) {
 QString TDMform::PathMySQL(bool showError) {
     LastError.clear();
     try {
-        if (!connection_->Connected()) {
-            if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
-            connection_->Connect(params_);
-        }
-        auto ds = connection_->Open(QStringLiteral("show variables like 'basedir';"));
+        auto ds = ReadServer(*connection_, haveParams_, params_, QStringLiteral("show variables like 'basedir';"));
         return ds->IsEmpty() ? QString() : ds->AsString("Value");
     } catch (const sql::Error& e) {
         LastError = e.Message();
