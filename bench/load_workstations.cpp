@@ -12,6 +12,7 @@
 #include "reports/reestr_model.h"
 #include "script/charge_run.h"
 #include "script/charges.h"
+#include "windows/edit_model.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -85,6 +86,13 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
     std::vector<std::pair<qint64, QString>> accounts;
     auto ds = s.dm.OpenRead({QStringLiteral("select `id`, `code` from `accounts` order by `id`")});
     for (ds->First(); !ds->Eof(); ds->Next()) accounts.emplace_back(ds->AsInteger(0), ds->AsString(1));
+    // Mixed: every second payment goes to an account of the house the others change.
+    std::vector<std::pair<qint64, QString>> house;
+    if (plan.Mixed) {
+        auto hs = s.dm.OpenRead({QStringLiteral("select `id`, `code` from `accounts` where `addres`=:h order by `id`")},
+                                {{QStringLiteral("h"), plan.House}});
+        for (hs->First(); !hs->Eof(); hs->Next()) house.emplace_back(hs->AsInteger(0), hs->AsString(1));
+    }
     QRandomGenerator random(plan.Seed + static_cast<quint32>(k));
     gStart->arrive_and_wait();
     {
@@ -96,7 +104,8 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
     QList<qint64> ids;
     qint64 kopecks = 0;
     for (int i = 0; i < plan.PaymentsEach || (gOthersRunning.load() > 0 && i < 4 * plan.PaymentsEach); ++i) {
-        const auto& account = accounts[random.bounded(static_cast<quint32>(accounts.size()))];
+        const auto& from = i % 2 == 1 && !house.empty() ? house : accounts;
+        const auto& account = from[random.bounded(static_cast<quint32>(from.size()))];
         payment::TPaymentRequest request;
         request.AccountId = QString::number(account.first);
         request.AccountCode = account.second;
@@ -181,6 +190,83 @@ void BulkChange(const TLoadPlan& plan, int k, TLoadResult& r) {
     r.BulkChanged = done.Changed;
 }
 
+// Accounts of the house edited through the record editor's model as its window saves them: the form and the
+// record read, the elements bound, every bound value checked as the window checks it before a save, and the
+// comment and cadastral number typed in written in one transaction with their journal row. Editor e of E owns
+// every E-th account of the house, so no two editors write one account and the last value of each is known;
+// the bulk change and the payments meet the same accounts.
+void EditAccounts(const TLoadPlan& plan, int k, TLoadResult& r) {
+    TWorkstation s;
+    QString error;
+    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    const int editor = k - 4;
+    std::vector<qint64> ids;
+    auto ds = s.dm.OpenRead({QStringLiteral("select `id` from `accounts` where `addres`=:h order by `id`")},
+                            {{QStringLiteral("h"), plan.House}});
+    int n = 0;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++n)
+        if (n % plan.Editors == editor) ids.push_back(ds->AsInteger(0));
+    if (ids.empty()) return Fail(r, k, QStringLiteral("the house has no accounts for this editor"));
+    TExecute exec;
+    exec.ObjectKind = QStringLiteral("form");
+    exec.ObjectAlias = exec.Table = QStringLiteral("accounts");
+    exec.Access.Read = exec.Access.Write = true;
+    std::map<qint64, TAccountEdit> edits;
+    for (int round = 1; round <= 3; ++round) {
+        for (qint64 id : ids) {
+            s.dm.EditorHandOver.Kind = exec.ObjectKind;
+            editor::TEditModel model(s.dm);
+            model.Begin(exec, static_cast<int>(id), QStringLiteral("e"));
+            if (!model.ReadFormDescription()) {
+                Fail(r, k, QStringLiteral("the edit form of the accounts was not read"));
+                continue;
+            }
+            try {
+                model.ReadRecord();
+            } catch (const sql::Error& e) {
+                Fail(r, k, QStringLiteral("account %1 not read: %2").arg(id).arg(e.Message()));
+                continue;
+            }
+            model.PrepareElements();
+            if (!model.HasRow()) {
+                Fail(r, k, QStringLiteral("no account %1").arg(id));
+                continue;
+            }
+            const TAccountEdit typed{QStringLiteral("правка %1.%2").arg(k).arg(round),
+                                     QStringLiteral("%1:%2:%3").arg(k).arg(round).arg(id), 0};
+            std::vector<editor::TWrittenValue> all, changed;
+            for (int i = 0; i < model.Items.size(); ++i) {
+                if (!model.Bound(i)) continue;
+                const TObjInfo& e = model.Items[i];
+                editor::TWrittenValue v{e.Field, e.Name, model.RowText(e.Field)};
+                const bool comment = e.Field.compare(QLatin1String("comment"), Qt::CaseInsensitive) == 0;
+                const bool cadastral = e.Field.compare(QLatin1String("cadastral"), Qt::CaseInsensitive) == 0;
+                if (comment) v.Value = typed.Comment;
+                if (cadastral) v.Value = typed.Cadastral;
+                all.push_back(v);
+                if (comment || cadastral) changed.push_back(v);
+            }
+            if (changed.size() != 2) {
+                Fail(r, k, QStringLiteral("the edit form lacks the comment or the cadastral number"));
+                continue;
+            }
+            QString refusal;
+            if (model.RefusedValue(all, refusal) >= 0) {
+                Fail(r, k, QStringLiteral("account %1 refused: %2").arg(id).arg(refusal));
+                continue;
+            }
+            if (!s.dm.ServerAlive() || !model.Save(changed, {}, QString(), error)) {
+                Fail(r, k, QStringLiteral("account %1: %2").arg(id).arg(model.SaveErrorText(error)));
+                continue;
+            }
+            TAccountEdit& kept = edits[id];
+            kept = {typed.Comment, typed.Cadastral, kept.Saves + 1};
+        }
+    }
+    std::lock_guard lock(gMutex);
+    r.Edits.insert(edits.begin(), edits.end());
+}
+
 std::map<qint64, qint64> RunCharges(TWorkstation& s, QString& error) {
     std::map<qint64, qint64> out;
     TChargeRunScope scope(*s.charges);
@@ -257,9 +343,10 @@ TLoadResult RunLoad(const TLoadPlan& plan) {
     TLoadResult r;
     QElapsedTimer t;
     t.start();
+    const int editors = plan.Mixed ? std::max(0, plan.Editors) : 0;
     int payers = 0;
     for (int k = 0; k < plan.Workstations; ++k)
-        if (!plan.Mixed || k > 3) ++payers;
+        if (!plan.Mixed || k >= 4 + editors) ++payers;
     std::latch start(payers);
     gStart = &start;
     gPostingStart = gPostingEnd = {};
@@ -271,6 +358,7 @@ TLoadResult RunLoad(const TLoadPlan& plan) {
             if (plan.Mixed && k == 1) work = &BulkChange;
             if (plan.Mixed && k == 2) work = &ChargeRun;
             if (plan.Mixed && k == 3) work = &ReadRegister;
+            if (plan.Mixed && k >= 4 && k < 4 + editors) work = &EditAccounts;
             const bool other = work != &PostPayments;
             if (other) ++gOthersRunning;
             threads.emplace_back([&plan, &r, k, work, other] {

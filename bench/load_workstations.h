@@ -1,8 +1,8 @@
 // Several workstations on one information base at once, each a thread with a connection and a data module of its
 // own (as separate programs have): some post payments through the payment model, one enters meter readings
 // through the readings model, one runs a bulk service change over one house, one runs the working-month charge
-// run, one reads a register of the accounts. The load benchmark (bench/load_bench.cpp) and the `load` tests
-// share it.
+// run, one reads a register of the accounts, and some edit personal accounts of that house through the record
+// editor's save. The load benchmark (bench/load_bench.cpp) and the `load` tests share it.
 #pragma once
 
 #include "common/shell_services.h"
@@ -34,11 +34,21 @@ struct TLoadPlan {
     int Workstations = 8;       // K: every one posts payments unless Mixed
     int PaymentsEach = 20;      // postings per payment workstation
     // Mixed: workstation 0 enters readings, 1 runs the bulk change, 2 runs the charge run, 3 reads the register,
-    // the rest post payments (at least K = 5).
+    // the next Editors edit accounts of the house, the rest post payments (at least K = 5 + Editors), every
+    // second one on an account of the house.
     bool Mixed = false;
-    qint64 House = 0;  // Mixed: the house of the readings and the bulk change
+    int Editors = 2;   // Mixed: the record editors; each owns every Editors-th account of the house
+    qint64 House = 0;  // Mixed: the house of the readings, the bulk change and the record edits
     int BulkService = 0;   // Mixed: the service the bulk change adds to the house's accounts
     quint32 Seed = 77;
+};
+
+// What the record editors last wrote to an account (its comment and cadastral number, typed in one save) and
+// how many saves they made of it.
+struct TAccountEdit {
+    QString Comment;
+    QString Cadastral;
+    int Saves = 0;
 };
 
 struct TLoadResult {
@@ -54,6 +64,7 @@ struct TLoadResult {
     int ReadingStores = 0;
     int BulkChanged = 0;
     std::map<qint64, qint64> Charges;  // Mixed: account -> its working-month charges in kopecks (the charge run)
+    std::map<qint64, TAccountEdit> Edits;  // Mixed: account -> what the record editors saved
     int RegisterRows = 0;
 };
 

@@ -1,5 +1,6 @@
 // Eight workstations on the demo base over the same stretch of time: payments, meter readings, a bulk service
-// change over one house, the charge run and a register read together. Afterwards plain SQL checks that nothing
+// change over one house, the charge run, a register read and two record editors saving accounts of that house
+// together. Afterwards plain SQL checks that nothing
 // was lost, doubled or half-written, and the charge run agrees with a run of the base alone. Then the guard of
 // month closing refuses while another workstation is connected and lets it through once that one has left.
 #include "load_workstations.h"
@@ -45,8 +46,10 @@ TEST_F(Workstations, EightAtOnceLoseNothingAndWriteNothingTwice) {
     load::TLoadPlan plan;
     plan.Server = db_.Params();
     plan.Workstations = 8;
-    plan.PaymentsEach = 25;
+    plan.PaymentsEach = 50;
     plan.Mixed = true;
+    plan.Editors = 2;
+    const int payers = plan.Workstations - 4 - plan.Editors;
     // The house with the most flat meters; the service the bulk change adds is one its accounts mostly lack.
     plan.House = Count(C(), QStringLiteral("select `a`.`addres` from `counters` as `c` join `accounts` as `a` on "
                                            "`a`.`id`=`c`.`idowner` group by `a`.`addres` order by count(*) desc limit 1"));
@@ -54,6 +57,7 @@ TEST_F(Workstations, EightAtOnceLoseNothingAndWriteNothingTwice) {
     plan.BulkService = static_cast<int>(Count(C(), QStringLiteral("select `id` from `services` where `flag_on`=1 "
                                                                   "order by `id` desc limit 1")));
     const qint64 journalBefore = Count(C(), QStringLiteral("select count(*) from `jurop`"));
+    const qint64 journalTop = Count(C(), QStringLiteral("select coalesce(max(`id`), 0) from `jurop`"));
     const qint64 readingsBefore = Count(C(), QStringLiteral("select count(*) from `countersval`"));
 
     const load::TLoadResult r = load::RunLoad(plan);
@@ -65,7 +69,7 @@ TEST_F(Workstations, EightAtOnceLoseNothingAndWriteNothingTwice) {
     QStringList ids;
     for (qint64 id : r.PayIds) ids << QString::number(id);
     const QString in = ids.join(',');
-    EXPECT_GE(r.PostMs.size(), 4u * 25u);
+    EXPECT_GE(r.PostMs.size(), static_cast<size_t>(payers * plan.PaymentsEach));
     EXPECT_EQ(Count(C(), QStringLiteral("select count(*) from `pay` where `id` in (%1)").arg(in)), r.PayIds.size());
     EXPECT_EQ(Count(C(), QStringLiteral("select round(sum(`sum`)*100) from `pay` where `id` in (%1)").arg(in)),
               r.PostedKopecks);
@@ -105,6 +109,27 @@ TEST_F(Workstations, EightAtOnceLoseNothingAndWriteNothingTwice) {
                                         "<>length(';%2,')").arg(plan.House).arg(plan.BulkService)),
               0);
 
+    // The record edits: every account of the house was edited (each by one editor), holds both values of its
+    // last save, and has one journal row per save, each with the values of its own save and the last one last.
+    const qint64 houseAccounts = Count(C(), QStringLiteral("select count(*) from `accounts` where `addres`=%1").arg(plan.House));
+    EXPECT_EQ(static_cast<qint64>(r.Edits.size()), houseAccounts);
+    int editSaves = 0;
+    for (const auto& [account, edit] : r.Edits) {
+        EXPECT_EQ(edit.Saves, 3) << "account " << account;
+        editSaves += edit.Saves;
+        auto row = C().Open(QStringLiteral("select `comment`, `cadastral` from `accounts` where `id`=%1").arg(account));
+        EXPECT_EQ(row->AsString(0), edit.Comment) << "account " << account;
+        EXPECT_EQ(row->AsString(1), edit.Cadastral) << "account " << account;
+        const QString rows = QStringLiteral("from `jurop` where `id`>%1 and `table`='accounts' and `idowner`=%2")
+                                 .arg(journalTop).arg(account);
+        EXPECT_EQ(Count(C(), QStringLiteral("select count(*) ") + rows), edit.Saves) << "account " << account;
+        EXPECT_EQ(Count(C(), QStringLiteral("select count(*) ") + rows + QStringLiteral(" and `func`=5")), edit.Saves);
+        EXPECT_EQ(Count(C(), QStringLiteral("select count(distinct `info`) ") + rows), edit.Saves) << "account " << account;
+        EXPECT_EQ(C().Open(QStringLiteral("select `info` ") + rows + QStringLiteral(" order by `id` desc limit 1"))->AsString(0),
+                  QStringLiteral("comment=%1;cadastral=%2").arg(edit.Comment, edit.Cadastral))
+            << "account " << account;
+    }
+
     // The charge run: the accounts outside the house (whose services and readings did not change under it) were
     // charged as a run of the base alone charges them.
     ASSERT_FALSE(r.Charges.empty());
@@ -123,7 +148,7 @@ TEST_F(Workstations, EightAtOnceLoseNothingAndWriteNothingTwice) {
     EXPECT_GT(r.RegisterRows, 100);
     // Nothing else was written to the journal than the rows counted above, and the bulk change's own.
     EXPECT_GE(Count(C(), QStringLiteral("select count(*) from `jurop`")) - journalBefore,
-              r.PayIds.size() + readingJournal);
+              r.PayIds.size() + readingJournal + editSaves);
 }
 
 TEST_F(Workstations, AChangeThatKeepsMeetingLockedRowsIsRunWholeAgainThenRefusedWithAClearMessage) {

@@ -4,6 +4,7 @@
 #include "windows/edit_model.h"
 
 #include "database/dm_fixture.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,39 @@ TEST_F(EditModelRecord, ARefusedJournalRowLeavesTheRecordAsItWas) {
     EXPECT_EQ(m->SaveErrorText(error), "ErrCorTableEntries \"accounts\". Error " + error);
     EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
     EXPECT_FALSE(dm.Changed);
+}
+
+// A save the server ends on a lock (a deadlock at the journal row, after the record's UPDATE) is run again whole:
+// the record and one journal row once it goes through; nothing when every attempt meets the lock, and the user is
+// told the rows are busy. The attempts are counted in a table outside the transaction.
+TEST_F(EditModelRecord, ASaveEndedOnALockIsRunWholeAgain) {
+    Sql({"create table `attempts` (`n` int not null) engine=MyISAM", "insert into `attempts` values (0)"});
+    for (const int lockedAttempts : {1, sql::kTransactionAttempts}) {
+        SCOPED_TRACE(lockedAttempts);
+        Sql({"update `attempts` set `n`=0", "delete from `jurop`", "update `accounts` set `last_name`='Федоров' where `id`=1",
+             "drop trigger if exists `busy_jurop`"});
+        db.Conn().Execute(QStringLiteral(
+            "create trigger `busy_jurop` before insert on `jurop` for each row begin "
+            "update `attempts` set `n`=`n`+1; "
+            "if (select `n` from `attempts`) <= %1 then "
+            "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'Deadlock found when trying to get lock'; "
+            "end if; end").arg(lockedAttempts));
+        db.Conn().Commit();
+        auto m = Open(1, "e");
+        QString error;
+        const bool saved = m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString(), error);
+        EXPECT_EQ(Value("select `n` from `attempts`"), QString::number(std::min(lockedAttempts + 1, sql::kTransactionAttempts)));
+        if (lockedAttempts < sql::kTransactionAttempts) {
+            EXPECT_TRUE(saved) << error.toStdString();
+            EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Сидоров");
+            EXPECT_EQ(Value("select concat(count(*), ' ', max(`info`)) from `jurop`"), "1 last_name=Сидоров");
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(error.startsWith(kRowsBusyText)) << error.toStdString();
+            EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
+            EXPECT_EQ(Value("select count(*) from `jurop`"), "0");
+        }
+    }
 }
 
 }  // namespace
