@@ -99,28 +99,42 @@ int main(int argc, char** argv) {
     const double xlsxBytes = double(QFileInfo(book).size());
     QFile::remove(book);
 
-    // Rich text and its PDF of the first rows (the window asks before it builds a larger one).
-    std::vector<TReestrRow> some(r.Rows.begin(), r.Rows.begin() + std::min<std::size_t>(r.Rows.size(), std::size_t(richRows)));
-    out.Rows = &some;
-    t.restart();
-    auto doc = BuildRegisterDocument(out);
-    const double richMs = Ms(t);
-    QTemporaryDir dir;
-    t.restart();
-    const int pages = richdoc::PageCount(*doc);
-    const double layoutMs = Ms(t);
-    t.restart();
-    const bool pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf")));
-    const double pdfMs = Ms(t);
-    // Qt alone: the same laid-out document printed by Qt to PDF (the receipts benchmark's baseline).
-    t.restart();
-    {
-        QPdfWriter writer(dir.filePath(QStringLiteral("qt.pdf")));
-        writer.setPageLayout(richdoc::PageLayoutOf(doc->page));
-        writer.setResolution(300);
-        doc->Text().print(&writer);
-    }
-    const double qtMs = Ms(t);
+    // Rich text and its PDF of the first rows (the window asks before it builds a larger one), and of twice as many:
+    // the PDF of a long document should cost what its pages cost, so twice the rows at most 2.2 times the time.
+    struct RichFigures {
+        std::size_t rows = 0;
+        double richMs = 0, layoutMs = 0, pdfMs = 0, qtMs = 0;
+        int pages = 0;
+        bool pdf = false;
+    };
+    auto richRun = [&](std::size_t count) {
+        RichFigures f;
+        std::vector<TReestrRow> some(r.Rows.begin(), r.Rows.begin() + std::min(r.Rows.size(), count));
+        f.rows = some.size();
+        out.Rows = &some;
+        t.restart();
+        auto doc = BuildRegisterDocument(out);
+        f.richMs = Ms(t);
+        QTemporaryDir dir;
+        t.restart();
+        f.pages = richdoc::PageCount(*doc);
+        f.layoutMs = Ms(t);
+        t.restart();
+        f.pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf")));
+        f.pdfMs = Ms(t);
+        // Qt alone: the same laid-out document printed by Qt to PDF (the receipts benchmark's baseline).
+        t.restart();
+        {
+            QPdfWriter writer(dir.filePath(QStringLiteral("qt.pdf")));
+            writer.setPageLayout(richdoc::PageLayoutOf(doc->page));
+            writer.setResolution(300);
+            doc->Text().print(&writer);
+        }
+        f.qtMs = Ms(t);
+        return f;
+    };
+    const RichFigures one = richRun(std::size_t(richRows));
+    const RichFigures two = richRun(std::size_t(richRows) * 2);
 
     std::printf("accounts selected: %d (filter none)\n", selected);
     std::printf("bare selection query:            %9.0f ms  (first read, cold: %0.f ms)\n", bareMs, coldMs);
@@ -129,11 +143,15 @@ int main(int argc, char** argv) {
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
-    std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (%.0f rows per second), %d pages (laying them "
-                "out alone %0.f ms)\n",
-                some.size(), richMs, pdfMs, pdf ? "" : " FAILED",
-                double(some.size()) / std::max(0.001, (richMs + pdfMs) / 1000), pages, layoutMs);
-    std::printf("Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n", qtMs,
-                pdfMs / std::max(1.0, qtMs));
-    return 0;
+    for (const RichFigures& f : {one, two}) {
+        std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (%.0f rows per second), %d pages (laying "
+                    "them out alone %0.f ms)\n",
+                    f.rows, f.richMs, f.pdfMs, f.pdf ? "" : " FAILED",
+                    double(f.rows) / std::max(0.001, (f.richMs + f.pdfMs) / 1000), f.pages, f.layoutMs);
+        std::printf("  Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n",
+                    f.qtMs, f.pdfMs / std::max(1.0, f.qtMs));
+    }
+    std::printf("PDF of %zu rows / PDF of %zu rows: %.2f (target at most 2.2)\n", two.rows, one.rows,
+                two.pdfMs / std::max(1.0, one.pdfMs));
+    return (one.pdf && two.pdf) ? 0 : 1;
 }
