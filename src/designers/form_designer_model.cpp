@@ -256,12 +256,14 @@ void ApplyFieldDefaults(const TStrucDb& f, TObjInfo& e) {
 
 // ---- buttons on sheets
 
-int BitBtnCanvasTop(int storedTop, bool hasParent, int sheetOffset) {
-    return storedTop + kTitleHeight - (hasParent ? sheetOffset : 0);
-}
+int BitBtnCanvasTop(int storedTop, bool onFormPanel) { return storedTop + (onFormPanel ? kTitleHeight : 0); }
 
-int BitBtnStoredTop(int canvasTop, bool hasParent, int sheetOffset) {
-    return canvasTop - kTitleHeight + (hasParent ? sheetOffset : 0);
+int BitBtnStoredTop(int canvasTop, bool onFormPanel) { return canvasTop - (onFormPanel ? kTitleHeight : 0); }
+
+QPoint BitBtnMoved(QPoint stored, bool ontoSheet, QPoint sheetShift) {
+    if (!ontoSheet) return stored + sheetShift;
+    const QPoint p = stored - sheetShift;
+    return {std::max(p.x(), 0), std::max(p.y(), 0)};
 }
 
 // ---- the design look of inputs

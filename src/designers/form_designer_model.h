@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -123,11 +124,17 @@ bool IsInputType(const QString& type);
 
 // ---- buttons on sheets
 
-// SheetOffset: the first sheet's top within the page control plus the page control's top within the form
-// panel. A button's stored "Top" counts from below the title bar; a button whose element names a Parent counts
-// from the first sheet's top.
-int BitBtnCanvasTop(int storedTop, bool hasParent, int sheetOffset);
-int BitBtnStoredTop(int canvasTop, bool hasParent, int sheetOffset);
+// The record editor puts a button without a Parent on its window at the stored "Top", counted from the top of the
+// window's client area, and a button whose Parent names a sheet or a Panel into that container at the stored
+// "Top", as every control there. The canvas shows it the same way: on the form panel the top counts from below
+// the title bar, in a sheet's inner panel or a Panel from the container's top.
+int BitBtnCanvasTop(int storedTop, bool onFormPanel);
+int BitBtnStoredTop(int canvasTop, bool onFormPanel);
+// The stored "Left" and "Top" of a button that moves from the form onto a sheet (OnSheet) or back, keeping its
+// place on the screen: SheetShift is where a sheet's controls begin, counted from the form's top left corner
+// under the title bar (the tab strip above them, the sheets' frame around them). A button that would come to lie
+// above or left of a sheet's edge is put at that edge.
+QPoint BitBtnMoved(QPoint stored, bool ontoSheet, QPoint sheetShift);
 
 // ---- the design look of inputs
 

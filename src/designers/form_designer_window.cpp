@@ -195,14 +195,19 @@ void TFormAdminForm::BuildCanvas() {
 }
 
 // Lays the title bar, tab strip and sheets out in the form panel.
-static void LayoutFormPanel(QWidget* panel, QWidget* title, QWidget* tabs, QWidget* sheets) {
+static void LayoutFormPanel(QWidget* panel, QWidget* title, QWidget* tabs, QStackedWidget* sheets) {
     title->setGeometry(0, 0, panel->width(), kTitleHeight);
     tabs->setGeometry(0, kTitleHeight, panel->width(), kTabHeight);
     sheets->setGeometry(0, kTitleHeight + kTabHeight, panel->width(),
                         std::max(0, panel->height() - kTitleHeight - kTabHeight));
+    // The pages lie within the sheets' frame at once, shown or not, so a sheet's controls begin SheetShift below
+    // the title bar whenever they are measured.
+    for (int i = 0; i < sheets->count(); ++i) sheets->widget(i)->setGeometry(sheets->contentsRect());
 }
 
-int TFormAdminForm::SheetOffset() const { return kTitleHeight + kTabHeight; }
+QPoint TFormAdminForm::SheetShift() const {
+    return {sheets_->frameWidth(), kTabHeight + sheets_->frameWidth()};
+}
 
 int TFormAdminForm::SheetTabOf(int index) const {
     for (int t = 0; t < sheets_->count(); ++t)
@@ -363,6 +368,7 @@ void TFormAdminForm::InsertSheet(int at, int index) {
     panel->installEventFilter(this);
     lay->addWidget(panel);
     sheets_->insertWidget(at, page);
+    page->setGeometry(sheets_->contentsRect());
     const QPixmap icon = e.Image >= 0 ? ProgramIcon(e.Image, 16) : QPixmap();
     const int tab = icon.isNull() ? tabs_->insertTab(at, e.Caption) : tabs_->insertTab(at, QIcon(icon), e.Caption);
     if (!e.Hint.isEmpty()) tabs_->setTabToolTip(tab, e.Hint);
@@ -457,7 +463,7 @@ QWidget* TFormAdminForm::MakeControl(int index, QWidget* container) {
         }
         control = list;
     } else if (type == u"BITBTN") {
-        auto* button = new QPushButton(e.Caption, formPanel_);
+        auto* button = new QPushButton(e.Caption, container);
         if (e.ImageSize == 16 && e.Image >= 0) {
             const QPixmap glyph = ProgramIcon(e.Image, 16);
             if (!glyph.isNull()) button->setIcon(QIcon(glyph));
@@ -493,10 +499,7 @@ void TFormAdminForm::PlaceControl(QWidget* control, int index, QWidget* containe
     control->setObjectName(e.Name);
     control->setProperty("Tag", index);
     int top = e.Top;
-    if (type == u"BITBTN") {
-        if (control->parentWidget() != formPanel_) control->setParent(formPanel_);
-        top = BitBtnCanvasTop(e.Top, !e.Parent.isEmpty(), SheetOffset());
-    }
+    if (type == u"BITBTN") top = BitBtnCanvasTop(e.Top, control->parentWidget() == formPanel_);
     QSize hint = control->sizeHint();
     const int width = e.Width > 0 ? e.Width : hint.width();
     const int height = e.Height > 0 ? e.Height : hint.height();
@@ -629,7 +632,7 @@ void TFormAdminForm::MouseDownAt(QWidget* sender, const QPoint& pos) {
         const QPoint onPanel = container->mapTo(formPanel_, pos);
         e.Parent.clear();
         e.Left = onPanel.x();
-        e.Top = BitBtnStoredTop(onPanel.y(), false, SheetOffset());
+        e.Top = BitBtnStoredTop(onPanel.y(), true);
         container = formPanel_;
     }
     const QFontMetrics fm(container->font());
@@ -893,7 +896,7 @@ void TFormAdminForm::SyncFromCanvas() {
             continue;
         }
         e.Left = r.left();
-        e.Top = e.Type.toUpper() == u"BITBTN" ? BitBtnStoredTop(r.top(), !e.Parent.isEmpty(), SheetOffset()) : r.top();
+        e.Top = e.Type.toUpper() == u"BITBTN" ? BitBtnStoredTop(r.top(), c->parentWidget() == formPanel_) : r.top();
         e.Width = r.width();
         e.Height = r.height();
     }

@@ -89,8 +89,10 @@ public:
     int SheetTabOf(int index) const;
     // Moves a sheet to another tab position at once (the save writes the sheets in the tabs' order).
     void MoveSheet(int from, int to);
-    // The first sheet's top within the form panel: a button on a sheet counts its top from there.
-    int SheetOffset() const;
+    // Where the sheets' inner panels begin, counted from the form's top left corner under the title bar: the tab
+    // strip above them and the sheets' frame around them. A button moved from the form onto a sheet moves up and
+    // left by it to stay in its place.
+    QPoint SheetShift() const;
     // The element bound to a column ("Field", any case) that still has its control; -1 when none.
     int BoundElementOf(const QString& column) const;
     // The items of the element list (the drop-down of Properties): "Menu_" names and captions.

@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "common/field_types.h"
 #include "database/dmform.h"
+#include "designers/form_designer_model.h"
 
 namespace formprops {
 
@@ -32,6 +33,17 @@ void BoundsTo(const V& v, TObjInfo& e) {
 }
 
 }  // namespace
+
+bool EnterMovesFocus(int dialog, int tab, bool lineBreakControl) {
+    if (lineBreakControl) return false;
+    switch (dialog) {
+    case 1: return true;
+    case 2: return tab < 3;
+    case 3: return tab < 2;
+    case 4: return tab < 1;
+    default: return false;
+    }
+}
 
 // ---- the form, sheet and panel dialog
 
@@ -458,7 +470,7 @@ TButtonValues ButtonValuesOf(const TObjInfo& e) {
     return v;
 }
 
-void ApplyButton(const TButtonValues& v, const QString& sheet, int sheetOffset, TObjInfo& e) {
+void ApplyButton(const TButtonValues& v, const QString& sheet, QPoint sheetShift, TObjInfo& e) {
     const bool wasOnSheet = !e.Parent.trimmed().isEmpty();
     e.Name = v.Name.trimmed();
     e.Caption = v.Caption;
@@ -472,7 +484,11 @@ void ApplyButton(const TButtonValues& v, const QString& sheet, int sheetOffset, 
     if (Up(e.Type) == u"BITBTN") {
         const bool onSheet = v.OnSheet && !sheet.isEmpty();
         e.Parent = onSheet ? sheet : QString();
-        if (onSheet != wasOnSheet) e.Top += onSheet ? -sheetOffset : sheetOffset;
+        if (onSheet != wasOnSheet) {
+            const QPoint moved = formdesign::BitBtnMoved({e.Left, e.Top}, onSheet, sheetShift);
+            e.Left = moved.x();
+            e.Top = moved.y();
+        }
         e.Image = v.Image < 0 ? -1 : v.Image;
         e.ImageSize = 16;
         const int fixed = FixedButton(e.Name);

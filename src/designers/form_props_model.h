@@ -6,6 +6,7 @@
 #include "common/form_desc.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,14 @@
 class TDMform;
 
 namespace formprops {
+
+// ---- what the dialogs share
+
+// Whether Enter moves the focus to the next control: in the form, sheet and panel dialog (1) everywhere, in the
+// input dialog (2) on its first three tabs, in the decoration dialog (3) on its first two, in the button dialog
+// (4) on its first only (Tab counts every tab, shown or hidden). Never while the focused control takes Enter as a
+// new line (a script editor, the values box).
+bool EnterMovesFocus(int dialog, int tab, bool lineBreakControl);
 
 // ---- the form, sheet and panel dialog
 
@@ -171,9 +180,10 @@ struct TButtonValues {
     QString OnActivate, OnEnter, OnExit, OnClick;
 };
 TButtonValues ButtonValuesOf(const TObjInfo& e);
-// OK of the button dialog. A button going onto a sheet gets Parent Sheet and its Top moves up by SheetOffset;
-// going back onto the form its Parent is emptied and its Top moves down again.
-void ApplyButton(const TButtonValues& v, const QString& sheet, int sheetOffset, TObjInfo& e);
+// OK of the button dialog. A button going onto a sheet gets Parent Sheet and moves up and left by SheetShift (to
+// keep its place: a sheet's controls count from the sheet's corner); going back onto the form its Parent is
+// emptied and it moves back down and right.
+void ApplyButton(const TButtonValues& v, const QString& sheet, QPoint sheetShift, TObjInfo& e);
 
 }  // namespace formprops
 

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,8 +86,8 @@ void SetFont(TObjInfo& e, const TFontLook& s) {
 
 // ---- what the dialogs share
 
-TFormPropDialog::TFormPropDialog(TFormAdminForm& designer, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), designer_(designer) {
+TFormPropDialog::TFormPropDialog(TFormAdminForm& designer, int dialog, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), designer_(designer), dialog_(dialog) {
     setModal(false);
     setWindowTitle(Shell().GetLangItem(QStringLiteral("Properties")));
 }
@@ -157,9 +158,9 @@ bool TFormPropDialog::CheckName() {
 }
 
 QTabWidget* TFormPropDialog::MakePages() {
-    auto* pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("PageControl"));
-    return pages;
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl"));
+    return pages_;
 }
 
 QFormLayout* TFormPropDialog::MakeCommonTab(QTabWidget* pages, QLineEdit*& editObj) {
@@ -231,7 +232,7 @@ QRect TFormPropDialog::ControlBounds() const {
     if (!c) return {e.Left, e.Top, e.Width, e.Height};
     QRect r = c->geometry();
     if (e.Type.toUpper() == u"BITBTN")
-        r.moveTop(formdesign::BitBtnStoredTop(r.top(), !e.Parent.isEmpty(), designer_.SheetOffset()));
+        r.moveTop(formdesign::BitBtnStoredTop(r.top(), c->parentWidget() == designer_.FormPanel()));
     return r;
 }
 
@@ -295,17 +296,22 @@ void TFormPropDialog::keyPressEvent(QKeyEvent* event) {
         if (ButtonOk->isEnabled()) Apply();
         return;
     }
-    // Enter moves to the next control (a script editor or a value list takes it as a line break).
+    // Enter moves to the next control on the dialog's first tabs; a script editor or the values box takes it as
+    // a new line before it comes here.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        focusNextChild();
-        return;
+        QWidget* f = focusWidget();
+        const bool lines = qobject_cast<QPlainTextEdit*>(f) || qobject_cast<QTextEdit*>(f);
+        if (EnterMovesFocus(dialog_, pages_ ? pages_->currentIndex() : 0, lines)) {
+            focusNextChild();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }
 
 // ---- the form, a sheet, a Panel
 
-TFormAdminObj1::TFormAdminObj1(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
+TFormAdminObj1::TFormAdminObj1(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, 1, parent) {
     setObjectName(QStringLiteral("FormAdminObj1"));
     auto* form = new QFormLayout;
     EditObj = Line(this, QStringLiteral("EditObj"));
@@ -463,7 +469,7 @@ bool TFormAdminObj1::Apply() {
 
 // ---- inputs
 
-TFormAdminObj2::TFormAdminObj2(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
+TFormAdminObj2::TFormAdminObj2(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, 2, parent) {
     setObjectName(QStringLiteral("FormAdminObj2"));
     Pages = MakePages();
     QFormLayout* cf = MakeCommonTab(Pages, EditObj);
@@ -886,7 +892,7 @@ bool TFormAdminObj2::Apply() {
 
 // ---- labels, lines, frames, the period and key frames
 
-TFormAdminObj3::TFormAdminObj3(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
+TFormAdminObj3::TFormAdminObj3(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, 3, parent) {
     setObjectName(QStringLiteral("FormAdminObj3"));
     Pages = MakePages();
     QFormLayout* cf = MakeCommonTab(Pages, EditObj);
@@ -1099,7 +1105,7 @@ void TFormAdminObj3::done(int result) {
 
 // ---- buttons, pictures, rich text
 
-TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, parent) {
+TFormAdminObj4::TFormAdminObj4(TFormAdminForm& designer, QWidget* parent) : TFormPropDialog(designer, 4, parent) {
     setObjectName(QStringLiteral("FormAdminObj4"));
     auto* pages = MakePages();
     QFormLayout* cf = MakeCommonTab(pages, EditObj);
@@ -1238,7 +1244,7 @@ bool TFormAdminObj4::Apply() {
     QString sheet;
     if (tab >= 0)
         if (QWidget* p = designer_.SheetPanel(tab)) sheet = p->parentWidget()->objectName();
-    Commit(v.Name, [&](TObjInfo& el) { ApplyButton(v, sheet, designer_.SheetOffset(), el); });
+    Commit(v.Name, [&](TObjInfo& el) { ApplyButton(v, sheet, designer_.SheetShift(), el); });
     return true;
 }
 

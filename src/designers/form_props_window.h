@@ -37,7 +37,8 @@ class TScriptPane;
 class TFormPropDialog : public QDialog {
     Q_OBJECT
 public:
-    TFormPropDialog(TFormAdminForm& designer, QWidget* parent);
+    // Dialog: its number (1 the form, sheet and panel dialog .. 4 the button dialog).
+    TFormPropDialog(TFormAdminForm& designer, int dialog, QWidget* parent);
 
     int Index() const { return index_; }
     QLineEdit* EditName = nullptr;
@@ -60,7 +61,7 @@ protected:
     // The language text of a key; Fallback where the language table has none.
     QString Lang(const QString& key, const QString& fallback = {}) const;
     QWidget* MakeNameRow(QWidget* parent);
-    QTabWidget* MakePages();
+    QTabWidget* MakePages();  // the dialog's tabs (Enter moves the focus on the first of them)
     // The first tab: the kind (EditObj) and the name row; its layout, for the rows of the dialog.
     QFormLayout* MakeCommonTab(QTabWidget* pages, QLineEdit*& editObj);
     // A change applied at once: the element changed, the canvas rebuilt, the changed mark set (not while filling).
@@ -94,6 +95,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     TFormAdminForm& designer_;
+    int dialog_;
+    QTabWidget* pages_ = nullptr;
     int index_ = -1;
     QString oldName_;
     QTabWidget* scriptTabs_ = nullptr;

@@ -601,6 +601,8 @@ TFrameDateCheck::TFrameDateCheck(QWidget* parent) : QWidget(parent) {
 void TFrameDateCheck::InitFrame(const TObjInfo& info, int tag) {
     info_ = info;
     tag_ = tag;
+    format_ = DateFieldFormatOf(info.FormatDate);
+    DateEdit->setInputMask(DateFieldMask(format_));
     DateEdit->setProperty("Tag", tag);
     const int h = info.Height > 0 ? info.Height : kRowHeight - 2;
     const int w = info.Width > 0 ? info.Width : kDateWidth - 2;
@@ -628,16 +630,15 @@ void TFrameDateCheck::InitFrame(const TObjInfo& info, int tag) {
 }
 
 void TFrameDateCheck::SetDate(double date) {
-    DateEdit->setText(DateFieldText(date));
+    DateEdit->setText(DateFieldTextOf(date, format_));
     remembered_ = DateEdit->text();
 }
 
 bool TFrameDateCheck::Modified() const { return DateEdit->text() != remembered_; }
 
 double TFrameDateCheck::GetDate(const QString& mode) {
-    if (!DateTextValid(DateEdit->displayText(), true)) DateEdit->setText(remembered_);
-    double date = 0;
-    if (!IsBlankDateText(DateEdit->displayText()) && !TryStrToDate(DateEdit->text(), date)) date = 0;
+    if (!DateFieldTextValid(DateEdit->displayText(), format_, true)) DateEdit->setText(remembered_);
+    const double date = DateFieldDate(DateEdit->displayText(), format_);
     if (date == tdt::kEmpty || mode == QLatin1String("D")) return date;
     int h = 0, m = 0, s = 0, ms = 0;
     tdt::DecodeTime(tdt::Now(), h, m, s, ms);
@@ -646,7 +647,7 @@ double TFrameDateCheck::GetDate(const QString& mode) {
 
 void TFrameDateCheck::CheckText() {
     // A date still being typed is not yet wrong; one that cannot become a date is.
-    invalid_ = !IsBlankDateText(DateEdit->displayText()) && !DatePartsValid(DateEdit->displayText(), true);
+    invalid_ = !DateFieldBlank(DateEdit->displayText(), format_) && !DateFieldPartsValid(DateEdit->displayText(), format_);
     Border->SetInvalid(invalid_);
 }
 

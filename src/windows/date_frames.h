@@ -2,7 +2,8 @@
 // - TFrameDate: a period, as two dates (style "D") or as two months with their years (style "M"), with a menu of
 //   quick choices (quarters, half-year, nine months, year, single months);
 // - TFrameMonth: one month of one year (a working period "yyyymm");
-// - TFrameDateCheck: one date field whose border turns red while its text is no valid date.
+// - TFrameDateCheck: one date field whose border turns red while its text is no valid date; by the element's
+//   FormatDate it shows and takes a whole date "dd.mm.yyyy" or a month "yyyy.mm".
 #pragma once
 
 #include "common/form_desc.h"
@@ -162,8 +163,8 @@ public:
     void InitFrame(const TObjInfo& info, int tag);
     void SetDate(double date);
     bool Modified() const;
-    // The date shown; an invalid text is first replaced by the date last set. Mode "D" gives the date alone, any
-    // other mode the date with the time of day now (to the second).
+    // The date shown (a month: its first day); an invalid text is first replaced by the date last set. Mode "D"
+    // gives the date alone, any other mode the date with the time of day now (to the second).
     double GetDate(const QString& mode);
     // The check of the text (on every change and on a click of the frame): the flag and the border colour.
     void CheckText();
@@ -186,6 +187,7 @@ protected:
 
 private:
     TObjInfo info_;
+    TDateFieldFormat format_ = TDateFieldFormat::Day;  // by the element's FormatDate
     int tag_ = 0;
     QString remembered_;
     bool invalid_ = false;

@@ -18,6 +18,17 @@ void FromPeriod(const QString& period, int& year, int& month) {
     month = period.mid(4, 2).toInt();
 }
 
+// The digits of a "yyyy.mm" text: the year before the first ".", the month after it (other characters skipped).
+void MonthTextParts(const QString& text, QString& year, QString& month) {
+    year.clear();
+    month.clear();
+    int group = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.')) ++group;
+        else if (c.isDigit() && c.unicode() < 128 && group < 2) (group == 0 ? year : month) += c;
+    }
+}
+
 }  // namespace
 
 QString TMonthPeriod::StartPeriod() const { return PeriodOf(Year1, Month1); }
@@ -126,4 +137,58 @@ bool DateTextValid(const QString& text, bool blankValid) {
     if (IsBlankDateText(text) || IsBlank(text)) return blankValid;
     double value = 0;
     return DatePartsValid(text, false) && TryStrToDate(text, value);
+}
+
+TDateFieldFormat DateFieldFormatOf(const QString& formatDate) {
+    return formatDate.trimmed().compare(QLatin1String("yyyy.mm"), Qt::CaseInsensitive) == 0 ? TDateFieldFormat::Month
+                                                                                           : TDateFieldFormat::Day;
+}
+
+QString DateFieldMask(TDateFieldFormat format) {
+    return format == TDateFieldFormat::Month ? QStringLiteral("9999.99") : QStringLiteral("99.99.9999");
+}
+
+QString DateFieldTextOf(double date, TDateFieldFormat format) {
+    if (date == tdt::kEmpty) return {};
+    if (format == TDateFieldFormat::Day) return DateToStr(date);
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(date, y, m, d);
+    return PeriodOf(y, m).insert(4, QLatin1Char('.'));
+}
+
+bool DateFieldBlank(const QString& text, TDateFieldFormat format) {
+    if (format == TDateFieldFormat::Day) return IsBlankDateText(text) || IsBlank(text);
+    QString year, month;
+    MonthTextParts(text, year, month);
+    return year.isEmpty() && month.isEmpty();
+}
+
+bool DateFieldPartsValid(const QString& text, TDateFieldFormat format) {
+    if (format == TDateFieldFormat::Day) return DatePartsValid(text, true);
+    QString year, month;
+    MonthTextParts(text, year, month);
+    if (month.isEmpty() || (month.size() == 1 && month == u"0")) return true;
+    const int m = month.toInt();
+    if (m < 1 || m > 12) return false;
+    return year.size() < 4 || year.toInt() >= 1;
+}
+
+bool DateFieldTextValid(const QString& text, TDateFieldFormat format, bool blankValid) {
+    if (DateFieldBlank(text, format)) return blankValid;
+    if (format == TDateFieldFormat::Day) return DateTextValid(text, blankValid);
+    return DateFieldDate(text, format) != tdt::kEmpty;
+}
+
+double DateFieldDate(const QString& text, TDateFieldFormat format) {
+    if (format == TDateFieldFormat::Day) {
+        double value = 0;
+        if (!DateTextValid(text, false) || !TryStrToDate(text, value)) return tdt::kEmpty;
+        return value;
+    }
+    QString year, month;
+    MonthTextParts(text, year, month);
+    double value = 0;
+    if (year.size() != 4 || month.isEmpty() || !tdt::TryEncodeDate(year.toInt(), month.toInt(), 1, value))
+        return tdt::kEmpty;
+    return value;
 }

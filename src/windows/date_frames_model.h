@@ -68,3 +68,24 @@ QString MonthListName(int month);
 // A date text as the date frames check it while it is typed: blank (when blankValid), or day, month and year
 // all given and forming a date of the calendar.
 bool DateTextValid(const QString& text, bool blankValid);
+
+// ---- the single date field of a form
+
+// What a date field of a form shows and takes, by its element's FormatDate: "yyyy.mm" (any case) a year and a
+// month, any other format the whole date "dd.mm.yyyy". The field's date is stored as the editor stores dates;
+// a month is stored as its first day.
+enum class TDateFieldFormat { Day, Month };
+TDateFieldFormat DateFieldFormatOf(const QString& formatDate);
+// The input mask of the field: "99.99.9999" or "9999.99".
+QString DateFieldMask(TDateFieldFormat format);
+// The text the field shows for a date: empty for the empty date.
+QString DateFieldTextOf(double date, TDateFieldFormat format);
+// No digit typed.
+bool DateFieldBlank(const QString& text, TDateFieldFormat format);
+// The check while typing: true while a part is still missing (a month not yet typed, a year of fewer than four
+// digits), false once the parts can no longer form a date (month 13, day 31 of February).
+bool DateFieldPartsValid(const QString& text, TDateFieldFormat format);
+// A complete date (a month of a year from 1 on), or a blank text when BlankValid.
+bool DateFieldTextValid(const QString& text, TDateFieldFormat format, bool blankValid);
+// The date of a complete text (a month: its first day); the empty date for any other text.
+double DateFieldDate(const QString& text, TDateFieldFormat format);

@@ -10,6 +10,8 @@
 #include "shell/window_factory.h"
 #include "windows/edit_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 
@@ -19,6 +21,26 @@ protected:
 
     // Saves a picture of a widget under the temporary folder's "designer-pictures"; its path.
     static QString Grab(QWidget* w, const QString& name) { return GrabInto(QStringLiteral("designer-pictures"), w, name); }
+
+    // The record editor on account 1 of the accounts form "main", opened as the list window opens it; null when
+    // it does not open (a test failure with the messages). The caller owns it.
+    TFormEditN* OpenAccountEditor() {
+        dm.EditorHandOver.Kind = QStringLiteral("form");
+        dm.EditorHandOver.Table = QStringLiteral("accounts");
+        dm.EditorHandOver.Mode = QStringLiteral("e");
+        dm.EditorHandOver.Id = 1;
+        dm.EditorHandOver.FormAlias = QStringLiteral("main");
+        TExecute ex;
+        ex.ObjectKind = QStringLiteral("form");
+        ex.ObjectAlias = ex.Table = QStringLiteral("accounts");
+        ex.FormAlias = QStringLiteral("main");
+        ex.Access.Read = ex.Access.Show = ex.Access.Write = ex.Access.Edit = true;
+        auto* editor = new TFormEditN(dm);
+        if (editor->Execute(ex, 1, QStringLiteral("e"))) return editor;
+        ADD_FAILURE() << rec.Texts().join(QStringLiteral(" | ")).toStdString();
+        delete editor;
+        return nullptr;
+    }
 
     // A report's dialog opened as the dispatcher opens it (hand-over values, then the editor's opener in mode
     // "k"), with the record editors and the report dialog registered; the dialog, or null.

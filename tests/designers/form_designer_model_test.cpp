@@ -236,11 +236,16 @@ TEST(FormDesignerColumns, ControlLabelAndWidthOfAColumn) {
 }
 
 TEST(FormDesignerButtons, TopsOfButtonsOnTheFormAndOnSheets) {
-    const int offset = kTitleHeight + kTabHeight;
-    for (auto [stored, parent, canvas] : {std::tuple{100, false, 125}, {100, true, 80}, {0, false, 25}}) {
-        EXPECT_EQ(BitBtnCanvasTop(stored, parent, offset), canvas);
-        EXPECT_EQ(BitBtnStoredTop(canvas, parent, offset), stored);
+    // On the form panel below the title bar; on a sheet or in a Panel at the stored top, as the record editor.
+    for (auto [stored, onForm, canvas] : {std::tuple{100, true, 125}, {100, false, 100}, {0, true, 25}}) {
+        EXPECT_EQ(BitBtnCanvasTop(stored, onForm), canvas);
+        EXPECT_EQ(BitBtnStoredTop(canvas, onForm), stored);
     }
+    // Onto a sheet and back keeps the place; a button above or left of the sheet's edge goes to that edge.
+    const QPoint shift(1, 21);
+    for (auto [from, onto, to] : {std::tuple{QPoint(40, 300), true, QPoint(39, 279)}, {QPoint(39, 279), false, QPoint(40, 300)},
+                                  {QPoint(0, 10), true, QPoint(0, 0)}, {QPoint(0, 0), false, QPoint(1, 21)}})
+        EXPECT_EQ(BitBtnMoved(from, onto, shift), to) << from.y() << " " << onto;
 }
 
 TEST(FormDesignerProperties, DialogOfEachKind) {

@@ -63,19 +63,9 @@ protected:
 
     // The record editor on account 1 (as the list window opens it).
     TFormEditN* OpenAccount() {
-        dm.EditorHandOver.Kind = "form";
-        dm.EditorHandOver.Table = "accounts";
-        dm.EditorHandOver.Mode = "e";
-        dm.EditorHandOver.Id = 1;
-        dm.EditorHandOver.FormAlias = "main";
-        TExecute e;
-        e.ObjectKind = "form";
-        e.ObjectAlias = e.Table = "accounts";
-        e.FormAlias = "main";
-        e.Access.Read = e.Access.Show = e.Access.Write = e.Access.Edit = true;
-        auto* w = new TFormEditN(dm);
+        TFormEditN* w = OpenAccountEditor();
         editors_.push_back(w);
-        return w->Execute(e, 1, "e") ? w : nullptr;
+        return w;
     }
 
     bool Boxed(const QString& part) const {
@@ -132,8 +122,8 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
             // A button lies on the form panel, below the sheet's top, without a Parent.
             EXPECT_EQ(c->parentWidget(), w->FormPanel());
             EXPECT_TRUE(w->Model().Elements[i].Parent.isEmpty());
-            EXPECT_EQ(c->y(), y - 12 + kTitleHeight + kTabHeight);
-            EXPECT_EQ(w->Model().Elements[i].Top, y - 12 + kTabHeight);
+            EXPECT_EQ(c->y(), y - 12 + kTitleHeight + w->SheetShift().y());
+            EXPECT_EQ(w->Model().Elements[i].Top, y - 12 + w->SheetShift().y());
         } else {
             EXPECT_EQ(c->parentWidget(), sheet) << name.toStdString();
             EXPECT_EQ(w->Model().Elements[i].Parent, sheetName);

@@ -8,6 +8,7 @@
 #include "designers/form_designer_window.h"
 #include "designers/form_props_window.h"
 #include "shell/window_names.h"
+#include "windows/date_frames.h"
 #include "windows/edit_window.h"
 #include "windows/designer_widgets.h"
 #include "windows/script_highlighter.h"
@@ -23,6 +24,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <functional>
+#include <string>
 
 using namespace formprops;
 
@@ -178,26 +182,30 @@ TEST(FormPropsTables, ValuesWrittenByOk) {
     EXPECT_FALSE(edit.Visible);
     EXPECT_EQ(edit.ButtonMode, "directory");
 
-    // A button onto a sheet and back: Parent and a Top moved up by the offset, then down again.
+    // A button onto a sheet and back: Parent, and the place moved up and left by the shift, then back again.
+    const QPoint shift(1, 21);
     TObjInfo b;
     b.Type = "BITBTN";
     b.Name = "BitBtn3";
+    b.Left = 40;
     b.Top = 300;
     TButtonValues bv = ButtonValuesOf(b);
     bv.OnSheet = true;
-    ApplyButton(bv, "LIST0", 45, b);
+    ApplyButton(bv, "LIST0", shift, b);
     EXPECT_EQ(b.Parent, "LIST0");
-    EXPECT_EQ(b.Top, 255);
+    EXPECT_EQ(QPoint(b.Left, b.Top), QPoint(39, 279));
     bv = ButtonValuesOf(b);
+    ApplyButton(bv, "LIST0", shift, b);  // staying on the sheet moves nothing
+    EXPECT_EQ(QPoint(b.Left, b.Top), QPoint(39, 279));
     bv.OnSheet = false;
-    ApplyButton(bv, "LIST0", 45, b);
+    ApplyButton(bv, "LIST0", shift, b);
     EXPECT_EQ(b.Parent, "");
-    EXPECT_EQ(b.Top, 300);
+    EXPECT_EQ(QPoint(b.Left, b.Top), QPoint(40, 300));
     // The fixed buttons keep their functions whatever is chosen.
     b.Name = "bitbtn2";
     bv = ButtonValuesOf(b);
     bv.Function = 3;
-    ApplyButton(bv, "", 45, b);
+    ApplyButton(bv, "", shift, b);
     EXPECT_EQ(b.FunctionExec, "Close");
 }
 
@@ -237,6 +245,14 @@ protected:
         for (const TObjInfo& e : items)
             if (e.Name.compare(name, Qt::CaseInsensitive) == 0) return &e;
         return nullptr;
+    }
+    // The record editor on account 1 of the saved form (the row made on first use, closed in December 2026).
+    TFormEditN* OpenAccount() {
+        if (Count("select count(*) from `accounts` where `id`=1") == 0)
+            Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values (1, 'ул. Лесная', 1, '')",
+                 "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`, `close_date`) "
+                 "values (1, '0000000001', 'Федоров', 1, 1, '2026-12-15')"});
+        return OpenAccountEditor();
     }
     static void Press(QWidget* w, int key) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -346,21 +362,12 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     EXPECT_EQ(addres->Type.toUpper(), "COMBOBOX");
     EXPECT_EQ(addres->Sprav, "houses");
 
-    // The record editor built from the saved form: the hint, the values and the OnChange script.
-    Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values (1, 'ул. Лесная', 1, '')",
-         "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`) values (1, '0000000001', 'Федоров', 1, 1)"});
-    dm.EditorHandOver.Kind = "form";
-    dm.EditorHandOver.Table = "accounts";
-    dm.EditorHandOver.Mode = "e";
-    dm.EditorHandOver.Id = 1;
-    dm.EditorHandOver.FormAlias = "main";
-    TExecute ex;
-    ex.ObjectKind = "form";
-    ex.ObjectAlias = ex.Table = "accounts";
-    ex.FormAlias = "main";
-    ex.Access.Read = ex.Access.Show = ex.Access.Write = ex.Access.Edit = true;
-    std::unique_ptr<TFormEditN> editor(new TFormEditN(dm));
-    ASSERT_TRUE(editor->Execute(ex, 1, "e")) << rec.Texts().join(" | ").toStdString();
+    // The record editor built from the saved form: the hint, the values, the month date and the OnChange script.
+    std::unique_ptr<TFormEditN> editor(OpenAccount());
+    ASSERT_NE(editor, nullptr);
+    auto* closeDate = qobject_cast<TFrameDateCheck*>(editor->ElementControl("CLOSE_DATE"));
+    ASSERT_NE(closeDate, nullptr);
+    EXPECT_EQ(closeDate->DateEdit->text(), "2026.12");
     auto* combo = qobject_cast<QComboBox*>(editor->ElementControl("PROPFLAT"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->toolTip(), "Вид помещения по документам");
@@ -526,8 +533,15 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     els[bi].Image = 5;
     w->RebuildElement(bi);
     const int top = els[bi].Top;
+    const int left = els[bi].Left;
+    const auto shownAt = [&] {
+        QWidget* c = w->ElementControl(button);
+        return c ? c->mapTo(w->FormPanel(), QPoint()) : QPoint(-1, -1);
+    };
+    const QPoint shown = shownAt();
     d = Props<TFormAdminObj4>(w, w->ElementControl(button));
     EXPECT_EQ(d->Icon->Index(), 5);
+    EXPECT_EQ(d->EditTop->value(), top);
     d->Icon->ClearButton()->click();
     EXPECT_EQ(els[bi].Image, -1);
     d->cbShow->setCurrentIndex(1);
@@ -535,21 +549,57 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     d->cbFunction->setCurrentIndex(3);
     Grab(d, "button-dialog.png");
     ASSERT_TRUE(d->Apply());
+    // On the sheet's panel at the same place: its top counts from the sheet's top.
     EXPECT_EQ(els[bi].Parent, "LIST0");
-    EXPECT_EQ(els[bi].Top, top - w->SheetOffset());
+    EXPECT_EQ(QPoint(els[bi].Left, els[bi].Top), QPoint(left, top) - w->SheetShift());
+    EXPECT_EQ(w->ElementControl(button)->parentWidget(), sheet);
+    EXPECT_EQ(w->ElementControl(button)->pos(), QPoint(els[bi].Left, els[bi].Top));
+    EXPECT_EQ(shownAt(), shown);
     EXPECT_EQ(els[bi].Image, -1);
     EXPECT_EQ(els[bi].FunctionExec, "Help");
     ASSERT_TRUE(w->SaveDesign());
     const TObjInfo* b = Find(Saved(), button);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Parent, "LIST0");
+    EXPECT_EQ(QPoint(b->Left, b->Top), QPoint(left, top) - w->SheetShift());
     EXPECT_EQ(b->Caption, "Печать");
     EXPECT_EQ(b->Image, -1);
+    const QPoint onSheet(b->Left, b->Top);
+
+    // The record editor puts it on its sheet where the designer showed it on the sheet.
+    {
+        std::unique_ptr<TFormEditN> editor(OpenAccount());
+        ASSERT_NE(editor, nullptr);
+        QWidget* built = editor->ElementControl(button);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->parentWidget()->objectName(), "LIST0");
+        EXPECT_EQ(built->pos(), onSheet);
+        EXPECT_EQ(editor->ElementControl("BITBTN1")->parentWidget()->objectName(), "Client");
+        Grab(editor.get(), "editor-sheet-button.png");
+    }
+    Settle();
+
+    // Opened again, the designer shows the saved button at the same place on the sheet.
+    w->close();
+    Settle();
+    w = Open();
+    ASSERT_NE(w, nullptr);
+    auto& again = w->Model().Elements;
+    const int ai = again.Find(button);
+    ASSERT_GE(ai, 0);
+    EXPECT_EQ(w->ElementControl(button)->parentWidget(), w->SheetPanel(0));
+    EXPECT_EQ(w->ElementControl(button)->pos(), onSheet);
+    EXPECT_EQ(shownAt(), shown);
+    Grab(w->FormPanel(), "designer-sheet-button.png");
     d = Props<TFormAdminObj4>(w, w->ElementControl(button));
+    EXPECT_EQ(d->cbShow->currentIndex(), 1);
+    EXPECT_EQ(d->EditTop->value(), onSheet.y());
     d->cbShow->setCurrentIndex(0);
     ASSERT_TRUE(d->Apply());
-    EXPECT_EQ(els[bi].Parent, "");
-    EXPECT_EQ(els[bi].Top, top);
+    EXPECT_EQ(again[ai].Parent, "");
+    EXPECT_EQ(QPoint(again[ai].Left, again[ai].Top), QPoint(left, top));
+    EXPECT_EQ(w->ElementControl(button)->parentWidget(), w->FormPanel());
+    EXPECT_EQ(shownAt(), shown);
 }
 
 TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
@@ -669,6 +719,70 @@ TEST_F(FormPropsTest, EveryDialogFindsInItsScriptsMarksTheirTabsAndClosesOnEsc) 
         EXPECT_FALSE(d->isVisible());
         // Closed without OK: the script is not taken.
         EXPECT_TRUE(w->Model().Elements[w->Model().Elements.Find(name)].OnClick.isEmpty() || event != "OnClick");
+    }
+}
+
+// Enter moves to the next control on the dialog's first tabs only; a script editor and the values box take it as
+// a new line.
+TEST_F(FormPropsTest, EnterMovesToTheNextControlOnTheFirstTabsAndScriptsTakeANewLine) {
+    TFormAdminForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    const auto d2 = [](TFormPropDialog* d) { return static_cast<TFormAdminObj2*>(d); };
+    const auto d3 = [](TFormPropDialog* d) { return static_cast<TFormAdminObj3*>(d); };
+    const auto d4 = [](TFormPropDialog* d) { return static_cast<TFormAdminObj4*>(d); };
+    struct Case {
+        const char* element;  // "" for the active sheet
+        int tab;
+        std::function<QWidget*(TFormPropDialog*)> widget;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"", 0, [](TFormPropDialog* d) { return static_cast<TFormAdminObj1*>(d)->EditCaption; }, true},
+        {"CODE", 0, [&](TFormPropDialog* d) { return d2(d)->EditHint; }, true},
+        {"CODE", 1, [&](TFormPropDialog* d) { return d2(d)->EditSprav; }, true},
+        {"PROPFLAT", 2, [&](TFormPropDialog* d) { return d2(d)->EditFieldsList; }, true},
+        {"CODE", 3, [&](TFormPropDialog* d) { return d2(d)->EditMask; }, false},
+        {"PROPFLAT", 3, [&](TFormPropDialog* d) { return d2(d)->MemoRg; }, false},
+        {"CODE", 4, [](TFormPropDialog* d) { return d->Script("OnChange")->Editor(); }, false},
+        {"L_CODE", 0, [&](TFormPropDialog* d) { return d3(d)->EditHint; }, true},
+        {"L_CODE", 1, [&](TFormPropDialog* d) { return d3(d)->EditAngle; }, true},
+        {"L_CODE", 2, [](TFormPropDialog* d) { return d->Script("OnActivation")->Editor(); }, false},
+        {"BITBTN1", 0, [&](TFormPropDialog* d) { return d4(d)->EditCaption; }, true},
+        {"BITBTN1", 1, [](TFormPropDialog* d) { return d->Script("OnActivation")->Editor(); }, false},
+        {"BITBTN1", 4, [](TFormPropDialog* d) { return d->Script("OnClick")->FindBar()->findChild<QLineEdit*>(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " tab " + std::to_string(c.tab));
+        if (*c.element) w->Select(w->ElementControl(c.element));
+        else w->DropSelection();
+        w->Properties();
+        TFormPropDialog* d = nullptr;
+        for (auto* v : w->findChildren<TFormPropDialog*>())
+            if (v->isVisible()) d = v;
+        ASSERT_NE(d, nullptr);
+        if (c.tab == 4 && c.element == QString("BITBTN1")) d->Script("OnClick")->ShowFind();
+        QWidget* target = c.widget(d);
+        ASSERT_NE(target, nullptr);
+        // The tabs that hold the control are brought up (the input dialog's scripts lie on tabs within a tab).
+        for (QWidget* p = target; p && p != d; p = p->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(p);
+        if (auto* pages = d->findChild<QTabWidget*>("PageControl")) {
+            EXPECT_EQ(pages->currentIndex(), c.tab);
+        }
+        ASSERT_TRUE(target->isVisibleTo(d));
+        target->setFocus();
+        ASSERT_EQ(d->focusWidget(), target);
+        auto* lines = qobject_cast<QPlainTextEdit*>(target);
+        if (lines) lines->setPlainText("x = 1");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_EQ(d->focusWidget() != target, c.moves);
+        if (lines) {
+            EXPECT_EQ(lines->toPlainText().count('\n'), 1);
+        }
+        EXPECT_TRUE(d->isVisible());
+        d->ButtonClose->click();
     }
 }
 

@@ -142,6 +142,39 @@ TEST(DateTexts, AreCompleteDatesOfTheCalendar) {
     EXPECT_EQ(YearOfDateText("15.05.2020"), 2020);
 }
 
+TEST(DateTexts, MonthFieldTakesAYearAndAMonth) {
+    EXPECT_EQ(DateFieldFormatOf("YYYY.MM"), TDateFieldFormat::Month);
+    EXPECT_EQ(DateFieldFormatOf("dd.mm.yyyy"), TDateFieldFormat::Day);
+    EXPECT_EQ(DateFieldFormatOf(""), TDateFieldFormat::Day);
+    const auto m = TDateFieldFormat::Month;
+    EXPECT_EQ(DateFieldTextOf(D(2026, 12, 15), m), "2026.12");
+    EXPECT_EQ(DateFieldTextOf(D(2026, 12, 15), TDateFieldFormat::Day), "15.12.2026");
+    EXPECT_EQ(DateFieldTextOf(0, m), "");
+    struct Case {
+        const char* text;
+        bool blank, typing, complete;  // blank; still valid while typing; a complete month
+        double date;
+    };
+    const Case cases[] = {
+        {"    .  ", true, true, false, 0},
+        {"2026.12", false, true, true, D(2026, 12, 1)},
+        {"2026.3 ", false, true, true, D(2026, 3, 1)},
+        {"202 .  ", false, true, false, 0},
+        {"2026.0 ", false, true, false, 0},
+        {"2026.00", false, false, false, 0},
+        {"2026.13", false, false, false, 0},
+        {"0000.05", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateFieldBlank(c.text, m), c.blank);
+        EXPECT_EQ(DateFieldPartsValid(c.text, m), c.typing);
+        EXPECT_EQ(DateFieldTextValid(c.text, m, false), c.complete);
+        EXPECT_EQ(DateFieldDate(c.text, m), c.date);
+    }
+    EXPECT_TRUE(DateFieldTextValid("    .  ", m, true));
+}
+
 TEST_F(DateFramesTest, MonthViewQuickChoiceTakesTheStartYear) {
     TFrameDate frame;
     frame.InitFrame({"M", "", true, true, true, true});

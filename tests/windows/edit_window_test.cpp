@@ -488,6 +488,62 @@ TEST_F(EditTest, DocumentDateOfAClosedMonthIsRefusedOnLeaving) {
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }
 
+// A date field with FormatDate "yyyy.mm" shows and takes a year and a month and saves the month as its first day
+// (an unchanged field writes nothing, so the stored day stays); a field of the default format shows the whole date.
+TEST_F(EditTest, MonthDateFieldShowsAndTakesYearAndMonth) {
+    Sql({"update `accounts` set `close_date`='2026-12-15', `date_ins`='2024-02-20 08:00:00' where `id` in (1, 2)"});
+    SetForm("accounts",
+            "Type=Form, Height=150, Width=360;\n"
+            "Type=DateEdit, Name=CLOSE_DATE, Field=close_date, Top=10, Left=120, Width=70, FormatDate=yyyy.mm;\n"
+            "Type=DateEdit, Name=INSERTED, Field=date_ins, Top=40, Left=120, Width=90, FormatDate=dd.mm.yyyy;\n"
+            "Type=MaskEdit, Name=COMMENT, Field=comment, Top=70, Left=120, Width=200;\n");
+    TFormEditN* w = Open("accounts", 1, "e");
+    auto* month = qobject_cast<TFrameDateCheck*>(w->ElementControl("CLOSE_DATE"));
+    auto* day = qobject_cast<TFrameDateCheck*>(w->ElementControl("INSERTED"));
+    ASSERT_TRUE(month && day);
+    EXPECT_EQ(month->DateEdit->text(), "2026.12");
+    EXPECT_EQ(day->DateEdit->text(), "20.02.2024");
+    w->show();
+    const QString picture = QDir::temp().filePath("editor_month_date.png");
+    EXPECT_TRUE(w->grab().save(picture));
+    Edit(w, "COMMENT")->setText("без смены месяца");
+    ASSERT_TRUE(w->Save()) << rec.Texts().join(" | ").toStdString();
+    EXPECT_FALSE(w->LastStatement().Lines.join(' ').contains("close_date"));
+    EXPECT_EQ(Value("select cast(`close_date` as char) from `accounts` where `id`=1"), "2026-12-15");
+
+    // Typed digit by digit into the year and month places; a month 13 is marked and not taken.
+    w = Open("accounts", 2, "e");
+    month = qobject_cast<TFrameDateCheck*>(w->ElementControl("CLOSE_DATE"));
+    ASSERT_NE(month, nullptr);
+    const auto type = [](QLineEdit* edit, const QString& digits) {
+        edit->selectAll();
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(edit, &del);
+        edit->home(false);
+        for (QChar c : digits) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &key);
+        }
+    };
+    type(month->DateEdit, "2027");
+    EXPECT_FALSE(month->Invalid());  // the month not typed yet
+    type(month->DateEdit, "202713");
+    EXPECT_TRUE(month->Invalid());
+    EXPECT_EQ(month->GetDate("D"), tdt::EncodeDate(2026, 12, 1));
+    EXPECT_EQ(month->DateEdit->text(), "2026.12");
+    type(month->DateEdit, "202703");
+    EXPECT_EQ(month->DateEdit->text(), "2027.03");
+    EXPECT_FALSE(month->Invalid());
+    ASSERT_TRUE(w->Save()) << rec.Texts().join(" | ").toStdString();
+    EXPECT_EQ(Value("select cast(`close_date` as char) from `accounts` where `id`=2"), "2027-03-01");
+    // An emptied month reads as the empty date, as any emptied date field.
+    w = Open("accounts", 2, "e");
+    month = qobject_cast<TFrameDateCheck*>(w->ElementControl("CLOSE_DATE"));
+    EXPECT_EQ(month->DateEdit->text(), "2027.03");
+    month->DateEdit->clear();
+    EXPECT_EQ(month->GetDate("D"), 0.0);
+}
+
 // A new record's picture is stored under the new record's id; the row the list stood on keeps its own.
 TEST_F(EditTest, PictureOfANewRecordIsStoredUnderItsOwnId) {
     Sql({"insert into `photo` (`table`, `alias`, `type`, `idowner`, `image`) values ('accounts', 'plan', 'jpg', 3, 'old')"});
