@@ -11,6 +11,7 @@
 #include "reports/reestr_output.h"
 
 #include "bench_args.h"
+#include "bench_figure.h"
 #include "bench_module.h"
 #include "bench_reestr.h"
 
@@ -100,15 +101,17 @@ int main(int argc, char** argv) {
     QFile::remove(book);
 
     // Rich text and its PDF of the first rows (the window asks before it builds a larger one), and of twice as many:
-    // the PDF of a long document should cost what its pages cost, so twice the rows at most 2.2 times the time.
+    // the PDF of a long document should cost what its pages cost, so twice the rows at most 2.2 times the time. The
+    // two sizes run ROUNDS times in alternating order and their medians are compared; Qt's own print of the same
+    // laid-out document is timed in the first round.
     struct RichFigures {
         std::size_t rows = 0;
-        double richMs = 0, layoutMs = 0, pdfMs = 0, qtMs = 0;
+        double richMs = 0, layoutMs = 0, qtMs = 0;
+        Figure pdfMs;
         int pages = 0;
-        bool pdf = false;
+        bool pdf = true;
     };
-    auto richRun = [&](std::size_t count) {
-        RichFigures f;
+    auto richRun = [&](RichFigures& f, std::size_t count, bool withQt) {
         std::vector<TReestrRow> some(r.Rows.begin(), r.Rows.begin() + std::min(r.Rows.size(), count));
         f.rows = some.size();
         out.Rows = &some;
@@ -120,8 +123,9 @@ int main(int argc, char** argv) {
         f.pages = richdoc::PageCount(*doc);
         f.layoutMs = Ms(t);
         t.restart();
-        f.pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf")));
-        f.pdfMs = Ms(t);
+        f.pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf"))) && f.pdf;
+        f.pdfMs.Times.push_back(Ms(t));
+        if (!withQt) return;
         // Qt alone: the same laid-out document printed by Qt to PDF (the receipts benchmark's baseline).
         t.restart();
         {
@@ -131,10 +135,14 @@ int main(int argc, char** argv) {
             doc->Text().print(&writer);
         }
         f.qtMs = Ms(t);
-        return f;
     };
-    const RichFigures one = richRun(std::size_t(richRows));
-    const RichFigures two = richRun(std::size_t(richRows) * 2);
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("REESTR_BENCH_ROUNDS") ?: 3);
+    RichFigures one, two;
+    for (int round = 0; round < rounds; ++round) {
+        const bool smallFirst = round % 2 == 0;
+        richRun(smallFirst ? one : two, std::size_t(richRows) * (smallFirst ? 1 : 2), round == 0);
+        richRun(smallFirst ? two : one, std::size_t(richRows) * (smallFirst ? 2 : 1), round == 0);
+    }
 
     std::printf("accounts selected: %d (filter none)\n", selected);
     std::printf("bare selection query:            %9.0f ms  (first read, cold: %0.f ms)\n", bareMs, coldMs);
@@ -144,14 +152,15 @@ int main(int argc, char** argv) {
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
     for (const RichFigures& f : {one, two}) {
-        std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (%.0f rows per second), %d pages (laying "
-                    "them out alone %0.f ms)\n",
-                    f.rows, f.richMs, f.pdfMs, f.pdf ? "" : " FAILED",
-                    double(f.rows) / std::max(0.001, (f.richMs + f.pdfMs) / 1000), f.pages, f.layoutMs);
+        const double pdfMs = f.pdfMs.At(0.5);
+        std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (median of %d; %.0f rows per second), %d "
+                    "pages (laying them out alone %0.f ms)\n",
+                    f.rows, f.richMs, pdfMs, f.pdf ? "" : " FAILED", rounds,
+                    double(f.rows) / std::max(0.001, (f.richMs + pdfMs) / 1000), f.pages, f.layoutMs);
         std::printf("  Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n",
-                    f.qtMs, f.pdfMs / std::max(1.0, f.qtMs));
+                    f.qtMs, f.pdfMs.Times.front() / std::max(1.0, f.qtMs));
     }
-    std::printf("PDF of %zu rows / PDF of %zu rows: %.2f (target at most 2.2)\n", two.rows, one.rows,
-                two.pdfMs / std::max(1.0, one.pdfMs));
+    std::printf("PDF of %zu rows / PDF of %zu rows: %.2f (medians; target at most 2.2)\n", two.rows, one.rows,
+                two.pdfMs.At(0.5) / std::max(1.0, one.pdfMs.At(0.5)));
     return (one.pdf && two.pdf) ? 0 : 1;
 }
