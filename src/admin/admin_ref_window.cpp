@@ -282,6 +282,8 @@ void TFormAdminRef::UpdateCaption() {
     if (!loaded_) return;
     const QString prefix = model_.IsNewTable() ? QStringLiteral("New ") : QString();
     setWindowTitle(prefix + dm_.RetIdObj(model_.Kind) + QStringLiteral(": ") + nameEdit_->text());
+    // The window's tab follows the caption as the name is typed.
+    Shell().SetChildCaption(this, windowTitle());
 }
 
 void TFormAdminRef::FillFields(int select) {

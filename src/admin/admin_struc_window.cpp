@@ -61,6 +61,10 @@ TFormAdminStruc::TFormAdminStruc(TDMform& dm, QWidget* owner) : QWidget(owner, Q
     decSpin_ = new QSpinBox(this);
     decSpin_->setObjectName(QStringLiteral("decSpin"));
     decSpin_->setRange(0, 15);
+    // A typed length or decimals count is checked once the typing ends: checked at each keystroke, the "1" of a
+    // typed "10" would be raised to the least length at once and the "0" appended to that.
+    lenSpin_->setKeyboardTracking(false);
+    decSpin_->setKeyboardTracking(false);
     sizes->addWidget(lenSpin_, 1);
     sizes->addWidget(new QLabel(QStringLiteral("dec"), this));
     sizes->addWidget(decSpin_);
@@ -171,7 +175,13 @@ void TFormAdminStruc::ApplyControls(bool typeChanged) {
     const QString letter = FieldTypeLetter(typeCombo_->currentIndex());
     const bool changed = typeChanged && letter != letter_;
     letter_ = letter;
-    controls_ = admin::FieldControls(model_.Table, letter, lenSpin_->value(), decSpin_->value(), model_.Locked,
+    // A box still being typed into gives its typed number (its value follows only when the typing ends).
+    const auto typed = [](const QSpinBox* box) {
+        bool ok = false;
+        const int value = box->cleanText().toInt(&ok);
+        return ok ? value : box->value();
+    };
+    controls_ = admin::FieldControls(model_.Table, letter, typed(lenSpin_), typed(decSpin_), model_.Locked,
                                      unsignedCheck_->isChecked(), periodicCheck_->isChecked(), changed);
     nameEdit_->setEnabled(controls_.NameEnabled);
     typeCombo_->setEnabled(controls_.TypeEnabled);
@@ -232,6 +242,8 @@ bool TFormAdminStruc::NameExit() {
 
 bool TFormAdminStruc::OkClick() {
     if (!designer_ || !NameExit()) return false;
+    // What is still being typed into a number box counts, checked as on leaving the box.
+    ApplyControls(false);
     TakeControls();
     const int position = model_.Save(*designer_);
     hide();

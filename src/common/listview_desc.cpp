@@ -403,9 +403,11 @@ TListFormTexts DefaultListFormTexts(bool document) {
                       QStringLiteral(",UseCaption=\"y\",FontBold=\"y\""));
     TListFormTexts t;
     t.Buttons = buttons.join(crlf);
+    // The code and name columns order the rows as the two sort orders do: a list needs a column to order by.
     t.List = QStringList{QStringLiteral("\"Name\"=\"id\", \"Caption\"=") + q(CapCode) +
-                             QStringLiteral(", \"Width\"=\"50\", \"Align\"=\"2\";"),
-                         QStringLiteral("\"Name\"=\"name\", \"Caption\"=") + q(CapName) + QStringLiteral(", \"Width\"=\"400\";"),
+                             QStringLiteral(", \"Width\"=\"50\", \"Align\"=\"2\", \"Sort\"=\"y\", \"FieldsSort\"=\"id\";"),
+                         QStringLiteral("\"Name\"=\"name\", \"Caption\"=") + q(CapName) +
+                             QStringLiteral(", \"Width\"=\"400\", \"Sort\"=\"y\", \"FieldsSort\"=\"name\";"),
                          QStringLiteral("\"Name\"=\"name_short\", \"Caption\"=") + q(CapNameShort) +
                              QStringLiteral(", \"Width\"=\"200\";"),
                          QStringLiteral("\"Name\"=\"author\", \"Caption\"=\"") + CapAuthor +

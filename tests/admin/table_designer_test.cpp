@@ -6,6 +6,7 @@
 #include "admin/admin_struc_window.h"
 #include "admin_fixture.h"
 #include "database/structures.h"
+#include "shell/tab_strip.h"
 #include "windows/edit_model.h"
 #include "windows/list_data.h"
 
@@ -22,6 +23,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace admin;
 using Result = TAdminRefModel::SaveResult;
@@ -379,6 +381,10 @@ TEST_F(TableDesignerDb, ARegisterKeepsItsColumnsAndRefreshDropsObsoleteServiceCo
 TEST_F(TableDesignerDb, FieldDialogAndPicker) {
     TFormAdminRef* w = Open("ref", QString(), "n");
     ASSERT_NE(w, nullptr);
+    // The window's tab follows its caption as the name is typed.
+    w->findChild<QLineEdit*>("nameEdit")->setText("Товары");
+    EXPECT_TRUE(w->windowTitle().endsWith(": Товары")) << w->windowTitle().toStdString();
+    EXPECT_EQ(form.PageControlInfo->TabText(form.PageControlInfo->IndexOf(w)), w->windowTitle());
     TAdminRefModel& m = w->Model();
     m.Insert(Field("new1", "C", 3), 0);
     m.Insert(Field("new2", "C", 3), 1);
@@ -421,6 +427,28 @@ TEST_F(TableDesignerDb, FieldDialogAndPicker) {
     EXPECT_EQ(m.At(weight).Type, "N");
     EXPECT_EQ(m.At(weight).Dec, 3);
     EXPECT_EQ(m.At(weight).Mark, "insert");
+
+    // Lengths typed key by key as a user types them: "10" stays 10 (checked once the typing ends, not at its "1"),
+    // and a length too short for the decimals is raised only then, also when OK comes straight after the typing.
+    const auto typeInto = [](QSpinBox* box, const QString& digits) {
+        box->selectAll();
+        for (QChar ch : digits) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(box, &press);
+        }
+    };
+    for (const auto& [field, decimals, typed, stored] :
+         {std::tuple{"amount", "2", "10", 10}, std::tuple{"rate", "2", "3", 4}, std::tuple{"total", "0", "12", 12}}) {
+        w->SelectField(Position(m, "parent"));
+        w->NewClick();
+        name->setText(field);
+        typeInto(dec, decimals);
+        typeInto(len, typed);
+        ASSERT_TRUE(d->OkClick());
+        const TStrucDb& f = m.At(Position(m, field));
+        EXPECT_EQ(f.Len, stored) << field;
+        EXPECT_EQ(f.Dec, QString(decimals).toInt()) << field;
+    }
 
     // The id field: name, type, length, decimals, reference and flags locked; caption, comment and style free.
     w->SelectField(Position(m, "id"));
@@ -482,9 +510,39 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     Grab(w, "table_designer_indices.png");
     w->CloseWindow();
     Settle();
-    // The new table came with its default edit form and list view "main"; they are given the table's fields here.
+    // The new table came with its default edit form and list view "main".
     EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main Default");
     EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main Default");
+    const auto goodsList = [this](TListData& list) {
+        list.Exec.Action = "command";
+        list.Exec.ObjectKind = "file";
+        list.Exec.ObjectAlias = list.Exec.Table = "goods";
+        list.Exec.Command = "list";
+        list.Exec.FormAlias = "main";
+        list.Exec.KeyField = "id";
+        list.Exec.Access.Read = list.Exec.Access.Show = true;
+        return list.Init();
+    };
+    // The default view lists the table at once, ordered by its code column, without a complaint; its Author column
+    // names the author from the users' table, which gives a list its name columns and nothing else.
+    {
+        Sql({"insert into `goods` (`name`, `author`) values ('Чай', " + QString::number(dm.AuthorId) + ")"});
+        const qsizetype messages = rec.Texts().size();
+        TListData list(dm);
+        ASSERT_EQ(goodsList(list), TListData::InitResult::Ok) << rec.Texts().join(" | ").toStdString();
+        EXPECT_EQ(list.SortColumn, 0);
+        EXPECT_EQ(rec.Texts().size(), messages) << rec.Texts().join(" | ").toStdString();
+        ASSERT_EQ(list.RowCount(), 1);
+        list.SetCurrentRow(0);
+        EXPECT_EQ(list.CurrentValue("UserName3"),
+                  Value("select `UserName` from `users` where `id`=" + QString::number(dm.AuthorId)));
+        Sql({"update `forml` set `list`=replace(`list`, 'UserName', 'password') where `file`='goods'"});
+        TListData secret(dm);
+        ASSERT_EQ(goodsList(secret), TListData::InitResult::Ok);
+        EXPECT_FALSE(secret.CurrentText().contains("password")) << secret.CurrentText().toStdString();
+        Sql({"delete from `goods`"});
+    }
+    // The administrator gives them the table's fields.
     Sql({"update `forml` set `name`='Основной', `list`="
          "'\"Name\"=\"code\",\"Caption\"=\"Код\",\"Width\"=\"80\";\\r\\n\"Name\"=\"name\",\"Caption\"=\"Название\","
          "\"Width\"=\"200\";\\r\\n\"Name\"=\"price\",\"Caption\"=\"Цена\",\"Width\"=\"80\";', `sort`="
@@ -514,14 +572,7 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
 
     // The list window's query lists it.
     TListData list(dm);
-    list.Exec.Action = "command";
-    list.Exec.ObjectKind = "file";
-    list.Exec.ObjectAlias = list.Exec.Table = "goods";
-    list.Exec.Command = "list";
-    list.Exec.FormAlias = "main";
-    list.Exec.KeyField = "id";
-    list.Exec.Access.Read = list.Exec.Access.Show = true;
-    ASSERT_EQ(list.Init(), TListData::InitResult::Ok) << rec.Texts().join(" | ").toStdString();
+    ASSERT_EQ(goodsList(list), TListData::InitResult::Ok) << rec.Texts().join(" | ").toStdString();
     ASSERT_EQ(list.RowCount(), 1);
     list.SetCurrentRow(0);
     EXPECT_EQ(list.CurrentValue("name"), "Чай");

@@ -59,8 +59,10 @@ TEST_F(TableForms, DefaultTextsAreStoredAsTheListWindowAndRecordEditorReadThem) 
               "\",Object=\"system\",Command=\"view\",Image=\"37\";\r\n"
               "Type=\"button\",Style=\"button\",Name=\"select\",Caption=\"" + form.GetLangItem("Select") +
               "\",Object=\"system\",Command=\"select\",Image=\"24\",UseCaption=\"y\",FontBold=\"y\";");
-    EXPECT_EQ(ref.List, "\"Name\"=\"id\", \"Caption\"=\"" + form.GetLangItem("Code") + "\", \"Width\"=\"50\", \"Align\"=\"2\";\r\n"
-                        "\"Name\"=\"name\", \"Caption\"=\"" + form.GetLangItem("Name") + "\", \"Width\"=\"400\";\r\n"
+    EXPECT_EQ(ref.List, "\"Name\"=\"id\", \"Caption\"=\"" + form.GetLangItem("Code") +
+                        "\", \"Width\"=\"50\", \"Align\"=\"2\", \"Sort\"=\"y\", \"FieldsSort\"=\"id\";\r\n"
+                        "\"Name\"=\"name\", \"Caption\"=\"" + form.GetLangItem("Name") +
+                        "\", \"Width\"=\"400\", \"Sort\"=\"y\", \"FieldsSort\"=\"name\";\r\n"
                         "\"Name\"=\"name_short\", \"Caption\"=\"" + form.GetLangItem("NameShort") + "\", \"Width\"=\"200\";\r\n"
                         "\"Name\"=\"author\", \"Caption\"=\"" + form.GetLangItem("Author") +
                         "\", \"Ref\"=\"Users\", \"Fields\"=\"UserName\", \"Width\"=\"200\";");
@@ -93,6 +95,7 @@ TEST_F(TableForms, DefaultTextsAreStoredAsTheListWindowAndRecordEditorReadThem) 
     ASSERT_EQ(columns.size(), 4);
     EXPECT_EQ(columns[3].Ref, "users");
     EXPECT_EQ(columns[0].Width, 50);
+    EXPECT_TRUE(columns[0].Sort && columns[1].Sort && !columns[2].Sort);
 }
 
 TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {

@@ -204,51 +204,9 @@ class DesignerWalk(Session):
 
     def menuset_item(self):
         self.step("8. Администрирование -> Редактор наборов меню -> set 1: an item under Сервис runs the calculator")
-        menu(self.display, self.main, 5, 10)
-        dialog = self.display.wait_window("Наборы меню", 20)
-        time.sleep(0.5)
-        self.shot("08-menu-sets")
-        self.display.key(dialog, "Return")  # Открыть: the first set is selected
-        wait_title(self.display, self.main, "Интерфейс")
-        time.sleep(0.8)
-        self.shot("08-menuset-designer")
-        # The menu tree: its first node, then the node typed by its caption.
-        self.click(*self.menu_tree_first())
-        self.type("Калькулятор")
-        time.sleep(0.5)
-        self.click(*self.menu_new_button())  # Добавить: its menu; the first entry is "Пункт меню"
-        time.sleep(0.4)
-        self.key("Down", "Return")
-        time.sleep(0.5)
-        self.key("Return")  # Enter in the tree edits the new item
-        props = self.display.wait_window("Свойства", 20)
-        time.sleep(0.5)
-        self.display.key(props, "ctrl+a")
-        self.display.type(props, MENU_CAPTION)
-        self.click_in(props, 130, 24)   # page "Выполнение"
-        self.click_in(props, 290, 57)   # Тип
-        self.display.key(props, "Return")  # the list opens on "Системные", the first type
-        self.click_in(props, 290, 85)   # Объект
-        self.display.type(props, "Калькулятор")
-        self.display.key(props, "Return")
-        time.sleep(0.4)
-        self.shot("08-item-properties")
-        self.click_in(props, 342, 418)  # OK
-        wait_for(lambda: not self.display.windows("Свойства"), 10, "the property dialog did not close",
-                 self.display, "failed-properties")
-        self.key("ctrl+Return")
-        wait_for(lambda: "Интерфейс" not in self.display.title(self.main), 20, "the designer did not close",
-                 self.display, "failed-save")
-        text = self.sql("select `menu` from `interface` where `id`=1")
-        wanted = ('"caption":"%s","parent":"mService","action":"command","IdObject":"system",'
-                  '"object":"calculator","command":"execute"' % MENU_CAPTION)
-        if wanted not in text:
-            raise Failure("the saved menu does not hold the item: %s" % text)
-        at = text.index(MENU_CAPTION)
-        calc = text.find('"name":"mCalculator"')
-        if calc < at or '"name":' in text[at:calc]:
-            raise Failure("the item does not stand right before the calculator: %s" % text)
-        print("   `interface`.`menu` of set 1 holds:", text[text.rfind('"type"', 0, at):text.find(";", at) + 1])
+        self.add_menu_item("Калькулятор", MENU_CAPTION, 0, "Калькулятор", "08-",
+                           '"caption":"%s","parent":"mService","action":"command","IdObject":"system",'
+                           '"object":"calculator","command":"execute"' % MENU_CAPTION, "mCalculator")
 
     def replace_icon(self):
         self.step("9. Администрирование -> Коллекции иконок: icon %d replaced from a PNG file, OK" % ICON)
@@ -309,19 +267,6 @@ class DesignerWalk(Session):
         return magenta_pixels(self.strip, "%dx%d+%d+0" % (ICON_SIZE, ICON_SIZE, ICON * ICON_SIZE))
 
     # ---- places on the screen
-
-    def click_in(self, window, x, y):
-        """A click at a point of a window (its own top-left corner is 0, 0)."""
-        self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
-        time.sleep(0.4)
-
-    def menu_tree_first(self):
-        """The first node of the maximised menu-set designer's menu tree."""
-        return (108, 194)
-
-    def menu_new_button(self):
-        """The menu-set designer's "Добавить" button."""
-        return (68, 163)
 
     def fields_button(self):
         """The designer's "Поля БД", the last button of its toolbar."""

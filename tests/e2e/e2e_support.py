@@ -306,6 +306,11 @@ class Session:
         self.display.xdotool("mousemove", x, y, "click", "1")
         time.sleep(0.3)
 
+    def click_in(self, window, x, y):
+        """A click at a point of a window (its own top-left corner is 0, 0)."""
+        self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
+        time.sleep(0.4)
+
     def key(self, *keys):
         self.display.key(self.main, *keys)
 
@@ -326,6 +331,61 @@ class Session:
         self.main = self.display.wait_window(MAIN_TITLE, 90)
         self.display.focus(self.main)
         time.sleep(settle)
+
+    def add_menu_item(self, before, caption, kind, typed_object, shot, stored, next_name):
+        """Администрирование → Редактор наборов меню → menu set 1 (listed first): a menu item made right before the
+        node captioned Before, captioned Caption, running the object chosen by its typed first letters among the
+        objects of the type Kind places down the type list (0 Системные, 1 Файлы) with that type's first command;
+        OK in the item property dialog, then OK saves the set. Shot prefixes the screenshots' names. The stored menu
+        must hold the text Stored in an item right before the item named Next_name; that item is printed."""
+        menu(self.display, self.main, 5, 10)
+        dialog = self.display.wait_window("Наборы меню", 20)
+        time.sleep(0.5)
+        self.shot(shot + "menu-sets")
+        self.display.key(dialog, "Return")  # Открыть: the first set is selected
+        wait_title(self.display, self.main, "Интерфейс")
+        time.sleep(0.8)
+        self.shot(shot + "menuset-designer")
+        # The menu tree (maximised): its first node, then the node typed by its caption.
+        self.click(108, 194)
+        self.type(before)
+        time.sleep(0.5)
+        self.click(68, 163)  # Добавить: its menu; the first entry is "Пункт меню"
+        time.sleep(0.4)
+        self.key("Down", "Return")
+        time.sleep(0.5)
+        self.key("Return")  # Enter in the tree edits the new item
+        props = self.display.wait_window("Свойства", 20)
+        time.sleep(0.5)
+        self.display.key(props, "ctrl+a")
+        self.display.type(props, caption)
+        self.click_in(props, 130, 24)   # page "Выполнение"
+        self.click_in(props, 290, 57)   # Тип: the list opens on its first type
+        self.display.key(props, *(["Down"] * kind), "Return")
+        self.click_in(props, 290, 85)   # Объект
+        self.display.type(props, typed_object)
+        self.display.key(props, "Return")
+        time.sleep(0.4)
+        if kind:
+            self.click_in(props, 290, 113)  # Команда: a type of several commands; the first one
+            self.display.key(props, "Return")
+            time.sleep(0.4)
+        self.shot(shot + "item-properties")
+        self.click_in(props, 342, 418)  # OK
+        wait_for(lambda: not self.display.windows("Свойства"), 10, "the property dialog did not close", self.display,
+                 "failed-properties")
+        self.shot(shot + "menu-set")
+        self.key("ctrl+Return")
+        wait_for(lambda: "Интерфейс" not in self.display.title(self.main), 20, "the designer did not close",
+                 self.display, "failed-save")
+        text = self.sql("select `menu` from `interface` where `id`=1")
+        if stored not in text:
+            raise Failure("the saved menu does not hold the item: %s" % text)
+        at = text.index(stored)
+        after = text.find('"name":"%s"' % next_name)
+        if after < at or '"name":' in text[at:after]:
+            raise Failure("the item does not stand right before %s: %s" % (next_name, text))
+        print("   `interface`.`menu` of set 1 holds:", text[text.rfind('"type"', 0, at):text.find(";", at) + 1])
 
     def boxes(self):
         """The program's visible windows besides the main window: its message boxes and dialogs."""
