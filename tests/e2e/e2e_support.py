@@ -6,6 +6,7 @@ key and mouse events (xdotool), a scratch copy of the demo base, the program sta
 import argparse
 import ctypes
 import ctypes.util
+import glob
 import os
 import shutil
 import subprocess
@@ -283,6 +284,7 @@ class Session:
         self.conn, self.server = test_server()
         self.database = "e2e_%s_%d" % (name, os.getpid())
         self.work = tempfile.mkdtemp(prefix="talvex-e2e-%s-" % name)
+        self.home = self.work   # the work folder of the program running now
         self.display = None
         self.program = None
         self.main = None
@@ -317,11 +319,34 @@ class Session:
     def type(self, text):
         self.display.type(self.main, text)
 
+    def type_residents(self, account, name, residents, shots=(None, None)):
+        """The accounts list (Ctrl+L), the account found by typing its code without its zeros, its record editor
+        (F4, titled with the name), and the number of residents living there typed, not yet saved; Shots name the
+        pictures of the list and of the editor."""
+        self.key("ctrl+l")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        time.sleep(0.5)
+        self.type(account)
+        if shots[0]:
+            self.shot(shots[0])
+        self.key("F4")
+        wait_title(self.display, self.main, name)
+        time.sleep(0.5)
+        # The second page of the form: areas and residents; its first field takes the focus, the number of
+        # residents living there is the sixth.
+        self.click(160, 67)
+        self.key("Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a")
+        self.type(residents)
+        if shots[1]:
+            self.shot(shots[1])
+
     def start_again(self, setup=b"", settle=1.0):
-        """Quits the program and starts it again on the same base with a work folder of its own; the administrator
-        logs in with the password the first login set."""
-        quit_program(self.display, self.main, self.program)
+        """Quits the program (unless it has ended, killed) and starts it again on the same base with a work folder
+        of its own (kept in home); the administrator logs in with the password the first login set."""
+        if self.program.poll() is None:
+            quit_program(self.display, self.main, self.program)
         work = tempfile.mkdtemp(prefix="again-", dir=self.work)
+        self.home = work
         self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
                                         self.args.out, setup=setup)
         login = self.display.wait_window(LOGIN_TITLE)
@@ -422,6 +447,27 @@ def run_walk(walk, steps):
         return 0
     finally:
         walk.cleanup()
+
+
+MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь",
+          "декабрь"]
+
+
+def month_caption(period):
+    """How the main window's title names the working month "yyyymm"."""
+    return "%s %s г." % (MONTHS[int(period[4:]) - 1], period[:4])
+
+
+def next_month(period):
+    y, m = int(period[:4]), int(period[4:])
+    return "%04d%02d" % (y + m // 12, m % 12 + 1)
+
+
+def control_figures_shown(folder, month):
+    """Whether stage 1 of month closing has written its work file in the program's work folder: a screenshot's
+    pixels are no good reader of the control figures, the file is."""
+    files = glob.glob(os.path.join(folder, "data", "**", "Work", "End_*%s.txt" % month), recursive=True)
+    return bool(files) and os.path.getsize(files[0]) > 0 and time.sleep(1.0) is None
 
 
 def save_pdf(display, folder, name, shot=None):

@@ -22,8 +22,9 @@ import zipfile
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, need,  # noqa: E402
-                         quit_program, run, save_pdf, start_program, wait_for, wait_title, Session)
+from e2e_support import (arguments, control_figures_shown, Display, Failure, first_login, load_demo_base,  # noqa
+                         menu, month_caption, need, next_month, quit_program, run, save_pdf, start_program, wait_for,
+                         wait_title, Session)
 
 ACCOUNT = "22"                 # typed without its leading zeros
 ACCOUNT_CODE = "0000000022"
@@ -78,20 +79,8 @@ class Walk(Session):
 
     def record_editor(self):
         self.step("2. accounts list, search by code, record editor, residents changed and saved")
-        self.key("ctrl+l")
-        wait_title(self.display, self.main, "[Лицевые счета]")
-        time.sleep(0.5)
-        self.type(ACCOUNT)
-        self.shot("02-accounts-list")
-        self.key("F4")
-        wait_title(self.display, self.main, "Романов Сергей Андреевич")
-        time.sleep(0.5)
-        # The second page of the form: areas and residents; its first field takes the focus, the number of
-        # residents living there is the sixth.
-        self.click(160, 67)
-        self.key("Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a")
-        self.type(RESIDENTS)
-        self.shot("03-record-editor")
+        self.type_residents(ACCOUNT, "Романов Сергей Андреевич", RESIDENTS,
+                            ("02-accounts-list", "03-record-editor"))
         self.key("ctrl+Return")
         # Saved, the editor closes and its list comes back.
         wait_title(self.display, self.main, "[Лицевые счета]")
@@ -247,7 +236,7 @@ class Walk(Session):
         wait_title(self.display, self.main, month_caption(self.month) + "]")
         time.sleep(0.5)
         self.key("ctrl+Return")   # stage 1: the control figures
-        wait_for(lambda: control_figures_shown(self), 120,
+        wait_for(lambda: control_figures_shown(self.work, self.month), 120,
                  "the control figures did not come", self.display)
         self.shot("09-month-closing")
         self.key("ctrl+Return")   # the archive, then the registers
@@ -306,29 +295,9 @@ class Walk(Session):
         quit_program(self.display, self.main, self.program)
 
 
-MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь", "ноябрь",
-          "декабрь"]
-
-
-def month_caption(period):
-    return "%s %s г." % (MONTHS[int(period[4:]) - 1], period[:4])
-
-
-def next_month(period):
-    y, m = int(period[:4]), int(period[4:])
-    return "%04d%02d" % (y + m // 12, m % 12 + 1)
-
-
 def previous_month(period):
     y, m = int(period[:4]), int(period[4:])
     return "%04d%02d" % (y - (m == 1), 12 if m == 1 else m - 1)
-
-
-def control_figures_shown(walk):
-    # The totals table of stage 1 comes with its number of accounts in the status bar; the register rows of the
-    # next month do not exist yet. A screenshot's pixels are no good reader, so the work file is: stage 1 writes it.
-    files = glob.glob(os.path.join(walk.work, "data", "**", "Work", "End_*%s.txt" % walk.month), recursive=True)
-    return files and os.path.getsize(files[0]) > 0 and time.sleep(1.0) is None
 
 
 def main():
