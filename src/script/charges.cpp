@@ -308,8 +308,11 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
     // The account row in the shape of the kept `accounts` dataset, so column positions stay valid from run to
     // run whatever select the caller's row came from; rows of one select share the map of columns.
     bool sameShape = columnMap_.size() == static_cast<std::size_t>(kept->FieldCount());
-    for (int i = 0; sameShape && i < kept->FieldCount(); ++i)
-        sameShape = SameText(keptNames_[static_cast<std::size_t>(i)], kept->Field(i).name);
+    // A name kept from these very fields shares their text: no comparison needed (asked for every account).
+    for (int i = 0; sameShape && i < kept->FieldCount(); ++i) {
+        const QString& known = keptNames_[static_cast<std::size_t>(i)];
+        sameShape = known.isSharedWith(kept->Field(i).name) || SameText(known, kept->Field(i).name);
+    }
     if (!sameShape) {
         columnMap_.clear();
         keptNames_.clear();
