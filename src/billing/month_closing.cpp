@@ -507,7 +507,8 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
                         it->second.PeniSum = KopecksOfText(row.View(2));
                         it->second.PeniRecalc = KopecksOfText(row.View(3));
                         it->second.Services.resize(static_cast<std::size_t>(n));
-                        for (int i = 0; i < n; ++i) it->second.Services[std::size_t(i)] = KopecksOfText(row.View(4 + i));
+                        for (int i = 0; i < n; ++i)
+                            it->second.Services[std::size_t(i)] = KopecksOfText(row.View(4 + i));
                     });
     sql::StreamRows(c,
                     Statement(c, {QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
