@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -30,10 +31,12 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 
 using billing::KopecksText;
+using billing::KopecksOfText;
 using billing::ToKopecks;
 
 namespace {
@@ -51,38 +54,44 @@ QString TariffText(double value) {
 }
 
 // Kopecks of a decimal text written by Amount (or any decimal text with at most 2 decimals); false otherwise.
-bool ParseKopecks(const QString& text, qint64& out) {
-    const QString t = text.trimmed();
+bool ParseKopecks(QStringView text, qint64& out) {
+    const QStringView t = text.trimmed();
     if (t.isEmpty()) return false;
     const bool negative = t.startsWith(u'-');
-    const QStringList parts = t.mid(negative ? 1 : 0).split(u'.');
-    if (parts.size() > 2 || parts[0].isEmpty() || (parts.size() == 2 && (parts[1].isEmpty() || parts[1].size() > 2)))
+    const QStringView body = t.mid(negative ? 1 : 0);
+    const qsizetype dot = body.indexOf(u'.');
+    const QStringView wholeText = dot < 0 ? body : body.left(dot);
+    const QStringView centsText = dot < 0 ? QStringView() : body.mid(dot + 1);
+    if (wholeText.isEmpty() || (dot >= 0 && (centsText.isEmpty() || centsText.size() > 2 || centsText.contains(u'.'))))
         return false;
     bool ok = false;
-    const qint64 whole = parts[0].toLongLong(&ok);
+    const qint64 whole = wholeText.toLongLong(&ok);
     if (!ok) return false;
     qint64 cents = 0;
-    if (parts.size() == 2) {
-        cents = parts[1].leftJustified(2, u'0').toLongLong(&ok);
+    if (dot >= 0) {
+        const char16_t padded[2] = {centsText[0].unicode(), centsText.size() == 2 ? centsText[1].unicode() : u'0'};
+        cents = QStringView(padded, 2).toLongLong(&ok);
         if (!ok) return false;
     }
     out = (whole * 100 + cents) * (negative ? -1 : 1);
     return true;
 }
 
-// "a,b,c;" records of a field, each split at ",".
-bool Records(const QString& field, int width, std::vector<QStringList>& out) {
+// "a,b,c;" records of a field, each split at "," (views into the field).
+bool Records(QStringView field, int width, std::vector<std::array<QStringView, 5>>& out) {
     out.clear();
-    for (const QString& r : field.split(u';', Qt::SkipEmptyParts)) {
-        QStringList items = r.split(u',');
-        if (items.size() != width) return false;
-        out.push_back(std::move(items));
+    for (const QStringView r : field.tokenize(u';', Qt::SkipEmptyParts)) {
+        std::array<QStringView, 5> items;
+        int n = 0;
+        for (const QStringView item : r.tokenize(u',')) {
+            if (n == width) return false;
+            items[static_cast<std::size_t>(n++)] = item;
+        }
+        if (n != width) return false;
+        out.push_back(items);
     }
     return true;
 }
-
-// The stage 3 statements' values: our own numbers, or NULL for none.
-QString Num(qint64 kopecks) { return KopecksText(kopecks); }
 
 class TCancelled {};
 
@@ -92,25 +101,28 @@ class TCancelled {};
 
 namespace {
 
-// Writes the work line's text into a QString, or its cp1251 bytes into a QByteArray: the numbers in ASCII digits
-// put in chunk by chunk, the account code as the text is written.
+// Writes the work line's text into a QString, or its cp1251 bytes into a std::string (whose short appends cost
+// little next to a QByteArray's): the numbers in ASCII digits put in chunk by chunk, the account code as the text
+// is written.
 template <class Out>
 class TLineWriter {
 public:
     explicit TLineWriter(Out& out) : out_(out) {}
 
     void Chars(const char* text, qsizetype n) {
-        if constexpr (std::is_same_v<Out, QByteArray>)
-            out_.append(text, n);
+        if constexpr (std::is_same_v<Out, std::string>)
+            out_.append(text, static_cast<std::size_t>(n));
         else
             out_.append(QLatin1StringView(text, n));
     }
     void Char(char c) { Chars(&c, 1); }
     void Text(const QString& text) {
-        if constexpr (std::is_same_v<Out, QByteArray>)
-            out_.append(codepage::ToCp1251(text));
-        else
+        if constexpr (std::is_same_v<Out, std::string>) {
+            const QByteArray bytes = codepage::ToCp1251(text);
+            Chars(bytes.constData(), bytes.size());
+        } else {
             out_.append(text);
+        }
     }
     // A whole number in decimal digits.
     void Integer(qint64 value) {
@@ -136,12 +148,15 @@ public:
     }
     // A tariff as TariffText writes it; the text of each value is made once (most accounts share their tariffs).
     void Tariff(double value) {
-        thread_local std::vector<std::pair<double, QByteArray>> texts;
-        for (const auto& [v, text] : texts)
-            if (std::memcmp(&v, &value, sizeof value) == 0) return Chars(text.constData(), text.size());
-        if (texts.size() >= 256) texts.clear();
-        texts.emplace_back(value, TariffText(value).toLatin1());
-        Chars(texts.back().second.constData(), texts.back().second.size());
+        thread_local std::unordered_map<quint64, QByteArray> texts;  // by the value's bits
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        auto known = texts.find(bits);
+        if (known == texts.end()) {
+            if (texts.size() >= 256) texts.clear();
+            known = texts.emplace(bits, TariffText(value).toLatin1()).first;
+        }
+        Chars(known->second.constData(), known->second.size());
     }
 
 private:
@@ -203,15 +218,20 @@ QString WorkLineText(const TWorkLine& line) {
 
 bool ParseWorkLine(const QString& text, TWorkLine& line) {
     line = TWorkLine();
-    const QStringList f = text.split(kTab);
-    if (f.size() != 11) return false;
+    std::array<QStringView, 11> f;
+    int fields = 0;
+    for (const QStringView field : QStringView(text).tokenize(kTab)) {
+        if (fields == 11) return false;
+        f[static_cast<std::size_t>(fields++)] = field;
+    }
+    if (fields != 11) return false;
     bool ok = false;
     line.Id = f[0].toLongLong(&ok);
     if (!ok) return false;
-    line.Code = f[1];
-    std::vector<QStringList> r3, r5, r10;
+    line.Code = f[1].toString();
+    std::vector<std::array<QStringView, 5>> r3, r5, r10;
     if (!Records(f[2], 5, r3) || !Records(f[4], 2, r5) || !Records(f[9], 4, r10)) return false;
-    for (const QStringList& r : r3) {
+    for (const auto& r : r3) {
         TWorkCharge c;
         bool a = false, b = false, d = false;
         c.Service = r[0].toInt(&a);
@@ -454,59 +474,76 @@ struct TMonthInputs {
     std::unordered_map<qint64, QString> HouseServices;
 };
 
-std::unique_ptr<sql::Dataset> OpenOn(sql::Connection& c, const QStringList& lines, const QVariantMap& params = {}) {
+// The statement of the lines with the values bound, to be streamed.
+QString Statement(sql::Connection& c, const QStringList& lines, const QVariantMap& params = {}) {
     sql::Query q(c);
     for (const QString& l : lines) q.Add(l);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-    return q.Open();
+    return q.Expanded();
 }
 
 // Reads the month's register rows (opening balances and penalty figures), recalculations and payments of the
-// month's days (with the split columns of the charged services), and the houses' supplier lists.
+// month's days (with the split columns of the charged services), and the houses' supplier lists. The rows stream
+// as they arrive and the amounts are counted in kopecks from their text. The payments of every service are handed
+// to the penalty too (when it wants them), so the month's payments are read once.
 TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QString& firstDay,
-                             const QString& nextMonthStart, const QStringList& balanceCols, const QStringList& splitCols) {
+                             const QString& nextMonthStart, const QStringList& balanceCols, const QStringList& splitCols,
+                             TPeniBulk* peni) {
     TMonthInputs in;
-    const std::size_t n = static_cast<std::size_t>(balanceCols.size());
+    const int n = static_cast<int>(balanceCols.size());
     const QVariantMap monthParam{{QStringLiteral("month"), month}};
-    auto ds = OpenOn(c,
-                     {QStringLiteral("select `idowner`, `balance`, `peni_sum`, `peni_recalc`") +
-                          (n ? u',' + balanceCols.join(u',') : QString()),
-                      QStringLiteral("from `reg_accounts` where `date`=:month order by `id`")},
-                     monthParam);
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const qint64 id = ds->AsInteger(0);
-        const qint64 balance = ToKopecks(ds->AsFloat(1));
-        auto [it, fresh] = in.Openings.try_emplace(id);
-        it->second.BalanceSum += balance;
-        if (!fresh) continue;  // the first row of the month counts, as a lookup of the row finds it
-        it->second.Balance = balance;
-        it->second.PeniSum = ToKopecks(ds->AsFloat(2));
-        it->second.PeniRecalc = ToKopecks(ds->AsFloat(3));
-        for (std::size_t i = 0; i < n; ++i) it->second.Services.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
-    }
-    ds = OpenOn(c, {QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
-                    QStringLiteral("where `date`=:month order by `id`")},
-                monthParam);
-    for (ds->First(); !ds->Eof(); ds->Next())
-        in.Recalcs[ds->AsInteger(0)].emplace_back(static_cast<int>(ds->AsInteger(1)), ToKopecks(ds->AsFloat(2)));
-    // The payments of the month's days (the date range of whole days, written as a range of the column).
-    ds = OpenOn(c,
-                {QStringLiteral("select `pay`.`idowner`, `pay`.`date`, `pay`.`sum`, `serv`.`flag_pen`") +
-                     (n ? u',' + splitCols.join(u',') : QString()),
-                 QStringLiteral("from `pay` left join `services` as `serv` on (`pay`.`service` = `serv`.`Id`)"),
-                 QStringLiteral("where `pay`.`date`>=:first and `pay`.`date`<:next"),
-                 QStringLiteral("and (`serv`.`flag_all`=1 or `serv`.`flag_pen`=1) order by `pay`.`id`")},
-                {{QStringLiteral("first"), firstDay}, {QStringLiteral("next"), nextMonthStart}});
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        TPayRow p;
-        p.Date = ds->AsString(1);
-        p.Sum = ToKopecks(ds->AsFloat(2));
-        p.Penalty = ds->AsInteger(3) == 1;
-        for (std::size_t i = 0; i < n; ++i) p.Split.push_back(ToKopecks(ds->AsFloat(4 + int(i))));
-        in.Pays[ds->AsInteger(0)].push_back(std::move(p));
-    }
-    ds = OpenOn(c, {QStringLiteral("select `id`, `services` from `houses`")});
-    for (ds->First(); !ds->Eof(); ds->Next()) in.HouseServices[ds->AsInteger(0)] = ds->AsString(1);
+    sql::StreamRows(c,
+                    Statement(c,
+                              {QStringLiteral("select `idowner`, `balance`, `peni_sum`, `peni_recalc`") +
+                                   (n ? u',' + balanceCols.join(u',') : QString()),
+                               QStringLiteral("from `reg_accounts` where `date`=:month order by `id`")},
+                              monthParam),
+                    [&](const sql::RowStream& row) {
+                        const qint64 balance = KopecksOfText(row.View(1));
+                        auto [it, fresh] = in.Openings.try_emplace(row.AsInteger(0));
+                        it->second.BalanceSum += balance;
+                        if (!fresh) return;  // the first row of the month counts, as a lookup of the row finds it
+                        it->second.Balance = balance;
+                        it->second.PeniSum = KopecksOfText(row.View(2));
+                        it->second.PeniRecalc = KopecksOfText(row.View(3));
+                        it->second.Services.resize(static_cast<std::size_t>(n));
+                        for (int i = 0; i < n; ++i)
+                            it->second.Services[std::size_t(i)] = KopecksOfText(row.View(4 + i));
+                    });
+    sql::StreamRows(c,
+                    Statement(c, {QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
+                                  QStringLiteral("where `date`=:month order by `id`")},
+                              monthParam),
+                    [&](const sql::RowStream& row) {
+                        in.Recalcs[row.AsInteger(0)].emplace_back(static_cast<int>(row.AsInteger(1)),
+                                                                  KopecksOfText(row.View(2)));
+                    });
+    // The payments of the month's days (the date range of whole days, written as a range of the column); the
+    // figures count those of services in the balance or of the penalty.
+    sql::StreamRows(
+        c,
+        Statement(c,
+                  {QStringLiteral("select `pay`.`idowner`, `pay`.`date`, `pay`.`sum`, `pay`.`service`, "
+                                  "`serv`.`flag_all`, `serv`.`flag_pen`") +
+                       (n ? u',' + splitCols.join(u',') : QString()),
+                   QStringLiteral("from `pay` left join `services` as `serv` on (`pay`.`service` = `serv`.`Id`)"),
+                   QStringLiteral("where `pay`.`date`>=:first and `pay`.`date`<:next order by `pay`.`id`")},
+                  {{QStringLiteral("first"), firstDay}, {QStringLiteral("next"), nextMonthStart}}),
+        [&](const sql::RowStream& row) {
+            const qint64 sum = KopecksOfText(row.View(2));
+            if (peni) peni->AddPayment(row.AsInteger(0), row.View(1), static_cast<int>(row.AsInteger(3)), sum);
+            const bool penalty = !row.IsNull(5) && row.AsInteger(5) == 1;
+            if (!penalty && (row.IsNull(4) || row.AsInteger(4) != 1)) return;
+            TPayRow p;
+            p.Date = row.AsDatasetString(1);
+            p.Sum = sum;
+            p.Penalty = penalty;
+            p.Split.resize(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) p.Split[std::size_t(i)] = KopecksOfText(row.View(6 + i));
+            in.Pays[row.AsInteger(0)].push_back(std::move(p));
+        });
+    sql::StreamRows(c, QStringLiteral("select `id`, `services` from `houses`"),
+                    [&](const sql::RowStream& row) { in.HouseServices[row.AsInteger(0)] = row.AsString(1); });
     return in;
 }
 
@@ -546,16 +583,19 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     ControlTimes = {};
     QElapsedTimer stageClock;
     stageClock.start();
+    // The month's payments are read once, with the figures, and handed to the penalty (of the same month).
+    const bool sharePayments = peni.NeedsInputs() && peni.Month() == ClosingPeriod;
     auto figures = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
         QElapsedTimer t;
         t.start();
-        inputs = ReadMonthInputs(c, ClosingPeriod, MonthFirstDay, NextMonthStart, balanceCols, splitCols);
+        inputs = ReadMonthInputs(c, ClosingPeriod, MonthFirstDay, NextMonthStart, balanceCols, splitCols,
+                                 sharePayments ? &peni : nullptr);
         ControlTimes.Figures = t.elapsed();
     });
     auto penaltyInputs = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
         QElapsedTimer t;
         t.start();
-        if (peni.NeedsInputs()) peni.ReadInputs(c);
+        if (peni.NeedsInputs()) peni.ReadInputs(c, sharePayments);
         ControlTimes.PenaltyInputs = t.elapsed();
     });
     const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Shell());
@@ -564,11 +604,12 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     auto& pays = inputs.Pays;
     auto& houseServices = inputs.HouseServices;
 
-    QByteArray out;
+    std::string out;
+    out.reserve(2 << 20);
     auto flush = [&](bool last) {
-        if (out.size() > (1 << 20) || (last && !out.isEmpty())) {
-            work.write(out);
-            out.clear();
+        if (out.size() > (1 << 20) || (last && !out.empty())) {
+            work.write(out.data(), static_cast<qint64>(out.size()));
+            out.clear();  // keeps the buffer
         }
     };
     qint64 supplierHouse = -1;
@@ -898,9 +939,19 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
             pay += s.Paid;
             rec += s.Recalc;
         }
-        QStringList v = {QString::number(line.Id), sql::QuoteText(line.Code), Num(line.Closing), Num(line.PeniStart),
-                         Num(line.PeniMonth), Num(line.PeniPaid), Num(line.PeniEnd), Num(line.ChargeSum),
-                         Num(open), Num(pay), Num(rec)};
+        // The row's values written straight into the statement: numbers as KopecksText and TariffText write
+        // them, the code as a quoted text, NULL for a service the line does not have.
+        insert += rows == 0 ? head : QStringLiteral(",");
+        TLineWriter<QString> w(insert);
+        w.Char('(');
+        w.Integer(line.Id);
+        w.Char(',');
+        insert += sql::QuoteText(line.Code);
+        for (const qint64 amount : {line.Closing, line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd,
+                                    line.ChargeSum, open, pay, rec}) {
+            w.Char(',');
+            w.Amount(amount);
+        }
         for (int s : services_) {
             const TWorkCharge* ch = nullptr;
             for (const TWorkCharge& x : line.Charges)
@@ -914,12 +965,28 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
                     sv = &x;
                     break;
                 }
-            const QString null = QStringLiteral("NULL");
-            v << (ch ? Num(ch->Charge) : null) << (sv ? Num(sv->Opening) : null) << (sv ? Num(sv->Paid) : null)
-              << (sv ? Num(sv->Recalc) : null) << (sv ? Num(sv->Closing) : null)
-              << (ch ? TariffText(ch->Tariff) : null) << (ch ? QString::number(ch->Org) : null);
+            auto amount = [&](bool has, qint64 kopecks) {
+                w.Char(',');
+                if (has)
+                    w.Amount(kopecks);
+                else
+                    w.Chars("NULL", 4);
+            };
+            amount(ch, ch ? ch->Charge : 0);
+            amount(sv, sv ? sv->Opening : 0);
+            amount(sv, sv ? sv->Paid : 0);
+            amount(sv, sv ? sv->Recalc : 0);
+            amount(sv, sv ? sv->Closing : 0);
+            w.Char(',');
+            if (ch) {
+                w.Tariff(ch->Tariff);
+                w.Char(',');
+                w.Integer(ch->Org);
+            } else {
+                w.Chars("NULL,NULL", 9);
+            }
         }
-        insert += (rows == 0 ? head : QStringLiteral(",")) + u'(' + v.join(u',') + u')';
+        w.Char(')');
         if (++rows == 1000) {
             Exec(insert);
             insert.clear();

@@ -25,6 +25,38 @@ struct TShare {
 
 qint64 ToKopecks(double amount) { return std::llround(RoundValue(2, amount) * 100.0); }
 
+qint64 KopecksOfText(QByteArrayView text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && text[0] == '-';
+    if (negative) ++i;
+    auto digit = [&](qsizetype at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
+    qint64 kopecks = 0;
+    int digits = 0, places = 0;
+    bool plain = digit(i);
+    auto take = [&](qsizetype at) {
+        if (++digits > 15) plain = false;  // past what a double holds exactly; no overflow either
+        else kopecks = kopecks * 10 + (text[at] - '0');
+    };
+    for (; digit(i); ++i) take(i);
+    if (plain && i < n && text[i] == '.')
+        for (++i; digit(i); ++i) {
+            if (places < 2) {
+                take(i);
+                ++places;
+            } else if (text[i] != '0') {
+                plain = false;
+            }
+        }
+    if (plain && i == n) {
+        for (; places < 2; ++places) kopecks *= 10;
+        return negative ? -kopecks : kopecks;
+    }
+    bool ok = false;
+    const double amount = text.trimmed().toDouble(&ok);
+    return ok ? ToKopecks(amount) : 0;
+}
+
 QString KopecksText(qint64 kopecks) {
     const bool negative = kopecks < 0;
     const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);

@@ -7,6 +7,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <map>
 
 TPeniBulk::TPeniBulk(TDMform& dm) : dm_(dm) {
@@ -23,55 +24,55 @@ TPeniBulk::TPeniBulk(TDMform& dm) : dm_(dm) {
     monthsBack_ = method2016_ ? 4 : settings_.MonPeni + 1;
 }
 
-void TPeniBulk::ReadInputs(sql::Connection& c) {
-    auto open = [&](const QStringList& lines, const QVariantMap& params) {
+void TPeniBulk::ReadInputs(sql::Connection& c, bool paymentsGiven) {
+    // The months back, latest first (1 month before is index 0), as the column holds them.
+    std::vector<QByteArray> back;
+    for (int i = 1; i <= monthsBack_; ++i) back.push_back(IncPeriod(month_, -i).toLatin1());
+    // The `idowner`, `date` and `sum` of the table's rows of those months.
+    auto monthRows = [&](const QString& table) {
         sql::Query q(c);
-        for (const QString& l : lines) q.Add(l);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-        return q.Open();
-    };
-    std::map<QString, int> back;  // month -> index 0.. (1 month before is index 0)
-    QVariantMap params;
-    QString in;
-    for (int i = 1; i <= monthsBack_; ++i) {
-        const QString p = IncPeriod(month_, -i);
-        back[p] = i - 1;
-        in += (i == 1 ? QStringLiteral(":m") : QStringLiteral(",:m")) + QString::number(i);
-        params.insert(QStringLiteral("m%1").arg(i), p);
-    }
-    auto add = [&](sql::Dataset& ds) {
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            auto& v = charges_[ds.AsInteger(0)];
-            v.resize(static_cast<size_t>(monthsBack_));
-            v[static_cast<size_t>(back.at(ds.AsString(1)))] += billing::ToKopecks(ds.AsFloat(2));
+        q.Add(QStringLiteral("select `idowner`, `date`, `sum` from ") + sql::QuoteName(table));
+        QString in;
+        for (int i = 1; i <= monthsBack_; ++i) {
+            in += (i == 1 ? QStringLiteral(":m") : QStringLiteral(",:m")) + QString::number(i);
+            q.Bind(QStringLiteral("m%1").arg(i), QString::fromLatin1(back[static_cast<size_t>(i - 1)]));
         }
+        q.Add(QStringLiteral("where `date` in (") + in + u')');
+        return q.Expanded();
+    };
+    auto add = [&](const sql::RowStream& row) {
+        const QByteArrayView month = row.View(1);
+        const auto at = std::find(back.begin(), back.end(), month);
+        if (at == back.end()) return;
+        auto& v = charges_[row.AsInteger(0)];
+        v.resize(static_cast<size_t>(monthsBack_));
+        v[static_cast<size_t>(at - back.begin())] += billing::KopecksOfText(row.View(2));
     };
     // The rows of the months are summed here, by account and month (whole kopecks, so the sums are exact): grouped
     // by the server, they would be read in the order of the account index, which is the whole table.
     if (monthsBack_ > 0) {
-        auto sums = open({QStringLiteral("select `idowner`, `date`, `sum` from `reg_accounts`"),
-                          QStringLiteral("where `date` in (") + in + u')'},
-                         params);
-        add(*sums);
-        if (method2016_) {
-            // The 2016 method counts each month's recalculations with its charges, each sum rounded apart.
-            auto recalc = open({QStringLiteral("select `idowner`, `date`, `sum` from `recalc`"),
-                                QStringLiteral("where `date` in (") + in + u')'},
-                               params);
-            add(*recalc);
-        }
+        sql::StreamRows(c, monthRows(QStringLiteral("reg_accounts")), add);
+        // The 2016 method counts each month's recalculations with its charges, each sum rounded apart.
+        if (method2016_) sql::StreamRows(c, monthRows(QStringLiteral("recalc")), add);
     }
+    inputsRead_ = true;
+    if (paymentsGiven) return;
     // The month's payments, by day; those of services counted against the balance are sorted out later. The
     // month is a range of the column, so the server reads the month's rows by its index, not every payment.
     const QDate first(month_.left(4).toInt(), month_.mid(4, 2).toInt(), 1);
-    auto pays = open({QStringLiteral("select `idowner`, `date`, `service`, `sum` from `pay`"),
-                      QStringLiteral("where `date`>=:first and `date`<:next")},
-                     {{QStringLiteral("first"), first.toString(QStringLiteral("yyyy-MM-dd"))},
-                      {QStringLiteral("next"), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))}});
-    for (pays->First(); !pays->Eof(); pays->Next())
-        rawPayments_.push_back({pays->AsInteger(0), pays->AsDateTime(1), static_cast<int>(pays->AsInteger(2)),
-                                billing::ToKopecks(pays->AsFloat(3))});
-    inputsRead_ = true;
+    sql::Query pays(c);
+    pays.Add(QStringLiteral("select `idowner`, `date`, `service`, `sum` from `pay`"));
+    pays.Add(QStringLiteral("where `date`>=:first and `date`<:next"));
+    pays.Bind(QStringLiteral("first"), first.toString(QStringLiteral("yyyy-MM-dd")));
+    pays.Bind(QStringLiteral("next"), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd")));
+    sql::StreamRows(c, pays.Expanded(), [&](const sql::RowStream& row) {
+        AddPayment(row.AsInteger(0), row.View(1), static_cast<int>(row.AsInteger(2)),
+                   billing::KopecksOfText(row.View(3)));
+    });
+}
+
+void TPeniBulk::AddPayment(qint64 account, QByteArrayView date, int service, qint64 kopecks) {
+    rawPayments_.push_back({account, tdt::FromSqlText(QString::fromLatin1(date)), service, kopecks});
 }
 
 void TPeniBulk::SortPayments() {

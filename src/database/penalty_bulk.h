@@ -6,6 +6,7 @@
 
 #include "database/penalty.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <unordered_map>
@@ -28,9 +29,16 @@ public:
 
     // Whether any account can have a penalty this month (the rate is not zero), so the grouped inputs are wanted.
     bool NeedsInputs() const { return !rate_.IsZero(); }
+    // The working month counted, "yyyymm".
+    const QString& Month() const { return month_; }
     // Reads the grouped inputs on a connection of the caller's (another thread may read them while the accounts
-    // are computed; Penalty is asked only after). Raises sql::Error when a read fails.
-    void ReadInputs(sql::Connection& c);
+    // are computed; Penalty is asked only after). Raises sql::Error when a read fails. With paymentsGiven the
+    // month's payments are left to AddPayment (a caller that reads them anyway hands them over, possibly from
+    // another thread while this reads).
+    void ReadInputs(sql::Connection& c, bool paymentsGiven = false);
+    // One payment of the month's days (of any service: those counted against the balance are sorted out here),
+    // its date as the server writes it.
+    void AddPayment(qint64 account, QByteArrayView date, int service, qint64 kopecks);
 
 private:
     void Load();

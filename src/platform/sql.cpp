@@ -370,15 +370,15 @@ Dataset::Dataset(std::vector<FieldInfo> fields, std::vector<std::vector<std::opt
 
 int Dataset::FieldIndex(const QString& name) const {
     // Rows are read field by field, by name, many times over: each spelling is looked up once.
-    const auto known = fieldIndexes_.constFind(name);
-    if (known != fieldIndexes_.cend()) return known.value();
+    const auto known = fieldIndexes_.find(name);
+    if (known != fieldIndexes_.end()) return known->second;
     int index = -1;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             index = static_cast<int>(i);
             break;
         }
-    fieldIndexes_.insert(name, index);
+    fieldIndexes_.emplace(name, index);
     return index;
 }
 
@@ -442,17 +442,38 @@ bool Dataset::IsNullAt(int row, int index) const { return !CellAt(row, index).ha
 bool Dataset::IsNull(int index) const { return IsNullAt(row_, index); }
 bool Dataset::IsNull(const QString& field) const { return IsNull(Checked(field)); }
 
+namespace {
+
+// A cell that is not NULL as text, the same for a stored and a streamed row: floats in the general form, dates as
+// dd.mm.yyyy (with the time of day when the field has one and it is not midnight), Booleans as True or False.
+QString CellString(const FieldInfo& f, QByteArrayView cell) {
+    bool ok = false;
+    switch (f.kind) {
+    case FieldKind::Float: {
+        const double d = cell.trimmed().toDouble(&ok);
+        return FloatText(ok ? d : 0.0);
+    }
+    case FieldKind::Date: return DateText(tdt::FromSqlText(QString::fromLatin1(cell)), false);
+    case FieldKind::DateTime: return DateText(tdt::FromSqlText(QString::fromLatin1(cell)), true);
+    case FieldKind::Boolean: {
+        const QByteArrayView t = cell.trimmed();
+        qint64 v = t.toLongLong(&ok);
+        if (!ok) {
+            const double d = t.toDouble(&ok);
+            v = ok ? static_cast<qint64>(std::nearbyint(d)) : 0;
+        }
+        return v != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    default: return codepage::FromCp1251(cell.data(), cell.size());
+    }
+}
+
+}  // namespace
+
 QString Dataset::AsStringAt(int row, int index) const {
     const auto& c = CellAt(row, index);
     if (!c) return {};
-    const FieldInfo& f = fields_.at(index);
-    switch (f.kind) {
-    case FieldKind::Float: return FloatText(AsFloatAt(row, index));
-    case FieldKind::Date: return DateText(AsDateTimeAt(row, index), false);
-    case FieldKind::DateTime: return DateText(AsDateTimeAt(row, index), true);
-    case FieldKind::Boolean: return AsIntegerAt(row, index) != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    default: return codepage::FromCp1251(*c);
-    }
+    return CellString(fields_.at(index), *c);
 }
 QString Dataset::AsString(int index) const { return AsStringAt(row_, index); }
 QString Dataset::AsString(const QString& field) const { return AsString(Checked(field)); }
@@ -639,6 +660,36 @@ QByteArrayView RowStream::View(int index) const {
 }
 
 QString RowStream::AsString(int index) const { return codepage::FromCp1251(Bytes(index)); }
+
+QString RowStream::AsDatasetString(int index) const {
+    if (IsNull(index)) return {};
+    return CellString(fields_.at(static_cast<std::size_t>(index)), View(index));
+}
+
+qint64 RowStream::AsInteger(int index) const {
+    if (IsNull(index)) return 0;
+    const QByteArrayView cell = View(index).trimmed();
+    bool ok = false;
+    const qint64 v = cell.toLongLong(&ok);
+    if (ok) return v;
+    const double d = cell.toDouble(&ok);
+    return ok ? static_cast<qint64>(std::nearbyint(d)) : 0;
+}
+
+double RowStream::AsFloat(int index) const {
+    if (IsNull(index)) return 0.0;
+    bool ok = false;
+    const double d = View(index).trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+void StreamRows(Connection& connection, const QString& statement, const std::function<void(const RowStream&)>& onRow) {
+    {
+        auto rows = connection.Stream(statement);
+        while (rows->Next()) onRow(*rows);
+    }
+    if (connection.CommitAfterReads()) connection.EndReads();
+}
 
 // ---------------------------------------------------------------- parameters
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 struct st_mysql;
@@ -265,7 +266,17 @@ private:
     int Checked(const QString& field) const;
 
     std::vector<FieldInfo> fields_;
-    mutable QHash<QString, int> fieldIndexes_;  // names asked for, as spelled, and their index (-1 when absent)
+    // Field names are short and looked up for every row: FNV-1a over their UTF-16 units hashes them for less than
+    // QHash's seeded hash.
+    struct NameHash {
+        std::size_t operator()(const QString& name) const noexcept {
+            std::size_t h = 14695981039346656037ull;
+            for (const QChar c : name) h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
+    };
+    // Names asked for, as spelled, and their index (-1 when absent).
+    mutable std::unordered_map<QString, int, NameHash> fieldIndexes_;
     std::vector<std::vector<std::optional<QByteArray>>> rows_;
     int row_ = -1;
     bool eof_ = true;
@@ -285,6 +296,12 @@ public:
     // The cell's bytes without a copy, valid until the next Next(); empty for NULL.
     QByteArrayView View(int index) const;
     QString AsString(int index) const;
+    // The cell as Dataset::AsString gives it (dates as dd.mm.yyyy, floats in the general form); empty for NULL.
+    QString AsDatasetString(int index) const;
+    // A number cell read as a stored dataset reads one that is no date (Dataset::AsInteger, AsFloat): NULL and
+    // what is no number give 0, an integer column in decimal form is rounded half to even.
+    qint64 AsInteger(int index) const;
+    double AsFloat(int index) const;
 
 private:
     st_mysql* mysql_;
@@ -294,6 +311,10 @@ private:
     char** row_ = nullptr;
     unsigned long* lengths_ = nullptr;
 };
+
+// Streams the statement's rows to onRow as they arrive, keeping no copy of them, then ends the read transaction as
+// a stored read does (when the connection commits after reads).
+void StreamRows(Connection& connection, const QString& statement, const std::function<void(const RowStream&)>& onRow);
 
 // A statement with named parameters ":name". Values are written as literals escaped with EscapeText:
 // a text is quoted and escaped, numbers are written in C form, a null QVariant is NULL, a QByteArray is a

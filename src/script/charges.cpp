@@ -248,10 +248,18 @@ void TChargeTables::Reload() {
     loaded_ = true;
 }
 
+namespace {
+
+// A field name kept from the same fields: one copied from them shares their text and needs no comparison (the
+// fields are checked for every account).
+bool SameName(const QString& kept, const QString& name) { return kept.isSharedWith(name) || SameText(kept, name); }
+
+}  // namespace
+
 void TChargeTables::SourceColumns(const sql::Dataset& account) {
     const int n = account.FieldCount();
     bool same = static_cast<int>(sourceNames_.size()) == n;
-    for (int i = 0; same && i < n; ++i) same = SameText(sourceNames_[static_cast<std::size_t>(i)], account.Field(i).name);
+    for (int i = 0; same && i < n; ++i) same = SameName(sourceNames_[static_cast<std::size_t>(i)], account.Field(i).name);
     if (same) return;
     sourceNames_.clear();
     for (int i = 0; i < n; ++i) sourceNames_.push_back(account.Field(i).name);
@@ -284,7 +292,7 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
         auto& e = list_[static_cast<std::size_t>(i)];
         if (e.Alias == QLatin1String("accounts"))
             accounts = i;
-        else if (e.Alias != keepOpen)
+        else if (e.Opened && e.Alias != keepOpen)
             e.Opened = false;  // opens again on first use, as in a fresh table list
     }
     TScriptTables& tables = ScriptTables(an);
@@ -309,7 +317,7 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
     // run whatever select the caller's row came from; rows of one select share the map of columns.
     bool sameShape = columnMap_.size() == static_cast<std::size_t>(kept->FieldCount());
     for (int i = 0; sameShape && i < kept->FieldCount(); ++i)
-        sameShape = SameText(keptNames_[static_cast<std::size_t>(i)], kept->Field(i).name);
+        sameShape = SameName(keptNames_[static_cast<std::size_t>(i)], kept->Field(i).name);
     if (!sameShape) {
         columnMap_.clear();
         keptNames_.clear();

@@ -23,36 +23,6 @@ struct TRunPreloadState : TAnalyzerState {
 
 const QString kOpenMeter = QStringLiteral("(`c`.`date_end`='0000-00-00' or `c`.`date_end`='1899-12-30')");
 
-// Reads the statement's rows as they arrive, keeping no copy of them (the grouped reads return a row per
-// account), then ends the read transaction as a buffered read does.
-template <class OnRow>
-void StreamRows(sql::Connection& c, const QString& statement, OnRow onRow) {
-    {
-        auto rows = c.Stream(statement);
-        while (rows->Next()) onRow(*rows);
-    }
-    if (c.CommitAfterReads()) c.EndReads();
-}
-
-// A number cell read as a buffered dataset reads it (sql::Dataset::AsInteger, AsFloat): NULL and what is no
-// number give 0, an integer column in decimal form is rounded half to even.
-qint64 IntegerCell(const sql::RowStream& rows, int index) {
-    if (rows.IsNull(index)) return 0;
-    const QByteArrayView cell = rows.View(index).trimmed();
-    bool ok = false;
-    const qint64 v = cell.toLongLong(&ok);
-    if (ok) return v;
-    const double d = cell.toDouble(&ok);
-    return ok ? static_cast<qint64>(std::nearbyint(d)) : 0;
-}
-
-double FloatCell(const sql::RowStream& rows, int index) {
-    if (rows.IsNull(index)) return 0.0;
-    bool ok = false;
-    const double d = rows.View(index).trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
-}
-
 sql::Connection& ConnectionOf(TDMform& dm) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) throw sql::Error(2006, dm.LastError.isEmpty() ? QStringLiteral("no connection") : dm.LastError);
@@ -77,17 +47,18 @@ void TRunPreload::Load(TDMform& dm, const QString& month) {
     // Every meter, counted here: open ones (`date_end` zero or 1899-12-30), and whether one of them was installed
     // by the month's last day. Dates come as "yyyy-mm-dd" texts, which compare as the dates do.
     std::vector<qint64> owners;
-    StreamRows(ConnectionOf(dm), QStringLiteral("select `idowner`, `service`, `date_start`, `date_end` from `counters`"),
-               [&](const sql::RowStream& meters) {
-                   const qint64 owner = IntegerCell(meters, 0);
-                   owners.push_back(owner);
-                   TServiceValues* v = Slot(owner, IntegerCell(meters, 1));
-                   if (meters.IsNull(3)) return;
-                   const QByteArrayView end = meters.View(3);
-                   if (end != "0000-00-00" && end != "1899-12-30") return;
-                   ++v->Meters;
-                   if (!meters.IsNull(2) && meters.View(2) <= QByteArrayView(lastDay)) v->InPlace = true;
-               });
+    sql::StreamRows(ConnectionOf(dm),
+                    QStringLiteral("select `idowner`, `service`, `date_start`, `date_end` from `counters`"),
+                    [&](const sql::RowStream& meters) {
+                        const qint64 owner = meters.AsInteger(0);
+                        owners.push_back(owner);
+                        TServiceValues* v = Slot(owner, meters.AsInteger(1));
+                        if (meters.IsNull(3)) return;
+                        const QByteArrayView end = meters.View(3);
+                        if (end != "0000-00-00" && end != "1899-12-30") return;
+                        ++v->Meters;
+                        if (!meters.IsNull(2) && meters.View(2) <= QByteArrayView(lastDay)) v->InPlace = true;
+                    });
     std::sort(owners.begin(), owners.end());
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
     StartVolumeReader(owners);
@@ -127,11 +98,11 @@ void TRunPreload::ReadVolumes() {
             }
             TVolumeRange& range = ranges_[k];
             // The month's readings looked up meter by meter through the (meter, month) index.
-            StreamRows(*readerConnection_, statement.arg(month).arg(range.First).arg(range.Last),
-                       [&](const sql::RowStream& rows) {
-                           range.Volumes[IntegerCell(rows, 0)].emplace_back(static_cast<int>(IntegerCell(rows, 1)),
-                                                                           FloatCell(rows, 2));
-                       });
+            sql::StreamRows(*readerConnection_, statement.arg(month).arg(range.First).arg(range.Last),
+                            [&](const sql::RowStream& rows) {
+                                range.Volumes[rows.AsInteger(0)].emplace_back(static_cast<int>(rows.AsInteger(1)),
+                                                                                rows.AsFloat(2));
+                            });
             {
                 std::lock_guard<std::mutex> lock(readerMutex_);
                 rangesReady_.store(k + 1, std::memory_order_release);
@@ -175,24 +146,24 @@ const TRunPreload::TVolumeRange* TRunPreload::VolumeRange(qint64 account) {
 
 void TRunPreload::LoadReadings() {
     if (readingsLoaded_ || !dm_) return;
-    StreamRows(ConnectionOf(*dm_),
-               QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*) from `counters` as `c`\n"
-                              "straight_join `countersval` as `i` on (`i`.`IdOwner` = `c`.`id`)\nwhere ") +
-                   kOpenMeter + QStringLiteral("\ngroup by `c`.`idowner`, `c`.`service`"),
-               [&](const sql::RowStream& readings) {
-                   Slot(IntegerCell(readings, 0), IntegerCell(readings, 1))->Readings =
-                       static_cast<int>(IntegerCell(readings, 2));
-               });
+    sql::StreamRows(ConnectionOf(*dm_),
+                    QStringLiteral("select `c`.`idowner`, `c`.`service`, count(*) from `counters` as `c`\n"
+                                   "straight_join `countersval` as `i` on (`i`.`IdOwner` = `c`.`id`)\nwhere ") +
+                        kOpenMeter + QStringLiteral("\ngroup by `c`.`idowner`, `c`.`service`"),
+                    [&](const sql::RowStream& readings) {
+                        Slot(readings.AsInteger(0), readings.AsInteger(1))->Readings =
+                            static_cast<int>(readings.AsInteger(2));
+                    });
     readingsLoaded_ = true;
 }
 
 void TRunPreload::LoadBalances() {
     if (balancesLoaded_ || !dm_) return;
     sql::Connection& c = ConnectionOf(*dm_);
-    StreamRows(c,
-               QStringLiteral("select `idowner`, sum(`balance`) from `reg_accounts`\nwhere `date`=") + sql::QuoteText(Month) +
-                   QStringLiteral(" group by `idowner`"),
-               [&](const sql::RowStream& balances) { balances_[IntegerCell(balances, 0)] = FloatCell(balances, 1); });
+    sql::StreamRows(c,
+                    QStringLiteral("select `idowner`, sum(`balance`) from `reg_accounts`\nwhere `date`=") +
+                        sql::QuoteText(Month) + QStringLiteral(" group by `idowner`"),
+                    [&](const sql::RowStream& balances) { balances_[balances.AsInteger(0)] = balances.AsFloat(1); });
     balancesLoaded_ = true;
 }
 

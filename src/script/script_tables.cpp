@@ -333,8 +333,9 @@ sql::Dataset* TScriptTables::OpenQuery(const QString& alias, const QString& wher
 }
 
 QString TScriptTables::CurrentId(const sql::Dataset& ds) {
-    if (ds.IsEmpty() || ds.Eof() || !ds.HasField(QStringLiteral("id"))) return {};
-    return ds.AsString(QStringLiteral("id"));
+    if (ds.IsEmpty() || ds.Eof()) return {};
+    const int id = ds.FieldIndex(QStringLiteral("id"));
+    return id >= 0 ? ds.AsString(id) : QString();
 }
 
 sql::Dataset* TScriptTables::DataSetOf(const QString& alias) { return OpenQuery(alias, QString(), 0, false, QString()); }
