@@ -387,8 +387,11 @@ class Session:
         self.click_in(props, 130, 24)   # page "Выполнение"
         self.click_in(props, 290, 57)   # Тип: the list opens on its first type
         self.display.key(props, *(["Down"] * kind), "Return")
-        self.click_in(props, 290, 85)   # Объект
+        time.sleep(1.0)  # the object list is filled again for the chosen type
+        self.click_in(props, 290, 85)   # Объект: its list opens
+        time.sleep(0.8)
         self.display.type(props, typed_object)
+        time.sleep(0.4)
         self.display.key(props, "Return")
         time.sleep(0.4)
         if kind:
