@@ -187,16 +187,6 @@ void Connection::Reconnect() {
 
 bool Connection::MayReconnect() const { return everConnected_ && !inTransaction_ && !pendingWrites_; }
 
-bool Connection::Alive(QString* error) {
-    try {
-        Open(QStringLiteral("select 1"));
-        return true;
-    } catch (const Error& e) {
-        if (error) *error = e.Message();
-        return false;
-    }
-}
-
 void Connection::Disconnect() {
     pendingWrites_ = false;
     if (mysql_) mysql_close(mysql_);

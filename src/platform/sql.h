@@ -89,9 +89,6 @@ public:
     // under way when the connection went is never sent again: the server has discarded it whole, and the error
     // goes to the caller.
     void Reconnect();
-    // True when the server answers on this connection (reconnecting as above when it may); false, with the
-    // reason in *error, when it does not.
-    bool Alive(QString* error = nullptr);
     void Disconnect();
     // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.
     bool Connected() const;
