@@ -11,6 +11,12 @@ build=${2:-build-bench}
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
 mkdir -p "$build/smoke"
 runs=(
+  "admin_browser_timing.sh $build"
+  "admin_ref_timing.sh $n $build 1"
+  "form_designer_timing.sh $build"
+  "menuset_timing.sh $build"
+  "pd_export_timing.sh $n $build"
+  "result_import_timing.sh $n $build 1"
   "bulk_services_timing.sh $n $build"
   "charge_run_timing.sh $n $build 1"
   "dataset_model_timing.sh $n $build"
