@@ -434,26 +434,31 @@ bool Dataset::IsNull(const QString& field) const { return IsNull(Checked(field))
 
 namespace {
 
+// A number cell that is no date, as both a stored and a streamed row read it: what is no number gives 0, an
+// integer column in decimal form is rounded half to even.
+qint64 IntegerOfCell(QByteArrayView cell) {
+    const QByteArrayView t = cell.trimmed();
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (ok) return v;
+    const double d = t.toDouble(&ok);
+    return ok ? static_cast<qint64>(std::nearbyint(d)) : 0;
+}
+
+double FloatOfCell(QByteArrayView cell) {
+    bool ok = false;
+    const double d = cell.trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
 // A cell that is not NULL as text, the same for a stored and a streamed row: floats in the general form, dates as
 // dd.mm.yyyy (with the time of day when the field has one and it is not midnight), Booleans as True or False.
 QString CellString(const FieldInfo& f, QByteArrayView cell) {
-    bool ok = false;
     switch (f.kind) {
-    case FieldKind::Float: {
-        const double d = cell.trimmed().toDouble(&ok);
-        return FloatText(ok ? d : 0.0);
-    }
+    case FieldKind::Float: return FloatText(FloatOfCell(cell));
     case FieldKind::Date: return DateText(tdt::FromSqlText(QString::fromLatin1(cell)), false);
     case FieldKind::DateTime: return DateText(tdt::FromSqlText(QString::fromLatin1(cell)), true);
-    case FieldKind::Boolean: {
-        const QByteArrayView t = cell.trimmed();
-        qint64 v = t.toLongLong(&ok);
-        if (!ok) {
-            const double d = t.toDouble(&ok);
-            v = ok ? static_cast<qint64>(std::nearbyint(d)) : 0;
-        }
-        return v != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    }
+    case FieldKind::Boolean: return IntegerOfCell(cell) != 0 ? QStringLiteral("True") : QStringLiteral("False");
     default: return codepage::FromCp1251(cell.data(), cell.size());
     }
 }
@@ -473,12 +478,7 @@ qint64 Dataset::AsIntegerAt(int row, int index) const {
     if (!c) return 0;
     const FieldInfo& f = fields_.at(index);
     if (f.kind == FieldKind::Date || f.kind == FieldKind::DateTime) return static_cast<qint64>(AsDateTimeAt(row, index));
-    bool ok = false;
-    qint64 v = c->trimmed().toLongLong(&ok);
-    if (ok) return v;
-    const double d = c->trimmed().toDouble(&ok);
-    if (ok) return static_cast<qint64>(std::nearbyint(d));  // rounds half to even
-    return 0;
+    return IntegerOfCell(*c);
 }
 qint64 Dataset::AsInteger(int index) const { return AsIntegerAt(row_, index); }
 qint64 Dataset::AsInteger(const QString& field) const { return AsInteger(Checked(field)); }
@@ -489,9 +489,7 @@ double Dataset::AsFloatAt(int row, int index) const {
     const FieldInfo& f = fields_.at(index);
     if (f.kind == FieldKind::Date || f.kind == FieldKind::DateTime || f.kind == FieldKind::Time)
         return AsDateTimeAt(row, index);
-    bool ok = false;
-    const double d = c->trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
+    return FloatOfCell(*c);
 }
 double Dataset::AsFloat(int index) const { return AsFloatAt(row_, index); }
 double Dataset::AsFloat(const QString& field) const { return AsFloat(Checked(field)); }
@@ -656,22 +654,9 @@ QString RowStream::AsDatasetString(int index) const {
     return CellString(fields_.at(static_cast<std::size_t>(index)), View(index));
 }
 
-qint64 RowStream::AsInteger(int index) const {
-    if (IsNull(index)) return 0;
-    const QByteArrayView cell = View(index).trimmed();
-    bool ok = false;
-    const qint64 v = cell.toLongLong(&ok);
-    if (ok) return v;
-    const double d = cell.toDouble(&ok);
-    return ok ? static_cast<qint64>(std::nearbyint(d)) : 0;
-}
+qint64 RowStream::AsInteger(int index) const { return IsNull(index) ? 0 : IntegerOfCell(View(index)); }
 
-double RowStream::AsFloat(int index) const {
-    if (IsNull(index)) return 0.0;
-    bool ok = false;
-    const double d = View(index).trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
-}
+double RowStream::AsFloat(int index) const { return IsNull(index) ? 0.0 : FloatOfCell(View(index)); }
 
 void StreamRows(Connection& connection, const QString& statement, const std::function<void(const RowStream&)>& onRow) {
     {
