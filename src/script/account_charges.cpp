@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 TChargeState& ChargeState(TLexicalAnalyzer& an) { return an.State<TChargeState>(); }
@@ -257,27 +258,6 @@ void RunServiceProcedure(TLexicalAnalyzer& an, TChargeState& st, int serviceId, 
     an.Execute(proc.Code, proc.OpCount, result);
 }
 
-// "<id>", as the fixed-service list marks a service, in a buffer of its own (no text is allocated: this is
-// asked for every service of every account).
-struct FixedServiceMark {
-    explicit FixedServiceMark(int serviceId) {
-        char16_t digits[12];
-        int n = 0;
-        unsigned a = serviceId < 0 ? 0u - static_cast<unsigned>(serviceId) : static_cast<unsigned>(serviceId);
-        do {
-            digits[n++] = static_cast<char16_t>(u'0' + a % 10);
-            a /= 10;
-        } while (a != 0);
-        text[size++] = u'<';
-        if (serviceId < 0) text[size++] = u'-';
-        while (n > 0) text[size++] = digits[--n];
-        text[size++] = u'>';
-    }
-    operator QStringView() const { return QStringView(text, size); }
-    char16_t text[16];
-    qsizetype size = 0;
-};
-
 // The amount of one service of the account's list: from the cache, or computed and cached.
 double ServiceAmount(TLexicalAnalyzer& an, int serviceId, int tariffId) {
     TChargeState& st = ChargeState(an);
@@ -285,7 +265,12 @@ double ServiceAmount(TLexicalAnalyzer& an, int serviceId, int tariffId) {
     if (!st.Recompute && ChargeCacheHas(an, st.ChargeAccountId, key, serviceId, key))
         return ChargeCacheGet(an, st.ChargeAccountId, key, serviceId, key);
     double amount = 0;
-    if (st.FixedServices.contains(QStringView(FixedServiceMark(serviceId)))) {
+    // "<id>", as the fixed-service list marks a service, written in a buffer (no text is allocated: this is asked
+    // for every service of every account).
+    char mark[16] = {'<'};
+    char* end = std::to_chars(mark + 1, mark + sizeof mark - 1, serviceId).ptr;
+    *end++ = '>';
+    if (st.FixedServices.contains(QLatin1StringView(mark, end - mark))) {
         amount = FixedCharge(an, serviceId, tariffId);
     } else {
         Value v;
