@@ -164,9 +164,7 @@ QString NameRefusal(const QString& name, const QString& oldName, const std::func
 }
 
 QString ComboItemsText(const QStringList& lines) {
-    QString text;
-    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
-    return EscapePropText(text);
+    return EscapePropText(JoinPropLines(lines) + QStringLiteral("\r\n"));  // each line ends with CR LF
 }
 
 QStringList ComboItemLines(const QString& items) {
