@@ -75,6 +75,12 @@ QStringList SplitPropLines(const QString& text) {
 
 QString JoinPropLines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
 
+QStringList ItemListLines(const QString& text) {
+    QStringList lines = SplitPropLines(text);
+    lines.removeAll(QString());  // an empty line is no item
+    return lines;
+}
+
 bool ParsePropEntry(const QString& text, PropTokenizer kind, const PropPairHandler& onPair) {
     QString key;
     QString value;

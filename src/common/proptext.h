@@ -28,6 +28,9 @@ QString LinesToPropText(const QStringList& lines);
 QStringList SplitPropLines(const QString& text);
 // Lines joined with CR LF, as the texts are stored.
 QString JoinPropLines(const QStringList& lines);
+// The entries of a control's item list (a combo box, radio group or list box) as the form shows them: the
+// text split like SplitPropLines, empty lines left out.
+QStringList ItemListLines(const QString& text);
 
 // ---- Tokenizers ----------------------------------------------------------------------------------------
 

@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -47,10 +46,6 @@ namespace {
 TFormAdminForm::TPropertyOpener& PropertyOpener() {
     static TFormAdminForm::TPropertyOpener opener;
     return opener;
-}
-
-QStringList ItemLines(const QString& items) {
-    return items.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
 }
 
 int g_designerCount = 0;
@@ -450,13 +445,13 @@ QWidget* TFormAdminForm::MakeControl(int index, QWidget* container) {
         box->setAttribute(Qt::WA_TranslucentBackground);
         control = box;
     } else if (type == u"RADIOGROUP") {
-        auto* group = new editor::TRadioGroup(container, ItemLines(UnescapePropText(e.Items)), e.Columns, e.StartX,
-                                              e.StartY, e.Space);
+        auto* group = new editor::TRadioGroup(container, ItemListLines(UnescapePropText(e.Items)), e.Columns,
+                                              e.StartX, e.StartY, e.Space);
         group->setTitle(e.Caption);
         control = group;
     } else if (type == u"LISTBOX") {
         auto* list = new QListWidget(container);
-        list->addItems(ItemLines(UnescapePropText(e.Items)));
+        list->addItems(ItemListLines(UnescapePropText(e.Items)));
         if (e.Columns > 1) {
             list->setFlow(QListView::TopToBottom);
             list->setWrapping(true);

@@ -16,16 +16,9 @@ namespace {
 
 QString Up(const QString& type) { return type.trimmed().toUpper(); }
 
-// The bounds every dialog shows and writes.
-template <class V>
-void BoundsFrom(const TObjInfo& e, V& v) {
-    v.Top = e.Top;
-    v.Left = e.Left;
-    v.Width = e.Width;
-    v.Height = e.Height;
-}
-template <class V>
-void BoundsTo(const V& v, TObjInfo& e) {
+void BoundsFrom(const TObjInfo& e, TBoundsValues& v) { v = {e.Top, e.Left, e.Width, e.Height}; }
+
+void BoundsTo(const TBoundsValues& v, TObjInfo& e) {
     e.Top = v.Top;
     e.Left = v.Left;
     e.Width = v.Width;
@@ -171,9 +164,7 @@ QString NameRefusal(const QString& name, const QString& oldName, const std::func
 }
 
 QString ComboItemsText(const QStringList& lines) {
-    QString text;
-    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
-    return EscapePropText(text);
+    return EscapePropText(JoinPropLines(lines) + QStringLiteral("\r\n"));  // each line ends with CR LF
 }
 
 QStringList ComboItemLines(const QString& items) {

@@ -24,6 +24,11 @@ namespace formprops {
 // new line (a script editor, the values box).
 bool EnterMovesFocus(int dialog, int tab, bool lineBreakControl);
 
+// The bounds every dialog shows and writes; each dialog's values begin with them.
+struct TBoundsValues {
+    int Top = 0, Left = 0, Width = 0, Height = 0;
+};
+
 // ---- the form, sheet and panel dialog
 
 // "Форма", "Закладка на форме" or "Панель" by the type word; empty for another type.
@@ -33,13 +38,12 @@ inline bool AliasLongEnough(const QString& alias) { return alias.trimmed().size(
 // Whether another form of that table bears the alias (any case); CurrentAlias is the designed form's own.
 bool AliasTakenByOtherForm(TDMform& dm, const QString& table, const QString& alias, const QString& currentAlias);
 
-struct TContainerValues {
+struct TContainerValues : TBoundsValues {
     QString Name;
     QString Caption;
     QString Hint;  // the form: its alias
     bool Tabs = true;
     int Image = -1;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
 };
 // OK of the container dialog: Name, Caption and Hint for every kind (a sheet keeps its name), the form's Tabs,
 // a sheet's Image, a Panel's bounds. The form's alias is not an element field: the caller keeps it.
@@ -82,12 +86,11 @@ QStringList ComboItemLines(const QString& items);
 QString ListItemsText(const QStringList& lines);
 QStringList ListItemLines(const QString& items);
 
-struct TInputValues {
+struct TInputValues : TBoundsValues {
     QString Type;
     QString Name;
     QString Hint;
     QString Caption;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
     bool OnlyCurrentDateDoc = false;
     QString Field;
     QString Sprav;
@@ -137,12 +140,11 @@ int SlopeIndex(const QString& slope);  // "down" 1, else 0
 QString SlopeWord(int index);
 QStringList ArrowChoices();
 
-struct TDecorationValues {
+struct TDecorationValues : TBoundsValues {
     QString Type;
     QString Name;
     QString Caption;
     QString Hint;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
     bool NotVisible = false;
     int Angle = 0;
     int Slope = 0;
@@ -165,12 +167,11 @@ int FixedButton(const QString& name);
 QStringList FunctionValues();  // "None", "Ok", "Close", "Help", "LastReport", "PropReport"
 int FunctionIndex(const QString& value);  // "None" (0) when empty or unknown
 
-struct TButtonValues {
+struct TButtonValues : TBoundsValues {
     QString Type;
     QString Name;
     QString Caption;
     QString Hint;
-    int Top = 0, Left = 0, Width = 0, Height = 0;
     bool ReadOnly = false, NotEnabled = false, NotVisible = false;
     bool Stretch = false, Proportional = false;
     bool OnSheet = false;

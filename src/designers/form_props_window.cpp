@@ -222,8 +222,8 @@ void TFormPropDialog::SetBounds(const QRect& r) {
     EditHeight->setValue(r.height());
 }
 
-QRect TFormPropDialog::Bounds() const {
-    return {EditLeft->value(), EditTop->value(), EditWidth->value(), EditHeight->value()};
+void TFormPropDialog::TakeBounds(TBoundsValues& v) const {
+    v = {EditTop->value(), EditLeft->value(), EditWidth->value(), EditHeight->value()};
 }
 
 QRect TFormPropDialog::ControlBounds() const {

@@ -72,16 +72,8 @@ protected:
     void Commit(const QString& name, const std::function<void(TObjInfo&)>& apply);
     QGroupBox* MakeBounds(QWidget* parent);
     void SetBounds(const QRect& r);
-    QRect Bounds() const;
     // The four bound boxes into a dialog's values.
-    template <class V>
-    void TakeBounds(V& v) const {
-        const QRect r = Bounds();
-        v.Top = r.top();
-        v.Left = r.left();
-        v.Width = r.width();
-        v.Height = r.height();
-    }
+    void TakeBounds(formprops::TBoundsValues& v) const;
     // The element's bounds as the canvas shows them (a button's top counted as stored).
     QRect ControlBounds() const;
     // The script tabs of Events on Tabs, each marked while its script is not blank.

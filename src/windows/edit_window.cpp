@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
@@ -52,10 +51,6 @@ constexpr int kClearWidth = 20;
 constexpr int kClearHeight = 18;
 
 int g_editorCount = 0;
-
-QStringList ItemLines(const QString& items) {
-    return items.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-}
 
 }  // namespace
 
@@ -353,7 +348,7 @@ void TFormEditN::BuildElement(int index) {
             if (e.FunctionExec.compare(QLatin1String("Sort"), Qt::CaseInsensitive) == 0)
                 box->addItems(SortChoiceItems());
             else
-                box->addItems(ItemLines(e.Items));
+                box->addItems(ItemListLines(e.Items));
             box->setCurrentIndex(-1);
             c.Adapter = ComboAdapter(box);
         }
@@ -368,7 +363,7 @@ void TFormEditN::BuildElement(int index) {
     }
     if (k == u"RADIOGROUP") {
         e.Items = UnescapePropText(e.Items);
-        auto* group = new TRadioGroup(nullptr, ItemLines(e.Items), e.Columns, e.StartX, e.StartY, e.Space);
+        auto* group = new TRadioGroup(nullptr, ItemListLines(e.Items), e.Columns, e.StartX, e.StartY, e.Space);
         group->setTitle(e.Caption);
         PlaceControl(index, group);
         connect(group->Group, &QButtonGroup::idToggled, this, [this, index](int, bool on) {
@@ -381,7 +376,7 @@ void TFormEditN::BuildElement(int index) {
     if (k == u"LISTBOX") {
         auto* list = new QListWidget;
         e.Items = UnescapePropText(e.Items);
-        list->addItems(ItemLines(e.Items));
+        list->addItems(ItemListLines(e.Items));
         if (e.Columns > 1) {
             list->setFlow(QListView::TopToBottom);
             list->setWrapping(true);

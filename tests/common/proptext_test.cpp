@@ -60,6 +60,9 @@ TEST(PropTextLines, StoredTextsSplitAtEveryKindOfLineBreak) {
     EXPECT_EQ(SplitPropLines(QStringLiteral("a\r\n\r\nb")), (QStringList{"a", "", "b"}));
     EXPECT_TRUE(SplitPropLines(QString()).isEmpty());
     EXPECT_EQ(JoinPropLines({"a", "b"}), QStringLiteral("a\r\nb"));
+    // An item list leaves the empty lines out.
+    EXPECT_EQ(ItemListLines(QStringLiteral("a\r\n\r\nb\r\rc\n")), (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(ItemListLines(QStringLiteral("\r\n")).isEmpty());
 }
 
 // The same inputs through the three single-line tokenizers.
