@@ -574,10 +574,8 @@ bool TFormAdminReport::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Insert && newButton_->isEnabled()) return NewClick() || true;
         if (key == Qt::Key_F4 && editButton_->isEnabled()) return EditClick() || true;
         if (key == Qt::Key_Delete && deleteButton_->isEnabled()) return DeleteClick() || true;
-        const QString text = k->text();
-        if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace() &&
-            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            TypeAhead(text.at(0), QDateTime::currentMSecsSinceEpoch());
+        if (const QChar ch = admin::TypedSearchChar(k); !ch.isNull() && !ch.isSpace()) {
+            TypeAhead(ch, QDateTime::currentMSecsSinceEpoch());
             return true;
         }
     }

@@ -46,8 +46,6 @@ double NumberOf(const QString& text) {
     return ok ? v : 0;
 }
 
-int LiveIndex(const TArrStrucDb& live, const QString& name) { return FieldIndex(name, live); }
-
 // Runs one DDL statement under a strict sql_mode for that statement alone (the connection's own mode, which the
 // program sets at connecting, with strictness added): the server then refuses what its lenient mode would do
 // silently (cut texts or clip numbers already stored, turn a character column that is too long into a text column).
@@ -250,13 +248,13 @@ TStructureChanges BuildStructureChanges(const TArrStrucDb& fields, const QList<i
         if (!edit) continue;
         const QString name = LowerText(f.Name);
         const QString old = LowerText(f.OldName);
-        const int here = LiveIndex(live, name);
+        const int here = FieldIndex(name, live);
         if (here >= 0) {
             kept << name;
             if (!SameColumn(f, live[here])) out.Clauses << ddl::ChangeColumn(name, f);
             continue;
         }
-        const int was = old.isEmpty() ? -1 : LiveIndex(live, old);
+        const int was = old.isEmpty() ? -1 : FieldIndex(old, live);
         if (was >= 0 && old != name) {
             kept << old;
             out.Clauses << ddl::ChangeColumn(old, f);
@@ -268,8 +266,8 @@ TStructureChanges BuildStructureChanges(const TArrStrucDb& fields, const QList<i
     for (const TStrucDb& f : fields) {
         if (f.Mark != QLatin1String("delete")) continue;
         QString name = LowerText(f.Name);
-        if (LiveIndex(live, name) < 0) name = LowerText(f.OldName);
-        if (name.isEmpty() || LiveIndex(live, name) < 0 || kept.contains(name)) continue;
+        if (FieldIndex(name, live) < 0) name = LowerText(f.OldName);
+        if (name.isEmpty() || FieldIndex(name, live) < 0 || kept.contains(name)) continue;
         kept << name;  // one drop per column
         out.Clauses << ddl::DropColumn(name);
     }
@@ -652,11 +650,11 @@ void TAdminRefModel::ReloadLive(TDMform& dm) {
         Live.clear();  // no table (yet)
     }
     for (TStrucDb& f : Fields) {
-        int at = LiveIndex(Live, f.Name);
+        int at = FieldIndex(f.Name, Live);
         if (at >= 0) {
             f.OldName = Live[at].Name;
         } else {
-            at = f.OldName.isEmpty() ? -1 : LiveIndex(Live, f.OldName);
+            at = f.OldName.isEmpty() ? -1 : FieldIndex(f.OldName, Live);
             if (at < 0) {
                 // Not in the table: added by the next OK under its present name.
                 f.OldName = f.Name;

@@ -18,26 +18,13 @@
 
 namespace {
 
-// The users' table is no table of the registry, yet a list names its rows' authors from it (the default view of
-// every new table has such a column): its name columns only, never its passwords, levels or settings.
-bool IsUsers(const QString& table) { return LowerText(table) == QLatin1String("users"); }
-bool IsUserNameColumn(const QString& field) {
-    static const QStringList names = {QStringLiteral("username"), QStringLiteral("name_short"),
-                                      QStringLiteral("last_name"), QStringLiteral("first_name"),
-                                      QStringLiteral("middle_name")};
-    return names.contains(LowerText(field));
-}
-
 // The catalogue of the SELECT builder over the data module; the columns of each referenced table are read once.
 class TDmListCatalog : public TListCatalog {
 public:
     explicit TDmListCatalog(TDMform& dm) : dm_(dm) {}
     bool IsEnum(const QString& alias) override { return Ask([&] { return dm_.IsEnum(alias); }); }
-    bool IsKnownTable(const QString& alias) override {
-        return IsUsers(alias) || Ask([&] { return dm_.OkTableName(alias, true); });
-    }
+    bool IsKnownTable(const QString& alias) override { return Ask([&] { return dm_.OkTableName(alias, true); }); }
     bool HasField(const QString& table, const QString& field) override {
-        if (IsUsers(table)) return IsUserNameColumn(field);
         auto it = columns_.find(table);
         if (it == columns_.end()) {
             TArrStrucDb struc;
@@ -47,9 +34,7 @@ public:
             });
             it = columns_.emplace(table, struc).first;
         }
-        for (const TStrucDb& s : it->second)
-            if (s.Name.compare(field, Qt::CaseInsensitive) == 0) return true;
-        return false;
+        return ::HasField(field, it->second);
     }
 
 private:

@@ -44,6 +44,16 @@ QString FolderCondition(qint64 folder, bool quoted) {
                   : QStringLiteral("((m.parent=%1) or (m.id=%1))").arg(f);
 }
 
+// The users' table is no table of the registry, yet a list names its rows' authors from it (the default view of
+// every new table has such a column): its name columns only, never its passwords, levels or settings.
+bool IsUsers(const QString& table) { return LowerText(table) == QLatin1String("users"); }
+bool IsUserNameColumn(const QString& field) {
+    static const QStringList names = {QStringLiteral("username"), QStringLiteral("name_short"),
+                                      QStringLiteral("last_name"), QStringLiteral("first_name"),
+                                      QStringLiteral("middle_name")};
+    return names.contains(LowerText(field));
+}
+
 }  // namespace
 
 QString JoinConditions(const QStringList& conditions) {
@@ -109,8 +119,10 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
         for (const QString& f : info.Fields.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!f.trimmed().isEmpty()) refFields << f.trimmed();
         if (col.Valid && !info.Ref.isEmpty() && info.Ref != u"listings") {
-            bool ok = !refFields.isEmpty() && catalog.IsKnownTable(info.Ref);
-            for (const QString& f : refFields) ok = ok && catalog.HasField(info.Ref, f);
+            const bool users = IsUsers(info.Ref);
+            bool ok = !refFields.isEmpty() && (users || catalog.IsKnownTable(info.Ref));
+            for (const QString& f : refFields)
+                ok = ok && (users ? IsUserNameColumn(f) : catalog.HasField(info.Ref, f));
             col.Valid = ok;
         }
         if (info.Date.isEmpty() || info.Date == u"now") info.Date = in.WorkPeriod;

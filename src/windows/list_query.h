@@ -20,7 +20,8 @@ public:
     virtual ~TListCatalog() = default;
     // The alias names an enumeration (a `files` row of type "list").
     virtual bool IsEnum(const QString& alias) = 0;
-    // A table the list may join: a registered table that is no enumeration, or a system table.
+    // A table the list may join: a registered table that is no enumeration, or a system table. The users' table
+    // is never asked for: the builder joins its name columns alone itself.
     virtual bool IsKnownTable(const QString& alias) = 0;
     // The table has that column.
     virtual bool HasField(const QString& table, const QString& field) = 0;

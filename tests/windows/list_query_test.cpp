@@ -106,6 +106,24 @@ TEST(ListQuery, ColumnsTheTableOrItsReferenceCannotShowSelectNothing) {
     }
 }
 
+// The users' table is in no catalogue, yet a list names its authors from it: by its name columns, never by
+// any other of its columns.
+TEST(ListQuery, TheUsersTableGivesItsNameColumnsAlone) {
+    FakeCatalog catalog;
+    TListQueryInput in = ExampleInput();
+    in.Structure = Structure({"id", "code", "author"});
+    in.Columns = Columns({"Name=\"code\",Caption=\"Код\",Width=\"80\";",
+                          "Name=\"author\",Caption=\"Автор\",Width=\"80\",Ref=\"Users\",Fields=\"UserName\";",
+                          "Name=\"author\",Caption=\"Пароль\",Width=\"80\",Ref=\"Users\",Fields=\"UserName,password\";"});
+    const TListQuery q = BuildListQuery(in, catalog);
+    ASSERT_EQ(q.Columns.size(), 3);
+    EXPECT_TRUE(q.Columns[1].Valid);
+    EXPECT_EQ(q.Columns[1].Field, "username1");
+    EXPECT_EQ(q.Joins.size(), 1);
+    EXPECT_FALSE(q.Columns[2].Valid);
+    EXPECT_FALSE(q.SelectItems.join(' ').contains("password"));
+}
+
 TEST(ListQuery, ConditionsOrderAndFoldersByKindOfList) {
     struct Case {
         const char* name;
