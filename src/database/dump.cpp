@@ -539,6 +539,8 @@ void TDumpSQL::WriteAll(Output& output) {
     auto read = [&](sql::Connection& c, bool mainThread) {
         try {
             for (int i = next++; i < n && !stop; i = next++) {
+                // A cancel is seen before each table too: a base of small tables may never reach a row count check.
+                if (CancelRequested) throw TDumpCancelled();
                 if (mainThread && Progress) Progress->Status(Tables[i]);
                 Writer out(seq, i + 1);
                 WriteTable(out, c, Tables[i], mainThread);
@@ -706,5 +708,6 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     if (mainThread) {
         if (Progress) Progress->Step(rowsDone_);
         ShowTime();
+        if (Pump) Pump();  // the window answers between tables, however few rows each has
     }
 }

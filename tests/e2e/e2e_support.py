@@ -122,7 +122,11 @@ class Display:
     # Keys go through the X server's test extension to the window with the input focus, as a keyboard's would.
     def type(self, window, text):
         self.focus(window)
-        self.xdotool("type", "--delay", "40", text)
+        # A character outside the keyboard map is typed through a key code xdotool maps for it on the fly; on a
+        # busy machine a fast next character can take that key code before the program has read it, so such texts
+        # are typed more slowly.
+        delay = "40" if text.isascii() else "120"
+        self.xdotool("type", "--delay", delay, text)
         time.sleep(0.2)
 
     def key(self, window, *keys):
