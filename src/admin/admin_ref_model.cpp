@@ -643,12 +643,20 @@ void TAdminRefModel::TakeLiveFromFields() {
     Live = live;
 }
 
-void TAdminRefModel::ReloadLive(TDMform& dm) {
+QString TAdminRefModel::ReloadLive(TDMform& dm) {
+    constexpr unsigned kNoSuchTable = 1146;
+    TArrStrucDb read;
     try {
-        ReadLiveColumns(dm, IsNewTable() ? AliasText : Alias, Live);
-    } catch (const sql::Error&) {
-        Live.clear();  // no table (yet)
+        ReadLiveColumns(dm, IsNewTable() ? AliasText : Alias, read);
+    } catch (const sql::Error& e) {
+        if (e.Code() != kNoSuchTable) {
+            LiveStale = true;
+            return e.Message();
+        }
+        read.clear();  // no table (yet)
     }
+    Live = read;
+    LiveStale = false;
     for (TStrucDb& f : Fields) {
         int at = FieldIndex(f.Name, Live);
         if (at >= 0) {
@@ -667,6 +675,7 @@ void TAdminRefModel::ReloadLive(TDMform& dm) {
         f.OldLen = Live[at].Len;
         f.OldDec = Live[at].Dec;
     }
+    return {};
 }
 
 TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function<bool(const QString&)>& confirm,
@@ -679,6 +688,14 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
         message = e.Message();
     }
     if (!message.isEmpty()) return SaveResult::Invalid;
+    if (LiveStale) {
+        // The columns could not be read after the last step: without them every field would look new.
+        const QString error = ReloadLive(dm);
+        if (!error.isEmpty()) {
+            message = error;
+            return SaveResult::Failed;
+        }
+    }
     TStructureChanges changes;
     try {
         changes = Changes();
@@ -719,7 +736,7 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
         Alias = alias;
         Mode = QStringLiteral("k");
         for (TStrucDb& f : Fields) f.Mark.clear();
-        ReloadLive(dm);
+        ReloadLive(dm);  // a failure marks the columns stale: the next OK reads them again
         dm.MarkChanged(QStringLiteral("files"), Id);
         return SaveResult::Saved;
     }
@@ -732,16 +749,18 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
         // One statement, all or nothing, under a strict sql_mode.
         const bool altered = RunStrict(dm, {ddl::AlterTable(Alias, changes.Clauses)}, {}, error);
         if (!altered) {
-            ReloadLive(dm);
+            const QString reread = ReloadLive(dm);
             message = QStringLiteral("ALTER TABLE ") + Quoted(Alias) + QStringLiteral(": ") + error;
+            if (!reread.isEmpty()) message += QStringLiteral("\n") + reread;
             return SaveResult::Failed;
         }
         // The statement applied as a whole: the table now has the displayed fields.
         TakeLiveFromFields();
     }
     if (!WriteRegistry(dm, structure, false, error)) {
-        ReloadLive(dm);
+        const QString reread = ReloadLive(dm);
         message = error;
+        if (!reread.isEmpty()) message += QStringLiteral("\n") + reread;
         return SaveResult::Failed;
     }
     // Fields marked by Refresh leave the list with their columns.

@@ -103,6 +103,7 @@ public:
     TArrStrucDb Fields;
     QList<int> Order;           // display order: positions into Fields
     TArrStrucDb Live;           // the table's real columns (copy source in copy mode); empty for a new table
+    bool LiveStale = false;     // the last reading of Live failed: read again before the next OK
     TArrStrucDb Required;       // register and pay columns (types as MySQL names)
     TArrIndexTable Indexes;
 
@@ -144,7 +145,9 @@ public:
     // above. Message holds why nothing or not all was written (Invalid, Failed).
     SaveResult Save(TDMform& dm, const std::function<bool(const QString&)>& confirm, QString& message);
     // Reads the live columns again and takes each field's previous name, type, length and decimals from them.
-    void ReloadLive(TDMform& dm);
+    // Only a missing table reads as "no columns"; any other error (a dropped connection, a refused read) keeps what
+    // was known, marks it stale and is returned, and the next OK reads the columns again before it builds anything.
+    QString ReloadLive(TDMform& dm);
 
 private:
     // After an ALTER that applied as a whole: the live columns are the displayed fields.

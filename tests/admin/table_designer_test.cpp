@@ -253,6 +253,29 @@ TEST_F(TableDesignerDb, EveryFailedStepLeavesTheTextDescribingTheLiveTableAndASe
     EXPECT_FALSE(dm.OpenRead({"select @@SESSION.sql_mode"})->AsString(0).contains("STRICT"));
 }
 
+TEST_F(TableDesignerDb, AColumnReadFailingForAnotherReasonThanAMissingTableIsReadAgainBeforeTheNextOk) {
+    Create("ref", "shaky");
+    TFormAdminRef* w = Open("ref", "shaky", "k");
+    ASSERT_NE(w, nullptr);
+    TAdminRefModel& m = w->Model();
+    m.Insert(Field("extra", "N", 4), 3);
+    // While the question is open the table is swapped for a view over a table that is gone: the ALTER fails, and so
+    // does reading the columns after it, with another error than "no such table".
+    const auto swap = [this](const QString&) {
+        Sql({"rename table `shaky` to `shaky_kept`", "create table `gone` (`x` int)",
+             "create view `shaky` as select `x` from `gone`", "drop table `gone`"});
+        return true;
+    };
+    QString message;
+    EXPECT_EQ(m.Save(dm, swap, message), Result::Failed);
+    // The table comes back as it was: the next OK reads its columns again and adds only the new field (taking the
+    // failed read for an empty table would add every column again and fail on the first).
+    Sql({"drop view `shaky`", "rename table `shaky_kept` to `shaky`"});
+    ASSERT_EQ(m.Save(dm, [](const QString&) { return true; }, message), Result::Saved) << message.toStdString();
+    EXPECT_TRUE(Described("shaky").contains("extra:N4.0"));
+    EXPECT_EQ(Stored("shaky"), Described("shaky"));
+}
+
 TEST_F(TableDesignerDb, NamesThatCouldChangeAStatementAreRefusedBeforeAnythingRuns) {
     TFormAdminRef* w = Open("ref", QString(), "n");
     ASSERT_NE(w, nullptr);
