@@ -85,12 +85,18 @@ QJsonObject ItemView(const QAbstractItemView* v) {
     QJsonArray parents;
     for (QModelIndex p = current.parent(); p.isValid(); p = p.parent()) parents.prepend(p.data().toString());
     const QAbstractItemModel* model = v->model();
+    // The whole current row, so a driver can tell the row by any of its cells.
+    QJsonArray cells;
+    if (model && current.isValid())
+        for (int c = 0; c < model->columnCount(current.parent()) && c < 100; ++c)
+            cells.append(model->index(current.row(), c, current.parent()).data().toString());
     return {{QStringLiteral("class"), QString::fromLatin1(v->metaObject()->className())},
             {QStringLiteral("name"), v->objectName()},
             {QStringLiteral("row"), current.row()},
             {QStringLiteral("column"), current.column()},
             {QStringLiteral("rows"), model ? model->rowCount(current.parent()) : 0},
             {QStringLiteral("text"), current.data().toString()},
+            {QStringLiteral("cells"), cells},
             {QStringLiteral("parents"), parents},
             {QStringLiteral("editing"), v->state() == QAbstractItemView::EditingState}};
 }
@@ -169,7 +175,8 @@ QJsonObject CurrentState() {
                cursor && (cursor->shape() == Qt::WaitCursor || cursor->shape() == Qt::BusyCursor));
     QJsonArray windows;
     for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) windows.append(Window(w));
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            windows.append(Window(w));
     out.insert(QStringLiteral("windows"), windows);
     out.insert(QStringLiteral("focus"), Focus(QApplication::focusWidget()));
     return out;
