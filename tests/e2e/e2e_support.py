@@ -472,12 +472,15 @@ def wait_main_window(display, seconds=90):
     return main_window
 
 
-def log_in(display, password):
-    """The login window: the password typed into its field with the focus (the last user is proposed), Enter."""
+def log_in(display, password, shot=None):
+    """The login window: the password typed into its field with the focus (the last user is proposed), pictured
+    under the name Shot when given, Enter."""
     login = display.wait_window(LOGIN_TITLE)
     display.focus(login)
     display.wait_focus(window=LOGIN_TITLE, cls="LineEdit")
     display.fill(login, password, shown="*" * len(password), clear=None)
+    if shot:
+        display.screenshot(shot)
     display.key(login, "Return")
     return wait_main_window(display)
 

@@ -45,12 +45,10 @@ class GisWalk(Session):
         """Waits for a dialog or message box of the program, pictures it and answers it with the keys."""
         window = wait_for(lambda: self.boxes()[:1], seconds, "no box \"%s\"" % name, self.display)[0]
         self.display.focus(window)
-        time.sleep(0.4)
         self.shot(name)
         if keys:
             self.display.key(window, *keys)
             wait_for(lambda: window not in self.boxes(), 15, "the box \"%s\" did not close" % name, self.display)
-            time.sleep(0.3)
         return window
 
     def checksums(self):
@@ -101,7 +99,6 @@ def main():
 
         walk.step("2. Отчеты -> \"Обмен с ГИС ЖКХ\"")
         walk.key("alt")
-        time.sleep(0.3)
         walk.key("Right", "Right", "Right", "Down", "Up", "Return")
         wait_title(walk.display, walk.main, "Передача/прием данных")
         walk.shot("exchange-window")
@@ -120,11 +117,9 @@ def main():
         walk.step("4. the new last item exported with Ok")
         walk.click(*TEMPLATE_LIST)
         walk.key("End")
-        time.sleep(0.4)
         walk.shot("last-item-selected")
         walk.click(*BUTTON_OK)
         walk.box("closing-message", seconds=120)
-        time.sleep(1.0)
         wait_title(walk.display, walk.main, "Протокол ошибок импорта данных в ГИС ЖКХ")
         walk.shot("protocol")
         pdf = save_pdf(walk.display, walk.work, "protocol.pdf", walk.shot)

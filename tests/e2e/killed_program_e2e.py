@@ -130,13 +130,11 @@ class Killed(Session):
         menu(self.display, self.main, 1, 0)
         wait_for(lambda: PAYMENT_TITLE in self.display.title(self.main), 20, "the payment window did not open",
                  self.display, "failed-open")
-        time.sleep(0.5)
         self.type("1")
         self.key("Return", "ctrl+a")
         self.type("10%s%s" % (self.month[4:6], self.month[0:4]))
         self.key("Return", "Return", "Return", "ctrl+a")
         self.type("1234,56")
-        time.sleep(0.5)
 
     def payments(self):
         return (int(self.value("select count(*) from `pay`")),
@@ -198,26 +196,21 @@ class Killed(Session):
         """Расчеты -> Групповая обработка услуг over the house picked in the streets window: the service deleted."""
         menu(self.display, self.main, 2, 3)
         wait_title(self.display, self.main, "[Групповая обработка услуг]")
-        time.sleep(0.5)
         self.click(78, 94)               # the kind of selection: the list of houses
         self.key("Down", "Down", "Return")
         self.click(156, 94)              # the streets window picks the houses
         wait_title(self.display, self.main, "[Выбор адреса]")
-        time.sleep(0.5)
         self.type(HOUSE_STREET)
         self.key("Return")
-        time.sleep(0.5)
         self.click(652, 148)             # the street's house checked
         self.click(150, 69)              # Выбрать
         wait_title(self.display, self.main, "[Групповая обработка услуг]")
-        time.sleep(0.5)
         self.click(850, 73)              # the function
         self.type("Удал")
         self.key("Return")
         self.click(830, 117)             # its service
         self.type(BULK_SERVICE_NAME)
         self.key("Return")
-        time.sleep(0.5)
 
     def bulk(self):
         self.step("a bulk service change over a house killed while it waits for the house's last account")
@@ -261,12 +254,10 @@ class Killed(Session):
         """Расчеты -> Завершение месяца, stage 1, and the archive left out."""
         menu(self.display, self.main, 2, 1)
         wait_title(self.display, self.main, month_caption(self.month) + "]")
-        time.sleep(0.5)
         self.key("ctrl+Return")
         wait_for(lambda: control_figures_shown(self.home, self.month), 60, "the control figures did not come",
                  self.display)
         self.click(16, 797)              # Создать архив: off
-        time.sleep(0.3)
 
     def closing(self):
         self.step("month closing killed in stage 3 while it waits for the working month")

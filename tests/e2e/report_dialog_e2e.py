@@ -43,12 +43,10 @@ def main():
         # Отчеты (the fourth menu) -> its fifth entry.
         menu(display, main_window, 3, 4)
         wait_title(display, main_window, DIALOG_TITLE)
-        time.sleep(0.5)
         display.screenshot("1-report-dialog")
 
         display.key(main_window, "ctrl+Return")
         wait_title(display, main_window, RESULT_TITLE, seconds=120)
-        time.sleep(0.5)
         display.screenshot("2-report-result")
 
         period = server.run("select date_format(`date1`, '%Y-%m-%d') from `reports` where `alias`='accruals'",
