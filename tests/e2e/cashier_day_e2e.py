@@ -23,8 +23,8 @@ import time
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, need,  # noqa: E402
-                         quit_program, run, save_pdf, start_program, wait_for, wait_title, Session)
+from e2e_support import (arguments, Display, Failure, find_window, first_login, load_demo_base, need,  # noqa: E402
+                         quit_program, run, save_pdf, start_program, title_without, wait_for, wait_title, Session)
 
 # What differs between the two registers: the producer's place in the settings' list, the driver's ProgID, the
 # emulator's serial number and files, the member that fails the second sale line with a code of that maker.
@@ -75,7 +75,7 @@ class Walk(Session):
 
     def shot(self, name):
         self.shots += 1
-        return self.display.screenshot("%02d-%s" % (self.shots, name))
+        return super().shot("%02d-%s" % (self.shots, name))
 
     def box(self, name, keys=("Return",), seconds=30):
         """Waits for a message box or question, pictures it and answers it with the keys (Enter: OK or Yes)."""
@@ -155,7 +155,7 @@ class Walk(Session):
         self.shot("settings-register-page")
         self.click(*KKM_ON)
         self.click(*PRODUCER)
-        self.key(*(["Down"] * self.maker["producer"]), "Return")
+        self.display.choose(self.main, self.maker["producer"], "the register's maker")
         self.click(*STATUS_BUTTON)
         self.box("register-status")
         self.shot("settings-register-answered")
@@ -168,10 +168,9 @@ class Walk(Session):
         dialog = self.display.wait_window("Эмулятор ККМ", 20)
         self.shot("emulator-failure-armed")
         self.display.key(dialog, "Escape")
-        wait_for(lambda: not self.display.windows("Эмулятор ККМ"), 10, "the emulator's dialog did not close")
+        self.display.wait_state(lambda st: not find_window(st, "Эмулятор ККМ"), 10, "the emulator's dialog closed")
         self.click(*SETTINGS_OK)
-        wait_for(lambda: "[Параметры]" not in self.display.title(self.main), 20, "the settings did not close",
-                 self.display)
+        title_without(self.display, self.main, "[Параметры]", 20)
         self.no_box()
         print("   register on: %s, %s" % (self.maker["progid"], self.maker["serial"]))
 
@@ -182,16 +181,19 @@ class Walk(Session):
         # The row "Сбой следующего вызова": method, code, calls that pass; its method field stands 245 pixels above
         # the dialog's bottom edge.
         self.click(x + 174, y + h - 245)
-        self.display.type(dialog, self.maker["fail"])
-        self.display.key(dialog, "Tab", "ctrl+a")
+        d = self.display
+        d.wait_focus(window="Эмулятор ККМ", cls="LineEdit")
+        d.fill(dialog, self.maker["fail"])
+        d.key(dialog, "Tab", "ctrl+a")
         if self.maker["code"] < 0:
-            self.display.key(dialog, "minus")   # xdotool would take a leading minus for an option
-        self.display.type(dialog, str(abs(self.maker["code"])))
-        self.display.key(dialog, "Tab", "ctrl+a")
-        self.display.type(dialog, "1")
+            d.key(dialog, "minus")   # xdotool would take a leading minus for an option
+        d.type(dialog, str(abs(self.maker["code"])))
+        d.wait_text(str(self.maker["code"]))
+        d.key(dialog, "Tab")
+        d.fill(dialog, "1")
         self.shot("emulator-dialog")
-        self.display.key(dialog, "Return")
-        wait_for(lambda: not self.display.windows("Эмулятор ККМ"), 10, "the emulator's dialog did not close")
+        d.key(dialog, "Return")
+        d.wait_state(lambda st: not find_window(st, "Эмулятор ККМ"), 10, "the emulator's dialog closed")
 
     def open_shift(self):
         self.step("2. the shift opened in the payment window")
@@ -214,17 +216,15 @@ class Walk(Session):
 
     def enter_payment(self, account, amounts, received=None):
         self.click(*ACCOUNT_FIELD)
-        self.key("ctrl+a")
-        self.type(account)
+        self.fill(account)
         self.key("Return")
+        self.display.wait_idle()
         for service, amount in amounts:
             self.click(*AMOUNT_FIELDS[service])
-            self.key("ctrl+a")
-            self.type(amount)
+            self.fill(amount)
         if received:
             self.click(*RECEIVED_FIELD)
-            self.key("ctrl+a")
-            self.type(received)
+            self.fill(received)
             self.key("Tab")
 
     def wait_receipt(self, receipt, lines):
@@ -365,7 +365,9 @@ class Walk(Session):
         if order != self.sale1 + self.sale2:
             raise Failure("the day's rows: %s" % order)
         self.click(*JOURNAL_FIRST_ROW)
+        self.display.wait_row(lambda v: v["row"] == 0, "the journal's first row")
         self.key(*(["Down"] * order.index(self.sale2[0])))
+        self.display.wait_row(lambda v: v["row"] == order.index(self.sale2[0]), "the first row of payment 2")
         self.click(*JOURNAL_REFUND)
         self.box("refund-question")
         self.box("refund-done")

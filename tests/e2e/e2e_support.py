@@ -210,11 +210,14 @@ class Display:
         self.xdotool("type", "--delay", "12", text)
         self.sync()
 
-    def key(self, window, *keys):
+    def key(self, window, *keys, sync=True):
+        """The keys, each handled before the next is pressed; with Sync false they are only sent (a key whose
+        handling waits for something the test releases later)."""
         self.focus(window)
         for k in keys:
             self.xdotool("key", k)
-            self.sync()
+            if sync:
+                self.sync()
 
     # ---- the program's state
 
@@ -579,25 +582,30 @@ class Session:
     def rows(self, text):
         return [line.split("\t") for line in self.sql(text).splitlines() if line]
 
-    def shot(self, name):
-        self.display.sync()
+    def shot(self, name, sync=True):
+        """A picture of the screen once every key sent is handled; with Sync false at once (the program is held
+        up by the test)."""
+        if sync:
+            self.display.sync()
         return self.display.screenshot(name)
 
     def step(self, name):
         print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
 
-    def click(self, x, y):
-        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
+    def click(self, x, y, sync=True):
+        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen),
+        handled before the call returns unless Sync is false."""
         self.display.xdotool("mousemove", x, y, "click", "1")
-        self.display.sync()
+        if sync:
+            self.display.sync()
 
     def click_in(self, window, x, y):
         """A click at a point of a window (its own top-left corner is 0, 0)."""
         self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
         self.display.sync()
 
-    def key(self, *keys):
-        self.display.key(self.main, *keys)
+    def key(self, *keys, sync=True):
+        self.display.key(self.main, *keys, sync=sync)
 
     def type(self, text):
         self.display.type(self.main, text)

@@ -109,8 +109,8 @@ class Walk(Session):
         # Enter moves to the next.
         self.click(335, 236)
         for service in sorted(READINGS):
-            self.key("ctrl+a")
-            self.type(READINGS[service])
+            self.display.wait_focus(cls="LineEdit", window="Разноска показаний")
+            self.fill(READINGS[service])
             self.key("Return")
         self.shot("04-meter-readings")
         self.key("ctrl+Return")
@@ -133,14 +133,13 @@ class Walk(Session):
         self.key("ctrl+p")
         wait_title(self.display, self.main, "[Разноска платежей]")
         # The code, Enter to the date, over the place to the penalty, the housing services and the insurance.
-        self.key("ctrl+a")
-        self.type(ACCOUNT)
-        self.key("Return", "ctrl+a")
-        self.type(pay_date.replace(".", ""))
+        self.display.wait_focus(cls="LineEdit", window="Разноска платежей")
+        self.fill(ACCOUNT)
+        self.key("Return")
+        self.fill(pay_date.replace(".", ""), shown=pay_date)
         self.key("Return", "Return")
         for i, (_, amount) in enumerate(AMOUNTS):
-            self.key("ctrl+a")
-            self.type(amount)
+            self.fill(amount)
             if i + 1 < len(AMOUNTS):
                 self.key("Return")
         self.shot("05-payment")
@@ -231,6 +230,7 @@ class Walk(Session):
         self.key("ctrl+Return")   # stage 1: the control figures
         wait_for(lambda: control_figures_shown(self.work, self.month), 120,
                  "the control figures did not come", self.display)
+        self.display.wait_idle()
         self.shot("09-month-closing")
         self.key("ctrl+Return")   # the archive, then the registers
         wait_for(lambda: self.sql("select date_format(`date_calc`, '%Y%m') from `setup` where `id`=1").strip() == nxt,
@@ -271,9 +271,10 @@ class Walk(Session):
         # The wizard stays open behind, maximised as the work windows are.
         self.key("ctrl+p")
         wait_title(self.display, self.main, "[Разноска платежей]")
-        self.key("ctrl+a")
-        self.type(ACCOUNT)
+        self.display.wait_focus(cls="LineEdit", window="Разноска платежей")
+        self.fill(ACCOUNT)
         self.key("Return")
+        self.display.wait_idle()
         self.shot("11-card-new-month")
         if month_caption(next_month(self.month)) not in self.display.title(self.main):
             raise Failure("the main window does not show the new month: %s" % self.display.title(self.main))
