@@ -176,16 +176,6 @@ class Display:
             raise Failure("xdotool %s: %s" % (" ".join(map(str, args)), out.stderr.decode(errors="replace")))
         return out.stdout.decode("utf-8", errors="replace").strip()
 
-    def windows(self, title):
-        """Visible windows whose title contains the text."""
-        out = self.xdotool("search", "--onlyvisible", "--name", title, check=False)
-        return [w for w in out.split() if w]
-
-    def windows_of(self, pid):
-        """Visible windows of a process."""
-        out = self.xdotool("search", "--onlyvisible", "--pid", pid, check=False)
-        return [w for w in out.split() if w]
-
     def title(self, window):
         return self.xdotool("getwindowname", window)
 
@@ -195,10 +185,6 @@ class Display:
                                 "a window titled \"%s\"" % title)
         self.sync()
         return find_window(state, title)
-
-    def all_titles(self):
-        out = self.xdotool("search", "--onlyvisible", "--name", ".", check=False)
-        return [self.title(w) for w in out.split() if w]
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
@@ -265,10 +251,10 @@ class Display:
                                        "the mark after the keys sent (the program handles keys)",
                                        shot=time.time() + 5 > deadline)
             except Failure:
+                if self.ended():
+                    return   # a key ended the program
                 if time.time() > deadline:
                     raise
-            if self.ended():
-                return
             state = self.state() or state
 
     def focus_is(self, state, name=None, cls=None, window=None, text=None):
