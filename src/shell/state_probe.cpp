@@ -80,7 +80,8 @@ QJsonObject Combo(const QComboBox* c) {
             {QStringLiteral("name"), c->objectName()}};
 }
 
-QJsonObject ItemView(const QAbstractItemView* v) {
+// Editing: the focus is on an editor in the view's cells.
+QJsonObject ItemView(const QAbstractItemView* v, const QWidget* focus) {
     const QModelIndex current = v->currentIndex();
     QJsonArray parents;
     for (QModelIndex p = current.parent(); p.isValid(); p = p.parent()) parents.prepend(p.data().toString());
@@ -98,7 +99,7 @@ QJsonObject ItemView(const QAbstractItemView* v) {
             {QStringLiteral("text"), current.data().toString()},
             {QStringLiteral("cells"), cells},
             {QStringLiteral("parents"), parents},
-            {QStringLiteral("editing"), v->state() == QAbstractItemView::EditingState}};
+            {QStringLiteral("editing"), focus != v && v->viewport()->isAncestorOf(focus)}};
 }
 
 // The widget of type T that W is or lies in, within its window; an open combo box list (a pop-up window) counts as
@@ -124,7 +125,7 @@ QJsonObject Focus(const QWidget* w) {
                     {QStringLiteral("text"), WidgetText(w)}};
     // The combo box a focus belongs to: the box itself, its line edit or its open list.
     if (const QComboBox* combo = Up<QComboBox>(w)) out.insert(QStringLiteral("combo"), Combo(combo));
-    if (const QAbstractItemView* view = Up<QAbstractItemView>(w)) out.insert(QStringLiteral("view"), ItemView(view));
+    if (const QAbstractItemView* view = Up<QAbstractItemView>(w)) out.insert(QStringLiteral("view"), ItemView(view, w));
     return out;
 }
 
