@@ -300,7 +300,10 @@ class Display:
         if clear:
             self.key(window, clear)
         self.type(window, text)
-        self.wait_text(text if shown is None else shown)
+        # An amount field shows a typed decimal comma as a point.
+        accepted = [shown] if shown is not None else [text, text.replace(",", ".")]
+        self.wait_state(lambda st: st["focus"] and st["focus"].get("text") in accepted, 30,
+                        "the field with the focus showing \"%s\"" % accepted[0])
 
     def current_row(self, want):
         view = ((self.state() or {}).get("focus") or {}).get("view")
