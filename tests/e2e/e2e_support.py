@@ -232,9 +232,10 @@ class Display:
             time.sleep(0.05)
 
     def sync(self, seconds=180):
-        """Sends the mark and waits until the program has counted it: every key and click before it is handled. The
-        mark goes to the program's active window when the input focus is on none of its windows (a closed dialog
-        gives the focus back to nowhere); it is sent again while it does not arrive."""
+        """Sends the mark and waits until the program has counted it: every key and click before it is handled. A
+        window under a modal dialog drops keys, so the mark goes to the modal dialog when one is open, else to the
+        window with the input focus when it is the program's, else to its active window; it is sent again each
+        second while it does not arrive (a dialog that opened meanwhile takes the next one)."""
         if not self.probe or self.ended():
             return
         state = self.wait_state(lambda st: True, seconds, "an answer of the program")
@@ -242,14 +243,16 @@ class Display:
         deadline = time.time() + seconds
         while True:
             ids = [w["winId"] for w in state["windows"]]
-            target = (state["modal"] or state["active"] or {}).get("winId") or (ids[0] if ids else None)
-            if target and self.xdotool("getwindowfocus", check=False) not in ids:
+            focused = self.xdotool("getwindowfocus", check=False)
+            target = (state["modal"] or {}).get("winId") or (focused if focused in ids else None) or \
+                (state["active"] or {}).get("winId") or (ids[0] if ids else None)
+            if target and target != focused:
                 self.xdotool("windowfocus", "--sync", target, check=False)
             self.xdotool("key", "F35")
             try:
-                return self.wait_state(lambda st: st["marks"] > before, min(5, max(deadline - time.time(), 0)),
+                return self.wait_state(lambda st: st["marks"] > before, min(1, max(deadline - time.time(), 0)),
                                        "the mark after the keys sent (the program handles keys)",
-                                       shot=time.time() + 5 > deadline)
+                                       shot=time.time() + 1 > deadline)
             except Failure:
                 if self.ended():
                     return   # a key ended the program
@@ -312,10 +315,14 @@ class Display:
     def type_to_row(self, window, text, want, what):
         """Types into a grid or list to find a row by its first letters and checks that the row Want(view) is
         current. A type-ahead restarts after a pause between two keys, which a loaded machine can make; then the
-        list is walked from its top with Down until the row is current."""
+        row is sought with the arrow keys."""
         self.type(window, text)
-        if self.current_row(want):
-            return
+        if not self.current_row(want):
+            self.seek_row(window, want, what)
+
+    def seek_row(self, window, want, what):
+        """Makes the row Want(view) current in the grid, list or tree with the focus: from its first row down with
+        Down, each step checked; fails naming the row when the last row is passed."""
         self.key(window, "ctrl+Home")
         seen = set()
         while not self.current_row(want):
@@ -352,8 +359,10 @@ class Display:
                                     "the combo box moved from entry %d towards %s" % (before, what))["focus"]["combo"]
         if combo["open"]:
             self.key(window, "Return")
-        self.wait_state(lambda st: (st["focus"] or {}).get("combo") and not st["focus"]["combo"]["open"] and
-                        st["focus"]["combo"]["index"] == target, 10, "the combo box closed on " + what)
+        # Closed on the entry; a box may hand the focus on when an entry is chosen.
+        self.wait_state(lambda st: not (st["focus"] or {}).get("combo") or
+                        (not st["focus"]["combo"]["open"] and st["focus"]["combo"]["index"] == target), 10,
+                        "the combo box closed on " + what)
 
     def request_close(self, window):
         """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""

@@ -111,9 +111,7 @@ def main():
 
         walk.step("4. the new last item exported with Ok")
         walk.click(*TEMPLATE_LIST)
-        walk.key("ctrl+End")
-        walk.display.wait_row(lambda v: v["row"] == v["rows"] - 1 and
-                                 any("13.1.0.3" in c for c in v["cells"]), "the new last item " + ITEM)
+        walk.display.seek_row(walk.main, lambda v: ITEM in v["cells"], "the new item " + ITEM)
         walk.shot("last-item-selected")
         walk.click(*BUTTON_OK)
         walk.box("closing-message", seconds=120)

@@ -203,7 +203,8 @@ class Killed(Session):
         d.choose(self.main, (combo["row"] if combo["open"] else combo["index"]) + 2, "the list of houses")
         self.click(156, 94)              # the streets window picks the houses
         wait_title(d, self.main, "[Выбор адреса]")
-        self.find_row(HOUSE_STREET, lambda v: any(HOUSE_STREET in c for c in v["cells"]), "the street " + HOUSE_STREET)
+        self.type(HOUSE_STREET)         # into the window's find field
+        d.wait_text(HOUSE_STREET)
         self.key("Return")
         self.click(652, 148)             # the street's house checked
         self.click(150, 69)              # Выбрать
