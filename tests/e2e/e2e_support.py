@@ -193,17 +193,34 @@ class Display:
     # call returns once the program has handled them (sync).
     def type(self, window, text):
         self.focus(window)
-        self.xdotool("type", "--delay", "12", text)
-        self.sync()
+        self.marked(["type", "--delay", "12", text], inline=False)
 
     def key(self, window, *keys, sync=True):
         """The keys, each handled before the next is pressed; with Sync false they are only sent (a key whose
         handling waits for something the test releases later)."""
         self.focus(window)
         for k in keys:
-            self.xdotool("key", k)
             if sync:
-                self.sync()
+                self.marked(["key", k, "F35"])
+            else:
+                self.xdotool("key", k)
+
+    def marked(self, command, inline=True):
+        """An xdotool command that ends with the mark (Inline: "key k F35", one run of xdotool, as a loaded machine
+        starts processes slowly) or is followed by it, then the wait for the mark; when it does not come at once (a
+        dialog the keys opened took the focus and the mark went to the window under it), sync sends it again."""
+        state = self.state() if self.probe and not self.ended() else None
+        if not state:
+            self.xdotool(*command)
+            self.sync()
+            return
+        self.xdotool(*command)
+        if not inline:
+            self.xdotool("key", "F35")
+        try:
+            self.wait_state(lambda st: st["marks"] > state["marks"], 1, "the mark after the keys", shot=False)
+        except Failure:
+            self.sync()
 
     # ---- the program's state
 
