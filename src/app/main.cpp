@@ -22,6 +22,7 @@
 #include "shell/select_db.h"
 #include "shell/setup_file.h"
 #include "shell/startup.h"
+#include "shell/state_probe.h"
 #include "shell/window_factory.h"
 #include "shell/window_services.h"
 
@@ -69,6 +70,8 @@ TStartUser StartUser(const TUserInfo& u) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // End-to-end tests ask the program's state through a local socket they name (shell/state_probe.h).
+    stateprobe::StartStateProbeFromEnvironment(&app);
     richdoc::InstallDocumentFontSubstitutions();
     QApplication::setOrganizationName(QStringLiteral("TalvexSQL"));
     QApplication::setApplicationName(QStringLiteral("TalvexSQL"));

@@ -11,7 +11,6 @@ Plain SQL then finds the enumeration's registry row.
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, menu,  # noqa: E402
@@ -30,25 +29,23 @@ def main():
         s.main = first_login(display)
         menu(display, s.main, 5, 0)
         wait_title(display, s.main, "Администрирование данных")
-        time.sleep(0.8)
         s.shot("1-admin-window")
 
         s.step("2. the Enums tab, Insert: a new enumeration")
         s.click(166, 104)  # the tab "Перечисления"; its grid takes the focus
-        time.sleep(0.5)
+        display.wait_focus(cls="View")
         s.shot("2-enums-tab")
         s.key("Insert")
         wait_title(display, s.main, "new")
-        time.sleep(0.8)
+        display.wait_focus(cls="LineEdit")   # the alias
         s.shot("3-enum-editor")
 
         s.step("3. the alias colour, Enter; the question answered with Enter")
-        display.type(s.main, "colour")
+        s.fill("colour")
         s.key("Return")
         s.answer_box("4-question")
         wait_for(lambda: s.sql("select count(*) from `files` where `alias`='colour' and `type`='list'").strip() == "1",
                  20, "the enumeration's registry row was not written", display, "failed-row")
-        time.sleep(0.5)
         s.shot("5-created")
         print("   files row: " + s.sql("select concat(`type`, ' ', `alias`, ' ', `len_key`) from `files` "
                                       "where `alias`='colour'").strip())

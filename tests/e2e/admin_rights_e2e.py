@@ -29,11 +29,10 @@ The program is restarted and the new user logs in with that password:
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (LOGIN_TITLE, MAIN_TITLE, Display, Failure, Session, arguments, first_login,  # noqa: E402
-                         menu, quit_program, run, run_walk, start_program, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, log_in, menu,  # noqa: E402
+                         quit_program, run, run_walk, start_program, wait_for, wait_title)
 
 SETUP = b'"Other.ClosePGM" : "n",\r\n'
 SET_NAME = "View e2e"
@@ -86,32 +85,34 @@ class AdminWalk(Session):
         self.step("1. Администрирование данных -> New: the table designer makes %s with two fields" % TABLE)
         menu(self.display, self.main, ADMIN_MENU, 0)
         wait_title(self.display, self.main, "Администрирование данных")
-        time.sleep(0.5)
-        self.key("Insert")  # the grid of Справочники has the focus
+        self.display.wait_focus(cls="View")  # the grid of Справочники
+        self.key("Insert")
         wait_title(self.display, self.main, "New ")
-        time.sleep(0.8)
-        self.type(TABLE)  # the table's name has the focus
-        self.key("Tab", "ctrl+a")
-        self.type(TABLE_NAME)
+        self.display.wait_focus(cls="LineEdit", text="")  # the table's name
+        self.fill(TABLE, clear=None)
+        self.key("Tab")
+        self.fill(TABLE_NAME)
         for name, caption, kind, length, decimals, _ in FIELDS:
             # A new field takes the selected field's settings: "name", a text of 100.
             self.click(FIELD_ROW[0], FIELD_ROW[1] + 3 * FIELD_ROW[2])
             self.key("Insert")
-            dialog = wait_for(lambda: self.boxes()[:1], 15, "no field dialog", self.display, "failed-field")[0]
-            time.sleep(0.5)
-            self.display.key(dialog, "ctrl+a")
-            self.display.type(dialog, name)
-            self.display.key(dialog, "Tab", "ctrl+a")
-            self.display.type(dialog, caption)
-            self.display.key(dialog, "Tab", "Tab", "Home", *(["Down"] * kind), "Tab", "ctrl+a")
-            self.display.type(dialog, length)
+            dialog = self.wait_box("field dialog", 15)
+            d = self.display
+            d.focus(dialog)
+            d.wait_focus(cls="LineEdit")
+            d.fill(dialog, name)
+            d.key(dialog, "Tab")
+            d.fill(dialog, caption)
+            d.key(dialog, "Tab", "Tab")
+            d.choose(dialog, kind, "the type %d" % kind)
+            d.key(dialog, "Tab")
+            d.fill(dialog, length)
             if decimals:
-                self.display.key(dialog, "Tab", "ctrl+a")
-                self.display.type(dialog, decimals)
+                d.key(dialog, "Tab")
+                d.fill(dialog, decimals)
             self.shot("01-field-%s" % name)
             self.click_in(dialog, *FIELD_DIALOG_OK)
-            wait_for(lambda: dialog not in self.boxes(), 10, "the field dialog did not close", self.display,
-                     "failed-field-ok")
+            self.box_closed(dialog, "field dialog", 10)
         self.shot("01-designer")
         self.click(*DESIGNER_OK)
         wait_title(self.display, self.main, "Администрирование данных")
@@ -147,22 +148,27 @@ class AdminWalk(Session):
         menu(self.display, self.main, ADMIN_MENU, 5)
         wait_title(self.display, self.main, "Права доступа")
         self.shot("03-rights-sets")
+        d = self.display
+        first = d.wait_row(lambda v: v["row"] >= 0, "a rights set")["row"]
         self.key("Down")  # set 2
+        d.wait_row(lambda v: v["row"] == first + 1, "the second rights set")
         self.key("Menu")
-        time.sleep(0.5)
+        d.wait_state(lambda st: st.get("popup"), 10, "the pop-up menu of the rights sets")
         self.shot("03-popup")
-        self.key("Down", "Down", "Down", "Down", "Return")  # Новая папка, Переместить, Новый, Копия
-        time.sleep(1.0)
-        self.key("ctrl+a")
-        self.type(SET_NAME)
+        self.key("Down", "Down", "Down", "Down")  # Новая папка, Переместить, Новый, Копия
+        d.wait_state(lambda st: (st.get("popup") or {}).get("action", "").startswith("Копи"), 10,
+                     "\"Копия\" chosen in the pop-up menu")
+        self.key("Return")
+        wait_title(d, self.main, "", 20)
+        d.wait_focus(cls="LineEdit")   # the copy's name
+        self.fill(SET_NAME)
         # Добавить: a row "accounts" with every right; the table box points it at the new table, whose Edit and
-        # Delete are then taken away.
+        # Delete are then taken away. The box is chosen by arrow keys: typed letters go to whichever entry the
+        # box's search has reached when a pause between two keys restarts it.
         self.click(*RIGHTS_ADD)
         self.click(*RIGHTS_TABLE_BOX)
-        time.sleep(0.4)
-        self.type("Справочник -> " + TABLE_NAME[:4])
-        self.key("Return")
-        time.sleep(0.3)
+        d.choose(self.main, lambda text: text.startswith("Справочник -> " + TABLE_NAME[:4]),
+                 "the entry of the table %s" % TABLE)
         self.click(RIGHTS_BOX[0], RIGHTS_BOX[1] + 4 * RIGHTS_BOX[2])  # Изменить
         self.click(RIGHTS_BOX[0], RIGHTS_BOX[1] + 5 * RIGHTS_BOX[2])  # Удалить
         self.shot("03-set-edited")
@@ -183,20 +189,23 @@ class AdminWalk(Session):
         wait_title(self.display, self.main, "Пользователи")
         self.shot("04-users")
         self.key("Insert")
-        time.sleep(1.0)
-        self.type(USER_NAME)
-        # Tab to the menu-set box, take menu set 1, then choose the new rights set by its first letters.
+        d = self.display
+        d.wait_focus(cls="LineEdit", text="")   # the new user's name
+        self.fill(USER_NAME, clear=None)
+        # Tab to the menu-set box, take menu set 1, then the new rights set.
         for _ in range(5):
             self.key("Tab")
-        self.key("End")  # the sets are listed by name: "Основное меню" (1) comes last
+        d.wait_state(lambda st: (st["focus"] or {}).get("combo"), 10, "the menu-set box with the focus")
+        count = d.state()["focus"]["combo"]["count"]
+        d.choose(self.main, count - 1, "the last menu set")  # listed by name: "Основное меню" (1) comes last
         self.key("Tab")
-        self.type(SET_NAME[:4])  # a blank would open the list
+        d.choose(self.main, SET_NAME)
         self.shot("04-user-set")
         self.click(157, 76)  # the Password page's tab
         self.click(700, 108)  # the new password's box
-        self.type(PASSWORD)
+        self.fill(PASSWORD, "*" * len(PASSWORD), clear=None)
         self.key("Tab")
-        self.type(PASSWORD)
+        self.fill(PASSWORD, "*" * len(PASSWORD), clear=None)
         self.shot("04-user-password")
         self.key("ctrl+Return")
         self.user = wait_for(lambda: self.rows("select `id`, `stat`, `SetRight`, `interface`, `password` from "
@@ -213,9 +222,11 @@ class AdminWalk(Session):
         menu(self.display, self.main, 0, 3)  # Справочники: Участки
         wait_title(self.display, self.main, "Участки")
         self.key("Insert")
-        time.sleep(1.0)
+        wait_title(self.display, self.main, "Участки")
+        self.display.wait_state(lambda st: not st["busy"], 20, "the new sector's record")
         self.click(350, 105)  # Наименование (the code is proposed)
-        self.type(SECTOR)
+        self.display.wait_focus(cls="LineEdit")
+        self.fill(SECTOR, clear=None)
         self.shot("05-sector-typed")
         self.click(427, 353)  # Сохранить
         sector = wait_for(lambda: self.rows("select `id`, `author` from `sector` where `name` like '%%%s%%'"
@@ -235,34 +246,23 @@ class AdminWalk(Session):
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=SETUP + b'"Prg.LastUser" : "%s",\r\n'
                                         % self.user[0].encode())
-        login = self.display.wait_window(LOGIN_TITLE)
-        self.display.focus(login)
-        self.display.type(login, PASSWORD)
-        self.display.screenshot("06-login")
-        self.display.key(login, "Return")
-        self.main = self.display.wait_window(MAIN_TITLE, 90)
-        self.display.focus(self.main)
-        time.sleep(1.0)
+        self.main = log_in(self.display, PASSWORD, "06-login")
 
     def user_table(self):
         self.step("6. the menu item opens the new list; New adds, Изменить and Удалить are off")
-        self.key("alt")
-        time.sleep(0.3)
-        self.key("Down")
-        time.sleep(0.5)
+        self.key("alt", "Down")
+        self.display.wait_state(lambda st: st.get("popup"), 10, "the menu Справочники open")
         self.shot("06-references-menu")
         self.key("Escape", "Escape")
-        time.sleep(0.3)
+        self.display.wait_state(lambda st: not st.get("popup"), 10, "the menu Справочники closed")
         menu(self.display, self.main, 0, MENU_ENTRY)
         wait_title(self.display, self.main, TABLE_NAME)
-        time.sleep(0.5)
         if self.boxes():
             self.shot("failed-list-box")
             raise Failure("the new list opened with a message")
         self.shot("06-list")
         self.key("Insert")
         wait_title(self.display, self.main, "Новый", 20)
-        time.sleep(0.5)
         self.shot("06-record-new")
         self.click(*RECORD_OK)
         record = wait_for(lambda: self.rows("select `id`, `author` from `%s`" % TABLE), 15,
@@ -270,7 +270,6 @@ class AdminWalk(Session):
         if len(record) != 1 or record[0][1] != self.user[0]:
             raise Failure("the new table's rows (id, author): %s; the user is %s" % (record, self.user[0]))
         wait_title(self.display, self.main, TABLE_NAME)
-        time.sleep(0.5)
         self.shot("06-list-with-the-record")
         state = "select count(*), md5(group_concat(concat_ws(',', `id`, `name`, `author`, `date_upd`) " \
                 "order by `id`)) from `%s`" % TABLE
@@ -286,12 +285,13 @@ class AdminWalk(Session):
         self.step("7. the list of sectors: the administrator's sector, and nothing changes")
         menu(self.display, self.main, 0, 3)  # Справочники: Участки, with the administrator's new sector
         wait_title(self.display, self.main, "Участки")
-        time.sleep(0.5)
         self.shot("07-sectors")
         state = "select count(*), md5(group_concat(concat_ws(',', `id`, `code`, `name`, `author`) order by `id`)) " \
                 "from `sector`"
         before = self.sql(state)
-        self.key("End")  # the new sector, listed last by code
+        self.key("ctrl+End")  # the new sector, listed last by code (End in a grid goes to the last column)
+        self.display.wait_row(lambda v: v["row"] == v["rows"] - 1 and any(SECTOR in c for c in v["cells"]),
+                              "the administrator's sector, the last row")
         self.refused_keys(("Insert", "F4", "Delete"), "07-after-")
         if self.sql(state) != before:
             raise Failure("the sectors changed under a view-only user")
@@ -301,13 +301,12 @@ class AdminWalk(Session):
     def users_refused(self):
         self.step("8. Администрирование -> Пользователи is refused")
         menu(self.display, self.main, ADMIN_MENU, 4)
-        box = wait_for(lambda: self.boxes(), 20, "no refusal for the users' browser", self.display,
-                       "failed-refusal")
+        box = self.wait_box("the refusal of the users' browser", 20)
         self.shot("08-refused")
         if "Пользователи" in self.display.title(self.main):
             raise Failure("the users' browser opened for a level-2 user")
-        self.display.key(box[0], "Return")
-        time.sleep(0.5)
+        self.display.key(box, "Return")
+        self.box_closed(box, "the refusal")
         print("   the set %s and the user %s (id %s) were made in the program and govern the user"
               % (self.set_id, USER_NAME, self.user[0]))
 
@@ -315,10 +314,11 @@ class AdminWalk(Session):
         """Presses each key on the list; whatever window one opens is pictured and closed with Escape."""
         for k in keys:
             self.key(k)
-            time.sleep(0.8)
+            self.display.wait_idle()
             self.shot(shot + k)
             for w in self.boxes():
                 self.display.key(w, "Escape")
+                self.box_closed(w, "what %s opened" % k)
 
 STEPS = [
     AdminWalk.login,

@@ -12,7 +12,6 @@ administrator is refused with a message box while the base keeps the operator's 
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, menu,  # noqa: E402
@@ -36,7 +35,7 @@ def main():
         s.main = main_window = first_login(display)
         menu(display, main_window, 4, 1)  # Сервис: Настройки, Калькулятор
         wait_title(display, main_window, "Формульный калькулятор")
-        time.sleep(0.5)
+        display.wait_focus(window="Формульный калькулятор")
 
         # Enter in the editor calculates every line typed so far. Each line runs on its own, so the value read
         # leaves the program as the name of a file the second line makes in the temporary folder.
@@ -45,7 +44,7 @@ def main():
                      'x * 2'):
             s.type(line)
             s.key("Return")
-            time.sleep(0.3)
+            display.wait_idle()
         accounts = s.sql("select count(*) from `accounts`").strip()
         wait_for(lambda: os.path.isfile(os.path.join(s.work, "value_%s.txt" % accounts)), 15,
                  "the reading lines gave no value of %s accounts (files: %s)" % (accounts, os.listdir(s.work)),
@@ -55,12 +54,10 @@ def main():
         # The writing line: refused with a message box; the operator stays an operator.
         s.type('REPLACE("users", "stat", "0", "id=%s")' % operator_id)
         s.key("Return")
-        box = wait_for(lambda: [w for w in display.windows_of(s.program.pid) if w != main_window], 20,
-                       "no message box for the refused line", display, "failed-refusal")
-        time.sleep(0.5)
+        box = s.wait_box("the refusal of the writing line", 20)
         display.screenshot("2-refusal")
-        display.key(box[0], "Return")
-        time.sleep(0.5)
+        display.key(box, "Return")
+        s.box_closed(box, "the refusal")
         stat = s.sql("select `stat` from `users` where `id`=%s" % operator_id).strip()
         if stat != operator[1]:
             raise Failure("the operator's level changed from %s to %s" % (operator[1], stat))
@@ -68,7 +65,6 @@ def main():
         print("the operator read %s accounts; the write was refused and the level stays %s" % (accounts, stat))
 
         s.key("Escape")
-        time.sleep(0.5)
         quit_program(display, main_window, s.program)
         print("screenshots in", args.out)
         return 0

@@ -23,8 +23,8 @@ import time
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, need,  # noqa: E402
-                         quit_program, run, save_pdf, start_program, wait_for, wait_title, Session)
+from e2e_support import (arguments, Display, Failure, find_window, first_login, load_demo_base, need,  # noqa: E402
+                         quit_program, run, save_pdf, start_program, title_without, wait_for, wait_title, Session)
 
 # What differs between the two registers: the producer's place in the settings' list, the driver's ProgID, the
 # emulator's serial number and files, the member that fails the second sale line with a code of that maker.
@@ -74,9 +74,8 @@ class Walk(Session):
     # ---- helpers
 
     def shot(self, name):
-        time.sleep(0.4)
         self.shots += 1
-        return self.display.screenshot("%02d-%s" % (self.shots, name))
+        return super().shot("%02d-%s" % (self.shots, name))
 
     def box(self, name, keys=("Return",), seconds=30):
         """Waits for a message box or question, pictures it and answers it with the keys (Enter: OK or Yes)."""
@@ -90,7 +89,6 @@ class Walk(Session):
     def fiscal_menu(self, entry):
         """Документы -> Фискальный регистратор -> the entry (0 payment, 1 journal, 2 end of shift)."""
         self.key("alt")
-        time.sleep(0.3)
         self.key("Right", "Down", "Down", "Down", "Right", *(["Down"] * entry), "Return")
 
     def fr_folder(self):
@@ -151,17 +149,13 @@ class Walk(Session):
         self.no_box()
 
         self.key("alt")
-        time.sleep(0.3)
         self.key(*(["Right"] * 4), "Down", "Return")   # Сервис: Настройки
         wait_title(self.display, self.main, "[Параметры]")
-        time.sleep(0.5)
         self.click(*KKM_PAGE_TAB)
         self.shot("settings-register-page")
         self.click(*KKM_ON)
         self.click(*PRODUCER)
-        time.sleep(0.4)
-        self.key(*(["Down"] * self.maker["producer"]), "Return")
-        time.sleep(0.4)
+        self.display.choose(self.main, self.maker["producer"], "the register's maker")
         self.click(*STATUS_BUTTON)
         self.box("register-status")
         self.shot("settings-register-answered")
@@ -174,10 +168,9 @@ class Walk(Session):
         dialog = self.display.wait_window("Эмулятор ККМ", 20)
         self.shot("emulator-failure-armed")
         self.display.key(dialog, "Escape")
-        wait_for(lambda: not self.display.windows("Эмулятор ККМ"), 10, "the emulator's dialog did not close")
+        self.display.wait_state(lambda st: not find_window(st, "Эмулятор ККМ"), 10, "the emulator's dialog closed")
         self.click(*SETTINGS_OK)
-        wait_for(lambda: "[Параметры]" not in self.display.title(self.main), 20, "the settings did not close",
-                 self.display)
+        title_without(self.display, self.main, "[Параметры]", 20)
         self.no_box()
         print("   register on: %s, %s" % (self.maker["progid"], self.maker["serial"]))
 
@@ -188,16 +181,19 @@ class Walk(Session):
         # The row "Сбой следующего вызова": method, code, calls that pass; its method field stands 245 pixels above
         # the dialog's bottom edge.
         self.click(x + 174, y + h - 245)
-        self.display.type(dialog, self.maker["fail"])
-        self.display.key(dialog, "Tab", "ctrl+a")
+        d = self.display
+        d.wait_focus(window="Эмулятор ККМ", cls="LineEdit")
+        d.fill(dialog, self.maker["fail"])
+        d.key(dialog, "Tab", "ctrl+a")
         if self.maker["code"] < 0:
-            self.display.key(dialog, "minus")   # xdotool would take a leading minus for an option
-        self.display.type(dialog, str(abs(self.maker["code"])))
-        self.display.key(dialog, "Tab", "ctrl+a")
-        self.display.type(dialog, "1")
+            d.key(dialog, "minus")   # xdotool would take a leading minus for an option
+        d.type(dialog, str(abs(self.maker["code"])))
+        d.wait_text(str(self.maker["code"]))
+        d.key(dialog, "Tab")
+        d.fill(dialog, "1")
         self.shot("emulator-dialog")
-        self.display.key(dialog, "Return")
-        wait_for(lambda: not self.display.windows("Эмулятор ККМ"), 10, "the emulator's dialog did not close")
+        d.key(dialog, "Return")
+        d.wait_state(lambda st: not find_window(st, "Эмулятор ККМ"), 10, "the emulator's dialog closed")
 
     def open_shift(self):
         self.step("2. the shift opened in the payment window")
@@ -206,7 +202,6 @@ class Walk(Session):
         wait_title(self.display, self.main, "[Прием платежей за %s (компьютер №1)]" % self.today.strftime("%d.%m.%Y"))
         wait_for(lambda: self.sql("select count(*) from `kkm_inkass`").strip() == "1", 30, "no shift row",
                  self.display)
-        time.sleep(0.8)
         self.no_box()
         self.shot("payment-window")
         shift = self.rows("select `date`, `n_sh`, `FilialNumber`, `IdComputer`, `sn_kkm`, `kkm_DateStart` is not "
@@ -221,20 +216,16 @@ class Walk(Session):
 
     def enter_payment(self, account, amounts, received=None):
         self.click(*ACCOUNT_FIELD)
-        self.key("ctrl+a")
-        self.type(account)
+        self.fill(account)
         self.key("Return")
-        time.sleep(1.0)
+        self.display.wait_idle()
         for service, amount in amounts:
             self.click(*AMOUNT_FIELDS[service])
-            self.key("ctrl+a")
-            self.type(amount)
+            self.fill(amount)
         if received:
             self.click(*RECEIVED_FIELD)
-            self.key("ctrl+a")
-            self.type(received)
+            self.fill(received)
             self.key("Tab")
-        time.sleep(0.3)
 
     def wait_receipt(self, receipt, lines):
         """Waits until the receipt's rows and its day-log lines are written (a loaded machine takes its time), then
@@ -242,7 +233,6 @@ class Walk(Session):
         wait_for(lambda: int(self.sql("select count(*) from `kkm_pay` where `slip`=%d and `cod_o`=1" % receipt))
                  == lines and sum(line.startswith("Продажа;Чек=%d;" % receipt) for line in self.day_log()) == lines,
                  60, "receipt %d was not written" % receipt, self.display)
-        time.sleep(1.0)
         self.no_box()
 
     def check_sale(self, receipt, account, amounts, before_pay, before_jurop):
@@ -338,11 +328,9 @@ class Walk(Session):
         self.enter_payment(account, amounts, received)
         self.shot("payment-2-change")
         self.click(*DETAILS_BUTTON)
-        time.sleep(0.8)
         self.shot("payment-2-detailed-summary")
         self.click(*PAPER_RECEIPT)
         wait_title(self.display, self.main, "[Квитанция на подпись]")
-        time.sleep(0.8)
         self.shot("paper-receipt")
         pdf = save_pdf(self.display, self.args.out, "paper-receipt-%s.pdf" % account, self.shot)
         text = subprocess.run([need("pdftotext"), "-layout", pdf, "-"], capture_output=True,
@@ -354,7 +342,6 @@ class Walk(Session):
                 raise Failure("the paper receipt's PDF lacks \"%s\":\n%s" % (expected, text))
         self.click(*PAYMENT_TAB)
         wait_title(self.display, self.main, "[Прием платежей за")
-        time.sleep(0.5)
         self.key("ctrl+Return")
         self.wait_receipt(self.receipt + 1, len(amounts))
         self.shot("payment-2-taken")
@@ -372,19 +359,18 @@ class Walk(Session):
         refunded = self.receipt + 1
         self.fiscal_menu(1)
         wait_title(self.display, self.main, "[Список платежей за %s" % self.today.strftime("%d.%m.%Y"))
-        time.sleep(0.8)
         self.shot("journal")
         order = [r[0] for r in self.rows("select `id` from `kkm_pay` where `date`>='%s' order by `slip`, `id`"
                                          % self.today.isoformat())]
         if order != self.sale1 + self.sale2:
             raise Failure("the day's rows: %s" % order)
         self.click(*JOURNAL_FIRST_ROW)
+        self.display.wait_row(lambda v: v["row"] == 0, "the journal's first row")
         self.key(*(["Down"] * order.index(self.sale2[0])))
-        time.sleep(0.3)
+        self.display.wait_row(lambda v: v["row"] == order.index(self.sale2[0]), "the first row of payment 2")
         self.click(*JOURNAL_REFUND)
         self.box("refund-question")
         self.box("refund-done")
-        time.sleep(0.5)
         self.shot("journal-refunded")
         sale = self.rows("select `cod_o` from `kkm_pay` where `id`=%s" % self.sale2[0])
         if sale != [["2"]]:
@@ -415,12 +401,10 @@ class Walk(Session):
         self.step("6. the shift closed with the Z-report")
         self.fiscal_menu(2)
         wait_title(self.display, self.main, "Закрытие смены")
-        time.sleep(0.8)
         self.shot("end-of-shift")
         self.click(*Z_BUTTON)
         self.box("z-report-question")
         self.box("z-report-done")
-        time.sleep(0.5)
         self.shot("end-of-shift-done")
         shift = self.rows("select `money`, `moneyr`, `kkm_DateEnd`>'2000-01-01', `pc_DateEnd`>'2000-01-01' "
                           "from `kkm_inkass`")

@@ -31,11 +31,10 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, Session, arguments, first_login, menu, need, run,  # noqa: E402
-                         run_walk, start_program, wait_for, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, code_row, find_window, first_login, menu,  # noqa: E402
+                         need, run, run_walk, start_program, title_without, wait_for, wait_title)
 
 COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
@@ -99,8 +98,9 @@ class DesignerWalk(Session):
         picker = self.display.wait_window("Элементы", 20)
         self.shot("04-field-picker")
         # The new columns only; the added one is the last line.
-        self.display.key(picker, "End", "Return")
-        time.sleep(0.5)
+        self.display.key(picker, "ctrl+End")
+        self.display.wait_row(lambda v: v["row"] == v["rows"] - 1, "the last field of the picker")
+        self.display.key(picker, "Return")
         self.click(*DROP)
         self.shot("04-placed")
 
@@ -118,15 +118,13 @@ class DesignerWalk(Session):
     def field_hint(self):
         self.step("5a. the dropped field's Properties: a hint typed, OK, Сохранить")
         self.click(*self.designer_field())   # selects the placed input alone
-        time.sleep(0.3)
         self.click(*self.properties_button())
         dialog = self.display.wait_window("Свойства", 20)
-        time.sleep(0.5)
-        self.display.type(dialog, HINT)   # the hint box has the focus
-        time.sleep(1.0)   # every typed character reaches the box before OK (a loaded machine lags behind)
+        self.display.focus(dialog)
+        self.display.fill(dialog, HINT, clear=None)   # the hint box has the focus
         self.shot("05a-properties")
         self.display.key(dialog, "ctrl+Return")   # OK
-        time.sleep(0.5)
+        self.display.wait_state(lambda st: not find_window(st, "Свойства"), 10, "the property dialog closed")
         self.click(50, 69)   # Сохранить
         self.answer_box("05a-saved")
         forms = self.sql("select `forms` from `forme` where `file`='accounts' and `alias`='main'")
@@ -137,8 +135,7 @@ class DesignerWalk(Session):
 
     def close_designer(self):
         self.key("Escape")   # the designer closes, nothing left to save
-        wait_for(lambda: "(accounts)" not in self.display.title(self.main), 10, "the designer did not close",
-                 self.display)
+        title_without(self.display, self.main, "(accounts)", 10)
 
     def edit_account(self):
         self.step("6. an account shows the field; a value typed there is saved with its journal row")
@@ -146,16 +143,14 @@ class DesignerWalk(Session):
                                        "limit 1")[0]
         self.key("ctrl+l")
         wait_title(self.display, self.main, "[Лицевые счета]")
-        time.sleep(0.5)
-        self.type(code.lstrip("0"))
+        self.find_row(code.lstrip("0"), code_row(code), "the account " + code)
         self.key("F4")
-        wait_for(lambda: "[Лицевые счета]" not in self.display.title(self.main), 20, "no record editor",
-                 self.display)
-        time.sleep(0.8)
+        title_without(self.display, self.main, "[Лицевые счета]", 20)
+        self.display.wait_state(lambda st: not st["busy"], 20, "the record editor")
         self.shot("06-record-editor")
         self.click(*self.editor_field())
-        self.key("ctrl+a")
-        self.type(VALUE)
+        self.display.wait_focus(cls="LineEdit")
+        self.fill(VALUE)
         self.shot("06-typed")
         self.key("ctrl+Return")
         wait_title(self.display, self.main, "[Лицевые счета]")
@@ -178,21 +173,18 @@ class DesignerWalk(Session):
         if "space_living" not in fields:
             raise Failure("the accounts have no field space_living: %s" % fields)
         self.key("Menu")
-        time.sleep(0.5)
+        self.display.wait_state(lambda st: st.get("popup"), 10, "the list's pop-up menu open")
         self.key("Up", "Return")
         wait_title(self.display, self.main, "Форма просмотра")
-        time.sleep(0.8)
         self.shot("07-listview-designer")
         self.key("Insert")
-        time.sleep(0.5)
+        self.display.wait_row(lambda v: v["row"] == 0, "the first field of the add panel")
         self.key(*(["Down"] * fields.index("space_living")))
-        time.sleep(0.3)
+        self.display.wait_row(lambda v: v["row"] == fields.index("space_living"), "the field space_living")
         self.key("Return")
-        time.sleep(0.5)
         self.shot("07-column-added")
         self.key("ctrl+Return")
         wait_title(self.display, self.main, "[Лицевые счета]")
-        time.sleep(1.0)
         self.shot("07-list-with-the-column")
         stored = self.sql("select `list` from " + view)
         if 'Name="space_living"' not in stored:
@@ -214,18 +206,14 @@ class DesignerWalk(Session):
         magick("-size", "%dx%d" % (ICON_SIZE, ICON_SIZE), "xc:" + MAGENTA, "PNG32:" + picture)
         menu(self.display, self.main, 5, 7)   # Администрирование: Коллекции иконок
         wait_title(self.display, self.main, "Коллекции иконок")
-        time.sleep(0.8)
         self.shot("09-icon-editor")
         self.key(*(["Right"] * ICON))   # the icons have the focus, icon 0 selected
-        time.sleep(0.3)
         self.key("Return")              # Enter on an icon replaces it
         dialog = self.display.wait_window("Рисунок иконки", 20)
-        time.sleep(0.5)
-        self.display.key(dialog, "ctrl+a")
-        self.display.type(dialog, picture)
+        self.display.focus(dialog)
+        self.display.fill(dialog, picture)
         self.display.key(dialog, "Return")
-        wait_for(lambda: not self.display.windows("Рисунок иконки"), 10, "the file dialog did not close",
-                 self.display, "failed-dialog")
+        self.display.wait_state(lambda st: not find_window(st, "Рисунок иконки"), 10, "the file dialog closed")
         self.shot("09-icon-replaced")
         self.key("ctrl+Return")         # OK
         wait_for(lambda: self.stored_icon_pixels() == ICON_SIZE * ICON_SIZE, 20,
@@ -238,9 +226,18 @@ class DesignerWalk(Session):
 
     def toolbar_icon(self):
         self.step("10. the program started again: the toolbar shows the picture")
-        self.start_again(SETUP, settle=1.5)
-        shot = self.shot("10-toolbar")
-        shown = magenta_pixels(shot, "600x90+0+0")   # the menu bar and the toolbar of the maximised main window
+        self.start_again(SETUP)
+        # The menu bar and the toolbar of the maximised main window, pictured until they show the picture.
+        shown = [0]
+
+        def toolbar_shows():
+            shown[0] = magenta_pixels(self.shot("10-toolbar"), "600x90+0+0")
+            return shown[0] >= ICON_SIZE * ICON_SIZE
+        try:
+            wait_for(toolbar_shows, 20, "the toolbar showing the picture")
+        except Failure:
+            pass
+        shown = shown[0]
         if shown < ICON_SIZE * ICON_SIZE:
             raise Failure("the toolbar shows %d magenta pixels, not the %d of the picture"
                           % (shown, ICON_SIZE * ICON_SIZE))
@@ -249,9 +246,8 @@ class DesignerWalk(Session):
     def menuset_item_runs(self):
         self.step("11. Сервис shows the item; it opens the calculator")
         self.key("alt")
-        time.sleep(0.3)
         self.key("Right", "Right", "Right", "Right", "Down")
-        time.sleep(0.5)
+        self.display.wait_state(lambda st: st.get("popup"), 10, "the menu Сервис open")
         self.shot("11-service-menu")
         self.key("Down", "Return")  # Настройки, then the item
         wait_title(self.display, self.main, "Формульный калькулятор")

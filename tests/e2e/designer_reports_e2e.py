@@ -14,11 +14,11 @@ column's title (screenshots of each step).
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, menu,  # noqa: E402
-                         need, quit_program, run, save_pdf, start_program, wait_title)
+                         need, quit_program, run, save_pdf, start_program, title_without, wait_for,
+                         wait_title)
 
 REPORT = "Ведомость начислений и оплат"
 RESULT_TITLE = "Отчет: " + REPORT
@@ -47,29 +47,33 @@ def main():
         s.main = first_login(display)
         menu(display, s.main, ADMIN_MENU, REPORT_DEFS)
         dialog = display.wait_window("Редактор отчетов", 20)
-        time.sleep(0.5)
         s.shot("1-open-dialog")
 
         s.step("2. the list of charges and payments chosen, Открыть")
+        display.focus(dialog)
         display.key(dialog, *(["Down"] * names.index(REPORT)))
-        time.sleep(0.3)
+        display.wait_row(lambda v: REPORT in v["cells"], "the report " + REPORT)
         s.shot("2-report-chosen")
         display.key(dialog, "Return")
         wait_title(display, s.main, "Описание отчета")
-        time.sleep(0.8)
         s.shot("3-report-designer")
 
         s.step("3. Columns: a column added after the last one, then OK")
         s.key("Tab", "Tab")
-        time.sleep(0.3)
         s.key(*(["Right"] * 6))
-        time.sleep(0.5)
-        s.key("End")
+        # The last column's row (End in a grid goes to the last cell of the row, Ctrl+End to the last row).
+        s.key("ctrl+End")
+        display.wait_row(lambda v: v["row"] == v["rows"] - 1, "the last column of the report")
+        rows = display.state()["focus"]["view"]["rows"]
         s.key("Insert")
-        time.sleep(0.5)
+        display.wait_row(lambda v: v["rows"] == rows + 1, "a new column in the grid")
         s.shot("4-column-added")
         s.key("ctrl+Return")
-        time.sleep(1.0)
+        title_without(display, s.main, "Описание отчета")
+        try:
+            wait_for(lambda: 'Name="New-1"' in s.sql("select `items` from " + ROW), 15, "the column New-1 saved")
+        except Failure:
+            pass
         stored = s.sql("select `items` from " + ROW)
         if 'Name="New-1"' not in stored:
             s.shot("4-not-saved")
@@ -81,11 +85,9 @@ def main():
         s.step("4. Отчеты -> the same report runs from its dialog")
         menu(display, s.main, REPORTS_MENU, ACCRUALS)
         wait_title(display, s.main, REPORT)
-        time.sleep(0.5)
         s.shot("5-report-dialog")
         s.key("ctrl+Return")
         wait_title(display, s.main, RESULT_TITLE, seconds=240)
-        time.sleep(0.8)
         s.shot("6-report-result")
         pdf = save_pdf(display, args.out, "accruals-with-column.pdf", s.shot)
         text = subprocess.run([need("pdftotext"), "-layout", pdf, "-"], capture_output=True, text=True,

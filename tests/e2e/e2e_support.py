@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
 """Shared steps of the end-to-end tests: the test server and plain SQL on it, a private X server driven with real
 key and mouse events (xdotool), a scratch copy of the demo base, the program started on it, and its first login.
+
+A step waits for a state of the program, never for a time. The program is started with TALVEX_STATE_PROBE naming a
+local socket on which it answers its state (src/shell/state_probe.h): the windows, the active and modal one, the
+focus widget with its text, combo box and grid row, whether it is busy, and a count of marks. The mark is the key
+F35: after its keys a step sends the mark and waits until the count grows, which proves every earlier key has been
+handled (sync). A wait that runs out fails naming the state that never came, with the last state the program gave.
 """
 
 import argparse
 import ctypes
 import ctypes.util
 import glob
+import json
 import os
+import socket
 import shutil
 import subprocess
 import sys
@@ -59,14 +67,90 @@ class Server:
         return out.stdout.decode("utf-8", errors="replace")
 
 
+class Probe:
+    """The program's state probe: one request "state" a connection, one line of JSON back."""
+
+    def __init__(self, path):
+        self.path = path
+        self.last = None
+
+    def state(self):
+        """The state, or None while the program does not answer (not yet listening, or busy for a while)."""
+        try:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                s.settimeout(10)
+                s.connect(self.path)
+                s.sendall(b"state\n")
+                data = b""
+                while not data.endswith(b"\n"):
+                    chunk = s.recv(65536)
+                    if not chunk:
+                        return None
+                    data += chunk
+            self.last = json.loads(data.decode("utf-8"))
+            return self.last
+        except (OSError, ValueError):
+            return None
+
+
+def spare_keys():
+    """The key syms the private X server gets key codes of its own for: the Cyrillic letters (small and capital on
+    one key), the signs the tests type that a US keyboard lacks, and F35, the mark. Without them xdotool would lend a
+    key code to each such character while typing, and on a busy machine the next character can take the code back
+    before the program has read it."""
+    pairs = [(0x1000000 + c, 0x1000000 + c - 0x20) for c in range(0x430, 0x450)] + [(0x1000451, 0x1000401)]
+    pairs += [(0x1000000 + c, 0x1000000 + c) for c in (0x2116, 0xAB, 0xBB, 0x2014, 0x2013, 0x2026, 0x2192)]
+    return pairs + [(0xFFE0, 0xFFE0)]  # F35
+
+
+def map_spare_keys(display_name):
+    """Puts the spare key syms on key codes that hold nothing or only multimedia keys (XF86)."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise Failure("cannot open the display " + display_name)
+    low, high = ctypes.c_int(), ctypes.c_int()
+    x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+    per = ctypes.c_int()
+    count = high.value - low.value + 1
+    syms = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+    spare = [low.value + i for i in range(count)
+             if all(syms[i * per.value + j] == 0 or 0x1008FF00 <= syms[i * per.value + j] <= 0x1008FFFF
+                    for j in range(per.value))]
+    x11.XFree(syms)
+    pairs = spare_keys()
+    if len(spare) < len(pairs):
+        raise Failure("the X server has %d spare key codes, %d are needed" % (len(spare), len(pairs)))
+    for code, pair in zip(reversed(spare), pairs):
+        x11.XChangeKeyboardMapping(display, code, 2, (ctypes.c_ulong * 2)(*pair), 1)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+def dump(state):
+    return json.dumps(state, ensure_ascii=False)[:4000] if state else "no answer"
+
+
 class Display:
     """A private X server and the tools that talk to it."""
 
     def __init__(self, out):
         self.out = out
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen([need("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
-                                      "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        # -noreset: the server keeps its key map when its last client goes (between two runs of the program).
+        self.xvfb = subprocess.Popen([need("Xvfb"), "-displayfd", str(write_end), "-noreset", "-screen", "0",
+                                      "1280x900x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                     stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         deadline = time.time() + 20
@@ -82,6 +166,9 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        map_spare_keys(self.name)
+        self.probe = None     # the running program's state probe and process (start_program sets them)
+        self.process = None
 
     def xdotool(self, *args, check=True):
         out = subprocess.run([need("xdotool")] + [str(a) for a in args], env=self.env, capture_output=True)
@@ -89,51 +176,210 @@ class Display:
             raise Failure("xdotool %s: %s" % (" ".join(map(str, args)), out.stderr.decode(errors="replace")))
         return out.stdout.decode("utf-8", errors="replace").strip()
 
-    def windows(self, title):
-        """Visible windows whose title contains the text."""
-        out = self.xdotool("search", "--onlyvisible", "--name", title, check=False)
-        return [w for w in out.split() if w]
-
-    def windows_of(self, pid):
-        """Visible windows of a process."""
-        out = self.xdotool("search", "--onlyvisible", "--pid", pid, check=False)
-        return [w for w in out.split() if w]
-
     def title(self, window):
         return self.xdotool("getwindowname", window)
 
     def wait_window(self, title, seconds=60):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            found = self.windows(title)
-            if found:
-                return found[0]
-            time.sleep(0.25)
-        self.screenshot("timeout")
-        raise Failure("no window titled \"%s\" within %d s; windows: %s" % (title, seconds, self.all_titles()))
-
-    def all_titles(self):
-        out = self.xdotool("search", "--onlyvisible", "--name", ".", check=False)
-        return [self.title(w) for w in out.split() if w]
+        """Waits until the program shows a window titled with the text and is not busy; returns the window."""
+        state = self.wait_state(lambda st: find_window(st, title) and not st["busy"], seconds,
+                                "a window titled \"%s\"" % title)
+        self.sync()
+        return find_window(state, title)
 
     def focus(self, window):
         self.xdotool("windowfocus", "--sync", window)
 
-    # Keys go through the X server's test extension to the window with the input focus, as a keyboard's would.
+    # Keys go through the X server's test extension to the window with the input focus, as a keyboard's would; each
+    # call returns once the program has handled them (sync).
     def type(self, window, text):
         self.focus(window)
-        # A character outside the keyboard map is typed through a key code xdotool maps for it on the fly; on a
-        # busy machine a fast next character can take that key code before the program has read it, so such texts
-        # are typed more slowly.
-        delay = "40" if text.isascii() else "120"
-        self.xdotool("type", "--delay", delay, text)
-        time.sleep(0.2)
+        self.marked(["type", "--delay", "12", text], inline=False)
 
-    def key(self, window, *keys):
+    def key(self, window, *keys, sync=True):
+        """The keys, each handled before the next is pressed; with Sync false they are only sent (a key whose
+        handling waits for something the test releases later)."""
         self.focus(window)
         for k in keys:
-            self.xdotool("key", k)
-            time.sleep(0.2)
+            if sync:
+                self.marked(["key", k, "F35"])
+            else:
+                self.xdotool("key", k)
+
+    def marked(self, command, inline=True):
+        """An xdotool command that ends with the mark (Inline: "key k F35", one run of xdotool, as a loaded machine
+        starts processes slowly) or is followed by it, then the wait for the mark; when it does not come at once (a
+        dialog the keys opened took the focus and the mark went to the window under it), sync sends it again."""
+        state = self.state() if self.probe and not self.ended() else None
+        if not state:
+            self.xdotool(*command)
+            self.sync()
+            return
+        self.xdotool(*command)
+        if not inline:
+            self.xdotool("key", "F35")
+        try:
+            self.wait_state(lambda st: st["marks"] > state["marks"], 1, "the mark after the keys", shot=False)
+        except Failure:
+            self.sync()
+
+    # ---- the program's state
+
+    def state(self):
+        return self.probe.state() if self.probe else None
+
+    def ended(self):
+        return self.process is not None and self.process.poll() is not None
+
+    def wait_state(self, check, seconds, what, shot=True):
+        """Polls the program's state until check(state) is true and returns the state; fails naming What, the state
+        that never came, with the last state the program gave."""
+        deadline = time.time() + seconds
+        while True:
+            state = self.state()
+            if state and check(state):
+                return state
+            if self.ended():
+                raise Failure("the program ended (exit code %s) while waiting for: %s; last state: %s"
+                              % (self.process.returncode, what, dump(self.probe.last if self.probe else None)))
+            if time.time() > deadline:
+                if shot:
+                    self.screenshot("failed-state")
+                raise Failure("this state never came within %d s: %s\nlast state: %s"
+                              % (seconds, what, dump(self.probe.last if self.probe else None)))
+            time.sleep(0.05)
+
+    def sync(self, seconds=180):
+        """Sends the mark and waits until the program has counted it: every key and click before it is handled. A
+        window under a modal dialog drops keys, so the mark goes to the modal dialog when one is open, else to the
+        window with the input focus when it is the program's, else to its active window; it is sent again each
+        second while it does not arrive (a dialog that opened meanwhile takes the next one)."""
+        if not self.probe or self.ended():
+            return
+        state = self.wait_state(lambda st: True, seconds, "an answer of the program")
+        before = state["marks"]
+        deadline = time.time() + seconds
+        while True:
+            ids = [w["winId"] for w in state["windows"]]
+            focused = self.xdotool("getwindowfocus", check=False)
+            target = (state["modal"] or {}).get("winId") or (focused if focused in ids else None) or \
+                (state["active"] or {}).get("winId") or (ids[0] if ids else None)
+            if target and target != focused:
+                self.xdotool("windowfocus", "--sync", target, check=False)
+            self.xdotool("key", "F35")
+            try:
+                return self.wait_state(lambda st: st["marks"] > before, min(1, max(deadline - time.time(), 0)),
+                                       "the mark after the keys sent (the program handles keys)",
+                                       shot=time.time() + 1 > deadline)
+            except Failure:
+                if self.ended():
+                    return   # a key ended the program
+                if time.time() > deadline:
+                    raise
+            state = self.state() or state
+
+    def focus_is(self, state, name=None, cls=None, window=None, text=None):
+        f = state["focus"]
+        return bool(f) and (name is None or f["name"] == name) and (cls is None or cls in f["class"]) and \
+            (window is None or window in f["window"]) and (text is None or f.get("text") == text)
+
+    def wait_focus(self, name=None, cls=None, window=None, text=None, seconds=30):
+        """Waits until the focus is on a widget named Name, of a class holding Cls, in a window titled with Window,
+        showing Text (each when given); returns the focus."""
+        what = "the focus on %s" % ", ".join("%s %r" % (k, v) for k, v in
+                                             (("name", name), ("class", cls), ("window", window), ("text", text))
+                                             if v is not None)
+        return self.wait_state(lambda st: self.focus_is(st, name, cls, window, text), seconds, what)["focus"]
+
+    def wait_modal(self, title, seconds=30):
+        """Waits until a modal window titled with the text is open; returns its window."""
+        state = self.wait_state(lambda st: title in (st["modal"] or {}).get("title", ""), seconds,
+                                "a modal window titled \"%s\"" % title)
+        self.sync()
+        return state["modal"]["winId"]
+
+    def wait_idle(self, seconds=120):
+        """Waits until the program is not busy (no wait cursor) and has handled every key sent."""
+        self.wait_state(lambda st: not st["busy"], seconds, "the program not busy")
+        self.sync()
+
+    def wait_text(self, text, seconds=30):
+        """Waits until the focus widget shows the text."""
+        return self.wait_focus(text=text, seconds=seconds)
+
+    def wait_row(self, want, what, seconds=30):
+        """Waits until the current row of the grid or list with the focus satisfies want(view), the view being the
+        probe's item view (row, column, rows, text of the current cell, cells of the row, parents)."""
+        def check(st):
+            view = (st["focus"] or {}).get("view")
+            return bool(view) and want(view)
+        return self.wait_state(check, seconds, "the current row: " + what)["focus"]["view"]
+
+    def fill(self, window, text, shown=None, clear="ctrl+a"):
+        """Types the text into the field with the focus (cleared first with the key Clear, when given) and waits
+        until the field shows it (or Shown: a date field shows its dots, a password its length in stars)."""
+        if clear:
+            self.key(window, clear)
+        self.type(window, text)
+        # An amount field shows a typed decimal comma as a point.
+        accepted = [shown] if shown is not None else [text, text.replace(",", ".")]
+        self.wait_state(lambda st: st["focus"] and st["focus"].get("text") in accepted, 30,
+                        "the field with the focus showing \"%s\"" % accepted[0])
+
+    def current_row(self, want):
+        view = ((self.state() or {}).get("focus") or {}).get("view")
+        return bool(view) and want(view)
+
+    def type_to_row(self, window, text, want, what):
+        """Types into a grid or list to find a row by its first letters and checks that the row Want(view) is
+        current. A type-ahead restarts after a pause between two keys, which a loaded machine can make; then the
+        row is sought with the arrow keys."""
+        self.type(window, text)
+        if not self.current_row(want):
+            self.seek_row(window, want, what)
+
+    def seek_row(self, window, want, what):
+        """Makes the row Want(view) current in the grid, list or tree with the focus: from its first row down with
+        Down, each step checked; fails naming the row when the last row is passed."""
+        self.key(window, "ctrl+Home")
+        seen = set()
+        while not self.current_row(want):
+            view = ((self.state() or {}).get("focus") or {}).get("view") or {}
+            where = (view.get("row"), tuple(view.get("parents", ())))
+            if where in seen:
+                self.wait_row(want, what, 0)   # fails naming the row
+            seen.add(where)
+            self.key(window, "Down")
+
+    def choose(self, window, item, what=None):
+        """Chooses the entry of the combo box with the focus (its list open or not) whose text is Item (or, when
+        Item is a function, for which it is true) with arrow keys, each step checked, then Enter closes an open
+        list. Typing the first letters would depend on the pause between keys."""
+        if isinstance(item, int):
+            match = None
+        else:
+            match = item if callable(item) else (lambda text: text == item)
+        what = what or "the entry \"%s\"" % item
+        combo = self.wait_state(lambda st: (st["focus"] or {}).get("combo"), 30, "a combo box with the focus")
+        combo = combo["focus"]["combo"]
+        targets = [item] if match is None else [i for i, text in enumerate(combo["items"]) if match(text)]
+        if not targets:
+            raise Failure("the combo box has no %s: %s" % (what, combo["items"]))
+        target = targets[0]
+
+        def at(c):
+            return c["row"] if c["open"] else c["index"]
+        while at(combo) != target:
+            before = at(combo)
+            self.key(window, "Down" if before < target else "Up")
+            combo = self.wait_state(lambda st: (st["focus"] or {}).get("combo") and
+                                    at(st["focus"]["combo"]) != before, 10,
+                                    "the combo box moved from entry %d towards %s" % (before, what))["focus"]["combo"]
+        if combo["open"]:
+            self.key(window, "Return")
+        # Closed on the entry; a box may hand the focus on when an entry is chosen.
+        self.wait_state(lambda st: not (st["focus"] or {}).get("combo") or
+                        (not st["focus"]["combo"]["open"] and st["focus"]["combo"]["index"] == target), 10,
+                        "the combo box closed on " + what)
 
     def request_close(self, window):
         """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
@@ -180,6 +426,14 @@ class Display:
             self.xvfb.kill()
 
 
+def find_window(state, title):
+    """The program's visible window whose title holds the text, or None."""
+    for w in state["windows"]:
+        if title in w["title"].replace("[*]", ""):
+            return w["winId"]
+    return None
+
+
 def test_server():
     """The test server that ctest started, and its connection settings."""
     db_dir = os.environ.get("BILLING_TEST_DB_DIR")
@@ -198,7 +452,8 @@ def load_demo_base(server, source, database):
 
 def start_program(program, conn, database, work, display, out, setup=b""):
     """Starts the program on the base with a connection file and a settings folder of its own in Work; Setup holds
-    further lines of Setup.ini. Returns the process and the settings folder."""
+    further lines of Setup.ini. Returns the process and the settings folder. The display drives this program from
+    now on: its state probe listens in Work."""
     connection_file = os.path.join(work, "connection")
     with open(connection_file, "w", encoding="utf-8") as f:
         f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
@@ -210,13 +465,42 @@ def start_program(program, conn, database, work, display, out, setup=b""):
     # one), menus in the drawn look.
     with open(os.path.join(settings, "Setup.ini"), "wb") as f:
         f.write(b'*Setup for "Rents Zuq SQL"\r\n"Other.WinMax" : "y",\r\n"Other.MenuStyle" : "1",\r\n' + setup)
+    probe = os.path.join(work, "probe.sock")
     env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-               XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8")
+               XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8",
+               TALVEX_STATE_PROBE=probe)
     log = open(os.path.join(out, "program.log"), "w")
     process = subprocess.Popen([program, "--connection-file", connection_file, "--database", database,
                                 "--language", "rus", "--settings-folder", settings],
                                env=env, stdout=log, stderr=subprocess.STDOUT)
+    display.probe = Probe(probe)
+    display.process = process
     return process, settings
+
+
+def wait_main_window(display, seconds=90):
+    """Waits for the main window after a login, with no dialog over it and the program not busy; gives it the
+    focus and waits until it is the active window. Returns it."""
+    state = display.wait_state(lambda st: find_window(st, MAIN_TITLE) and not st["modal"] and not st["busy"],
+                               seconds, "the main window \"%s\" with no dialog over it" % MAIN_TITLE)
+    main_window = find_window(state, MAIN_TITLE)
+    display.focus(main_window)
+    display.wait_state(lambda st: (st["active"] or {}).get("winId") == main_window, 30, "the main window active")
+    display.sync()
+    return main_window
+
+
+def log_in(display, password, shot=None):
+    """The login window: the password typed into its field with the focus (the last user is proposed), pictured
+    under the name Shot when given, Enter."""
+    login = display.wait_window(LOGIN_TITLE)
+    display.focus(login)
+    display.wait_focus(window=LOGIN_TITLE, cls="LineEdit")
+    display.fill(login, password, shown="*" * len(password), clear=None)
+    if shot:
+        display.screenshot(shot)
+    display.key(login, "Return")
+    return wait_main_window(display)
 
 
 def first_login(display, screenshot=False):
@@ -224,39 +508,49 @@ def first_login(display, screenshot=False):
     typed twice. Returns the main window."""
     login = display.wait_window(LOGIN_TITLE)
     display.focus(login)
+    display.wait_focus(window=LOGIN_TITLE)
     if screenshot:
         display.screenshot("1-login")
     display.key(login, "Return")
     new_password = display.wait_window("Новый пароль")
     display.focus(new_password)
-    display.type(new_password, "e2e-Secret")
-    display.key(new_password, "Return")
-    display.type(new_password, "e2e-Secret")
-    display.key(new_password, "Return")
-    main_window = display.wait_window(MAIN_TITLE, 90)
-    display.focus(main_window)
-    time.sleep(1.0)
-    return main_window
+    for _ in range(2):
+        display.wait_focus(window="Новый пароль", text="")
+        display.fill(new_password, "e2e-Secret", shown="*" * 10, clear=None)
+        display.key(new_password, "Return")
+    return wait_main_window(display)
 
 
 def wait_for(check, seconds, what, display=None, shot="timeout"):
-    """Polls until check() gives a true value and returns it; a screenshot and a failure after the time."""
+    """Polls until check() gives a true value and returns it (a row in the base, a file); a screenshot and a
+    failure naming what never came after the time."""
     deadline = time.time() + seconds
     while time.time() < deadline:
         value = check()
         if value:
             return value
-        time.sleep(0.25)
+        time.sleep(0.1)
     if display:
         display.screenshot(shot)
     raise Failure("%s within %d s" % (what, seconds))
 
 
 def wait_title(display, window, text, seconds=30):
-    """Waits until the window's title contains the text (the main window's title names the active work window)."""
-    return wait_for(lambda: text in display.title(window), seconds,
-                    "the title does not show \"%s\" (it is \"%s\")" % (text, display.title(window)), display,
-                    "failed-title")
+    """Waits until the window's title contains the text (the main window's title names the active work window),
+    the focus is inside it (or on a dialog over it) and the program is not busy."""
+    def check(st):
+        w = [w for w in st["windows"] if w["winId"] == window]
+        return bool(w) and text in w[0]["title"] and not st["busy"] and \
+            (not st["focus"] or st["modal"] or text in st["focus"]["window"])
+    display.wait_state(check, seconds, "the title showing \"%s\" with the focus inside" % text)
+    display.sync()
+
+
+def title_without(display, window, text, seconds=30):
+    """Waits until the window's title no longer contains the text (a work window has closed)."""
+    display.wait_state(lambda st: not [w for w in st["windows"] if w["winId"] == window and text in w["title"]],
+                       seconds, "the title without \"%s\" (that window closed)" % text)
+    display.sync()
 
 
 def quit_program(display, window, program):
@@ -272,10 +566,13 @@ def quit_program(display, window, program):
 def menu(display, window, menus_right, entries_down):
     """A command of the main menu with the keyboard: Alt opens the first menu, Right moves to the next menus, Down
     opens the menu and moves to its entries, Enter runs the entry."""
-    display.key(window, "alt")
-    time.sleep(0.3)
-    keys = ["Right"] * menus_right + ["Down"] * (entries_down + 1) + ["Return"]
+    keys = ["alt"] + ["Right"] * menus_right + ["Down"] * (entries_down + 1) + ["Return"]
     display.key(window, *keys)
+
+
+def code_row(code):
+    """A grid's row showing the code (with or without its leading zeros) in one of its cells."""
+    return lambda view: any(c.strip().lstrip("0") == code.lstrip("0") for c in view["cells"])
 
 
 class Session:
@@ -300,51 +597,63 @@ class Session:
     def rows(self, text):
         return [line.split("\t") for line in self.sql(text).splitlines() if line]
 
-    def shot(self, name):
-        time.sleep(0.4)
+    def shot(self, name, sync=True):
+        """A picture of the screen once every key sent is handled; with Sync false at once (the program is held
+        up by the test)."""
+        if sync:
+            self.display.sync()
         return self.display.screenshot(name)
 
     def step(self, name):
         print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
 
-    def click(self, x, y):
-        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen)."""
+    def click(self, x, y, sync=True):
+        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen),
+        handled before the call returns unless Sync is false."""
         self.display.xdotool("mousemove", x, y, "click", "1")
-        time.sleep(0.3)
+        if sync:
+            self.display.sync()
 
     def click_in(self, window, x, y):
         """A click at a point of a window (its own top-left corner is 0, 0)."""
         self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
-        time.sleep(0.4)
+        self.display.sync()
 
-    def key(self, *keys):
-        self.display.key(self.main, *keys)
+    def key(self, *keys, sync=True):
+        self.display.key(self.main, *keys, sync=sync)
 
     def type(self, text):
         self.display.type(self.main, text)
+
+    def fill(self, text, shown=None, clear="ctrl+a"):
+        self.display.fill(self.main, text, shown, clear)
+
+    def title(self, text, seconds=30):
+        wait_title(self.display, self.main, text, seconds)
+
+    def find_row(self, text, want, what):
+        self.display.type_to_row(self.main, text, want, what)
 
     def type_residents(self, account, name, residents, shots=(None, None)):
         """The accounts list (Ctrl+L), the account found by typing its code without its zeros, its record editor
         (F4, titled with the name), and the number of residents living there typed, not yet saved; Shots name the
         pictures of the list and of the editor."""
         self.key("ctrl+l")
-        wait_title(self.display, self.main, "[Лицевые счета]")
-        time.sleep(0.5)
-        self.type(account)
+        self.title("[Лицевые счета]")
+        self.find_row(account, code_row(account), "the account " + account)
         if shots[0]:
             self.shot(shots[0])
         self.key("F4")
-        wait_title(self.display, self.main, name)
-        time.sleep(0.5)
+        self.title(name)
         # The second page of the form: areas and residents; its first field takes the focus, the number of
         # residents living there is the sixth.
         self.click(160, 67)
-        self.key("Tab", "Tab", "Tab", "Tab", "Tab", "ctrl+a")
-        self.type(residents)
+        self.key("Tab", "Tab", "Tab", "Tab", "Tab")
+        self.fill(residents)
         if shots[1]:
             self.shot(shots[1])
 
-    def start_again(self, setup=b"", settle=1.0):
+    def start_again(self, setup=b""):
         """Quits the program (unless it has ended, killed) and starts it again on the same base with a work folder
         of its own (kept in home); the administrator logs in with the password the first login set."""
         if self.program.poll() is None:
@@ -353,63 +662,50 @@ class Session:
         self.home = work
         self.program, _ = start_program(self.args.program, self.conn, self.database, work, self.display,
                                         self.args.out, setup=setup)
-        login = self.display.wait_window(LOGIN_TITLE)
-        self.display.focus(login)
-        self.display.type(login, "e2e-Secret")
-        self.display.key(login, "Return")
-        self.main = self.display.wait_window(MAIN_TITLE, 90)
-        self.display.focus(self.main)
-        time.sleep(settle)
+        self.main = log_in(self.display, "e2e-Secret")
 
     def add_menu_item(self, before, caption, kind, typed_object, shot, stored, next_name):
         """Администрирование → Редактор наборов меню → menu set 1 (listed first): a menu item made right before the
-        node captioned Before, captioned Caption, running the object chosen by its typed first letters among the
-        objects of the type Kind places down the type list (0 Системные, 1 Файлы) with that type's first command;
-        OK in the item property dialog, then OK saves the set. Shot prefixes the screenshots' names. The stored menu
-        must hold the text Stored in an item right before the item named Next_name; that item is printed."""
-        menu(self.display, self.main, 5, 10)
-        dialog = self.display.wait_window("Наборы меню", 20)
-        time.sleep(0.5)
+        node captioned Before, captioned Caption, running the object whose caption begins with Typed_object among
+        the objects of the type Kind places down the type list (0 Системные, 1 Файлы) with that type's first
+        command; OK in the item property dialog, then OK saves the set. Shot prefixes the screenshots' names. The
+        stored menu must hold the text Stored in an item right before the item named Next_name; that item is
+        printed."""
+        d = self.display
+        menu(d, self.main, 5, 10)
+        dialog = d.wait_window("Наборы меню", 20)
         self.shot(shot + "menu-sets")
-        self.display.key(dialog, "Return")  # Открыть: the first set is selected
-        wait_title(self.display, self.main, "Интерфейс")
-        time.sleep(0.8)
+        d.key(dialog, "Return")  # Открыть: the first set is selected
+        self.title("Интерфейс")
         self.shot(shot + "menuset-designer")
-        # The menu tree (maximised): its first node, then the node typed by its caption.
+        # The menu tree (maximised): its first node, then the node found by its caption.
         self.click(108, 194)
-        self.type(before)
-        time.sleep(0.5)
+        self.find_row(before, lambda v: v["text"] == before, "the menu node \"%s\"" % before)
         self.click(68, 163)  # Добавить: its menu; the first entry is "Пункт меню"
-        time.sleep(0.4)
-        self.key("Down", "Return")
-        time.sleep(0.5)
+        d.wait_state(lambda st: st.get("popup"), 10, "the menu of Добавить open")
+        self.key("Down")
+        d.wait_state(lambda st: (st.get("popup") or {}).get("action") == "Пункт меню", 10,
+                     "\"Пункт меню\" chosen in the menu of Добавить")
+        self.key("Return")
+        d.wait_state(lambda st: not st.get("popup"), 10, "the menu of Добавить closed")
         self.key("Return")  # Enter in the tree edits the new item
-        props = self.display.wait_window("Свойства", 20)
-        time.sleep(0.5)
-        self.display.key(props, "ctrl+a")
-        self.display.type(props, caption)
+        props = d.wait_window("Свойства", 20)
+        d.wait_focus(window="Свойства", cls="LineEdit")
+        d.fill(props, caption)
         self.click_in(props, 130, 24)   # page "Выполнение"
-        self.click_in(props, 290, 57)   # Тип: the list opens on its first type
-        self.display.key(props, *(["Down"] * kind), "Return")
-        time.sleep(1.0)  # the object list is filled again for the chosen type
-        self.click_in(props, 290, 85)   # Объект: its list opens
-        time.sleep(0.8)
-        self.display.type(props, typed_object)
-        time.sleep(0.4)
-        self.display.key(props, "Return")
-        time.sleep(0.4)
+        self.click_in(props, 290, 57)   # Тип: the list opens
+        d.choose(props, kind, "type %d" % kind)
+        self.click_in(props, 290, 85)   # Объект: its list opens, filled for the chosen type
+        d.choose(props, lambda text: text.startswith(typed_object), "the object \"%s...\"" % typed_object)
         if kind:
             self.click_in(props, 290, 113)  # Команда: a type of several commands; the first one
-            self.display.key(props, "Return")
-            time.sleep(0.4)
+            d.choose(props, 0, "the first command")
         self.shot(shot + "item-properties")
         self.click_in(props, 342, 418)  # OK
-        wait_for(lambda: not self.display.windows("Свойства"), 10, "the property dialog did not close", self.display,
-                 "failed-properties")
+        d.wait_state(lambda st: not find_window(st, "Свойства"), 10, "the property dialog closed")
         self.shot(shot + "menu-set")
         self.key("ctrl+Return")
-        wait_for(lambda: "Интерфейс" not in self.display.title(self.main), 20, "the designer did not close",
-                 self.display, "failed-save")
+        title_without(d, self.main, "Интерфейс", 20)
         text = self.sql("select `menu` from `interface` where `id`=1")
         if stored not in text:
             raise Failure("the saved menu does not hold the item: %s" % text)
@@ -419,19 +715,31 @@ class Session:
             raise Failure("the item does not stand right before %s: %s" % (next_name, text))
         print("   `interface`.`menu` of set 1 holds:", text[text.rfind('"type"', 0, at):text.find(";", at) + 1])
 
-    def boxes(self):
+    def boxes(self, state=None):
         """The program's visible windows besides the main window: its message boxes and dialogs."""
-        return [w for w in self.display.windows_of(self.program.pid) if w != self.main]
+        state = state or self.display.wait_state(lambda st: True, 60, "an answer of the program")
+        return [w["winId"] for w in state["windows"] if w["winId"] != self.main]
+
+    def wait_box(self, name, seconds=30):
+        """Waits for a message box or dialog of the program (the program not busy) and returns it."""
+        state = self.display.wait_state(lambda st: self.boxes(st) and not st["busy"], seconds,
+                                        "a box or dialog (%s)" % name)
+        self.display.sync()
+        return self.boxes(state)[0]
+
+    def box_closed(self, window, name, seconds=15):
+        self.display.wait_state(lambda st: window not in self.boxes(st), seconds,
+                                "the box \"%s\" closed" % name)
+        self.display.sync()
 
     def answer_box(self, name, keys=("Return",), seconds=30):
         """Waits for a message box or dialog of the program, pictures it under the name and answers it with the keys
         (Enter: OK or Yes); returns when it has closed."""
-        window = wait_for(lambda: self.boxes()[:1], seconds, "no box \"%s\"" % name, self.display)[0]
+        window = self.wait_box(name, seconds)
         self.display.focus(window)
         self.shot(name)
         self.display.key(window, *keys)
-        wait_for(lambda: window not in self.boxes(), 15, "the box \"%s\" did not close" % name, self.display)
-        time.sleep(0.3)
+        self.box_closed(window, name)
 
     def cleanup(self):
         if self.program and self.program.poll() is None:
@@ -474,7 +782,7 @@ def control_figures_shown(folder, month):
     """Whether stage 1 of month closing has written its work file in the program's work folder: a screenshot's
     pixels are no good reader of the control figures, the file is."""
     files = glob.glob(os.path.join(folder, "data", "**", "Work", "End_*%s.txt" % month), recursive=True)
-    return bool(files) and os.path.getsize(files[0]) > 0 and time.sleep(1.0) is None
+    return bool(files) and os.path.getsize(files[0]) > 0
 
 
 def save_pdf(display, folder, name, shot=None):
@@ -484,15 +792,17 @@ def save_pdf(display, folder, name, shot=None):
     if os.path.exists(path):
         os.remove(path)
     display.xdotool("mousemove", 951, 70, "click", "1")
-    time.sleep(0.3)
+    display.sync()
     dialog = display.wait_window("Сохранить как", 20)
-    display.key(dialog, "ctrl+a")
-    display.type(dialog, path)
+    display.focus(dialog)
+    display.fill(dialog, path)
     if shot:
         shot("save-as-pdf")
     display.key(dialog, "Return")
     wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, "no PDF written to " + path, display)
-    time.sleep(0.5)
+    display.wait_state(lambda st: not find_window(st, "Сохранить как") and not st["busy"], 30,
+                       "the save dialog closed and the program not busy")
+    display.sync()
     return path
 
 

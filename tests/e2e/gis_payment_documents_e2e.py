@@ -18,11 +18,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, need,  # noqa: E402
-                         quit_program, run, save_pdf, start_program, wait_for, wait_title)
+                         quit_program, run, save_pdf, start_program, wait_title)
 
 ITEM = "Шаблон ПД-13.1.0.3.xlsx"
 PERIOD = "202611"
@@ -38,19 +37,14 @@ class GisWalk(Session):
         self.shots += 1
         return super().shot("%02d-%s" % (self.shots, name))
 
-    def boxes(self):
-        return [w for w in self.display.windows_of(self.program.pid) if w != self.main]
-
     def box(self, name, keys=("Return",), seconds=30):
         """Waits for a dialog or message box of the program, pictures it and answers it with the keys."""
-        window = wait_for(lambda: self.boxes()[:1], seconds, "no box \"%s\"" % name, self.display)[0]
+        window = self.wait_box(name, seconds)
         self.display.focus(window)
-        time.sleep(0.4)
         self.shot(name)
         if keys:
             self.display.key(window, *keys)
-            wait_for(lambda: window not in self.boxes(), 15, "the box \"%s\" did not close" % name, self.display)
-            time.sleep(0.3)
+            self.box_closed(window, name)
         return window
 
     def checksums(self):
@@ -101,7 +95,6 @@ def main():
 
         walk.step("2. Отчеты -> \"Обмен с ГИС ЖКХ\"")
         walk.key("alt")
-        time.sleep(0.3)
         walk.key("Right", "Right", "Right", "Down", "Up", "Return")
         wait_title(walk.display, walk.main, "Передача/прием данных")
         walk.shot("exchange-window")
@@ -109,22 +102,19 @@ def main():
         walk.step("3. \"Принять шаблон ПД\" with the downloaded template")
         walk.click(*BUTTON_ACCEPT)
         dialog = walk.box("open-dialog", keys=())
-        walk.display.key(dialog, "ctrl+a")
-        walk.display.type(dialog, template)
+        walk.display.fill(dialog, template)
         walk.display.key(dialog, "Return")
-        wait_for(lambda: dialog not in walk.boxes(), 15, "the file dialog did not close", walk.display)
+        walk.box_closed(dialog, "the file dialog")
         walk.box("template-accepted")
         if not os.path.exists(glob.glob(os.path.join(walk.work, "**", "Gis", ITEM), recursive=True)[0]):
             raise Failure("the template was not copied into Gis/")
 
         walk.step("4. the new last item exported with Ok")
         walk.click(*TEMPLATE_LIST)
-        walk.key("End")
-        time.sleep(0.4)
+        walk.display.seek_row(walk.main, lambda v: ITEM in v["cells"], "the new item " + ITEM)
         walk.shot("last-item-selected")
         walk.click(*BUTTON_OK)
         walk.box("closing-message", seconds=120)
-        time.sleep(1.0)
         wait_title(walk.display, walk.main, "Протокол ошибок импорта данных в ГИС ЖКХ")
         walk.shot("protocol")
         pdf = save_pdf(walk.display, walk.work, "protocol.pdf", walk.shot)

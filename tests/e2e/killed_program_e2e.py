@@ -22,9 +22,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, control_figures_shown, Display, Failure, first_login, load_demo_base,  # noqa
-                         menu, month_caption, need, next_month, quit_program, run, start_program, wait_for,
-                         wait_title, Session)
+from e2e_support import (arguments, control_figures_shown, Display, Failure, first_login,  # noqa
+                         load_demo_base, menu, month_caption, need, next_month, quit_program, run, start_program,
+                         wait_for, wait_title, Session)
 
 SETUP = b'"Other.ClosePGM" : "n",\r\n'
 PAYMENT_TITLE = "Разноска платежей"
@@ -103,7 +103,7 @@ class Killed(Session):
         releases the lock; waits until the server has ended the killed program's sessions (the one that waited
         finishes its statement first, then finds its client gone and rolls back)."""
         self.wait_statement(statement, shot)
-        self.shot(shot)
+        self.shot(shot, sync=False)   # the program waits for the lock: it handles no key now
         self.program.send_signal(signal.SIGKILL)
         self.program.wait(10)
         self.holder.release()
@@ -128,15 +128,13 @@ class Killed(Session):
     def open_payment(self):
         """Документы -> Ввод оплаты, then the account without its zeros, the date and an amount typed."""
         menu(self.display, self.main, 1, 0)
-        wait_for(lambda: PAYMENT_TITLE in self.display.title(self.main), 20, "the payment window did not open",
-                 self.display, "failed-open")
-        time.sleep(0.5)
-        self.type("1")
-        self.key("Return", "ctrl+a")
-        self.type("10%s%s" % (self.month[4:6], self.month[0:4]))
-        self.key("Return", "Return", "Return", "ctrl+a")
-        self.type("1234,56")
-        time.sleep(0.5)
+        wait_title(self.display, self.main, PAYMENT_TITLE, 20)
+        self.display.wait_focus(cls="LineEdit", window=PAYMENT_TITLE)
+        self.fill("1", clear=None)
+        self.key("Return")
+        self.fill("10%s%s" % (self.month[4:6], self.month[0:4]), "10.%s.%s" % (self.month[4:6], self.month[0:4]))
+        self.key("Return", "Return", "Return")
+        self.fill("1234,56")
 
     def payments(self):
         return (int(self.value("select count(*) from `pay`")),
@@ -147,7 +145,7 @@ class Killed(Session):
         before = self.payments()
         self.open_payment()
         self.hold("lock tables @base.`jurop` write;")
-        self.key("ctrl+Return")
+        self.key("ctrl+Return", sync=False)   # the posting waits for the held lock
         self.wait_statement("insert%jurop%", "posting")
         if int(self.dirty("select count(*) from `pay`")) != before[0] + 1:
             raise Failure("the waiting posting had not written its first row")
@@ -175,7 +173,7 @@ class Killed(Session):
                    % account_id)
         self.type_residents(ACCOUNT, NAME, RESIDENTS)
         self.hold("lock tables @base.`jurop` write;")
-        self.key("ctrl+Return")
+        self.key("ctrl+Return", sync=False)   # the save waits for the held lock
         self.wait_statement("insert%jurop%", "record-save")
         if self.dirty(account).split()[1] != RESIDENTS:
             raise Failure("the waiting save had not written the account: %s" % self.dirty(account))
@@ -198,26 +196,23 @@ class Killed(Session):
         """Расчеты -> Групповая обработка услуг over the house picked in the streets window: the service deleted."""
         menu(self.display, self.main, 2, 3)
         wait_title(self.display, self.main, "[Групповая обработка услуг]")
-        time.sleep(0.5)
-        self.click(78, 94)               # the kind of selection: the list of houses
-        self.key("Down", "Down", "Return")
+        d = self.display
+        self.click(78, 94)               # the kind of selection: the list of houses, two entries down
+        combo = d.wait_state(lambda st: (st["focus"] or {}).get("combo"), 10, "the kind of selection's list")
+        combo = combo["focus"]["combo"]
+        d.choose(self.main, (combo["row"] if combo["open"] else combo["index"]) + 2, "the list of houses")
         self.click(156, 94)              # the streets window picks the houses
-        wait_title(self.display, self.main, "[Выбор адреса]")
-        time.sleep(0.5)
-        self.type(HOUSE_STREET)
+        wait_title(d, self.main, "[Выбор адреса]")
+        self.type(HOUSE_STREET)         # into the window's find field
+        d.wait_text(HOUSE_STREET)
         self.key("Return")
-        time.sleep(0.5)
         self.click(652, 148)             # the street's house checked
         self.click(150, 69)              # Выбрать
-        wait_title(self.display, self.main, "[Групповая обработка услуг]")
-        time.sleep(0.5)
+        wait_title(d, self.main, "[Групповая обработка услуг]")
         self.click(850, 73)              # the function
-        self.type("Удал")
-        self.key("Return")
+        d.choose(self.main, lambda text: text.startswith("Удал"), "the function Удалить")
         self.click(830, 117)             # its service
-        self.type(BULK_SERVICE_NAME)
-        self.key("Return")
-        time.sleep(0.5)
+        d.choose(self.main, lambda text: BULK_SERVICE_NAME in text, "the service " + BULK_SERVICE_NAME)
 
     def bulk(self):
         self.step("a bulk service change over a house killed while it waits for the house's last account")
@@ -230,7 +225,7 @@ class Killed(Session):
         self.bulk_change()
         self.shot("5-bulk-change")
         self.hold("begin; select `id` from @base.`accounts` where `id`=%s for update;" % with_service[-1])
-        self.click(1058, 796)            # OK
+        self.click(1058, 796, sync=False)   # OK: the change waits for the held lock
         # The new lists are in the change's temporary table; its one update of the accounts waits.
         self.kill_when_waiting("update `accounts` join%", "6-bulk-change-waits")
         if self.rows(lists) != before:
@@ -261,12 +256,11 @@ class Killed(Session):
         """Расчеты -> Завершение месяца, stage 1, and the archive left out."""
         menu(self.display, self.main, 2, 1)
         wait_title(self.display, self.main, month_caption(self.month) + "]")
-        time.sleep(0.5)
         self.key("ctrl+Return")
         wait_for(lambda: control_figures_shown(self.home, self.month), 60, "the control figures did not come",
                  self.display)
+        self.display.wait_idle()
         self.click(16, 797)              # Создать архив: off
-        time.sleep(0.3)
 
     def closing(self):
         self.step("month closing killed in stage 3 while it waits for the working month")
@@ -274,7 +268,7 @@ class Killed(Session):
         nxt = next_month(self.month)
         self.run_control_stage()
         self.hold("begin; select `id` from @base.`setup` where `id`=1 for update;")
-        self.key("ctrl+Return")
+        self.key("ctrl+Return", sync=False)   # stage 3 waits for the held lock
         self.wait_statement("update `setup` set `date_calc`%", "closing")
         # Everything but the working month and the commit is written: what a closing never interrupted writes.
         whole = self.figures(self.dirty)

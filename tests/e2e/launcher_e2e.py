@@ -11,11 +11,10 @@ opened again shows the label where it was put, and the base keeps the new place.
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, quit_program,  # noqa: E402
-                         run, start_program, wait_title)
+                         run, start_program, wait_for, wait_title)
 
 
 class Launcher(Session):
@@ -52,10 +51,11 @@ def main():
         walk.step("4. the launcher's context menu opens its design")
         walk.open_workplace("04-workplace-again")
         walk.display.xdotool("mousemove", 800, 500, "click", "3")
-        time.sleep(0.6)
+        walk.display.wait_state(lambda st: st.get("popup"), 10, "the launcher's context menu open")
         walk.shot("05-context-menu")
         walk.key("Down", "Return")
-        time.sleep(1.5)
+        walk.display.wait_state(lambda st: not st.get("popup"), 10, "the context menu closed")
+        wait_title(walk.display, walk.main, "Рабочее место")
         walk.shot("06-design")
         if "Рабочее место" not in walk.display.title(walk.main):
             raise Failure("the design did not open: %s" % walk.display.title(walk.main))
@@ -63,21 +63,23 @@ def main():
         walk.step("5. the label \"Оплата\" is dragged by the mouse and the window saved")
         # In design the toolbar moves the surface down: the label stored at (32, 96) stands at (38, 187).
         walk.display.xdotool("mousemove", 90, 198, "mousedown", "1")
+        walk.display.sync()
         for step in range(1, 11):
             walk.display.xdotool("mousemove", 90 + 20 * step, 198 + 24 * step)
-            time.sleep(0.05)
+            walk.display.sync()
         walk.display.xdotool("mouseup", "1")
-        time.sleep(0.4)
         walk.shot("07-moved")
         walk.click(50, 69)  # Сохранить
-        time.sleep(0.5)
-        details = walk.sql("select `details` from `formi` where `alias`='formi_1'")
-        if '"Caption"="Оплата","Top"="336","Left"="232"' not in details:
-            raise Failure("the saved window does not hold the label's new place: %s" % details)
+        place = '"Caption"="Оплата","Top"="336","Left"="232"'
+        try:
+            wait_for(lambda: place in walk.sql("select `details` from `formi` where `alias`='formi_1'"), 15,
+                     "the saved window holds the label's new place")
+        except Failure:
+            raise Failure("the saved window does not hold the label's new place: %s"
+                          % walk.sql("select `details` from `formi` where `alias`='formi_1'"))
 
         walk.step("6. opened again, the window shows the label where it was put; a click there opens it")
         walk.click(762, 864)  # the design window's tab closes it
-        time.sleep(0.6)
         walk.open_workplace("08-workplace-after-design")
         # In run mode the surface starts at (6, 59): the label's icon now at (238, 395).
         walk.click(280, 407)

@@ -18,11 +18,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, run, start_program,  # noqa: E402
-                         test_server)
+from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, menu, run,  # noqa: E402
+                         start_program, test_server, wait_title)
 
 
 def main():
@@ -47,22 +46,8 @@ def main():
         # "Справочники" to "Справка" (the last menu), then Down to "О программе"... the commands chosen are
         # Сервис -> Калькулятор and Сервис -> Настройки, reached by Right and Down.
         def menu_command(menus_right, entries_down, expected_title):
-            display.key(main_window, "alt")
-            time.sleep(0.3)
-            for _ in range(menus_right):
-                display.key(main_window, "Right")
-            display.key(main_window, "Down")
-            for _ in range(entries_down):
-                display.key(main_window, "Down")
-            display.key(main_window, "Return")
-            deadline = time.time() + 20
-            while time.time() < deadline:
-                if expected_title in display.title(main_window):
-                    return
-                time.sleep(0.25)
-            display.screenshot("failed-" + expected_title)
-            raise Failure("the main window's title does not show \"%s\": \"%s\"" % (expected_title,
-                                                                                    display.title(main_window)))
+            menu(display, main_window, menus_right, entries_down)
+            wait_title(display, main_window, expected_title, 20)
 
         menu_command(4, 1, "Формульный калькулятор")   # Сервис: Настройки, Калькулятор
         display.screenshot("3-calculator")
@@ -72,16 +57,10 @@ def main():
 
         # Closing the program: the settings ask for a confirmation by default; Enter answers yes.
         display.request_close(main_window)
-        deadline = time.time() + 20
-        confirm = None
-        while time.time() < deadline and confirm is None:
-            for w in display.windows_of(program.pid):
-                if w != main_window:
-                    confirm = w
-            time.sleep(0.25)
-        if confirm is None:
-            raise Failure("no exit confirmation appeared")
-        time.sleep(0.5)
+        state = display.wait_state(lambda st: st["modal"] and st["modal"]["winId"] != main_window, 20,
+                                   "the exit confirmation")
+        confirm = state["modal"]["winId"]
+        display.sync()
         display.screenshot("5-exit-confirmation")
         # "Да" stands at the lower right, left of "Нет": a click with the mouse.
         geometry = dict(line.strip().split(": ", 1) for line in

@@ -12,29 +12,15 @@ reading is checked with plain SQL: value and volume as before, no row added or d
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
-                         quit_program, run, Session, start_program, wait_for, wait_title)
+from e2e_support import (arguments, code_row, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
+                         quit_program, run, Session, start_program, wait_title)
 
 
 class Typo(Session):
     def __init__(self, args):
         super().__init__(args, "meter_typo")
-
-    def boxes(self):
-        """The program's windows other than the main window: its message boxes."""
-        return [w for w in self.display.windows_of(self.program.pid) if w != self.main]
-
-    def answer_box(self, shot, key):
-        """Waits for a message box, takes its picture and answers it with a key."""
-        box = wait_for(self.boxes, 20, "no message box appeared", self.display, "failed-" + shot)[0]
-        time.sleep(0.4)
-        self.display.screenshot(shot)
-        self.display.key(box, key)
-        wait_for(lambda: not self.boxes(), 20, "the message box stayed open", self.display, "failed-" + shot)
-        time.sleep(0.3)
 
     def pick_account(self):
         """An account with one working flat meter whose reading of the working month follows a previous one above
@@ -75,34 +61,29 @@ class Typo(Session):
         # The account becomes current in the accounts list; the quick entry takes it.
         self.key("ctrl+l")
         wait_title(self.display, self.main, "[Лицевые счета]")
-        time.sleep(0.5)
-        self.type(self.code.lstrip("0"))
-        time.sleep(0.5)
+        self.find_row(self.code.lstrip("0"), code_row(self.code), "the account " + self.code)
         menu(self.display, self.main, 1, 3)   # Документы: Ввод показаний счетчиков
         wait_title(self.display, self.main, "Разноска показаний")
-        time.sleep(0.8)
         self.shot("01-entry")
 
         # "abc" into the month's reading: refused when the field is left, the stored reading untouched.
-        self.display.xdotool("mousemove", 335, 236, "click", "1")
-        time.sleep(0.3)
-        self.key("ctrl+a")
-        self.type("abc")
+        self.click(335, 236)
+        self.display.wait_focus(cls="LineEdit", window="Разноска показаний")
+        self.fill("abc")
         self.key("Return")
-        self.answer_box("02-abc-refused", "Return")
+        self.answer_box("02-abc-refused")
         self.check_unchanged("\"abc\" was typed")
         # Записать with "abc" still in the field: refused again, nothing written.
         self.key("ctrl+Return")
-        self.answer_box("03-abc-not-stored", "Return")
+        self.answer_box("03-abc-not-stored")
         self.check_unchanged("Записать with \"abc\"")
 
         # 100 after a larger previous reading: the roll-over question on Записать, answered No (Enter's answer).
-        self.key("ctrl+a")
-        self.type("100")
+        self.fill("100")
         self.key("Return")
         self.shot("04-roll-over-warned")
         self.key("ctrl+Return")
-        self.answer_box("05-roll-over-question", "Return")
+        self.answer_box("05-roll-over-question")
         self.shot("06-roll-over-declined")
         self.check_unchanged("the roll-over was declined")
 

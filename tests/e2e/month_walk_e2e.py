@@ -105,17 +105,15 @@ class Walk(Session):
             raise Failure("the account's meters are of services %s" % sorted(previous))
         menu(self.display, self.main, 1, 3)   # Документы: Ввод показаний счетчиков
         wait_title(self.display, self.main, "Разноска показаний")
-        time.sleep(0.5)
         # The meters stand one under the other in the order of their services; a click into the first value,
         # Enter moves to the next.
         self.click(335, 236)
         for service in sorted(READINGS):
-            self.key("ctrl+a")
-            self.type(READINGS[service])
+            self.display.wait_focus(cls="LineEdit", window="Разноска показаний")
+            self.fill(READINGS[service])
             self.key("Return")
         self.shot("04-meter-readings")
         self.key("ctrl+Return")
-        time.sleep(1.0)
         for service, typed in READINGS.items():
             meter, before = previous[service]
             row = self.rows("select `value`, `volume` from `countersval` where `idowner`=%s and `date_month`='%s'"
@@ -134,16 +132,14 @@ class Walk(Session):
         pay_date = "10.%s.%s" % (self.month[4:6], self.month[0:4])
         self.key("ctrl+p")
         wait_title(self.display, self.main, "[Разноска платежей]")
-        time.sleep(0.5)
         # The code, Enter to the date, over the place to the penalty, the housing services and the insurance.
-        self.key("ctrl+a")
-        self.type(ACCOUNT)
-        self.key("Return", "ctrl+a")
-        self.type(pay_date.replace(".", ""))
+        self.display.wait_focus(cls="LineEdit", window="Разноска платежей")
+        self.fill(ACCOUNT)
+        self.key("Return")
+        self.fill(pay_date.replace(".", ""), shown=pay_date)
         self.key("Return", "Return")
         for i, (_, amount) in enumerate(AMOUNTS):
-            self.key("ctrl+a")
-            self.type(amount)
+            self.fill(amount)
             if i + 1 < len(AMOUNTS):
                 self.key("Return")
         self.shot("05-payment")
@@ -185,7 +181,6 @@ class Walk(Session):
         self.step("5. the receipts of one house to PDF")
         menu(self.display, self.main, 0, 1)   # Справочники: Дома
         wait_title(self.display, self.main, "[Дома]")
-        time.sleep(0.5)
         self.shot("07-houses")
         house = self.rows("select `id`, `street`, `home` from `houses` order by `street`, `home`, `home_alpha` "
                           "limit 1")[0]
@@ -193,10 +188,8 @@ class Walk(Session):
                                          "`isfolder`<>1 order by `flat`" % house[0])]
         menu(self.display, self.main, 3, 0)   # Отчеты: Платежные документы по дому
         period = self.display.wait_window("Установить интервал дат", 20)
-        time.sleep(0.5)
         self.display.key(period, "ctrl+Return")
         wait_title(self.display, self.main, "[Платежные документы по дому", 60)
-        time.sleep(1.0)
         self.shot("08-house-receipts")
         pdf = self.save_pdf("receipts-house-%s.pdf" % house[0])
         text = self.pdf_text(pdf)
@@ -234,16 +227,15 @@ class Walk(Session):
 
         menu(self.display, self.main, 2, 1)   # Расчеты: Завершение месяца
         wait_title(self.display, self.main, month_caption(self.month) + "]")
-        time.sleep(0.5)
         self.key("ctrl+Return")   # stage 1: the control figures
         wait_for(lambda: control_figures_shown(self.work, self.month), 120,
                  "the control figures did not come", self.display)
+        self.display.wait_idle()
         self.shot("09-month-closing")
         self.key("ctrl+Return")   # the archive, then the registers
         wait_for(lambda: self.sql("select date_format(`date_calc`, '%Y%m') from `setup` where `id`=1").strip() == nxt,
                  180, "the working month did not move on", self.display)
         wait_title(self.display, self.main, month_caption(nxt), 30)
-        time.sleep(1.0)
         self.shot("10-month-closed")
 
         for n in services:
@@ -279,11 +271,10 @@ class Walk(Session):
         # The wizard stays open behind, maximised as the work windows are.
         self.key("ctrl+p")
         wait_title(self.display, self.main, "[Разноска платежей]")
-        time.sleep(0.5)
-        self.key("ctrl+a")
-        self.type(ACCOUNT)
+        self.display.wait_focus(cls="LineEdit", window="Разноска платежей")
+        self.fill(ACCOUNT)
         self.key("Return")
-        time.sleep(1.0)
+        self.display.wait_idle()
         self.shot("11-card-new-month")
         if month_caption(next_month(self.month)) not in self.display.title(self.main):
             raise Failure("the main window does not show the new month: %s" % self.display.title(self.main))

@@ -14,11 +14,10 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, quit_program,  # noqa: E402
-                         run, start_program, test_server)
+from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
+                         quit_program, run, start_program, test_server, wait_title)
 
 PAYMENT_TITLE = "Разноска платежей"
 
@@ -44,30 +43,20 @@ def main():
         main_window = first_login(display)
 
         # Документы -> Ввод оплаты: the first entry of the second menu.
-        display.key(main_window, "alt")
-        time.sleep(0.3)
-        display.key(main_window, "Right", "Down", "Return")
-        deadline = time.time() + 20
-        while PAYMENT_TITLE not in display.title(main_window):
-            if time.time() > deadline:
-                display.screenshot("failed-open")
-                raise Failure("the payment window did not open: \"%s\"" % display.title(main_window))
-            time.sleep(0.25)
-        time.sleep(0.5)
+        menu(display, main_window, 1, 0)
+        wait_title(display, main_window, PAYMENT_TITLE, 20)
 
         # The code without its zeros; Enter moves on to the date, the place, the penalty amount (the demo's first
         # paying service) and the payment of housing services.
-        display.type(main_window, "1")
+        display.wait_focus(window=PAYMENT_TITLE, cls="LineEdit")
+        display.fill(main_window, "1", clear=None)
         display.key(main_window, "Return")
-        display.key(main_window, "ctrl+a")
-        display.type(main_window, pay_date.replace(".", ""))
+        display.fill(main_window, pay_date.replace(".", ""), shown=pay_date)
         display.key(main_window, "Return", "Return", "Return")
-        display.key(main_window, "ctrl+a")
-        display.type(main_window, "1234,56")
-        time.sleep(0.5)
+        display.fill(main_window, "1234,56")
         display.screenshot("1-payment-typed")
         display.key(main_window, "ctrl+Return")
-        time.sleep(1.0)
+        display.wait_idle()
         display.screenshot("2-payment-posted")
 
         rows = server.run("select `idowner`, `sum`, `service`, date_format(`date`, '%d.%m.%Y'), `subserv` "
@@ -90,7 +79,6 @@ def main():
         print("posted:", rows, "split total", split, "journal", journal)
 
         display.key(main_window, "Escape")
-        time.sleep(0.5)
         quit_program(display, main_window, program)
         print("screenshots in", args.out)
         return 0

@@ -14,7 +14,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu, quit_program,  # noqa: E402
@@ -43,12 +42,10 @@ def main():
         # Отчеты (the fourth menu) -> its fifth entry.
         menu(display, main_window, 3, 4)
         wait_title(display, main_window, DIALOG_TITLE)
-        time.sleep(0.5)
         display.screenshot("1-report-dialog")
 
         display.key(main_window, "ctrl+Return")
         wait_title(display, main_window, RESULT_TITLE, seconds=120)
-        time.sleep(0.5)
         display.screenshot("2-report-result")
 
         period = server.run("select date_format(`date1`, '%Y-%m-%d') from `reports` where `alias`='accruals'",
