@@ -24,6 +24,7 @@
 //   U                             empty (or null)
 // A compile error prints "error: <error text>" and exits with 1; a run-time error "error: <message>" and
 // exits with 2. Output is UTF-8.
+#include "platform/numeric_locale.h"
 #include "platform/richdoc/fonts.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     // Documents lay out text with fonts, which needs a GUI application; no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    UseCNumbers();
     richdoc::InstallDocumentFontSubstitutions();
     QString templatePath, documentPath, path, dbAddress, accountCode, procPath;
     bool usage = false;

@@ -8,6 +8,7 @@
 // a date "dd.mm.yyyy" (with the time when it has one), a formula as "=<formula>" after the value; the format is the
 // cell's number format code. Hidden sheets are marked "(hidden)" in a line of their own before their cells.
 // SHEET limits the output to the sheet of that exact name. Exits with 1 when the file cannot be read.
+#include "platform/numeric_locale.h"
 #include "platform/xlsx/workbook.h"
 #include "tool_io.h"
 
@@ -37,6 +38,7 @@ QString OneLine(QString text) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    UseCNumbers();
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.size() > 2) {
         Print(QStringLiteral("usage: xlsxdump FILE [SHEET]\n"));

@@ -13,6 +13,7 @@
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
+#include "platform/numeric_locale.h"
 #include "platform/richdoc/fonts.h"
 #include "script/charges.h"
 #include "shell/database_list.h"
@@ -70,6 +71,7 @@ TStartUser StartUser(const TUserInfo& u) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseCNumbers();
     // End-to-end tests ask the program's state through a local socket they name (shell/state_probe.h).
     stateprobe::StartStateProbeFromEnvironment(&app);
     richdoc::InstallDocumentFontSubstitutions();

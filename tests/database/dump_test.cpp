@@ -327,6 +327,7 @@ TEST_F(Dump, DemoBaseArchiveRestoresEveryTableEqual) {
     plain.Name = "Plain.sql";
     plain.Clock = [at] { return at; };
     plain.Execute();
+    const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");  // the dump may run across midnight
     TDumpSQL dump(p, dm.VersionText);
     dump.BaseFolder = dir.path();
     dump.Prefix = "Demo";
@@ -334,7 +335,8 @@ TEST_F(Dump, DemoBaseArchiveRestoresEveryTableEqual) {
     dump.Clock = [at] { return at; };
     dump.Execute();
     EXPECT_EQ(dump.ConnectionsUsed, 2);
-    EXPECT_EQ(dump.FileName, "Demo" + QDate::currentDate().toString("yyyy-MM-dd"));
+    const QString dayAfter = QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_TRUE(dump.FileName == "Demo" + dayBefore || dump.FileName == "Demo" + dayAfter) << dump.FileName.toStdString();
     // packed: the archive alone, readable by its owner only
     EXPECT_TRUE(QFile::exists(dump.ArchivePath()));
     EXPECT_FALSE(QFile::exists(dump.ScriptPath()));

@@ -1,5 +1,6 @@
 #include "common/messages.h"
 #include "support/recorders.h"
+#include "support/tools.h"
 #include "shell/index_form.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -242,6 +243,7 @@ bool RunSoffice(const QString& workDir, const QStringList& args, QString* log) {
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(ToolEnvironment());
     QStringList all = {"-env:UserInstallation=file://" + workDir + "/lo-profile", "--headless", "--norestore"};
     all += args;
     p.start(Soffice(), all);

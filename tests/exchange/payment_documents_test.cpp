@@ -3,6 +3,7 @@
 #include "exchange/payment_documents.h"
 
 #include "exchange/template_files.h"
+#include "support/tools.h"
 #include "importgis_fixture.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
@@ -734,6 +735,7 @@ TEST_F(PdExportTest, LibreOfficeReadsTheGoldenTable) {
     ASSERT_TRUE(Run(Options()));
     QTemporaryDir csv, profile;
     QProcess p;
+    p.setProcessEnvironment(ToolEnvironment());
     p.start(QStringLiteral("soffice"),
             {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(), QStringLiteral("--headless"),
              QStringLiteral("--norestore"), QStringLiteral("--convert-to"),

@@ -13,6 +13,7 @@
 #include "database/write_exec.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cmath>
 #include <csignal>
@@ -54,8 +54,7 @@ void StopServer() {
     const qint64 pid = ServerPid();
     ASSERT_GT(pid, 0);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
-    for (int i = 0; i < 300 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) QThread::msleep(100);
-    ASSERT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the server did not stop";
+    ASSERT_TRUE(WaitUntil([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; })) << "the server did not stop";
 }
 
 // Starts the server again on the same folder and port (its settings file keeps them).
@@ -70,8 +69,7 @@ void StartServer() {
     server.setStandardOutputFile(ServerFolder() + QStringLiteral("/mysqld.out"), QIODevice::Append);
     server.setStandardErrorFile(ServerFolder() + QStringLiteral("/mysqld.out"), QIODevice::Append);
     ASSERT_TRUE(server.startDetached());
-    for (int i = 0; i < 300 && !Answers(); ++i) QThread::msleep(100);
-    ASSERT_TRUE(Answers()) << "the server did not start again";
+    ASSERT_TRUE(WaitUntil(Answers)) << "the server did not start again";
 }
 
 class ServerFaults : public ::testing::Test {
@@ -215,13 +213,11 @@ TEST_F(ServerFaults, AConnectionKilledInTheMiddleOfAPostingLeavesNothingOfIt) {
     std::thread posting([&] { killed = PostWithoutReading(); });
     sql::Connection admin;
     admin.Connect(db_.Params());
-    bool waiting = false;
-    for (int i = 0; i < 200 && !waiting; ++i) {
+    const bool waiting = WaitUntil([&] {
         auto ds = admin.Open(QStringLiteral("select count(*) from `information_schema`.`PROCESSLIST` where `ID`=%1 "
                                             "and `INFO` like 'insert%jurop%'").arg(thread));
-        waiting = ds->AsInteger(0) > 0;
-        if (!waiting) QThread::msleep(50);
-    }
+        return ds->AsInteger(0) > 0;
+    });
     EXPECT_TRUE(waiting) << "the posting did not reach the journal";
     admin.Execute(QStringLiteral("kill %1").arg(thread));
     posting.join();
@@ -250,7 +246,12 @@ TEST_F(ServerFaults, TheServerStoppedDuringTheChargeRunEndsItWithAMessageAndTheN
         TChargeRunScope scope(*ws_.charges);
         ok = TChargeRun(*ws_.charges).Run([&](const TAccountCharges&) { ++charged; });
     });
-    QThread::msleep(500);
+    sql::Connection admin;
+    admin.Connect(db_.Params());
+    EXPECT_TRUE(WaitUntil([&] {
+        return admin.Open(QStringLiteral("select count(*) from `information_schema`.`PROCESSLIST` "
+                                         "where `STATE` like 'Waiting for table%'"))->AsInteger(0) > 0;
+    })) << "the run never waited for the accounts";
     StopServer();
     run.join();
     EXPECT_FALSE(ok);
@@ -301,7 +302,7 @@ TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMont
 
     // Run again once the server is back: the month closes, once.
     mc.BeforeStatement = nullptr;
-    for (int i = 0; i < 50 && ws_.dm.RetConnectDB(nullptr) > 1; ++i) QThread::msleep(100);
+    ASSERT_TRUE(WaitUntil([&] { return ws_.dm.RetConnectDB(nullptr) <= 1; })) << "the ended sessions stayed";
     ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
     EXPECT_NE(snapshot(), before);
     EXPECT_EQ(mc.Commits, 1);

@@ -12,11 +12,11 @@
 #include "database/write_exec.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QThread>
 
 #include <set>
 
@@ -188,7 +188,7 @@ TEST_F(Workstations, MonthClosingWaitsUntilTheOthersHaveLeft) {
         EXPECT_TRUE(rec.Texts().join('|').contains(TooManyConnectionsText(2))) << rec.Texts().join('|').toStdString();
     }
     // The server ends a session a moment after its program closed it.
-    for (int i = 0; i < 50 && closing.RetConnectDB(nullptr) > 1; ++i) QThread::msleep(50);
+    EXPECT_TRUE(WaitUntil([&] { return closing.RetConnectDB(nullptr) <= 1; })) << "the other session stayed";
     rec.Clear();
     EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr, false)) << rec.Texts().join('|').toStdString();
 }

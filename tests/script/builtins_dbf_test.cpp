@@ -3,6 +3,7 @@
 #include "script_fixture.h"
 #include "script/builtins_dbf.h"
 #include "script/builtins_files.h"
+#include "support/tools.h"
 
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
@@ -128,6 +129,7 @@ TEST_F(DbfBuiltins, LibreOfficeReadsATableAScriptWrote) {
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(ToolEnvironment());
     // The dBase filter takes the code page as its option (30: IBM 866); csv text goes out in UTF-8 (76).
     p.start(soffice, {"-env:UserInstallation=file://" + dir.path() + "/lo-profile", "--headless", "--norestore",
                       "--infilter=dBase:30", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir.filePath("out"),

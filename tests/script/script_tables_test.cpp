@@ -1,4 +1,4 @@
-#include <QDateTime>
+#include <cmath>
 // Scripts reading and writing the registry's tables on a scratch information base: opening `accounts` by id or
 // code, filters, synonyms, REPLACE, the record pointer, SEEK, APPEND, QUERY and the single-statement rule.
 #include "database/dm_fixture.h"
@@ -148,14 +148,17 @@ TEST_F(ScriptTablesTest, SeekNarrowsOrKeepsTheCurrentRow) {
 // APPEND inserts a row of the owner with empty texts, the insert time and the author, and moves the table there.
 TEST_F(ScriptTablesTest, AppendInsertsAndPositions) {
     dm.AuthorId = 3;
+    // The insert time is the workstation's local time, kept to the second: between the clock read before and after.
+    const double before = std::floor(tdt::Now() * 86400.0) / 86400.0;
     const int id = Run("x = SELECT(\"pay\")\nRETURN APPEND(\"pay\", 15)").ToInteger();
+    const double after = tdt::Now();
     ASSERT_GT(id, 0);
     auto row = db.Conn().Open(QStringLiteral("select * from pay where id=%1").arg(id));
     EXPECT_EQ(row->AsInteger("idowner"), 15);
     EXPECT_EQ(row->AsInteger("author"), 3);
     EXPECT_EQ(row->AsString("subserv"), "");
-    EXPECT_NEAR(row->AsDateTime("date_ins"), QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0 + 25569.0,
-                1.0);
+    EXPECT_GE(row->AsDateTime("date_ins"), before - 1e-9);
+    EXPECT_LE(row->AsDateTime("date_ins"), after + 1e-9);
     EXPECT_EQ(Run("RETURN RECNO(\"pay\")").ToInteger(), id);
     EXPECT_EQ(Run("RETURN pay.idowner").ToInteger(), 15);
 

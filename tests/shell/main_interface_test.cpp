@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
@@ -190,32 +191,53 @@ TEST_F(MainInterfaceTest, AMenuSetWithoutARowLeavesTheFixedMenusAndAForeignIconS
     EXPECT_TRUE(form.HelpMenu->actions().at(2)->isSeparator());
 }
 
+// A picture in the form a pixmap keeps it: premultiplied. Taking it back to straight ARGB may move a semi-transparent
+// pixel by a step, and which pixels move depends on the processor's conversion code, so pictures are compared here.
+namespace {
+QImage Kept(const QImage& picture) { return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+}  // namespace
+
 // The 32-pixel icons are a set of their own, drawn at 32 (the base's "Ico32" strip, else the built-in one), not the
-// 24-pixel pictures scaled up.
+// 24-pixel pictures scaled up; a strip with a faint veil, whose pixels do not survive the return from the kept
+// form, compares equal all the same.
 TEST_F(MainInterfaceTest, TheThirtyTwoPixelIconsAreDrawnAtThirtyTwo) {
     QByteArray ico32;
     ASSERT_GT(dm.InitIcon("Ico32", ico32), 0);
     QImage strip;
     ASSERT_TRUE(strip.loadFromData(ico32));
     ASSERT_EQ(strip.height(), 32);
-    for (const bool fromBase : {true, false}) {
-        if (fromBase) LoadIcons();
-        else form.SetIconSets({}, {}, {});  // no sets in the base: the built-in ones
+
+    // The veil: each icon's top row 0x061060e0, which comes back from the premultiplied form as about 0x060055d4.
+    QImage veiled = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < veiled.width(); ++x) veiled.setPixel(x, 0, qRgba(0x10, 0x60, 0xe0, 6));
+    const QImage veiledIcon = veiled.copy(0, 0, 32, 32);
+    ASSERT_NE(QPixmap::fromImage(veiledIcon).toImage().convertToFormat(QImage::Format_ARGB32), veiledIcon);
+    QByteArray veiledPng;
+    QBuffer buffer(&veiledPng);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && veiled.save(&buffer, "PNG"));
+
+    enum class Set { FromBase, BuiltIn, Veiled };
+    for (const Set set : {Set::FromBase, Set::BuiltIn, Set::Veiled}) {
+        const char* name = set == Set::FromBase ? " from the base" : set == Set::BuiltIn ? " built in" : " veiled";
+        if (set == Set::FromBase) LoadIcons();
+        else if (set == Set::BuiltIn) form.SetIconSets({}, {}, {});  // no sets in the base: the built-in ones
+        else form.SetIconSets({}, {}, veiledPng);
+        const QImage& expected = set == Set::Veiled ? veiled : strip;
         int drawn = 0, differ = 0;
-        for (int i = 0; i * 32 < strip.width(); ++i) {
-            const QImage own = strip.copy(i * 32, 0, 32, 32).convertToFormat(QImage::Format_ARGB32);
+        for (int i = 0; i * 32 < expected.width(); ++i) {
+            const QImage own = Kept(expected.copy(i * 32, 0, 32, 32));
             QImage blank(own.size(), own.format());
             blank.fill(Qt::transparent);
             if (own == blank) continue;  // a position without an icon
-            const QImage shown = ProgramIcon(i, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage shown = Kept(ProgramIcon(i, 32).toImage());
             ASSERT_EQ(shown.size(), QSize(32, 32)) << i;
-            EXPECT_EQ(shown, own) << i << (fromBase ? " from the base" : " built in");
-            const QImage scaled = ProgramIcon(i, 24).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, own) << i << name;
+            const QImage scaled = Kept(ProgramIcon(i, 24).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
             ++drawn;
             differ += scaled != shown;
         }
-        EXPECT_GT(drawn, 50);
-        EXPECT_EQ(differ, drawn);
+        EXPECT_GT(drawn, 50) << name;
+        EXPECT_EQ(differ, drawn) << name;
     }
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }

@@ -7,12 +7,12 @@
 #include "shell/main_window.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QEvent>
 #include <QWidget>
@@ -48,15 +48,11 @@ protected:
     // Waits until the server lists Count sessions on the scratch database (a closed session leaves the list a
     // moment after its client let go of it).
     bool WaitForSessions(int count) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 5000) {
+        return WaitUntil([&] {
             auto ds = db.Conn().Open(QStringLiteral("select count(*) from information_schema.PROCESSLIST where DB='%1'")
                                          .arg(db.Name()));
-            if (ds->AsInteger(0) == count) return true;
-            QThread::msleep(10);
-        }
-        return false;
+            return ds->AsInteger(0) == count;
+        });
     }
     static void Settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,6 @@
 // Main of every test program: a QApplication on the offscreen platform, then GoogleTest. The tests run in the
 // folder of the test program, where the relative BILLING_SOURCE_DIR and BILLING_BIN_DIR lead.
+#include "platform/numeric_locale.h"
 #include "platform/richdoc/fonts.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", dir);
     }
     QApplication app(argc, argv);
+    UseCNumbers();  // as the program does
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     richdoc::InstallDocumentFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);

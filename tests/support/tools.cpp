@@ -6,6 +6,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+QProcessEnvironment ToolEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    return environment;
+}
+
 bool RunTool(const QString& program, const QStringList& args, QString* log, int timeoutMs) {
     if (QStandardPaths::findExecutable(program).isEmpty()) {
         *log = program + " is not installed (scripts/setup installs it)";
@@ -13,6 +20,7 @@ bool RunTool(const QString& program, const QStringList& args, QString* log, int 
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(ToolEnvironment());
     p.start(program, args);
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();

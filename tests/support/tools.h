@@ -2,10 +2,15 @@
 // LibreOffice without a screen) from a test, and reading what it wrote.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 class QTemporaryDir;
+
+// The environment a reading tool runs in: the test's own in the C.UTF-8 locale, so that a tool that writes numbers
+// as its locale shows them (LibreOffice's CSV) writes them alike on every machine.
+QProcessEnvironment ToolEnvironment();
 
 // Runs a program to its end; false (output in log) when it is missing, fails or takes too long.
 bool RunTool(const QString& program, const QStringList& args, QString* log, int timeoutMs = 240000);

@@ -35,6 +35,12 @@ QString ConvertWithLibreOffice(const QString& fileName, const QString& format, c
   if (!profile.isValid()) throw Error(QStringLiteral("No temporary folder for LibreOffice"));
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
+  // LibreOffice writes numbers as its locale shows them; in one fixed locale a CSV it writes has a decimal point
+  // whatever the workstation's locale.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  environment.remove(QStringLiteral("LANGUAGE"));
+  process.setProcessEnvironment(environment);
   process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                           format, QStringLiteral("--outdir"), outFolder, QFileInfo(fileName).absoluteFilePath()});
