@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
-build=${2:-build}
+build=${2:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" pd_export_bench pd-export-bench
 "${client[@]}" -e "create database bench_pd default character set cp1251"
