@@ -446,11 +446,14 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
     Prepare(mc);
     ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
     const QString before = Snapshot();
+    const QString open = "'" + db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0);
     const auto setupLine = [](const QString& script) {
         QFile f(script);
         if (!f.open(QIODevice::ReadOnly)) return QString("no script");
-        for (const QString& line : codepage::FromCp1251(f.readAll()).split("\r\n"))
-            if (line.startsWith("INSERT INTO `setup`")) return line;
+        // The statement's values follow its first line.
+        const QStringList lines = codepage::FromCp1251(f.readAll()).split("\r\n");
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].startsWith("INSERT INTO `setup`")) return lines[i + 1];
         return QString("no setup row");
     };
     enum class Fault { Archive, StageThree, None };
@@ -501,7 +504,7 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
             EXPECT_FALSE(stage3Written);
             EXPECT_EQ(error, "disk full before the commit");
             EXPECT_EQ(Snapshot(), before);
-            EXPECT_TRUE(setupLine(script).contains("'2020-03-01")) << setupLine(script).toStdString();
+            EXPECT_TRUE(setupLine(script).contains(open)) << setupLine(script).left(400).toStdString();
             break;
         case Fault::None:
             EXPECT_EQ(result, TMonthClosing::Result::Done) << error.toStdString();
@@ -510,7 +513,8 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
             EXPECT_NE(Snapshot(), before);
             EXPECT_EQ(Reg(13, "202004", "balance2"), ExpectedOf(13).Open2 - 10000);
             // the archive's snapshot was taken before stage 3 wrote: the month is open in it
-            EXPECT_TRUE(setupLine(script).contains("'2020-03-01")) << setupLine(script).toStdString();
+            EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0), "2020-04-01");
+            EXPECT_TRUE(setupLine(script).contains(open)) << setupLine(script).left(400).toStdString();
             break;
         }
     }
