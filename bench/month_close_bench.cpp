@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
         mc.RunWriteStage(error);
         mc.BeforeCommit = nullptr;
         count.Print("stage 3:");
-        const qint64 rehearsalLoad = mc.LoadMs, rehearsalWrite = mc.WriteMs;
+        const qint64 rehearsalLoad = mc.LoadMs;
         WaitForPurge(monitor);
 
         // The whole closing as the wizard runs it: the archive started with stage 1 from the snapshot of that
@@ -356,8 +356,8 @@ int main(int argc, char** argv) {
                     qPrintable(billing::KopecksText(mc.ChargedTotal)), qPrintable(billing::KopecksText(mc.PaidTotal)));
         std::printf("stage 3 baseline:      %.2f s, %d statements\n", baseTime, static_cast<int>(statements.size()));
         std::printf("stage 3 (rehearsal, up to its commit): %.2f s, %d statements; work file read and loaded "
-                    "%.2f s (of which reading and building the statements %.2f s), set-based statements %.2f s\n",
-                    stage3Time, mc.Statements, rehearsalLoad / 1000.0, dryLoad / 1000.0, rehearsalWrite / 1000.0);
+                    "%.2f s (of which reading and building the statements %.2f s)\n",
+                    stage3Time, mc.Statements, rehearsalLoad / 1000.0, dryLoad / 1000.0);
         std::printf("whole closing:         %.2f s, %s%s, %d commit(s): stage 1 alongside the archive %.2f s, stage 3 "
                     "written by %.2f s, then waited %.2f s for the archive; peak memory %ld MiB above the %ld MiB at its start\n",
                     closingTime, stage3 == TMonthClosing::Result::Done ? "ok" : "FAILED: ", qPrintable(error), mc.Commits,
