@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         for (const QString& e : r.Errors.mid(0, 5)) std::fprintf(stderr, "  %s\n", qPrintable(e));
     }
     std::printf("target: p95 at 16 workstations under 50 ms: %.2f ms, %s\n", p95[16], p95[16] < 50.0 ? "met" : "NOT met");
-    std::printf("target: throughput at 16 at least 8 times that of one: %.1fx, %s\n", rate[16] / rate[1],
+    std::printf("target: throughput at 16 at least 8 times that of one: %.2fx, %s\n", rate[16] / rate[1],
                 rate[16] >= 8.0 * rate[1] ? "met" : "NOT met");
     return 0;
 }

@@ -8,7 +8,9 @@
 //     statements stage 3 sends (the work lines loaded into a temporary table, INSERT ... SELECT and UPDATE ...
 //     JOIN), captured from a rehearsal of stage 3 that is rolled back, then sent as they stand on a connection of
 //     their own in one transaction and rolled back: stage 3 should take at most three times that;
-//   - the whole closing, stage 1 + the archive + stage 3, against 60 s.
+//   - stage 3 there is a rehearsal rolled back at its commit; the closing itself is then run as the wizard runs it:
+//     the archive started with stage 1 and written from the snapshot of that moment, stage 3 writing alongside it
+//     and committing once it is whole. That whole closing should take at most 1.3 times the plain dump, and 60 s.
 // The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians.
 // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
 // keeps a copy of the work file (to compare the results of two builds), MONTH_CLOSE_BENCH_NO_DUMP=1 leaves the
@@ -16,6 +18,7 @@
 // Statements and commits of each step are counted from the server's global status (the server is private to the
 // benchmark), read on a connection that uses no database of the base, so it never counts as a workstation.
 //   month_close_bench HOST PORT USER DATABASE [ROUNDS]      (the password comes from MYSQL_PWD)
+#include "billing/closing_archive.h"
 #include "billing/month_closing.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -40,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -283,13 +287,67 @@ int main(int argc, char** argv) {
             bare.Rollback();
         }
         WaitForPurge(monitor);
-        // Stage 3.
+        // Stage 3 alone, as a rehearsal rolled back at its commit (the baseline is rolled back too).
         SettleServer(monitor);
         count.Start();
         t.restart();
-        const auto stage3 = mc.RunWriteStage(error);
-        const double stage3Time = Seconds(t);
+        double stage3Time = 0;
+        struct TRehearsalEnd : std::runtime_error {
+            TRehearsalEnd() : std::runtime_error("rehearsal") {}
+        };
+        mc.BeforeCommit = [&] {
+            stage3Time = Seconds(t);
+            throw TRehearsalEnd();
+        };
+        mc.RunWriteStage(error);
+        mc.BeforeCommit = nullptr;
         count.Print("stage 3:");
+        const qint64 rehearsalLoad = mc.LoadMs;
+        WaitForPurge(monitor);
+
+        // The whole closing as the wizard runs it: the archive started with stage 1 from the snapshot of that
+        // moment, stage 3 writing while it is still written and committing once it is whole.
+        SettleServer(monitor);
+        count.Start();
+        t.restart();
+        double stage1Alongside = 0, commitWaitStart = 0, commitWait = 0;
+        TMonthClosing::Result stage3 = TMonthClosing::Result::Failed;
+        long closingPeakKiB = 0;
+        const long closingStartKiB = ResetPeakKiB();
+        {
+            std::unique_ptr<TClosingArchive> archive;
+            if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
+                archive = std::make_unique<TClosingArchive>(dm);
+                archive->Dump().BaseFolder = dir.path();
+                archive->Dump().ZipIt = true;
+                archive->Dump().Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
+                archive->Start();
+            }
+            const bool again = mc.RunControlStage() == TMonthClosing::Result::Done && mc.ErrorCount == 0;
+            stage1Alongside = Seconds(t);
+            if (!again) throw std::runtime_error("stage 1 alongside the archive failed");
+            if (archive) {
+                mc.OwnSessions = [&] { return archive->SessionIds(); };
+                mc.BeforeWrites = [&] { archive->WaitForSnapshot({}); };
+                mc.BeforeCommit = [&] {
+                    commitWaitStart = Seconds(t);
+                    archive->WaitWritten({});
+                    commitWait = Seconds(t) - commitWaitStart;
+                };
+            }
+            stage3 = mc.RunWriteStage(error);
+            mc.OwnSessions = nullptr;
+            mc.BeforeWrites = mc.BeforeCommit = nullptr;
+            if (archive) {
+                std::printf("archive alongside:     %s, %d connection(s), %lld MiB\n",
+                            archive->Written() ? "written" : qPrintable(QStringLiteral("FAILED: ") + archive->Failure()),
+                            archive->Dump().ConnectionsUsed, QFileInfo(archive->Dump().ArchivePath()).size() >> 20);
+                QFile::remove(archive->Dump().ArchivePath());
+            }
+        }
+        const double closingTime = Seconds(t);
+        closingPeakKiB = PeakKiB();
+        count.Print("whole closing:");
 
         std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
         std::printf("stage 1 (median):      %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
@@ -297,10 +355,14 @@ int main(int argc, char** argv) {
                     qPrintable(billing::KopecksText(mc.OpeningDebit)), qPrintable(billing::KopecksText(mc.OpeningCredit)),
                     qPrintable(billing::KopecksText(mc.ChargedTotal)), qPrintable(billing::KopecksText(mc.PaidTotal)));
         std::printf("stage 3 baseline:      %.2f s, %d statements\n", baseTime, static_cast<int>(statements.size()));
-        std::printf("stage 3:               %.2f s, %s%s, %d statements, %d commit(s); work file read and loaded "
-                    "%.2f s (of which reading and building the statements %.2f s), set-based statements and commit %.2f s\n",
-                    stage3Time, stage3 == TMonthClosing::Result::Done ? "ok" : "FAILED: ", qPrintable(error),
-                    mc.Statements, mc.Commits, mc.LoadMs / 1000.0, dryLoad / 1000.0, mc.WriteMs / 1000.0);
+        std::printf("stage 3 (rehearsal, up to its commit): %.2f s, %d statements; work file read and loaded "
+                    "%.2f s (of which reading and building the statements %.2f s)\n",
+                    stage3Time, mc.Statements, rehearsalLoad / 1000.0, dryLoad / 1000.0);
+        std::printf("whole closing:         %.2f s, %s%s, %d commit(s): stage 1 alongside the archive %.2f s, stage 3 "
+                    "written by %.2f s, then waited %.2f s for the archive; peak memory %ld MiB above the %ld MiB at its start\n",
+                    closingTime, stage3 == TMonthClosing::Result::Done ? "ok" : "FAILED: ", qPrintable(error), mc.Commits,
+                    stage1Alongside, commitWaitStart, commitWait, std::max(0L, closingPeakKiB - closingStartKiB) / 1024,
+                    closingStartKiB / 1024);
         std::printf("ratio stage 1 / charge run:  %.2f (target at most 1.5)\n", runTime > 0 ? stage1Time / runTime : 0.0);
         std::printf("ratio stage 3 / baseline:    %.2f (target at most 3)\n", baseTime > 0 ? stage3Time / baseTime : 0.0);
         std::printf("ratio archive / plain dump:  %.2f (target at most 1.2); the archive's peak memory: %ld MiB above "
@@ -308,9 +370,11 @@ int main(int argc, char** argv) {
                     "process of its own)\n",
                     dumpTime > 0 ? archiveTime / dumpTime : 0.0, std::max(0L, peakKiB - startKiB) / 1024,
                     startKiB / 1024);
-        std::printf("closing (stage 1 + archive + stage 3): %.2f s (target at most 60 s); stage 1 + stage 3 %.2f s, "
+        std::printf("the stages one after another (stage 1 + archive + stage 3): %.2f s; stage 1 + stage 3 %.2f s, "
                     "the archive %.2f s\n",
                     stage1Time + archiveTime + stage3Time, stage1Time + stage3Time, archiveTime);
+        std::printf("ratio whole closing / plain dump: %.2f (target at most 1.3); whole closing %.2f s (target at most 60 s)\n",
+                    dumpTime > 0 ? closingTime / dumpTime : 0.0, closingTime);
         std::printf("message boxes: %d\n", messages.Count);
     } catch (const sql::Error& e) {
         std::fprintf(stderr, "month_close_bench: %s\n", qPrintable(e.Message()));

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
-build=${2:-build}
+build=${2:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" payment_post_bench pay-bench
 bench_payment_base bench_pay "$n"

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
 rich=${2:-5000}
-build=${3:-build}
+build=${3:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" reestr_bench reestr-bench
 "${client[@]}" -e "create database bench_reestr default character set cp1251"

@@ -55,23 +55,6 @@ QImage MarkerImage(bool reached) {
     return image;
 }
 
-// Shows the dump's progress in the window's status bar.
-class TStatusDumpProgress : public DumpProgress {
-public:
-    explicit TStatusDumpProgress(TFormEndMonth& w) : w_(w) {}
-    void Start(qint64 total) override {
-        w_.Progress->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
-        w_.Progress->setValue(0);
-    }
-    void Step(qint64 done) override { w_.Progress->setValue(static_cast<int>(std::min<qint64>(done, INT_MAX))); }
-    void Finish() override { w_.Progress->setValue(0); }
-    void Status(const QString& text) override { w_.StatusPane->setText(text); }
-    void Time(const QString& text) override { w_.TimePane->setText(text); }
-
-private:
-    TFormEndMonth& w_;
-};
-
 }  // namespace
 
 QString GroupedAmount(qint64 kopecks) {
@@ -199,13 +182,17 @@ TFormEndMonth::TFormEndMonth(ShellServices& shell, TDMform& dm, QWidget* parent)
     connect(BitBtnCancel, &QPushButton::clicked, this, [this] {
         // During the archive Cancel stops the archive alone; the operator is then asked whether to go on without it.
         if (dumping_) {
-            if (dump_ && AskYesNo(this, QStringLiteral("Прервать создание архива?"))) dump_->CancelRequested = true;
+            if (archive_ && AskYesNo(this, QStringLiteral("Прервать создание архива?"))) archive_->Cancel();
             return;
         }
         CloseWindow();
     });
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
     SetDefaultButton(BitBtnOk);
+    // The archive started with stage 1 is dropped when the operator decides to go on without one.
+    connect(cbArc, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) archive_.reset();
+    });
 
     closing_->Progress = [this](qint64 done, qint64 total, const QString& pane) { StepProgress(done, total, pane); };
 }
@@ -302,6 +289,8 @@ void TFormEndMonth::RunControlStage() {
     ShowStageText(false, 1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     running_ = true;
+    // The archive reads the snapshot of this moment while stage 1 computes (stage 1 only reads).
+    if (cbArc->isChecked()) StartArchive();
     TMonthClosing::Result result = TMonthClosing::Result::Failed;
     try {
         result = closing_->RunControlStage();
@@ -313,6 +302,8 @@ void TFormEndMonth::RunControlStage() {
     QApplication::restoreOverrideCursor();
     Progress->setValue(0);
     BitBtnHelp->setEnabled(true);
+    // A closing that cannot go on keeps no archive.
+    if (result != TMonthClosing::Result::Done || closing_->ErrorCount > 0) archive_.reset();
     if (result == TMonthClosing::Result::Cancelled) {
         ShowStageText(false, 6);
         return;
@@ -324,70 +315,92 @@ void TFormEndMonth::RunControlStage() {
     if (closing_->ErrorCount > 0) ShowErrorProtocol();
 }
 
+void TFormEndMonth::StartArchive() {
+    archive_ = std::make_unique<TClosingArchive>(dm_);
+    TDumpSQL& dump = archive_->Dump();
+    if (!DumpFolder.isEmpty()) dump.BaseFolder = DumpFolder;
+    dump.ZipIt = true;
+    dump.ZipCaption = dm_.Shell().GetLangItem(QStringLiteral("Packing..."));
+    dump.Name = EndDumpFileName(dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(),
+                                closing_->ClosingPeriod);
+    dump.StartTime = QDateTime::currentDateTime();
+    if (PrepareArchive) PrepareArchive(dump);
+    archive_->Start();
+}
+
 void TFormEndMonth::RunArchiveStage() {
-    if (!cbArc->isChecked()) {
-        stage_ = 3;
-        BitBtnOkClick();
-        return;
-    }
-    running_ = dumping_ = true;
-    ShowStageText(true, 2);
-    for (QPushButton* b : {BitBtnOk, BitBtnHelp}) b->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString failure;
-    try {
-        TStatusDumpProgress progress(*this);
-        TDumpSQL dump(dm_);
-        dump_ = &dump;
-        struct TForget {
-            TDumpSQL*& dump;
-            ~TForget() { dump = nullptr; }
-        } forget{dump_};
-        if (!DumpFolder.isEmpty()) dump.BaseFolder = DumpFolder;
-        dump.Progress = &progress;
-        dump.ZipIt = true;
-        dump.ZipCaption = dm_.Shell().GetLangItem(QStringLiteral("Packing..."));
-        dump.Name = EndDumpFileName(dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(),
-                                    closing_->ClosingPeriod);
-        dump.StartTime = QDateTime::currentDateTime();
-        dump.Pump = [] { QApplication::processEvents(); };
-        try {
-            dump.Execute();
-        } catch (const std::exception&) {
-            if (!dump.CancelRequested) throw;
-            failure = QStringLiteral("создание архива прервано оператором");
-        }
-    } catch (const sql::Error& e) {
-        failure = e.Message();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    QApplication::restoreOverrideCursor();
-    for (QPushButton* b : {BitBtnOk, BitBtnHelp, BitBtnCancel}) b->setEnabled(true);
-    running_ = dumping_ = false;
-    // The registers are written only after a good archive, or when the operator goes on without one.
-    if (!failure.isEmpty() &&
-        !AskYesNo(this, QStringLiteral("Архив не создан: ") + failure +
-                            QStringLiteral("\nПродолжить завершение месяца без архива?"))) {
-        ShowStageText(true, 1.5);
-        return;
-    }
+    // Without the box stage 3 runs alone; with it, the archive started with stage 1 (or now, when it was dropped
+    // since) is waited for by stage 3 before its commit.
+    if (cbArc->isChecked() && !archive_) StartArchive();
     stage_ = 3;
     BitBtnOkClick();
 }
 
+void TFormEndMonth::WaitForArchive(bool whole) {
+    const auto pump = [this] {
+        StatusPane->setText(archive_->Dump().ZipCaption + archive_->Dump().Name);
+        Progress->setRange(0, 1000);
+        const qint64 total = archive_->RowsTotal();
+        Progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(archive_->RowsDone(), total) * 1000 / total) : 0);
+        ShowElapsed();
+        QApplication::processEvents();
+    };
+    dumping_ = true;
+    struct TDone {
+        bool& dumping;
+        ~TDone() { dumping = false; }
+    } done{dumping_};
+    BitBtnCancel->setEnabled(true);
+    if (whole) archive_->WaitWritten(pump);
+    else archive_->WaitForSnapshot(pump);
+}
+
 void TFormEndMonth::RunWriteStage() {
-    ShowStageText(true, 3);
+    ShowStageText(true, archive_ ? 2 : 3);
     BitBtnOk->setEnabled(false);
     BitBtnHelp->setEnabled(false);
+    cbArc->setEnabled(false);  // the archive stage 3 waits for stays until it ends
     QApplication::setOverrideCursor(Qt::WaitCursor);
     running_ = true;
+    if (archive_) {
+        // Stage 3 writes once the archive's snapshot is taken (tables that keep no transactions would show its
+        // writes to the archive: then only once the archive is whole) and commits once the archive is whole.
+        const bool plain = !closing_->NonTransactionalTables().isEmpty();
+        closing_->BeforeWrites = [this, plain] {
+            WaitForArchive(plain);
+            ShowStageText(true, 3);
+        };
+        closing_->OwnSessions = [this] { return archive_->SessionIds(); };
+        closing_->BeforeCommit = [this] {
+            if (archive_->Ended()) return WaitForArchive(true);
+            ShowStageText(true, 2);
+            WaitForArchive(true);
+            ShowStageText(true, 3);
+        };
+    }
     QString error;
     const TMonthClosing::Result result = closing_->RunWriteStage(error);
+    closing_->BeforeWrites = closing_->BeforeCommit = nullptr;
+    closing_->OwnSessions = nullptr;
     running_ = false;
     QApplication::restoreOverrideCursor();
     Progress->setValue(0);
     BitBtnHelp->setEnabled(true);
+    cbArc->setEnabled(result != TMonthClosing::Result::Done);
+    if (result != TMonthClosing::Result::Done && archive_ && archive_->Ended() && !archive_->Written()) {
+        // The archive failed: nothing was written. Going on without it runs stage 3 again alone.
+        const QString failure = archive_->Failure();
+        archive_.reset();
+        BitBtnOk->setEnabled(true);
+        if (AskYesNo(this, QStringLiteral("Архив не создан: ") + failure +
+                               QStringLiteral("\nПродолжить завершение месяца без архива?"))) {
+            RunWriteStage();
+            return;
+        }
+        stage_ = 2;
+        ShowStageText(true, 1.5);
+        return;
+    }
     if (result != TMonthClosing::Result::Done) {
         // Nothing was written: the operator may try again or close the window.
         ShowStageText(true, 1.5);
@@ -431,6 +444,7 @@ void TFormEndMonth::closeEvent(QCloseEvent* event) {
     }
     if (!closing_->WorkFile.isEmpty()) QFile::remove(closing_->WorkFile);
     if (!closing_->ErrorFile.isEmpty()) QFile::remove(closing_->ErrorFile);
+    archive_.reset();
     if (exclusive_) dm_.ExclusiveMode(false, QString());
     exclusive_ = false;
     TWorkWindow::closeEvent(event);

@@ -2,8 +2,14 @@
 // computes and checks the control figures of every account (the work file), stage 2 optionally dumps the
 // database, stage 3 writes the registers and moves the working month on (TMonthClosing). It runs only while this
 // workstation is the only one connected, and marks the database as in exclusive work while it runs.
+//
+// The archive of stage 2 (TClosingArchive) starts with stage 1 and is written from the snapshot of that moment
+// while stage 1 computes and the operator reads the figures; stage 3 writes while it is still being written and
+// commits only once it is whole. An archive that fails rolls stage 3 back, and the operator is asked whether to go
+// on without it.
 #pragma once
 
+#include "billing/closing_archive.h"
 #include "billing/month_closing.h"
 #include "shell/work_window.h"
 
@@ -45,6 +51,8 @@ public:
 
     int Stage() const { return stage_; }
     bool Running() const { return running_; }
+    // Stage 3 waits for the archive (Cancel then stops the archive).
+    bool WaitingForArchive() const { return dumping_; }
     TMonthClosing& Closing() { return *closing_; }
     // The stage text shown (plain).
     QString StageText() const;
@@ -61,6 +69,8 @@ public:
     // Where the archive of stage 2 is written (its "<database>/Backup" folder); the user's application-data
     // folder when empty.
     QString DumpFolder;
+    // Called with each archive's dump before it starts (tests hold it back or make it fail).
+    std::function<void(TDumpSQL&)> PrepareArchive;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,6 +81,9 @@ private:
     void RunControlStage();
     void RunArchiveStage();
     void RunWriteStage();
+    void StartArchive();
+    // Waits inside stage 3 for the archive, showing its progress; raises EClosingArchiveFailed.
+    void WaitForArchive(bool whole);
     void ShowElapsed();
     void ShowErrorProtocol();
     void StepProgress(qint64 done, qint64 total, const QString& pane);
@@ -81,7 +94,7 @@ private:
     int stage_ = 1;
     bool running_ = false;
     bool dumping_ = false;
-    TDumpSQL* dump_ = nullptr;  // the archive being written, while it is
+    std::unique_ptr<TClosingArchive> archive_;  // the archive being written or written, from stage 1 on
     bool exclusive_ = false;
     QDateTime startTime_;
 };

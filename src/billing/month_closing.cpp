@@ -827,10 +827,21 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     // No other workstation may have connected since stage 1. A connection this program has just closed may
     // still be listed for a moment, so a count above one is asked again a few times.
     try {
-        int count = dm_.RetConnectDB();
+        const auto others = [this] {
+            if (!OwnSessions) return dm_.RetConnectDB();
+            // This program's own helper connections (the archive's) are no other workstation.
+            const QList<qint64> own = OwnSessions();
+            auto ds = dm_.OpenRead({QStringLiteral("show processlist")});
+            int count = 0;
+            for (ds->First(); !ds->Eof(); ds->Next())
+                if (!ds->IsNull("db") && ds->AsString("db") == dm_.Shell().DatabaseName && !own.contains(ds->AsInteger("Id")))
+                    ++count;
+            return count;
+        };
+        int count = others();
         for (int i = 0; count >= 2 && i < ConnectionRecounts; ++i) {
             QThread::msleep(100);
-            count = dm_.RetConnectDB();
+            count = others();
         }
         if (count >= 2) {
             error = TooManyConnectionsText(count);
@@ -853,6 +864,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             // Run again after a deadlock: the counts and error lines start afresh.
             Statements = MissingAccounts = 0;
             errorText_.clear();
+            if (BeforeWrites) BeforeWrites();
             WriteRegisters(now, author);
             TDMform::TJurOp op;
             TDMform::InitJurOp(3, QString(), 0, QString(), op);
@@ -862,6 +874,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
                  QStringLiteral(" where id=1"));
             if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
             if (DryRunStatements) throw TDryRunEnd();
+            if (BeforeCommit) BeforeCommit();
         });
         if (!DryRunStatements) ++Commits;
         WriteMs = clock.elapsed() - LoadMs;

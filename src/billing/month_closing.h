@@ -139,6 +139,13 @@ public:
     // The stage's own statement hook: called with each statement stage 3 runs before it runs (tests inject a
     // failure by throwing from it).
     std::function<void(const QString& statement)> BeforeStatement;
+    // Server ids of this program's own other connections to the base (an archive written alongside): the
+    // check for other workstations leaves them out.
+    std::function<QList<qint64>()> OwnSessions;
+    // Waits of stage 3 inside its transaction, for an archive written alongside (TClosingArchive): before its
+    // first write and before its commit. An exception from either fails the stage, which is rolled back whole.
+    std::function<void()> BeforeWrites;
+    std::function<void()> BeforeCommit;
     // When set, stage 3 only collects the statements it would send (the benchmark's baseline sends them bare):
     // nothing is written and nothing is asked of the accounts that no longer exist.
     QStringList* DryRunStatements = nullptr;

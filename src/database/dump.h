@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -128,10 +129,16 @@ public:
     int ReadConnections = 2;
     // Threads that deflate the archive; 0: as many as the processor cores the program may use.
     int PackThreads = 0;
+    // Called (on the thread running Execute) once the snapshot every table is read from has been taken: writes
+    // committed from then on are not in the dump.
+    std::function<void()> SnapshotTaken;
     // Set (from any thread) to stop the dump at the next row: Execute then throws and leaves no file.
     std::atomic<bool> CancelRequested{false};
     // The connections the last Execute read the tables on.
     int ConnectionsUsed = 0;
+    // The server's ids of the connections the last or running Execute opened (any thread may ask): a check for
+    // other workstations leaves them out.
+    QList<qint64> SessionIds() const;
 
     // Writes the dump; returns 0. A failed statement or file operation, or a cancel, throws (sql::Error or
     // std::runtime_error) after the file has been closed and removed.
@@ -154,6 +161,8 @@ private:
     int port_ = 0;
     QString programVersion_;
     std::atomic<qint64> rowsDone_{0};
+    mutable std::mutex sessionsLock_;
+    QList<qint64> sessions_;  // under sessionsLock_
     qint64 packetLimit_ = 1 << 20;
     bool mariadb_ = true;
 };

@@ -12,6 +12,8 @@
 #include "exchange/importgis_model.h"
 #include "exchange/pre_export_checks.h"
 #include "platform/sql.h"
+#include "script/charge_run.h"
+#include "script/charges.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,12 +262,16 @@ public:
         const auto s = slot_.find(service);
         return r && s != slot_.end() ? r->volumes[static_cast<size_t>(s->second)] : 0.0;
     }
-    // Charges of the month: closed months from the register, the working month computed now, later months 0.
+    // Charges of the month: closed months from the register, the working month computed now (in one charge
+    // session over every document when the program's charge calculator is at hand), later months 0.
     Kopecks Charge(const sql::Dataset& account, qint64 id, int service) const {
         if (!slot_.count(service) || afterWork_) return 0;
-        if (workMonth_) return ToKop(dm_.RetSumNac(account, service, period_));
+        if (workMonth_) return session_ ? session_->ServiceKopecks(account, service)
+                                        : ToKop(dm_.RetSumNac(account, service, period_));
         return Slot(id, service, &Row::charges);
     }
+    // The working month's charges are computed through the session from now on.
+    void UseSession(TChargeSession* session) { session_ = session; }
     Kopecks Recalc(qint64 account, int service) const {
         const auto it = recalc_.find(Key(account, service));
         return it == recalc_.end() ? 0 : it->second.sum;
@@ -411,6 +417,7 @@ private:
     }
 
     TDMform& dm_;
+    TChargeSession* session_ = nullptr;
     QString period_;
     std::vector<int> charged_;
     std::unordered_map<int, int> slot_;
@@ -587,7 +594,14 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     }
 
     // ---- the documents
-    const MonthFigures month(dm, model.Period, charged, figures.Queries);
+    MonthFigures month(dm, model.Period, charged, figures.Queries);
+    // The working month's charges of every document in one session, at the pace of the charge run.
+    std::unique_ptr<TChargeSession> session;
+    if (IsWorkPeriodBetween(model.Period, model.Period))
+        if (auto* calculator = dynamic_cast<TServiceCharges*>(dm.Charges)) {
+            session = std::make_unique<TChargeSession>(*calculator);
+            month.UseSession(session.get());
+        }
     QStringList accountLines = model.AccountsQueryLines(QStringLiteral("*"));
     // A closed month needs only these columns of the account; the working month's charges are computed from the
     // whole row.
@@ -814,6 +828,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
         }
     }
     if (model.Progress) model.Progress(count, count);
+    if (session) session->Finish();
 
     // ---- the files: with a limit the last one is a part too
     if (setup.MaxPd > 0) parts.Save(*t.Book, PartFileName(model.OutputFolder, o.TemplateItem, ++part, partSuffix));

@@ -398,6 +398,70 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
     return ok;
 }
 
+struct TChargeSession::TState {
+    TState(TServiceCharges& charges, std::shared_ptr<TRunPreload> loaded)
+        : scope(charges), oneRead(charges.DM().Conn()), preload(std::move(loaded)), data(charges.DM(), *preload),
+          attached(analyzer, charges.DM(), preload), core(charges.DM(), data, TChargeOptions::WorkingMonth()) {}
+    TChargeRunScope scope;
+    TReadsInOneTransaction oneRead;
+    std::shared_ptr<TRunPreload> preload;
+    TBulkChargeData data;
+    TLexicalAnalyzer analyzer;
+    TRunPreloadScope attached;
+    TChargeCore core;
+    qint64 lastAccount = -1;
+    int inBatch = 0;
+    bool ok = true;
+    bool finished = false;
+};
+
+namespace {
+
+std::shared_ptr<TRunPreload> LoadedPreload(TDMform& dm) {
+    auto preload = std::make_shared<TRunPreload>();
+    preload->Load(dm, DmWorkMonth(dm));
+    return preload;
+}
+
+}  // namespace
+
+TChargeSession::TChargeSession(TServiceCharges& charges)
+    : charges_(charges), state_(std::make_unique<TState>(charges, LoadedPreload(charges.DM()))) {}
+
+TChargeSession::~TChargeSession() {
+    if (!state_->finished) state_->data.Finish(charges_.Errors());
+}
+
+qint64 TChargeSession::ServiceKopecks(const sql::Dataset& account, int serviceId) {
+    TState& s = *state_;
+    const TChargeAccount parsed = TChargeAccount::FromRow(account);
+    const qint64 id = account.AsInteger(QStringLiteral("id"));
+    if (id != s.lastAccount) {
+        // A batch ends between accounts, as in the run.
+        if (s.lastAccount != -1 && ++s.inBatch >= BatchSize) {
+            s.ok = s.data.Flush(charges_.Errors()) && s.ok;
+            s.inBatch = 0;
+        }
+        s.lastAccount = id;
+    }
+    qint64 kopecks = 0;
+    for (const TServiceListEntry& item : ReadServiceList(parsed.Services)) {
+        if (item.Service != serviceId) continue;
+        const double charge = charges_.Charge(s.core, &s.analyzer, account, parsed, item.Service, item.Tariff);
+        kopecks += std::llround(RoundValue(2, charge) * 100);
+    }
+    return kopecks;
+}
+
+bool TChargeSession::Finish() {
+    TState& s = *state_;
+    if (s.finished) return s.ok;
+    s.finished = true;
+    s.ok = s.data.Flush(charges_.Errors()) && s.ok;
+    s.ok = s.data.Finish(charges_.Errors()) && s.ok;
+    return s.ok;
+}
+
 bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const QString& list)>& sink) {
     return RunPeriodRows([&](const sql::Dataset& row, const TPeriodCharges& charges) {
         if (sink) sink(row.AsInteger("id"), charges.ListText());

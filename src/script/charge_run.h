@@ -52,6 +52,35 @@ private:
     std::unique_ptr<TVolumeWriter> writer_;
 };
 
+// The working-month charges of accounts the caller holds, asked for one service at a time in any order, with the
+// run's machinery (TChargeRun::Run): the month's meters and volumes preloaded, one analyzer for every formula run,
+// the reads of the main connection in one transaction per batch and the volumes written back in batches by the
+// writer thread. Amounts and volumes are those of TServiceCharges::CalcServiceCharge for the same row and service,
+// asked in the same order; errors are collected and shown once when the session ends. The account row is the
+// caller's dataset's current row, as CalcServiceCharge takes it.
+class TChargeSession {
+public:
+    // Loads the month's meters and starts reading its volumes; raises sql::Error when that fails.
+    explicit TChargeSession(TServiceCharges& charges);
+    ~TChargeSession();  // finishes the writes when Finish was not called
+    TChargeSession(const TChargeSession&) = delete;
+    TChargeSession& operator=(const TChargeSession&) = delete;
+
+    // Accounts per batch of volume writes.
+    int BatchSize = 500;
+
+    // The service's charge for the account: each item of the account's list for that service computed, rounded
+    // to kopecks and the kopecks added (TDMform::RetSumNac of the working month, in kopecks).
+    qint64 ServiceKopecks(const sql::Dataset& account, int serviceId);
+    // Writes the last batch and waits for the writer; false (errors recorded and shown) when a batch failed.
+    bool Finish();
+
+private:
+    struct TState;
+    TServiceCharges& charges_;
+    std::unique_ptr<TState> state_;
+};
+
 class TChargeRun {
 public:
     explicit TChargeRun(TServiceCharges& charges) : charges_(charges) {}

@@ -1,5 +1,6 @@
 // Month closing: the control figures and the work file of stage 1, the registers and the working month written by
 // stage 3 in one transaction, and the wizard window.
+#include "billing/closing_archive.h"
 #include "billing/end_month_window.h"
 #include "billing/month_closing.h"
 
@@ -18,8 +19,12 @@
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -413,12 +418,115 @@ TEST_F(MonthClosingTest, CancelAndMissingColumns) {
     EXPECT_EQ(mc.NonTransactionalTables(), QStringList{"reg_houses"});
 }
 
+// Stage 3 alongside an archive that is still being written (TClosingArchive, held at its first line by a gate):
+// the archive failing after stage 3 has written every row rolls all of it back; stage 3 failing while the archive
+// is written leaves nothing either, and the archive is then written whole with the month open; a closing that
+// goes through commits only after its archive is whole, and the archive holds the base as it stood before.
+TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
+    class Gate {
+    public:
+        void Open() {
+            {
+                std::lock_guard lock(m_);
+                open_ = true;
+            }
+            cv_.notify_all();
+        }
+        void Wait() {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [this] { return open_; });
+        }
+
+    private:
+        std::mutex m_;
+        std::condition_variable cv_;
+        bool open_ = false;
+    };
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    const QString before = Snapshot();
+    const QString open = "'" + db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0);
+    const auto setupLine = [](const QString& script) {
+        QFile f(script);
+        if (!f.open(QIODevice::ReadOnly)) return QString("no script");
+        // The statement's values follow its first line.
+        const QStringList lines = codepage::FromCp1251(f.readAll()).split("\r\n");
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].startsWith("INSERT INTO `setup`")) return lines[i + 1];
+        return QString("no setup row");
+    };
+    enum class Fault { Archive, StageThree, None };
+    for (const Fault fault : {Fault::Archive, Fault::StageThree, Fault::None}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        Gate held;
+        TClosingArchive archive(dm);
+        archive.Dump().BaseFolder = dir.path();
+        archive.Dump().Name = QStringLiteral("archive%1.sql").arg(static_cast<int>(fault));
+        archive.Dump().Clock = [&held] {
+            held.Wait();
+            return QDateTime(QDate(2020, 3, 31), QTime(23, 0));
+        };
+        archive.Start();
+        LeaveDatabase();
+        mc.OwnSessions = [&] { return archive.SessionIds(); };
+        mc.BeforeWrites = [&] { archive.WaitForSnapshot({}); };
+        bool stage3Written = false, archiveWhole = false;
+        mc.BeforeCommit = [&] {
+            stage3Written = true;
+            if (fault == Fault::Archive) archive.Cancel();
+            held.Open();
+            archive.WaitWritten({});
+            archiveWhole = archive.Written();
+        };
+        mc.BeforeStatement = [&](const QString& statement) {
+            if (fault == Fault::StageThree && statement == "commit") throw std::runtime_error("disk full before the commit");
+        };
+        QString error;
+        const TMonthClosing::Result result = mc.RunWriteStage(error);
+        mc.BeforeStatement = nullptr;
+        mc.BeforeWrites = mc.BeforeCommit = nullptr;
+        mc.OwnSessions = nullptr;
+        held.Open();
+        if (fault != Fault::Archive) archive.WaitWritten({});
+        db.Conn().Use(db.Name());
+        const QString script = archive.Dump().ScriptPath();
+        switch (fault) {
+        case Fault::Archive:
+            EXPECT_EQ(result, TMonthClosing::Result::Failed);
+            EXPECT_TRUE(stage3Written);
+            EXPECT_EQ(error, TClosingArchive::CancelledText());
+            EXPECT_FALSE(QFile::exists(script));
+            EXPECT_EQ(Snapshot(), before);
+            break;
+        case Fault::StageThree:
+            EXPECT_EQ(result, TMonthClosing::Result::Failed);
+            EXPECT_FALSE(stage3Written);
+            EXPECT_EQ(error, "disk full before the commit");
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_TRUE(setupLine(script).contains(open)) << setupLine(script).left(400).toStdString();
+            break;
+        case Fault::None:
+            EXPECT_EQ(result, TMonthClosing::Result::Done) << error.toStdString();
+            EXPECT_TRUE(archiveWhole);
+            EXPECT_EQ(mc.Commits, 1);
+            EXPECT_NE(Snapshot(), before);
+            EXPECT_EQ(Reg(13, "202004", "balance2"), ExpectedOf(13).Open2 - 10000);
+            // the archive's snapshot was taken before stage 3 wrote: the month is open in it
+            EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0), "2020-04-01");
+            EXPECT_TRUE(setupLine(script).contains(open)) << setupLine(script).left(400).toStdString();
+            break;
+        }
+    }
+}
+
 // The wizard: the stage texts, the totals after stage 1, and with the archive box off OK going straight into
 // stage 3, which closes the month.
 TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     dm.AuthorIdText = "7";
     LeaveDatabase();
     auto* w = new TFormEndMonth(form, dm);
+    w->DumpFolder = dir.path();  // the archive started with stage 1 is dropped when the box is cleared
     w->Execute();
     w->resize(700, 560);
     EXPECT_TRUE(w->windowTitle().startsWith(" март 2020")) << w->windowTitle().toStdString();
@@ -448,6 +556,10 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     w->close();
     Settle();
     EXPECT_FALSE(QFile::exists(work));  // the work files go with the window
+    QStringList files;
+    for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        if (const QString f = it.next(); f.endsWith(".zip") || f.endsWith(".sql")) files << f;
+    EXPECT_EQ(files, QStringList());
 }
 
 // A dump that fails asks whether to go on without an archive: "No" leaves the wizard before stage 3 with nothing
@@ -457,15 +569,15 @@ TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
     const QString before = Snapshot();
     LeaveDatabase();
     auto* w = new TFormEndMonth(form, dm);
-    w->Execute();
-    w->BitBtnOkClick();
-    ASSERT_EQ(w->Stage(), 2);
-    ASSERT_TRUE(w->cbArc->isChecked());
     // The archive's folder cannot be made: a plain file stands where its parent folder would be.
     QFile blocker(dir.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     w->DumpFolder = blocker.fileName();
+    w->Execute();
+    w->BitBtnOkClick();
+    ASSERT_EQ(w->Stage(), 2);
+    ASSERT_TRUE(w->cbArc->isChecked());
     const auto question = [&] {
         return std::count_if(rec.boxes.begin(), rec.boxes.end(), [](const auto& b) {
             return b.text.startsWith("Архив не создан: ") && b.text.endsWith("\nПродолжить завершение месяца без архива?") &&
@@ -502,17 +614,29 @@ TEST_F(MonthClosingTest, CancelledArchiveAsksWhetherToGoOnWithoutIt) {
     const QString before = Snapshot();
     LeaveDatabase();
     auto* w = new TFormEndMonth(form, dm);
+    w->DumpFolder = dir.path();
+    // The archive, started with stage 1, holds before its first line until it is cancelled.
+    w->PrepareArchive = [](TDumpSQL& dump) {
+        dump.Clock = [&dump] {
+            while (!dump.CancelRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return QDateTime::currentDateTime();
+        };
+    };
     w->Execute();
     w->BitBtnOkClick();
     ASSERT_EQ(w->Stage(), 2);
-    w->DumpFolder = dir.path();
-    // The click comes while the archive is written (the dump lets window messages through).
-    QTimer::singleShot(0, w, [w] {
+    // The click comes while stage 3 waits for the archive (the window answers meanwhile).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!w->WaitingForArchive()) return;
+        poll.stop();
         EXPECT_TRUE(w->BitBtnCancel->isEnabled());
         w->BitBtnCancel->click();
     });
+    poll.start(1);
     rec.answers = {mrYes, mrNo};
     w->BitBtnOkClick();
+    poll.stop();
     EXPECT_EQ(rec.Texts(), QStringList({"Прервать создание архива?",
                                         "Архив не создан: создание архива прервано оператором\n"
                                         "Продолжить завершение месяца без архива?"}));

@@ -20,6 +20,7 @@
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
 #include "reports/print_form.h"
+#include "script/charges.h"
 #include "shell/balloon.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -281,10 +283,14 @@ TEST_F(ImportGisDemoTest, TheMeterExportOfTheDemoBaseImportsBackItsNumbers) {
     EXPECT_GT(numbered->AsInteger(0), 0);
 }
 
-// The payment documents of the closed month carry the data module's figures: charges, recalculations, split
-// payments, register balances and volumes, tariffs, meters and measure units, read per account and service here
-// the way the routines read them, against the export's set-based reads.
+// The payment documents of the closed month and of the working month (whose charges the export computes in one
+// charge session) carry the data module's figures: charges, recalculations, split payments, register balances and
+// volumes, tariffs, meters and measure units, read per account and service here the way the routines read them
+// (the working month's charges one call at a time), against the export's set-based reads.
 TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
+    TServiceCharges charges(dm);
+    charges.InitServices();
+    charges.Install();
     dm.InitListNacService();
     dm.DefTarifs(form.WorkDate);
     const QString item = QStringLiteral("Шаблон ПД-13.1.0.3.xlsx");
@@ -300,12 +306,21 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
     ASSERT_TRUE(w);
     auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
     ASSERT_EQ(list->count(), 8);
+    for (const QString period : {QStringLiteral("202611"), QStringLiteral("202612")}) {
+    SCOPED_TRACE(period.toStdString());
+    messages.Clear();
     list->setCurrentRow(7);
+    w->findChild<QComboBox*>(QStringLiteral("ComboBoxMonth"))->setCurrentIndex(period.right(2).toInt() - 1);
+    // The register's volumes as the export reads them: before the working month's charges write theirs.
+    std::map<std::pair<QString, int>, double> volumes;
+    auto all = db.Conn().Open(QStringLiteral("select `id`, `services` from `accounts`"));
+    for (all->First(); !all->Eof(); all->Next())
+        for (const TServiceListEntry& e : ReadServiceList(all->AsString("services")))
+            volumes[{all->AsString("id"), e.Service}] = dm.ReadVolume(all->AsString("id"), period, e.Service);
     w->RunExport();
     ASSERT_EQ(messages.Texts().size(), 1);
     ASSERT_TRUE(messages.Texts()[0].startsWith(QStringLiteral("Успешное завершение операции!"))) << messages.Texts()[0].toStdString();
 
-    const QString period = QStringLiteral("202611");
     auto book = xlsx::Workbook::Open(w->Model().OutputFolder + item);
     xlsx::Worksheet* docs = book->Sheet(0);
     xlsx::Worksheet* lines = book->Sheet(1);
@@ -346,7 +361,7 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
             EXPECT_TRUE(near(num(lines, row, "P"), -balance.ToNumber()));
             if (s->AsInteger("gr1") == 0) {
                 EXPECT_TRUE(near(num(lines, row, "I"), charge));
-                EXPECT_TRUE(near(num(lines, row, "E"), RoundValue(3, dm.ReadVolume(id, period, e.Service))));
+                EXPECT_TRUE(near(num(lines, row, "E"), RoundValue(3, volumes[{id, e.Service}])));
                 const int unit = dm.CodEdiz(list, e.Service);
                 metered += txt(lines, row, "D") == u"Прибор учета";
                 EXPECT_EQ(txt(lines, row, "D"),
@@ -364,10 +379,11 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
     }
     EXPECT_EQ(documents, 25);
     // the figures compared are not all zero
-    EXPECT_GT(recalculated, 0);
+    if (period == u"202611") EXPECT_GT(recalculated, 0);
     EXPECT_GT(metered, 0);
     EXPECT_GT(paid, 0);
     // A document per account with an identifier.
     auto counted = db.Conn().Open(QStringLiteral("select count(*) from `accounts` where `accgisjku`<>'' and `close_is`=0"));
     EXPECT_EQ(docs->UsedRange().lastRow - 2, counted->AsInteger(0));
+    }
 }
