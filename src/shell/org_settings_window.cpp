@@ -8,6 +8,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
+#include "shell/setup_file.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -892,6 +893,8 @@ bool TFormSet::OkClick() {
                          dm_.AuthorIdText.toInt()))
         return false;
     StoreSettingsBlock();
+    // The workstation's settings (the register's among them) are written now, not only at a normal exit.
+    SaveParms(form_, form_.UserId);
     AfterSave();
     CloseWindow();
     return true;
