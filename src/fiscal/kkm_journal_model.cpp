@@ -1,5 +1,6 @@
 #include "fiscal/kkm_journal_model.h"
 
+#include "billing/payment_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -11,7 +12,6 @@
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_operations.h"
 #include "fiscal/kkm_receipt_record.h"
-#include "billing/payment_model.h"
 #include "fiscal/kkm_records.h"
 #include "fiscal/kkm_shift_sums.h"
 #include "platform/sql.h"

@@ -71,10 +71,8 @@ const QString kKkmComPort = QStringLiteral("kkm.aecomport");
 const QString kKkmBaud = QStringLiteral("kkm.aebaud");
 const QString kKkmTimeout = QStringLiteral("kkm.aetimec");
 
-// The default active-tab colour and the system's tooltip background (a system colour index as a colour value).
-constexpr int kDefaultSelectedColor = 11458559;
-constexpr int kInfoBackgroundColor = -16777192;
-
+// The default active-tab colour and the system's tooltip background are those of the settings file
+// (kDefaultSelectedColor, kInfoBackgroundColor in shell/setup_file.h).
 QVariantMap& Block() { return Shell().Settings; }
 int BlockInt(const QString& key, int def) { return Block().value(key, def).toInt(); }
 bool BlockBool(const QString& key, bool def) { return Block().value(key, def).toBool(); }

@@ -668,6 +668,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         if (!dm2.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port)) _exit(2);
         dm2.AuthorId = 7;
         dm2.AuthorName = QStringLiteral("Петрова");
+        dm2.AuthorIdText = "7";
         dm2.InitListNacService();
         dm2.NacServicesText = "1,2,3,12,";
         Tk_DMform kkm2(dm2);
