@@ -49,10 +49,6 @@ std::shared_ptr<EmuDevice> DeviceFor(const QString& progId) {
     if (it != Devices().end() && (*it)->Folder() == folder) return *it;
     auto device = std::make_shared<EmuDevice>(KindOf(progId), folder);
     device->Load();
-    // "<ProgID>:<member>": the kill of a test that drives the program from outside.
-    const QString kill = qEnvironmentVariable("TALVEX_EMULATOR_KILL_AFTER");
-    if (const qsizetype colon = kill.lastIndexOf(u':'); colon > 0 && kill.left(colon).trimmed().toLower() == key)
-        device->killAfter = kill.mid(colon + 1).trimmed().toLower();
     Devices().insert(key, device);
     return device;
 }

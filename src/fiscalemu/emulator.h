@@ -108,8 +108,7 @@ EmuState State(const QString& progId);
 EmuSettings Settings(const QString& progId);
 void SetSettings(const QString& progId, const EmuSettings& settings);
 // The program is killed (SIGKILL, as from outside) right after the next call of Member has run and the register
-// has written its state and tape: the moment between a receipt's print and the commit of its rows. The environment
-// variable TALVEX_EMULATOR_KILL_AFTER="<ProgID>:<member>" sets the same for a program started by a test.
+// has written its state and tape: the moment between a receipt's print and the commit of its rows.
 void KillAfter(const QString& progId, const QString& member);
 // A register fresh from the factory: settings and state to their defaults, its state file removed, log, tape and
 // hooks emptied.

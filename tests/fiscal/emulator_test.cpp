@@ -217,7 +217,7 @@ TEST_F(Emulator, AtolPaymentPrintsTheCashAndTheChange) {
     const QStringList tape = hooks::Tape(kAtolProgId);
     EXPECT_EQ(tape.mid(tape.size() - 3), QStringList({"ИТОГ                             =850.00",
                                                        "НАЛИЧНЫМИ                       =1000.00",
-                                                       "СДАЧА                           =150.00"}));
+                                                       "СДАЧА                            =150.00"}));
     EXPECT_EQ(hooks::State(kAtolProgId).Sales, 85000);
 }
 

@@ -290,7 +290,7 @@ TEST_P(Journal, AConflictAtCommitPrintsOneRefundAndRecordsItOnce) {
     const int tapeBefore = int(Tape().size());
     rec.Clear();
     dm.Conn().FailNextCommit(1205);
-    rec.answers = {mrYes, mrYes};
+    rec.answers = {mrYes, mrOk, mrYes};  // the refund, the message of the refund not recorded, record it now
     EXPECT_FALSE(model.Refund());
     const QStringList texts = rec.Texts();
     ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();

@@ -483,7 +483,8 @@ TEST_F(KkmPaymentTest, RefusalsKeepTheInputAndCallNoRegister) {
          {"Дата платежа не может быть раньше рабочего месяца!!!"}},
         {"no amounts", "00012", "05.03.2024", "0", "0", {}, {"Не введены суммы!!!"}},
         {"no receipt number", "00012", "05.03.2024", "10", "0",
-         [] { hooks::FailNext(fiscal::kAtolProgId, "GetRegister", -3807); },
+         // The shift check before the receipt reads the shift state and the day's two sums first.
+         [] { hooks::FailNext(fiscal::kAtolProgId, "GetRegister", -3807, 3); },
          {"(-3807) Неверный номер регистра", "Ошибка при определении номера чека!!!"}},
     };
     for (const Case& c : cases) {
@@ -594,8 +595,8 @@ TEST_F(KkmPaymentTest, ACommitThatFailsAfterThePrintNamesTheReceipt) {
     ASSERT_NE(w, nullptr);
     kkm.DocumentWindow = &losing;
     Type(w, "100", "", "50.5");
-    // Asked whether to record the printed receipt now: not now, it is left for the administrator.
-    rec.answers = {mrNo};
+    // Asked whether to record the printed receipt now (after its message): not now, it is left for the administrator.
+    rec.answers = {mrOk, mrNo};
     EXPECT_FALSE(w->BitBtnOkClick());
     ASSERT_EQ(rec.boxes.size(), 3u) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Чек № 1 (строк: 2, на сумму 150.50) напечатан, но не записан в базу данных: "))
@@ -622,7 +623,7 @@ TEST_P(KkmPaymentKind, AConflictAtCommitPrintsNothingTwiceAndTheReceiptIsRecorde
     if (!Test()) hooks::ClearCallLog(ProgId());
     Type(w, "100", "", "50.5");
     dm.Conn().FailNextCommit(1213);
-    rec.answers = {mrYes};
+    rec.answers = {mrOk, mrYes};  // the message of the receipt not recorded, then: record it now
     EXPECT_FALSE(w->BitBtnOkClick());
     ASSERT_EQ(rec.boxes.size(), 3u) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Чек № 1 (строк: 2, на сумму 150.50) напечатан, но не записан"))
@@ -744,7 +745,9 @@ TEST_P(KkmPaymentKind, APaymentAfterTheZInAWindowOpenedBeforeItGoesIntoTheNewShi
               QStringList({"1|100.00|1", "2|40.00|2"}));
     EXPECT_EQ(Lines("`n_sh`, `pc_DateEnd` > '2000-01-01'", "from `kkm_inkass` order by `id`"),
               QStringList({"1|1", "2|0"}));
-    if (!Test()) EXPECT_EQ(hooks::Tape(ProgId()).filter("СМЕНА 2").size(), 1);
+    if (!Test()) {
+        EXPECT_EQ(hooks::Tape(ProgId()).filter("СМЕНА 2").size(), 1);
+    }
 }
 
 TEST_F(KkmPaymentTest, AnEarlierShiftStillOpenKeepsTheReceiptButtonOff) {
