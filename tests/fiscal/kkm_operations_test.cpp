@@ -444,6 +444,7 @@ TEST_F(TestMode, AScriptedDayMovesReceiptNumbersAndSumsFromTheRows) {
 
     // The program restarted: a fresh state from the settings finds the same shift and the next number.
     Tk_DMform again(dm);
+    again.SaveParms = [this] { ++saves; };  // not the workstation's settings file
     again.DocumentWindow = &documents;
     InitKkmSettings(again);
     ASSERT_TRUE(KkmCheckShift(again, nullptr, false));
