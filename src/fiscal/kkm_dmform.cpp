@@ -12,6 +12,7 @@
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
+#include "shell/setup_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -74,7 +75,9 @@ qint64 InsertRow(TDMform& dm, const QStringList& lines, const QVariantMap& param
 
 }  // namespace
 
-Tk_DMform::Tk_DMform(TDMform& dm) : dm_(dm) {}
+Tk_DMform::Tk_DMform(TDMform& dm) : dm_(dm) {
+    SaveParms = [this] { ::SaveParms(Shell(), Shell().UserId); };
+}
 
 ShellServices& Tk_DMform::Shell() { return dm_.Shell(); }
 

@@ -46,7 +46,9 @@ public:
     bool SettingFlag(const QString& key) const;
     double SettingDate(const QString& key) const;  // a date-time value; the default when absent or unreadable
     void SetSetting(const QString& key, const QVariant& value);
-    // Writes the settings file (the shell connects its SaveParms); nothing without one.
+    // Writes the settings file: by default the shell's settings block into the workstation's Setup.ini (and the
+    // user's), as at a normal exit, so the register's settings and shift marks survive a killed program. Tests
+    // replace it; nothing when emptied.
     std::function<void()> SaveParms;
     void SaveSettings() {
         if (SaveParms) SaveParms();

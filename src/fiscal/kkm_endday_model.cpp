@@ -9,6 +9,7 @@
 #include "database/write_exec.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_operations.h"
+#include "fiscal/kkm_receipt_record.h"
 #include "platform/tdatetime.h"
 
 #include <algorithm>
@@ -69,6 +70,9 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
         Notify();
         return Outcome::NotAnswering;
     }
+
+    // A receipt left printed but unrecorded is named before the sums are compared: recorded, it is in them.
+    KkmSettlePendingReceipt(kkm_, GetDriver(kkm_, driver_));
 
     // 6.
     if (tdt::DateOf(kkm_.SettingDate(kkmkeys::DtWork)) != tdt::DateOf(s.ShiftDate)) view_.Message = DayMessage(s.ShiftDate);

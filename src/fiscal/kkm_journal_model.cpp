@@ -1,5 +1,6 @@
 #include "fiscal/kkm_journal_model.h"
 
+#include "billing/payment_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
@@ -8,7 +9,9 @@
 #include "database/dmform.h"
 #include "database/write_exec.h"
 #include "fiscal/kkm_dmform.h"
+#include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_operations.h"
+#include "fiscal/kkm_receipt_record.h"
 #include "fiscal/kkm_records.h"
 #include "fiscal/kkm_shift_sums.h"
 #include "platform/sql.h"
@@ -136,6 +139,8 @@ void KkmJournalModel::Prepare() {
     }
     stateText_ = s.DeviceText;
     registerReady_ = !s.NeedCloseShift;
+    // A receipt left printed but unrecorded by an earlier run is named to the cashier.
+    if (KkmSettlePendingReceipt(kkm_, GetDriver(kkm_, driver_)) == KkmSettled::Recorded) OpenList(day_);
     // The check may have moved the shift to another day (a new day's shift): the list shows the shift's day, which
     // the caption names.
     if (tdt::DateOf(s.ShiftDate) != day_) OpenList(s.ShiftDate);
@@ -167,8 +172,9 @@ bool KkmJournalModel::Refund() {
         return false;
     }
 
-    // 2.-3. The register first, without starting a new shift; a shift of an earlier day still open takes no refund.
-    if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), false)) {
+    // 2.-3. The register and the shift first, as the window checks them when it opens: a Z-report taken since
+    // starts the new shift, into which the refund goes; a shift of an earlier day still open takes no refund.
+    if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), true)) {
         stateText_ = kNotAnswering;
         registerReady_ = false;
         Notify();
@@ -180,6 +186,8 @@ bool KkmJournalModel::Refund() {
         Notify();
         return false;
     }
+    // A receipt left printed but unrecorded is settled before another is printed.
+    if (KkmSettlePendingReceipt(kkm_, GetDriver(kkm_, driver_)) == KkmSettled::Pending) return false;
 
     // 4.-5. The shift's sums against the register's: a difference is a warning only.
     if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0) {
@@ -227,7 +235,8 @@ bool KkmJournalModel::Refund() {
     } clearSale{s};
 
     const double paidAt = ds.AsDateTimeAt(row_, ds.FieldIndex(QStringLiteral("date")));
-    const QString account = text("code");
+    // The account as the payment's receipt and log write it: the code without its leading zeros.
+    const QString account = payment::CodeWithoutZeros(text("code"));
     const QString fio = text("fio");
     const QString address = text("address");
     const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -254,32 +263,35 @@ bool KkmJournalModel::Refund() {
     const bool workingMonth = IsNotBeforeWorkPeriod(paidAt);
     const QString orgName = kkm_.OrganisationName();
 
+    KkmPendingReceipt record;
+    record.Refund = true;
+    record.Receipt = s.ReceiptNumber;
+    record.Kind = kkm_.KkmType();
+    record.Serial = s.Serial;
+    record.Account = account;
+    record.Started = now;
+    record.Rows.push_back(refund);
+    record.Names << line.Name;
+    record.RefundedId = id;
+    record.WorkingMonth = workingMonth;
+
     // 9.-10. One change: claim the payment, write the refund row, drop the payment's `pay` row, print the refund
     // receipt; the commit follows the register's close.
     bool claimed = true;
     bool printed = false;
+    bool registerFailed = false;
     QString error;
     bool committed = false;
     try {
         committed = ExecTransaction(kkm_.Dm(), [&](sql::Connection& c) {
-            sql::Query claim(c);
-            claim.Add(QStringLiteral("UPDATE `kkm_pay` SET `cod_o`='2' WHERE `id`=:id AND `cod_o`='1'"));
-            claim.Bind(QStringLiteral("id"), id);
-            if (claim.Exec() == 0) {
-                claimed = false;
-                throw RefundStopped{};
-            }
-            sql::Query insert(c);
-            for (const QString& l : KkmPayInsertLines(refund)) insert.Add(l);
-            const QVariantMap params = KkmPayParams(refund);
-            for (auto it = params.constBegin(); it != params.constEnd(); ++it) insert.Bind(it.key(), it.value());
-            insert.Exec();
-            if (workingMonth) {
-                sql::Query drop(c);
-                drop.Add(QStringLiteral("DELETE FROM `pay` WHERE `id_kkm`=:id"));
-                drop.Bind(QStringLiteral("id"), id);
-                drop.Exec();
-            }
+            QList<qint64> kkmIds, payIds;
+            claimed = KkmWriteReceiptRows(kkm_.Dm(), c, record, kkmIds, payIds);
+            if (!claimed) throw RefundStopped{};
+            // From here on the body is never run again: a second run would print a second receipt.
+            c.MarkOutsideEffect();
+            QString recordError;
+            if (!KkmWritePendingReceipt(record, recordError))
+                throw sql::Error(0, QStringLiteral("Запись о печатаемом чеке не сохранена: ") + recordError);
             int result = -1;
             switch (kkm_.KkmType()) {
             case kKkmAtol: result = AtolSale(kkm_, driver, 2, orgName, account, fio, address); break;
@@ -291,25 +303,38 @@ bool KkmJournalModel::Refund() {
             printed = true;
         }, error);
     } catch (const RefundStopped&) {
+        registerFailed = claimed;
         if (!claimed) {
             ShowError(nullptr, kNotRefundable);
             ListDay(day_);
         } else {
             ShowError(nullptr, QStringLiteral("Возврат не оформлен"));
         }
+    } catch (const FiscalAbort&) {
+        registerFailed = true;
+    }
+    if (committed) KkmClearPendingReceipt();
+    // The log keeps a refund the register printed, also one whose rows could not be committed; written after the
+    // commit, so no message waits inside the open transaction.
+    if (printed) kkm_.WriteOperLog(KkmReceiptLogLines(record));
+    if (registerFailed) {
+        // Whether the register printed after all its receipt number tells.
+        KkmSettlePendingReceipt(kkm_, driver);
         return false;
     }
-    // The log keeps a refund the register printed, also one whose rows could not be committed.
-    if (printed) kkm_.WriteOperLog({KkmLogRefundLine(s.ReceiptNumber, slip, account, now, line.Sum, line.Service)});
     if (!committed) {
-        if (printed)
+        if (printed) {
             ShowError(nullptr, QStringLiteral("Чек возврата № %1 на сумму %2 напечатан, но не записан: ")
                                        .arg(s.ReceiptNumber)
                                        .arg(KkmFixedText(KkmKopecks(line.Sum))) +
                                    error);
-        else if (!error.isEmpty())
+            KkmSettlePendingReceipt(kkm_, driver);
+            ListDay(day_);
+        } else if (!error.isEmpty()) {
+            KkmClearPendingReceipt();
             ShowMessage(kkm_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_pay\".") +
                         CapError + u' ' + error);
+        }
         return false;
     }
 

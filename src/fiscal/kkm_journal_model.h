@@ -57,8 +57,9 @@ public:
     // The grid's current row (-1 for none).
     void SetCurrentRow(int row);
     int CurrentRow() const { return row_; }
-    // Refunds the current row after the cashier's confirmation; true when the refund was recorded. A failing
-    // register step ends it with FiscalAbort (the window's guard takes it).
+    // Refunds the current row after the cashier's confirmation; true when the refund was recorded. The register
+    // and the shift are checked again as at the opening, and a receipt left printed but unrecorded is settled
+    // first; the refund receipt is recorded on disk before it is printed (KkmWritePendingReceipt).
     bool Refund();
 
     static const QString kNotAnswering;

@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_shift_sums.h"
 #include "platform/richdoc/document.h"
@@ -231,7 +232,7 @@ int KkmReceiptNumber(Tk_DMform& kkm, IFiscalDriver* driver) {
 // ---------------------------------------------------------------- selling a receipt
 
 int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-             const QString& line1, const QString& line2) {
+             const QString& line1, const QString& line2, qint64 received) {
     KkmState& s = kkm.State;
     IFiscalDriver& d = DriverOrAbsent(driver);
     const QString password = QString::number(kkm.UserId());
@@ -263,10 +264,22 @@ int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QStr
         d.Put(QStringLiteral("Department"), 1);
         check(d.Call(QStringLiteral("Registration")));
     });
-    // 8.
+    // 8. The cash handed over, when more than the total, so that the receipt shows it and the change.
+    if (received > KkmKopecks(s.SaleTotal)) {
+        d.Put(QStringLiteral("Password"), password);
+        d.Put(QStringLiteral("Summ"), double(received) / 100.0);
+        d.Put(QStringLiteral("TypeClose"), 0);
+        check(d.Call(QStringLiteral("Payment")));
+    }
     d.Put(QStringLiteral("TypeClose"), 0);
     d.Put(QStringLiteral("Password"), password);
-    check(d.Call(QStringLiteral("CloseCheck")));
+    const int closed = d.Call(QStringLiteral("CloseCheck"));
+    // A receipt the register would not close is cancelled at once rather than left open until the next one.
+    if (closed != 0) {
+        ShowDriverResult(kkm, driver, QString());
+        if (d.GetInt(QStringLiteral("CheckState")) != 0) d.Call(QStringLiteral("CancelCheck"));
+        throw FiscalAbort();
+    }
     // 9.
     check(d.Call(QStringLiteral("ResetMode")));
     d.Put(QStringLiteral("DeviceEnabled"), false);
@@ -274,7 +287,7 @@ int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QStr
 }
 
 int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-               const QString& line1, const QString& line2) {
+               const QString& line1, const QString& line2, qint64 received) {
     KkmState& s = kkm.State;
     IFiscalDriver& d = DriverOrAbsent(driver);
     const int password = kkm.UserId();
@@ -312,9 +325,16 @@ int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QS
     // 5.
     d.Put(QStringLiteral("Password"), password);
     ShtrihClearSums(driver);
-    d.Put(QStringLiteral("Summ1"), s.SaleTotal);
+    d.Put(QStringLiteral("Summ1"), received > KkmKopecks(s.SaleTotal) ? double(received) / 100.0 : s.SaleTotal);
     d.Put(QStringLiteral("StringforPrinting"), PadCenter(QStringLiteral("-"), 40, u' '));
-    check(d.Call(QStringLiteral("CloseCheck")));
+    const int closed = d.Call(QStringLiteral("CloseCheck"));
+    // A receipt the register would not close is cancelled at once rather than left open until the next one.
+    if (closed != 0) {
+        ShowDriverResult(kkm, driver, QString());
+        if (d.Call(QStringLiteral("GetECRStatus")) == 0 && d.GetInt(QStringLiteral("ECRMode")) == 8)
+            d.Call(QStringLiteral("CancelCheck"));
+        throw FiscalAbort();
+    }
     return 0;
 }
 

@@ -30,10 +30,13 @@ bool KkmCheckShift(Tk_DMform& kkm, IFiscalDriver* driver, bool startNew);
 int KkmReceiptNumber(Tk_DMform& kkm, IFiscalDriver* driver);
 // Sell State.SaleLines: 0 when the receipt was closed. A failing step shows the driver's result and abandons the
 // operation (FiscalAbort): nothing after it runs.
+// Received is the cash the payer handed over, in kopecks: above the total it is paid in (АТОЛ `Payment`, Штрих-М
+// `Summ1`) and the register prints the change; 0 or less than the total pays the total. A close the register
+// refuses cancels the receipt at once, so none stays open on it.
 int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-             const QString& line1, const QString& line2);
+             const QString& line1, const QString& line2, qint64 received = 0);
 int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-               const QString& line1, const QString& line2);
+               const QString& line1, const QString& line2, qint64 received = 0);
 // The test mode's payment document, shown in the document window (KkmTestSaleDocument); 0.
 int KkmTestSale(Tk_DMform& kkm, quint8 checkType, const QString& orgName, const QString& account, const QString& line1,
                 const QString& line2);

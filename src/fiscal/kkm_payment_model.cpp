@@ -10,6 +10,7 @@
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_operations.h"
+#include "fiscal/kkm_receipt_record.h"
 #include "fiscal/kkm_records.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"
@@ -154,11 +155,23 @@ TKkmPaymentModel::TOpening TKkmPaymentModel::Open(IFiscalDriver* driver) {
     KkmState& s = kkm_.State;
     s.Org = 1;
     s.OrgName = kkm_.OrganisationName();
+    if (CheckShift(driver)) KkmSettlePendingReceipt(kkm_, driver);
+    return opening_;
+}
+
+bool TKkmPaymentModel::SettlePending(IFiscalDriver* driver) {
+    const KkmSettled settled = KkmSettlePendingReceipt(kkm_, driver);
+    return settled == KkmSettled::Recorded || settled == KkmSettled::Left;
+}
+
+bool TKkmPaymentModel::CheckShift(IFiscalDriver* driver) {
+    KkmState& s = kkm_.State;
     receiptAllowed_ = false;
     TOpening o;
     if (!KkmCheckShift(kkm_, driver, true)) {
         o.State = kNoAnswer;
-        return o;
+        opening_ = o;
+        return false;
     }
     o.Answered = true;
     o.State = s.DeviceText;
@@ -166,7 +179,8 @@ TKkmPaymentModel::TOpening TKkmPaymentModel::Open(IFiscalDriver* driver) {
     o.Caption = ShiftCaption(s.ShiftDate, s.ComputerId);
     o.ReceiptAllowed = kkm_.SettingInt(kkmkeys::ShWork) != kkm_.SettingInt(kkmkeys::ShEnd) && !s.NeedCloseShift;
     receiptAllowed_ = o.ReceiptAllowed;
-    return o;
+    opening_ = o;
+    return true;
 }
 
 // ---- the account
@@ -232,7 +246,7 @@ std::vector<payment::TPaymentLine> TKkmPaymentModel::LinesOf(const std::vector<s
 }
 
 TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
-                                       const std::vector<std::pair<int, qint64>>& amounts) {
+                                       const std::vector<std::pair<int, qint64>>& amounts, qint64 received) {
     TReceiptResult r;
     // The server is gone: that check has said so.
     if (!dm_.ServerAlive()) return r;
@@ -275,11 +289,18 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
         r.Focus = TFocus::Button;
         return r;
     }
-    return Post(driver, typedCode, payDate, lines);
+    // The shift as the window checks it when it opens: a Z-report taken since (in another window) starts the new
+    // shift with its start row here, so the receipt goes into it. Then a receipt left printed but unrecorded.
+    if (!CheckShift(driver)) {
+        r.Error = kNoAnswer;
+        return r;
+    }
+    if (!receiptAllowed_ || KkmSettlePendingReceipt(kkm_, driver) == KkmSettled::Pending) return r;
+    return Post(driver, typedCode, payDate, lines, received);
 }
 
 TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
-                                      const std::vector<payment::TPaymentLine>& lines) {
+                                      const std::vector<payment::TPaymentLine>& lines, qint64 received) {
     TReceiptResult r;
     KkmState& s = kkm_.State;
     s.LineCount = 0;
@@ -315,95 +336,91 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     const int author = kkm_.UserId();
     const int kind = kkm_.KkmType();
 
-    payment::TPaymentRequest request;
-    request.AccountId = accountId_;
-    request.AccountCode = typedCode;
-    request.Date = payDate;
-    request.Time = tdt::TimeOf(now);
-    request.Place = place_;
+    // What is about to be printed, kept on disk until the rows are committed.
+    KkmPendingReceipt record;
+    record.Receipt = receipt;
+    record.Kind = kind;
+    record.Serial = s.Serial;
+    record.Account = account;
+    record.TypedCode = typedCode;
+    record.PayDate = payDate;
+    record.PayTime = tdt::TimeOf(now);
+    record.Started = nowText;
+    for (const payment::TPaymentLine& line : lines) {
+        KkmPayRow row;
+        row.IdOwner = accountId_;
+        row.Date = payDateTime;
+        row.Sum = Rubles(line.Kopecks);
+        row.Service = line.Service;
+        row.Org = s.Org;
+        row.Place = place_;
+        row.Slip = receipt;
+        row.Serial = s.Serial;
+        row.IdComp = s.ComputerId;
+        row.DocType = 0;
+        row.NSh = s.ShiftNumber;
+        row.Section = 1;
+        row.ScodPlat = line.Service;
+        row.Status = 0;
+        row.Fio = owner_;
+        row.Address = address_;
+        row.DateIns = nowText;
+        row.Author = author;
+        record.Rows.push_back(row);
+        record.Names << line.Name;
+    }
 
     QString failedTable;
     bool printed = false;
+    bool recordFailed = false;
     QString error;
     QList<qint64> kkmIds, payIds;
+    bool ok = false;
     try {
-        const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
-            kkmIds.clear();
-            payIds.clear();
-            for (const payment::TPaymentLine& line : lines) {
-                failedTable = QStringLiteral("kkm_pay");
-                KkmPayRow row;
-                row.IdOwner = accountId_;
-                row.Date = payDateTime;
-                row.Sum = Rubles(line.Kopecks);
-                row.Service = line.Service;
-                row.Org = s.Org;
-                row.Place = place_;
-                row.Slip = receipt;
-                row.Serial = s.Serial;
-                row.IdComp = s.ComputerId;
-                row.DocType = 0;
-                row.NSh = s.ShiftNumber;
-                row.Section = 1;
-                row.ScodPlat = line.Service;
-                row.Status = 0;
-                row.Fio = owner_;
-                row.Address = address_;
-                row.DateIns = nowText;
-                row.Author = author;
-                sql::Query q(c);
-                for (const QString& l : KkmPayInsertLines(row)) q.Add(l);
-                const QVariantMap params = KkmPayParams(row);
-                for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-                q.Exec();
-                const qint64 kkmId = static_cast<qint64>(c.LastInsertId());
-                kkmIds << kkmId;
-
-                failedTable = QStringLiteral("pay");
-                payment::TPaymentLine payLine = line;
-                payLine.IdKkm = kkmId;
-                payIds << payment::InsertPayRow(dm_, c, request, payLine, nowText, author);
-
-                failedTable = QStringLiteral("jurop");
-                TDMform::TJurOp op;
-                TDMform::InitJurOp(4, QStringLiteral("kkm_pay"), static_cast<int>(kkmId),
-                                   payment::JournalInfo(typedCode, line.Kopecks, line.Service), op);
-                dm_.WriteJurOp(op);
-            }
-            failedTable.clear();
+        ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+            KkmWriteReceiptRows(dm_, c, record, kkmIds, payIds, &failedTable);
             for (int i = 0; i < s.LineCount; ++i) s.Lines[i].IdKkm = kkmIds.value(i);
 
+            // From here on the body is never run again: a second run would print a second receipt.
+            c.MarkOutsideEffect();
+            QString recordError;
+            if (!KkmWritePendingReceipt(record, recordError)) {
+                recordFailed = true;
+                throw sql::Error(0, QStringLiteral("Запись о печатаемом чеке не сохранена: ") + recordError);
+            }
             int result = 0;
             switch (kind) {
-                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, owner_, address_); break;
-                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, owner_, address_); break;
+                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, owner_, address_, received); break;
+                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, owner_, address_, received); break;
                 case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, owner_, address_); break;
                 default: result = -1; break;
             }
             if (result != 0) throw SaleNotClosed();
             printed = true;
-            QStringList log;
-            for (const payment::TPaymentLine& line : lines)
-                log << KkmLogSaleLine(receipt, typedCode, payDateTime, Rubles(line.Kopecks), line.Service, place_);
-            kkm_.WriteOperLog(log);
         }, error);
-        if (ok) {
-            r.Outcome = TOutcome::Posted;
-            r.KkmIds = kkmIds;
-            r.PayIds = payIds;
-            s.SaleLineCount = 0;
-            return r;
-        }
     } catch (const FiscalAbort&) {
-        // The register said what failed; nothing was written.
+        // The register said what failed; nothing was written. Whether it printed after all its receipt number tells.
         r.Outcome = TOutcome::RegisterFailed;
+        KkmSettlePendingReceipt(kkm_, driver);
         return r;
     } catch (const SaleNotClosed&) {
         r.Outcome = TOutcome::RegisterFailed;
         r.Error = kNotPosted;
+        KkmSettlePendingReceipt(kkm_, driver);
+        return r;
+    }
+    if (ok) KkmClearPendingReceipt();
+    // The day log follows the commit (or its failure): no message waits inside the open transaction.
+    if (printed) kkm_.WriteOperLog(KkmReceiptLogLines(record));
+    if (ok) {
+        r.Outcome = TOutcome::Posted;
+        r.KkmIds = kkmIds;
+        r.PayIds = payIds;
+        s.SaleLineCount = 0;
         return r;
     }
     if (printed) {
+        // The record stays: the cashier is asked to record the receipt (KkmSettlePendingReceipt).
         r.Outcome = TOutcome::NotRecorded;
         r.Error = QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
                       .arg(receipt)
@@ -412,10 +429,11 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
                   error;
         return r;
     }
+    if (!recordFailed) KkmClearPendingReceipt();
     r.Outcome = TOutcome::DatabaseFailed;
-    r.Error = Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
-              (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) + QStringLiteral("\".") + CapError +
-              u' ' + error;
+    r.Error = recordFailed ? error
+                           : Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
+                                 (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) + QStringLiteral("\".") + CapError + u' ' + error;
     return r;
 }
 

@@ -149,8 +149,15 @@ public:
         QString Caption;  // empty when the register did not answer
         double Date = 0;
     };
+    // A receipt left printed but unrecorded by an earlier run is settled after the check (KkmSettlePendingReceipt).
     TOpening Open(IFiscalDriver* driver);
     bool ReceiptAllowed() const { return receiptAllowed_; }
+    // The last check of the register and the shift: at the opening, then before each receipt (a Z-report taken
+    // meanwhile moves the receipts into the new shift, whose caption this gives).
+    const TOpening& Opening() const { return opening_; }
+    // Settles a receipt left printed but unrecorded (after a NotRecorded receipt): true when it is recorded now or
+    // left for the administrator, so its amounts are not to be sold again.
+    bool SettlePending(IFiscalDriver* driver);
 
     // ---- the account
     // Looks the typed code up as the ten-character code padded with "0"; false when not found (or the server
@@ -173,9 +180,11 @@ public:
 
     // ---- the receipt
     // Issues the receipt of the non-zero amounts (service id, kopecks; in field order) for the typed code and
-    // the date text: the checks, the receipt number, then the rows and the print as one change.
+    // the date text: the checks, the register and the shift checked again as at the opening, a receipt left
+    // behind settled, the receipt number, then the rows and the print as one change. Received is the cash
+    // handed over (kopecks; 0 when not typed), which the register prints with the change.
     TReceiptResult Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
-                         const std::vector<std::pair<int, qint64>>& amounts);
+                         const std::vector<std::pair<int, qint64>>& amounts, qint64 received = 0);
 
     // The paper receipt of the amounts typed, from the template "kkm_kv"; null when the template is missing
     // (its message shown) or cannot be read.
@@ -188,7 +197,9 @@ public:
 private:
     std::vector<payment::TPaymentLine> LinesOf(const std::vector<std::pair<int, qint64>>& amounts) const;
     TReceiptResult Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
-                        const std::vector<payment::TPaymentLine>& lines);
+                        const std::vector<payment::TPaymentLine>& lines, qint64 received);
+    // KkmCheckShift as at the opening; sets the opening and whether receipts are allowed.
+    bool CheckShift(IFiscalDriver* driver);
 
     Tk_DMform& kkm_;
     TDMform& dm_;
@@ -197,6 +208,7 @@ private:
     int fixedPlace_ = 0;
     int place_ = 0;
     bool receiptAllowed_ = false;
+    TOpening opening_;
     std::unique_ptr<sql::Dataset> account_;
     QString accountId_;
     QString owner_;

@@ -249,19 +249,29 @@ void Tkkm_EnterPlatForm::Prepare() {
     paperReceiptButton_->setEnabled(false);
     cancelButton_->setEnabled(false);
     QCoreApplication::processEvents();
-    const kkmpay::TKkmPaymentModel::TOpening opening = model_.Open(Driver());
+    model_.Open(Driver());
     cancelButton_->setEnabled(true);
+    ShowOpening();
+    if (!model_.Opening().Answered) return;
+    paperReceiptButton_->setEnabled(true);
+    // The receipt button follows the lookup of the code already typed.
+    FindAccount(false);
+}
+
+void Tkkm_EnterPlatForm::ShowOpening() {
+    const kkmpay::TKkmPaymentModel::TOpening& opening = model_.Opening();
     registerStateEdit_->setText(opening.State);
     registerStateEdit_->setCursorPosition(0);
     if (!opening.Answered) {
         setWindowTitle(caption_);
         return;
     }
-    paperReceiptButton_->setEnabled(true);
     setWindowTitle(opening.Caption);
-    dateEdit_->setText(DateToStr(opening.Date));
-    // The receipt button follows the lookup of the code already typed.
-    FindAccount(false);
+    // A new shift (a Z-report taken since) moves the date field to its day.
+    if (DateToStr(opening.Date) != shownShiftDate_) {
+        shownShiftDate_ = DateToStr(opening.Date);
+        dateEdit_->setText(shownShiftDate_);
+    }
 }
 
 void Tkkm_EnterPlatForm::BuildAmountRows() {
@@ -402,9 +412,13 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     if (!receiptButton_->isEnabled()) return false;
     std::vector<std::pair<int, qint64>> amounts;
     if (!Amounts(amounts)) return false;
+    qint64 received = 0;
+    if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
     checking_ = true;
-    const kkmpay::TReceiptResult r = model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts);
+    const kkmpay::TReceiptResult r =
+        model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts, received);
     checking_ = false;
+    ShowOpening();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     switch (r.Outcome) {
         case kkmpay::TOutcome::Posted:
@@ -426,6 +440,14 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
                     }
                     break;
                 default: ShowError(receiptButton_, r.Error, true, 50, -10); break;
+            }
+            return false;
+        case kkmpay::TOutcome::NotRecorded:
+            ShowError(nullptr, r.Error);
+            // Printed: recorded now or left for the administrator, the amounts are not sold again.
+            if (model_.SettlePending(Driver())) {
+                ClearAmounts();
+                ShowSummary(r.Total);
             }
             return false;
         default:

@@ -53,6 +53,8 @@ private:
     using TAmountRow = payment::TAmountRow;
 
     void Prepare();
+    // The register state, the caption and (for a new shift) the date field by the model's last check.
+    void ShowOpening();
     void BuildAmountRows();
     void ShowSummary(qint64 postedSum);
     void ShowTotal();
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<IFiscalDriver> driver_;
     std::vector<TAmountRow> rows_;
     QString caption_;
+    QString shownShiftDate_;  // the shift day the date field was last set to
     int lastKey_ = 0;
     bool checking_ = false;
 

@@ -3,6 +3,8 @@
 
 #include "platform/tdatetime.h"
 
+#include <algorithm>
+
 namespace fiscalemu {
 
 namespace {
@@ -27,13 +29,13 @@ protected:
     const QSet<QString>& Writable() const override {
         static const QSet<QString> names = {
             "password",  "deviceenabled", "registernumber", "mode",      "checktype", "alignment",
-            "caption",   "name",          "price",          "quantity",  "department", "typeclose",
+            "caption",   "name",          "price",          "quantity",  "department", "typeclose", "summ",
             "reporttype", "unittype",     "applicationhandle"};
         return names;
     }
     const QSet<QString>& Methods() const override {
         static const QSet<QString> names = {"getstatus",   "getregister", "setmode",    "resetmode",
-                                            "opencheck",   "printstring", "registration", "closecheck",
+                                            "opencheck",   "printstring", "registration", "payment",    "closecheck",
                                             "cancelcheck", "report",      "getunitversion", "showproperties"};
         return names;
     }
@@ -145,10 +147,18 @@ protected:
             d.AddLine(Prop(QStringLiteral("name")).toString(), ToKopecks(price), quantity, ToKopecks(price * quantity));
             return kOk;
         }
+        if (name == QLatin1String("payment")) {
+            if (!receiptOpen) return kReceiptClosed;
+            const qint64 paid = ToKopecks(Prop(QStringLiteral("summ")).toDouble());
+            if (Prop(QStringLiteral("typeclose")).toInt() != 0 || paid <= 0) return kBadValue;
+            st.ReceiptPaid += paid;
+            return kOk;
+        }
         if (name == QLatin1String("closecheck")) {
             if (!receiptOpen) return kReceiptClosed;
             if (Prop(QStringLiteral("typeclose")).toInt() != 0) return kBadValue;
-            d.CloseReceipt(st.ReceiptType == 1, st.ReceiptTotal);
+            // What was not paid in is paid in cash at the close.
+            d.CloseReceipt(st.ReceiptType == 1, std::max(st.ReceiptPaid, st.ReceiptTotal));
             return kOk;
         }
         if (name == QLatin1String("cancelcheck")) {

@@ -6,11 +6,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 
 namespace fiscalemu {
 
@@ -90,17 +94,35 @@ QString EmuDevice::TapeFile() const {
 
 void EmuDevice::Print(const QString& line) {
     tape << line;
+    // Written to the tape file when the call ends (EndCall), after the state that counts it.
+    if (!TapeFile().isEmpty()) unflushed_ << line;
+}
+
+void EmuDevice::AppendToTapeFile(const QStringList& lines) {
     const QString path = TapeFile();
-    if (path.isEmpty()) return;
-    // Appended at once, so that a process outside the program can follow the tape as it is printed.
+    if (path.isEmpty() || lines.isEmpty()) return;
     QDir().mkpath(folder_);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write((line + u'\n').toUtf8()) < 0)
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += (line + u'\n').toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush())
         qWarning("register emulator: cannot write %s", qPrintable(path));
+}
+
+void EmuDevice::EndCall() {
+    if (unflushed_.isEmpty()) {
+        Save();
+        return;
+    }
+    Save();  // the state with the lines still to go on the tape
+    AppendToTapeFile(unflushed_);
+    unflushed_.clear();
+    Save();
 }
 
 void EmuDevice::ClearTape() {
     tape.clear();
+    unflushed_.clear();
     const QString path = TapeFile();
     if (path.isEmpty() || !QFile::exists(path)) return;
     QFile file(path);
@@ -153,7 +175,23 @@ void EmuDevice::Load() {
     state.ReceiptTotal = qint64(t.value(QStringLiteral("receipttotal")).toDouble());
     state.ReceiptLines = t.value(QStringLiteral("receiptlines")).toInt();
     state.ZReports = t.value(QStringLiteral("zreports")).toInt();
+    state.ReceiptPaid = qint64(t.value(QStringLiteral("receiptpaid")).toDouble());
     saved_ = Serialized();
+    // Lines the state counted but a kill kept from the tape: the part of them not on the tape yet is appended.
+    QStringList pending;
+    for (const QJsonValue& v : o.value(QStringLiteral("pendingtape")).toArray()) pending << v.toString();
+    if (pending.isEmpty()) return;
+    QStringList onTape;
+    QFile tapeFile(TapeFile());
+    if (tapeFile.open(QIODevice::ReadOnly)) {
+        onTape = QString::fromUtf8(tapeFile.readAll()).split(u'\n');
+        if (!onTape.isEmpty() && onTape.back().isEmpty()) onTape.removeLast();
+    }
+    qsizetype done = std::min(pending.size(), onTape.size());
+    while (done > 0 && onTape.mid(onTape.size() - done) != pending.mid(0, done)) --done;
+    AppendToTapeFile(pending.mid(done));
+    saved_.clear();
+    Save();
 }
 
 QByteArray EmuDevice::Serialized() const {
@@ -173,8 +211,11 @@ QByteArray EmuDevice::Serialized() const {
                   {QStringLiteral("receipttype"), state.ReceiptType},
                   {QStringLiteral("receipttotal"), double(state.ReceiptTotal)},
                   {QStringLiteral("receiptlines"), state.ReceiptLines},
-                  {QStringLiteral("zreports"), state.ZReports}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("settings"), s}, {QStringLiteral("state"), t}}).toJson();
+                  {QStringLiteral("zreports"), state.ZReports},
+                  {QStringLiteral("receiptpaid"), double(state.ReceiptPaid)}};
+    QJsonObject o{{QStringLiteral("settings"), s}, {QStringLiteral("state"), t}};
+    if (!unflushed_.isEmpty()) o.insert(QStringLiteral("pendingtape"), QJsonArray::fromStringList(unflushed_));
+    return QJsonDocument(o).toJson();
 }
 
 void EmuDevice::Save() {
@@ -215,6 +256,7 @@ void EmuDevice::OpenReceipt(int type, bool sale) {
     }
     state.ReceiptType = type;
     state.ReceiptTotal = 0;
+    state.ReceiptPaid = 0;
     state.ReceiptLines = 0;
     PrintPair(QStringLiteral("СМЕНА %1").arg(state.ShiftNumber), QStringLiteral("ЧЕК %1").arg(state.LastReceipt + 1));
     PrintPair(ClockText(Now()), QStringLiteral("ЗН %1").arg(settings.SerialNumber));
@@ -241,6 +283,7 @@ void EmuDevice::CloseReceipt(bool sale, qint64 paid) {
     ++state.LastReceipt;
     state.ReceiptType = -1;
     state.ReceiptTotal = 0;
+    state.ReceiptPaid = 0;
     state.ReceiptLines = 0;
 }
 
@@ -248,6 +291,7 @@ void EmuDevice::CancelReceipt() {
     PrintAligned(QStringLiteral("ЧЕК АННУЛИРОВАН"), 1);
     state.ReceiptType = -1;
     state.ReceiptTotal = 0;
+    state.ReceiptPaid = 0;
     state.ReceiptLines = 0;
 }
 
@@ -323,7 +367,11 @@ int EmuDriver::Call(const QString& method) {
         code = kNoLink;
     } else if ((code = Precheck(key)) == 0 && (code = dev_->TakeFailure(key)) == 0) {
         code = Run(key);
-        dev_->Save();
+        dev_->EndCall();
+        if (!dev_->killAfter.isEmpty() && dev_->killAfter == key) {
+            std::fflush(nullptr);
+            ::raise(SIGKILL);
+        }
     }
     resultCode_ = code;
     dev_->log.push_back({CallEntry::Call, method, QVariant(), code});
@@ -374,6 +422,7 @@ void FailNext(const QString& progId, const QString& member, int code, int skip) 
     DeviceFor(progId)->failures.push_back({member.toLower(), member, code, skip});
 }
 void SetNotResponding(const QString& progId, bool on) { DeviceFor(progId)->notResponding = on; }
+void KillAfter(const QString& progId, const QString& member) { DeviceFor(progId)->killAfter = member.toLower(); }
 void SetFixedClock(const QString& progId, double value) { DeviceFor(progId)->fixedClock = value; }
 std::vector<CallEntry> CallLog(const QString& progId) { return DeviceFor(progId)->log; }
 void ClearCallLog(const QString& progId) { DeviceFor(progId)->log.clear(); }
@@ -399,6 +448,7 @@ void Reset(const QString& progId) {
     device->failures.clear();
     device->notResponding = false;
     device->fixedClock = 0;
+    device->killAfter.clear();
     if (!device->StateFile().isEmpty()) QFile::remove(device->StateFile());
 }
 void Restart() { Devices().clear(); }

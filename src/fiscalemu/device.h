@@ -44,9 +44,15 @@ public:
     // The code an injected failure gives for this call of the member, 0 when none applies.
     int TakeFailure(const QString& member);
 
+    // Reads the state file; tape lines the state file holds as not yet on the tape (a kill came between the two
+    // writes) are appended first, so the tape and the state never disagree.
     void Load();
     // Writes the state file when settings or state changed since it was last read or written.
     void Save();
+    // Ends a call: the state with the lines printed in it first (one file, written by rename), then the lines on
+    // the tape, then the state without them. A kill at any point leaves a state that Load completes.
+    void EndCall();
+    QString killAfter;  // lower-case member after whose call the process is killed (hooks::KillAfter)
     // Settings and state to their defaults (the state file stays until Save).
     void Defaults();
 
@@ -67,6 +73,9 @@ public:
 
 private:
     QByteArray Serialized() const;
+    void AppendToTapeFile(const QStringList& lines);
+
+    QStringList unflushed_;  // printed in the running call, not yet on the tape file
 
     Personality kind_;
     QString folder_;

@@ -19,7 +19,8 @@
 // What it emulates of each device:
 //   АТОЛ: every method but ShowProperties needs DeviceEnabled. Modes 1 (registration, any operator password: a
 //   positive number), 2 (X-report) and 3 (Z-report), both with the system-administrator password. Receipt types
-//   1 sale and 2 return; payment in cash (TypeClose 0). Register 3 gives the shift's payments of CheckType in
+//   1 sale and 2 return; payment in cash (TypeClose 0): Payment pays Summ in, CloseCheck pays the rest and prints
+//   the change. Register 3 gives the shift's payments of CheckType in
 //   Summ; register 19 gives SessionOpened, Session (the shift number) and CheckNumber (the number the next
 //   receipt gets). ReportType 1 is the Z-report, 2 the X-report.
 //   Штрих-М: every device command takes Password (any positive number; PrintReportWithCleaning needs the
@@ -73,6 +74,7 @@ struct EmuState {
     qint64 Returns = 0;        // the shift's returns, kopecks
     int ReceiptType = -1;      // type of the open receipt; -1 when none is open
     qint64 ReceiptTotal = 0;   // kopecks registered in the open receipt
+    qint64 ReceiptPaid = 0;    // АТОЛ: kopecks paid in (Payment) to the open receipt
     int ReceiptLines = 0;
     int ZReports = 0;
 };
@@ -105,6 +107,9 @@ QStringList Tape(const QString& progId);
 EmuState State(const QString& progId);
 EmuSettings Settings(const QString& progId);
 void SetSettings(const QString& progId, const EmuSettings& settings);
+// The program is killed (SIGKILL, as from outside) right after the next call of Member has run and the register
+// has written its state and tape: the moment between a receipt's print and the commit of its rows.
+void KillAfter(const QString& progId, const QString& member);
 // A register fresh from the factory: settings and state to their defaults, its state file removed, log, tape and
 // hooks emptied.
 void Reset(const QString& progId);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace sql {
 
@@ -750,17 +751,21 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
             // Applies to the next transaction only; the session stays at its own level.
             if (options.lockRanges) c.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
             c.inTransaction_ = true;
+            c.outsideEffect_ = false;
             c.failedWrite_.reset();
             body(c);
             if (c.failedWrite_) throw Error(*c.failedWrite_);
             c.inTransaction_ = false;
+            if (const unsigned code = std::exchange(c.failNextCommit_, 0u))
+                throw Error(code, QStringLiteral("commit refused (injected): %1").arg(code), QStringLiteral("commit"));
             c.Commit();
             return;
         } catch (const Error& e) {
             c.inTransaction_ = false;
             c.failedWrite_.reset();
             RollbackQuietly(c);
-            if (IsLockConflict(e.Code()) && attempt < options.attempts && c.Connected()) continue;
+            // A body that did something outside the base is never run again: a conflict after that goes on.
+            if (IsLockConflict(e.Code()) && attempt < options.attempts && c.Connected() && !c.outsideEffect_) continue;
             throw;
         } catch (...) {
             c.inTransaction_ = false;

@@ -121,6 +121,17 @@ public:
     void SetAutoCommit(bool on);
     // True while a RunTransaction body runs on this connection.
     bool InTransaction() const { return inTransaction_; }
+    // Said by a RunTransaction body right before it does something outside the base that cannot be taken back
+    // (prints a receipt, writes a file, starts a program): from then on the body is never run again, and a lock
+    // conflict that follows, at COMMIT too, goes to the caller as it is. Outside a body it does nothing.
+    void MarkOutsideEffect() {
+        if (inTransaction_) outsideEffect_ = true;
+    }
+    // The running (or last) body said MarkOutsideEffect.
+    bool OutsideEffectMarked() const { return outsideEffect_; }
+    // Test hook: the next COMMIT that RunTransaction sends fails with this server code (after rolling back), as a
+    // cluster reports a certification failure; 0 clears it.
+    void FailNextCommit(unsigned code) { failNextCommit_ = code; }
 
     quint64 LastInsertId() const;
     quint64 AffectedRows() const;
@@ -143,6 +154,8 @@ private:
     bool inTransaction_ = false;        // a RunTransaction body runs
     bool autoCommit_ = false;
     bool everConnected_ = false;
+    bool outsideEffect_ = false;        // the body did something outside the base: never run again
+    unsigned failNextCommit_ = 0;       // test hook: the code the next transaction's commit fails with
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
 
@@ -172,7 +185,8 @@ struct TransactionOptions {
 // Runs Body as one transaction on the connection: auto-commit off, Body's statements, one commit. When Body
 // throws (any exception), everything it wrote is rolled back and the exception goes on to the caller; nothing
 // of the change stays written. A transaction the server ends with a deadlock (1213) or a lock-wait timeout (1205)
-// is rolled back and Body is run again whole, up to kTransactionAttempts times, before the error goes on: Body
+// is rolled back and Body is run again whole, up to kTransactionAttempts times, before the error goes on (never
+// after Body called Connection::MarkOutsideEffect: what it did outside the base would happen twice): Body
 // must therefore be re-runnable, i.e. start from its inputs each time (reset what it collects at its start and
 // hand results out only after RunTransaction returned). Reads inside Body keep the transaction open, so rows
 // read with "for update" or "lock in share mode" stay locked until the commit.

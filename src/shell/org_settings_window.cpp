@@ -8,6 +8,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
+#include "shell/setup_file.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -70,10 +71,8 @@ const QString kKkmComPort = QStringLiteral("kkm.aecomport");
 const QString kKkmBaud = QStringLiteral("kkm.aebaud");
 const QString kKkmTimeout = QStringLiteral("kkm.aetimec");
 
-// The default active-tab colour and the system's tooltip background (a system colour index as a colour value).
-constexpr int kDefaultSelectedColor = 11458559;
-constexpr int kInfoBackgroundColor = -16777192;
-
+// The default active-tab colour and the system's tooltip background are those of the settings file
+// (kDefaultSelectedColor, kInfoBackgroundColor in shell/setup_file.h).
 QVariantMap& Block() { return Shell().Settings; }
 int BlockInt(const QString& key, int def) { return Block().value(key, def).toInt(); }
 bool BlockBool(const QString& key, bool def) { return Block().value(key, def).toBool(); }
@@ -892,6 +891,8 @@ bool TFormSet::OkClick() {
                          dm_.AuthorIdText.toInt()))
         return false;
     StoreSettingsBlock();
+    // The workstation's settings (the register's among them) are written now, not only at a normal exit.
+    SaveParms(form_, form_.UserId);
     AfterSave();
     CloseWindow();
     return true;

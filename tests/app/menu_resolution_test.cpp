@@ -75,6 +75,7 @@ TEST(MenuResolution, EveryShippedMenuCommandReachesARegisteredWindowOrAHandler) 
         ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
         form.AttachDataModule(&dm);
         Tk_DMform kkm(dm);
+        kkm.SaveParms = {};  // not the workstation's settings file
         // An administrator with the register on and a driver chosen: nothing but a missing window stops a command.
         form.Level = 0;
         form.Settings.insert(QStringLiteral("kkm.on"), true);

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -153,6 +156,69 @@ TEST_F(Emulator, TapeHoldsEveryPrintedLine) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("СМЕНА 1                            ЧЕК 1\n"));
     EXPECT_FALSE(QFile::exists(emulator.dir.path() + "/emulator-shtrih-tape.txt")) << "the other register printed nothing";
+}
+
+// The state file counts a receipt together with the lines it printed; a kill before they reached the tape (or half
+// way) leaves them in the state file, and the next start puts on the tape what is missing, once.
+TEST_F(Emulator, AKillBetweenStateAndTapeNeverLeavesThemDisagreeing) {
+    AtolReceipt(*fiscal::CreateDriver(kAtolProgId), 5);
+    const QString statePath = emulator.dir.path() + "/emulator-atol.json";
+    const QString tapePath = emulator.dir.path() + "/emulator-atol-tape.txt";
+    QFile tape(tapePath);
+    ASSERT_TRUE(tape.open(QIODevice::ReadOnly));
+    const QByteArray fullTape = tape.readAll();
+    tape.close();
+    const QStringList printed = QString::fromUtf8(fullTape).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(printed.size(), 4);
+    QFile state(statePath);
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    QJsonObject o = QJsonDocument::fromJson(state.readAll()).object();
+    state.close();
+    EXPECT_FALSE(o.contains("pendingtape")) << "a finished call leaves nothing pending";
+    // The state as written before the tape: the receipt counted, its last lines pending.
+    o.insert("pendingtape", QJsonArray::fromStringList(printed.mid(printed.size() - 3)));
+    for (int onTape : {0, 1, 3}) {
+        SCOPED_TRACE(onTape);
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        state.write(QJsonDocument(o).toJson());
+        state.close();
+        // The tape file got none, one or all of the pending lines before the kill.
+        ASSERT_TRUE(tape.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tape.write((printed.mid(0, printed.size() - 3 + onTape).join('\n') + '\n').toUtf8());
+        tape.close();
+        hooks::Restart();
+        EXPECT_EQ(hooks::State(kAtolProgId).LastReceipt, 1);
+        ASSERT_TRUE(tape.open(QIODevice::ReadOnly));
+        EXPECT_EQ(tape.readAll(), fullTape);
+        tape.close();
+        ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QJsonDocument::fromJson(state.readAll()).object().contains("pendingtape"));
+        state.close();
+    }
+}
+
+// Cash paid in above the total is printed with the change; a close the register refuses leaves no receipt open.
+TEST_F(Emulator, AtolPaymentPrintsTheCashAndTheChange) {
+    auto d = fiscal::CreateDriver(kAtolProgId);
+    d->Put("DeviceEnabled", true);
+    d->Put("Password", "7");
+    d->Put("Mode", 1);
+    ASSERT_EQ(d->Call("SetMode"), 0);
+    d->Put("CheckType", 1);
+    ASSERT_EQ(d->Call("OpenCheck"), 0);
+    d->Put("Name", "Услуга");
+    d->Put("Price", 850.0);
+    d->Put("Quantity", 1);
+    ASSERT_EQ(d->Call("Registration"), 0);
+    d->Put("Summ", 1000.0);
+    d->Put("TypeClose", 0);
+    ASSERT_EQ(d->Call("Payment"), 0);
+    ASSERT_EQ(d->Call("CloseCheck"), 0);
+    const QStringList tape = hooks::Tape(kAtolProgId);
+    EXPECT_EQ(tape.mid(tape.size() - 3), QStringList({"ИТОГ                             =850.00",
+                                                       "НАЛИЧНЫМИ                       =1000.00",
+                                                       "СДАЧА                            =150.00"}));
+    EXPECT_EQ(hooks::State(kAtolProgId).Sales, 85000);
 }
 
 TEST_F(Emulator, AShiftOlderThanADayTakesNoReceipt) {

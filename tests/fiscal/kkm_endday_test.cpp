@@ -3,6 +3,10 @@
 // and a shift row that cannot be closed; on both emulated registers and in the test mode.
 #include "fiscal/kkm_endday_model.h"
 #include "kkm_shift_fixture.h"
+#include "platform/appdirs.h"
+#include "shell/setup_file.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -192,6 +196,32 @@ TEST_P(EndDay, TheZReportClosesTheShiftAndRecordsItsTotals) {
     KkmEndDayModel again(kkm);
     again.Reconcile();
     EXPECT_EQ(again.View().ProgramStatus, "Смена открыта");
+}
+
+// The program's register layer writes the settings file when the shift starts and after the Z-report, not only at
+// a normal exit: a program killed after the Z-report starts with the shift marked closed.
+TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
+    QTemporaryDir dir;
+    appdirs::SetSettingsFolder(dir.path());
+    Tk_DMform program(dm);  // its settings file writer as the program has it
+    kkm.SaveParms = [&program] { program.SaveSettings(); };
+    StartShift();
+    Pay(100);
+    QVariantMap saved;
+    ReadSetup(saved, shell.UserId, dir.path());
+    EXPECT_EQ(SetupInt(saved, "kkm.shwork"), 1);
+    EXPECT_NE(tdt::DateOf(SetupDate(saved, "kkm.dtend")), tdt::DateOf(FixedNow()));
+
+    KkmEndDayModel model(kkm);
+    ASSERT_EQ(model.Reconcile(), Outcome::Equal);
+    rec.answers = {mrYes};
+    ASSERT_TRUE(model.RunZReport());
+    saved.clear();
+    ReadSetup(saved, shell.UserId, dir.path());
+    EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtend")), tdt::DateOf(FixedNow()));
+    EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtwork")), tdt::DateOf(FixedNow()));
+    EXPECT_EQ(SetupInt(saved, "kkm.lastn"), 0);
+    appdirs::SetSettingsFolder(QString());
 }
 
 TEST_P(EndDay, ARefusedZReportChangesNothing) {

@@ -3,7 +3,10 @@
 // in the middle, two desks refunding one payment, and the states that refuse a refund.
 #include "platform/codepage.h"
 #include "fiscal/kkm_journal_model.h"
+#include "fiscal/kkm_receipt_record.h"
 #include "kkm_shift_fixture.h"
+
+#include <QFile>
 
 namespace {
 
@@ -157,7 +160,7 @@ TEST_P(Journal, ARefundMarksThePaymentWritesItsRowAndPrintsTheRefundReceipt) {
               true)
         << "a refund writes no journal row";
 
-    EXPECT_EQ(DayLog(), codepage::ToCp1251(QStringLiteral("Возврат продажи;Чек=%1;Чек сторно=%2;ЛицСчет=0000000012;"
+    EXPECT_EQ(DayLog(), codepage::ToCp1251(QStringLiteral("Возврат продажи;Чек=%1;Чек сторно=%2;ЛицСчет=12;"
                                                           "Дата=2024-03-05 10:45:30;Сумма=1234.5;Услуга=3;0;")
                                                    .arg(refundSlip)
                                                    .arg(slip)) +
@@ -180,10 +183,10 @@ TEST_P(Journal, ARefundMarksThePaymentWritesItsRowAndPrintsTheRefundReceipt) {
             "            ВОЗВРАТ ПРОДАЖИ",
             "              ООО Управдом              "};
         if (Atol())
-            expected << "        Лицевой счет 0000000012" << "              Иванов И.И." << "              Ленина 5-12"
+            expected << "            Лицевой счет 12" << "              Иванов И.И." << "              Ленина 5-12"
                      << "Отопление" << "1 X 1234.50                     =1234.50";
         else
-            expected << "        Лицевой счет 0000000012         " << "              Иванов И.И.               "
+            expected << "            Лицевой счет 12             " << "              Иванов И.И.               "
                      << "              Ленина 5-12               " << "Отопление"
                      << "1 X 1234.50                     =1234.50" << "                   -                    ";
         expected << "ИТОГ                            =1234.50" << "НАЛИЧНЫМИ                       =1234.50";
@@ -247,8 +250,10 @@ TEST_P(Journal, ARegisterFailureInTheRefundReceiptLeavesAllAsBefore) {
     hooks::FailNext(ProgId(), "CloseCheck", Atol() ? -3801 : 79);
     rec.Clear();
     rec.answers = {mrYes};
-    EXPECT_FALSE(FiscalGuard([&] { model.Refund(); }));
+    EXPECT_FALSE(model.Refund());
     EXPECT_EQ(rec.Texts().last(), Atol() ? "(-3801) Неверный пароль" : "(79) Неверный пароль");
+    EXPECT_EQ(hooks::State(ProgId()).ReceiptType, -1) << "the refused receipt is cancelled at once";
+    EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile())) << "the register printed nothing: nothing to settle";
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "1");
     EXPECT_TRUE(DayLog().isEmpty());
@@ -273,6 +278,34 @@ TEST_P(Journal, ADatabaseFailureBeforeThePrintRollsTheMarkBack) {
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "1") << "the mark is rolled back with the refund row";
     EXPECT_EQ(Tape().size(), tapeBefore) << "nothing printed";
     EXPECT_TRUE(documents.shown.empty() || !documents.LastText().contains("ВОЗВРАТ"));
+}
+
+// A lock conflict at COMMIT after the refund receipt was printed: not run again (one refund receipt), named to the
+// cashier, and recorded once at the cashier's word.
+TEST_P(Journal, AConflictAtCommitPrintsOneRefundAndRecordsItOnce) {
+    StartShift();
+    const qint64 id = Pay(500);
+    KkmJournalModel model(kkm);
+    model.Prepare();
+    const int tapeBefore = int(Tape().size());
+    rec.Clear();
+    dm.Conn().FailNextCommit(1205);
+    rec.answers = {mrYes, mrOk, mrYes};  // the refund, the message of the refund not recorded, record it now
+    EXPECT_FALSE(model.Refund());
+    const QStringList texts = rec.Texts();
+    ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[1].startsWith("Чек возврата № ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].contains("(лицевой счет 12, сумма 500.00) напечатан, но не записан")) << texts[2].toStdString();
+    EXPECT_TRUE(texts[3].endsWith(" записан.")) << texts[3].toStdString();
+    EXPECT_EQ(PayRow(id)->AsString("cod_o"), "2");
+    EXPECT_EQ(PayRows(id), 0);
+    EXPECT_EQ(Count("select count(*) from `kkm_pay` where `cod_o`='3'"), 1);
+    EXPECT_EQ(DayLog().count("\r\n"), 1);
+    if (!Test()) {
+        EXPECT_EQ(Tape().mid(tapeBefore).filter("ВОЗВРАТ ПРОДАЖИ").size(), 1);
+        EXPECT_EQ(hooks::State(ProgId()).Returns, 50000);
+    }
+    EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
 }
 
 // Two desks list the same payment; the first refunds it, the second finds it refunded and prints nothing.

@@ -227,6 +227,22 @@ TEST_P(RegisterTest, AFailureInTheMiddleOfAReceiptStopsItAndTheNextReceiptCancel
     EXPECT_TRUE(rec.boxes.empty());
 }
 
+// A close the register refuses names the register's result and cancels the receipt at once: none stays open, the
+// next receipt takes the same number and the shift's sales hold the receipts closed only.
+TEST_P(RegisterTest, AFailedCloseCancelsTheReceiptAtOnce) {
+    ASSERT_TRUE(KkmCheckShift(kkm, Driver(), true));
+    SetLines({{"Отопление", 100}});
+    const int code = Atol() ? -3816 : 69;
+    hooks::FailNext(ProgId(), "CloseCheck", code);
+    EXPECT_FALSE(FiscalGuard([&] { Sell(); }));
+    EXPECT_EQ(rec.Texts(), QStringList({Atol() ? "(-3816) Чек открыт - операция невозможна"
+                                               : "(69) Сумма всех типов оплаты меньше итога чека"}));
+    EXPECT_EQ(hooks::State(ProgId()).ReceiptType, -1) << "no receipt left open";
+    EXPECT_EQ(hooks::State(ProgId()).Sales, 0);
+    EXPECT_EQ(hooks::Tape(ProgId()).last(), "            ЧЕК АННУЛИРОВАН");
+    EXPECT_EQ(KkmReceiptNumber(kkm, Driver()), 1);
+}
+
 TEST_P(RegisterTest, AFailedRegisterReadKeepsThePreviousDaySum) {
     ASSERT_EQ(Sell(), 0);
     kkm.State.DaySales = 1;
@@ -428,6 +444,7 @@ TEST_F(TestMode, AScriptedDayMovesReceiptNumbersAndSumsFromTheRows) {
 
     // The program restarted: a fresh state from the settings finds the same shift and the next number.
     Tk_DMform again(dm);
+    again.SaveParms = [this] { ++saves; };  // not the workstation's settings file
     again.DocumentWindow = &documents;
     InitKkmSettings(again);
     ASSERT_TRUE(KkmCheckShift(again, nullptr, false));

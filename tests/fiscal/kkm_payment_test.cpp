@@ -4,7 +4,9 @@
 // place, receipts of many lines, the account summary and the paper receipt.
 #include "common/captions.h"
 #include "common/files_helpers.h"
+#include "fiscal/kkm_endday_model.h"
 #include "fiscal/kkm_payment_model.h"
+#include "fiscal/kkm_receipt_record.h"
 #include "fiscal/kkm_payment_window.h"
 #include "fiscal_fixture.h"
 #include "platform/codepage.h"
@@ -22,6 +24,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBrowser>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -342,6 +348,11 @@ TEST_P(KkmPaymentKind, AmountsOfOneHundredZeroAndFiftyAndAHalfGiveOneReceiptOfTw
         EXPECT_TRUE(calls.contains("Price=50.5"));
         EXPECT_EQ(hooks::State(ProgId()).Sales, 15050);
         EXPECT_EQ(hooks::Tape(ProgId()).filter("Лицевой счет 12").size(), 1);
+        // The cash handed over reaches the register, which prints it and the change.
+        EXPECT_TRUE(calls.contains(atol ? "Summ=200" : "Summ1=200")) << calls.join('\n').toStdString();
+        const QStringList tape = hooks::Tape(ProgId());
+        EXPECT_TRUE(tape.filter("НАЛИЧНЫМИ").value(0).endsWith("=200.00")) << tape.join('\n').toStdString();
+        EXPECT_TRUE(tape.filter("СДАЧА").value(0).endsWith("=49.50")) << tape.join('\n').toStdString();
     }
 
     // The fields are cleared and the summary carries what was recorded.
@@ -472,7 +483,8 @@ TEST_F(KkmPaymentTest, RefusalsKeepTheInputAndCallNoRegister) {
          {"Дата платежа не может быть раньше рабочего месяца!!!"}},
         {"no amounts", "00012", "05.03.2024", "0", "0", {}, {"Не введены суммы!!!"}},
         {"no receipt number", "00012", "05.03.2024", "10", "0",
-         [] { hooks::FailNext(fiscal::kAtolProgId, "GetRegister", -3807); },
+         // The shift check before the receipt reads the shift state and the day's two sums first.
+         [] { hooks::FailNext(fiscal::kAtolProgId, "GetRegister", -3807, 3); },
          {"(-3807) Неверный номер регистра", "Ошибка при определении номера чека!!!"}},
     };
     for (const Case& c : cases) {
@@ -583,14 +595,159 @@ TEST_F(KkmPaymentTest, ACommitThatFailsAfterThePrintNamesTheReceipt) {
     ASSERT_NE(w, nullptr);
     kkm.DocumentWindow = &losing;
     Type(w, "100", "", "50.5");
+    // Asked whether to record the printed receipt now (after its message): not now, it is left for the administrator.
+    rec.answers = {mrOk, mrNo};
     EXPECT_FALSE(w->BitBtnOkClick());
-    ASSERT_EQ(rec.boxes.size(), 1u);
+    ASSERT_EQ(rec.boxes.size(), 3u) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Чек № 1 (строк: 2, на сумму 150.50) напечатан, но не записан в базу данных: "))
         << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[1].text.startsWith("Чек № 1 (лицевой счет 12, сумма 150.50) напечатан, но не записан"))
+        << rec.boxes[1].text.toStdString();
     for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
     EXPECT_EQ(LogBytes().count("\r\n"), 2) << "the day log keeps the printed lines";
-    EXPECT_EQ(Amount(w, 10)->text(), "100");
+    QFile kept(KkmUnrecordedReceiptsFile());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(codepage::FromCp1251(kept.readAll()).contains("Чек № 1 (лицевой счет 12, сумма 150.50)"));
+    EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
+    // The printed amounts are not sold a second time.
+    EXPECT_EQ(Amount(w, 10)->text(), "0.00");
     kkm.DocumentWindow = &documents;
+}
+
+// A lock conflict at COMMIT, after the receipt was printed, as a cluster reports a certification failure: the body
+// is not run again, so the register prints one receipt; the cashier is told its number, account and amount and
+// records it at once, which writes its rows once.
+TEST_P(KkmPaymentKind, AConflictAtCommitPrintsNothingTwiceAndTheReceiptIsRecordedOnce) {
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    if (!Test()) hooks::ClearCallLog(ProgId());
+    Type(w, "100", "", "50.5");
+    dm.Conn().FailNextCommit(1213);
+    rec.answers = {mrOk, mrYes};  // the message of the receipt not recorded, then: record it now
+    EXPECT_FALSE(w->BitBtnOkClick());
+    ASSERT_EQ(rec.boxes.size(), 3u) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.startsWith("Чек № 1 (строк: 2, на сумму 150.50) напечатан, но не записан"))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[1].text.startsWith("Чек № 1 (лицевой счет 12, сумма 150.50) напечатан, но не записан"))
+        << rec.boxes[1].text.toStdString();
+    EXPECT_EQ(rec.boxes[2].text, "Чек № 1 (лицевой счет 12, сумма 150.50) записан.");
+    if (Test()) {
+        EXPECT_EQ(documents.shown.size(), 1u);
+    } else {
+        const bool atol = GetParam() == kKkmAtol;
+        EXPECT_EQ(hooks::CallTexts(ProgId()).count(atol ? "OpenCheck -> 0" : "Sale -> 0"), atol ? 1 : 2);
+        EXPECT_EQ(hooks::Tape(ProgId()).filter("Лицевой счет 12").size(), 1);
+        EXPECT_EQ(hooks::State(ProgId()).Sales, 15050);
+    }
+    EXPECT_EQ(Lines("`slip`, `sum`, `n_sh`", "from `kkm_pay` order by `id`"), QStringList({"1|100.00|1", "1|50.50|1"}));
+    EXPECT_EQ(Count("pay"), 2);
+    EXPECT_EQ(Count("jurop"), 2);
+    EXPECT_EQ(LogBytes().count("\r\n"), 2);
+    EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
+    EXPECT_EQ(Amount(w, 10)->text(), "0.00");
+
+    // The next receipt takes the next number; nothing is left to settle.
+    rec.Clear();
+    Type(w, "10", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`slip`", "from `kkm_pay` order by `id` desc limit 1"), QStringList{"2"});
+    EXPECT_EQ(Count("kkm_pay"), 3);
+}
+
+// The program killed between the print and the commit (the register's state and tape already count the receipt):
+// after the restart the window names the receipt, and recording it gives exactly one payment.
+TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTheRestart) {
+    if (Test()) GTEST_SKIP() << "the test mode has no register to hold a printed receipt";
+    const bool atol = GetParam() == kKkmAtol;
+    const auto p = db.Params();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The cashier's program: a connection of its own; killed as the register closes the receipt.
+        TDMform dm2(shell);
+        if (!dm2.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port)) _exit(2);
+        dm2.AuthorId = 7;
+        dm2.AuthorName = QStringLiteral("Петрова");
+        dm2.AuthorIdText = "7";
+        dm2.InitListNacService();
+        dm2.NacServicesText = "1,2,3,12,";
+        Tk_DMform kkm2(dm2);
+        kkm2.SaveParms = {};
+        hooks::Restart();
+        hooks::KillAfter(ProgId(), "CloseCheck");
+        std::unique_ptr<IFiscalDriver> holder;
+        IFiscalDriver* driver = GetDriver(kkm2, holder);
+        TKkmPaymentModel model(kkm2, dm2);
+        model.Prepare();
+        model.Open(driver);
+        if (!model.FindAccount("12")) _exit(3);
+        model.Issue(driver, "12", "05.03.2024", {{10, 10000}, {20, 5050}}, 20000);
+        _exit(4);  // not killed: the hook did not fire
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+    ASSERT_TRUE(QFile::exists(KkmPendingReceiptFile()));
+    EXPECT_EQ(Count("kkm_pay"), 0) << "the killed program committed nothing";
+
+    // The restart: the register reads its state and tape again, which agree on the printed receipt.
+    hooks::Restart();
+    EXPECT_EQ(hooks::State(ProgId()).LastReceipt, 1);
+    EXPECT_EQ(hooks::State(ProgId()).Sales, 15050);
+    QFile tape(QDir(emulator.dir.path()).filePath(atol ? "emulator-atol-tape.txt" : "emulator-shtrih-tape.txt"));
+    ASSERT_TRUE(tape.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(tape.readAll()).count("Лицевой счет 12"), 1);
+
+    rec.answers = {mrYes};
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(rec.boxes.size(), 2u) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.startsWith("Чек № 1 (лицевой счет 12, сумма 150.50) напечатан, но не записан"))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_EQ(rec.boxes[1].text, "Чек № 1 (лицевой счет 12, сумма 150.50) записан.");
+    EXPECT_EQ(Lines("`slip`, `sum`, `service`, `sn_kkm`", "from `kkm_pay` order by `id`"),
+              QStringList({"1|100.00|10|" + Serial(), "1|50.50|20|" + Serial()}));
+    EXPECT_EQ(Count("pay"), 2);
+    EXPECT_EQ(Count("jurop"), 2);
+    EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
+
+    // Opened again: nothing to settle, and the next receipt takes the next number.
+    rec.Clear();
+    w->close();
+    Settle();
+    w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
+    Type(w, "10", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`slip`", "from `kkm_pay` order by `id` desc limit 1"), QStringList{"2"});
+    EXPECT_EQ(Count("kkm_pay"), 3);
+}
+
+// A window opened before the Z-report, which another window takes: its next receipt goes into the new shift, with
+// the new shift's start row.
+TEST_P(KkmPaymentKind, APaymentAfterTheZInAWindowOpenedBeforeItGoesIntoTheNewShift) {
+    Tkkm_EnterPlatForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w, "100", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    {
+        KkmEndDayModel endDay(kkm);
+        ASSERT_EQ(endDay.Reconcile(), KkmEndDayModel::Outcome::Equal) << rec.Texts().join('\n').toStdString();
+        rec.answers = {mrYes};
+        ASSERT_TRUE(endDay.RunZReport()) << rec.Texts().join('\n').toStdString();
+    }
+    rec.Clear();
+    Type(w, "40", "", "");
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`slip`, `sum`, `n_sh`", "from `kkm_pay` order by `id`"),
+              QStringList({"1|100.00|1", "2|40.00|2"}));
+    EXPECT_EQ(Lines("`n_sh`, `pc_DateEnd` > '2000-01-01'", "from `kkm_inkass` order by `id`"),
+              QStringList({"1|1", "2|0"}));
+    if (!Test()) {
+        EXPECT_EQ(hooks::Tape(ProgId()).filter("СМЕНА 2").size(), 1);
+    }
 }
 
 TEST_F(KkmPaymentTest, AnEarlierShiftStillOpenKeepsTheReceiptButtonOff) {

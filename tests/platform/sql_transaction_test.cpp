@@ -138,3 +138,51 @@ TEST_F(SqlTransaction, ADeadlockOrLockWaitRunsTheBodyAgainABoundedNumberOfTimes)
         EXPECT_EQ(Seen(), cs.seen) << cs.code;  // the failed runs left nothing behind
     }
 }
+
+// A body that printed (or did anything else outside the base) is never run twice: a conflict after its mark, at
+// COMMIT too, goes to the caller with nothing written; without the mark a conflict at COMMIT runs the body again.
+TEST_F(SqlTransaction, AConflictAfterTheBodysOutsideEffectIsReportedNotRetried) {
+    struct Case {
+        bool mark;
+        bool atCommit;  // the conflict comes at COMMIT, else from a statement after the mark
+        int runs;
+        qint64 seen;
+        unsigned errorCode;
+    };
+    const Case cases[] = {
+        {true, true, 1, 0, 1213},
+        {true, false, 1, 0, 1205},
+        {false, true, 2, 1, 0},
+    };
+    for (const Case& cs : cases) {
+        c.Execute("delete from t");
+        c.Commit();
+        int runs = 0;
+        int effects = 0;
+        unsigned code = 0;
+        if (cs.atCommit) c.FailNextCommit(1213);
+        try {
+            sql::RunTransaction(c, [&](sql::Connection& x) {
+                ++runs;
+                Insert(x, runs);
+                if (cs.mark) x.MarkOutsideEffect();
+                ++effects;
+                if (!cs.atCommit && runs == 1) throw sql::Error(1205, QStringLiteral("lock wait timeout"));
+            });
+        } catch (const sql::Error& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(runs, cs.runs) << cs.mark << cs.atCommit;
+        EXPECT_EQ(effects, cs.runs) << cs.mark << cs.atCommit;
+        EXPECT_EQ(code, cs.errorCode) << cs.mark << cs.atCommit;
+        EXPECT_EQ(Seen(), cs.seen) << cs.mark << cs.atCommit;
+        EXPECT_EQ(c.OutsideEffectMarked(), cs.mark);
+    }
+    // The mark belongs to one transaction: the next body may be run again.
+    int runs = 0;
+    sql::RunTransaction(c, [&](sql::Connection& x) {
+        if (++runs == 1) throw sql::Error(1213, QStringLiteral("deadlock"));
+        Insert(x, 9);
+    });
+    EXPECT_EQ(runs, 2);
+}

@@ -1,8 +1,10 @@
 #include "shell/org_settings.h"
 #include "shell/org_settings_window.h"
+#include "shell/setup_file.h"
 #include "shell/settings_windows.h"
 #include "shell/window_factory.h"
 
+#include "platform/appdirs.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "shell_db_fixture.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -104,7 +107,16 @@ protected:
         form.Settings = {{"view.panel.tabplace", 5}, {"view.ico.mainpanel", 24}, {"view.ico.panel", 32},
                          {"kkm.type", 1},            {"kkm.driver", "My.Driver"}, {"pay.workmode", 0},
                          {"pay.cashnumber", 4},      {"view.hint.corner", 9}};
+        appdirs::SetSettingsFolder(settingsDir.path());
     }
+    ~OrgSettingsWindow() override { appdirs::SetSettingsFolder(QString()); }
+    // The settings file as written: what a program killed after OK reads at its next start.
+    QVariantMap SavedSettings() {
+        QVariantMap saved;
+        ReadSetup(saved, form.UserId, settingsDir.path());
+        return saved;
+    }
+    QTemporaryDir settingsDir;
 
     TFormSet* Open() {
         auto* w = new TFormSet(form, dm);
@@ -184,6 +196,12 @@ TEST_F(OrgSettingsWindow, StoredChoicesAreKeptOrMappedAsTheWindowOffersThem) {
     EXPECT_EQ(form.Settings.value("pay.cashnumber").toInt(), 0);  // the main mode has no cash number
     EXPECT_EQ(form.Settings.value("kkm.driver").toString(), "Addin.DrvFR");
     EXPECT_EQ(form.Settings.value("kkm.modedriver").toInt(), 1);
+    // OK writes the settings file at once, the register's keys with the rest.
+    const QVariantMap saved = SavedSettings();
+    EXPECT_EQ(saved.value("kkm.driver").toString(), "Addin.DrvFR");
+    EXPECT_EQ(saved.value("kkm.modedriver").toInt(), 1);
+    EXPECT_EQ(saved.value("kkm.type").toInt(), 1);
+    EXPECT_EQ(saved.value("view.ico.panel").toInt(), 16);
 }
 
 TEST_F(OrgSettingsWindow, TheRemoteCashDeskKeepsItsNumberAndCancelRestoresTheRegisterType) {
