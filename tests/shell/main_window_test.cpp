@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     Settle();
     EXPECT_EQ(form.PageControlInfo->Count(), 0);
     EXPECT_EQ(form.PageControlInfo->StripColor(), form.PageControlInfo->palette().color(QPalette::Button));
+    EXPECT_EQ(form.HelpTopic, "mvqmain.htm");  // F1 with no window open shows the main window's page
 }
 
 // With the windows maximised, a small window (a record editor of absolute layout) opens maximised over the whole
