@@ -2047,7 +2047,7 @@ INSERT INTO `language` (`lang`, `item`, `name`, `date_ins`, `author`) VALUES
   ('eng', 'Block', 'Block', now(), 1),
   ('rus', 'Block', 'Блокировать', now(), 1),
   ('eng', 'Repeat', 'Repeat', now(), 1),
-  ('rus', 'Repeat', 'Повтор', now(), 1),
+  ('rus', 'Repeat', 'Повторите', now(), 1),
   ('eng', 'RepeatNameUser', 'A user with this name already exists', now(), 1),
   ('rus', 'RepeatNameUser', 'Пользователь с таким именем уже существует', now(), 1),
   ('eng', 'UserNameEmpty', 'Type the user''s login name', now(), 1),

@@ -184,6 +184,21 @@ QString PickRefusal(const QString& requestedFormat, const QString& rowFormat) {
     return QStringLiteral("InvalidFormat");
 }
 
+QString ReportCodeCaption(const QString& field, const QString& value) {
+    static const struct {
+        const char* Field;
+        const char* Code;
+        const char* Key;
+    } kCodes[] = {{"Type", "list", "List"},          {"Type", "template", "Template"},
+                  {"Mode", "report", "Report"},      {"Mode", "calc", "Calculation"},
+                  {"ModeExec", "bycycle", "List"},   {"ModeExec", "byitem", "CurrentItem"}};
+    const QString code = value.trimmed().toLower();
+    for (const auto& c : kCodes)
+        if (field.compare(QLatin1String(c.Field), Qt::CaseInsensitive) == 0 && code == QLatin1String(c.Code))
+            return Lang(QLatin1String(c.Key));
+    return value;
+}
+
 // ---- the model
 
 bool TBrowserModel::Prepare(const QString& kind) {

@@ -118,6 +118,8 @@ protected:
             option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         } else if ((f == u"ModeExec" || f == u"alias") && folder) {
             option->text.clear();
+        } else if (model_.Kind().Kind == u"reports" && !folder && (f == u"Type" || f == u"Mode" || f == u"ModeExec")) {
+            option->text = admin::ReportCodeCaption(f, model_.TextAt(row, f));
         } else if (f == u"value" && model_.TextAt(row, QStringLiteral("type")).trimmed().compare(u"L", Qt::CaseInsensitive) == 0) {
             option->text = model_.TextAt(row, f).trimmed() == u"1" ? QStringLiteral("X") : QString();
         }

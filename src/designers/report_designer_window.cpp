@@ -204,7 +204,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
     TableCombo->setObjectName(QStringLiteral("table"));
     ModeExecCombo = new QComboBox(box);
     ModeExecCombo->setObjectName(QStringLiteral("modeExec"));
-    ModeExecCombo->addItems({QStringLiteral("List"), QStringLiteral("CurrentItem")});
+    ModeExecCombo->addItems({Lang("List"), Lang("CurrentItem")});
     grid->addWidget(new QLabel(Or(CapName, "Name"), box), 0, 0);
     grid->addWidget(NameEdit, 0, 1, 1, 3);
     grid->addWidget(new QLabel(Or(CapType, "Type"), box), 0, 4);

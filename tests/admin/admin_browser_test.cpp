@@ -212,6 +212,13 @@ TEST_F(Browser, EveryKindListsItsRowsAndShowsThem) {
         Settle();
     }
     EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('\n').toStdString();
+    // A report's stored codes show as the report editor names them, in the program's language.
+    const struct {
+        const char *field, *value, *key;
+    } codes[] = {{"Type", "list", "List"},          {"Type", "template", "Template"}, {"Mode", "report", "Report"},
+                 {"Mode", "calc", "Calculation"},   {"ModeExec", "ByCycle", "List"},  {"ModeExec", "ByItem", "CurrentItem"}};
+    for (const auto& c : codes) EXPECT_EQ(ReportCodeCaption(c.field, c.value), form.GetLangItem(c.key)) << c.value;
+    EXPECT_EQ(ReportCodeCaption("ModeExec", "other"), "other");
 }
 
 TEST_F(Browser, FoldersOpenAndReturnAndTheViewSwitchReturnsToTheTop) {

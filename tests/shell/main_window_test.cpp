@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QUrl>
 #include <QDir>
 #include <QKeyEvent>
@@ -449,3 +450,14 @@ TEST_F(MainWindowTest, TheSiteCommandOpensTheSetAddressAndSaysWhenThereIsNone) {
 }
 
 #include "main_window_test.moc"
+
+// Qt's own texts (standard buttons, file dialogs) follow the program's language: Russian with "rus", English again
+// with "eng".
+TEST_F(MainWindowTest, QtsOwnButtonsFollowTheProgramsLanguage) {
+    const auto cancelText = [] { return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(); };
+    form.SetLanguage("rus");
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
+    form.SetLanguage("eng");
+    EXPECT_EQ(cancelText(), "Cancel");
+}
