@@ -244,7 +244,9 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
     int newId = id_;
     QString serverText;
     unsigned serverCode = 0;
+    QString column;  // the mirrored `setup` column, when there is one
     const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+        column.clear();  // a body run again finds it anew
         try {
             if (BeforeWrite) BeforeWrite();
             sql::Query q(c);
@@ -279,7 +281,6 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
             if (!update) newId = int(c.LastInsertId());
             // The mirror: only a column that `setup` really has, named as the server names it.
             if (update && !nameSetUp_.isEmpty()) {
-                QString column;
                 auto cols = c.Open(QStringLiteral("describe `setup`"));
                 for (cols->First(); !cols->Eof(); cols->Next())
                     if (cols->AsString(QStringLiteral("Field")).compare(nameSetUp_, Qt::CaseInsensitive) == 0)
@@ -307,6 +308,8 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         }
         return false;
     }
+    // The organisation's name shows in the status bar.
+    if (column.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) Shell().OrganisationChanged(value);
     id_ = newId;
     mode_ = QStringLiteral("e");
     loadedAlias_ = Alias;
