@@ -43,14 +43,14 @@ bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTa
 }
 
 void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
-                        const QString& name, const QString& source, bool document) {
+                        const QString& name, const QString& source, bool document, const TArrInfoGrid& ownColumns) {
     sql::Query q(c);
     if (kind == TFormKind::Edit) {
         q.Add(QStringLiteral("insert into `forme` (`file`, `alias`, `name`, `caption`, `formula`, `forms`, `date_ins`, `author`)"))
             .Add(QStringLiteral(" VALUES (:table,:alias,:name,'form','',:forms,:now,:author )"))
             .BindText(QStringLiteral("forms"), DefaultEditFormText());
     } else {
-        TListFormTexts t = DefaultListFormTexts(document);
+        TListFormTexts t = DefaultListFormTexts(document, ownColumns);
         if (!source.isEmpty()) {
             sql::Query s(c);
             s.Add(QStringLiteral("select `buttons`, `list`, `sort`, `colors`, `properties` from `forml`"))

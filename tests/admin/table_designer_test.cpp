@@ -5,6 +5,8 @@
 #include "admin/admin_ref_window.h"
 #include "admin/admin_struc_window.h"
 #include "admin_fixture.h"
+#include "common/listview_desc.h"
+#include "common/proptext.h"
 #include "database/structures.h"
 #include "shell/tab_strip.h"
 #include "windows/edit_model.h"
@@ -536,6 +538,13 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     // The new table came with its default edit form and list view "main".
     EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main Default");
     EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main Default");
+    // Its list shows its own field after the default columns.
+    TArrInfoGrid columns;
+    ReadGridColumns(SplitPropLines(Value("select `list` from `forml` where `file`='goods'")), columns);
+    QStringList names;
+    for (const TInfoGrid& c : columns) names << c.Name;
+    EXPECT_EQ(names, QStringList({"id", "name", "name_short", "author", "price"}));
+    EXPECT_EQ(columns.back().Align, 1);
     const auto goodsList = [this](TListData& list) {
         list.Exec.Action = "command";
         list.Exec.ObjectKind = "file";
