@@ -103,6 +103,7 @@ bool TStartUp::Run() {
     dm_.AuthorLevel = User->Level;
     dm_.AuthorIdText = QString::number(User->Id);
     dm_.ChangedId = 0;
+    dm_.ClearStaleExclusiveMarks();  // left by a month closing that was killed
     if (ReadSettings) ReadSettings(form_.Settings, User->Id);
     if (ApplyLogin) ApplyLogin(*User);
     // 13. Rights, the last cash-register shift, the administrators' popup menu; the window shows.

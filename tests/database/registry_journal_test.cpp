@@ -148,6 +148,25 @@ TEST_F(ServerAdmin, CreateUseAndLoadDatabases) {
     QFile::remove(script);
 }
 
+// Marks a killed closing left: kept while another session works on the base, cleared once this is the only one.
+TEST_F(ServerAdmin, StaleExclusiveMarksAreClearedOnlyWhenNoOtherSessionWorks) {
+    dm.ExclusiveMode(true, "end");
+    const auto marks = [this] {
+        auto ds = db.Conn().Open("select concat(`fclose`, `ExclMode`) from `setup` where id=1");
+        db.Conn().Commit();
+        return ds->AsString(0);
+    };
+    EXPECT_FALSE(dm.ClearStaleExclusiveMarks());  // the test's own session counts as another workstation
+    EXPECT_EQ(marks(), "11");
+    db.Conn().Execute("use `mysql`");  // the test's session leaves the base
+    const bool cleared = dm.ClearStaleExclusiveMarks();
+    db.Conn().Execute(QStringLiteral("use `%1`").arg(db.Name()));
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(marks(), "00");
+    EXPECT_FALSE(dm.ClearStaleExclusiveMarks());  // nothing left to clear
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
 TEST_F(ServerAdmin, ExclusiveModeKeepsTheReasonWhenSwitchedOff) {
     dm.ExclusiveMode(true, "end");
     auto on = db.Conn().Open("select `fclose`, `ExclMode`, `reasonExclMode`, `dateExclMode` from `setup` where id=1");
