@@ -285,6 +285,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
         return false;
     }
 
+    StatusText = o.TemplateItem;  // the status bar names the template while it runs
     if (ShowProgress) ShowProgress(true);
     HouseCheckOptions houses;
     houses.TemplateIndex = o.TemplateIndex;
