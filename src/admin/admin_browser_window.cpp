@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -293,7 +296,15 @@ void TFormAdminReport::Requery(qint64 findId) {
     QString error;
     if (!model_.Open(error)) ShowError(grid_, error);
     rows_->SetDataset(model_.Rows());
-    for (int c = 0; c < rows_->columnCount(); ++c) grid_->setColumnWidth(c, rows_->Columns()[c].Width);
+    // A column is never narrower than its title (a bold sort title included), so no title is cut.
+    QFont bold = grid_->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    for (int c = 0; c < rows_->columnCount(); ++c) {
+        const QString& caption = rows_->Columns()[c].Caption;
+        const int title = caption.isEmpty() ? 0 : titles.horizontalAdvance(caption) + 24;
+        grid_->setColumnWidth(c, std::max(rows_->Columns()[c].Width, title));
+    }
     FindId(keep);
     UpdateHeader();
     countLabel_->setText(model_.CountText());
