@@ -86,7 +86,11 @@ TFormAdmin::TFormAdmin(TDMform& dm, QWidget* parent)
         });
         AttachDatasetView(*grid, *rows);
         grid->installEventFilter(this);
-        connect(grid, &QTableView::doubleClicked, this, [this] { EditClick(); });
+        // The title click that may follow a double click is not a sort.
+        connect(grid, &QTableView::doubleClicked, this, [this, rows] {
+            rows->DisarmSort();
+            EditClick();
+        });
         grids_[tab] = grid;
         rows_[tab] = rows;
         tabs_->addTab(grid, Lang(captions[tab]));

@@ -1,5 +1,7 @@
 #include "shell/dataset_model.h"
 
+#include <utility>
+
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/numbers.h"
@@ -380,6 +382,7 @@ void TDatasetModel::sort(int column, Qt::SortOrder order) {
 }
 
 void TDatasetModel::ToggleSort(int column) {
+    if (!std::exchange(sortArmed_, true)) return;
     if (column == sortColumn_)
         sort(column, sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
     else
