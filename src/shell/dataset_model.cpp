@@ -1,7 +1,5 @@
 #include "shell/dataset_model.h"
 
-#include <utility>
-
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/numbers.h"
@@ -11,6 +9,8 @@
 #include "script/script_tables.h"
 #include "script/tables.h"
 #include "script/value_ops.h"
+
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Columns and sort orders
