@@ -239,6 +239,8 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         return false;
     }
 
+    mirrored_.clear();
+    mirroredValue_.clear();
     const bool update = !IsNew();
     const QString now = NowText();
     int newId = id_;
@@ -308,8 +310,8 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         }
         return false;
     }
-    // The organisation's name shows in the status bar.
-    if (column.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) Shell().OrganisationChanged(value);
+    mirrored_ = column;
+    mirroredValue_ = value;
     id_ = newId;
     mode_ = QStringLiteral("e");
     loadedAlias_ = Alias;

@@ -290,9 +290,6 @@ public:
     bool CreateTableBalanceStart();
     static QStringList CreateTableBalanceStartLines();
     void ExclusiveMode(bool on, const QString& reason);
-    // Clears the exclusive-work marks a closing left behind when it was killed: only while this workstation is the
-    // one session of the base (and it sees every session), when no closing can run. True when it cleared them.
-    bool ClearStaleExclusiveMarks();
     QString DbHost() const { return shell_.DatabaseHost; }
     QString DbDataBase() const { return shell_.DatabaseName; }
     int DbPort() const { return shell_.DatabasePort; }

@@ -192,20 +192,6 @@ bool TDMform::CreateTableBalanceStart() {
     }
 }
 
-bool TDMform::ClearStaleExclusiveMarks() {
-    try {
-        auto marks = OpenRead({QStringLiteral("select `fclose`, `ExclMode` from `setup` where `id`=1")});
-        if (marks->IsEmpty() || (marks->AsString(0).trimmed() != u"1" && marks->AsString(1).trimmed() != u"1"))
-            return false;
-        bool seesAll = false;
-        if (RetConnectDB(&seesAll) != 1 || !seesAll) return false;
-    } catch (const sql::Error&) {
-        return false;  // the marks are a hint for other tools; the start goes on
-    }
-    ExclusiveMode(false, QString());
-    return true;
-}
-
 void TDMform::ExclusiveMode(bool on, const QString& reason) {
     const QString table = QStringLiteral("setup"), where = QStringLiteral("id=1");
     if (on) {

@@ -12,7 +12,6 @@ int TLexicalAnalyzer::GetCode(TOperList& code) const {
 
 void TLexicalAnalyzer::RaiseSyntaxError(const QString& msg, int row, const QString& place) {
     ErrorFlag = true;
-    ErrorMessage = msg;
     ErrorText = place + QLatin1Char(' ') + Context + QStringLiteral(" .Row ") + QString::number(row) +
                 QLatin1Char(' ') + msg;
     throw ESyntaxError(ErrorText);

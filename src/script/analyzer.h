@@ -78,7 +78,6 @@ public:
 
     // ---- results
     QString ErrorText;
-    QString ErrorMessage;  // the message of ErrorText alone, without its place and row
     bool ErrorFlag = false;
     QString UsedFields;  // mode 1: the field names used, each followed by ","
 
@@ -154,8 +153,8 @@ public:
         return static_cast<T&>(*slot);
     }
 
-    // Sets ErrorFlag, ErrorMessage to Msg and ErrorText to Place + " " + Context + " .Row " + Row + " " + Msg and
-    // throws ESyntaxError with that text.
+    // Sets ErrorFlag and ErrorText to Place + " " + Context + " .Row " + Row + " " + Msg and throws ESyntaxError
+    // with that text.
     [[noreturn]] void RaiseSyntaxError(const QString& msg, int row, const QString& place);
 
 private:

@@ -481,11 +481,6 @@ void TForm1::ViewDateRas() {
     ApplicationTitle = GetLangItem(QStringLiteral("NamePGM"));
 }
 
-void TForm1::OrganisationChanged(const QString& name) {
-    OrganisationName = name;
-    DefineStatus();
-}
-
 void TForm1::DefineStatus() {
     auto set = [](QLabel* pane, const QString& text, int extra, int minimum = 0) {
         pane->setText(text);

@@ -114,7 +114,6 @@ public:
 
     // ---- caption, status bar, alerts, registry
     void ViewDateRas() override;
-    void OrganisationChanged(const QString& name) override;
     void DefineStatus();
     void ShowAlert(const QString& text, const QString& header, int height) override;
     void WriteReestr(const QString& name, const QString& text);

@@ -57,6 +57,15 @@ QString ErrorText(const QString& stage, const std::exception& error) {
     return stage + QStringLiteral(": ") + ScriptErrorMessage(error);
 }
 
+// The compiler's message without its place and row (" .Row <n> " and what stands before it): a line of the
+// calculator is compiled alone, so they say nothing.
+QString CompilerMessage(const std::exception& error) {
+    static const QRegularExpression placeAndRow(QStringLiteral("^.*? \\.Row \\d+ "));
+    QString text = ScriptErrorMessage(error);
+    if (dynamic_cast<const ESyntaxError*>(&error)) text.remove(placeAndRow);
+    return text;
+}
+
 }  // namespace
 
 TCalcLine FormatCalcValue(const ::Value& value, int currencyDecimals) {
@@ -176,8 +185,7 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
         } catch (const std::exception& e) {
             // The compiler's own message (each line is compiled alone, so its place and row say nothing); the lines
             // after a line that does not compile are not run.
-            const QString message = QStringLiteral("Синтаксическая ошибка: ") +
-                                    (an.ErrorFlag && !an.ErrorMessage.isEmpty() ? an.ErrorMessage : ScriptErrorMessage(e));
+            const QString message = QStringLiteral("Синтаксическая ошибка: ") + CompilerMessage(e);
             out.Errors << message;
             out.Lines.push_back(ErrorLine(message));
             return out;

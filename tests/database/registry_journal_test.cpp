@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include "database/connection_guard.h"
 #include "dm_fixture.h"
 
 #include "platform/tdatetime.h"
@@ -156,14 +157,14 @@ TEST_F(ServerAdmin, StaleExclusiveMarksAreClearedOnlyWhenNoOtherSessionWorks) {
         db.Conn().Commit();
         return ds->AsString(0);
     };
-    EXPECT_FALSE(dm.ClearStaleExclusiveMarks());  // the test's own session counts as another workstation
+    EXPECT_FALSE(ClearStaleExclusiveMarks(dm));  // the test's own session counts as another workstation
     EXPECT_EQ(marks(), "11");
     db.Conn().Execute("use `mysql`");  // the test's session leaves the base
-    const bool cleared = dm.ClearStaleExclusiveMarks();
+    const bool cleared = ClearStaleExclusiveMarks(dm);
     db.Conn().Execute(QStringLiteral("use `%1`").arg(db.Name()));
     EXPECT_TRUE(cleared);
     EXPECT_EQ(marks(), "00");
-    EXPECT_FALSE(dm.ClearStaleExclusiveMarks());  // nothing left to clear
+    EXPECT_FALSE(ClearStaleExclusiveMarks(dm));  // nothing left to clear
     EXPECT_TRUE(rec.boxes.empty());
 }
 
