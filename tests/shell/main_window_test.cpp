@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QUrl>
@@ -305,6 +307,13 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     EXPECT_EQ(tall->height(), 160);
     EXPECT_EQ(tall->Header(), "Внимание");
     tall->close();
+    // A long header wraps: the alert keeps its width and stays inside the screen.
+    form.ShowAlert("Код 12", "Запись удалена \"Справочник лицевых счетов с длинным наименованием таблицы\"", 0);
+    QPointer<TDesktopAlert> wide = shownAlert();
+    ASSERT_FALSE(wide.isNull());
+    EXPECT_EQ(wide->width(), 320);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(wide->geometry()));
+    wide->close();
 }
 
 // A window opens at its contents' size with a usable floor, a small dialog at the size it set, and a window opened
