@@ -392,7 +392,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
         if (Mode == QLatin1String("n")) {
             Alias.clear();
             AliasText.clear();
-            Name = QStringLiteral("New");
+            Name = Lang(QStringLiteral("New"));
             KeyField = QStringLiteral("id");
             Subject = Kind == QLatin1String("doc") ? QStringLiteral("accounts") : QString();
             UseCode = false;
@@ -628,7 +628,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
                                                 : QStringLiteral("select count(*) from `forml` where `file`=:table"))
                     .BindText(QStringLiteral("table"), alias);
                 if (has.Open()->AsInteger(0) == 0)
-                    InsertTableFormRow(c, dm.AuthorId, kind, alias, QStringLiteral("main"), QStringLiteral("Default"), {},
+                    InsertTableFormRow(c, dm.AuthorId, kind, alias, QStringLiteral("main"), Lang(QStringLiteral("Default")), {},
                                        Kind == QLatin1String("doc"), ownColumns);
             }
         }

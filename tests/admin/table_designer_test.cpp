@@ -536,8 +536,8 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     w->CloseWindow();
     Settle();
     // The new table came with its default edit form and list view "main".
-    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main Default");
-    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main Default");
+    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main " + form.GetLangItem("Default"));
+    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main " + form.GetLangItem("Default"));
     // Its list shows its own field after the default columns.
     TArrInfoGrid columns;
     ReadGridColumns(SplitPropLines(Value("select `list` from `forml` where `file`='goods'")), columns);
