@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace admin;
 
 namespace {
@@ -87,8 +89,9 @@ TFormAdmin::TFormAdmin(TDMform& dm, QWidget* parent)
         AttachDatasetView(*grid, *rows);
         grid->installEventFilter(this);
         // The title click that may follow a double click is not a sort.
-        connect(grid, &QTableView::doubleClicked, this, [this, rows] {
-            rows->DisarmSort();
+        grid->horizontalHeader()->viewport()->installEventFilter(this);
+        connect(grid, &QTableView::doubleClicked, this, [this] {
+            titleDisarmed_ = true;
             EditClick();
         });
         grids_[tab] = grid;
@@ -197,7 +200,10 @@ bool TFormAdmin::DeleteClick() {
     return true;
 }
 
-void TFormAdmin::TitleClick(int column) { rows_[CurrentTab()]->ToggleSort(column); }
+void TFormAdmin::TitleClick(int column) {
+    if (std::exchange(titleDisarmed_, false)) return;
+    rows_[CurrentTab()]->ToggleSort(column);
+}
 
 void TFormAdmin::TypeKey(QChar ch, qint64 nowMs) {
     const QString text = search_.Key(ch, nowMs, TypingWaitMs(dm_));
@@ -227,6 +233,11 @@ void TFormAdmin::Refresh(int selectId) {
 }
 
 bool TFormAdmin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && titleDisarmed_ &&
+        watched == grids_[CurrentTab()]->horizontalHeader()->viewport()) {
+        titleDisarmed_ = false;  // the press of this click is dropped: no title click follows
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && watched == grids_[CurrentTab()]) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool typingTab = CurrentTab() != kTabRegisters;

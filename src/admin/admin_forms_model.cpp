@@ -50,7 +50,8 @@ void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QS
             .Add(QStringLiteral(" VALUES (:table,:alias,:name,'form','',:forms,:now,:author )"))
             .BindText(QStringLiteral("forms"), DefaultEditFormText());
     } else {
-        TListFormTexts t = DefaultListFormTexts(document, ownColumns);
+        TListFormTexts t = DefaultListFormTexts(document);
+        if (!ownColumns.isEmpty()) t.List += QStringLiteral("\r\n") + GridColumnsToText(ownColumns).join(QStringLiteral("\r\n"));
         if (!source.isEmpty()) {
             sql::Query s(c);
             s.Add(QStringLiteral("select `buttons`, `list`, `sort`, `colors`, `properties` from `forml`"))

@@ -379,7 +379,7 @@ TListFormTexts ListFormTextsToSave(const TListFormTexts& stored, const TArrInfoG
 
 // ---- the default list view ----
 
-TListFormTexts DefaultListFormTexts(bool document, const TArrInfoGrid& ownColumns) {
+TListFormTexts DefaultListFormTexts(bool document) {
     const QString crlf = QStringLiteral("\r\n");
     const auto q = [](const QString& v) { return QLatin1Char('"') + v + QLatin1Char('"'); };
     const auto button = [&q](const QString& name, const QString& caption, const QString& image, const QString& more) {
@@ -413,7 +413,6 @@ TListFormTexts DefaultListFormTexts(bool document, const TArrInfoGrid& ownColumn
                          QStringLiteral("\"Name\"=\"author\", \"Caption\"=\"") + CapAuthor +
                              QStringLiteral("\", \"Ref\"=\"Users\", \"Fields\"=\"UserName\", \"Width\"=\"200\";")}
                  .join(crlf);
-    if (!ownColumns.isEmpty()) t.List += crlf + GridColumnsToText(ownColumns).join(crlf);
     t.Sort = QStringList{QStringLiteral("\"Name\"=\"id\", \"Caption\"=") + q(CapCode) + QStringLiteral(", \"Fields\"=\"id\";"),
                          QStringLiteral("\"Name\"=\"name\", \"Caption\"=") + q(CapName) + QStringLiteral(", \"Fields\"=\"name\";")}
                  .join(crlf);

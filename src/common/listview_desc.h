@@ -82,9 +82,8 @@ struct TListFormTexts {
 
 // The texts of the default list view "main" of a new table, lines joined by CR LF: the buttons New, Edit, Delete,
 // Find, a spacer, Filter, View, for a document Date, and Select; the columns id, name, name_short and author; the
-// sort orders id and name; the default colour rule; the grid options. OwnColumns (a new table's own fields) follow
-// the four columns, so that its records show what they hold.
-TListFormTexts DefaultListFormTexts(bool document, const TArrInfoGrid& ownColumns = {});
+// sort orders id and name; the default colour rule; the grid options.
+TListFormTexts DefaultListFormTexts(bool document);
 
 // ---- Readers of the single texts ----
 void ReadGridProps(const QString& text, TGridProps& props);

@@ -20,7 +20,7 @@
 //   date +/- number            date                                  numeric (day counts)
 //   date - date                float (days)                          numeric
 //
-//   /   always a float; a zero divisor raises "Деление на ноль"
+//   /   always a float; a zero divisor raises "Division by zero"
 //   ^   left to the power right as a float
 //   %   (left * right) / 100 as a float
 //   AND OR XOR: logical when both sides are logical (or logical texts), else bitwise over integers (floats

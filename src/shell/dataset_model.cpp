@@ -10,8 +10,6 @@
 #include "script/tables.h"
 #include "script/value_ops.h"
 
-#include <utility>
-
 // ---------------------------------------------------------------------------------------------------------------
 // Columns and sort orders
 
@@ -382,7 +380,6 @@ void TDatasetModel::sort(int column, Qt::SortOrder order) {
 }
 
 void TDatasetModel::ToggleSort(int column) {
-    if (!std::exchange(sortArmed_, true)) return;
     if (column == sortColumn_)
         sort(column, sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
     else

@@ -108,10 +108,8 @@ public:
     // Asks the handler for the rows in the column's order. A column that cannot sort, or a failed reopen,
     // leaves the rows and the indicator as they were.
     void sort(int column, Qt::SortOrder order) override;
-    // A click on a title: the sort column flips its direction, another sortable column sorts ascending. After
-    // DisarmSort (a double click on the grid) the first click does nothing but arm it again.
+    // A click on a title: the sort column flips its direction, another sortable column sorts ascending.
     void ToggleSort(int column);
-    void DisarmSort() { sortArmed_ = false; }
 
     // ---- single rows
     void SetRowReader(RowReader reader) { rowReader_ = std::move(reader); }
@@ -173,7 +171,6 @@ private:
 
     SortHandler sortHandler_;
     int sortColumn_ = -1;
-    bool sortArmed_ = true;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     RowReader rowReader_;
 };

@@ -222,14 +222,6 @@ TEST_F(DatasetModelTest, SortingAsksTheServerAndShowsTheIndicator) {
     EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(model.headerData(3, Qt::Horizontal, Qt::FontRole).isValid());
     EXPECT_EQ(view.columnWidth(2), 110);  // widths survive the reloads
-    // After a double click on the grid the first title click only arms the sorting again.
-    model.DisarmSort();
-    orders.clear();
-    fail = false;
-    emit header->sectionClicked(0);
-    EXPECT_TRUE(orders.isEmpty());
-    emit header->sectionClicked(0);
-    EXPECT_EQ(orders, QStringList{"code ASC"});
 }
 
 TEST_F(DatasetModelTest, RefreshRowUpdatesOneRowInPlaceAndRemovesAGoneOne) {
