@@ -123,7 +123,7 @@ TEST_F(TableDesignerDb, NewTablesOfEachKindGetTheirDefaultColumnsAndIndexes) {
         EXPECT_EQ(Indexes(c.alias), "PRIMARY(id)u idowner(idowner)") << c.kind;
         EXPECT_EQ(Value(QString("select concat(`type`, '|', `name`, '|', `name_key`, '|', `type_key`, '|', `len_key`, '|', "
                                 "`author`) from `files` where `alias`='%1'").arg(c.alias)),
-                  QString(c.kind) + "|New|id|N|11|7");
+                  QString(c.kind) + "|" + form.GetLangItem("New") + "|id|N|11|7");
         EXPECT_EQ(Value(QString("select `ENGINE` from information_schema.TABLES where TABLE_SCHEMA=database() and "
                                 "TABLE_NAME='%1'").arg(c.alias)), "InnoDB");
     }

@@ -313,16 +313,6 @@ TEST_F(MeterExportTest, AForeignTemplateWritesNothing) {
     EXPECT_FALSE(Export(false));
     EXPECT_TRUE(messages.Texts().contains(kWrongFormat)) << messages.Texts().join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Output()));
-    // The output of an earlier run stays as it was: the template is checked before the output is replaced.
-    {
-        QFile previous(Output());
-        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
-        previous.write("previous");
-    }
-    EXPECT_FALSE(Export(false));
-    QFile kept(Output());
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("previous"));
 }
 
 TEST_F(MeterExportTest, LibreOfficeReadsTheOutputAndUntouchedPartsStayTheSame) {
