@@ -84,6 +84,14 @@ qint64 CountOf(sql::Connection& c, const QString& statement, qint64 id) {
     return q.Open()->AsInteger(0);
 }
 
+// The rows of a kind's table that are no rows of the kind: the templates kept in `reports`, the advertising blocks
+// kept in `template`. The list and its count both leave them out.
+QStringList KindConditions(const QString& kind) {
+    if (kind == u"reports") return {QStringLiteral("`main`.`is_template`=0")};
+    if (kind == u"template") return {QStringLiteral("Lower(`main`.`type`)<>\"recl\"")};
+    return {};
+}
+
 }  // namespace
 
 const TBrowserKind* FindBrowserKind(const QString& kind) {
@@ -96,9 +104,7 @@ TBoundStatement BrowserQuery(const TBrowserQueryInput& in) {
     if (!FindBrowserKind(in.Kind)) throw sql::Error(0, QStringLiteral("unknown kind ") + in.Kind);
     const QString kind = in.Kind;
     TBoundStatement st;
-    QStringList cond;
-    if (kind == u"reports") cond << QStringLiteral("`main`.`is_template`=0");
-    if (kind == u"template") cond << QStringLiteral("Lower(`main`.`type`)<>\"recl\"");
+    QStringList cond = KindConditions(kind);
     QString order = QStringLiteral("`main`.") + sql::QuoteName(in.OrderField);
     if (in.FolderView) {
         order = QStringLiteral("`main`.`isfolder`,") + order;
@@ -184,6 +190,21 @@ QString PickRefusal(const QString& requestedFormat, const QString& rowFormat) {
     return QStringLiteral("InvalidFormat");
 }
 
+QString ReportCodeCaption(const QString& field, const QString& value) {
+    static const struct {
+        const char* Field;
+        const char* Code;
+        const char* Key;
+    } kCodes[] = {{"Type", "list", "List"},          {"Type", "template", "Template"},
+                  {"Mode", "report", "Report"},      {"Mode", "calc", "Calculation"},
+                  {"ModeExec", "bycycle", "List"},   {"ModeExec", "byitem", "CurrentItem"}};
+    const QString code = value.trimmed().toLower();
+    for (const auto& c : kCodes)
+        if (field.compare(QLatin1String(c.Field), Qt::CaseInsensitive) == 0 && code == QLatin1String(c.Code))
+            return Lang(QLatin1String(c.Key));
+    return value;
+}
+
 // ---- the model
 
 bool TBrowserModel::Prepare(const QString& kind) {
@@ -259,8 +280,11 @@ QString TBrowserModel::CountText() {
     // Both counts in one statement.
     QString text;
     try {
+        // The rows the list can show: a kind's own conditions count too.
+        const QStringList cond = KindConditions(kind_->Kind);
         auto ds = dm_.OpenRead({QStringLiteral("select count(if(`isfolder`=2, 1, null)), count(if(`parent`=:folder, 1, null)) from ") +
-                                sql::QuoteName(kind_->Kind)},
+                                    sql::QuoteName(kind_->Kind) + QStringLiteral(" as `main`"),
+                                cond.isEmpty() ? QString() : QStringLiteral("where ") + cond.join(QStringLiteral(" and "))},
                                {{QStringLiteral("folder"), Nav.Folder()}});
         text = QString::number(ds->AsInteger(0));
         if (FolderView && Nav.Folder() > 0) text += QStringLiteral(" / ") + QString::number(ds->AsInteger(1));

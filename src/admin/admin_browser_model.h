@@ -124,6 +124,10 @@ int FindPrefixRow(const sql::Dataset& rows, const QString& field, const QString&
 // (compared without case); empty when the pick may go on.
 QString PickRefusal(const QString& requestedFormat, const QString& rowFormat);
 
+// The shown text of a report row's stored code in the columns "Type" (list, template), "Mode" (report, calc) and
+// "ModeExec" (ByCycle, ByItem): the language caption of what the report editor calls it; any other value as stored.
+QString ReportCodeCaption(const QString& field, const QString& value);
+
 // The browser's rows and writes.
 class TBrowserModel {
 public:

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +121,8 @@ protected:
             option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         } else if ((f == u"ModeExec" || f == u"alias") && folder) {
             option->text.clear();
+        } else if (model_.Kind().Kind == u"reports" && !folder && (f == u"Type" || f == u"Mode" || f == u"ModeExec")) {
+            option->text = admin::ReportCodeCaption(f, model_.TextAt(row, f));
         } else if (f == u"value" && model_.TextAt(row, QStringLiteral("type")).trimmed().compare(u"L", Qt::CaseInsensitive) == 0) {
             option->text = model_.TextAt(row, f).trimmed() == u"1" ? QStringLiteral("X") : QString();
         }
@@ -291,7 +296,15 @@ void TFormAdminReport::Requery(qint64 findId) {
     QString error;
     if (!model_.Open(error)) ShowError(grid_, error);
     rows_->SetDataset(model_.Rows());
-    for (int c = 0; c < rows_->columnCount(); ++c) grid_->setColumnWidth(c, rows_->Columns()[c].Width);
+    // A column is never narrower than its title (a bold sort title included), so no title is cut.
+    QFont bold = grid_->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    for (int c = 0; c < rows_->columnCount(); ++c) {
+        const QString& caption = rows_->Columns()[c].Caption;
+        const int title = caption.isEmpty() ? 0 : titles.horizontalAdvance(caption) + 24;
+        grid_->setColumnWidth(c, std::max(rows_->Columns()[c].Width, title));
+    }
     FindId(keep);
     UpdateHeader();
     countLabel_->setText(model_.CountText());

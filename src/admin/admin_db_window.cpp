@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace admin;
 
 namespace {
@@ -86,7 +88,12 @@ TFormAdmin::TFormAdmin(TDMform& dm, QWidget* parent)
         });
         AttachDatasetView(*grid, *rows);
         grid->installEventFilter(this);
-        connect(grid, &QTableView::doubleClicked, this, [this] { EditClick(); });
+        // The title click that may follow a double click is not a sort.
+        grid->horizontalHeader()->viewport()->installEventFilter(this);
+        connect(grid, &QTableView::doubleClicked, this, [this] {
+            titleDisarmed_ = true;
+            EditClick();
+        });
         grids_[tab] = grid;
         rows_[tab] = rows;
         tabs_->addTab(grid, Lang(captions[tab]));
@@ -193,7 +200,10 @@ bool TFormAdmin::DeleteClick() {
     return true;
 }
 
-void TFormAdmin::TitleClick(int column) { rows_[CurrentTab()]->ToggleSort(column); }
+void TFormAdmin::TitleClick(int column) {
+    if (std::exchange(titleDisarmed_, false)) return;
+    rows_[CurrentTab()]->ToggleSort(column);
+}
 
 void TFormAdmin::TypeKey(QChar ch, qint64 nowMs) {
     const QString text = search_.Key(ch, nowMs, TypingWaitMs(dm_));
@@ -223,6 +233,11 @@ void TFormAdmin::Refresh(int selectId) {
 }
 
 bool TFormAdmin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && titleDisarmed_ &&
+        watched == grids_[CurrentTab()]->horizontalHeader()->viewport()) {
+        titleDisarmed_ = false;  // the press of this click is dropped: no title click follows
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && watched == grids_[CurrentTab()]) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool typingTab = CurrentTab() != kTabRegisters;

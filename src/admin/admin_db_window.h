@@ -53,6 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool titleDisarmed_ = false;  // after a double click on a grid the next title click is no sort
     bool OpenEditor(const QString& mode);
     void UpdateStatus();
 

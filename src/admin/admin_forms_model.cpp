@@ -43,7 +43,7 @@ bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTa
 }
 
 void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
-                        const QString& name, const QString& source, bool document) {
+                        const QString& name, const QString& source, bool document, const TArrInfoGrid& ownColumns) {
     sql::Query q(c);
     if (kind == TFormKind::Edit) {
         q.Add(QStringLiteral("insert into `forme` (`file`, `alias`, `name`, `caption`, `formula`, `forms`, `date_ins`, `author`)"))
@@ -51,6 +51,7 @@ void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QS
             .BindText(QStringLiteral("forms"), DefaultEditFormText());
     } else {
         TListFormTexts t = DefaultListFormTexts(document);
+        if (!ownColumns.isEmpty()) t.List += QStringLiteral("\r\n") + GridColumnsToText(ownColumns).join(QStringLiteral("\r\n"));
         if (!source.isEmpty()) {
             sql::Query s(c);
             s.Add(QStringLiteral("select `buttons`, `list`, `sort`, `colors`, `properties` from `forml`"))
@@ -108,7 +109,7 @@ bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& add
                 has.Add(QStringLiteral("select count(*) from `") + TableOf(kind) + QStringLiteral("` where `file`=:table for update"))
                     .BindText(QStringLiteral("table"), table);
                 if (has.Open()->AsInteger(0) > 0) continue;
-                InsertTableFormRow(c, dm.AuthorId, kind, table, QStringLiteral("main"), QStringLiteral("Default"), {}, document);
+                InsertTableFormRow(c, dm.AuthorId, kind, table, QStringLiteral("main"), Lang("Default"), {}, document);
                 (kind == TFormKind::Edit ? edit : list) = true;
             }
         },
@@ -138,7 +139,7 @@ bool NewListView(TDMform& dm, const QString& table, const QString& source, bool 
                 if (taken.Open()->AsInteger(0) == 0) break;
             }
             made = QStringLiteral("users-") + QString::number(n);
-            InsertTableFormRow(c, dm.AuthorId, TFormKind::List, table, made, QStringLiteral("New"), source, document);
+            InsertTableFormRow(c, dm.AuthorId, TFormKind::List, table, made, Lang("New"), source, document);
         },
         error);
     if (!ok) {

@@ -35,8 +35,9 @@ enum class TFormKind { Edit, List };
 bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error);
 // Inserts a form row on the running transaction's connection: an edit form with the default text; a list view
 // with the texts of the table's view Source, or the defaults (Document adds the Date button) when Source is empty.
+// OwnColumns go into a default list view after its four columns.
 void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
-                        const QString& name, const QString& source, bool document);
+                        const QString& name, const QString& source, bool document, const TArrInfoGrid& ownColumns = {});
 // The same as a transaction of its own; false with the message ("ErrAddTableEntries" and the server's text).
 bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error);

@@ -141,7 +141,7 @@ bool TAdminFormsPage::ViewNewClick() {
         return false;
     }
     Fill();
-    const auto found = viewList_->findItems(TTableForm{alias, QStringLiteral("New")}.Entry(), Qt::MatchExactly);
+    const auto found = viewList_->findItems(TTableForm{alias, Lang("New")}.Entry(), Qt::MatchExactly);
     if (!found.isEmpty()) viewList_->setCurrentItem(found.first());
     return ViewEditClick();
 }

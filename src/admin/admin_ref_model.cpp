@@ -13,8 +13,10 @@
 #include "platform/richdoc/container.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace admin {
@@ -52,6 +54,38 @@ double NumberOf(const QString& text) {
 bool RunStrict(TDMform& dm, QStringList statement, const QVariantMap& params, QString& error) {
     statement.prepend(QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' FOR"));
     return ExecWrite(dm, statement, params, error);
+}
+
+// A new table's own fields as columns of its default list view, in the designer's order: every field but the
+// standard ones, those the default columns show, texts of many lines and pictures. A reference shows the referred
+// row's name, an enumeration's through `listings`.
+TArrInfoGrid OwnListColumns(TDMform& dm, const TArrStrucDb& fields, const QList<int>& order) {
+    static const QSet<QString> shownAlready = {QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("name"),
+                                               QStringLiteral("name_short"), QStringLiteral("author")};
+    TArrInfoGrid out;
+    for (int i : order) {
+        const TStrucDb& f = fields[i];
+        const QString name = LowerText(f.Name);
+        if (f.Mark == QLatin1String("delete") || name.isEmpty() || shownAlready.contains(name) || IsStandardField(name) ||
+            f.Type == QLatin1String("T") || f.Type == QLatin1String("G"))
+            continue;
+        TInfoGrid g;
+        g.Name = f.Name;
+        g.Caption = f.Caption.trimmed().isEmpty() ? f.Name : f.Caption;
+        g.Width = f.Type == QLatin1String("C") ? std::clamp(f.Len * 7, 80, 300) : f.Type == QLatin1String("L") ? 60 : 100;
+        if (f.Type == QLatin1String("N") && f.Ref.isEmpty()) g.Align = 1;  // numbers to the right
+        if (!f.Ref.isEmpty()) {
+            if (dm.IsEnum(f.Ref)) {
+                g.Ref = QStringLiteral("listings");
+                g.IdEnum = f.Ref;
+            } else {
+                g.Ref = f.Ref;
+            }
+            g.Fields = QStringLiteral("name");
+        }
+        out << g;
+    }
+    return out;
 }
 
 }  // namespace
@@ -358,7 +392,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
         if (Mode == QLatin1String("n")) {
             Alias.clear();
             AliasText.clear();
-            Name = QStringLiteral("New");
+            Name = Lang(QStringLiteral("New"));
             KeyField = QStringLiteral("id");
             Subject = Kind == QLatin1String("doc") ? QStringLiteral("accounts") : QString();
             UseCode = false;
@@ -537,6 +571,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
     const bool writeDescription = DescriptionChanged && !DescriptionOld;
     const QByteArray blob = writeDescription ? richdoc::SaveContainer(Description) : QByteArray();
     bool gone = false;
+    const TArrInfoGrid ownColumns = insert ? OwnListColumns(dm, Fields, Order) : TArrInfoGrid();
     // The connection stays as it connected (auto-commit off): each transaction ends itself.
     const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         newId = Id;
@@ -593,8 +628,8 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
                                                 : QStringLiteral("select count(*) from `forml` where `file`=:table"))
                     .BindText(QStringLiteral("table"), alias);
                 if (has.Open()->AsInteger(0) == 0)
-                    InsertTableFormRow(c, dm.AuthorId, kind, alias, QStringLiteral("main"), QStringLiteral("Default"), {},
-                                       Kind == QLatin1String("doc"));
+                    InsertTableFormRow(c, dm.AuthorId, kind, alias, QStringLiteral("main"), Lang(QStringLiteral("Default")), {},
+                                       Kind == QLatin1String("doc"), ownColumns);
             }
         }
         if (!writeDescription) return;

@@ -280,7 +280,7 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, c
 
 void TFormAdminRef::UpdateCaption() {
     if (!loaded_) return;
-    const QString prefix = model_.IsNewTable() ? QStringLiteral("New ") : QString();
+    const QString prefix = model_.IsNewTable() ? Lang("New") + u' ' : QString();
     setWindowTitle(prefix + dm_.RetIdObj(model_.Kind) + QStringLiteral(": ") + nameEdit_->text());
     // The window's tab follows the caption as the name is typed.
     Shell().SetChildCaption(this, windowTitle());

@@ -66,7 +66,7 @@ TFormAdminStruc::TFormAdminStruc(TDMform& dm, QWidget* owner) : QWidget(owner, Q
     lenSpin_->setKeyboardTracking(false);
     decSpin_->setKeyboardTracking(false);
     sizes->addWidget(lenSpin_, 1);
-    sizes->addWidget(new QLabel(QStringLiteral("dec"), this));
+    sizes->addWidget(new QLabel(Lang("Dec"), this));
     sizes->addWidget(decSpin_);
     form->addRow(CapWidth, sizes);
     typeHint_ = new QLabel(this);
@@ -128,7 +128,9 @@ void TFormAdminStruc::Execute(admin::TAdminRefModel& designer, int position, con
     saved_ = std::move(saved);
     model_.Open(designer, position, mode);
     const TStrucDb& f = model_.Field;
-    setWindowTitle(Lang("ElementPropDB") + QLatin1Char(' ') + Quoted(model_.Table));
+    // A new table without its alias yet has no name to show.
+    setWindowTitle(model_.Table.isEmpty() ? Lang("ElementPropDB")
+                                          : Lang("ElementPropDB") + QLatin1Char(' ') + Quoted(model_.Table));
     applying_ = true;
     nameEdit_->setText(f.Name);
     captionEdit_->setText(f.Caption);

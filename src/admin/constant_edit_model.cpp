@@ -239,12 +239,16 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         return false;
     }
 
+    mirrored_.clear();
+    mirroredValue_.clear();
     const bool update = !IsNew();
     const QString now = NowText();
     int newId = id_;
     QString serverText;
     unsigned serverCode = 0;
+    QString column;  // the mirrored `setup` column, when there is one
     const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+        column.clear();  // a body run again finds it anew
         try {
             if (BeforeWrite) BeforeWrite();
             sql::Query q(c);
@@ -279,7 +283,6 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
             if (!update) newId = int(c.LastInsertId());
             // The mirror: only a column that `setup` really has, named as the server names it.
             if (update && !nameSetUp_.isEmpty()) {
-                QString column;
                 auto cols = c.Open(QStringLiteral("describe `setup`"));
                 for (cols->First(); !cols->Eof(); cols->Next())
                     if (cols->AsString(QStringLiteral("Field")).compare(nameSetUp_, Qt::CaseInsensitive) == 0)
@@ -307,6 +310,8 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         }
         return false;
     }
+    mirrored_ = column;
+    mirroredValue_ = value;
     id_ = newId;
     mode_ = QStringLiteral("e");
     loadedAlias_ = Alias;

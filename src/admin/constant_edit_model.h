@@ -110,6 +110,10 @@ public:
     // the change mark. False with the message and its control when refused or when the write failed; nothing is
     // then written.
     bool Save(TDMform& dm, QString& error, Field& field);
+    // The `setup` column the last save copied the value into, as the server names it (empty for none), and the
+    // value copied.
+    const QString& Mirrored() const { return mirrored_; }
+    const QString& MirroredValue() const { return mirroredValue_; }
 
     // Runs inside the save's transaction right before the row is written (tests make another workstation act
     // there).
@@ -128,6 +132,8 @@ private:
     QString loadedAlias_;
     QString loadedValue_;
     QString nameSetUp_;
+    QString mirrored_;
+    QString mirroredValue_;
     // The definition as loaded: what a save keeps for a user who may not change it.
     QString loadedName_;
     int loadedType_ = kNumeric;

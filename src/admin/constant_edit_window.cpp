@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/sql.h"
+#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -291,6 +292,12 @@ bool TFormAdminConstant::SaveClick() {
         }
         return false;
     }
+    // The organisation's name is shown in the main window's status bar.
+    if (model_.Mirrored().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
+        if (auto* main = dynamic_cast<TForm1*>(&Shell())) {
+            main->OrganisationName = model_.MirroredValue();
+            main->ViewDateRas();
+        }
     CloseWindow();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -90,6 +91,10 @@ QWidget* TFormAdminUserEdit::BuildPasswordPage() {
     form->addRow(newLabel, passwordEdit_);
     form->addRow(Lang("Repeat") + u' ' + LowerText(newLabel), repeatEdit_);
     connect(repeatEdit_, &QLineEdit::editingFinished, this, [this] { RepeatLeft(); });
+    connect(passwordEdit_, &QLineEdit::editingFinished, this, [this] { passwordLeft_ = true; });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (old == passwordEdit_) passwordLeft_ = true;
+    });
     return page;
 }
 
@@ -160,6 +165,12 @@ QWidget* TFormAdminUserEdit::ControlOf(Field field) {
 }
 
 void TFormAdminUserEdit::RepeatLeft() {
+    // The repeat typed before the password itself was entered: the password box first.
+    if (!passwordLeft_ && !repeatEdit_->text().isEmpty()) {
+        ShowError(repeatEdit_, Lang("Error"));
+        passwordEdit_->setFocus();
+        return;
+    }
     if (passwordEdit_->text().trimmed() == repeatEdit_->text().trimmed()) return;
     ShowError(repeatEdit_, Lang("PasswordsDiffer"));
     passwordEdit_->setFocus();

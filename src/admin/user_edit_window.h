@@ -53,4 +53,5 @@ private:
     QLineEdit* passwordEdit_ = nullptr;
     QLineEdit* repeatEdit_ = nullptr;
     QPushButton* okButton_ = nullptr;
+    bool passwordLeft_ = false;  // the password box was left once: its repeat may be checked
 };

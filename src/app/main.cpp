@@ -19,6 +19,7 @@
 #include "shell/database_list.h"
 #include "shell/login_forms.h"
 #include "shell/main_window.h"
+#include "shell/qt_dialogs.h"
 #include "shell/rve_work.h"
 #include "shell/select_db.h"
 #include "shell/setup_file.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     start.ReadSettings = [&](QVariantMap& settings, int userId) {
         ReadSetup(settings, userId);
         if (parser.isSet(language)) settings.insert(QStringLiteral("lang.code"), parser.value(language).toLower());
+        // The database choice comes before the working language is set: its Qt dialogs already speak the setting's.
+        UseQtTranslations(settings.value(QStringLiteral("lang.code")).toString());
     };
     start.ReadDatabaseList = [&] {
         ReadDataBaseList(databases);

@@ -303,7 +303,7 @@ void TMonthClosing::SetPeriods(double workDate) {
 
 bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, QString& error) {
     if (!MakePrivateFolder(folder)) {
-        error = QStringLiteral("cannot create the folder ") + folder;
+        error = QStringLiteral("не удалось создать папку ") + folder;
         return false;
     }
     WorkFile = folder + u'/' + EndWorkFileName(dumpPrefix, ClosingPeriod);
@@ -920,7 +920,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
          QStringLiteral(") engine=InnoDB default charset=cp1251"));
 
     QFile file(WorkFile);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + WorkFile + ": " + file.errorString()).toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("не удалось прочитать файл " + WorkFile + ": " + file.errorString()).toStdString());
     const qint64 size = std::max<qint64>(1, file.size());
     qint64 done = 0;
     QString insert;

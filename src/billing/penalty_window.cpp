@@ -51,7 +51,7 @@ qint64 Typed(const QLineEdit* e) {
 QString TFormPeniReCalc::Lang(const QString& key) const { return Shell().GetLangItem(key); }
 
 TFormPeniReCalc::TFormPeniReCalc(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormPeniReCalc"), QStringLiteral("mvqbalancestart.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormPeniReCalc"), QStringLiteral("mvqpenirecalc.htm"), parent), dm_(dm) {
     setWindowTitle(Shell().GetLangItem(QStringLiteral("PeniRecalc")));
     List = new TAccountList(dm_, this);
     ComboMode = new QComboBox(List->ToolBar);

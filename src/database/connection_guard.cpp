@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "platform/sql.h"
 
 QString TooManyConnectionsText(int count) {
     return QStringLiteral("Кол-во подключений - ") + QString::number(count) +
@@ -27,5 +28,19 @@ bool OnlyConnectionToDatabase(TDMform& dm, QWidget* control, bool warnWhenHidden
         ShowError(control, TooManyConnectionsText(count), true);
         return false;
     }
+    return true;
+}
+
+bool ClearStaleExclusiveMarks(TDMform& dm) {
+    try {
+        auto marks = dm.OpenRead({QStringLiteral("select `fclose`, `ExclMode` from `setup` where `id`=1")});
+        if (marks->IsEmpty() || (marks->AsString(0).trimmed() != u"1" && marks->AsString(1).trimmed() != u"1"))
+            return false;
+        bool seesAll = false;
+        if (dm.RetConnectDB(&seesAll) != 1 || !seesAll) return false;
+    } catch (const sql::Error&) {
+        return false;  // the marks are a hint for other tools; the start goes on
+    }
+    dm.ExclusiveMode(false, QString());
     return true;
 }

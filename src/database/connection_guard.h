@@ -21,3 +21,7 @@ QString HiddenConnectionsText();
 // be asked, an error box pointing at Control says why and the result is false. With warnWhenHidden, an account
 // that cannot see other users' sessions gets the warning first.
 bool OnlyConnectionToDatabase(TDMform& dm, QWidget* control, bool warnWhenHidden);
+
+// Clears the exclusive-work marks a month closing left behind when it was killed: only while this workstation is
+// the one session of the base (and it sees every session), when no closing can run. True when it cleared them.
+bool ClearStaleExclusiveMarks(TDMform& dm);

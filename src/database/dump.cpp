@@ -234,7 +234,7 @@ constexpr std::size_t kAheadBlocks = 4;
 
 class TDumpCancelled : public std::runtime_error {
 public:
-    TDumpCancelled() : std::runtime_error("the dump was cancelled") {}
+    TDumpCancelled() : std::runtime_error("выгрузка прервана") {}
 };
 
 }  // namespace
@@ -250,7 +250,7 @@ public:
         }
         file_.setFileName(path);
         if (!OpenPrivateFile(file_, QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(("cannot create " + path + ": " + file_.errorString()).toStdString());
+            throw std::runtime_error(("не удалось создать файл " + path + ": " + file_.errorString()).toStdString());
     }
     ~Output() { Abandon(); }
     // Small parts (most tables) are gathered, so an archive's entries are whole blocks.
@@ -269,7 +269,7 @@ public:
         } else {
             file_.close();
             if (file_.error() != QFileDevice::NoError)
-                throw std::runtime_error(("cannot write " + path_ + ": " + file_.errorString()).toStdString());
+                throw std::runtime_error(("не удалось записать файл " + path_ + ": " + file_.errorString()).toStdString());
         }
         finished_ = true;
     }
@@ -289,7 +289,7 @@ private:
     void Write(QByteArray block) {
         if (zip_) return zip_->Put(std::move(block));
         if (file_.write(block) != block.size())
-            throw std::runtime_error(("cannot write " + path_ + ": " + file_.errorString()).toStdString());
+            throw std::runtime_error(("не удалось записать файл " + path_ + ": " + file_.errorString()).toStdString());
     }
     QString path_;
     QFile file_;
@@ -311,7 +311,7 @@ public:
     void Put(int part, QByteArray block) {
         std::unique_lock lock(m_);
         for (;;) {
-            if (failed_) throw std::runtime_error("the dump stopped");
+            if (failed_) throw std::runtime_error("выгрузка остановлена");
             if (part == head_) {
                 out_.Put(std::move(block));
                 return;
@@ -443,7 +443,7 @@ int TDumpSQL::Execute() {
     Tables.clear();
     rowsDone_ = 0;
     ConnectionsUsed = 0;
-    if (!MakePrivateFolder(Folder)) throw std::runtime_error(("cannot create the folder " + Folder).toStdString());
+    if (!MakePrivateFolder(Folder)) throw std::runtime_error(("не удалось создать папку " + Folder).toStdString());
     int threads = PackThreads;
     if (threads <= 0) threads = std::clamp(QThread::idealThreadCount(), 1, 8);
     try {

@@ -8,6 +8,7 @@
 #include "designers/interfaces_edit_model.h"
 #include "designers/open_dialog.h"
 #include "platform/richdoc/container.h"
+#include "reports/doc_icons.h"
 #include "reports/print_form.h"
 #include "reports/work_list.h"
 #include "shell/window_factory.h"
@@ -52,6 +53,9 @@ TFormAdminTemplate::TFormAdminTemplate(TDMform& dm, QWidget* parent)
     WordButton->setObjectName(QStringLiteral("wordButton"));
     ExcelButton = new QRadioButton(QStringLiteral("Excel"), FormatBox);
     ExcelButton->setObjectName(QStringLiteral("excelButton"));
+    // The pictures the object browser shows for the two kinds of templates.
+    WordButton->setIcon(DocIcon(QStringLiteral("x-office-document"), QStringLiteral("W")));
+    ExcelButton->setIcon(DocIcon(QStringLiteral("x-office-spreadsheet"), QStringLiteral("X")));
     formats->addWidget(WordButton);
     formats->addWidget(ExcelButton);
     formats->addStretch(1);

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -305,6 +306,11 @@ bool TFormAdminForm::Execute(const QString& kind, const QString& caption, const 
     UpdateCaption();
     InitForm();
     ShowInMain();
+    // The selection goes when the window stops being the active one.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((before & Qt::WindowActive) && !(now & Qt::WindowActive)) DropSelection();
+        });
     return true;
 }
 

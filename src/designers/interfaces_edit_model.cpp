@@ -35,7 +35,7 @@ bool TInterfacesEditModel::Load(TDMform& dm, int id, const QString& mode, QStrin
     Comment.clear();
     storedMenu_.clear();
     storedPanel_.clear();
-    menuChanged_ = panelChanged_ = saved_ = loaded_ = false;
+    menuChanged_ = panelChanged_ = saved_ = loaded_ = edited_ = false;
     if (mode_ != u"n" || id > 0) {
         try {
             auto ds = dm.OpenRead({QStringLiteral("select `id`, `alias`, `name`, `comment`, `menu`, `panel`"),
@@ -57,6 +57,8 @@ bool TInterfacesEditModel::Load(TDMform& dm, int id, const QString& mode, QStrin
         }
     }
     if (mode_ != u"e") alias_.clear();
+    loadedName_ = Name;
+    loadedComment_ = Comment;
     TArrMyInterface items;
     ReadInterfaceList(SplitPropLines(storedMenu_), items);
     menu_.Load(items);
@@ -70,12 +72,19 @@ ItemTreeKind TInterfacesEditModel::KindOf(const TItemTree& tree) const { return 
 void TInterfacesEditModel::MarkChanged(ItemTreeKind kind) {
     if (!loaded_) return;
     (kind == ItemTreeKind::Menu ? menuChanged_ : panelChanged_) = true;
+    edited_ = true;
 }
 
 int TInterfacesEditModel::NodeSelected(ItemTreeKind kind, int id) {
-    MarkChanged(kind);
+    if (loaded_) (kind == ItemTreeKind::Menu ? menuChanged_ : panelChanged_) = true;
     if (kind != ItemTreeKind::Panel || !panel_.Contains(id)) return -1;
-    return panel_.EnsureDropDownEntry(id);
+    const int added = panel_.EnsureDropDownEntry(id);
+    if (added >= 0) MarkChanged(kind);
+    return added;
+}
+
+bool TInterfacesEditModel::HasChanges() const {
+    return Inserting() || edited_ || Name != loadedName_ || Comment != loadedComment_;
 }
 
 QStringList TInterfacesEditModel::OffendingNames() const {
@@ -164,7 +173,9 @@ bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
     }
     storedMenu_ = menu;
     storedPanel_ = panel;
-    menuChanged_ = panelChanged_ = false;
+    menuChanged_ = panelChanged_ = edited_ = false;
+    loadedName_ = Name;
+    loadedComment_ = Comment;
     saved_ = true;
     return true;
 }

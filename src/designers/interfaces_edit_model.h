@@ -40,6 +40,9 @@ public:
     int NodeSelected(ItemTreeKind kind, int id);
     void MarkChanged(ItemTreeKind kind);
     bool Changed(ItemTreeKind kind) const { return kind == ItemTreeKind::Menu ? menuChanged_ : panelChanged_; }
+    // Whether closing has anything to ask about: a set not yet stored, an edit of a tree (a selection alone is
+    // none), or a name or comment other than the loaded ones.
+    bool HasChanges() const;
     void SetLoaded(bool loaded) { loaded_ = loaded; }
     bool Saved() const { return saved_; }
 
@@ -72,6 +75,9 @@ private:
     TItemTree panel_;
     bool menuChanged_ = false;
     bool panelChanged_ = false;
+    bool edited_ = false;  // a tree was changed by the user
+    QString loadedName_;
+    QString loadedComment_;
     bool loaded_ = false;
     bool saved_ = false;
 };

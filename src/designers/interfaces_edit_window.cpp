@@ -422,9 +422,10 @@ bool TFormAdminInterfacesEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormAdminInterfacesEdit::closeEvent(QCloseEvent* event) {
-    if (!model_.Saved() && !closing_) {
-        model_.Name = NameEdit->text();
-        model_.Comment = CommentEdit->text();
+    model_.Name = NameEdit->text();
+    model_.Comment = CommentEdit->text();
+    // An untouched set closes without the question.
+    if (!model_.Saved() && !closing_ && model_.HasChanges()) {
         if (AskYesNo(this, model_.CloseQuestion())) {
             QString error;
             if (!model_.Save(dm_, error)) {

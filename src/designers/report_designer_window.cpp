@@ -204,7 +204,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
     TableCombo->setObjectName(QStringLiteral("table"));
     ModeExecCombo = new QComboBox(box);
     ModeExecCombo->setObjectName(QStringLiteral("modeExec"));
-    ModeExecCombo->addItems({QStringLiteral("List"), QStringLiteral("CurrentItem")});
+    ModeExecCombo->addItems({Lang("List"), Lang("CurrentItem")});
     grid->addWidget(new QLabel(Or(CapName, "Name"), box), 0, 0);
     grid->addWidget(NameEdit, 0, 1, 1, 3);
     grid->addWidget(new QLabel(Or(CapType, "Type"), box), 0, 4);
@@ -760,27 +760,26 @@ void TFormAdminReportInfo::ShowTemplates() {
 
 void TFormAdminReportInfo::PickTemplate(int slot) {
     const Slot& s = kSlots[slot];
-    // The templates of the part's format; another format is not offered.
-    designers::TOpenSource source;
-    source.Title = Lang("AdminTemplates");
-    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template`"),
-                QStringLiteral("where `isfolder`<>1 and lower(`format`)=") +
-                    (QLatin1String(s.Format) == u"rvf" ? QStringLiteral("'rvf'") : QStringLiteral("'xls'")),
-                QStringLiteral("order by `name`")};
-    std::vector<designers::TOpenRow> rows;
-    QString error;
-    if (!designers::ReadOpenRows(dm_, source, rows, error)) {
-        ShowError(nullptr, error);
-        return;
-    }
-    TDesignerOpenDialog dialog(source, std::move(rows), this);
-    dialog.CopyButton->hide();
-    dialog.NewButton->hide();
-    if (dialog.exec() != QDialog::Accepted || dialog.Mode() != u"e") return;
-    const designers::TOpenRow row = dialog.Row();
-    model_.Mask.*(s.Name) = row.Name;
-    model_.Mask.*(s.Sheet) = row.Alias;
-    ShowTemplates();
+    // The object browser on the templates, in pick mode: it offers the part's format only and answers through
+    // TemplatePicked.
+    Windows().Open(QLatin1String(winname::kAdminBrowser),
+                   {{QStringLiteral("Kind"), QStringLiteral("template")},
+                    {QStringLiteral("Locate"), model_.Mask.*(s.Sheet)},
+                    {QStringLiteral("Caller"), QStringLiteral("FormAdminReportInfo")},
+                    {QStringLiteral("Target"), QVariant::fromValue<QObject*>(this)},
+                    {QStringLiteral("Part"), QLatin1String(s.Part)},
+                    {QStringLiteral("Format"), QLatin1String(s.Format)}});
+}
+
+void TFormAdminReportInfo::TemplatePicked(const QString& part, const QString& format, const QString& name,
+                                          const QString& alias) {
+    for (const Slot& s : kSlots)
+        if (part == QLatin1String(s.Part) && format == QLatin1String(s.Format)) {
+            model_.Mask.*(s.Name) = name;
+            model_.Mask.*(s.Sheet) = alias;
+            ShowTemplates();
+            return;
+        }
 }
 
 void TFormAdminReportInfo::ClearTemplate(int slot) {

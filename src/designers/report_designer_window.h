@@ -169,6 +169,11 @@ private:
     void ShowStatus();
     void ShowCaret(TScriptPane* pane);
     void PickTemplate(int slot);
+public:
+    // The object browser's answer to a template pick (PickTemplate opens it in pick mode with this window as the
+    // target): the name and alias of the template chosen for the report part of that format.
+    Q_INVOKABLE void TemplatePicked(const QString& part, const QString& format, const QString& name, const QString& alias);
+private:
     void ClearTemplate(int slot);
     void ShowTemplates();
     void DefineEdited(const std::function<void(TReportDefine&)>& edit, bool redraw);

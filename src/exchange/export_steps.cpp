@@ -36,6 +36,7 @@ std::unique_ptr<ExchangeWorkbook> OpenCheckedTemplate(TExportRun& run, int sheet
         ShowError(nullptr, kWrongFormat);
         return nullptr;
     }
+    run.Model.ReplaceOldOutput();
     return book;
 }
 

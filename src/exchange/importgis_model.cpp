@@ -196,6 +196,7 @@ void ImportGisModel::ShowErrorProtocol() {
 
 std::unique_ptr<ExchangeWorkbook> ImportGisModel::OpenTemplate(const QString& item, bool deleteOld) {
     outputPath_ = OutputFolder + item;
+    deleteOldOutput_ = false;
     const QString templatePath = TemplateFolder() + item;
     if (!QFileInfo(templatePath).isFile()) {
         ShowError(nullptr, QStringLiteral("Нет шаблона \"") + QDir::toNativeSeparators(templatePath) + QStringLiteral("\"!!!"));
@@ -207,8 +208,13 @@ std::unique_ptr<ExchangeWorkbook> ImportGisModel::OpenTemplate(const QString& it
         ShowError(nullptr, error);
         return nullptr;
     }
-    if (deleteOld && QFileInfo::exists(outputPath_)) QFile::remove(outputPath_);
+    deleteOldOutput_ = deleteOld;
     return book;
+}
+
+void ImportGisModel::ReplaceOldOutput() {
+    if (deleteOldOutput_ && QFileInfo::exists(outputPath_)) QFile::remove(outputPath_);
+    deleteOldOutput_ = false;
 }
 
 bool ImportGisModel::SaveOutput(ExchangeWorkbook& book) {
@@ -279,6 +285,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
         return false;
     }
 
+    StatusText = o.TemplateItem;  // the status bar names the template while it runs
     if (ShowProgress) ShowProgress(true);
     HouseCheckOptions houses;
     houses.TemplateIndex = o.TemplateIndex;

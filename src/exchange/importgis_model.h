@@ -116,9 +116,12 @@ public:
     // a message when the base refused.
     bool SaveSetup(const TGisSetup& setup);
 
-    // Opens a copy of the template of the list item for an export: the output path is set; an old output file is
-    // removed when asked. Null after a message when the template is missing or unreadable.
+    // Opens a copy of the template of the list item for an export: the output path is set; DeleteOld marks the old
+    // output file for removal by ReplaceOldOutput. Null after a message when the template is missing or unreadable.
     std::unique_ptr<ExchangeWorkbook> OpenTemplate(const QString& item, bool deleteOld);
+    // Removes the previous output of the template OpenTemplate opened with DeleteOld, once the export has checked
+    // the template: a refused template leaves the previous output as it was.
+    void ReplaceOldOutput();
     // Saves the workbook under the output path; false after a message.
     bool SaveOutput(ExchangeWorkbook& book);
     const QString& OutputPath() const { return outputPath_; }
@@ -159,6 +162,7 @@ private:
     TDMform& dm_;
     bool running_ = false;
     QString outputPath_;
+    bool deleteOldOutput_ = false;
 };
 
 }  // namespace exchange

@@ -51,10 +51,8 @@ TFormImportGIS::TFormImportGIS(TDMform& dm, QWidget* parent)
     BuildControls();
     model_.ShowProgress = [this](bool on) {
         progress_->setVisible(on);
-        if (!on) {
-            progress_->setValue(progress_->maximum());
-            statusText_->setText(model_.StatusText);
-        }
+        if (!on) progress_->setValue(progress_->maximum());
+        statusText_->setText(model_.StatusText);  // the running template, then the result
         QApplication::processEvents();
     };
     model_.Progress = [this](int position, int count) {

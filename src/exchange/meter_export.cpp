@@ -397,6 +397,7 @@ void MeterExport::Run() {
             ShowError(nullptr, kWrongFormat);
             return;
         }
+    model_.ReplaceOldOutput();
     workMonthStart_ = WorkPeriodDate(QStringLiteral("min"));
     LoadServices();
 

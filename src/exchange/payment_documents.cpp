@@ -517,6 +517,7 @@ OpenedTemplate OpenPdTemplate(ImportGisModel& model, const QString& item, bool d
     if (t.Version == PdVersion::Unknown) throw PdFailure(kUnknownPdVersion);
     // The 13.1.0.3 layout writes a row per document on its ninth sheet.
     if (t.Version == PdVersion::V13_1_0_3 && t.Book->SheetCount() < 9) throw PdFailure(kNotPdFormat);
+    model.ReplaceOldOutput();
     return t;
 }
 

@@ -78,7 +78,7 @@ public:
         QFile::remove(path);
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             !file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            const std::string text = ("cannot create " + path + ": " + file_.errorString()).toStdString();
+            const std::string text = ("не удалось создать файл " + path + ": " + file_.errorString()).toStdString();
             Remove();
             throw std::runtime_error(text);
         }
@@ -163,7 +163,7 @@ public:
         const bool ok = file_.write(tail) == tail.size() && file_.flush();
         file_.close();
         if (!ok || file_.error() != QFileDevice::NoError) {
-            error_ = ("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString();
+            error_ = ("не удалось записать файл " + file_.fileName() + ": " + file_.errorString()).toStdString();
             Remove();
             finished_ = true;
             throw std::runtime_error(error_);
@@ -209,7 +209,7 @@ private:
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
         if (!compressor) {
             std::lock_guard lock(m_);
-            SetFailed("cannot start deflating");
+            SetFailed("не удалось начать сжатие");
             return;
         }
         for (;;) {
@@ -232,7 +232,7 @@ private:
             job.Data = QByteArray();
             std::lock_guard lock(m_);
             if (size == 0) {
-                SetFailed("cannot deflate a block");
+                SetFailed("не удалось сжать блок данных");
                 break;
             }
             if (failed_) break;
@@ -262,7 +262,7 @@ private:
             Put16(h, 0);
             h += e.Name;
             if (file_.write(h) != h.size() || file_.write(d.Deflated) != d.Deflated.size()) {
-                SetFailed(("cannot write " + file_.fileName() + ": " + file_.errorString()).toStdString());
+                SetFailed(("не удалось записать файл " + file_.fileName() + ": " + file_.errorString()).toStdString());
                 return;
             }
             written_ += quint64(h.size()) + e.Deflated;

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/barcodes.h"
 #include "database/dmform.h"
 #include "database/report_tables.h"
 #include "platform/codepage.h"
@@ -134,9 +135,13 @@ bool TEditReportRun::Run(TEditReportContext& ctx) {
     Title.clear();
     State s;
     s.window = ctx.Window ? ctx.Window : &s.modes;
+    dm_.SmallBarCodes.clear();
     try {
         if (!Prepare(ctx, s)) return false;
-        return ExecuteReport(ctx, s);
+        const bool done = ExecuteReport(ctx, s);
+        // Codes too small to be read from paper are told once a run, as the report runner tells them.
+        if (!dm_.SmallBarCodes.isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes));
+        return done;
     } catch (const std::exception& e) {
         if (s.an) AttachWorkbook(*s.an, nullptr);
         if (Progress) Progress(0, 0, QString());

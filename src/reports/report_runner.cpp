@@ -506,6 +506,14 @@ void FillTemplateCells(TTemplateBook& tb, int baseRow, const TArrInfoColumn& ite
             ReplaceMarkerInCell(text, runsText, item.Name, value);
             if (runsText.isEmpty()) sheet->SetText(row, column, text);
             else sheet->SetRichText(row, column, CellRunsFromText(text, runsText, runs));
+        } else if (item.Type.trimmed().toUpper() == u"N" && !value.trimmed().isEmpty()) {
+            // A cell that holds a number's marker alone gets the number, so the sheet can compute with it.
+            QString number = value.trimmed();
+            number.remove(u' ').remove(QChar(0xA0)).replace(u',', u'.');
+            bool ok = false;
+            const double v = number.toDouble(&ok);
+            if (ok) sheet->SetNumber(row, column, v);
+            else sheet->SetText(row, column, value);
         } else {
             sheet->SetText(row, column, value);
         }

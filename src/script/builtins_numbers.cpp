@@ -20,12 +20,12 @@ namespace {
 
 // ---- floating-point results
 
-[[noreturn]] void InvalidOperation() { throw EScriptError(QStringLiteral("Invalid floating point operation")); }
+[[noreturn]] void InvalidOperation() { throw EScriptError(QStringLiteral("Недопустимая операция с дробным числом")); }
 
 // A result outside the numbers (a square root of a negative number, an overflow) ends the run.
 double Checked(double r) {
     if (std::isnan(r)) InvalidOperation();
-    if (std::isinf(r)) throw EScriptError(QStringLiteral("Floating point overflow"));
+    if (std::isinf(r)) throw EScriptError(QStringLiteral("Переполнение дробного числа"));
     return r;
 }
 
@@ -34,7 +34,7 @@ Value Num(double r) { return Value(Checked(r)); }
 // A whole number as a 32-bit integer; beyond that range the run ends.
 Value Int32(double r) {
     if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max())) {
-        throw EScriptError(QStringLiteral("Integer overflow"));
+        throw EScriptError(QStringLiteral("Переполнение целого числа"));
     }
     return Value(static_cast<int>(r));
 }
@@ -121,7 +121,7 @@ Value LogN(TCall& c) {
     const double base = c.N(0);
     const double x = c.N(1);
     const double lb = Logarithm(base);
-    if (lb == 0) throw EScriptError(QStringLiteral("Division by zero"));
+    if (lb == 0) throw EScriptError(QStringLiteral("Деление на ноль"));
     return Num(Logarithm(x) / lb);
 }
 
@@ -139,7 +139,7 @@ Value Sign(TCall& c) {
 Value Mod(TCall& c) {
     const double x = c.N(0);
     const double y = c.N(1);
-    if (y == 0) throw EScriptError(QStringLiteral("Division by zero"));
+    if (y == 0) throw EScriptError(QStringLiteral("Деление на ноль"));
     return Num(x - y * std::trunc(x / y));
 }
 
@@ -200,7 +200,7 @@ Value BitSet(TCall& c) {
 // a longer text is kept whole.
 // A text width past 64M characters ends the run instead of taking all memory.
 int CheckedWidth(int width) {
-    if (width > 64 * 1024 * 1024) throw EScriptError(QStringLiteral("Out of memory"));
+    if (width > 64 * 1024 * 1024) throw EScriptError(QStringLiteral("Недостаточно памяти"));
     return width;
 }
 

@@ -25,7 +25,7 @@ namespace {
 constexpr qint64 kMaxTextLength = 64 * 1024 * 1024;
 
 void CheckLength(qint64 length) {
-    if (length > kMaxTextLength) throw EScriptError(QStringLiteral("Out of memory"));
+    if (length > kMaxTextLength) throw EScriptError(QStringLiteral("Недостаточно памяти"));
 }
 
 QString RepeatChecked(const QString& text, int count) {

@@ -55,7 +55,7 @@ Value Arithmetic(Arith op, Value a, Value b) {
         if (op == Arith::Add) {
             // A text doubled in a loop would take all memory: past 64M characters the run ends instead.
             if (a.RawText().size() + b.RawText().size() > kMaxTextLength)
-                throw EScriptError(QStringLiteral("Out of memory"));
+                throw EScriptError(QStringLiteral("Недостаточно памяти"));
             return Value(a.RawText() + b.RawText());
         }
         // Texts are subtracted and multiplied as numbers.
@@ -154,7 +154,7 @@ Value Multiply(const Value& a, const Value& b) { return Arithmetic(Arith::Mul, a
 Value Divide(const Value& a, const Value& b) {
     if (a.IsNull() || b.IsNull()) return Value::Null();
     const double x = NumberOrZero(a), y = NumberOrZero(b);
-    if (y == 0) throw EScriptError(QStringLiteral("Division by zero"));
+    if (y == 0) throw EScriptError(QStringLiteral("Деление на ноль"));
     return Value(x / y);
 }
 

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TDesktopAlert::TDesktopAlert(const QString& header, const QString& text, const Style& style, QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), style_(style) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -17,12 +19,15 @@ TDesktopAlert::TDesktopAlert(const QString& header, const QString& text, const S
     QFont f = header_->font();
     f.setBold(true);
     header_->setFont(f);
+    header_->setWordWrap(true);  // a long header takes lines, never the alert past the screen's edge
     text_ = new QLabel(text, this);
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(header_);
     layout->addWidget(text_, 1);
-    resize(style_.Width, style_.Height);
+    // The alert keeps its width and grows down as far as its texts need.
+    setFixedWidth(style_.Width);
+    resize(style_.Width, std::max(style_.Height, layout->totalHeightForWidth(style_.Width)));
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) setGeometry(Placement(screen->availableGeometry(), size()));
     setWindowOpacity(0.0);

@@ -522,8 +522,12 @@ bool TFormLock::OkClick() {
 }
 
 void TFormLock::keyPressEvent(QKeyEvent* event) {
-    // Esc and Enter ask to close, which is refused without the Ok.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+    // Enter is the Ok; Esc asks to close, which is refused without the Ok.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OkClick();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/command_runner.h"
 #include "shell/desktop_alert.h"
 #include "shell/menu_style.h"
+#include "shell/qt_dialogs.h"
 #include "script/charges.h"
 #include "shell/tab_strip.h"
 #include "shell/window_factory.h"
@@ -132,6 +133,7 @@ void TForm1::PreloadCaptions() {
 void TForm1::SetLanguage(const QString& code) {
     if (code.compare(LanguageCode, Qt::CaseInsensitive) != 0 && catalog_) catalog_->Clear();
     LanguageCode = code;
+    UseQtTranslations(code);
 }
 
 // ------------------------------------------------------------------------------------------------- work windows
@@ -203,6 +205,8 @@ void TForm1::DestroyChild(QWidget* window) {
     if (index >= 0) {
         PageControlInfo->RemoveTab(index);
         FitTabs();
+        // With no work window left, help is the main window's again.
+        if (PageControlInfo->Count() == 0) HelpTopic = QStringLiteral("mvqmain.htm");
     }
     // A window deleted on its own leaves its frame behind: the frame goes too.
     if (QMdiSubWindow* frame = FrameOf(window)) {

@@ -2,6 +2,24 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
+bool UseQtTranslations(const QString& languageCode) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    if (languageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) != 0) return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
+}
 
 QString QtFileDialogService::Choose(const FileDialogRequest& r) { return ChooseWithFilter(r).Path; }
 

@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/files_helpers.h"
 #include "common/text_helpers.h"
+#include "database/connection_guard.h"
 #include "common/messages.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"
@@ -103,6 +104,7 @@ bool TStartUp::Run() {
     dm_.AuthorLevel = User->Level;
     dm_.AuthorIdText = QString::number(User->Id);
     dm_.ChangedId = 0;
+    ClearStaleExclusiveMarks(dm_);  // left by a month closing that was killed
     if (ReadSettings) ReadSettings(form_.Settings, User->Id);
     if (ApplyLogin) ApplyLogin(*User);
     // 13. Rights, the last cash-register shift, the administrators' popup menu; the window shows.

@@ -52,9 +52,18 @@ QString OneLine(QString text) {
 
 TCalcLine ErrorLine(const QString& text) { return {OneLine(text), QString(), csError}; }
 
-// An error text: the stage's words, the exception's class name and its message.
+// An error text: the stage's words and the error's message (the exception's class name is no word for users).
 QString ErrorText(const QString& stage, const std::exception& error) {
-    return stage + ExceptionClassName(error) + QStringLiteral(": ") + ScriptErrorMessage(error);
+    return stage + QStringLiteral(": ") + ScriptErrorMessage(error);
+}
+
+// The compiler's message without its place and row (" .Row <n> " and what stands before it): a line of the
+// calculator is compiled alone, so they say nothing.
+QString CompilerMessage(const std::exception& error) {
+    static const QRegularExpression placeAndRow(QStringLiteral("^.*? \\.Row \\d+ "));
+    QString text = ScriptErrorMessage(error);
+    if (dynamic_cast<const ESyntaxError*>(&error)) text.remove(placeAndRow);
+    return text;
 }
 
 }  // namespace
@@ -136,7 +145,7 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
             const auto first = dm_->OpenRead({QStringLiteral("select `id` from `accounts` order by `id` limit 1")});
             if (!first->IsEmpty()) accountId = first->AsInteger(QStringLiteral("id"));
         } catch (const std::exception& e) {
-            out.Errors << ErrorText(QStringLiteral("Исключение "), e);
+            out.Errors << ErrorText(QStringLiteral("Исключение"), e);
         }
     }
 
@@ -166,7 +175,7 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
                 tables.LoadTables(kAccounts, static_cast<int>(accountId));
             }
         } catch (const std::exception& e) {
-            out.Errors << ErrorText(QStringLiteral("Исключение "), e);
+            out.Errors << ErrorText(QStringLiteral("Исключение"), e);
         }
 
         TOperList code;
@@ -174,8 +183,9 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
             an.Compile(line);
             an.GetCode(code);
         } catch (const std::exception& e) {
-            // The compiler's own text; the lines after a line that does not compile are not run.
-            const QString message = ScriptErrorMessage(e);
+            // The compiler's own message (each line is compiled alone, so its place and row say nothing); the lines
+            // after a line that does not compile are not run.
+            const QString message = QStringLiteral("Синтаксическая ошибка: ") + CompilerMessage(e);
             out.Errors << message;
             out.Lines.push_back(ErrorLine(message));
             return out;
@@ -192,7 +202,7 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
                 out.Stopped = true;
                 return out;
             }
-            const QString message = ErrorText(QStringLiteral("Ошибка этапа выполнения "), e);
+            const QString message = ErrorText(QStringLiteral("Ошибка этапа выполнения"), e);
             out.Errors << message;
             out.Lines.push_back(ErrorLine(message));
         }

@@ -435,6 +435,10 @@ bool TEditModel::ReadFormDescription() {
         return false;
     }
     FormCaption = form->AsString(QStringLiteral("caption"));
+    // A table's first forms carry the placeholder caption "form"; the editor shows the table's own name instead.
+    if (FormCaption == u"form")
+        if (const int i = dm_.FindTableSet(table_); i >= 0 && !dm_.RegistryList[static_cast<std::size_t>(i)].Name.isEmpty())
+            FormCaption = dm_.RegistryList[static_cast<std::size_t>(i)].Name;
     QString text = form->AsString(QStringLiteral("forms"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ReadFormInfo(text.split(u'\n'), Items);

@@ -542,7 +542,9 @@ void TListData::Deactivate() {
 // ---- buttons and scripts
 
 TButtonStates TListData::ButtonStates() const {
-    return ListButtonStates(Rights, RowCount(), HasFolders(), Folder, OnFolderOwnRow());
+    TButtonStates s = ListButtonStates(Rights, RowCount(), HasFolders(), Folder, OnFolderOwnRow());
+    s.View = dm_.AuthorLevel <= 1;  // as the designer decides: a user it would refuse is not offered it
+    return s;
 }
 
 void TListData::CompileButtonScripts() {

@@ -136,6 +136,7 @@ struct TButtonStates {
     bool Print = false, Find = false, Filter = false, Report = false;
     bool FolderBack = false;
     bool FolderMove = false;
+    bool View = true;  // the list-view designer, which only administrators may open
 };
 // OnFolderOwnRow: the current row is the current folder's own row (it cannot be moved, edited or deleted
 // from inside itself).

@@ -547,6 +547,7 @@ void TFormListOne::SetButtonStates() {
     set("find", s.Find);
     set("filter", s.Filter);
     set("report", s.Report);
+    set("view", s.View);
     for (QToolButton* b : findChildren<QToolButton*>())
         if (LowerText(b->objectName()) == u"print") b->setEnabled(s.Print);
     for (QAction* a : PopupMenuContext->actions()) {
@@ -555,6 +556,7 @@ void TFormListOne::SetButtonStates() {
         QToolButton* b = std_.value(button);
         a->setEnabled(b && b->isEnabled());
     }
+    if (QAction* view = PopupMenuContext->findChild<QAction*>(QStringLiteral("ViewItem"))) view->setEnabled(s.View);
     SbFolderBack->setEnabled(s.FolderBack);
     SbFolderMove->setEnabled(s.FolderMove);
 }

@@ -212,6 +212,23 @@ TEST_F(Browser, EveryKindListsItsRowsAndShowsThem) {
         Settle();
     }
     EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('\n').toStdString();
+    // The count names the rows of the kind only: no templates kept among the reports, no advertising blocks among
+    // the templates.
+    for (const auto& [kind, count] : {std::pair{"reports", "select count(*) from `reports` where `isfolder`=2 and `is_template`=0"},
+                                      std::pair{"template", "select count(*) from `template` where `isfolder`=2 and lower(`type`)<>'recl'"}}) {
+        TFormAdminReport* w = Open(kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Model().CountText(), form.GetLangItem("NumberRecords") + ": " + QString::number(Count(count))) << kind;
+        w->CloseWindow();
+        Settle();
+    }
+    // A report's stored codes show as the report editor names them, in the program's language.
+    const struct {
+        const char *field, *value, *key;
+    } codes[] = {{"Type", "list", "List"},          {"Type", "template", "Template"}, {"Mode", "report", "Report"},
+                 {"Mode", "calc", "Calculation"},   {"ModeExec", "ByCycle", "List"},  {"ModeExec", "ByItem", "CurrentItem"}};
+    for (const auto& c : codes) EXPECT_EQ(ReportCodeCaption(c.field, c.value), form.GetLangItem(c.key)) << c.value;
+    EXPECT_EQ(ReportCodeCaption("ModeExec", "other"), "other");
 }
 
 TEST_F(Browser, FoldersOpenAndReturnAndTheViewSwitchReturnsToTheTop) {

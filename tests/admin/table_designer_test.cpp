@@ -5,6 +5,8 @@
 #include "admin/admin_ref_window.h"
 #include "admin/admin_struc_window.h"
 #include "admin_fixture.h"
+#include "common/listview_desc.h"
+#include "common/proptext.h"
 #include "database/structures.h"
 #include "shell/tab_strip.h"
 #include "windows/edit_model.h"
@@ -121,7 +123,7 @@ TEST_F(TableDesignerDb, NewTablesOfEachKindGetTheirDefaultColumnsAndIndexes) {
         EXPECT_EQ(Indexes(c.alias), "PRIMARY(id)u idowner(idowner)") << c.kind;
         EXPECT_EQ(Value(QString("select concat(`type`, '|', `name`, '|', `name_key`, '|', `type_key`, '|', `len_key`, '|', "
                                 "`author`) from `files` where `alias`='%1'").arg(c.alias)),
-                  QString(c.kind) + "|New|id|N|11|7");
+                  QString(c.kind) + "|" + form.GetLangItem("New") + "|id|N|11|7");
         EXPECT_EQ(Value(QString("select `ENGINE` from information_schema.TABLES where TABLE_SCHEMA=database() and "
                                 "TABLE_NAME='%1'").arg(c.alias)), "InnoDB");
     }
@@ -534,8 +536,15 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     w->CloseWindow();
     Settle();
     // The new table came with its default edit form and list view "main".
-    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main Default");
-    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main Default");
+    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forml` where `file`='goods'"), "main " + form.GetLangItem("Default"));
+    EXPECT_EQ(Value("select concat(`alias`, ' ', `name`) from `forme` where `file`='goods'"), "main " + form.GetLangItem("Default"));
+    // Its list shows its own field after the default columns.
+    TArrInfoGrid columns;
+    ReadGridColumns(SplitPropLines(Value("select `list` from `forml` where `file`='goods'")), columns);
+    QStringList names;
+    for (const TInfoGrid& c : columns) names << c.Name;
+    EXPECT_EQ(names, QStringList({"id", "name", "name_short", "author", "price"}));
+    EXPECT_EQ(columns.back().Align, 1);
     const auto goodsList = [this](TListData& list) {
         list.Exec.Action = "command";
         list.Exec.ObjectKind = "file";

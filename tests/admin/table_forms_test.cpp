@@ -102,8 +102,8 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     TFormAdminRef* w = Open();
     ASSERT_NE(w, nullptr);
     TAdminFormsPage* page = w->FormsPage();
-    EXPECT_EQ(Entries(page->EditList()), QStringList({"main - Default"}));
-    EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - Default"}));
+    EXPECT_EQ(Entries(page->EditList()), QStringList({"main - " + form.GetLangItem("Default")}));
+    EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - " + form.GetLangItem("Default")}));
     EXPECT_TRUE(Value("select `buttons` from `forml` where `file`='tickets'").contains("\"name\":\"Date\""));
     EXPECT_EQ(Value("select `forms` from `forme` where `file`='tickets'"), DefaultEditFormText());
     EXPECT_FALSE(page->findChild<QPushButton*>("listViewDelete")->isEnabled());  // one view only
@@ -118,7 +118,7 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     ASSERT_TRUE(page->ViewNewClick()) << rec.Texts().join(" | ").toStdString();
     const QString first = "users-" + QString::number(next);
     EXPECT_EQ(Value("select `list` from `forml` where `alias`='" + first + "'"), DefaultListFormTexts(true).List);
-    EXPECT_EQ(page->ViewList()->currentItem()->text(), first + " - New");
+    EXPECT_EQ(page->ViewList()->currentItem()->text(), first + " - " + form.GetLangItem("New"));
     page->ViewList()->setCurrentRow(0);
     rec.answers = {mrYes};
     ASSERT_TRUE(page->ViewNewClick());
@@ -140,11 +140,11 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     rec.answers = {mrYes};
     ASSERT_TRUE(page->ViewDeleteClick());
     EXPECT_EQ(Count("select count(*) from `forml` where `file`='tickets'"), 2);
-    EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - Default", first + " - New"}));
+    EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - " + form.GetLangItem("Default"), first + " - " + form.GetLangItem("New")}));
 }
 
 TEST_F(TableForms, AnEntryWithoutABlankHasNoAlias) {
-    EXPECT_EQ(FormAliasOfEntry("main - Default"), "main");
+    EXPECT_EQ(FormAliasOfEntry("main - " + form.GetLangItem("Default")), "main");
     EXPECT_EQ(FormAliasOfEntry("users-4 - New"), "users-4");
     EXPECT_EQ(FormAliasOfEntry("broken"), "");
 }

@@ -233,6 +233,14 @@ TEST_F(UserEditor, TheWindowCreatesABlockedUserWhomTheLoginNoLongerLists) {
     EXPECT_EQ(pages->currentIndex(), 1);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, Lang("PasswordEmpty"));
+    // A repeat typed before the password box was ever left is refused with the caption of "Error".
+    rec.Clear();
+    w->findChild<QLineEdit*>("repeatEdit")->setText("secret");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->findChild<QLineEdit*>("repeatEdit"), &enter);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, Lang("Error"));
+    rec.Clear();
     w->findChild<QLineEdit*>("passwordEdit")->setText("secret");
     w->findChild<QLineEdit*>("repeatEdit")->setText("secret ");
     Grab(w, "user_editor_password.png");

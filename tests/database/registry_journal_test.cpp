@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include "database/connection_guard.h"
 #include "dm_fixture.h"
 
 #include "platform/tdatetime.h"
@@ -146,6 +147,19 @@ TEST_F(ServerAdmin, CreateUseAndLoadDatabases) {
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Error loading SQL-script: "));
     db.Conn().Execute(QStringLiteral("drop database `%1`").arg(name));
     QFile::remove(script);
+}
+
+// Marks a killed closing left are kept while another session works on the base (a closing may be running there).
+TEST_F(ServerAdmin, StaleExclusiveMarksStayWhileAnotherSessionWorks) {
+    dm.ExclusiveMode(true, "end");
+    const auto marks = [this] {
+        auto ds = db.Conn().Open("select concat(`fclose`, `ExclMode`) from `setup` where id=1");
+        db.Conn().Commit();
+        return ds->AsString(0);
+    };
+    EXPECT_FALSE(ClearStaleExclusiveMarks(dm));  // the test's own session counts as another workstation
+    EXPECT_EQ(marks(), "11");
+    EXPECT_TRUE(rec.boxes.empty());
 }
 
 TEST_F(ServerAdmin, ExclusiveModeKeepsTheReasonWhenSwitchedOff) {

@@ -183,6 +183,12 @@ TEST_F(FormDesignerTest, EveryPaletteKindAndNewColumnsArePlacedSavedAndShownByTh
     w->SetActiveSheet(0);
     w->Select(w->ElementControl("phone2"));
     Grab(w, "form-designer-columns.png");
+    // Deactivating the window drops the selection.
+    ASSERT_EQ(w->Selection().size(), 1);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    emit frame->windowStateChanged(Qt::WindowActive, Qt::WindowNoState);
+    EXPECT_TRUE(w->Selection().isEmpty());
 
     rec.Clear();
     ASSERT_TRUE(w->SaveDesign()) << rec.Texts().join(" | ").toStdString();

@@ -350,6 +350,29 @@ TEST_F(MenuSetDesigner, TreeButtonsQuestionsAndDragsBetweenTrees) {
     EXPECT_NE(Value("select `menu` from `interface` where `id`=1").indexOf("mCalculator"), -1);
 }
 
+// An untouched set (nodes only selected) closes without the question; a changed name asks.
+TEST_F(MenuSetDesigner, AnUntouchedSetClosesWithoutAskingToSave) {
+    TFormAdminInterfacesEdit* w = Open(1, "e");
+    ASSERT_TRUE(w);
+    w->SelectNode(Menu, Find(w->Model().Tree(Menu), "mService"));
+    w->SelectNode(Panel, Find(w->Model().Tree(Panel), "bHouses"));
+    rec.Clear();
+    w->CloseWindow();
+    Settle();
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_FALSE(Opened<TFormAdminInterfacesEdit>());
+
+    w = Open(1, "e");
+    ASSERT_TRUE(w);
+    w->NameEdit->setText("Другое имя");
+    rec.Clear();
+    rec.answers.push_back(mrNo);
+    w->CloseWindow();
+    Settle();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(Value("select `name` from `interface` where `id`=1"), "Основное меню");
+}
+
 TEST_F(MenuSetDesigner, TheOpenCommandListsTheSetsAndOnlyAdministratorsGetIn) {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());

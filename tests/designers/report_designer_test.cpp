@@ -384,7 +384,7 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
     EXPECT_EQ(w->KindCombo->currentIndex(), 0);
     EXPECT_FALSE(w->KindCombo->isEnabled());      // the kind is fixed in edit mode
     EXPECT_FALSE(w->ModeExecCombo->isEnabled());  // a list runs by its cycle
-    EXPECT_EQ(w->ModeExecCombo->currentText(), "List");
+    EXPECT_EQ(w->ModeExecCombo->currentText(), form.GetLangItem("List"));  // shown as the language names it
     EXPECT_EQ(w->TableCombo->currentData().toString(), "accounts");
     EXPECT_EQ(w->AliasEdit->text(), "accruals");
     EXPECT_TRUE(w->FormDialogButton->isEnabled());
@@ -396,6 +396,23 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
         w->Pages->setCurrentIndex(i);
         Grab(w, QStringLiteral("report-designer-%1.png").arg(i));
     }
+    // A template is picked through the object browser in pick mode, which answers with the part and format.
+    QVariantMap pick;
+    Windows().Register(winname::kAdminBrowser, [&pick](const QVariantMap& args) {
+        pick = args;
+        return true;
+    });
+    w->TemplatePicks[5]->click();  // the spreadsheet template of the rows
+    EXPECT_EQ(pick.value("Kind").toString(), "template");
+    EXPECT_EQ(pick.value("Caller").toString(), "FormAdminReportInfo");
+    EXPECT_EQ(pick.value("Part").toString(), "item");
+    EXPECT_EQ(pick.value("Format").toString(), "xls");
+    EXPECT_EQ(pick.value("Target").value<QObject*>(), w);
+    QMetaObject::invokeMethod(w, "TemplatePicked", Qt::DirectConnection, Q_ARG(QString, "item"), Q_ARG(QString, "xls"),
+                              Q_ARG(QString, "Выписка"), Q_ARG(QString, "temp_x"));
+    EXPECT_EQ(w->TemplateEdits[5]->text(), "Выписка");
+    EXPECT_EQ(w->Model().Mask.ItemExcelSheet, "temp_x");
+    Windows().Register(winname::kAdminBrowser, nullptr);
     w->Pages->setCurrentIndex(6);
     EXPECT_EQ(w->StatusTitle->text(), "Списк полей для таблицы");
     EXPECT_EQ(w->StatusInfo->text(), QStringLiteral("Поля 1:%1").arg(w->Cols.List->count()));

@@ -87,6 +87,8 @@ TEST_F(TemplateEditor, ANewTemplateStartsAsANewDocumentAndOnlyItChoosesTheFormat
     EXPECT_EQ(w->windowTitle(), "Новый шаблон");
     EXPECT_EQ(w->NameEdit->text(), "Новый");
     EXPECT_TRUE(w->WordButton->isChecked());
+    EXPECT_FALSE(w->WordButton->icon().isNull());  // each choice shows its picture
+    EXPECT_FALSE(w->ExcelButton->icon().isNull());
     EXPECT_TRUE(w->FormatBox->isEnabled());
     w->NameEdit->clear();
     EXPECT_FALSE(w->OkButton->isEnabled());

@@ -87,7 +87,7 @@ class AdminWalk(Session):
         wait_title(self.display, self.main, "Администрирование данных")
         self.display.wait_focus(cls="View")  # the grid of Справочники
         self.key("Insert")
-        wait_title(self.display, self.main, "New ")
+        wait_title(self.display, self.main, "Новый ")
         self.display.wait_focus(cls="LineEdit", text="")  # the table's name
         self.fill(TABLE, clear=None)
         self.key("Tab")

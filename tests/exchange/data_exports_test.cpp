@@ -234,7 +234,7 @@ TEST_F(DataExportsTest, TemplatesThatDoNotFitAreRefusedAndWriteNothing) {
             auto desc = testing_support::ExportTemplateBook(c.kind, c.changedHeader, c.sheets);
             if (!c.firstSheet.isEmpty()) desc.sheets[0].name = c.firstSheet;
             testing_support::WriteBook(desc, TemplateFolder() + Item(index));
-            // the output of an earlier run goes
+            // the output of an earlier run stays: a refused template replaces nothing
             QDir().mkpath(OutputPath(index).section(QLatin1Char('/'), 0, -2));
             QFile old(OutputPath(index));
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -251,7 +251,9 @@ TEST_F(DataExportsTest, TemplatesThatDoNotFitAreRefusedAndWriteNothing) {
         ASSERT_FALSE(messages.Texts().isEmpty());
         EXPECT_TRUE(messages.Texts()[0].startsWith(QString::fromUtf8(c.message))) << messages.Texts()[0].toStdString();
         EXPECT_EQ(messages.Texts().last(), kNoDocuments);
-        EXPECT_FALSE(QFile::exists(OutputPath(index)));
+        EXPECT_EQ(QFile::exists(OutputPath(index)), c.shape == Fits);
+        EXPECT_EQ(QFileInfo(OutputPath(index)).size(), 0);  // as the earlier run left it, or none
+        QFile::remove(OutputPath(index));
         w->CloseWindow();
         Settle();
     }

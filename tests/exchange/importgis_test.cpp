@@ -6,6 +6,7 @@
 #include "export_books.h"
 #include "support/exchange_books.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -84,7 +85,15 @@ TEST_F(ImportGisTest, ARunStoresTheSevenOptionsAndEndsWithNoDocuments) {
     Child<QCheckBox>(w, "cbMOP")->setChecked(true);
     Child<QComboBox>(w, "cbKapRem")->setCurrentIndex(1);
     Select(w, 2);
+    // While it runs, the status bar names the template.
+    QString duringRun;
+    const auto shown = w->Model().ShowProgress;
+    w->Model().ShowProgress = [&](bool on) {
+        shown(on);
+        if (on) duringRun = Child<QLabel>(w, "StatusText")->text();
+    };
     Child<QPushButton>(w, "BitBtn1")->click();
+    EXPECT_EQ(duringRun, w->Model().Templates.value(2));
     EXPECT_EQ(messages.Texts(), QStringList{kNoDocuments});
     EXPECT_TRUE(protocols.empty());
     EXPECT_EQ(Value(QStringLiteral("select concat_ws(',',`maxpd`,`varkr`,`servkr`,`noservnul`,`gismop`,`gispayins`,"

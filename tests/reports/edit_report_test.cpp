@@ -472,7 +472,8 @@ TEST_F(EditReportTest, ExcelListTakesItsExcelTotalsAsTheSecondSheetResults) {
     ASSERT_EQ(book->SheetCount(), 2);
     EXPECT_EQ(book->Sheet(1)->Name(), shell.GetLangItem("Results"));
     EXPECT_EQ(book->Sheet(1)->Value("A1").text, "Всего:");
-    EXPECT_EQ(book->Sheet(1)->Value("B1").ToText(), "196.00");
+    EXPECT_EQ(book->Sheet(1)->Value("B1").kind, xlsx::CellKind::Number);  // a number the sheet computes with
+    EXPECT_DOUBLE_EQ(book->Sheet(1)->Value("B1").number, 196);
 }
 
 TEST_F(EditReportTest, ByItemRunsOverTheCurrentRecordAndMarksItChanged) {

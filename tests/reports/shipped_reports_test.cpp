@@ -289,7 +289,8 @@ TEST_F(ShippedReportsTest, TheStatementOpensInLibreOfficeWithItsCells) {
     auto book = xlsx::Workbook::Open(runner.SavedFile);
     xlsx::Worksheet* s = book->Sheet(0);
     EXPECT_EQ(s->Value(0, 1).text, QStringLiteral("Счет 0000000011"));
-    EXPECT_EQ(s->Value(2, 0).text, QStringLiteral("-1234.56"));
+    EXPECT_EQ(s->Value(2, 0).kind, xlsx::CellKind::Number);  // amounts are numbers the sheet computes with
+    EXPECT_DOUBLE_EQ(s->Value(2, 0).number, -1234.56);
     ASSERT_TRUE(xlsx::LibreOfficeAvailable());
     const QString csv = xlsx::ConvertWithLibreOffice(runner.SavedFile, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out.path());
     QFile f(csv);

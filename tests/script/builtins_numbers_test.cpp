@@ -72,7 +72,7 @@ TEST(NumberBuiltins, ChoicesKeepTheChosenValue) {
 
 TEST(NumberBuiltins, IifComputesBothValuesBeforeChoosing) {
     ScriptRunner r;
-    EXPECT_EQ(r.RunError(QStringLiteral("RETURN IIF(.T., 1, 1/0)")), "Division by zero");
+    EXPECT_EQ(r.RunError(QStringLiteral("RETURN IIF(.T., 1, 1/0)")), "Деление на ноль");
 }
 
 TEST(NumberBuiltins, RoundGoesThroughTheDecimalTextWithHalvesAwayFromZero) {
@@ -136,15 +136,15 @@ TEST(NumberBuiltins, Mathematics) {
 
 TEST(NumberBuiltins, OperationsOutsideTheDomainEndTheRun) {
     ExpectErrors({
-        {"RETURN SQRT(-1)", "Invalid floating point operation"},
-        {"RETURN LOG(0)", "Invalid floating point operation"},
-        {"RETURN LOG10(-5)", "Invalid floating point operation"},
-        {"RETURN ASIN(2)", "Invalid floating point operation"},
-        {"RETURN LOGN(1, 5)", "Division by zero"},
-        {"RETURN MOD(5, 0)", "Division by zero"},
-        {"RETURN EXP(1000)", "Floating point overflow"},
-        {"RETURN FACTOR(200)", "Floating point overflow"},
-        {"RETURN CEILING(3000000000)", "Integer overflow"},
+        {"RETURN SQRT(-1)", "Недопустимая операция с дробным числом"},
+        {"RETURN LOG(0)", "Недопустимая операция с дробным числом"},
+        {"RETURN LOG10(-5)", "Недопустимая операция с дробным числом"},
+        {"RETURN ASIN(2)", "Недопустимая операция с дробным числом"},
+        {"RETURN LOGN(1, 5)", "Деление на ноль"},
+        {"RETURN MOD(5, 0)", "Деление на ноль"},
+        {"RETURN EXP(1000)", "Переполнение дробного числа"},
+        {"RETURN FACTOR(200)", "Переполнение дробного числа"},
+        {"RETURN CEILING(3000000000)", "Переполнение целого числа"},
         {"RETURN ABS(\"abc\")", "Could not convert variant of type (String) into type (Double)"},
     });
 }

@@ -257,8 +257,8 @@ TEST(ScriptTextBuiltins, ArgumentThatIsNoNumberEndsTheRun) {
     ScriptRunner r;
     EXPECT_EQ(r.RunError(QStringLiteral("RETURN LEFT(\"abc\", \"x\")")),
               "Could not convert variant of type (String) into type (Integer)");
-    EXPECT_EQ(r.RunError(QStringLiteral("RETURN SPACE(1000000000)")), "Out of memory");
-    EXPECT_EQ(r.RunError(QStringLiteral("RETURN REPLICATE(\"abc\", 100000000)")), "Out of memory");
+    EXPECT_EQ(r.RunError(QStringLiteral("RETURN SPACE(1000000000)")), "Недостаточно памяти");
+    EXPECT_EQ(r.RunError(QStringLiteral("RETURN REPLICATE(\"abc\", 100000000)")), "Недостаточно памяти");
 }
 
 // DOS and UTF-8 texts are held as the Windows-1251 characters of their bytes, so that writing them through the

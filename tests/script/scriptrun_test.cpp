@@ -95,7 +95,7 @@ TEST(ScriptRunTool, ErrorsExitWithTheirCodes) {
     EXPECT_TRUE(compile.output.startsWith("error: ")) << compile.output.toStdString();
     const Outcome run = RunTool("x = 1 / 0");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.output, "error: Division by zero\n");
+    EXPECT_EQ(run.output, "error: Деление на ноль\n");
 }
 
 // With --db the script runs on an information base: its working month, the account bound by code, a procedure

@@ -390,9 +390,15 @@ TEST_F(Login, LockWindowLeavesOnlyWithThePasswordOfTheHash) {
     lock.reject();
     lock.close();
     EXPECT_TRUE(lock.isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(lock.EditPassword, &esc);
+    EXPECT_TRUE(lock.isVisible());
+    // Enter in the password box is the Ok.
     lock.EditPassword->setText("Lock me");
-    EXPECT_TRUE(lock.OkClick());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(lock.EditPassword, &enter);
     EXPECT_EQ(lock.result(), QDialog::Accepted);
+    EXPECT_FALSE(lock.isVisible());
 
     // through the main window's lock, with the password read again from the base
     TForm1 form;

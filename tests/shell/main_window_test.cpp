@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QUrl>
 #include <QDir>
 #include <QKeyEvent>
@@ -126,6 +129,7 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     Settle();
     EXPECT_EQ(form.PageControlInfo->Count(), 0);
     EXPECT_EQ(form.PageControlInfo->StripColor(), form.PageControlInfo->palette().color(QPalette::Button));
+    EXPECT_EQ(form.HelpTopic, "mvqmain.htm");  // F1 with no window open shows the main window's page
 }
 
 // With the windows maximised, a small window (a record editor of absolute layout) opens maximised over the whole
@@ -303,6 +307,13 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     EXPECT_EQ(tall->height(), 160);
     EXPECT_EQ(tall->Header(), "Внимание");
     tall->close();
+    // A long header wraps: the alert keeps its width and stays inside the screen.
+    form.ShowAlert("Код 12", "Запись удалена \"Справочник лицевых счетов с длинным наименованием таблицы\"", 0);
+    QPointer<TDesktopAlert> wide = shownAlert();
+    ASSERT_FALSE(wide.isNull());
+    EXPECT_EQ(wide->width(), 320);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(wide->geometry()));
+    wide->close();
 }
 
 // A window opens at its contents' size with a usable floor, a small dialog at the size it set, and a window opened
@@ -448,3 +459,14 @@ TEST_F(MainWindowTest, TheSiteCommandOpensTheSetAddressAndSaysWhenThereIsNone) {
 }
 
 #include "main_window_test.moc"
+
+// Qt's own texts (standard buttons, file dialogs) follow the program's language: Russian with "rus", English again
+// with "eng".
+TEST_F(MainWindowTest, QtsOwnButtonsFollowTheProgramsLanguage) {
+    const auto cancelText = [] { return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(); };
+    form.SetLanguage("rus");
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
+    form.SetLanguage("eng");
+    EXPECT_EQ(cancelText(), "Cancel");
+}

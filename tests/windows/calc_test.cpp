@@ -136,9 +136,9 @@ TEST_F(CalcTest, ARunTimeErrorMarksItsLineAndTheCalculationGoesOn) {
     const auto outcome = calc.Calculate("7\n1/0\n\"a\" + 1\n2");
     ASSERT_EQ(outcome.Lines.size(), 4u);
     EXPECT_EQ(outcome.Lines[0].Text, "7");
-    EXPECT_EQ(outcome.Lines[1], (TCalcLine{"Ошибка этапа выполнения EScriptError: Division by zero", "", csError}));
+    EXPECT_EQ(outcome.Lines[1], (TCalcLine{"Ошибка этапа выполнения: Деление на ноль", "", csError}));
     EXPECT_EQ(outcome.Lines[2].Text,
-              "Ошибка этапа выполнения EVariantError: Could not convert variant of type (String) into type (Double)");
+              "Ошибка этапа выполнения: Could not convert variant of type (String) into type (Double)");
     EXPECT_EQ(outcome.Lines[2].Style, csError);
     EXPECT_EQ(outcome.Lines[3].Text, "2");
     EXPECT_EQ(outcome.Errors, QStringList({outcome.Lines[1].Text, outcome.Lines[2].Text}));
@@ -154,15 +154,15 @@ TEST_F(CalcTest, ASyntaxErrorEndsTheCalculationWithTheCompilersText) {
     ASSERT_EQ(outcome.Lines.size(), 2u);  // the line after the error is not run
     EXPECT_EQ(outcome.Lines[0].Text, "5");
     EXPECT_EQ(outcome.Lines[1].Style, csError);
-    EXPECT_EQ(outcome.Lines[1].Text, "  .Row 1 Error in expression");
-    EXPECT_EQ(outcome.Errors, QStringList({"  .Row 1 Error in expression"}));
+    EXPECT_EQ(outcome.Lines[1].Text, "Синтаксическая ошибка: Error in expression");
+    EXPECT_EQ(outcome.Errors, QStringList({"Синтаксическая ошибка: Error in expression"}));
 }
 
 TEST_F(CalcTest, FieldsNeedADatabase) {
     const auto outcome = calc.Calculate("acc.space_total");
     ASSERT_EQ(outcome.Lines.size(), 1u);
     EXPECT_EQ(outcome.Lines[0].Style, csError);
-    EXPECT_TRUE(outcome.Lines[0].Text.startsWith("Ошибка этапа выполнения ")) << outcome.Lines[0].Text.toStdString();
+    EXPECT_TRUE(outcome.Lines[0].Text.startsWith("Ошибка этапа выполнения: ")) << outcome.Lines[0].Text.toStdString();
 }
 
 // ---- the window
@@ -189,10 +189,10 @@ TEST_F(CalcTest, TheWindowCalculatesOnEnterInTheEditorAndShowsErrorsInOneBox) {
     w->rve->setPlainText("a = 5\na * 2\n1/0\na + 1");
     PressKey(w->rve, Qt::Key_Return);
     EXPECT_EQ(w->rvR->toPlainText(),
-              "5\n10\nОшибка этапа выполнения EScriptError: Division by zero\n6");
+              "5\n10\nОшибка этапа выполнения: Деление на ноль\n6");
     // The editor keeps the Enter as a new line at the end of the text.
     EXPECT_EQ(w->rve->toPlainText(), "a = 5\na * 2\n1/0\na + 1\n");
-    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка этапа выполнения EScriptError: Division by zero"}));
+    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка этапа выполнения: Деление на ноль"}));
     // Each result carries the name of its kind as a tip, and errors stand out.
     const QTextDocument* results = w->rvR->document();
     EXPECT_EQ(results->findBlockByNumber(0).begin().fragment().charFormat().toolTip(), "Цифровой");
@@ -202,7 +202,7 @@ TEST_F(CalcTest, TheWindowCalculatesOnEnterInTheEditorAndShowsErrorsInOneBox) {
     rec.Clear();
     w->rve->setPlainText("2+2");
     PressKey(w->rvR, Qt::Key_Return);
-    EXPECT_EQ(w->rvR->toPlainText(), "5\n10\nОшибка этапа выполнения EScriptError: Division by zero\n6");
+    EXPECT_EQ(w->rvR->toPlainText(), "5\n10\nОшибка этапа выполнения: Деление на ноль\n6");
     w->BitBtn1->click();
     EXPECT_EQ(w->rvR->toPlainText(), "4");
     EXPECT_TRUE(rec.boxes.empty());
@@ -415,7 +415,7 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     EXPECT_EQ(shown[2], "Иванов И.");
     EXPECT_EQ(shown[6], "13 153.75");
     EXPECT_EQ(shown[8], "13 154");
-    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка этапа выполнения EScriptError: Division by zero"}));
+    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка этапа выполнения: Деление на ноль"}));
 
     form.resize(1000, 620);
     form.show();

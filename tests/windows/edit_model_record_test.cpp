@@ -108,6 +108,14 @@ TEST_F(EditModelRecord, NewRecordTakesTheNextCodeAndTheIdOfItsIdElement) {
     EXPECT_EQ(Value("select concat(`func`, ' ', `idowner`) from `jurop`"), "4 4");
 }
 
+// A table's first edit form carries the placeholder caption "form": the title shows the table's name instead.
+TEST_F(EditModelRecord, ThePlaceholderCaptionOfAFirstFormGivesTheTablesName) {
+    Sql({"update `forme` set `caption`='form' where `file`='accounts' and `alias`='main'"});
+    auto m = Open(3, "n");
+    EXPECT_EQ(m->Caption("Новая"), Value("select `name` from `files` where `alias`='accounts'") + " Новая");
+    EXPECT_FALSE(m->Caption("Новая").startsWith("form"));
+}
+
 // The journal row is a statement of the record's transaction: when it is refused, the record stays as it was.
 TEST_F(EditModelRecord, ARefusedJournalRowLeavesTheRecordAsItWas) {
     Sql({"create trigger `refuse_jurop` before insert on `jurop` for each row "

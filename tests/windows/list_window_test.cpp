@@ -632,6 +632,13 @@ TEST_F(ListTest, ButtonStatesFollowRightsAndRows) {
     // The context menu follows the buttons.
     EXPECT_FALSE(empty->PopupMenuContext->findChild<QAction*>("EditItem")->isEnabled());
     EXPECT_TRUE(empty->PopupMenuContext->findChild<QAction*>("NewItem")->isEnabled());
+    EXPECT_TRUE(empty->PopupMenuContext->findChild<QAction*>("ViewItem")->isEnabled());
+    // The view designer is not offered to a user below the administrators, whom it would refuse.
+    dm.AuthorLevel = 2;
+    TFormListOne* limited = Window(Exec("bank"));
+    EXPECT_FALSE(limited->PopupMenuContext->findChild<QAction*>("ViewItem")->isEnabled());
+    if (QToolButton* view = limited->StdButton("view")) EXPECT_FALSE(view->isEnabled());
+    dm.AuthorLevel = 0;
 }
 
 TEST_F(ListTest, APickerHandsTheChosenRowBackToItsCaller) {
