@@ -550,6 +550,16 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
 }  // namespace
 
 TMonthClosing::Result TMonthClosing::RunControlStage() {
+    // What the journal holds before the month is read: stage 3 refuses to write over anything that comes after.
+    journalCount_ = -1;
+    try {
+        auto mark = dm_.OpenRead({QStringLiteral("select count(*), coalesce(max(`id`), 0) from `jurop`")});
+        journalCount_ = mark->AsInteger(0);
+        journalTop_ = mark->AsInteger(1);
+    } catch (const sql::Error& e) {
+        dm_.LastError = e.Message();
+        return Result::Failed;
+    }
     ErrorCount = 0;
     OpeningDebit = OpeningCredit = ChargedTotal = PaidTotal = 0;
     AccountCount = 0;
@@ -853,6 +863,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             // Run again after a deadlock: the counts and error lines start afresh.
             Statements = MissingAccounts = 0;
             errorText_.clear();
+            CheckNothingArrived();
             WriteRegisters(now, author);
             TDMform::TJurOp op;
             TDMform::InitJurOp(3, QString(), 0, QString(), op);
@@ -862,7 +873,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
                  QStringLiteral(" where id=1"));
             if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
             if (DryRunStatements) throw TDryRunEnd();
-        });
+        }, {.lockRanges = true});
         if (!DryRunStatements) ++Commits;
         WriteMs = clock.elapsed() - LoadMs;
     } catch (const TDryRunEnd&) {
@@ -885,6 +896,36 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         if (errors.open(QIODevice::Append)) errors.write(codepage::ToCp1251(errorText_));
     }
     return Result::Done;
+}
+
+QString TMonthClosing::ArrivedText(qint64 count, const QStringList& rows) {
+    return QStringLiteral("Месяц не закрыт: после расчета контрольных цифр другие рабочие места внесли изменения (%1): ")
+               .arg(count) +
+           rows.join(QStringLiteral("; ")) + QStringLiteral(". Выполните завершение месяца заново.");
+}
+
+void TMonthClosing::CheckNothingArrived() {
+    if (journalCount_ < 0 || DryRunStatements) return;
+    // Read locked (the stage runs at REPEATABLE READ): a journal row committed from now on waits for this
+    // transaction on this server, and on another node of a cluster ends it.
+    auto now = dm_.Conn().Open(QStringLiteral("select count(*), coalesce(max(`id`), 0) from `jurop` lock in share mode"));
+    const qint64 count = now->AsInteger(0);
+    if (count == journalCount_ && now->AsInteger(1) == journalTop_) return;
+    // The rows past the top, and the count when some came in under it (a change that took its id before stage 1
+    // and committed after).
+    sql::Query q(dm_.Conn());
+    q.SetSQL(QStringLiteral("select `j`.`table`, `j`.`idowner`, `j`.`date_ins`, coalesce(`u`.`UserName`, `j`.`author`) "
+                            "from `jurop` as `j` left join `users` as `u` on `u`.`id`=`j`.`author` where `j`.`id`>:top "
+                            "order by `j`.`id` limit 10"));
+    q.Bind(QStringLiteral("top"), journalTop_);
+    auto rows = q.Open();
+    QStringList named;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        named << QStringLiteral("%1 №%2 (%3, %4)").arg(rows->AsString(0), rows->AsString(1), rows->AsString(3),
+                                                      rows->AsString(2));
+    const qint64 arrived = std::max<qint64>(count - journalCount_, rows->RecordCount());
+    if (named.isEmpty()) named << QStringLiteral("записи журнала операций");
+    throw std::runtime_error(ArrivedText(arrived, named).toStdString());
 }
 
 void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {

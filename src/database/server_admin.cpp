@@ -65,7 +65,11 @@ int TDMform::RetConnectDB(bool* seesAll) {
     auto ds = OpenRead({QStringLiteral("show processlist;")});
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next())
-        if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName) ++count;
+        if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName &&
+            ds->AsString("User") != QLatin1String("system user"))
+            ++count;
+    // A node lists its own sessions only: the workstations of every node are the live rows of `workstations`.
+    if (connection_->Clustered()) count = std::max(count, 1 + static_cast<int>(OtherSessions().size()));
     if (seesAll) {
         // Without the PROCESS privilege the server lists this account's own sessions only.
         auto grants = OpenRead({QStringLiteral("show grants")});
