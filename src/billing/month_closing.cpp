@@ -865,6 +865,9 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             errorText_.clear();
             CheckNothingArrived();
             WriteRegisters(now, author);
+            // Again after the registers: on a cluster a change committed on another node meanwhile does not always
+            // end this transaction, and this read waits until this node has applied it.
+            CheckNothingArrived();
             TDMform::TJurOp op;
             TDMform::InitJurOp(3, QString(), 0, QString(), op);
             if (!DryRunStatements) dm_.WriteJurOp(op);

@@ -130,8 +130,8 @@ public:
     // After a stage 1, a change another workstation committed since it read the month (any row of the journal
     // `jurop`, which every change writes in its own transaction) fails stage 3 with ArrivedText naming it. The
     // journal is read locked at the stage's start, so on one server a change waits until the stage has
-    // ended, and on a cluster a change committed on another node meanwhile ends the stage's transaction (a
-    // conflict), whose run again finds it.
+    // ended; on a cluster a change committed on another node meanwhile either ends the stage's transaction (a
+    // conflict, whose run again finds it) or is found by a second read after the registers are written.
     Result RunWriteStage(QString& error);
     // How often a count of two or more connections is asked again (100 ms apart) before stage 3 refuses: a
     // connection this program closed a moment ago may still be listed.

@@ -108,6 +108,8 @@ TEST_F(Cluster, MonthClosingRefusesWhileAWorkstationWorksOnAnotherNode) {
     // A workstation that ended without removing its row stops counting once its beat is old.
     sql::Connection c;
     c.Connect(Node(2));
+    // A read first, as the program's changes begin: it waits until node 2 has applied what the others committed.
+    c.Open(QStringLiteral("select count(*) from `workstations`"));
     c.Execute(QStringLiteral("insert into `workstations` (`skey`, `node`, `computer`, `beat`) values ('gone', 'n', 'c', "
                              "utc_timestamp() - interval %1 second)").arg(TDMform::kSessionStaleSeconds + 60));
     c.Commit();
@@ -139,10 +141,12 @@ TEST_F(Cluster, AChangeCommittedOnAnotherNodeWhileTheClosingWritesRollsTheClosin
         ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
         qint64 payId = 0;
         int commits = 0;
-        mc.BeforeStatement = [&](const QString& statement) {
-            if (statement != QLatin1String("commit") || commits++ > 0) return;
+        // The payment comes while stage 3 writes its registers (at its first statement).
+        mc.BeforeStatement = [&](const QString&) {
+            if (commits++ > 0) return;
             sql::Connection other;
             other.Connect(Node(3));
+            other.Open(QStringLiteral("select count(*) from `accounts`"));  // waits until node 3 has the base
             other.Execute(QStringLiteral("insert into `pay` (`idowner`, `date`, `sum`, `service`) select `id`, now(), 777.77, 1 "
                                          "from `accounts` order by `id` limit 1"));
             payId = static_cast<qint64>(other.LastInsertId());
