@@ -64,6 +64,10 @@ void InstallServices() {
 
 qint64 Kop(double amount) { return std::llround(amount * 100.0); }
 
+const sql::ConnectParams& ServerOf(const TLoadPlan& plan, int k) {
+    return plan.Servers.empty() ? plan.Server : plan.Servers[static_cast<std::size_t>(k) % plan.Servers.size()];
+}
+
 void Fail(TLoadResult& r, int station, const QString& what) {
     std::lock_guard lock(gMutex);
     r.Errors << QStringLiteral("workstation %1: %2").arg(station).arg(what);
@@ -72,7 +76,7 @@ void Fail(TLoadResult& r, int station, const QString& what) {
 void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) {
+    if (!s.Open(ServerOf(plan, k), error)) {
         gStart->count_down();
         return Fail(r, k, QStringLiteral("no connection: ") + error);
     }
@@ -92,6 +96,10 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
         auto hs = s.dm.OpenRead({QStringLiteral("select `id`, `code` from `accounts` where `addres`=:h order by `id`")},
                                 {{QStringLiteral("h"), plan.House}});
         for (hs->First(); !hs->Eof(); hs->Next()) house.emplace_back(hs->AsInteger(0), hs->AsString(1));
+    }
+    if (accounts.empty()) {
+        gStart->count_down();
+        return Fail(r, k, QStringLiteral("the base has no accounts"));
     }
     QRandomGenerator random(plan.Seed + static_cast<quint32>(k));
     gStart->arrive_and_wait();
@@ -136,7 +144,7 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
 void EnterReadings(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    if (!s.Open(ServerOf(plan, k), error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
     auto ds = s.dm.OpenRead({QStringLiteral("select distinct `a`.`code` from `accounts` as `a` join `counters` as `c` "
                                             "on `c`.`idowner`=`a`.`id` where `a`.`addres`=:h order by `a`.`code`")},
                             {{QStringLiteral("h"), plan.House}});
@@ -178,7 +186,7 @@ void EnterReadings(const TLoadPlan& plan, int k, TLoadResult& r) {
 void BulkChange(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    if (!s.Open(ServerOf(plan, k), error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
     TBulkChange change;
     change.Function = TBulkFunction::Add;
     change.Service1 = plan.BulkService;
@@ -198,7 +206,7 @@ void BulkChange(const TLoadPlan& plan, int k, TLoadResult& r) {
 void EditAccounts(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    if (!s.Open(ServerOf(plan, k), error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
     const int editor = k - 4;
     std::vector<qint64> ids;
     auto ds = s.dm.OpenRead({QStringLiteral("select `id` from `accounts` where `addres`=:h order by `id`")},
@@ -282,7 +290,7 @@ std::map<qint64, qint64> RunCharges(TWorkstation& s, QString& error) {
 void ChargeRun(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    if (!s.Open(ServerOf(plan, k), error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
     std::map<qint64, qint64> charges = RunCharges(s, error);
     if (!error.isEmpty()) return Fail(r, k, error);
     std::lock_guard lock(gMutex);
@@ -292,7 +300,7 @@ void ChargeRun(const TLoadPlan& plan, int k, TLoadResult& r) {
 void ReadRegister(const TLoadPlan& plan, int k, TLoadResult& r) {
     TWorkstation s;
     QString error;
-    if (!s.Open(plan.Server, error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
+    if (!s.Open(ServerOf(plan, k), error)) return Fail(r, k, QStringLiteral("no connection: ") + error);
     TReestrRunInput in;
     in.Table = QStringLiteral("accounts");
     in.Type = QStringLiteral("ref");

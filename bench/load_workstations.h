@@ -31,6 +31,8 @@ struct TWorkstation {
 
 struct TLoadPlan {
     sql::ConnectParams Server;  // with the database
+    // When given, workstation k connects to Servers[k % size] instead (the nodes of a cluster, each its own).
+    std::vector<sql::ConnectParams> Servers;
     int Workstations = 8;       // K: every one posts payments unless Mixed
     int PaymentsEach = 20;      // postings per payment workstation
     // Mixed: workstation 0 enters readings, 1 runs the bulk change, 2 runs the charge run, 3 reads the register,

@@ -2,9 +2,13 @@
 // start-up (settings, database choice, splash with the structure upgrade and the login, the user's menus) and the
 // message loop until the main window closes.
 //
-// Development and tests may name the information base on the command line instead of choosing it:
-//   talvex --connection-file <file with host, port, user, password lines> --database <name> [--language rus]
-// The database password comes from that file or the environment (TALVEX_DB_PASSWORD), never from the command line.
+// The information base may be named on the command line instead of chosen:
+//   talvex --host <server[,server...]> [--port N] --user <name> --database <name> [--language rus]
+//   talvex --connection-file <file with host, port, user, password lines> --database <name>
+// The options given override the file's lines. Several servers (the nodes of a cluster) are separated by commas or
+// given as several host lines, each optionally "host:port"; the program works on the first that answers and moves
+// on to the next when it goes. The database password comes from the file or the environment (TALVEX_DB_PASSWORD),
+// never from the command line.
 #include "app/program_windows.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
@@ -36,14 +40,17 @@
 
 namespace {
 
-// Reads "key=value" lines of a connection file.
+// Reads "key=value" lines of a connection file; several host lines are joined into one list of servers.
 QMap<QString, QString> ReadConnectionFile(const QString& path) {
     QMap<QString, QString> out;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return out;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const int eq = line.indexOf('=');
-        if (eq > 0) out.insert(QString::fromUtf8(line.left(eq)).trimmed(), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        if (eq <= 0) continue;
+        const QString key = QString::fromUtf8(line.left(eq)).trimmed(), value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+        if (key == QLatin1String("host") && out.contains(key)) out[key] += u',' + value;
+        else out.insert(key, value);
     }
     return out;
 }
@@ -85,8 +92,15 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     QCommandLineOption connFile(QStringLiteral("connection-file"),
                                 QStringLiteral("File with host, port, user and password lines."), QStringLiteral("file"));
+    QCommandLineOption host(QStringLiteral("host"),
+                            QStringLiteral("Database server, or several separated by commas (host or host:port)."),
+                            QStringLiteral("servers"));
+    QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port of the servers named without one (3306)."),
+                            QStringLiteral("port"));
+    QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database account."), QStringLiteral("name"));
     QCommandLineOption database(QStringLiteral("database"),
-                                QStringLiteral("Information base to open (with --connection-file) instead of choosing one."),
+                                QStringLiteral("Information base to open (with --host or --connection-file) instead of "
+                                               "choosing one."),
                                 QStringLiteral("name"));
     QCommandLineOption language(QStringLiteral("language"), QStringLiteral("Language of the captions: eng or rus."),
                                 QStringLiteral("code"));
@@ -95,7 +109,7 @@ int main(int argc, char** argv) {
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a picture of the main window to a PNG file after the start and exit."),
                                   QStringLiteral("file"));
-    parser.addOptions({connFile, database, language, settingsFolder, screenshot});
+    parser.addOptions({connFile, host, port, user, database, language, settingsFolder, screenshot});
     parser.process(app);
     if (parser.isSet(settingsFolder)) appdirs::SetSettingsFolder(parser.value(settingsFolder));
 
@@ -120,8 +134,11 @@ int main(int argc, char** argv) {
     RegisterProgramWindows(Windows(), form, dm, kkm);
 
     // The information base named on the command line, or the database list with its choice.
-    const bool named = parser.isSet(connFile) && parser.isSet(database);
-    const QMap<QString, QString> connection = named ? ReadConnectionFile(parser.value(connFile)) : QMap<QString, QString>();
+    const bool named = (parser.isSet(connFile) || parser.isSet(host)) && parser.isSet(database);
+    QMap<QString, QString> connection = named && parser.isSet(connFile) ? ReadConnectionFile(parser.value(connFile))
+                                                                         : QMap<QString, QString>();
+    for (const QCommandLineOption* o : {&host, &port, &user})
+        if (parser.isSet(*o)) connection.insert(o->names().constFirst(), parser.value(*o));
     TArrDataBase databases;
     TUserInfo loggedIn;
 

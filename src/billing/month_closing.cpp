@@ -550,6 +550,16 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
 }  // namespace
 
 TMonthClosing::Result TMonthClosing::RunControlStage() {
+    // What the journal holds before the month is read: stage 3 refuses to write over anything that comes after.
+    journalCount_ = -1;
+    try {
+        auto mark = dm_.OpenRead({QStringLiteral("select count(*), coalesce(max(`id`), 0) from `jurop`")});
+        journalCount_ = mark->AsInteger(0);
+        journalTop_ = mark->AsInteger(1);
+    } catch (const sql::Error& e) {
+        dm_.LastError = e.Message();
+        return Result::Failed;
+    }
     ErrorCount = 0;
     OpeningDebit = OpeningCredit = ChargedTotal = PaidTotal = 0;
     AccountCount = 0;
@@ -827,17 +837,8 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     // No other workstation may have connected since stage 1. A connection this program has just closed may
     // still be listed for a moment, so a count above one is asked again a few times.
     try {
-        const auto others = [this] {
-            if (!OwnSessions) return dm_.RetConnectDB();
-            // This program's own helper connections (the archive's) are no other workstation.
-            const QList<qint64> own = OwnSessions();
-            auto ds = dm_.OpenRead({QStringLiteral("show processlist")});
-            int count = 0;
-            for (ds->First(); !ds->Eof(); ds->Next())
-                if (!ds->IsNull("db") && ds->AsString("db") == dm_.Shell().DatabaseName && !own.contains(ds->AsInteger("Id")))
-                    ++count;
-            return count;
-        };
+        // This program's own helper connections (the archive's) are no other workstation.
+        const auto others = [this] { return dm_.RetConnectDB(nullptr, OwnSessions ? OwnSessions() : QList<qint64>()); };
         int count = others();
         for (int i = 0; count >= 2 && i < ConnectionRecounts; ++i) {
             QThread::msleep(100);
@@ -865,7 +866,11 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             Statements = MissingAccounts = 0;
             errorText_.clear();
             if (BeforeWrites) BeforeWrites();
+            CheckNothingArrived();
             WriteRegisters(now, author);
+            // Again after the registers: on a cluster a change committed on another node meanwhile does not always
+            // end this transaction, and this read waits until this node has applied it.
+            CheckNothingArrived();
             TDMform::TJurOp op;
             TDMform::InitJurOp(3, QString(), 0, QString(), op);
             if (!DryRunStatements) dm_.WriteJurOp(op);
@@ -875,7 +880,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
             if (DryRunStatements) throw TDryRunEnd();
             if (BeforeCommit) BeforeCommit();
-        });
+        }, {.lockRanges = true});
         if (!DryRunStatements) ++Commits;
         WriteMs = clock.elapsed() - LoadMs;
     } catch (const TDryRunEnd&) {
@@ -898,6 +903,36 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         if (errors.open(QIODevice::Append)) errors.write(codepage::ToCp1251(errorText_));
     }
     return Result::Done;
+}
+
+QString TMonthClosing::ArrivedText(qint64 count, const QStringList& rows) {
+    return QStringLiteral("Месяц не закрыт: после расчета контрольных цифр другие рабочие места внесли изменения (%1): ")
+               .arg(count) +
+           rows.join(QStringLiteral("; ")) + QStringLiteral(". Выполните завершение месяца заново.");
+}
+
+void TMonthClosing::CheckNothingArrived() {
+    if (journalCount_ < 0 || DryRunStatements) return;
+    // Read locked (the stage runs at REPEATABLE READ): a journal row committed from now on waits for this
+    // transaction on this server, and on another node of a cluster ends it.
+    auto now = dm_.Conn().Open(QStringLiteral("select count(*), coalesce(max(`id`), 0) from `jurop` lock in share mode"));
+    const qint64 count = now->AsInteger(0);
+    if (count == journalCount_ && now->AsInteger(1) == journalTop_) return;
+    // The rows past the top, and the count when some came in under it (a change that took its id before stage 1
+    // and committed after).
+    sql::Query q(dm_.Conn());
+    q.SetSQL(QStringLiteral("select `j`.`table`, `j`.`idowner`, `j`.`date_ins`, coalesce(`u`.`UserName`, `j`.`author`) "
+                            "from `jurop` as `j` left join `users` as `u` on `u`.`id`=`j`.`author` where `j`.`id`>:top "
+                            "order by `j`.`id` limit 10"));
+    q.Bind(QStringLiteral("top"), journalTop_);
+    auto rows = q.Open();
+    QStringList named;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        named << QStringLiteral("%1 №%2 (%3, %4)").arg(rows->AsString(0), rows->AsString(1), rows->AsString(3),
+                                                      rows->AsString(2));
+    const qint64 arrived = std::max<qint64>(count - journalCount_, rows->RecordCount());
+    if (named.isEmpty()) named << QStringLiteral("записи журнала операций");
+    throw std::runtime_error(ArrivedText(arrived, named).toStdString());
 }
 
 void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {

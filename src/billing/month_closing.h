@@ -127,6 +127,11 @@ public:
 
     // Stage 3 in one transaction. Failed (Error says what failed, nothing written, the month open) or Done.
     // Accounts of the work file that no longer exist get an error-file line and no register change.
+    // After a stage 1, a change another workstation committed since it read the month (any row of the journal
+    // `jurop`, which every change writes in its own transaction) fails stage 3 with ArrivedText naming it. The
+    // journal is read locked at the stage's start, so on one server a change waits until the stage has
+    // ended; on a cluster a change committed on another node meanwhile either ends the stage's transaction (a
+    // conflict, whose run again finds it) or is found by a second read after the registers are written.
     Result RunWriteStage(QString& error);
     // How often a count of two or more connections is asked again (100 ms apart) before stage 3 refuses: a
     // connection this program closed a moment ago may still be listed.
@@ -154,7 +159,12 @@ public:
     qint64 LoadMs = 0;
     qint64 WriteMs = 0;
 
+    // "Month not closed: after the control figures were computed, other workstations committed changes (N): ..."
+    static QString ArrivedText(qint64 count, const QStringList& rows);
+
 private:
+    // Throws std::runtime_error(ArrivedText) when the journal differs from what stage 1 found.
+    void CheckNothingArrived();
     void LogError(const QString& code, const QString& text, const QString& detail = QString());
     quint64 Exec(const QString& statement);
     void WriteRegisters(const QString& now, const QString& author);
@@ -166,4 +176,6 @@ private:
     QString clearList_;             // "`c`=<empty>" assignments of the columns cleared after closing
     std::vector<int> services_;     // the charged services
     QString errorText_;             // error-file lines of the stage running
+    qint64 journalCount_ = -1;      // the journal's rows and top id when stage 1 began (-1: no stage 1 yet)
+    qint64 journalTop_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QSysInfo>
+#include <QTimer>
 
 const QStringList& TDMform::RequiredTables() {
     static const QStringList kTables = {
@@ -29,7 +30,7 @@ TDMform::TDMform(ShellServices& shell) : shell_(shell), connection_(std::make_un
     TableNames = RequiredTables();
 }
 
-TDMform::~TDMform() = default;
+TDMform::~TDMform() { EndSession(); }
 
 sql::Connection* TDMform::ConnectionOk() {
     if (connection_->Connected()) return connection_.get();
@@ -62,7 +63,9 @@ bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const
     shell_.DatabasePort = port;
     shell_.DatabaseName = database;
     try {
+        EndSession();
         connection_->Connect(params_);
+        BeatSession();
         return true;
     } catch (const sql::Error& e) {
         LastError = e.Message();
@@ -76,8 +79,10 @@ bool TDMform::UseDbase() {
     sql::Connection* c = ConnectionOk();
     if (!c) return false;
     try {
+        if (sessionDatabase_ != name) EndSession();
         c->Use(name);
         params_.database = name;
+        BeatSession();
         return true;
     } catch (const sql::Error& e) {
         ShowError(nullptr, QStringLiteral("DBase \"%1\" ").arg(name) + CapError + e.Message(), true);

@@ -135,6 +135,8 @@ struct TInfoRecalc {
 // otherwise Windows-1251.
 QString DecodeScriptText(const QByteArray& bytes);
 
+class QTimer;
+
 class TDMform {
 public:
     explicit TDMform(ShellServices& shell);
@@ -278,7 +280,11 @@ public:
     QString PathMySQL(bool showError);
     // Connections on the server whose current database is the open one. seesAll (when given) tells whether
     // the account may see other users' sessions (the PROCESS privilege); without it only its own count.
-    int RetConnectDB(bool* seesAll = nullptr);
+    // The server's replication threads ("system user") are no workstation and are not counted. On a node of a
+    // cluster, where the list shows this node's sessions only, the count is at least one more than the other
+    // workstations' rows in `workstations` (see BeatSession), whatever node they are on.
+    // Sessions of ids in Ignored (this program's own helper connections) are not counted.
+    int RetConnectDB(bool* seesAll = nullptr, const QList<qint64>& ignored = {});
     int RetSystemInfo(const QString& name);
     bool CheckDB(const QString& name);
     bool CreateDB(const QString& name);
@@ -290,6 +296,22 @@ public:
     bool CreateTableBalanceStart();
     static QStringList CreateTableBalanceStartLines();
     void ExclusiveMode(bool on, const QString& reason);
+
+    // ---- workstations of a cluster (workstation_sessions.cpp)
+    // On a node of a cluster, where no node lists the sessions of the others, a connected data module keeps a row
+    // of its own in `workstations` (replicated to every node; the table is made on first use): its key, node,
+    // computer and user, and the time of its last beat, renewed every kSessionBeatSeconds while the program's
+    // event loop runs. A row whose beat is older than kSessionStaleSeconds is taken for a program that ended
+    // without removing it. On one server nothing is written: its session list shows every workstation.
+    static constexpr int kSessionBeatSeconds = 20;
+    static constexpr int kSessionStaleSeconds = 120;
+    // Writes this module's row now (and starts the beat); nothing while a change is pending on the connection.
+    void BeatSession();
+    // Removes this module's row (closing the program, another base chosen).
+    void EndSession();
+    // The live rows of other workstations in the open base: "computer (node, user id)" each. Empty on one server.
+    QStringList OtherSessions();
+
     QString DbHost() const { return shell_.DatabaseHost; }
     QString DbDataBase() const { return shell_.DatabaseName; }
     int DbPort() const { return shell_.DatabasePort; }
@@ -656,6 +678,9 @@ private:
     std::unique_ptr<sql::Connection> connection_;
     sql::ConnectParams params_;
     bool haveParams_ = false;
+    QString sessionKey_;                   // this module's row in `workstations`; empty when it has none
+    QString sessionDatabase_;              // the base that row is in
+    std::unique_ptr<QTimer> sessionBeat_;
 
 public:
     // The report period (SetNowDate, SetDate); starts as the working month of the shell.

@@ -61,11 +61,15 @@ QString TDMform::PathMySQL(bool showError) {
     }
 }
 
-int TDMform::RetConnectDB(bool* seesAll) {
+int TDMform::RetConnectDB(bool* seesAll, const QList<qint64>& ignored) {
     auto ds = OpenRead({QStringLiteral("show processlist;")});
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next())
-        if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName) ++count;
+        if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName &&
+            ds->AsString("User") != QLatin1String("system user") && !ignored.contains(ds->AsInteger("Id")))
+            ++count;
+    // A node lists its own sessions only: the workstations of every node are the live rows of `workstations`.
+    if (connection_->Clustered()) count = std::max(count, 1 + static_cast<int>(OtherSessions().size()));
     if (seesAll) {
         // Without the PROCESS privilege the server lists this account's own sessions only.
         auto grants = OpenRead({QStringLiteral("show grants")});

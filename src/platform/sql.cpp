@@ -8,8 +8,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace sql {
@@ -111,7 +114,35 @@ QString DateText(double v, bool withTime) {
 bool IsConnectionLoss(unsigned code) {
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
            code == CR_CONN_HOST_ERROR || code == 1053 /* shutdown in progress */ ||
-           code == 1927 /* connection killed */ || code == 4031 /* disconnected for inactivity */;
+           code == 1927 /* connection killed */ || code == 4031 /* disconnected for inactivity */ ||
+           code == kNodeNotReady;
+}
+
+std::vector<ServerAddress> ServerList(const ConnectParams& params) {
+    std::vector<ServerAddress> out;
+    for (const QString& raw : params.host.split(u',')) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty()) continue;
+        ServerAddress a{item, params.port};
+        if (item.startsWith(u'[')) {  // [v6] or [v6]:port
+            const qsizetype close = item.indexOf(u']');
+            if (close > 0) {
+                a.host = item.mid(1, close - 1);
+                if (item.mid(close + 1).startsWith(u':')) a.port = item.mid(close + 2).toInt();
+            }
+        } else if (item.count(u':') == 1) {  // host:port (a bare IPv6 address has several colons)
+            const qsizetype colon = item.indexOf(u':');
+            bool ok = false;
+            const int port = item.mid(colon + 1).toInt(&ok);
+            if (ok) {
+                a.host = item.left(colon);
+                a.port = port;
+            }
+        }
+        out.push_back(a);
+    }
+    if (out.empty()) out.push_back({QStringLiteral("127.0.0.1"), params.port});
+    return out;
 }
 
 bool IsLockConflict(unsigned code) { return code == 1213 || code == 1205; }
@@ -140,6 +171,23 @@ Connection::~Connection() { Disconnect(); }
 void Connection::Connect(const ConnectParams& params) {
     Disconnect();
     params_ = params;
+    servers_ = ServerList(params);
+    server_ = 0;
+    clustered_ = false;
+    for (std::size_t i = 0;; ++i) {
+        try {
+            ConnectTo(servers_[i]);
+            server_ = i;
+            return;
+        } catch (const Error&) {
+            if (i + 1 >= servers_.size()) throw;
+        }
+    }
+}
+
+void Connection::ConnectTo(const ServerAddress& server) {
+    Disconnect();
+    const ConnectParams& params = params_;
     mysql_ = mysql_init(nullptr);
     if (!mysql_) throw Error(CR_OUT_OF_MEMORY, QStringLiteral("out of memory"));
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "cp1251");
@@ -147,14 +195,14 @@ void Connection::Connect(const ConnectParams& params) {
     mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     my_bool noLocal = 0;
     mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &noLocal);
-    const QByteArray host = params.host.toUtf8();
+    const QByteArray host = server.host.toUtf8();
     const QByteArray user = codepage::ToCp1251(params.user);
     const QByteArray pass = codepage::ToCp1251(params.password);
     const QByteArray db = codepage::ToCp1251(params.database);
     const QByteArray sock = params.socket.toUtf8();
-    const bool useSocket = params.host == QLatin1String("localhost") && !params.socket.isEmpty();
+    const bool useSocket = server.host == QLatin1String("localhost") && !params.socket.isEmpty() && servers_.size() == 1;
     if (!mysql_real_connect(mysql_, host.constData(), user.constData(), pass.constData(),
-                            db.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(params.port),
+                            db.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(server.port),
                             useSocket ? sock.constData() : nullptr, 0)) {
         Error e(mysql_errno(mysql_), ServerError(mysql_));
         mysql_close(mysql_);
@@ -164,12 +212,33 @@ void Connection::Connect(const ConnectParams& params) {
     connected_ = true;
     everConnected_ = true;
     autoCommit_ = false;
+    settingUp_ = true;
     try {
         mysql_autocommit(mysql_, 0);
         Execute(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
         // Each statement sees what other workstations committed before it.
         Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        // A node of a cluster: it must be part of the cluster's working part (a node that is not answers a read
+        // of no table but refuses every other statement), and its reads wait until it has applied what any node
+        // committed before them, as one server's reads see whatever was committed. A server without the cluster
+        // variable (not MariaDB) is no node.
+        bool clustered = false;
+        try {
+            clustered = Open(QStringLiteral("select @@wsrep_on"))->AsInteger(0) == 1;
+        } catch (const Error& e) {
+            if (IsConnectionLoss(e.Code())) throw;
+        }
+        if (clustered) {
+            auto ready = Open(QStringLiteral("show status like 'wsrep_ready'"));
+            if (ready->IsEmpty() || ready->AsString(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
+                throw Error(kNodeNotReady, QStringLiteral("%1:%2: WSREP has not yet prepared node for application use")
+                                               .arg(server.host).arg(server.port));
+            Execute(QStringLiteral("SET SESSION wsrep_sync_wait=1"));
+        }
+        clustered_ = clustered;
+        settingUp_ = false;
     } catch (...) {
+        settingUp_ = false;
         Disconnect();
         throw;
     }
@@ -181,12 +250,23 @@ bool IsReadOnlyStatement(const QString& statement);
 
 void Connection::Reconnect() {
     const bool autoCommit = autoCommit_;
-    const ConnectParams params = params_;
-    Connect(params);
+    if (servers_.empty()) servers_ = ServerList(params_);
+    // The lost server last: a node that went away, or one that left the cluster, is not asked first.
+    const std::size_t n = servers_.size();
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t i = (server_ + k) % n;
+        try {
+            ConnectTo(servers_[i]);
+            server_ = i;
+            break;
+        } catch (const Error&) {
+            if (k == n) throw;
+        }
+    }
     if (autoCommit) SetAutoCommit(true);
 }
 
-bool Connection::MayReconnect() const { return everConnected_ && !inTransaction_ && !pendingWrites_; }
+bool Connection::MayReconnect() const { return everConnected_ && !inTransaction_ && !pendingWrites_ && !settingUp_; }
 
 void Connection::Disconnect() {
     pendingWrites_ = false;
@@ -351,6 +431,12 @@ quint64 Connection::AffectedRows() const {
 QString Connection::ServerVersion() const { return mysql_ ? QString::fromLatin1(mysql_get_server_info(mysql_)) : QString(); }
 
 unsigned long Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+
+QString Connection::ServerName() const {
+    if (servers_.empty()) return {};
+    const ServerAddress& a = servers_[std::min(server_, servers_.size() - 1)];
+    return a.host + u':' + QString::number(a.port);
+}
 
 // ---------------------------------------------------------------- Dataset
 
@@ -732,6 +818,12 @@ std::vector<ParamRef> ScanParams(const QString& s) {
 
 namespace {
 
+// A short random pause before a run again: up to 10 ms after the first conflict, doubling with each one after.
+void WaitBeforeRetry(int attempt) {
+    const int ceiling = 10 << std::min(attempt - 1, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + QRandomGenerator::global()->bounded(ceiling)));
+}
+
 void RollbackQuietly(Connection& c) {
     try {
         c.Rollback();
@@ -765,7 +857,10 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
             c.failedWrite_.reset();
             RollbackQuietly(c);
             // A body that did something outside the base is never run again: a conflict after that goes on.
-            if (IsLockConflict(e.Code()) && attempt < options.attempts && c.Connected() && !c.outsideEffect_) continue;
+            if (IsLockConflict(e.Code()) && attempt < options.attempts && c.Connected() && !c.outsideEffect_) {
+                WaitBeforeRetry(attempt);
+                continue;
+            }
             throw;
         } catch (...) {
             c.inTransaction_ = false;

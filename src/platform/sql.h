@@ -36,6 +36,8 @@ private:
 };
 
 struct ConnectParams {
+    // One server, or several separated by commas, each optionally with its own ":port" (the nodes of a cluster):
+    // "db1,db2:3307". A server without a port uses `port`.
     QString host = QStringLiteral("127.0.0.1");
     int port = 3306;
     QString user;
@@ -44,9 +46,19 @@ struct ConnectParams {
     QString socket;    // used when host is "localhost" and this is set
 };
 
+// One server of ConnectParams::host.
+struct ServerAddress {
+    QString host;
+    int port = 3306;
+};
+// The servers ConnectParams::host names, in order ("[v6]:port" and a bare IPv6 address are understood).
+std::vector<ServerAddress> ServerList(const ConnectParams& params);
+
 // True for the codes of a connection that ended under the program: the server went away or restarted, the
-// network or the server closed it, a KILL ended it, the server is shutting down, or no server answers.
+// network or the server closed it, a KILL ended it, the server is shutting down, no server answers, or a node of
+// a cluster that is not part of its working part any more (1047: it refuses every statement until it rejoins).
 bool IsConnectionLoss(unsigned code);
+constexpr unsigned kNodeNotReady = 1047;
 // True for a transaction the server ended on a lock: a deadlock (1213) or a lock-wait timeout (1205).
 bool IsLockConflict(unsigned code);
 
@@ -78,10 +90,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects (charset cp1251, auto-commit off, lenient sql_mode, READ COMMITTED). Throws Error on failure.
+    // Connects (charset cp1251, auto-commit off, lenient sql_mode, READ COMMITTED) to the first server of the
+    // list that answers and is ready; on a node of a cluster (@@wsrep_on) the session also waits, before each
+    // read, until the node has applied what any node committed before it (wsrep_sync_wait), so a workstation
+    // reads its own and others' writes whatever node it is on. Throws Error (the last server's) on failure.
     void Connect(const ConnectParams& params);
     // Connects again with the settings of the last Connect and the database selected since, the session set up
-    // as Connect sets it (and auto-commit as it was). Throws Error when the server does not answer.
+    // as Connect sets it (and auto-commit as it was), trying the servers of the list from the one after the lost
+    // one round to it. Throws Error when no server answers.
     //
     // This is the one place a lost connection is made again, and it is done by itself: a statement that finds
     // the connection lost (or loses it on its way) while nothing of a change is pending on it (no body of
@@ -137,6 +153,9 @@ public:
     quint64 AffectedRows() const;
     QString ServerVersion() const;
     unsigned long ThreadId() const;
+    // The server of the list this connection is on ("host:port"), and whether it is a node of a cluster.
+    QString ServerName() const;
+    bool Clustered() const { return clustered_; }
 
     st_mysql* Handle() const { return mysql_; }
 
@@ -146,8 +165,14 @@ private:
     bool MayReconnect() const;
     void EndReadTransaction();
     void Run(const QByteArray& bytes, const QString& statement);
+    // Connects to one server of the list and sets the session up; throws Error.
+    void ConnectTo(const ServerAddress& server);
 
     st_mysql* mysql_ = nullptr;
+    std::vector<ServerAddress> servers_;
+    std::size_t server_ = 0;  // the server of servers_ connected last
+    bool clustered_ = false;
+    bool settingUp_ = false;  // ConnectTo sets the session up: a loss then is its failure, never made again
     bool connected_ = false;
     bool pendingWrites_ = false;  // a write since the last commit or rollback
     bool commitAfterReads_ = true;
@@ -168,8 +193,11 @@ private:
 // The code of the Error a misused transaction raises: RunTransaction inside another one on the same connection,
 // or Commit/Rollback inside a body.
 constexpr unsigned kTransactionMisuse = 90001;
-// How many times in all RunTransaction runs a body that the server ended with a deadlock or a lock-wait timeout.
-constexpr int kTransactionAttempts = 3;
+// How many times in all RunTransaction runs a body that the server ended with a deadlock or a lock-wait timeout
+// (on a cluster also a conflict with a change committed on another node, which reaches the program as a deadlock).
+// Each run again waits a short random time first, growing with the attempts, so two workstations that met do not
+// meet again at once.
+constexpr int kTransactionAttempts = 5;
 
 struct TransactionOptions {
     // 1 runs Body once (a body with structure statements, which the server commits on their own, cannot be run

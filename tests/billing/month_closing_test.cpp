@@ -385,6 +385,26 @@ TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A payment another workstation committed after stage 1 read the month (its journal row, written with it, says
+// so) stops stage 3: nothing is written, the month stays open, and the message names what arrived.
+TEST_F(MonthClosingTest, ChangeCommittedAfterControlStageStopsTheWriteStage) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    Sql({"insert into `pay` (`idowner`, `date`, `sum`, `service`, `sum1`) values (4, '2020-03-20 10:00:00', 777.77, 1, 777.77)",
+         "insert into `jurop` (`func`, `table`, `idowner`, `date_ins`, `author`) values (4, 'pay', last_insert_id(), now(), 1)"});
+    const qint64 payId = K("select max(id)/100 from pay");
+    const QString before = Snapshot();
+    LeaveDatabase();
+    QString error;
+    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+    db.Conn().Use(db.Name());
+    EXPECT_TRUE(error.startsWith(TMonthClosing::ArrivedText(1, {}).left(20))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("pay №%1").arg(payId))) << error.toStdString();
+    EXPECT_EQ(mc.Commits, 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // An account deleted after stage 1 gets an error line and no register change; the others are written.
 TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
     TMonthClosing mc(dm);

@@ -450,10 +450,11 @@ def load_demo_base(server, source, database):
         server.run(None, database, stdin=f.read())
 
 
-def start_program(program, conn, database, work, display, out, setup=b""):
+def start_program(program, conn, database, work, display, out, setup=b"", server_options=False):
     """Starts the program on the base with a connection file and a settings folder of its own in Work; Setup holds
-    further lines of Setup.ini. Returns the process and the settings folder. The display drives this program from
-    now on: its state probe listens in Work."""
+    further lines of Setup.ini. With server_options the server is given as README gives it instead: --host, --port
+    and --user, the password in TALVEX_DB_PASSWORD. Returns the process and the settings folder. The display drives
+    this program from now on: its state probe listens in Work."""
     connection_file = os.path.join(work, "connection")
     with open(connection_file, "w", encoding="utf-8") as f:
         f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
@@ -469,9 +470,13 @@ def start_program(program, conn, database, work, display, out, setup=b""):
     env = dict(display.env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
                XDG_DATA_HOME=os.path.join(work, "data"), XDG_RUNTIME_DIR=work, LANG="C.UTF-8",
                TALVEX_STATE_PROBE=probe)
+    server = ["--connection-file", connection_file]
+    if server_options:
+        server = ["--host", conn["host"], "--port", str(conn["port"]), "--user", conn["user"]]
+        env["TALVEX_DB_PASSWORD"] = conn["password"]
     log = open(os.path.join(out, "program.log"), "w")
-    process = subprocess.Popen([program, "--connection-file", connection_file, "--database", database,
-                                "--language", "rus", "--settings-folder", settings],
+    process = subprocess.Popen([program] + server + ["--database", database, "--language", "rus",
+                                                     "--settings-folder", settings],
                                env=env, stdout=log, stderr=subprocess.STDOUT)
     display.probe = Probe(probe)
     display.process = process

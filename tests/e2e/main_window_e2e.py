@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end test of the real program: login, main window, two commands from the menus.
 
-Starts the built program under a private X server (Xvfb) on a scratch copy of the demo information base, with a
-connection file and a settings folder of its own, and drives it as a person would, with real key events
+Starts the built program under a private X server (Xvfb) on a scratch copy of the demo information base, the
+server given by --host, --port and --user (the password in TALVEX_DB_PASSWORD), with a settings folder of its own, and drives it as a person would, with real key events
 (xdotool): the administrator of the demo base has no password yet, so the first login sets one typed twice; then
 the main window comes, and two commands are opened from the menus with the keyboard. Window titles are read with
 xdotool, screenshots taken with ImageMagick's import, and the journal rows of program start and end checked with
@@ -37,7 +37,8 @@ def main():
     program = None
     try:
         display = Display(args.out)
-        program, settings = start_program(args.program, conn, database, work, display, args.out)
+        # The server as README gives it: --host, --port, --user, the password from the environment.
+        program, settings = start_program(args.program, conn, database, work, display, args.out, server_options=True)
         main_window = first_login(display, screenshot=True)
         display.screenshot("2-main-window")
         print("main window:", display.title(main_window))

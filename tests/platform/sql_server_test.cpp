@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 using testing_support::ScratchDatabase;
 
 class SqlServer : public ::testing::Test {
@@ -197,4 +199,44 @@ TEST_F(SqlServer, StreamedRowsArriveInOrder) {
     }
     EXPECT_EQ(count, 500);
     EXPECT_EQ(last, 500);
+}
+
+// A list of servers: its spellings read as written, a server that does not answer passed over at connecting, and a
+// connection ended under the program made again on the next server that answers.
+TEST(SqlServerList, ListsAreReadAsWritten) {
+    struct Case {
+        const char* host;
+        std::vector<std::pair<QString, int>> servers;
+    };
+    const Case cases[] = {
+        {"db1", {{"db1", 3306}}},
+        {" db1 , db2:3307,,db3", {{"db1", 3306}, {"db2", 3307}, {"db3", 3306}}},
+        {"[::1]:3310,[fe80::2],::1", {{"::1", 3310}, {"fe80::2", 3306}, {"::1", 3306}}},
+        {"", {{"127.0.0.1", 3306}}},
+    };
+    for (const Case& k : cases) {
+        sql::ConnectParams p;
+        p.host = QString::fromLatin1(k.host);
+        std::vector<std::pair<QString, int>> got;
+        for (const sql::ServerAddress& a : sql::ServerList(p)) got.emplace_back(a.host, a.port);
+        EXPECT_EQ(got, k.servers) << k.host;
+    }
+}
+
+TEST_F(SqlServer, AServerThatDoesNotAnswerIsPassedOverAndALostConnectionMovesOn) {
+    sql::ConnectParams p = db.Params();
+    const QString live = QStringLiteral("127.0.0.1:%1").arg(p.port);
+    p.host = QStringLiteral("127.0.0.1:1,") + live;  // nothing listens on port 1
+    p.socket.clear();
+    sql::Connection listed;
+    listed.Connect(p);
+    EXPECT_EQ(listed.ServerName(), live);
+    EXPECT_FALSE(listed.Clustered());
+    const unsigned long id = listed.ThreadId();
+    c.Execute(QStringLiteral("kill %1").arg(id));
+    const QString gone = QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(id);
+    for (int i = 0; i < 200 && c.Open(gone)->AsInteger(0) > 0; ++i) QThread::msleep(25);
+    // The next server after the lost one does not answer; the one after it (the same server) does.
+    EXPECT_EQ(listed.Open(QStringLiteral("select database()"))->AsString(0), db.Name());
+    EXPECT_EQ(listed.ServerName(), live);
 }

@@ -1,0 +1,99 @@
+// The rows of the workstations connected to a base on a cluster (`workstations`), by which the operations that
+// need the base to themselves see the workstations of every node.
+#include "database/dmform.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+constexpr unsigned kNoSuchTable = 1146;
+
+QString CreateSessionsTable() {
+    return QStringLiteral("create table if not exists `workstations` ("
+                          "`skey` char(32) not null,"
+                          "`node` varchar(100) not null default '',"
+                          "`computer` varchar(100) not null default '',"
+                          "`author` int(11) unsigned not null default 0,"
+                          "`started` datetime not null default '0000-00-00 00:00:00',"
+                          "`beat` datetime not null default '0000-00-00 00:00:00',"
+                          "primary key (`skey`)"
+                          ") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Рабочие места кластера'");
+}
+
+}  // namespace
+
+void TDMform::BeatSession() {
+    sql::Connection& c = *connection_;
+    if (!c.Connected() || !c.Clustered() || params_.database.isEmpty()) return;
+    // A beat never becomes part of a change under way (a window's transaction letting events through).
+    if (c.InTransaction() || c.HasPendingWrites()) return;
+    if (sessionKey_.isEmpty()) sessionKey_ = QUuid::createUuid().toString(QUuid::Id128);
+    sql::Query q(c);
+    q.SetSQL(QStringLiteral("insert into `workstations` (`skey`, `node`, `computer`, `author`, `started`, `beat`) "
+                            "values (:k, :n, :c, :a, utc_timestamp(), utc_timestamp()) on duplicate key update "
+                            "`node`=:n, `computer`=:c, `author`=:a, `beat`=utc_timestamp()"));
+    q.Bind(QStringLiteral("k"), sessionKey_)
+        .Bind(QStringLiteral("n"), c.ServerName())
+        .Bind(QStringLiteral("c"), ComputerName())
+        .Bind(QStringLiteral("a"), AuthorId);
+    try {
+        try {
+            sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
+        } catch (const sql::Error& e) {
+            if (e.Code() != kNoSuchTable) throw;
+            c.Execute(CreateSessionsTable());
+            sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
+        }
+        sessionDatabase_ = params_.database;
+    } catch (const sql::Error& e) {
+        // The beat is not the user's action: a failure is kept for the log, the next beat tries again.
+        LastError = e.Message();
+    }
+    // The beat goes on from the program's event loop (a thread without one writes the row once).
+    if (!sessionBeat_ && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        sessionBeat_ = std::make_unique<QTimer>();
+        sessionBeat_->setInterval(kSessionBeatSeconds * 1000);
+        QObject::connect(sessionBeat_.get(), &QTimer::timeout, [this] { BeatSession(); });
+        sessionBeat_->start();
+    }
+}
+
+void TDMform::EndSession() {
+    sessionBeat_.reset();
+    if (sessionKey_.isEmpty() || sessionDatabase_.isEmpty()) return;
+    sql::Connection& c = *connection_;
+    const QString key = sessionKey_;
+    sessionKey_.clear();
+    if (!c.Connected() || c.InTransaction() || c.HasPendingWrites()) return;
+    try {
+        sql::Query q(c);
+        q.SetSQL(QStringLiteral("delete from %1.`workstations` where `skey`=:k").arg(sql::QuoteName(sessionDatabase_)));
+        q.Bind(QStringLiteral("k"), key);
+        sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
+    } catch (const sql::Error&) {
+        // A row left behind stops counting once its beat is old.
+    }
+    sessionDatabase_.clear();
+}
+
+QStringList TDMform::OtherSessions() {
+    QStringList out;
+    sql::Connection& c = *connection_;
+    if (!c.Connected() || !c.Clustered()) return out;
+    sql::Query q(c);
+    q.SetSQL(QStringLiteral("select `computer`, `node`, `author` from `workstations` where `skey`<>:k and "
+                            "`beat`>=utc_timestamp() - interval %1 second order by `started`")
+                 .arg(kSessionStaleSeconds));
+    q.Bind(QStringLiteral("k"), sessionKey_);
+    try {
+        auto ds = q.Open();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << QStringLiteral("%1 (%2, %3)").arg(ds->AsString(0), ds->AsString(1), ds->AsString(2));
+    } catch (const sql::Error& e) {
+        if (e.Code() != kNoSuchTable) throw;
+    }
+    return out;
+}

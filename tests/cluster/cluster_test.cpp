@@ -1,0 +1,235 @@
+// The program on a local cluster of three nodes (scripts/dbserver cluster): workstations posting on different
+// nodes, the month closing's guard seeing a workstation of another node, a change committed on another node while
+// the closing writes, and (run last, it stops a node) workstations moving on when their node goes.
+#include "load_workstations.h"
+
+#include "billing/month_closing.h"
+#include "billing/payment_model.h"
+#include "common/messages.h"
+#include "common/shell_services.h"
+#include "database/connection_guard.h"
+#include "database/dmform.h"
+#include "shell/main_window.h"
+#include "support/recorders.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+using testing_support::ScratchDatabase;
+
+namespace {
+
+QString ClusterDir() { return qEnvironmentVariable("BILLING_TEST_DB_DIR"); }
+
+qint64 Count(sql::Connection& c, const QString& statement) { return c.Open(statement)->AsInteger(0); }
+
+class Cluster : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile f(QStringLiteral(BILLING_SOURCE_DIR) + QStringLiteral("/db/demo_db.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        try {
+            sql::RunScript(db_.Conn(), QString::fromUtf8(f.readAll()));
+            db_.Conn().Commit();
+        } catch (const sql::ScriptError& e) {
+            FAIL() << "demo base: " << e.Message().toStdString();
+        }
+    }
+    // Node k alone (1-based), with the test's base.
+    sql::ConnectParams Node(int k) {
+        sql::ConnectParams p = db_.Params();
+        QFile f(ClusterDir() + QStringLiteral("/node%1/connection").arg(k));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("host=")) p.host = QString::fromUtf8(line.mid(5)).trimmed();
+            if (line.startsWith("port=")) p.port = line.mid(5).trimmed().toInt();
+        }
+        return p;
+    }
+    static bool Connect(TDMform& dm, const sql::ConnectParams& p) {
+        return dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port);
+    }
+    ScratchDatabase db_{ScratchDatabase::Empty};
+};
+
+// Six workstations, two on each node, post payments on the same accounts at once: every posting is there once,
+// on every node, its amounts adding up to what was asked, one journal row each.
+TEST_F(Cluster, PostingsOnEveryNodeAreThereOnceOnEveryNode) {
+    load::TLoadPlan plan;
+    plan.Server = db_.Params();
+    plan.Servers = {Node(1), Node(2), Node(3)};
+    plan.Workstations = 6;
+    plan.PaymentsEach = 15;
+    const load::TLoadResult r = load::RunLoad(plan);
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+    EXPECT_TRUE(r.Messages.isEmpty()) << r.Messages.join('\n').toStdString();
+    ASSERT_GE(r.PayIds.size(), 6 * 15);
+    QStringList ids;
+    for (qint64 id : r.PayIds) ids << QString::number(id);
+    const QString in = ids.join(',');
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        sql::Connection c;
+        c.Connect(Node(k));
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `id` in (%1)").arg(in)), r.PayIds.size());
+        EXPECT_EQ(Count(c, QStringLiteral("select round(sum(`sum`)*100) from `pay` where `id` in (%1)").arg(in)),
+                  r.PostedKopecks);
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `jurop` where `table`='pay' and `idowner` in (%1)").arg(in)),
+                  r.PayIds.size());
+    }
+}
+
+// The guard of month closing on node 1 sees a workstation connected to node 3 (each node lists only its own
+// sessions) and lets the closing through once that one has left.
+TEST_F(Cluster, MonthClosingRefusesWhileAWorkstationWorksOnAnotherNode) {
+    ScopedMessageRecorder rec;
+    MapShell shell;
+    SetShell(&shell);
+    TDMform closing(shell);
+    ASSERT_TRUE(Connect(closing, Node(1)));
+    db_.Conn().Disconnect();  // the test's own connection is no workstation
+    {
+        MapShell otherShell;
+        TDMform other(otherShell);
+        ASSERT_TRUE(Connect(other, Node(3)));
+        EXPECT_FALSE(OnlyConnectionToDatabase(closing, nullptr, false));
+        EXPECT_TRUE(rec.Texts().join('|').contains(TooManyConnectionsText(2))) << rec.Texts().join('|').toStdString();
+    }
+    // The server ends a session a moment after its program closed it.
+    for (int i = 0; i < 50 && closing.RetConnectDB(nullptr) > 1; ++i) QThread::msleep(50);
+    rec.Clear();
+    EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr, false)) << rec.Texts().join('|').toStdString();
+    // A workstation that ended without removing its row stops counting once its beat is old.
+    sql::Connection c;
+    c.Connect(Node(2));
+    // A read first, as the program's changes begin: it waits until node 2 has applied what the others committed.
+    c.Open(QStringLiteral("select count(*) from `workstations`"));
+    c.Execute(QStringLiteral("insert into `workstations` (`skey`, `node`, `computer`, `beat`) values ('gone', 'n', 'c', "
+                             "utc_timestamp() - interval %1 second)").arg(TDMform::kSessionStaleSeconds + 60));
+    c.Commit();
+    EXPECT_EQ(closing.RetConnectDB(nullptr), 1);
+    SetShell(nullptr);
+}
+
+// A payment committed on node 3 while the closing on node 1 writes its registers: the closing does not commit
+// over it; it rolls back with a message naming the payment, and the month stays open on every node.
+TEST_F(Cluster, AChangeCommittedOnAnotherNodeWhileTheClosingWritesRollsTheClosingBack) {
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    SetShell(&form);
+    {
+        TDMform dm(form);
+        ASSERT_TRUE(Connect(dm, Node(1)));
+        db_.Conn().Disconnect();
+        dm.AuthorIdText = QStringLiteral("1");
+        form.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        dm.InitOrgServices();
+        dm.DefTarifs(form.WorkDate);
+        dm.InitListNacService();
+        TMonthClosing mc(dm);
+        mc.SetPeriods(form.WorkDate);
+        QTemporaryDir dir;
+        QString error;
+        ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error));
+        ASSERT_EQ(mc.PrepareRegisters(), QString());
+        ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
+        qint64 payId = 0;
+        int commits = 0;
+        // The payment comes while stage 3 writes its registers (at its first statement).
+        mc.BeforeStatement = [&](const QString&) {
+            if (commits++ > 0) return;
+            sql::Connection other;
+            other.Connect(Node(3));
+            other.Open(QStringLiteral("select count(*) from `accounts`"));  // waits until node 3 has the base
+            other.Execute(QStringLiteral("insert into `pay` (`idowner`, `date`, `sum`, `service`) select `id`, now(), 777.77, 1 "
+                                         "from `accounts` order by `id` limit 1"));
+            payId = static_cast<qint64>(other.LastInsertId());
+            other.Execute(QStringLiteral("insert into `jurop` (`func`, `table`, `idowner`, `date_ins`, `author`) values "
+                                         "(4, 'pay', %1, now(), 1)").arg(payId));
+            other.Commit();
+        };
+        const QString before = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsString(0);
+        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+        EXPECT_GT(payId, 0);
+        EXPECT_TRUE(error.contains(QStringLiteral("pay №%1").arg(payId))) << error.toStdString();
+        EXPECT_EQ(mc.Commits, 0);
+        for (int k = 1; k <= 3; ++k) {
+            sql::Connection c;
+            c.Connect(Node(k));
+            EXPECT_EQ(c.Open(QStringLiteral("select `date_calc` from `setup` where `id`=1"))->AsString(0), before) << k;
+            EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `id`=%1").arg(payId)), 1) << k;
+        }
+    }
+    SetShell(nullptr);
+}
+
+// Run last (it stops node 1 for good): a workstation given every node works on node 1; when node 1 is killed, its
+// next posting is made on another node, and the other nodes hold both postings.
+TEST_F(Cluster, WorkstationsMoveOnWhenTheirNodeIsKilled) {
+    ScopedMessageRecorder rec;
+    load::TWorkstation s;
+    QString error;
+    ASSERT_TRUE(s.Open(db_.Params(), error)) << error.toStdString();
+    SetShell(&s.shell);
+    const QString first = s.dm.Conn().ServerName();
+    EXPECT_EQ(first, Node(1).host + u':' + QString::number(Node(1).port));
+    std::vector<payment::TPaymentLine> lines;
+    for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, 0});
+    ASSERT_FALSE(lines.empty());
+    lines.resize(1);
+    const QString code = s.dm.OpenRead({QStringLiteral("select `code` from `accounts` order by `id` limit 1")})->AsString(0);
+    const qint64 account = s.dm.OpenRead({QStringLiteral("select `id` from `accounts` order by `id` limit 1")})->AsInteger(0);
+    auto post = [&](qint64 kopecks) {
+        payment::TPaymentRequest request;
+        request.AccountId = QString::number(account);
+        request.AccountCode = code;
+        request.Date = s.shell.WorkDate + 9;
+        request.Time = 0.5;
+        request.Place = 1;
+        request.Lines = lines;
+        request.Lines[0].Kopecks = kopecks;
+        return payment::PostPayment(s.dm, request, [](const QString& key) { return key; });
+    };
+    const payment::TPostResult before = post(11111);
+    ASSERT_TRUE(before.Ok) << before.Error.toStdString();
+    db_.Conn().Disconnect();
+
+    QFile pidFile(ClusterDir() + QStringLiteral("/node1/mysqld.pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // The two nodes left make the working part of the cluster again once they have given node 1 up.
+    sql::Connection watch;
+    watch.Connect(Node(2));
+    bool two = false;
+    for (int i = 0; i < 600 && !two; ++i) {
+        auto size = watch.Open(QStringLiteral("show status like 'wsrep_cluster_size'"));
+        auto ready = watch.Open(QStringLiteral("show status like 'wsrep_ready'"));
+        two = size->AsString(1) == QLatin1String("2") && ready->AsString(1) == QLatin1String("ON");
+        if (!two) QThread::msleep(100);
+    }
+    ASSERT_TRUE(two);
+
+    const payment::TPostResult after = post(22222);
+    ASSERT_TRUE(after.Ok) << after.Error.toStdString() << rec.Texts().join('|').toStdString();
+    EXPECT_NE(s.dm.Conn().ServerName(), first);
+    for (int k = 2; k <= 3; ++k) {
+        sql::Connection c;
+        c.Connect(Node(k));
+        QStringList ids;
+        for (qint64 id : before.PayIds + after.PayIds) ids << QString::number(id);
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `id` in (%1)").arg(ids.join(','))),
+                  before.PayIds.size() + after.PayIds.size())
+            << k;
+    }
+    SetShell(nullptr);
+}
+
+}  // namespace
