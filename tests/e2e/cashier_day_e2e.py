@@ -386,9 +386,9 @@ class Walk(Session):
             raise Failure("payment 1's pay rows were touched")
         if self.maximum("jurop") != jurop:
             raise Failure("the refund wrote journal rows")
-        # The sale writes the account as it was typed, the refund the account's code.
+        # The refund writes the account in the sale's form: the code without leading zeros.
         line = "Возврат продажи;Чек=%d;Чек сторно=%d;ЛицСчет=%s;Дата=%s;Сумма=2000;Услуга=100;0;" % (
-            refunded + 1, refunded, PAYMENT_2[0].rjust(10, "0"), back[0][7])
+            refunded + 1, refunded, str(int(PAYMENT_2[0])), back[0][7])
         if self.day_log().count(line) != 1:
             raise Failure("the day log lacks \"%s\":\n%s" % (line, "\n".join(self.day_log())))
         tape = self.tape()
