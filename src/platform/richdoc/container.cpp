@@ -281,8 +281,10 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
     LoadResult r;
     r.format = DocFormat::Container;
     QList<ZipEntry> entries;
-    if (!ReadZip(bytes, entries)) {
-        r.error = QStringLiteral("Документ повреждён: архив не читается");
+    QString why;
+    if (!ReadZip(bytes, entries, &why)) {
+        r.error = why.isEmpty() ? QStringLiteral("Документ повреждён: архив не читается")
+                                : QStringLiteral("Документ не читается: ") + why;
         return r;
     }
     QMap<QString, QByteArray> files;
