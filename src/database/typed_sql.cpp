@@ -4,6 +4,8 @@
 #include "database/dmform.h"
 #include "platform/sql.h"
 
+#include <algorithm>
+
 namespace typedsql {
 
 bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'); }

@@ -61,7 +61,7 @@ bool FileWriteAllowed(const TEffect& effect, TCall& call) {
 }
 
 // The rights typed SQL is judged by, read once per analyzer.
-struct TTypedSqlState {
+struct TTypedSqlState : TAnalyzerState {
     std::optional<typedsql::TRights> Rights;
 };
 

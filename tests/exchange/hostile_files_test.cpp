@@ -80,7 +80,7 @@ struct Outcome {
 };
 
 // Runs the read in a child process: its message comes back through a pipe, its peak memory from the kernel.
-Outcome RunApart(const std::function<QString()>& read) {
+Outcome RunApart(const std::function<QString()>& reader) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     QElapsedTimer clock;
@@ -91,12 +91,12 @@ Outcome RunApart(const std::function<QString()>& read) {
         alarm(60);  // a read that hangs ends the child, so the case fails instead of the test hanging
         QByteArray text;
         try {
-            text = read().toUtf8();
+            text = reader().toUtf8();
         } catch (const std::exception& e) {
             text = QByteArray("escaped: ") + e.what();
         }
         for (qsizetype at = 0; at < text.size();) {
-            const ssize_t n = write(fds[1], text.constData() + at, size_t(text.size() - at));
+            const ssize_t n = ::write(fds[1], text.constData() + at, size_t(text.size() - at));
             if (n <= 0) break;
             at += n;
         }
@@ -105,7 +105,7 @@ Outcome RunApart(const std::function<QString()>& read) {
     close(fds[1]);
     QByteArray text;
     char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     close(fds[0]);
     int status = 0;
     struct rusage usage {};
