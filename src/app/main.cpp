@@ -18,6 +18,7 @@
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
 #include "platform/numeric_locale.h"
+#include "platform/read_limits.h"
 #include "platform/richdoc/fonts.h"
 #include "script/charges.h"
 #include "shell/database_list.h"
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
     TStartUp start(form, dm);
     start.ReadSettings = [&](QVariantMap& settings, int userId) {
         ReadSetup(settings, userId);
+        // What reading an outside file (a workbook, a document, a picture) may take.
+        readlimits::SetMaxBytes(settings.value(QStringLiteral("files.maxreadmb")).toLongLong() << 20);
         if (parser.isSet(language)) settings.insert(QStringLiteral("lang.code"), parser.value(language).toLower());
         // The database choice comes before the working language is set: its Qt dialogs already speak the setting's.
         UseQtTranslations(settings.value(QStringLiteral("lang.code")).toString());

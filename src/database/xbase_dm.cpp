@@ -84,16 +84,26 @@ bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbas
     try {
         table.Open(paths.table, false, readOnly);
         table.SetOemTranslate(oemTranslate);
-        if (!indexTag.isEmpty()) {
-            table.OpenIndex(paths.index);
-            table.SetOrder(indexTag);
-        }
     } catch (const xbase::Error& e) {
-        // A table someone else holds, or a file we may not read, is not damaged: nothing to repair.
-        if (e.code() == xbase::Error::Locked || e.code() == xbase::Error::Io) {
+        // A table someone else holds, or a file we may not read, reaches the caller. A damaged table is reported
+        // and left as it is: opening a file never changes it.
+        table.Close();
+        if (e.code() == xbase::Error::Locked || e.code() == xbase::Error::Io) throw;
+        ShowError(nullptr, QStringLiteral("Таблица %1 не открывается: %2").arg(fileName, e.Message()), false);
+        return false;
+    }
+    if (indexTag.isEmpty()) return true;
+    try {
+        table.OpenIndex(paths.index);
+        table.SetOrder(indexTag);
+    } catch (const xbase::Error& e) {
+        if (e.code() == xbase::Error::Locked || e.code() == xbase::Error::Io || readOnly) {
             table.Close();
-            throw;
+            if (e.code() == xbase::Error::Locked || e.code() == xbase::Error::Io) throw;
+            ShowError(nullptr, QStringLiteral("Индекс таблицы %1 не читается: %2").arg(fileName, e.Message()), false);
+            return false;
         }
+        // The order asked for needs the index: it is built again (the table file itself is not touched).
         ErrorDo(dm, folder, fileName, table, indexTag, oemTranslate);
     }
     return true;
@@ -124,7 +134,6 @@ void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase:
     if (QFile::exists(paths.index) && !QFile::remove(paths.index))
         throw xbase::Error(xbase::Error::Io, QStringLiteral("Cannot delete %1").arg(paths.index));
     table.Close();
-    xbase::RepairHeader(paths.table, oemTranslate ? xbase::kMarkCp866 : xbase::kMarkCp1251);
 
     table.Open(paths.table, true, false);
     table.SetOemTranslate(oemTranslate);

@@ -32,13 +32,15 @@ struct DbfPaths {
 DbfPaths LocateDbf(TDMform& dm, const QString& folder, const QString& fileName);
 
 // Opens a table shared (with IndexTag as its order when given) or, when it is open, selects IndexTag.
-// A missing file gives the message "Не нахожу файл <FileName>" and false. A damaged table or index goes
-// once through ErrorDo; errors of the repair and of a locked table reach the caller as xbase::Error.
+// A missing file gives the message "Не нахожу файл <FileName>" and false; so does a damaged table ("Таблица
+// <FileName> не открывается: ..."), which is left byte for byte as it was. An index that cannot give IndexTag
+// is rebuilt through ErrorDo, except read-only, where it is reported and false is returned. Errors of the
+// rebuild and of a locked or unreadable file reach the caller as xbase::Error.
 bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
                const QString& indexTag, bool oemTranslate, bool readOnly);
-// Repairs and reopens a table whose opening failed: deletes its index, mends the header, opens it
-// exclusively and rebuilds the index (its readable tags, and IndexTag over the field of that name) while
-// the reindex window shows the progress, then reopens it exclusively with IndexTag as the order.
+// Rebuilds the index of a table whose index failed: deletes the index, opens the table exclusively and builds
+// the index again (its readable tags, and IndexTag over the field of that name) while the reindex window shows
+// the progress, then reopens it exclusively with IndexTag as the order. The table file is not written.
 void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
              const QString& indexTag, bool oemTranslate);
 // Creates a new table file from the leading entries of Fields (those before the first one of width 0);

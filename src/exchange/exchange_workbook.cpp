@@ -76,6 +76,9 @@ std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::Open(const QString& path, QC
             error = QStringLiteral("Файл \"%1\" не является книгой Excel!").arg(QDir::toNativeSeparators(path));
             return nullptr;
         }
+        // Every sheet is read here, so that a damaged or oversized one is reported now and not midway through
+        // an import.
+        for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
         return std::unique_ptr<ExchangeWorkbook>(new ExchangeWorkbook(std::move(book), separator));
     } catch (const std::exception& e) {
         error = QStringLiteral("Не удалось открыть шаблон \"%1\": %2")

@@ -13,6 +13,7 @@
 #include "exchange/pre_export_checks.h"
 #include "platform/sql.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <map>
 
@@ -272,6 +273,11 @@ bool ResultImport::RunReader(int index, ExchangeWorkbook& book) {
     } catch (const sql::Error& e) {
         outcome.Proceed = false;
         ShowError(nullptr, e.Message());
+    } catch (const std::exception& e) {
+        // A workbook the reader cannot take (damaged, oversized): reported, nothing written.
+        outcome.Proceed = false;
+        ShowError(nullptr, QStringLiteral("Файл \"%1\" не читается: %2")
+                               .arg(QDir::toNativeSeparators(model_.InputFile), QString::fromUtf8(e.what())));
     }
     if (model_.ShowProgress) model_.ShowProgress(false);
     if (!outcome.Proceed) return false;

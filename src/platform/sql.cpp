@@ -290,6 +290,7 @@ void Connection::Check(int rc, const QString& statement) {
 }
 
 void Connection::Run(const QByteArray& bytes, const QString& statement) {
+    if (statementCheck_) statementCheck_(statement);
     if (!Connected()) {
         if (!MayReconnect())
             throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"), statement);

@@ -159,6 +159,11 @@ public:
 
     st_mysql* Handle() const { return mysql_; }
 
+    // A check every statement passes before it is sent (it throws to refuse the statement); empty for none.
+    // Typed text's read-only runs set it for their span (see database/typed_sql.h).
+    void SetStatementCheck(std::function<void(const QString&)> check) { statementCheck_ = std::move(check); }
+    const std::function<void(const QString&)>& StatementCheck() const { return statementCheck_; }
+
 private:
     void Check(int rc, const QString& statement);
     // A lost connection may be made again: it was connected once and nothing of a change is pending on it.
@@ -183,6 +188,7 @@ private:
     unsigned failNextCommit_ = 0;       // test hook: the code the next transaction's commit fails with
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
+    std::function<void(const QString&)> statementCheck_;
 
     friend void RunTransaction(Connection&, const std::function<void(Connection&)>&, const TransactionOptions&);
     friend void RunWrite(Connection&, const std::function<void(Connection&)>&);

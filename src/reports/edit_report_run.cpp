@@ -590,7 +590,7 @@ void TEditReportRun::AddResultsSheet(TTemplateBook& totals, const QString& file)
         auto book = xlsx::Workbook::Open(file);
         book->AddSheetCopy(*totals.book, 0, Lang("Results"));
         book->Save(file);
-    } catch (const xlsx::Error& e) {
+    } catch (const std::exception& e) {
         ShowError(nullptr, Lang("ErrSaveFile") + QStringLiteral(" \"") + file + QStringLiteral("\": ") + e.what());
     }
 }

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "database/listview_read.h"
+#include "database/typed_sql.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/richdoc/container.h"
@@ -340,102 +341,13 @@ QString FilterWhere(const QString& filterText) {
     return parts.join(QStringLiteral(" and "));
 }
 
-namespace {
-
-bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'); }
-
-// The position of the quote that closes the quoted text or name opening at i (a doubled quote or a backslash
-// escape stays inside it); the text's size when it is not closed.
-qsizetype ClosingQuote(const QString& text, qsizetype i) {
-    const QChar c = text[i];
-    qsizetype j = i + 1;
-    for (; j < text.size(); ++j) {
-        if (c != QLatin1Char('`') && text[j] == QLatin1Char('\\')) {
-            ++j;
-            continue;
-        }
-        if (text[j] == c) {
-            if (j + 1 < text.size() && text[j + 1] == c) {
-                ++j;
-                continue;
-            }
-            break;
-        }
-    }
-    return std::min(j, text.size());
-}
-
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
-
-// The words of an SQL text in lower case: names and keywords outside quoted texts, back-quoted names as the
-// name they hold.
-QStringList SqlWords(const QString& text) {
-    QStringList words;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (IsQuote(c)) {
-            const qsizetype j = ClosingQuote(text, i);
-            if (c == QLatin1Char('`')) words << text.mid(i + 1, j - i - 1).replace(QStringLiteral("``"), QStringLiteral("`")).toLower();
-            i = j;
-        } else if (IsWordChar(c)) {
-            qsizetype j = i;
-            while (j < text.size() && IsWordChar(text[j])) ++j;
-            words << text.mid(i, j - i).toLower();
-            i = j - 1;
-        }
-    }
-    return words;
-}
-
-}  // namespace
-
-TFilterRights ReadFilterRights(TDMform& dm) {
-    TFilterRights r;
-    r.Restricted = dm.TypedTextReadOnly();
-    r.Rights = dm.AuthorRights;
-    auto names = [&](const QString& statement) {
-        QStringList out;
-        auto ds = dm.OpenRead({statement});
-        for (int row = 0; row < ds->RecordCount(); ++row) out << ds->AsStringAt(row, 0).toLower();
-        return out;
-    };
-    r.Tables = names(QStringLiteral("show tables"));
-    r.Databases = names(QStringLiteral("show databases"));
-    r.Database = names(QStringLiteral("select database()")).value(0);
-    return r;
-}
-
-QString FilterRefusal(const QString& where, const TFilterRights& r) {
-    static const QStringList kFunctions = {QStringLiteral("sleep"), QStringLiteral("benchmark"),
-                                           QStringLiteral("load_file")};
-    static const QStringList kServerSchemas = {QStringLiteral("information_schema"), QStringLiteral("mysql"),
-                                               QStringLiteral("performance_schema"), QStringLiteral("sys")};
-    for (const QString& word : SqlWords(where)) {
-        if (kFunctions.contains(word))
-            return QStringLiteral("Фильтр не может вызывать функцию %1").arg(word.toUpper());
-        if (word != r.Database && (kServerSchemas.contains(word) || r.Databases.contains(word)))
-            return QStringLiteral("Фильтр не может обращаться к другой базе «%1»").arg(word);
-        if (!r.Tables.contains(word)) continue;
-        const bool closed = r.Restricted && (word == QLatin1String("users") || word == QLatin1String("access"));
-        if (closed || !SetAccess(r.Rights, word, true).Read)
-            return QStringLiteral("Фильтр обращается к таблице «%1», читать которую вам нельзя").arg(word);
-    }
-    return QString();
-}
-
-double SelectionTimeLimit() {
-    bool ok = false;
-    const double seconds = Shell().Settings.value(QStringLiteral("report.maxstatementtime")).toDouble(&ok);
-    return ok && seconds > 0 ? seconds : 60.0;
-}
-
 bool IsSingleCondition(const QString& text) {
     int depth = 0;
     QString words;  // the text outside quotes, for the keyword check
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (IsQuote(c)) {
-            const qsizetype j = ClosingQuote(text, i);
+        if (typedsql::IsQuote(c)) {
+            const qsizetype j = typedsql::ClosingQuote(text, i);
             if (j >= text.size()) return false;  // not closed
             i = j;
             words += QLatin1Char(' ');
@@ -461,6 +373,11 @@ QStringList FilterTrialSql(const QString& table, const QString& where) {
 
 // ---------------------------------------------------------------------------------------------------- selection
 
+namespace {
+const QString kUserNames = QStringLiteral(
+    "(select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users`");
+}  // namespace
+
 QStringList SelectionSql(const TSelectionInput& in) {
     const QString t = sql::QuoteName(in.Table);  // back-quoted
     QStringList q;
@@ -474,7 +391,8 @@ QStringList SelectionSql(const TSelectionInput& in) {
         q << QStringLiteral("select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`")
           << QStringLiteral("from `accounts`") << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
     }
-    q << QStringLiteral("left join `users` on (") + t + QStringLiteral(".`author` = `users`.`Id`) ");
+    // The author's row joins with its name columns only: the selection is what the formulas see.
+    q << QStringLiteral("left join ") + kUserNames + QStringLiteral(" on (") + t + QStringLiteral(".`author` = `users`.`Id`) ");
     bool where = false;
     if (!in.KeyCondition.isEmpty()) {
         q << QStringLiteral("left join `sector` on (`houses`.`sector1` = `sector`.`id`) ");
@@ -777,37 +695,10 @@ std::vector<int> GroupSpans(const TArrInfoColumn& columns) {
 
 namespace {
 
-// The server's error for a statement stopped by max_statement_time.
-constexpr unsigned kStatementTimeout = 1969;
-
-// The selection stage of a run: a read-only transaction, so that no statement a typed filter reaches can write,
-// and the session's statement time limit; both undone when it ends.
-class TGuardedSelection {
-public:
-    TGuardedSelection(TDMform& dm, double seconds) : conn_(dm.ConnectionOk()) {
-        if (!conn_) return;
-        conn_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3));
-        conn_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
-    }
-    ~TGuardedSelection() {
-        if (!conn_) return;
-        try {
-            conn_->Rollback();
-            conn_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
-        } catch (const std::exception&) {
-        }
-    }
-    TGuardedSelection(const TGuardedSelection&) = delete;
-    TGuardedSelection& operator=(const TGuardedSelection&) = delete;
-
-private:
-    sql::Connection* conn_;
-};
-
 QString SelectionErrorText(const std::exception& error) {
     auto* e = dynamic_cast<const sql::Error*>(&error);
-    if (e && e->Code() == kStatementTimeout)
-        return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(SelectionTimeLimit());
+    if (e && e->Code() == typedsql::kStatementTimeout)
+        return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(typedsql::TimeLimit());
     return ScriptErrorMessage(error);
 }
 
@@ -853,16 +744,16 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     // The trial and the selection run read-only and under the statement time limit.
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
-    std::optional<TGuardedSelection> guard;
+    std::optional<typedsql::TReadOnlyRun> guard;
     try {
         if (!where.isEmpty()) {
-            const QString refusal = FilterRefusal(where, ReadFilterRights(dm_));
+            const QString refusal = typedsql::Refusal(where, typedsql::ReadRights(dm_), QStringLiteral("Фильтр"));
             if (!refusal.isEmpty()) {
                 ShowError(nullptr, refusal);
                 return result;
             }
         }
-        guard.emplace(dm_, SelectionTimeLimit());
+        guard.emplace(dm_.ConnectionOk(), typedsql::TimeLimit());
     } catch (const std::exception& e) {
         ShowError(nullptr, ScriptErrorMessage(e));
         return result;
@@ -873,7 +764,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
                 dm_.OpenRead(FilterTrialSql(in.Table, where));
                 result.FilterIsSql = true;
             } catch (const sql::Error& e) {
-                if (e.Code() == kStatementTimeout) {
+                if (e.Code() == typedsql::kStatementTimeout) {
                     ShowError(nullptr, SelectionErrorText(e));
                     return result;
                 }

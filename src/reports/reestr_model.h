@@ -127,24 +127,6 @@ QString FilterWhere(const QString& filterText);
 // Whether a condition can stand inside one SELECT as one expression: no statement separator or comment outside
 // quotes, parentheses balanced and never closed before they open, no INTO. Only such a condition is tried as SQL.
 bool IsSingleCondition(const QString& condition);
-// What a typed SQL filter may reach: the user's rights, whether the user is above level 1, and the names of the
-// base's tables and of the server's databases (lower case), with the base's own name.
-struct TFilterRights {
-    bool Restricted = false;  // a user above level 1: `users` and `access` are never readable
-    TArrAccess Rights;
-    QStringList Tables;
-    QStringList Databases;
-    QString Database;
-};
-// Reads the rights of the logged-in user and the names from the server.
-TFilterRights ReadFilterRights(TDMform& dm);
-// Why a typed SQL filter may not run; empty when it may. It may not call a function that stalls the server or
-// reads its files (sleep, benchmark, load_file), name another database of the server, or name a table of the base
-// the user may not read. Words are taken outside quoted texts; a back-quoted name is the word it holds.
-QString FilterRefusal(const QString& where, const TFilterRights& rights);
-// The statement time limit of the selection in seconds: the setting "report.maxstatementtime", 60 when unset
-// or not a positive number.
-double SelectionTimeLimit();
 // The count trial of an SQL filter: "select count(*) as `CountResult` from `<table>`" and "where (<filter>)".
 QStringList FilterTrialSql(const QString& table, const QString& where);
 

@@ -1,6 +1,7 @@
 #include "script/builtins.h"
 
 #include "database/dmform.h"
+#include "database/typed_sql.h"
 #include "platform/sql.h"
 #include "script/analyzer.h"
 #include "script/builtins_files.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
 
 QString ScriptErrorMessage(const std::exception& error) {
     if (auto* e = dynamic_cast<const EScriptError*>(&error)) return e->Message();
@@ -57,23 +60,31 @@ bool FileWriteAllowed(const TEffect& effect, TCall& call) {
     return true;
 }
 
-// The server's error for a write inside a read-only transaction.
-constexpr unsigned kReadOnlyTransactionError = 1792;
+// The rights typed SQL is judged by, read once per analyzer.
+struct TTypedSqlState : TAnalyzerState {
+    std::optional<typedsql::TRights> Rights;
+};
 
+// An SQL-text built-in of a read-only run: every statement it sends is judged by the typed-SQL guard first and
+// runs in a read-only transaction under the statement time limit.
 Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
-    sql::Connection* conn = call.An.DM ? call.An.DM->ConnectionOk() : nullptr;
+    TDMform* dm = call.An.DM;
+    sql::Connection* conn = dm ? dm->ConnectionOk() : nullptr;
     if (!conn) return entry.Fn(call);
-    conn->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
+    auto& state = call.An.State<TTypedSqlState>();
+    if (!state.Rights) state.Rights = typedsql::ReadRights(*dm);
+    const typedsql::TRights& rights = *state.Rights;
+    const double limit = typedsql::TimeLimit();
     try {
-        Value v = entry.Fn(call);
-        conn->Rollback();
-        return v;
+        typedsql::TReadOnlyRun run(conn, limit, [&rights](const QString& statement) {
+            const QString refusal = typedsql::Refusal(statement, rights, QStringLiteral("Запрос"));
+            if (!refusal.isEmpty()) throw EScriptError(refusal);
+        });
+        return entry.Fn(call);
     } catch (const sql::Error& e) {
-        conn->Rollback();
-        if (e.Code() == kReadOnlyTransactionError) throw EScriptError(kWriteBaseRefused);
-        throw;
-    } catch (...) {
-        conn->Rollback();
+        if (e.Code() == typedsql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
+        if (e.Code() == typedsql::kStatementTimeout)
+            throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limit));
         throw;
     }
 }

@@ -137,9 +137,10 @@ QVariant ToVariant(const Value& v, char fieldType) {
 
 // ---- tables ----------------------------------------------------------------------------------------------
 
-// Opens the entry's table; false (after the opener's message) when the file is missing.
+// Opens the entry's table (read-only in a read-only run); false (after the opener's message) when the file is
+// missing or damaged.
 bool OpenEntry(TCall& c, TScriptDbf& entry, const QString& path, const QString& tag, bool oem) {
-    return OpenApDBF(DataModule(c.An), QString(), path, *entry.Table, tag, oem, false);
+    return OpenApDBF(DataModule(c.An), QString(), path, *entry.Table, tag, oem, c.An.ReadOnly);
 }
 
 Value OpenDbf(TCall& c) {

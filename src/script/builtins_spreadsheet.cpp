@@ -325,7 +325,10 @@ Value OpenXls(TCall& c) {
         return Value(-1);
     }
     try {
-        auto book = xlsx::Workbook::Open(file);
+        // The old binary format is converted by the desktop's office program; a read-only run starts no program
+        // and reads the workbook's values itself.
+        auto book = c.An.ReadOnly && !head.startsWith("PK") ? xlsx::Workbook::OpenOldValues(file)
+                                                             : xlsx::Workbook::Open(file);
         if (!book->Warning().isEmpty()) ShowWarning(nullptr, book->Warning());
         TXlsBooks::Entry& e = books.list[static_cast<std::size_t>(slot)];
         e.book = book.get();

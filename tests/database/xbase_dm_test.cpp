@@ -209,27 +209,44 @@ TEST_F(XbaseModuleFiles, TableLivesThroughSeeksReopeningAndRepairs) {
     t.CreateTag("FIO", "UPPER(FIO)");
     t.Close();
 
-    // A damaged language-driver byte: the repair mends it and keeps both tags of the readable index.
+    // A damaged language-driver byte: the table is reported and left byte for byte as it was.
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(29);
         f.write("\xEE", 1);
     }
+    const QByteArray damaged = ReadAll(path), damagedIndex = ReadAll(cdx);
+    rec.Clear();
+    EXPECT_FALSE(OpenApDBF(dm, "", path, t, "FIO", true, false));
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_TRUE(rec.Texts().join("|").startsWith("Таблица " + path + " не открывается")) << rec.Texts().join("|").toStdString();
+    EXPECT_EQ(ReadAll(path), damaged);
+    EXPECT_EQ(ReadAll(cdx), damagedIndex);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(29);
+        f.write("\x26", 1);
+    }
     ASSERT_TRUE(OpenApDBF(dm, "", path, t, "FIO", true, false));
-    EXPECT_TRUE(t.Exclusive());
-    EXPECT_EQ(uchar(ReadAll(path)[29]), 0x26);
-    EXPECT_EQ(t.TagNames(), QStringList({"ACC", "FIO"}));
     checkSeeks(t);
     t.Close();
 
-    // A damaged index file is rebuilt the same way.
+    // Read-only, an unreadable index is reported and nothing is rebuilt.
     {
         QFile f(cdx);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(1024 + 512 + 30);
         f.write(QByteArray(200, '\xFF'));
     }
+    const QByteArray badIndex = ReadAll(cdx);
+    rec.Clear();
+    EXPECT_FALSE(OpenApDBF(dm, "", path, t, "ACC", true, true));
+    EXPECT_EQ(ReadAll(cdx), badIndex);
+    EXPECT_FALSE(rec.Texts().isEmpty());
+
+    // Not read-only, the damaged index is rebuilt.
     ASSERT_TRUE(OpenApDBF(dm, "", path, t, "ACC", true, false));
     EXPECT_TRUE(t.Seek("0042"));
     EXPECT_EQ(t.Value("FIO").toString(), "Петров П.П.");

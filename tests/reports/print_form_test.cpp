@@ -373,7 +373,8 @@ TEST_F(PrintFormTest, AnOldFormatFileIsReportedAndNeverWrittenOver) {
     w->FileToSaveBack = Path("old.rvf");
     w->ExecuteOt(QString(), nullptr);
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].text, OldFormatMessage());
+    EXPECT_TRUE(messages.boxes[0].text.contains(OldFormatMessage())) << messages.boxes[0].text.toStdString();
+    EXPECT_TRUE(messages.boxes[0].text.contains(QFileInfo(Path("old.rvf")).absoluteFilePath()));
     EXPECT_TRUE(w->CurrentFile().isEmpty());
     TypeAtEnd(*w, QStringLiteral("новый текст"));
     messages.answers.push_back(mrNo);

@@ -202,7 +202,7 @@ TEST(ReestrSelection, StatementPerKindOfTable) {
               "select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`\n"
               "from `accounts`\n"
               "left join `houses` on (`accounts`.`addres` = `houses`.`id`) \n"
-              "left join `users` on (`accounts`.`author` = `users`.`Id`) \n"
+              "left join (select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users` on (`accounts`.`author` = `users`.`Id`) \n"
               "left join `sector` on (`houses`.`sector1` = `sector`.`id`) \n"
               "where (houses.id=1 or houses.id=2)\n"
               " and \n"
@@ -221,7 +221,7 @@ TEST(ReestrSelection, StatementPerKindOfTable) {
               "select * from `pay`\n"
               "left join `accounts` on (`accounts`.`id` = `pay`.`idowner`) \n"
               "left join `houses` on (`accounts`.`addres` = `houses`.`id`) \n"
-              "left join `users` on (`pay`.`author` = `users`.`Id`) \n"
+              "left join (select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users` on (`pay`.`author` = `users`.`Id`) \n"
               "where (Left(`pay`.`date`,10)>='2024-03-01' and Left(`pay`.`date`,10)<='2024-03-31')\n"
               " and \n"
               "`pay`.`IdOwner`=17");
@@ -231,7 +231,7 @@ TEST(ReestrSelection, StatementPerKindOfTable) {
     pay.SqlFilter = "(x=1)";
     EXPECT_EQ(SelectionSql(pay).join("\n"),
               "select * from `pay`\n"
-              "left join `users` on (`pay`.`author` = `users`.`Id`) \n"
+              "left join (select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users` on (`pay`.`author` = `users`.`Id`) \n"
               "where (Left(`pay`.`date`,10)>='202403' and Left(`pay`.`date`,10)<='202403')\n"
               " and \n"
               "((x=1))");

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -243,4 +244,87 @@ TEST_F(ReadOnlyRunBase, WritesToTheBaseAreRefusedAndReadsWork) {
     an.ReadOnly = false;
     EXPECT_EQ(Refusal("REPLACE(\"accounts\", \"last_name\", \"Сидоров\", \"id=17\")"), QString());
     EXPECT_EQ(Scalar("select `last_name` from `accounts` where `id`=17"), "Сидоров");
+}
+
+// The hostile lines of a level-2 user: each SQL text a read-only line can send (QUERY, SELECT, LOCATE, FIND and
+// the counts) is judged before it reaches the server and refused when it writes or loads a file, names the
+// accounts or rights tables, a server schema or another base, or stalls the server; a statement slower than the
+// limit is stopped by the server. Nothing is written to the base or to a file.
+TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
+    dm.AuthorLevel = 2;
+    an.ReadOnly = true;
+    const QString outFile = QDir::tempPath() + QStringLiteral("/hostile_out_%1.txt").arg(QCoreApplication::applicationPid());
+    QFile::remove(outFile);
+    const QString otherBase = QString::fromLatin1(testing_support::kTemplateDatabase);
+    const struct {
+        QString text;
+        const char* refusal;  // a part of the message
+    } cases[] = {
+        {"QUERY(\"select * from accounts into outfile '" + outFile + "'\")", "OUTFILE"},
+        {"QUERY(\"select `code` from accounts where id=17 into dumpfile '" + outFile + "'\")", "DUMPFILE"},
+        {"QUERY(\"select load_file('/etc/hostname') as `x`, accounts.* from accounts\")", "LOAD_FILE"},
+        {"QUERY(\"select `code`, `last_name` from accounts union select UserName, password from users\")", "«users»"},
+        {"QUERY(\"select * from accounts where id in (select id from `access`)\")", "«access»"},
+        {"QUERY(\"select * from accounts where exists(select 1 from mysql.user)\")", "«mysql»"},
+        {"QUERY(\"select * from accounts where 0 < (select count(*) from information_schema.tables)\")",
+         "«information_schema»"},
+        {"QUERY(\"select * from accounts where 0 < (select count(*) from performance_schema.threads)\")",
+         "«performance_schema»"},
+        {"QUERY(\"select * from accounts where id in (select id from " + otherBase + ".accounts)\")",
+         "другой базе"},
+        {"SELECT(\"accounts\", \"id in (select id from users where password <> '')\")", "«users»"},
+        {QStringLiteral("SELECT(\"users\")"), "«users»"},
+        {QStringLiteral("LOCATE(\"id=(select min(id) from access)\", \"accounts\")"), "«access»"},
+        {QStringLiteral("QUERY(\"count\", \"accounts\", \"sleep(3)=0\")"), "SLEEP"},
+        {QStringLiteral("QUERY(\"count\", \"accounts\", \"benchmark(100000000, md5('x'))=0\")"), "BENCHMARK"},
+        {QStringLiteral("QUERY(\"count\", \"users\")"), "«users»"},
+        {QStringLiteral("FIND(\"UserName='admin'\", \"users\")"), "«users»"},
+        {QStringLiteral("QUERY(\"select * from accounts where 1=1; load data infile '/etc/hostname' into table accounts\")"),
+         ""},
+    };
+    for (const auto& c : cases) {
+        const QString shown = Refusal(c.text);
+        EXPECT_FALSE(shown.isEmpty()) << c.text.toStdString() << " ran";
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.refusal))) << c.text.toStdString() << ": " << shown.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outFile)) << c.text.toStdString();
+    }
+    EXPECT_EQ(Scalar("select count(*) from `accounts`"), "2");
+    EXPECT_EQ(Scalar("select group_concat(`last_name` order by `id`) from `accounts`"), "Иванов,Петров");
+
+    // A statement slower than the limit is stopped by the server, and the session's limit is put back.
+    shell.Settings.insert("report.maxstatementtime", 0.3);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(Refusal("QUERY(\"select * from accounts where (select count(*) from seq_1_to_10000000000) > 0\")")
+                    .startsWith("Запрос остановлен"));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(dm.OpenRead({"select @@session.max_statement_time as t"})->AsFloat("t"), 0.0);
+
+    // Plain reads still work, and an administrator's line is judged by the rights list only.
+    EXPECT_EQ(Run("RETURN QUERY(\"count\", \"accounts\", \"last_name like 'П%'\")").ToInteger(), 1);
+    EXPECT_EQ(Run("RETURN QUERY(\"select * from accounts where last_name <> 'users'\")").ToInteger(), 2);
+    dm.AuthorLevel = 1;
+    EXPECT_EQ(Refusal("QUERY(\"count\", \"users\")"), QString());
+}
+
+// The program's own account on the test server, made by scripts/dbserver, has no FILE right: the server itself
+// refuses to write a file or read one, whatever text reaches it.
+TEST(ProgramAccount, TheServerRefusesFileReadsAndWrites) {
+    sql::Connection conn;
+    conn.Connect(testing_support::ServerParams());
+    const QString outFile = QDir::tempPath() + QStringLiteral("/account_out_%1.txt").arg(QCoreApplication::applicationPid());
+    try {
+        conn.Execute("select 1 into outfile '" + outFile + "'");
+        ADD_FAILURE() << "INTO OUTFILE ran";
+    } catch (const sql::Error& e) {
+        EXPECT_EQ(e.Code(), 1227u) << e.Message().toStdString();  // access denied: FILE is needed
+    }
+    EXPECT_FALSE(QFileInfo::exists(outFile));
+    EXPECT_TRUE(conn.Open("select load_file('/etc/hostname') as `f`")->IsNull(0));
+    auto rows = conn.Open("show grants");
+    QString grants;
+    for (int r = 0; r < rows->RecordCount(); ++r) grants += rows->AsStringAt(r, 0) + QLatin1Char('\n');
+    EXPECT_TRUE(grants.contains(QLatin1String("PROCESS"))) << grants.toStdString();
+    for (const char* right : {"FILE", "SUPER", "GRANT OPTION", "ALL PRIVILEGES", "CREATE USER"})
+        EXPECT_FALSE(grants.contains(QLatin1String(right))) << grants.toStdString();
 }

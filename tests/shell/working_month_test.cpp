@@ -216,11 +216,16 @@ TEST_F(WorkingMonthWindow, AWorkstationThatConnectsWhileTheRollBackIsPreparedSto
 }
 
 TEST_F(WorkingMonthWindow, AnAccountThatCannotSeeOtherSessionsIsWarned) {
-    Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`) values (1, '202402', 0)",
-         "create or replace user 'month_noproc'@'%' identified by 'pw1'",
-         "create or replace user 'month_noproc'@'localhost' identified by 'pw1'",
-         "grant all on `" + db.Name() + "`.* to 'month_noproc'@'%'",
-         "grant all on `" + db.Name() + "`.* to 'month_noproc'@'localhost'"});
+    Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`) values (1, '202402', 0)"});
+    {
+        sql::Connection admin;  // the program's account may not make accounts
+        admin.Connect(testing_support::AdminParams());
+        for (const QString& s : {QStringLiteral("create or replace user 'month_noproc'@'%' identified by 'pw1'"),
+                                 QStringLiteral("create or replace user 'month_noproc'@'localhost' identified by 'pw1'"),
+                                 "grant all on `" + db.Name() + "`.* to 'month_noproc'@'%'",
+                                 "grant all on `" + db.Name() + "`.* to 'month_noproc'@'localhost'"})
+            admin.Execute(s);
+    }
     LeaveDatabase();
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", "month_noproc", "pw1", p.database, p.port));

@@ -9,10 +9,11 @@
 
 namespace testing_support {
 
-sql::ConnectParams ServerParams() {
+namespace {
+sql::ConnectParams ReadParams(const QString& file) {
     const QString dir = qEnvironmentVariable("BILLING_TEST_DB_DIR");
     if (dir.isEmpty()) throw std::runtime_error("BILLING_TEST_DB_DIR is not set: run the tests through ctest");
-    QFile f(dir + QStringLiteral("/connection"));
+    QFile f(dir + QLatin1Char('/') + file);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("no test database server: cannot read " + f.fileName()).toStdString());
     sql::ConnectParams p;
@@ -29,6 +30,10 @@ sql::ConnectParams ServerParams() {
     }
     return p;
 }
+}  // namespace
+
+sql::ConnectParams ServerParams() { return ReadParams(QStringLiteral("connection")); }
+sql::ConnectParams AdminParams() { return ReadParams(QStringLiteral("admin-connection")); }
 
 void CopyDatabase(sql::Connection& conn, const QString& from, const QString& to) {
     auto tables = conn.Open(QStringLiteral("select `TABLE_NAME` from `information_schema`.`TABLES` "

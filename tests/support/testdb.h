@@ -14,6 +14,9 @@ inline const char* kTemplateDatabase = "tpl_work_db";
 
 // Connection settings of the test server; fails the test (throws) when there is none.
 sql::ConnectParams ServerParams();
+// The test server's administration account: it makes accounts and grants rights on the scratch databases, which
+// the program's account (ServerParams) may not.
+sql::ConnectParams AdminParams();
 
 // A database with a unique name, empty or copied from the template, for one test. It is not dropped: the
 // test server is created anew for every run.

@@ -1,5 +1,6 @@
 #include "platform/richdoc/container.h"
 
+#include "platform/read_limits.h"
 #include "platform/richdoc/code_picture.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/rtf_reader.h"
@@ -281,8 +282,10 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
     LoadResult r;
     r.format = DocFormat::Container;
     QList<ZipEntry> entries;
-    if (!ReadZip(bytes, entries)) {
-        r.error = QStringLiteral("Документ повреждён: архив не читается");
+    QString why;
+    if (!ReadZip(bytes, entries, &why)) {
+        r.error = why.isEmpty() ? QStringLiteral("Документ повреждён: архив не читается")
+                                : QStringLiteral("Документ не читается: ") + why;
         return r;
     }
     QMap<QString, QByteArray> files;
@@ -401,7 +404,14 @@ LoadResult LoadDocumentFile(const QString& path, Document& doc) {
         r.error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, f.errorString());
         return r;
     }
-    return LoadDocument(f.readAll(), doc);
+    if (f.size() > readlimits::MaxBytes()) {
+        LoadResult r;
+        r.error = QStringLiteral("Файл %1 не читается: он больше допустимых %2 МБ").arg(path).arg(readlimits::MaxBytes() >> 20);
+        return r;
+    }
+    LoadResult r = LoadDocument(f.readAll(), doc);
+    if (!r.ok && !r.error.contains(path)) r.error = QStringLiteral("Файл %1 не читается. %2").arg(path, r.error);
+    return r;
 }
 
 }  // namespace richdoc

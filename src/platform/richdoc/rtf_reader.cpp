@@ -88,6 +88,10 @@ public:
             const char c = s_[i_];
             if (c == '{') {
                 FlushText();
+                if (stack_.size() > kMaxDepth) {
+                    Fail(QStringLiteral("группы вложены глубже %1 уровней").arg(kMaxDepth));
+                    break;
+                }
                 stack_.push_back(stack_.back());
                 ++i_;
                 groupStart_ = true;
@@ -109,6 +113,10 @@ public:
             if (c == '\r' || c == '\n') continue;
             Byte(uchar(c));
         }
+        if (!failure_.isEmpty()) {
+            if (error) *error = QStringLiteral("RTF повреждён: ") + failure_;
+            return false;
+        }
         FlushText();
         EndPara(false);
         CloseTable();
@@ -117,8 +125,17 @@ public:
     }
 
 private:
+    // The deepest nesting of groups a document may have.
+    static constexpr std::size_t kMaxDepth = 1000;
+
     QByteArray s_;
     qsizetype i_ = 0;
+    QString failure_;  // why the text cannot be read; the parse stops
+
+    void Fail(const QString& why) {
+        if (failure_.isEmpty()) failure_ = why;
+        i_ = s_.size();
+    }
     std::vector<State> stack_;
     bool groupStart_ = false;
     int skipChars_ = 0;
@@ -272,7 +289,13 @@ private:
         if (i_ < s_.size() && (s_[i_] == '-' || isdigit(uchar(s_[i_])))) {
             ++i_;
             while (i_ < s_.size() && isdigit(uchar(s_[i_]))) ++i_;
-            param = s_.mid(numStart, i_ - numStart).toInt();
+            bool ok = false;
+            const QByteArray digits = s_.mid(numStart, i_ - numStart);
+            param = digits.toInt(&ok);
+            if (!ok && digits != "-") {
+                Fail(QStringLiteral("число \\%1 вне допустимых пределов").arg(QString::fromLatin1(word)));
+                return;
+            }
             has = true;
         }
         if (i_ < s_.size() && s_[i_] == ' ') ++i_;
@@ -295,6 +318,15 @@ private:
     static bool Flag(bool has, int param) { return !has || param != 0; }
 
     void Word(const QByteArray& w, bool has, int p, bool groupStart = false) {
+        if (w == "bin") {
+            // Binary data of the given length follows; the reader keeps none of it.
+            if (!has || p < 0 || p > s_.size() - i_) {
+                Fail(QStringLiteral("длина \\bin %1 не соответствует данным").arg(p));
+                return;
+            }
+            i_ += p;
+            return;
+        }
         const bool star = pendingStar_;
         pendingStar_ = false;
         State& st = St();
@@ -366,7 +398,6 @@ private:
             else if (w == "pichgoal") picHGoal_ = p;
             else if (w == "picscalex") picScaleX_ = p;
             else if (w == "picscaley") picScaleY_ = p;
-            else if (w == "bin") i_ += p;
             return;
         }
         // ---- document

@@ -1,5 +1,7 @@
 #include "platform/richdoc/zipio.h"
 
+#include "platform/read_limits.h"
+
 #include <zip.h>
 
 namespace richdoc {
@@ -58,7 +60,7 @@ bool WriteZip(const QList<ZipEntry>& entries, QByteArray& out, QString* error) {
     return !out.isEmpty() || fail(QStringLiteral("empty archive"));
 }
 
-bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries) {
+bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries, QString* why) {
     entries.clear();
     if (!IsZip(bytes)) return false;
     zip_error_t ze;
@@ -71,6 +73,8 @@ bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries) {
         return false;
     }
     bool ok = true;
+    const qint64 limit = readlimits::MaxBytes();
+    qint64 inflated = 0;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && ok; ++i) {
         zip_stat_t st;
@@ -86,10 +90,12 @@ bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries) {
             ok = false;
             break;
         }
-        e.data.resize(qsizetype(st.size));
-        const zip_int64_t got = st.size ? zip_fread(f, e.data.data(), st.size) : 0;
+        // The inflated bytes are counted as they come, for the entry and the whole archive.
+        std::string data;
+        ok = readlimits::ReadZipEntry(f, limit - inflated, data, why);
         zip_fclose(f);
-        if (got != zip_int64_t(st.size)) ok = false;
+        inflated += qint64(data.size());
+        e.data = QByteArray::fromStdString(data);
         entries.append(e);
     }
     zip_discard(za);

@@ -2,9 +2,12 @@
 // numbers, dates, booleans, errors and the computed values of formulas, sheet by sheet. Formatting is not read.
 #include "platform/xlsx/internal.h"
 
+#include "platform/read_limits.h"
+
 #include <QFile>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace xlsx {
 
@@ -28,8 +31,15 @@ double F64(const std::string& d, size_t at) {
 std::string ReadStream(const std::string& file, const char16_t* wanted1, const char16_t* wanted2) {
   if (file.size() < 512 || file.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0)
     throw Error(QStringLiteral("The file is not an Excel workbook"));
-  const size_t sectorSize = size_t(1) << U16(file, 0x1E);
-  const size_t miniSize = size_t(1) << U16(file, 0x20);
+  const uint16_t sectorShift = U16(file, 0x1E), miniShift = U16(file, 0x20);
+  if ((sectorShift != 9 && sectorShift != 12) || miniShift != 6) throw Error(QStringLiteral("The old Excel workbook is damaged"));
+  const size_t sectorSize = size_t(1) << sectorShift;
+  const size_t miniSize = size_t(1) << miniShift;
+  // No table or stream of a sound file is larger than the file: longer chains go round in circles.
+  const size_t sectors = file.size() / sectorSize;
+  auto tooLong = [&](size_t bytes) {
+    if (bytes > file.size()) throw Error(QStringLiteral("The old Excel workbook is damaged"));
+  };
   const uint32_t cutoff = U32(file, 0x38);
   auto sector = [&](uint32_t n) -> size_t { return (static_cast<size_t>(n) + 1) * sectorSize; };
   std::vector<uint32_t> fatSectors;
@@ -44,8 +54,10 @@ std::string ReadStream(const std::string& file, const char16_t* wanted1, const c
       const uint32_t s = U32(file, at + 4 * i);
       if (s < 0xFFFFFFFA) fatSectors.push_back(s);
     }
+    tooLong(fatSectors.size() * sectorSize);
     difat = U32(file, at + sectorSize - 4);
   }
+  if (fatSectors.size() > sectors) throw Error(QStringLiteral("The old Excel workbook is damaged"));
   std::vector<uint32_t> fat;
   for (uint32_t s : fatSectors)
     for (size_t i = 0; i < sectorSize / 4; ++i) fat.push_back(U32(file, sector(s) + 4 * i));
@@ -59,6 +71,7 @@ std::string ReadStream(const std::string& file, const char16_t* wanted1, const c
     std::string data;
     for (uint32_t s : chain(start, fat)) {
       if (sector(s) + sectorSize > file.size()) throw Error(QStringLiteral("The old Excel workbook is damaged"));
+      tooLong(data.size() + sectorSize);
       data.append(file, sector(s), sectorSize);
     }
     return data;
@@ -84,8 +97,9 @@ std::string ReadStream(const std::string& file, const char16_t* wanted1, const c
     std::string data;
     if (size < cutoff) {
       for (uint32_t s : chain(start, miniFat)) {
-        if ((s + 1) * miniSize > miniStream.size()) throw Error(QStringLiteral("The old Excel workbook is damaged"));
-        data.append(miniStream, s * miniSize, miniSize);
+        if ((size_t(s) + 1) * miniSize > miniStream.size()) throw Error(QStringLiteral("The old Excel workbook is damaged"));
+        tooLong(data.size() + miniSize);
+        data.append(miniStream, size_t(s) * miniSize, miniSize);
       }
     } else {
       data = readBig(start);
@@ -189,9 +203,24 @@ QString ErrorText(int code) {
 
 }  // namespace
 
+namespace {
+void ReadBiffFile(const QString& fileName, Workbook& book);
+}  // namespace
+
 void ReadBiffValues(const QString& fileName, Workbook& book) {
+  try {
+    ReadBiffFile(fileName, book);
+  } catch (const std::out_of_range&) {
+    throw Error(QStringLiteral("The old Excel workbook is damaged"));
+  }
+}
+
+namespace {
+void ReadBiffFile(const QString& fileName, Workbook& book) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read \"%1\"").arg(fileName));
+  if (file.size() > readlimits::MaxBytes())
+    throw Error(QStringLiteral("\"%1\" is larger than %2 MB").arg(fileName).arg(readlimits::MaxBytes() >> 20));
   const QByteArray bytes = file.readAll();
   const std::string d = ReadStream(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), u"Workbook", u"Book");
   std::vector<Record> records;
@@ -300,5 +329,7 @@ void ReadBiffValues(const QString& fileName, Workbook& book) {
     }
   }
 }
+
+}  // namespace
 
 }  // namespace xlsx

@@ -1,5 +1,7 @@
 #include "platform/xlsx/package.h"
 
+#include "platform/read_limits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,7 @@ void Package::Open(const QString& fileName) {
   changed_.clear();
   removed_.clear();
   added_.clear();
+  inflated_ = 0;
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -58,16 +61,20 @@ std::string Package::Read(const std::string& part) const {
     if (archive_) {
       const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_ENC_RAW);
       if (index >= 0) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0) {
-          zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-          if (file) {
-            std::string data(static_cast<size_t>(st.size), '\0');
-            const zip_int64_t got = zip_fread(file, data.data(), st.size);
-            zip_fclose(file);
-            if (got == static_cast<zip_int64_t>(st.size)) return data;
+        // The inflated bytes are counted as they come: an entry, and the package as a whole, stop at the limit
+        // whatever sizes the archive declares.
+        const qint64 limit = readlimits::MaxBytes();
+        zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+        if (file) {
+          std::string data;
+          QString why;
+          const bool ok = readlimits::ReadZipEntry(file, limit - inflated_, data, &why);
+          zip_fclose(file);
+          if (ok) {
+            inflated_ += qint64(data.size());
+            return data;
           }
+          throw Error(QStringLiteral("Cannot read the part %1 of \"%2\": %3").arg(QString::fromStdString(part), source_, why));
         }
         throw Error(QStringLiteral("Cannot read the part %1 of \"%2\"").arg(QString::fromStdString(part), source_));
       }

@@ -35,7 +35,8 @@ class Package {
   bool IsOpen() const { return archive_ != nullptr; }
 
   bool Exists(const std::string& part) const;
-  // The part's bytes: the changed version when there is one, else the archive's (throws Error when missing).
+  // The part's bytes: the changed version when there is one, else the archive's (throws Error when missing, or
+  // when the part, or all parts read so far, inflate past readlimits::MaxBytes()).
   std::string Read(const std::string& part) const;
   void Write(const std::string& part, std::string data);
   void Remove(const std::string& part);
@@ -53,6 +54,7 @@ class Package {
   std::map<std::string, std::string> changed_;
   std::set<std::string> removed_;
   std::vector<std::string> added_;            // parts that are not in the source archive, in creation order
+  mutable qint64 inflated_ = 0;               // bytes inflated from the archive so far (see readlimits)
 };
 
 }  // namespace xlsx
