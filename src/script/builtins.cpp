@@ -73,7 +73,10 @@ Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
     if (!conn) return entry.Fn(call);
     auto& state = call.An.State<TTypedSqlState>();
     if (!state.Rights) state.Rights = typedsql::ReadRights(*dm);
-    const typedsql::TRights& rights = *state.Rights;
+    // The names are read once; the user and the rights are the data module's at this call.
+    typedsql::TRights& rights = *state.Rights;
+    rights.Restricted = dm->TypedTextReadOnly();
+    rights.Rights = dm->AuthorRights;
     const double limit = typedsql::TimeLimit();
     try {
         typedsql::TReadOnlyRun run(conn, limit, [&rights](const QString& statement) {

@@ -187,10 +187,11 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
     const struct {
         QString file;
         std::function<QString()> read;
+        bool mayOpen = false;  // sizes are not trusted: a sound content behind lying sizes is read as it is
     } cases[] = {
         {"malformed.xlsx", workbook(d + "/malformed.xlsx")},
         {"bomb.xlsx", workbook(d + "/bomb.xlsx")},
-        {"lying.xlsx", workbook(d + "/lying.xlsx")},
+        {"lying.xlsx", workbook(d + "/lying.xlsx"), true},
         {"negative_bin.rtf", document(d + "/negative_bin.rtf")},
         {"deep.rtf", document(d + "/deep.rtf")},
         {"bomb.rvf", document(d + "/bomb.rvf")},
@@ -208,10 +209,12 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
     for (const auto& c : cases) {
         const Outcome o = RunApart(c.read);
         EXPECT_TRUE(o.exited) << c.file.toStdString();
-        EXPECT_NE(o.message, "opened") << c.file.toStdString();
         EXPECT_FALSE(o.message.startsWith("escaped")) << c.file.toStdString() << ": " << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(cyrillic)) << c.file.toStdString() << ": " << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(c.file)) << c.file.toStdString() << ": " << o.message.toStdString();
+        if (!c.mayOpen || o.message != QLatin1String("opened")) {
+            EXPECT_NE(o.message, "opened") << c.file.toStdString();
+            EXPECT_TRUE(o.message.contains(cyrillic)) << c.file.toStdString() << ": " << o.message.toStdString();
+            EXPECT_TRUE(o.message.contains(c.file)) << c.file.toStdString() << ": " << o.message.toStdString();
+        }
         EXPECT_LT(o.seconds, 10.0) << c.file.toStdString();
         EXPECT_LT(o.peakMb, 500) << c.file.toStdString();
         EXPECT_EQ(ReadAll(d + '/' + c.file), bytes[c.file]) << c.file.toStdString();

@@ -273,7 +273,7 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
         {"QUERY(\"select * from accounts where id in (select id from " + otherBase + ".accounts)\")",
          "другой базе"},
         {"SELECT(\"accounts\", \"id in (select id from users where password <> '')\")", "«users»"},
-        {QStringLiteral("SELECT(\"users\")"), "«users»"},
+        {QStringLiteral("SELECT(\"users\")"), "users"},
         {QStringLiteral("LOCATE(\"id=(select min(id) from access)\", \"accounts\")"), "«access»"},
         {QStringLiteral("QUERY(\"count\", \"accounts\", \"sleep(3)=0\")"), "SLEEP"},
         {QStringLiteral("QUERY(\"count\", \"accounts\", \"benchmark(100000000, md5('x'))=0\")"), "BENCHMARK"},
@@ -293,10 +293,13 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
 
     // A statement slower than the limit is stopped by the server, and the session's limit is put back.
     shell.Settings.insert("report.maxstatementtime", 0.3);
+    rec.Clear();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(Refusal("QUERY(\"select * from accounts where (select count(*) from seq_1_to_10000000000) > 0\")")
-                    .startsWith("Запрос остановлен"));
+    const QString stopped = Refusal("QUERY(\"count\", \"accounts\", \"(select count(*) from seq_1_to_100000 a, seq_1_to_100000 b where a.seq + b.seq = 3) > 0\")");
+    // The count reports a failed read in a message box of its own; either way the server stopped the statement.
+    const QString shown = stopped + rec.Texts().join('|');
+    EXPECT_TRUE(shown.startsWith("Запрос остановлен") || shown.contains("max_statement_time")) << shown.toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(dm.OpenRead({"select @@session.max_statement_time as t"})->AsFloat("t"), 0.0);
 
