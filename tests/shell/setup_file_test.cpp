@@ -178,7 +178,7 @@ TEST_F(SetupClock, WriterLinesOrderAndBytes) {
         "kkm.ShEnd", "kkm.LastN", "kkm.CountOrg", "kkm.Tax1", "kkm.Tax2", "kkm.Tax3", "kkm.Tax4",
         "kkm.PrintPayForClient", "kkm.PrintPayInCheck", "kkm.WriteOperClient", "Count.Flat", "Count.House",
         "Dump.Prefix", "Dump.Zip", "Out.SkipEmpty", "Report.ExcelDefault", "Report.MaxStatementTime",
-        "Report.ProgressFrom",        "Select.ButtonHelp", "Select.ButtonCancel",
+        "Files.MaxReadMB", "Report.ProgressFrom", "Select.ButtonHelp", "Select.ButtonCancel",
         "Select.ButtonAdd", "Select.ButtonEdit", "Select.ButtonDelete", "Select.ListDB", "Select.SelectDB",
         "Select.NamePGM", "Select.Version", "Select.ConfirmDelete", "Select.Database", "Select.WillBeRemoved",
         "Select.CheckConnection", "Select.ButtonImportDB", "Select.DatabaseRegistration", "Select.ConnectionOptions",
