@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/captions.h"
+#include "common/field_types.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -127,12 +128,23 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
         error = Shell().GetLangItem(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;
         return false;
     }
+    error = TextFitRefusal(Shell().GetLangItem(QStringLiteral("Name")), Name, 100);
+    if (error.isEmpty()) error = TextFitRefusal(QStringLiteral("Комментарий"), Comment, 255);
+    if (!error.isEmpty()) return false;
     const bool update = mode_ == QLatin1String("e");
     const QStringList lines = update ? UpdateLines(NowText(), dm.AuthorId) : InsertLines(NowText(), dm.AuthorId);
     const QString info = TextOfEntries(entries_);
     int newId = id_;
     QString serverText;
+    bool taken = false;
     const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+        // A set is chosen by its name in the users' editor: two sets of one name are refused before the write.
+        sql::Query find(c);
+        find.Add(QStringLiteral("select `id` from `access` where `name`=:name and `id`<>:id lock in share mode"))
+            .BindText(QStringLiteral("name"), Name.trimmed())
+            .Bind(QStringLiteral("id"), update ? id_ : 0);
+        taken = !find.Open()->IsEmpty();
+        if (taken) return;
         sql::Query q(c);
         for (const QString& l : lines) q.Add(l);
         q.BindText(QStringLiteral("name"), Name).BindText(QStringLiteral("comment"), Comment)
@@ -143,6 +155,10 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
     if (!ok) {
         // Without a connection the data module has already said why.
         if (!serverText.isEmpty()) error = SaveFailedText(update, QStringLiteral("Access"), serverText);
+        return false;
+    }
+    if (taken) {
+        error = QStringLiteral("Набор прав \"%1\" уже есть").arg(Name.trimmed());
         return false;
     }
     id_ = newId;

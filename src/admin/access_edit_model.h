@@ -56,8 +56,8 @@ public:
     // OK is possible only with a name.
     bool CanSave() const { return !Name.trimmed().isEmpty(); }
     // Writes the row (update in mode "e", else insert) in one transaction and sets the data module's change mark.
-    // False with the message to show in Error when the name is empty or the write failed; nothing is then
-    // written and the editor stays as it is.
+    // False with the message to show in Error when the name is empty, another set has it, a text is longer than
+    // its column or the write failed; nothing is then written and the editor stays as it is.
     bool Save(TDMform& dm, QString& error);
 
     // Tests: the statement lines of the two writes.

@@ -41,10 +41,9 @@ void TFormAdminAccessEdit::BuildControls() {
     auto* head = new QGridLayout;
     nameEdit_ = new QLineEdit(this);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
-    nameEdit_->setMaxLength(100);
+    // The lengths are checked at the save, so a paste is never cut unseen.
     commentEdit_ = new QLineEdit(this);
     commentEdit_->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit_->setMaxLength(255);
     head->addWidget(new QLabel(Lang("Name"), this), 0, 0);
     head->addWidget(nameEdit_, 0, 1);
     head->addWidget(new QLabel(Lang("Comment"), this), 1, 0);

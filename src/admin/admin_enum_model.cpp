@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/captions.h"
+#include "common/field_types.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -208,6 +209,13 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
         error = CapCode + QStringLiteral(": \"") + code + u'"';
         return false;
     }
+    // A value is known by its name: it is needed and must fit `listings`.`name`.
+    if (name.trimmed().isEmpty()) {
+        error = QStringLiteral("Не заполнено поле \"%1\"").arg(CapName);
+        return false;
+    }
+    error = TextFitRefusal(CapName, name, 255);
+    if (!error.isEmpty()) return false;
     const qint64 number = code.toLongLong();
     bool repeated = false;
     quint64 newId = 0;

@@ -65,8 +65,8 @@ public:
     int Locate(const QString& text) const;
 
     QString NextCode(TDMform& dm) const;
-    // Inserts (Id 0) or updates the value; false with the message ("RepeatId" for a code taken, the server's text
-    // otherwise) and nothing written. SavedId receives the value's id.
+    // Inserts (Id 0) or updates the value; false with the message (an empty name or one longer than its column,
+    // "RepeatId" for a code taken, the server's text otherwise) and nothing written. SavedId receives the value's id.
     bool SaveValue(TDMform& dm, qint64 id, const QString& code, const QString& name, QString& error, qint64& savedId);
     // Deletes the value; PriorId receives the id of the row listed before it (0 for none).
     bool DeleteValue(TDMform& dm, qint64 id, QString& error, qint64& priorId);

@@ -118,8 +118,11 @@ TArrStrucDb DefaultStructure(const QString& kind) {
     picture->Lock = true;
     add(Field(QStringLiteral("date_ins"), Lang(QStringLiteral("DateInsert")), QStringLiteral("DT"), 19))->Lock = true;
     add(Field(QStringLiteral("date_upd"), Lang(QStringLiteral("DateUpdate")), QStringLiteral("DT"), 19))->Lock = true;
+    // As the shipped tables have it: int(11) unsigned, default 1 (the first user).
     TStrucDb* author = add(Field(QStringLiteral("author"), CapAuthor, QStringLiteral("N"), 11));
     author->Ref = QStringLiteral("users");
+    author->Unsigned = true;
+    author->Default = QStringLiteral("1");
     author->Lock = true;
     return f;
 }

@@ -37,6 +37,8 @@ using Field = admin::TUserEditModel::Field;
 TFormAdminUserEdit::TFormAdminUserEdit(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminUserEdit"), QStringLiteral("mvqadminusers.htm"), parent), dm_(dm) {
     BuildControls();
+    // Ctrl+P is the editor's own (the Password page), not the main menu's payment window.
+    OwnKey(Qt::ControlModifier | Qt::Key_P);
 }
 
 void TFormAdminUserEdit::BuildControls() {

@@ -108,6 +108,13 @@ bool CheckDateField(QLineEdit* date, const QString& wrongDate) {
     return false;
 }
 
+bool ConfirmDateAfterMonth(QLineEdit* date) {
+    const QString question = DateAfterMonthQuestion(date->text());
+    if (question.isEmpty() || AskYesNoDefaultNo(date, question)) return true;
+    FocusLater(date);
+    return false;
+}
+
 void PickAccount(QLineEdit* edit, const QString& callerName) {
     TExecute exec;
     exec.Action = QStringLiteral("command");

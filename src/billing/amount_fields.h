@@ -40,6 +40,9 @@ QLineEdit* AmountEditOf(const std::vector<TAmountRow>& rows, int serviceId);
 // Leaving the payment date field: the date typed "dd.mm.yyyy" is no date, or lies before the working month: the
 // message at the field (WrongDate, or the caption of "PayDateNoLessCurrentDate!!!") and the focus back; false.
 bool CheckDateField(QLineEdit* date, const QString& wrongDate);
+// Before a payment is written: a date after the working month asks (DateAfterMonthQuestion, No the default);
+// false (the focus back at the date) unless the user said Yes or the date lies in the month.
+bool ConfirmDateAfterMonth(QLineEdit* date);
 // Opens the accounts list to pick a code into Edit (positioned on the code typed, padded with "0").
 void PickAccount(QLineEdit* edit, const QString& callerName);
 // Gives the widget the focus once the events in hand are handled (a line edit's text selected).

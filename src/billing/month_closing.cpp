@@ -302,6 +302,9 @@ void TMonthClosing::SetPeriods(double workDate) {
 }
 
 bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, QString& error) {
+    // The prefix comes from the settings: a path in it would put the files outside their folder.
+    error = FileNamePartRefusal(QStringLiteral("Префикс архива"), dumpPrefix);
+    if (!error.isEmpty()) return false;
     if (!MakePrivateFolder(folder)) {
         error = QStringLiteral("не удалось создать папку ") + folder;
         return false;

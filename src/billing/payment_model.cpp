@@ -3,6 +3,7 @@
 #include "billing/payment_model.h"
 
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/shell_services.h"
@@ -175,6 +176,11 @@ bool ParseAmount(const QString& input, qint64& kopecks) {
     return true;
 }
 
+QString AmountRefusal(const QString& serviceName, const QString& typed, const QString& wrongAmount) {
+    const QString capacity = NumberFitRefusal(serviceName, typed, 10, 2, false);
+    return capacity.isEmpty() ? wrongAmount : capacity;
+}
+
 QString AmountGrouped(qint64 kopecks) {
     const bool negative = kopecks < 0;
     const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
@@ -344,6 +350,14 @@ TDateCheck CheckPaymentDate(const QString& text, double& date) {
     if (!TryStrToDate(text.trimmed(), date) || date == 0) return TDateCheck::NotADate;
     if (!IsInWorkMonth(false, date)) return TDateCheck::BeforeWorkMonth;
     return TDateCheck::Ok;
+}
+
+QString DateAfterMonthQuestion(const QString& text) {
+    double date = 0;
+    if (CheckPaymentDate(text, date) != TDateCheck::Ok || IsInWorkMonth(true, date)) return {};
+    const QString month = WorkPeriod();
+    return QStringLiteral("Дата платежа %1 позже рабочего месяца %2.%3. Записать платеж с этой датой?")
+        .arg(text.trimmed(), month.mid(4, 2), month.left(4));
 }
 
 TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty) {

@@ -26,8 +26,12 @@ namespace payment {
 // ---- amounts
 
 // Reads a typed amount: an optional sign, digits (blanks between groups allowed), and at most two decimals
-// after "." or ",". An empty text is 0. False for anything else or an amount beyond 999 999 999 999.99.
+// after "." or ",". An empty text is 0. False for anything else or an amount beyond 99 999 999.99 (what `pay`.`sum`
+// holds).
 bool ParseAmount(const QString& text, qint64& kopecks);
+// Why a typed amount of a service is refused: a number the column cannot hold names the service and the limits
+// (NumberFitRefusal); anything else that is no amount gets WrongAmount.
+QString AmountRefusal(const QString& serviceName, const QString& typed, const QString& wrongAmount);
 // The amount grouped by thousands with two decimals and ".": 123456 -> "1 234.56", -2000 -> "-20.00".
 QString AmountGrouped(qint64 kopecks);
 // The shortest decimal text with ".": 36667 -> "366.67", -2000 -> "-20".
@@ -124,6 +128,9 @@ enum class TDateCheck { Ok, NotADate, BeforeWorkMonth };
 // The payment date typed "dd.mm.yyyy": no date before the first day of the working month; later dates are
 // accepted.
 TDateCheck CheckPaymentDate(const QString& text, double& date);
+// A payment date after the working month (a typing slip as often as a payment in advance) is written only when
+// the user says so: the question, or empty when the date typed lies in the working month or is no date.
+QString DateAfterMonthQuestion(const QString& text);
 
 enum class TPenaltyCheck { Ok, Negative, NoPenalty, AbovePenalty };
 // An amount on a penalty service: below 0 refused, no penalty on the account refused, above the penalty a

@@ -234,11 +234,14 @@ void TFormEnterPlat::SetAmount(int serviceId, const QString& text) {
     if (QLineEdit* e = AmountEdit(serviceId)) e->setText(text);
 }
 
-bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines) const {
+bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines, QString* refusal) const {
     lines.clear();
     for (const TAmountRow& r : rows_) {
         qint64 k = 0;
-        if (!payment::ParseAmount(r.Edit->text(), k)) return false;
+        if (!payment::ParseAmount(r.Edit->text(), k)) {
+            if (refusal) *refusal = payment::AmountRefusal(r.Service.Name, r.Edit->text(), Lang(QStringLiteral("WrongAmount!!!")));
+            return false;
+        }
         if (k != 0) lines.push_back({r.Service.Id, r.Service.Name, k});
     }
     return true;
@@ -360,8 +363,9 @@ bool TFormEnterPlat::BitBtnOkClick() {
     if (!account_ || AccountId.isEmpty()) return false;
     if (!dm_.ServerAlive()) return false;
     std::vector<payment::TPaymentLine> lines;
-    if (!Amounts(lines)) {
-        ShowError(BitBtnOk, Lang(QStringLiteral("WrongAmount!!!")));
+    QString refusal;
+    if (!Amounts(lines, &refusal)) {
+        ShowError(BitBtnOk, refusal);
         return false;
     }
     if (lines.empty()) {
@@ -391,7 +395,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
         }
     }
     checking_ = false;
-    if (!valid) return false;
+    if (!valid || !payment::ConfirmDateAfterMonth(DateEdit1)) return false;
 
     payment::TPaymentRequest request;
     request.AccountId = AccountId;

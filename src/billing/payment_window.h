@@ -56,7 +56,8 @@ public:
     QLineEdit* AmountEdit(int serviceId) const;
     void SetAmount(int serviceId, const QString& text);
     // The amounts of the rows in kopecks (false when one of them is no amount).
-    bool Amounts(std::vector<payment::TPaymentLine>& lines) const;
+    // The typed amounts; false with the refusal of the first amount that is none (payment::AmountRefusal).
+    bool Amounts(std::vector<payment::TPaymentLine>& lines, QString* refusal = nullptr) const;
 
     // ---- state
     QString AccountId;        // the `accounts`.`id` of the account found last

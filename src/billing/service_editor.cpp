@@ -85,10 +85,9 @@ TFormServEdit::TFormServEdit(TDMform& dm, QWidget* parent)
     SpinCode->setObjectName(QStringLiteral("SpinCode"));
     SpinCode->setRange(0, 99999);
     SpinCode->setMinimumWidth(80);
+    // The names' lengths are checked at the save (ServiceNamesRefusal), so a paste is never cut unseen.
     EditName = new QLineEdit(this);
-    EditName->setMaxLength(100);
     EditNameShort = new QLineEdit(this);
-    EditNameShort->setMaxLength(30);
     auto* head = new QGridLayout;
     head->addWidget(new QLabel(QStringLiteral("Код"), this), 0, 0);
     head->addWidget(SpinCode, 0, 1);
@@ -605,6 +604,13 @@ TServiceRecord TFormServEdit::RecordOfFields() const {
 bool TFormServEdit::SaveClick() {
     if (!CheckCode(true)) return false;
     const TServiceRecord record = RecordOfFields();
+    const QString refusal = ServiceNamesRefusal(record);
+    if (!refusal.isEmpty()) {
+        QLineEdit* field = record.Name.trimmed().isEmpty() || record.Name.size() > 100 ? EditName : EditNameShort;
+        ShowError(field, refusal);
+        field->setFocus();
+        return false;
+    }
     if (!SaveServiceRecord(dm_, mode_, record)) return false;
     dm_.MarkChanged(QStringLiteral("services"), record.Id);
     // The charged services and their compiled formulas are read again; a formula that does not compile is

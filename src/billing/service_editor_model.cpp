@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -175,6 +176,14 @@ bool ReadServiceRecord(TDMform& dm, int id, TServiceRecord& r) {
     r.Nogis = flag("nogis");
     r.Soi = flag("soi");
     return true;
+}
+
+QString ServiceNamesRefusal(const TServiceRecord& r) {
+    const QString full = QStringLiteral("Название полное");
+    if (r.Name.trimmed().isEmpty()) return QStringLiteral("Не заполнено поле \"%1\"").arg(full);
+    QString refusal = TextFitRefusal(full, r.Name, 100);
+    if (refusal.isEmpty()) refusal = TextFitRefusal(QStringLiteral("Название короткое"), r.NameShort, 30);
+    return refusal;
 }
 
 bool SaveServiceRecord(TDMform& dm, const QString& mode, const TServiceRecord& record) {

@@ -65,6 +65,10 @@ QString ListOfChecked(const std::vector<int>& ids, const std::vector<bool>& chec
 // charged), else -1.
 int StoredVardel(bool charged, bool separateSum, int choice);
 
+// Why the names may not be written: the full name is needed ("Не заполнено поле "Название полное""), and each
+// name must fit its column (100 and 30 characters, TextFitRefusal). Empty when they may.
+QString ServiceNamesRefusal(const TServiceRecord& r);
+
 // ---- statements
 QStringList ServiceUpdateLines(const TServiceRecord& r, double now, int userId);
 QStringList ServiceInsertLines(const TServiceRecord& r, double now, int userId);

@@ -437,7 +437,20 @@ bool TFormTarEdit::SaveValueClick() {
         EditDateEnd->setFocus();
         return false;
     }
+    const QString refusal = PriceValueRefusal(EditValue->text());
+    if (!refusal.isEmpty()) {
+        ShowError(EditValue, refusal);
+        EditValue->setFocus();
+        return false;
+    }
     const double value = RoundValue(5, ValueTyped());
+    // A negative tariff is possible but rare: it is written only when the user says so (No is the default).
+    const int current = CurrentRow();
+    const bool changed = newValue_ || current < 0 || values_[static_cast<size_t>(current)].Value != value;
+    if (value < 0 && changed && !AskYesNoDefaultNo(EditValue, NegativeValueQuestion(value))) {
+        EditValue->setFocus();
+        return false;
+    }
     qint64 selectId = 0;
     if (newValue_) {
         // Closing the value in force may not leave it ending before it starts.

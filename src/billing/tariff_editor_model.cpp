@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -126,6 +127,22 @@ int ValueToClose(const TPriceValues& values, double newStart, double newEnd) {
     const TPriceValue& last = values.back();
     if (last.OpenEnd() || tdt::DateOf(last.DateEnd) >= tdt::DateOf(newStart)) return static_cast<int>(values.size()) - 1;
     return -1;
+}
+
+int ValueToReopen(const TPriceValues& values, int index) {
+    if (index <= 0 || index >= static_cast<int>(values.size())) return -1;
+    const TPriceValue& before = values[static_cast<size_t>(index) - 1];
+    const TPriceValue& deleted = values[static_cast<size_t>(index)];
+    if (before.OpenEnd() || IsEmptyDate(deleted.DateStart)) return -1;
+    return tdt::DateOf(before.DateEnd) == tdt::DateOf(deleted.DateStart) - 1 ? index - 1 : -1;
+}
+
+QString NegativeValueQuestion(double value) {
+    return QStringLiteral("Значение тарифа %1 отрицательное. Записать его?").arg(PriceNumberText(value));
+}
+
+QString PriceValueRefusal(const QString& typed) {
+    return NumberFitRefusal(QStringLiteral("Значение"), typed, 12, 5, false);
 }
 
 // ---- statements
@@ -264,7 +281,19 @@ bool TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, doub
 bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
     QString error;
     const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        // The list as it stands now: the value the deleted one closed is given the deleted value's end.
+        const TPriceValues values = ReadValuesOn(c, tariffId);
+        int index = -1;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].Id == rowId) index = static_cast<int>(i);
+        const int reopen = ValueToReopen(values, index);
         Exec(c, {QStringLiteral("delete from `priceval` where `id`=:id")}, {{QStringLiteral("id"), rowId}});
+        if (reopen >= 0) {
+            const TPriceValue& deleted = values[static_cast<size_t>(index)];
+            Exec(c, {QStringLiteral("update `priceval` set `date_end`=:value where `id`=:id")},
+                 {{QStringLiteral("value"), SqlDay(deleted.DateEnd)},
+                  {QStringLiteral("id"), values[static_cast<size_t>(reopen)].Id}});
+        }
         SetLastValue(c, tariffId);
     }, error);
     if (!ok && !error.isEmpty())

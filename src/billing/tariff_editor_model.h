@@ -63,6 +63,15 @@ bool NdsFlagOf(const QString& stored);
 // otherwise still be in force on the new start (it is open, or ends on or after it).
 int ValueToClose(const TPriceValues& values, double newStart, double newEnd);
 
+// What deleting value Index does to the value before it: the index of the value the deleted one closed (the one
+// before it in the list, ending the day before the deleted value starts), whose end becomes the deleted value's
+// end again, so the tariff has no gap; -1 when there is none.
+int ValueToReopen(const TPriceValues& values, int index);
+// The question before a negative value is written: "Значение тарифа <value> отрицательное. Записать его?".
+QString NegativeValueQuestion(double value);
+// Why a typed value does not fit `priceval`.`value` (decimal(12,5)); empty when it fits.
+QString PriceValueRefusal(const QString& typed);
+
 // ---- statements (the values are the program's own numbers and dates; texts are bound)
 QStringList SelectPriceValuesLines();  // :id
 QStringList InsertPriceValueLines(qint64 tariffId, double start, double end, double value, double now, int userId);
@@ -90,7 +99,8 @@ public:
     bool AddValue(qint64 tariffId, double start, double end, double value, qint64* newId = nullptr);
     // A changed value of row RowId, then last value and start.
     bool ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value);
-    // Deletes row RowId, then last value and start from what is left (0 and no date when nothing is).
+    // Deletes row RowId, gives the value it closed its end again (ValueToReopen), then last value and start from
+    // what is left (0 and no date when nothing is); all in one transaction.
     bool DeleteValue(qint64 tariffId, qint64 rowId);
 
     // Mode "e" updates tariff Id; "n" and "c" insert a new tariff and set Id to the new row's id.

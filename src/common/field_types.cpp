@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 const QString kLetters[8] = {QStringLiteral("N"), QStringLiteral("C"),  QStringLiteral("D"), QStringLiteral("TIME"),
@@ -330,4 +332,53 @@ bool IsProtectedField(const QString& table, const QString& field) {
     }
     const auto it = OwnColumns().find(t);
     return it != OwnColumns().end() && it->contains(f);
+}
+
+// ---- what a column holds
+
+TNumberCapacity NumberCapacity(int len, int dec, bool isUnsigned) {
+    TNumberCapacity c;
+    dec = qMax(0, dec);
+    const int whole = len - dec;
+    if (len <= 0 || whole < 0 || whole > 18) return c;
+    c.Limited = true;
+    c.Dec = dec;
+    double max = std::pow(10.0, whole) - std::pow(10.0, -dec);
+    // A whole number of 4 to 11 digits is an int column.
+    if (dec == 0 && len >= 4 && len <= 11) max = qMin(max, isUnsigned ? 4294967295.0 : 2147483647.0);
+    c.Max = max;
+    c.Min = isUnsigned ? 0 : -max;
+    c.MaxText = QString::number(max, 'f', dec);
+    c.MinText = isUnsigned ? QStringLiteral("0") : QString::number(-max, 'f', dec);
+    return c;
+}
+
+QString NumberFitRefusal(const QString& caption, const QString& value, int len, int dec, bool isUnsigned) {
+    const TNumberCapacity c = NumberCapacity(len, dec, isUnsigned);
+    if (!c.Limited) return {};
+    QString t = value.trimmed();
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok) return {};
+    if (v > c.Max || v < c.Min)
+        return QStringLiteral("Поле \"%1\" вмещает числа от %2 до %3").arg(caption, c.MinText, c.MaxText);
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        QString decimals = t.mid(point + 1);
+        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+        if (decimals.size() > c.Dec)
+            return c.Dec == 0 ? QStringLiteral("Поле \"%1\" вмещает только целые числа").arg(caption)
+                              : QStringLiteral("Поле \"%1\" вмещает не больше %2 знаков после запятой")
+                                    .arg(caption)
+                                    .arg(c.Dec);
+    }
+    return {};
+}
+
+QString TextFitRefusal(const QString& caption, const QString& value, int len) {
+    if (len <= 0 || value.size() <= len) return {};
+    return QStringLiteral("Поле \"%1\" вмещает не больше %2 символов").arg(caption).arg(len);
 }

@@ -78,6 +78,28 @@ QString MySQLTypeInfo(const QString& columnType, QChar what);
 QString ColumnDefSQL(const QString& name, const QString& letter, const QString& defaultValue, int len, int dec,
                      bool isUnsigned);
 
+// ---- what a column holds ----
+
+// The range of a number column of Len digits, Dec of them decimals, as ColumnDefSQL makes it: Len-Dec nines
+// before the point (a whole number also no more than its integer type holds), none below 0 when unsigned.
+// Len 0 or more than 18 digits before the point: no limit the program checks (Limited false).
+struct TNumberCapacity {
+    bool Limited = false;
+    double Min = 0;
+    double Max = 0;
+    int Dec = 0;
+    QString MinText;  // "-99999999.99", "0"
+    QString MaxText;  // "99999999.99"
+};
+TNumberCapacity NumberCapacity(int len, int dec, bool isUnsigned);
+// Why a number (Value: digits, an optional sign and "." or "," before the decimals) does not fit its column,
+// naming the field by Caption: "Поле "<caption>" вмещает числа от <min> до <max>", or "... не больше <dec>
+// знаков после запятой" ("... только целые числа"); empty when it fits or is not a number.
+QString NumberFitRefusal(const QString& caption, const QString& value, int len, int dec, bool isUnsigned);
+// Why a text does not fit a column of Len characters: "Поле "<caption>" вмещает не больше <len> символов";
+// empty when it fits (or Len is 0).
+QString TextFitRefusal(const QString& caption, const QString& value, int len);
+
 // ---- Edit masks and .DBF types ----
 
 // The masked-edit mask of a field: N with decimals "!###.##;1; ", N whole "#####;0; ", D "99.99.9999;1; ",

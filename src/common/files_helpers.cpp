@@ -343,3 +343,12 @@ QString NewGuidText() {
     return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+
+QString FileNamePartRefusal(const QString& caption, const QString& name) {
+    bool control = false;
+    for (const QChar ch : name) control = control || ch.unicode() < 0x20;
+    if (!name.contains(u'/') && !name.contains(u'\\') && !name.contains(QStringLiteral("..")) && !control) return {};
+    return QStringLiteral("Поле \"%1\" - имя файла, а не путь: в нем не может быть \"/\", \"\\\", \"..\" и "
+                          "управляющих символов")
+        .arg(caption);
+}

@@ -53,6 +53,10 @@ bool MakePrivateFolder(const QString& folder);
 bool OpenPrivateFile(QFile& file, QIODevice::OpenMode mode);
 bool SetPrivateFile(const QString& fileName);
 QString FileNameOnly(const QString& path);  // without folder and extension
+// Why a file name (or the prefix of one) taken from a setting or a dialog is not a plain name in its folder: a
+// folder separator ("/" or "\"), "..", or a control character; the message names the field by Caption. Empty
+// when it is a plain name (an empty text too: the caller decides whether one is needed).
+QString FileNamePartRefusal(const QString& caption, const QString& name);
 // 'xls;rtf;' -> 'xls (*.xls)|*.xls|rtf (*.rtf)|*.rtf'; only extensions followed by ";" count.
 QString FileFilterText(const QString& exts);
 // The same list as a Qt dialog filter: 'xls (*.xls);;rtf (*.rtf)'.

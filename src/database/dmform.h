@@ -485,6 +485,9 @@ public:
     void DeleteRecord(const QString& table, const QString& id);
     int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false);
     int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows = false);
+    // A payment of a fiscal receipt: a `pay` row with `id_kkm` set. Only the receipts journal's refund changes
+    // such a row; every other window keeps it read-only and says so with kFiscalRowText. LockRows as CountChild.
+    bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false);
 
     // Accounts and reports.
     bool AddServTar(const QString& accountId, int serviceId, int tariffId);

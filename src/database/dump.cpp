@@ -439,6 +439,9 @@ void TDumpSQL::ShowTime() {
 int TDumpSQL::Execute() {
     Folder = BaseFolder + u'/' + DatabaseName + QStringLiteral("/Backup");
     if (Name.isEmpty()) Name = Prefix + DateText;
+    // The dump is written into its folder only: a name with a way out of it is refused.
+    if (!FileNamePartRefusal(QStringLiteral("Name"), Name).isEmpty())
+        throw std::runtime_error(("not a file name: " + Name).toStdString());
     FileName = Name;
     Tables.clear();
     rowsDone_ = 0;

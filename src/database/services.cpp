@@ -174,6 +174,13 @@ int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stop
     return total;
 }
 
+bool TDMform::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) {
+    if (LowerText(table) != u"pay" || id <= 0) return false;
+    auto ds = OpenRead({QStringLiteral("select `id_kkm` from `pay` where `id`=:id"), LockLine(lockRows)},
+                       {{QStringLiteral("id"), id}});
+    return !ds->IsEmpty() && !ds->IsNull(0) && ds->AsInteger(0) != 0;
+}
+
 // ---- accounts and reports
 
 bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {

@@ -19,6 +19,9 @@ inline const QString kNoServerText = QStringLiteral("Нет связи с сер
 // What the user is told when other workstations kept the rows locked through every attempt of a change.
 inline const QString kRowsBusyText =
     QStringLiteral("Записи заняты другим рабочим местом, изменение не записано. Повторите действие позже");
+// Why a payment of a fiscal receipt is not changed or deleted in an ordinary window (TDMform::FiscalReceiptRow).
+inline const QString kFiscalRowText = QStringLiteral(
+    "Платеж пробит чеком ККМ: изменить или удалить его здесь нельзя. Верните его чеком возврата в журнале чеков ККМ");
 // The message of a failed statement or change as the user reads it: a lost server and a lock held by others say
 // so before the server's text; any other error is the server's text alone.
 QString DbErrorText(const sql::Error& e);

@@ -237,6 +237,12 @@ bool FieldGetsLabel(const TStrucDb& f, bool withCaption) {
 
 int FieldInputWidth(int widthOfX, int len) { return std::clamp(widthOfX * len, 70, 300); }
 
+int NextTabOrder(const TArrObjInfo& elements) {
+    int largest = 0;
+    for (const TObjInfo& e : elements) largest = std::max(largest, e.TabOrder);
+    return largest + 1;
+}
+
 bool IsInputType(const QString& type) {
     static const QSet<QString> inputs{"MASKEDIT", "COMBOEDIT", "COMBOBOX", "NUMERICEDIT", "SPINEDIT", "DATEEDIT"};
     return inputs.contains(type.toUpper());

@@ -113,6 +113,9 @@ QString FieldControlType(const TStrucDb& field);
 bool FieldGetsLabel(const TStrucDb& field, bool withCaption);
 // The width of a column's input: the width of "X" times the length, within 70 and 300.
 int FieldInputWidth(int widthOfX, int len);
+// The tab order of a control placed next: one after the largest the form's elements have, so the inputs picked
+// one after the other are tabbed through in that order.
+int NextTabOrder(const TArrObjInfo& elements);
 // The label's place before a column's control and the control's left after it.
 inline int FieldLabelTop(int y) { return y + 4; }
 inline int FieldControlLeft(int x, int labelWidth) { return x + labelWidth + 5; }

@@ -686,10 +686,12 @@ void TFormAdminForm::PlaceField(QWidget* container, QPoint pos) {
             return NameInUse(n);
         })
                                                : f.Name;
+        const int tabOrder = NextTabOrder(model_.Elements.Items());
         const int ci = model_.Elements.FindOrAdd(name, type, parent);
         TObjInfo& e = model_.Elements[ci];
         e.Type = type;
         e.Parent = parent;
+        e.TabOrder = tabOrder;
         if (type == u"STRINGGRID") {
             ApplyPaletteDefaults(TPaletteKind::Table, name, e, [this](const QString& k) { return model_.Lang(k); });
             e.Type = type;

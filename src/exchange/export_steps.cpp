@@ -65,6 +65,6 @@ void Step(TExportRun& run, int position, int count) {
     if (run.Model.Progress) run.Model.Progress(position, count);
 }
 
-bool SaveFilled(TExportRun& run, ExchangeWorkbook& book) { return run.Model.SaveOutput(book); }
+void SaveFilled(TExportRun& run, ExchangeWorkbook& book) { run.Model.SaveOutput(book); }
 
 }  // namespace exchange

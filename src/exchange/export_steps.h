@@ -54,7 +54,7 @@ private:
 // Moves the window's progress (it lets events through).
 void Step(TExportRun& run, int position, int count);
 
-// Saves the filled copy under the output name; false after the message.
-bool SaveFilled(TExportRun& run, ExchangeWorkbook& book);
+// Saves the filled copy under the output name; a failure is shown and stops the run (ImportGisModel::SaveOutput).
+void SaveFilled(TExportRun& run, ExchangeWorkbook& book);
 
 }  // namespace exchange

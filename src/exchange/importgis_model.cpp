@@ -217,11 +217,11 @@ void ImportGisModel::ReplaceOldOutput() {
     deleteOldOutput_ = false;
 }
 
-bool ImportGisModel::SaveOutput(ExchangeWorkbook& book) {
+void ImportGisModel::SaveOutput(ExchangeWorkbook& book) {
     QString error;
-    if (book.SaveAs(outputPath_, error)) return true;
+    if (book.SaveAs(outputPath_, error)) return;
     ShowError(nullptr, error);
-    return false;
+    throw std::runtime_error(std::string());
 }
 
 QStringList ImportGisModel::HousesQueryLines() const {

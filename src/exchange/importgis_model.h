@@ -122,8 +122,9 @@ public:
     // Removes the previous output of the template OpenTemplate opened with DeleteOld, once the export has checked
     // the template: a refused template leaves the previous output as it was.
     void ReplaceOldOutput();
-    // Saves the workbook under the output path; false after a message.
-    bool SaveOutput(ExchangeWorkbook& book);
+    // Saves the workbook under the output path. A failed save is shown and stops the run (an exception of an
+    // empty text, which Run passes over), so no success is reported for a file that was not written.
+    void SaveOutput(ExchangeWorkbook& book);
     const QString& OutputPath() const { return outputPath_; }
 
     // ---- state of the current run, shared by the exports

@@ -310,7 +310,8 @@ bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
     for (const TAmountRow& r : rows_) {
         qint64 k = 0;
         if (!payment::ParseAmount(r.Edit->text(), k)) {
-            ShowError(r.Edit, Lang(QStringLiteral("WrongAmount!!!")), true, 10, -10);
+            ShowError(r.Edit, payment::AmountRefusal(r.Service.Name, r.Edit->text(), Lang(QStringLiteral("WrongAmount!!!"))),
+                      true, 10, -10);
             FocusLater(r.Edit);
             return false;
         }
@@ -412,6 +413,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     if (!receiptButton_->isEnabled()) return false;
     std::vector<std::pair<int, qint64>> amounts;
     if (!Amounts(amounts)) return false;
+    if (!payment::ConfirmDateAfterMonth(dateEdit_)) return false;
     qint64 received = 0;
     if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
     checking_ = true;

@@ -17,9 +17,31 @@
 
 namespace sql {
 
+QString ServerErrorText(unsigned code, const QString& serverText) {
+    // "Duplicate entry 'v' for key 'k'" (the key may come as "table.k").
+    static const QRegularExpression duplicate(QStringLiteral("^Duplicate entry '(.*)' for key '(?:[^']*\\.)?([^'.]*)'"));
+    // "Data too long for column 'c' at row 1", "Out of range value for column 'c' at row 1".
+    static const QRegularExpression column(QStringLiteral("for column (?:`[^`]*`\\.)*[`']([^`']*)[`']"));
+    if (code == kDuplicateKeyCode) {
+        const QRegularExpressionMatch m = duplicate.match(serverText);
+        if (m.hasMatch())
+            return QStringLiteral("Значение \"%1\" уже есть (уникальный ключ \"%2\")").arg(m.captured(1), m.captured(2));
+    }
+    if (code == 1406 || code == 1264) {
+        const QRegularExpressionMatch m = column.match(serverText);
+        if (m.hasMatch())
+            return (code == 1406 ? QStringLiteral("Текст не помещается в поле \"%1\"")
+                                 : QStringLiteral("Число не помещается в поле \"%1\""))
+                .arg(m.captured(1));
+    }
+    return serverText;
+}
+
 namespace {
 
-QString ServerError(st_mysql* m) { return codepage::FromCp1251(QByteArray(mysql_error(m))); }
+QString ServerError(st_mysql* m) {
+    return ServerErrorText(mysql_errno(m), codepage::FromCp1251(QByteArray(mysql_error(m))));
+}
 
 FieldKind KindOf(const MYSQL_FIELD& f) {
     const bool binary = f.charsetnr == 63;
@@ -213,6 +235,7 @@ void Connection::ConnectTo(const ServerAddress& server) {
     everConnected_ = true;
     autoCommit_ = false;
     settingUp_ = true;
+    strict_ = false;
     try {
         mysql_autocommit(mysql_, 0);
         Execute(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
@@ -338,6 +361,13 @@ void Connection::EndReadTransaction() {
     // when no write is pending it is ended at once so other workstations' structure changes never wait on us.
     // Inside a RunTransaction body the reads belong to the change (and their row locks must hold): kept open.
     if (commitAfterReads_) EndReads();
+}
+
+void Connection::SetStrictMode(bool on) {
+    if (on == strict_) return;
+    Execute(on ? QStringLiteral("SET SESSION sql_mode='%1'").arg(QLatin1String(kStrictSqlMode))
+               : QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
+    strict_ = on;
 }
 
 void Connection::EndReads() {
@@ -832,6 +862,14 @@ void RollbackQuietly(Connection& c) {
         // a lost connection has nothing left to roll back
     }
 }
+
+// The session goes back to the lenient mode after a change; a lost connection gets it from its next Connect.
+void LenientQuietly(Connection& c) {
+    try {
+        if (c.Connected()) c.SetStrictMode(false);
+    } catch (const Error&) {
+    }
+}
 }  // namespace
 
 void RunTransaction(Connection& c, const std::function<void(Connection&)>& body, const TransactionOptions& options) {
@@ -841,6 +879,7 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
     for (int attempt = 1;; ++attempt) {
         try {
             c.SetAutoCommit(false);
+            c.SetStrictMode(!options.lenient);
             // Applies to the next transaction only; the session stays at its own level.
             if (options.lockRanges) c.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
             c.inTransaction_ = true;
@@ -852,11 +891,13 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
             if (const unsigned code = std::exchange(c.failNextCommit_, 0u))
                 throw Error(code, QStringLiteral("commit refused (injected): %1").arg(code), QStringLiteral("commit"));
             c.Commit();
+            LenientQuietly(c);
             return;
         } catch (const Error& e) {
             c.inTransaction_ = false;
             c.failedWrite_.reset();
             RollbackQuietly(c);
+            LenientQuietly(c);
             // A body that did something outside the base is never run again: a conflict after that goes on.
             if (IsLockConflict(e.Code()) && attempt < options.attempts && c.Connected() && !c.outsideEffect_) {
                 WaitBeforeRetry(attempt);
@@ -867,19 +908,24 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
             c.inTransaction_ = false;
             c.failedWrite_.reset();
             RollbackQuietly(c);
+            LenientQuietly(c);
             throw;
         }
     }
 }
 
-void RunWrite(Connection& c, const std::function<void(Connection&)>& statements) {
+void RunWrite(Connection& c, const std::function<void(Connection&)>& statements, bool lenient) {
     if (!c.inTransaction_) {
-        RunTransaction(c, statements);
+        RunTransaction(c, statements, {.lenient = lenient});
         return;
     }
+    const bool wasStrict = c.strict_;
     try {
+        if (lenient) c.SetStrictMode(false);
         statements(c);
+        c.SetStrictMode(wasStrict);
     } catch (const Error& e) {
+        // The transaction fails whole; its end sets the session's mode back.
         if (!c.failedWrite_) c.failedWrite_ = e;
         throw;
     }

@@ -66,6 +66,14 @@ class Dataset;
 class RowStream;
 struct TransactionOptions;
 
+// The server's code of a refused duplicate in a unique key.
+constexpr unsigned kDuplicateKeyCode = 1062;
+// The one translation of the server's errors that a user meets at a save: a duplicate in a unique key
+// ("Значение "<value>" уже есть (уникальный ключ "<key>")"), a text too long or a number out of range for its
+// column under the strict sql_mode ("Текст не помещается в поле "<column>"", "Число не помещается в поле
+// "<column>""). Any other text comes back as the server gave it. Every Error a statement raises carries it.
+QString ServerErrorText(unsigned code, const QString& serverText);
+
 // The kinds of dataset fields the system tells apart (type letters come from these).
 enum class FieldKind { String, Boolean, Integer, Float, Date, DateTime, LargeInt, Time, Memo, Blob, Other };
 
@@ -94,6 +102,9 @@ public:
     // list that answers and is ready; on a node of a cluster (@@wsrep_on) the session also waits, before each
     // read, until the node has applied what any node committed before it (wsrep_sync_wait), so a workstation
     // reads its own and others' writes whatever node it is on. Throws Error (the last server's) on failure.
+    // The session stays lenient for reads and the script language's own statements; RunTransaction switches it
+    // to the strict mode (kStrictSqlMode) for the changes it runs, so the server refuses a value that would be cut
+    // or clipped instead of storing what fits.
     void Connect(const ConnectParams& params);
     // Connects again with the settings of the last Connect and the database selected since, the session set up
     // as Connect sets it (and auto-commit as it was), trying the servers of the list from the one after the lost
@@ -149,6 +160,11 @@ public:
     // cluster reports a certification failure; 0 clears it.
     void FailNextCommit(unsigned code) { failNextCommit_ = code; }
 
+    // The session's sql_mode is the strict one (set by RunTransaction for its body).
+    bool StrictMode() const { return strict_; }
+    // Switches the session's sql_mode between strict (kStrictSqlMode) and lenient when it is not so already.
+    void SetStrictMode(bool on);
+
     quint64 LastInsertId() const;
     quint64 AffectedRows() const;
     QString ServerVersion() const;
@@ -186,12 +202,13 @@ private:
     bool everConnected_ = false;
     bool outsideEffect_ = false;        // the body did something outside the base: never run again
     unsigned failNextCommit_ = 0;       // test hook: the code the next transaction's commit fails with
+    bool strict_ = false;               // the session runs under kStrictSqlMode
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
     std::function<void(const QString&)> statementCheck_;
 
     friend void RunTransaction(Connection&, const std::function<void(Connection&)>&, const TransactionOptions&);
-    friend void RunWrite(Connection&, const std::function<void(Connection&)>&);
+    friend void RunWrite(Connection&, const std::function<void(Connection&)>&, bool);
 };
 
 // ---- Transactions: the one way to write
@@ -214,7 +231,15 @@ struct TransactionOptions {
     // a check before a delete ("no house of this street") then holds until the end, and another workstation
     // adding a row to the checked range waits for the commit.
     bool lockRanges = false;
+    // Runs the body under the session's lenient sql_mode (the server fits what it can into a column with a
+    // warning) instead of the strict one: only for statements of the script language, whose formulas were
+    // written for that mode.
+    bool lenient = false;
 };
+
+// The sql_mode of a change: a value that does not fit its column (too long a text, too many digits, a negative
+// number in an unsigned column, a text in a number column) is an error instead of being cut.
+inline constexpr const char* kStrictSqlMode = "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION";
 
 // Runs Body as one transaction on the connection: auto-commit off, Body's statements, one commit. When Body
 // throws (any exception), everything it wrote is rolled back and the exception goes on to the caller; nothing
@@ -234,7 +259,9 @@ void RunTransaction(Connection& connection, const std::function<void(Connection&
 // RunTransaction body it is run as statements of that transaction (no commit of its own), and when it fails the
 // whole transaction is rolled back at its end even if a caller caught the error; outside any transaction it is
 // a RunTransaction of its own. Errors go on to the caller either way.
-void RunWrite(Connection& connection, const std::function<void(Connection&)>& statements);
+// Lenient: the statements run under the lenient sql_mode (TransactionOptions::lenient), inside a running
+// transaction too (the mode goes back to strict after them).
+void RunWrite(Connection& connection, const std::function<void(Connection&)>& statements, bool lenient = false);
 
 // The values of a stored or streamed row set.
 class Dataset {

@@ -188,10 +188,14 @@ Value Append(TCall& c) {
     q.Bind(QStringLiteral("author"), dm.AuthorId);
     qint64 id = 0;
     try {
-        sql::RunWrite(conn, [&](sql::Connection& c) {
-            q.Exec();
-            id = static_cast<qint64>(c.LastInsertId());
-        });
+        // The script language's writes keep the lenient sql_mode its formulas were written for.
+        sql::RunWrite(
+            conn,
+            [&](sql::Connection& c) {
+                q.Exec();
+                id = static_cast<qint64>(c.LastInsertId());
+            },
+            /*lenient=*/true);
     } catch (const sql::Error& e) {
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message());
@@ -240,7 +244,7 @@ Value Query(TCall& c) {
             lines << QStringLiteral("WHERE ") + where;
         }
         quint64 n = 0;
-        sql::RunWrite(conn, [&](sql::Connection& c) { n = c.Execute(lines.join(QLatin1Char('\n'))); });
+        sql::RunWrite(conn, [&](sql::Connection& c) { n = c.Execute(lines.join(QLatin1Char('\n'))); }, /*lenient=*/true);
         return Value(static_cast<int>(n));
     }
     return Value(0);
@@ -278,7 +282,7 @@ Value Replace(TCall& c) {
         q.Add(QStringLiteral("where ") + where + QLatin1Char(';'));
     }
     try {
-        sql::RunWrite(conn, [&](sql::Connection&) { q.Exec(); });
+        sql::RunWrite(conn, [&](sql::Connection&) { q.Exec(); }, /*lenient=*/true);
     } catch (const sql::Error& e) {
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message());

@@ -511,13 +511,14 @@ void TScriptTables::UpdateField(const QString& table, const QString& field, cons
     sql::Connection* conn = DM().ConnectionOk();
     try {
         if (!conn) throw sql::Error(0, QStringLiteral("No connection to the database"));
+        // A formula's assignment keeps the lenient sql_mode the formulas were written for.
         sql::RunWrite(*conn, [&](sql::Connection& c) {
             sql::Query q(c);
             q.Add(QStringLiteral("update ") + QuoteName(Lower(table)) + QStringLiteral(" set ") + QuoteName(field) +
                   QStringLiteral("=:value where ") + where + QLatin1Char(';'));
             q.Bind(QStringLiteral("value"), value);
             q.Exec();
-        });
+        }, /*lenient=*/true);
     } catch (const std::exception& e) {
         if (an_) {
             an_->ErrorFlag = true;

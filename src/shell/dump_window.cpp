@@ -2,6 +2,7 @@
 #include "shell/dump_window.h"
 
 #include "common/captions.h"
+#include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -136,7 +137,30 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A label's words as a field's name in a message: without the trailing colon.
+QString FieldCaption(const QLabel* label) {
+    QString text = label->text().trimmed();
+    while (text.endsWith(u':')) text.chop(1);
+    return text.trimmed();
+}
+
+}  // namespace
+
+QString TFormAdminDumpSave::NameRefusal() const {
+    QString refusal = FileNamePartRefusal(FieldCaption(LabelPrefix), EditPrefix->text());
+    if (refusal.isEmpty()) refusal = FileNamePartRefusal(FieldCaption(LabelFullName), EditFullName->text());
+    return refusal;
+}
+
 void TFormAdminDumpSave::RunDump() {
+    // The prefix and the name are names in the backup folder, never a way out of it.
+    const QString refusal = NameRefusal();
+    if (!refusal.isEmpty()) {
+        ShowError(nullptr, refusal);
+        return;
+    }
     TDumpSQL dump(dm_);
     StatusBarProgress progress(RzProgressStatus1, RzStatusPane1, RzGlyphStatusTime);
     dump.BaseFolder = BaseFolder;
@@ -171,7 +195,9 @@ void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Shell().Settings.insert(QStringLiteral("dump.prefix"), EditPrefix->text());
+    // A prefix that is no plain name is not kept for the next dump or the month closing's files.
+    if (FileNamePartRefusal(QString(), EditPrefix->text()).isEmpty())
+        Shell().Settings.insert(QStringLiteral("dump.prefix"), EditPrefix->text());
     Shell().Settings.insert(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
     event->accept();
 }

@@ -24,7 +24,8 @@ public:
     // Fills the edits from the settings "dump.prefix" and "dump.zip" and shows the window in the main window's
     // work area.
     void Execute();
-    // Writes the dump (OK). A failure is shown in an error box and leaves the window usable.
+    // Writes the dump (OK). A prefix or name that is no plain file name (FileNamePartRefusal) is refused by name
+    // and nothing is written. A failure is shown in an error box and leaves the window usable.
     void RunDump();
     // The name proposed for a prefix: prefix + today as "yyyy-mm-dd" + ".sql".
     QString ProposedName(const QString& prefix) const;
@@ -56,6 +57,8 @@ protected:
 
 private:
     QDate CurrentDate() const;
+    // Why the prefix or the name is no plain file name; empty when both are.
+    QString NameRefusal() const;
 
     TDMform& dm_;
     bool ready_ = false;

@@ -45,6 +45,17 @@ void TWorkWindow::keyPressEvent(QKeyEvent* event) {
 bool TWorkWindow::eventFilter(QObject* watched, QEvent* event) {
     // Keys pressed anywhere inside the window reach it before the control that has the focus, so the window's
     // keys work whatever control the user is in (the window's "key preview").
+    // A key the window owns is claimed before the shortcuts are looked up, so the main menu's shortcut of the
+    // same key stays silent and the key comes as a key press.
+    if (event->type() == QEvent::ShortcutOverride && !ownKeys_.isEmpty()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (w && (w == this || isAncestorOf(w)) && w == QApplication::focusWidget() &&
+            ownKeys_.contains(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())))) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w != this && isAncestorOf(w) && w == QApplication::focusWidget())

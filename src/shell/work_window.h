@@ -10,6 +10,8 @@
 // help topic.
 #pragma once
 
+#include <QKeyCombination>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -29,6 +31,10 @@ public:
     // The button Ctrl+Enter presses (none by default).
     void SetDefaultButton(QPushButton* button) { defaultButton_ = button; }
     QPushButton* DefaultButton() const { return defaultButton_; }
+
+    // A key of the window's own (Ctrl+P in the users' editor): while the focus is inside the window the key
+    // reaches the window's keyPressEvent and never a main-menu shortcut of the same key.
+    void OwnKey(QKeyCombination key) { ownKeys_.append(key); }
 
     // Puts the window into the main window's work area and gives it its tab (the last step of Execute).
     void ShowInMain();
@@ -54,6 +60,7 @@ private:
 
     QString helpTopic_;
     QPointer<QPushButton> defaultButton_;
+    QList<QKeyCombination> ownKeys_;
 };
 
 // The work window that contains the widget (itself, or an ancestor); null for none.

@@ -469,6 +469,8 @@ void TEditModel::ReadRecord() {
     }
     // A copy is a new record: it may be written whatever month its source belongs to.
     if (mode_ != u"e") dateLocked_ = false;
+    // A payment of a fiscal receipt is shown, never changed: the receipts journal's refund is the way.
+    fiscal_ = mode_ == u"e" && row_ && dm_.FiscalReceiptRow(table_, id_);
     // The owner of a new child record is the owner table's current record.
     if (mode_ == u"n" && !tableInfo_.Ref.isEmpty() && hasColumn(QStringLiteral("idowner"))) {
         const int i = dm_.FindTableSet(tableInfo_.Ref);
@@ -674,10 +676,11 @@ void TEditModel::RunEvent(int index, TEditEvent event) {
 }
 
 bool TEditModel::Enabled(int index, bool bound) const {
+    if (bound && fiscal_) return false;
     return ElementEnabled(Exec.Access.Write, tableInfo_, dateLocked_, Items[index], bound);
 }
 
-bool TEditModel::Editable(int index) const { return FieldEditable(tableInfo_, dateLocked_, Items[index], true); }
+bool TEditModel::Editable(int index) const { return !fiscal_ && FieldEditable(tableInfo_, dateLocked_, Items[index], true); }
 
 bool TEditModel::ChecksDocumentDate(int index) const {
     const TObjInfo& e = Items[index];
@@ -818,13 +821,16 @@ QString ValueRefusal(const TObjInfo& e, const QString& value, const QString& cap
     }
     if (e.Unsigned && number && value.trimmed().toDouble() < 0)
         return QStringLiteral("Поле \"%1\" не может быть отрицательным").arg(caption);
+    // What the column cannot hold is refused here, never cut by the box or the server.
+    if (number && e.FieldType == u"N") return NumberFitRefusal(caption, value, e.Len, e.Dec, e.Unsigned);
+    if (e.FieldType == u"C" && k != u"COMBOEDIT") return TextFitRefusal(caption, value, e.Len);
     return {};
 }
 
 QString DuplicateKeyText(const QString& serverMessage, const TArrObjInfo& items,
                          const std::vector<TWrittenValue>& values) {
     static const QRegularExpression duplicate(
-        QStringLiteral("Duplicate entry '(.*)' for key '(?:[^']*\\.)?([^'.]*)'"));
+        QStringLiteral("^Значение \"(.*)\" уже есть \\(уникальный ключ \"([^\"]*)\"\\)"));
     const QRegularExpressionMatch m = duplicate.match(serverMessage);
     if (!m.hasMatch()) return {};
     const QString value = m.captured(1);
@@ -894,8 +900,12 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
         return true;  // nothing changed: nothing is written
     }
     qint64 id = id_;
+    bool fiscal = false;
     // The row, its pictures and its journal row go together.
     const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        // A fiscal receipt's payment is checked again with its row locked: no change of it is written.
+        fiscal = !insert && dm_.FiscalReceiptRow(table_, id_, true);
+        if (fiscal) return;
         if (insert) {
             // A copy belongs to the owner of its source; a new record to the owner table's current record.
             lastStatement_ = InsertStatement(table_, ownerId_.isEmpty() ? QString() : NumberText(ownerId_), values,
@@ -916,12 +926,17 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
         if (error.isEmpty()) error = dm_.LastError;
         return false;
     }
+    if (fiscal) {
+        error = kFiscalRowText;
+        return false;
+    }
     savedId_ = id;
     dm_.MarkChanged(table_, static_cast<int>(savedId_));
     return true;
 }
 
 QString TEditModel::SaveErrorText(const QString& error) const {
+    if (error == kFiscalRowText) return error;
     const QString duplicate = DuplicateKeyText(error, Items, lastValues_);
     if (!duplicate.isEmpty()) return duplicate;
     return Lang(Inserting() ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries")) +

@@ -161,9 +161,9 @@ QString ElementCaption(const TArrObjInfo& items, int index);
 // Why a value of an element may not be written, empty when it may: a needed element (Need) left empty (an empty
 // text, no key picked, no date, or 0 in a number box) "Не заполнено поле \"<caption>\"", a negative number in
 // an element of an unsigned column (or one the form marks Unsigned) "Поле \"<caption>\" не может быть
-// отрицательным".
+// отрицательным", a number or a text its column cannot hold (NumberFitRefusal, TextFitRefusal).
 QString ValueRefusal(const TObjInfo& e, const QString& value, const QString& caption);
-// The words of a save that a unique key refused, from the server's "Duplicate entry '<value>' for key '<key>'":
+// The words of a save that a unique key refused, from the error's text (sql::ServerErrorText of 1062):
 // "<caption> <value> уже есть", the caption of the element of the key's column (the element that wrote the
 // value when no element has the key's name), else "Запись". Empty for any other error.
 QString DuplicateKeyText(const QString& serverMessage, const TArrObjInfo& items,
@@ -276,6 +276,9 @@ public:
     // ---- the record
     const QString& OwnerId() const { return ownerId_; }
     bool DateLocked() const { return dateLocked_; }
+    // The edited record is a payment of a fiscal receipt (TDMform::FiscalReceiptRow): its fields stay disabled
+    // and a save writes nothing.
+    bool FiscalLocked() const { return fiscal_; }
     bool HasRow() const { return row_ != nullptr; }
     // A column of the edited record ("" without a record or such a column).
     QString RowText(const QString& column) const;
@@ -330,6 +333,7 @@ private:
     std::unique_ptr<sql::Dataset> row_;
     QString ownerId_;
     bool dateLocked_ = false;
+    bool fiscal_ = false;
     int idElement_ = -1;
     bool present_[5] = {};
     TSaveStatement lastStatement_;

@@ -8,6 +8,7 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/write_exec.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "shell/widget_helpers.h"
@@ -40,8 +41,6 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
-
-#include <cmath>
 
 using namespace editor;
 
@@ -298,9 +297,9 @@ void TFormEditN::BuildElement(int index) {
         box->setReadOnly(e.ReadOnly);
         box->setDecimals(qMax(0, e.Dec));
         box->setGroupSeparatorShown(e.Dec > 0);
-        double limit = 1e15;
-        if (e.Len > 0 && e.Len - e.Dec < 16) limit = std::pow(10.0, e.Len - e.Dec) - std::pow(10.0, -e.Dec);
-        box->setRange(e.Unsigned ? 0 : -limit, limit);
+        // The box takes any number a person types (a sign too); what the column cannot hold is refused by the
+        // save with the field's limits (ValueRefusal), so no digit is dropped while typing.
+        box->setRange(-1e15, 1e15);
         PlaceControl(index, box);
         connect(box, &QDoubleSpinBox::textChanged, this, [this, index] { OneItemChange(index); });
         c.Control = box;
@@ -310,7 +309,6 @@ void TFormEditN::BuildElement(int index) {
     if (k == u"MASKEDIT") {
         auto* edit = new QLineEdit;
         if (!st.Mask.Mask.isEmpty()) edit->setInputMask(st.Mask.Mask);
-        else if (e.FieldType == u"C" && e.Len > 0) edit->setMaxLength(e.Len);
         edit->setReadOnly(e.ReadOnly);
         PlaceControl(index, edit);
         connect(edit, &QLineEdit::textChanged, this, [this, index] { OneItemChange(index); });
@@ -928,6 +926,10 @@ bool TFormEditN::Save() {
     if (saving_) return false;
     if (!dm_.ServerAlive()) return false;
     dm_.ErrorMark = false;
+    if (model_.FiscalLocked()) {
+        ShowError(nullptr, kFiscalRowText);
+        return false;
+    }
     // A needed field left empty or a negative number where none may be: named, and nothing is written.
     {
         QString refusal;

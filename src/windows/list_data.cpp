@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "database/listview_read.h"
+#include "database/write_exec.h"
 #include "script/analyzer.h"
 #include "script/environment.h"
 #include "script/report_window.h"
@@ -601,6 +602,7 @@ TDeleteFacts TListData::DeleteFactsOfCurrent(bool locked) {
     if (locked) return f;
     const QString id = QString::number(CurrentId());
     try {
+        f.Fiscal = dm_.FiscalReceiptRow(Table, CurrentId());
         if (Table == kAccounts) f.RegisterBalance = dm_.SumArc(QStringLiteral("balance"), QStringLiteral("`idowner`=") + id);
         else if (TableKind == u"ref") f.Referenced = dm_.NumberRelatedDoc(Table, id, true) > 0;
         else if (TableKind == u"doc" && HasDate) f.DatePeriod = dm_.NameGetDateDoc(Table, id).left(6);
@@ -642,7 +644,9 @@ bool TListData::DeleteCurrent(const QString& info) {
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             refusal = TDeleteVerdict::Allowed;
-            if (Table != kAccounts && TableKind == u"ref" && dm_.NumberRelatedDoc(Table, key, true, true) > 0)
+            if (dm_.FiscalReceiptRow(Table, id, true))
+                refusal = TDeleteVerdict::FiscalReceipt;
+            else if (Table != kAccounts && TableKind == u"ref" && dm_.NumberRelatedDoc(Table, key, true, true) > 0)
                 refusal = TDeleteVerdict::CanNotDelete;
             else if (folder && dm_.CountChild(Table, key, true) > 0)
                 refusal = TDeleteVerdict::NonEmptyFolder;
@@ -662,7 +666,8 @@ bool TListData::DeleteCurrent(const QString& info) {
         return false;
     }
     if (refusal != TDeleteVerdict::Allowed) {
-        ShowError(nullptr, Lang(DeleteRefusalKey(refusal)), true);
+        ShowError(nullptr, refusal == TDeleteVerdict::FiscalReceipt ? kFiscalRowText : Lang(DeleteRefusalKey(refusal)),
+                  true);
         return false;
     }
     model_.RefreshRow(id);

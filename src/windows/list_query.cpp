@@ -261,6 +261,7 @@ QString DeletedRecordInfo(const QList<TDeletedCell>& cells, const std::function<
 
 TDeleteVerdict DeleteVerdict(const TDeleteFacts& f) {
     if (f.Locked) return TDeleteVerdict::Locked;
+    if (f.Fiscal) return TDeleteVerdict::FiscalReceipt;
     if (f.Table == u"accounts") {
         // Balances are compared in whole kopecks: a sum of many amounts is never exactly 0 in floating point.
         if (RoundValue(2, f.RegisterBalance) != 0) return TDeleteVerdict::AccountWithHistory;
@@ -279,6 +280,7 @@ QString DeleteRefusalKey(TDeleteVerdict verdict) {
     case TDeleteVerdict::AccountWithHistory: return QStringLiteral("NotDeleteAccountWithHistory!!!");
     case TDeleteVerdict::CanNotDelete: return QStringLiteral("CanNotDelete!!!");
     case TDeleteVerdict::NonEmptyFolder: return QStringLiteral("CanNotDeleteNonEmptyFolder!!!");
+    case TDeleteVerdict::FiscalReceipt:
     case TDeleteVerdict::Allowed: break;
     }
     return {};

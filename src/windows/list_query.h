@@ -124,10 +124,11 @@ struct TDeleteFacts {
     bool Folders = false;
     bool IsFolder = false;
     int Children = 0;
+    bool Fiscal = false;          // a payment of a fiscal receipt (TDMform::FiscalReceiptRow)
 };
-enum class TDeleteVerdict { Allowed, Locked, AccountWithHistory, CanNotDelete, NonEmptyFolder };
+enum class TDeleteVerdict { Allowed, Locked, AccountWithHistory, CanNotDelete, NonEmptyFolder, FiscalReceipt };
 TDeleteVerdict DeleteVerdict(const TDeleteFacts& facts);
-// The language key of the refusal (empty for Allowed).
+// The language key of the refusal (empty for Allowed and FiscalReceipt, which says kFiscalRowText).
 QString DeleteRefusalKey(TDeleteVerdict verdict);
 
 // The enabled states of the standard buttons after a build, a re-sort, an activation or a delete.

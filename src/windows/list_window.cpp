@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "shell/dataset_view.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -641,7 +642,9 @@ void TFormListOne::DeleteClick() {
     const TDeleteFacts facts = data_.DeleteFactsOfCurrent(locked);
     const TDeleteVerdict verdict = DeleteVerdict(facts);
     if (verdict != TDeleteVerdict::Allowed) {
-        ShowError(button, Lang(DeleteRefusalKey(verdict)), true, BalloonX(), BalloonY());
+        ShowError(button,
+                  verdict == TDeleteVerdict::FiscalReceipt ? kFiscalRowText : Lang(DeleteRefusalKey(verdict)), true,
+                  BalloonX(), BalloonY());
         ShowCounts();
         SetButtonStates();
         return;

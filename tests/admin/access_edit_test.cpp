@@ -227,4 +227,43 @@ TEST_F(AccessEditor, AFailedSaveKeepsTheWindowOpenWritesNothingAndLeavesAutoComm
     EXPECT_EQ(Count("select count(*) from `access`"), 2);
 }
 
+// Names a rights set cannot be saved with: the name of another set, a name or comment longer than its column. Each
+// is refused by name before the write and the sets stay as they were.
+TEST_F(AccessEditor, ATakenNameOrATextPastItsColumnIsRefusedBeforeTheWrite) {
+    struct Case {
+        const char* name;
+        QString mode;
+        QString setName;
+        QString comment;
+        QString box;
+    } cases[] = {
+        {"a new set named as the first", "n", "Полные права", "", "Набор прав \"Полные права\" уже есть"},
+        {"a new set named so with blanks", "n", "Полные права ", "", "Набор прав \"Полные права\" уже есть"},
+        {"the second set renamed as the first", "e", "Полные права", "", "Набор прав \"Полные права\" уже есть"},
+        {"a name of 101 letters", "n", QString(101, QChar(u'Я')), "",
+         "Поле \"" + Shell().GetLangItem("Name") + "\" вмещает не больше 100 символов"},
+        {"a comment of 256 letters", "n", "Бухгалтер", QString(256, QChar(u'к')),
+         "Поле \"Комментарий\" вмещает не больше 255 символов"},
+    };
+    const QString before = Value("select group_concat(concat_ws('|', `id`, `name`, `comment`) order by `id`) from `access`");
+    const QString second = Value("select max(`id`) from `access`");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", c.mode == "e" ? second : "0"}, {"Mode", c.mode}}));
+        auto* w = Opened<TFormAdminAccessEdit>();
+        ASSERT_NE(w, nullptr);
+        w->findChild<QLineEdit*>("nameEdit")->setText(c.setName);
+        if (auto* comment = w->findChild<QLineEdit*>("commentEdit")) comment->setText(c.comment);
+        rec.Clear();
+        EXPECT_FALSE(w->SaveClick());
+        Settle();
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join("|").toStdString();
+        EXPECT_EQ(rec.boxes[0].text, c.box);
+        EXPECT_EQ(Opened<TFormAdminAccessEdit>(), w) << "the window stays with the input";
+        EXPECT_EQ(Value("select group_concat(concat_ws('|', `id`, `name`, `comment`) order by `id`) from `access`"), before);
+        w->CloseWindow();
+        Settle();
+    }
+}
+
 }  // namespace

@@ -358,6 +358,21 @@ TEST_F(EnumEditor, DeleteLandsOnThePreviousValueAndWidthZeroHidesTheCode) {
     EXPECT_EQ(w->findChild<QTableView*>("valuesGrid")->model()->columnCount(), 1);
     w->NewClick();
     EXPECT_FALSE(w->findChild<QLineEdit*>("codeEdit")->isEnabled());
+    // A value is known by its name: an empty one, or one longer than its column, is refused and nothing written.
+    auto* name = w->findChild<QLineEdit*>("valueEdit");
+    ASSERT_NE(name, nullptr);
+    for (const QString& bad : {QString(), QStringLiteral("  "), QString(256, QChar(u'Ы'))}) {
+        name->setText(bad);
+        EXPECT_EQ(name->text(), bad) << "nothing is cut while typing";
+        rec.Clear();
+        EXPECT_FALSE(w->PanelOkClick());
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, bad.size() > 255 ? "Поле \"" + CapName + "\" вмещает не больше 255 символов"
+                                                       : "Не заполнено поле \"" + CapName + "\"");
+        EXPECT_EQ(Value("select count(*) from `listings` where `alias`='place'"), "2");
+        EXPECT_TRUE(w->PanelVisible());
+    }
+    name->setText("Балкон");
     ASSERT_TRUE(w->PanelOkClick());
     EXPECT_EQ(Value("select max(`code`) from `listings` where `alias`='place'"), "3");
 }

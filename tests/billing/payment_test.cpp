@@ -457,8 +457,25 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
     EXPECT_EQ(rec.Texts(), (QStringList{"Сумма \"Оплачено пени\" не может быть <0", "Сумма \"Оплачено пени\" не может быть <0",
                                         "Введенная Вами сумма 20\rбольше, чем сумма пени = 15.5"}));
     EXPECT_EQ(Count("select count(*) from `pay`"), 3);
+    // A date after the working month asks first, No by default: nothing is written until Yes.
+    const QString question = "Дата платежа 05.04.2024 позже рабочего месяца 03.2024. Записать платеж с этой датой?";
+    for (const int answer : {int(mrNone), int(mrNo)}) {
+        rec.Clear();
+        if (answer != mrNone) rec.answers = {answer};
+        EXPECT_FALSE(w->BitBtnOkClick());
+        EXPECT_EQ(rec.Texts(), QStringList{question});
+        EXPECT_EQ(Count("select count(*) from `pay`"), 3);
+        EXPECT_EQ(penalty->text(), "20") << "the amounts stay";
+    }
+    rec.Clear();
+    rec.answers = {mrYes};
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Rows("`date`, `sum`", "from `pay` where `id`>3"), QStringList{"2024-04-05 10:20:30|20.00"});
+    // A date in the working month asks nothing.
+    EXPECT_TRUE(payment::DateAfterMonthQuestion("31.03.2024").isEmpty());
+    EXPECT_TRUE(payment::DateAfterMonthQuestion("01.03.2024").isEmpty());
+    EXPECT_EQ(payment::DateAfterMonthQuestion("15.06.2030"),
+              "Дата платежа 15.06.2030 позже рабочего месяца 03.2024. Записать платеж с этой датой?");
 
     // An account without a penalty takes no penalty payment.
     rec.Clear();
@@ -467,6 +484,28 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
     EXPECT_FALSE(w->EditOneExit(penalty));
     EXPECT_FALSE(w->BitBtnOkClick());
     EXPECT_EQ(rec.Texts().first(), "На данном лицевом пеня отсутствует");
+}
+
+// Amounts past what `pay`.`sum` holds: every key stays in the field, OK is refused with the service and the limits,
+// and nothing is written.
+TEST_F(PaymentTest, AnAmountPastItsColumnIsRefusedByTheServicesName) {
+    TFormEnterPlat* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const char* typed : {"99999999999", "100000000", "-100000000.5"}) {
+        SCOPED_TRACE(typed);
+        rec.Clear();
+        w->SetAmount(10, typed);
+        EXPECT_EQ(w->AmountEdit(10)->text(), typed);
+        EXPECT_FALSE(w->BitBtnOkClick());
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join('\n').toStdString();
+        EXPECT_TRUE(rec.boxes[0].text.startsWith("Поле \"")) << rec.boxes[0].text.toStdString();
+        EXPECT_TRUE(rec.boxes[0].text.endsWith("\" вмещает числа от -99999999.99 до 99999999.99"))
+            << rec.boxes[0].text.toStdString();
+        EXPECT_EQ(Count("select count(*) from `pay`"), 3);
+    }
+    EXPECT_EQ(payment::AmountRefusal("Вода", "12a", "WrongAmount"), "WrongAmount");
+    EXPECT_EQ(payment::AmountRefusal("Вода", "1.234", "WrongAmount"),
+              "Поле \"Вода\" вмещает не больше 2 знаков после запятой");
 }
 
 TEST_F(PaymentTest, EveryPayingServiceGetsARowAndTheRowsScroll) {

@@ -356,3 +356,40 @@ TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
     EXPECT_FALSE(w->ComboGis->isEnabled()) << "the communal service look-up is for kind КУ only";
     Grab(w, "service_editor_gis.png");
 }
+
+// Names a service cannot be saved with: each refused with the field's name, nothing written or cut, the window
+// open with the input.
+TEST_F(ServiceEditorWindow, AnEmptyNameOrANameLongerThanItsColumnIsRefused) {
+    struct Case {
+        const char* name;
+        QString full;
+        QString shortName;
+        const char* box;
+    } cases[] = {
+        {"an empty full name", "", "ВМ", "Не заполнено поле \"Название полное\""},
+        {"blanks for a full name", "   ", "ВМ", "Не заполнено поле \"Название полное\""},
+        {"a full name of 101 letters", QString(101, QChar(u'Щ')), "ВМ", "Поле \"Название полное\" вмещает не больше 100 символов"},
+        {"a short name of 31 letters", "Вывоз мусора", QString(31, QChar(u'Щ')),
+         "Поле \"Название короткое\" вмещает не больше 30 символов"},
+    };
+    const QString before = Value("select concat_ws('|', `name`, `name_short`, `date_upd`) from `services` where `id`=12");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* mode : {"e", "n"}) {
+            QPointer<TFormServEdit> w = Open(mode == QLatin1String("e") ? 12 : 0, mode);
+            if (mode == QLatin1String("n")) w->SpinCode->setValue(40);
+            w->EditName->setText(c.full);
+            w->EditNameShort->setText(c.shortName);
+            EXPECT_EQ(w->EditName->text(), c.full) << "nothing is cut while typing";
+            rec.Clear();
+            EXPECT_FALSE(w->SaveClick());
+            ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
+            EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
+            EXPECT_FALSE(w.isNull());
+            w->CloseWindow();
+            Settle();
+        }
+    }
+    EXPECT_EQ(Value("select concat_ws('|', `name`, `name_short`, `date_upd`) from `services` where `id`=12"), before);
+    EXPECT_EQ(Value("select count(*) from `services` where `id`=40 or `name`=''"), "0");
+}

@@ -322,3 +322,75 @@ TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
     EXPECT_EQ(w->ComboService->currentText(), "Холодное водоснабжение");
     Grab(&form, "tariff_editor_in_main_window.png");
 }
+
+// Deleting a value that closed another gives the closed one its end again in the same change, so the tariff has
+// no gap; deleting a value that closed none leaves the others as they are.
+TEST_F(TariffEditorWindow, DeletingAValueReopensTheValueItClosed) {
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    TFormTarEdit* w = Open(20, "e");
+    w->AddValueClick();
+    w->EditValue->setText("12.75");
+    ASSERT_TRUE(w->SaveValueClick()) << rec.Texts().join(" | ").toStdString();
+    ASSERT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "2024-07-31");
+    w->GridValues->setCurrentCell(1, 0);
+    rec.answers = {mrYes};
+    w->DeleteValueClick();
+    EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
+    EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "0000-00-00");
+    EXPECT_EQ(Value("select concat(`last_value`, ' ', `date_start`) from `price` where `id`=20"), "10.50000 2024-03-01");
+    EXPECT_EQ(w->PanelMessage(), "");
+
+    // A middle value with an end of its own: the value before it takes that end.
+    AddValueRow(41, "2024-01-01", "2024-01-31", "9");
+    AddValueRow(42, "2024-02-01", "2024-02-29", "9.5");
+    TPriceValues three = {V(41, D(2024, 1, 1), D(2024, 1, 31)), V(42, D(2024, 2, 1), D(2024, 2, 29)),
+                          V(40, D(2024, 3, 1), 0)};
+    EXPECT_EQ(ValueToReopen(three, 1), 0);
+    EXPECT_EQ(ValueToReopen(three, 2), 1);
+    three[1].DateEnd = D(2024, 2, 27);
+    EXPECT_EQ(ValueToReopen(three, 2), -1) << "a value that did not close the one before it";
+    w->CloseWindow();
+    w = Open(20, "e");
+    ASSERT_EQ(w->Values().size(), 3u);
+    w->GridValues->setCurrentCell(1, 0);
+    rec.answers = {mrYes};
+    w->DeleteValueClick();
+    EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=41"), "2024-02-29");
+    EXPECT_TRUE(rec.boxes.size() == 2u) << rec.Texts().join(" | ").toStdString();
+}
+
+// Values the tariff column cannot hold are refused by name; a negative value is written only when the user says
+// Yes to the question (No is the default).
+TEST_F(TariffEditorWindow, ValuesPastTheColumnAndNegativeValuesAreCheckedBeforeTheWrite) {
+    AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::deque<int> answers;
+        const char* box;  // the last message
+        const char* stored;  // the values of the tariff afterwards
+    } cases[] = {
+        {"eight digits before the point", "12345678", {}, "Поле \"Значение\" вмещает числа от -9999999.99999 до 9999999.99999",
+         "10.50000"},
+        {"a negative value answered No", "-5", {mrNo}, "Значение тарифа -5 отрицательное. Записать его?", "10.50000"},
+        {"a negative value left with Esc", "-5", {}, "Значение тарифа -5 отрицательное. Записать его?", "10.50000"},
+        {"a negative value answered Yes", "-5", {mrYes}, "Значение тарифа -5 отрицательное. Записать его?",
+         "10.50000,-5.00000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql({"delete from `priceval` where `id`<>40", "update `priceval` set `date_end`='0000-00-00' where `id`=40"});
+        TFormTarEdit* w = Open(20, "e");
+        w->AddValueClick();
+        w->EditValue->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(w->EditValue->text(), QString::fromUtf8(c.typed)) << "nothing is cut while typing";
+        rec.Clear();
+        rec.answers = c.answers;
+        w->SaveValueClick();
+        ASSERT_FALSE(rec.boxes.empty());
+        EXPECT_EQ(rec.boxes.back().text, QString::fromUtf8(c.box));
+        EXPECT_EQ(Value("select group_concat(`value` order by `date_start`) from `priceval` where `idowner`=20"),
+                  QString::fromUtf8(c.stored));
+        w->CloseWindow();
+    }
+}

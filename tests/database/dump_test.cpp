@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -435,4 +436,54 @@ TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(shell.Settings["dump.prefix"].toString(), "Dump");
     EXPECT_TRUE(shell.Settings["dump.zip"].toBool());
+}
+
+// A prefix or name is a file name in the backup folder, never a path: each way out of the folder is refused by the
+// field's name, nothing is written outside or inside, and the refused prefix is not kept for the next dump or the
+// month closing.
+TEST_F(Dump, APrefixOrNameThatIsAPathIsRefusedAndNotKept) {
+    shell.Settings["dump.prefix"] = "Base";
+    shell.Settings["dump.zip"] = false;
+    shell.Captions["DumpPrefix:"] = QStringLiteral("Префикс:");
+    shell.Captions["DumpFullName:"] = QStringLiteral("Имя файла:");
+    struct Case {
+        const char* name;
+        QString prefix;
+        QString fullName;  // empty: as proposed for the prefix
+        QString field;
+    } cases[] = {
+        {"a prefix climbing out of the folder", "../../../../../outside/escape_", "", "Префикс"},
+        {"a prefix with a folder", "sub/Base", "", "Префикс"},
+        {"a prefix with a back slash", "..\\Base", "", "Префикс"},
+        {"an absolute name", "Base", "/tmp/escape.sql", "Имя файла"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TFormAdminDumpSave> w = new TFormAdminDumpSave(dm);
+        w->BaseFolder = dir.path() + "/a/b/c/d/e";
+        w->Today = [] { return QDate(2020, 7, 19); };
+        w->Execute();
+        w->EditPrefix->setText(c.prefix);
+        emit w->EditPrefix->textEdited(c.prefix);
+        if (!c.fullName.isEmpty()) w->EditFullName->setText(c.fullName);
+        rec.Clear();
+        w->BitBtnOk->click();
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
+        EXPECT_TRUE(rec.boxes[0].text.startsWith("Поле \"" + c.field + "\" - имя файла, а не путь"))
+            << rec.boxes[0].text.toStdString();
+        // Nothing was written anywhere under the scratch folder.
+        QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(shell.Settings["dump.prefix"].toString(), "Base") << "a refused prefix is not kept";
+    }
+    // The dump itself takes no path for a name either.
+    TDumpSQL dump(dm);
+    dump.BaseFolder = dir.path();
+    dump.DatabaseName = db.Name();
+    dump.Name = "../escape.sql";
+    EXPECT_THROW(dump.Execute(), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/" + db.Name() + "/escape.sql"));
 }

@@ -6,6 +6,7 @@
 #include "common/captions.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
@@ -18,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -196,19 +198,125 @@ TEST_F(DemoEditors, TypingMistakesAreRefusedAndChangeNothing) {
         QCoreApplication::processEvents();
     }
 
-    // The areas of an account refuse a negative number: the box takes no minus, and the stored area stays.
+    // A script that writes a negative number into an area is refused by name as well.
     const QString area = Value("select `space_total` from `accounts` where `id`=1");
     TFormEditN* w = open("accounts", 1, "e");
     ASSERT_NE(w, nullptr);
-    auto* box = qobject_cast<QDoubleSpinBox*>(w->ElementControl("SPACE_TOTAL"));
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->minimum(), 0);
-    box->setValue(-10);
-    EXPECT_GE(box->value(), 0);
-    // A script that writes a negative number past the box is refused by name as well.
     const int index = w->ElementIndex("SPACE_TOTAL");
     QString message;
     EXPECT_EQ(w->Model().RefusedValue({{"space_total", "SPACE_TOTAL", "-10"}}, message), index);
     EXPECT_EQ(message, QStringLiteral("Поле \"Общая площадь\" не может быть отрицательным"));
     EXPECT_EQ(Value("select `space_total` from `accounts` where `id`=1"), area);
+}
+
+namespace {
+
+// Types a text into a control key by key, as a keyboard does (a key the control refuses is dropped by it).
+void TypeKeys(QWidget* control, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(control, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(control, &release);
+    }
+}
+
+}  // namespace
+
+// Numbers and texts past their column: every key typed stays in the box (nothing is cut while typing), the save is
+// refused with the field's name and its limit, and the stored row, its change time and the journal stay as they
+// were.
+TEST_F(DemoEditors, NumbersAndTextsPastTheirColumnAreRefusedByNameAndNothingIsCut) {
+    struct Case {
+        const char* name;
+        const char* element;
+        QString typed;
+        const char* box;
+        const char* column;
+    } cases[] = {
+        {"eleven digits in an area of ten with two decimals", "SPACE_LIVING", "99999999999",
+         "Поле \"Жилая площадь\" вмещает числа от 0 до 99999999.99", "space_living"},
+        {"twelve digits and a decimal", "SPACE_TOTAL", "123456789012.5",
+         "Поле \"Общая площадь\" вмещает числа от 0 до 99999999.99", "space_total"},
+        {"a minus in an unsigned area", "SPACE_TOTAL", "-50", "Поле \"Общая площадь\" не может быть отрицательным",
+         "space_total"},
+        {"a surname of 51 letters", "LAST_NAME", QString(51, QChar(u'Ж')), "Поле \"Фамилия\" вмещает не больше 50 символов",
+         "last_name"},
+        {"a paste of 10 000 characters into the comment", "COMMENT", QString(10000, QChar(u'x')),
+         "Поле \"Комментарий\" вмещает не больше 255 символов", "comment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString column = QString::fromUtf8(c.column);
+        const QString stored = Value(QStringLiteral("select concat_ws('|', `%1`, `date_upd`) from `accounts` where `id`=1").arg(column));
+        const QString journal = Value(QStringLiteral("select count(*) from `jurop`"));
+        TFormEditN* w = open("accounts", 1, "e");
+        ASSERT_NE(w, nullptr);
+        QWidget* control = w->ElementControl(QString::fromUtf8(c.element));
+        ASSERT_NE(control, nullptr);
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(control)) {
+            box->clear();
+            TypeKeys(box, c.typed);
+            QString shown = box->text();
+            shown.remove(u' ').remove(u',');
+            EXPECT_EQ(shown, c.typed) << "every key typed stays in the box";
+        } else {
+            auto* edit = qobject_cast<QLineEdit*>(control);
+            ASSERT_NE(edit, nullptr);
+            edit->clear();
+            if (c.typed.size() < 100) TypeKeys(edit, c.typed);
+            else edit->insert(c.typed);  // a paste
+            EXPECT_EQ(edit->text(), c.typed) << "nothing is cut";
+        }
+        rec.Clear();
+        EXPECT_FALSE(w->Save());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
+        EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
+        EXPECT_EQ(Value(QStringLiteral("select concat_ws('|', `%1`, `date_upd`) from `accounts` where `id`=1").arg(column)),
+                  stored);
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from `jurop`")), journal);
+        w->CloseWindow();
+        QCoreApplication::processEvents();
+    }
+
+    // What the program would miss the server refuses: a save's statements run under the strict sql_mode.
+    QString error;
+    EXPECT_FALSE(ExecWrite(dm, {"update `accounts` set `space_living`=:v where `id`=1"}, {{"v", "99999999999"}}, error));
+    EXPECT_EQ(error, QStringLiteral("Число не помещается в поле \"space_living\""));
+    EXPECT_FALSE(ExecWrite(dm, {"update `accounts` set `comment`=:v where `id`=1"}, {{"v", QString(300, u'x')}}, error));
+    EXPECT_EQ(error, QStringLiteral("Текст не помещается в поле \"comment\""));
+    EXPECT_EQ(Value("select length(`comment`) < 256 and `space_living` < 100000000 from `accounts` where `id`=1"), "1");
+}
+
+// A payment of a fiscal receipt is read-only in the payment journal's editor and list: its fields are disabled, a
+// save and a delete are refused with the way to a refund, and the row stays as it was.
+TEST_F(DemoEditors, APaymentOfAFiscalReceiptIsReadOnly) {
+    const QString id = Value("select max(`id`) from `pay`");
+    db.Conn().Execute(QStringLiteral("update `pay` set `id_kkm`=1 where `id`=%1").arg(id));
+    db.Conn().Commit();
+    const QString row = Value(QStringLiteral("select concat_ws('|', `sum`, `date`, `date_upd`) from `pay` where `id`=%1").arg(id));
+    TFormEditN* w = open("pay", id.toInt(), "e");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Model().FiscalLocked());
+    auto* sum = w->ElementControl("SUM");
+    ASSERT_NE(sum, nullptr);
+    EXPECT_FALSE(sum->isEnabled());
+    rec.Clear();
+    EXPECT_FALSE(w->Save());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, kFiscalRowText);
+    // The model refuses too, with the row locked, whatever the window let through.
+    QString error;
+    EXPECT_FALSE(w->Model().Save({{"sum", "SUM", "99999"}}, {}, QString(), error));
+    EXPECT_EQ(w->Model().SaveErrorText(error), kFiscalRowText);
+    EXPECT_EQ(Value(QStringLiteral("select concat_ws('|', `sum`, `date`, `date_upd`) from `pay` where `id`=%1").arg(id)), row);
+    w->CloseWindow();
+    // A payment without a receipt stays editable.
+    db.Conn().Execute(QStringLiteral("update `pay` set `id_kkm`=0 where `id`=%1").arg(id));
+    db.Conn().Commit();
+    w = open("pay", id.toInt(), "e");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Model().FiscalLocked());
+    EXPECT_TRUE(w->ElementControl("SUM")->isEnabled());
 }

@@ -2,6 +2,8 @@
 // range, the button-edit text, the caption, the script variables and error texts, and the save statements.
 #include "windows/edit_model.h"
 
+#include "platform/sql.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -9,6 +11,9 @@
 using namespace editor;
 
 namespace {
+
+// A unique key's refusal as a save receives it.
+QString Refused(const char* serverText) { return sql::ServerErrorText(sql::kDuplicateKeyCode, QString::fromUtf8(serverText)); }
 
 TObjInfo Element(const QString& type, const QString& name = "E1") {
     TObjInfo e;
@@ -314,14 +319,14 @@ TEST(EditorModel, RefusedValuesAndDuplicateKeys) {
     EXPECT_EQ(ElementCaption(items, 1), QStringLiteral("Лицевой счет"));
     EXPECT_EQ(ElementCaption(items, 2), QStringLiteral("inn"));
     const std::vector<TWrittenValue> written{{"code", "CODE", "0000000002"}, {"inn", "INN", "7701"}};
-    EXPECT_EQ(DuplicateKeyText("Duplicate entry '0000000002' for key 'code'", items, written),
+    EXPECT_EQ(DuplicateKeyText(Refused("Duplicate entry '0000000002' for key 'code'"), items, written),
               QStringLiteral("Лицевой счет 0000000002 уже есть"));
     // The key's name as newer servers give it, with its table.
-    EXPECT_EQ(DuplicateKeyText("Duplicate entry '0000000002' for key 'accounts.code'", items, written),
+    EXPECT_EQ(DuplicateKeyText(Refused("Duplicate entry '0000000002' for key 'accounts.code'"), items, written),
               QStringLiteral("Лицевой счет 0000000002 уже есть"));
     // A key of another name: the element that wrote the value.
-    EXPECT_EQ(DuplicateKeyText("Duplicate entry '7701' for key 'inn_unique'", items, written),
+    EXPECT_EQ(DuplicateKeyText(Refused("Duplicate entry '7701' for key 'inn_unique'"), items, written),
               QStringLiteral("inn 7701 уже есть"));
-    EXPECT_EQ(DuplicateKeyText("Duplicate entry 'x' for key 'other'", items, written), QStringLiteral("Запись x уже есть"));
-    EXPECT_TRUE(DuplicateKeyText("Data too long for column 'code'", items, written).isEmpty());
+    EXPECT_EQ(DuplicateKeyText(Refused("Duplicate entry 'x' for key 'other'"), items, written), QStringLiteral("Запись x уже есть"));
+    EXPECT_TRUE(DuplicateKeyText(sql::ServerErrorText(1406, "Data too long for column 'code' at row 1"), items, written).isEmpty());
 }

@@ -8,6 +8,7 @@
 
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
 
@@ -472,6 +473,30 @@ TEST_F(ListTest, ARowAddedWhileTheDeleteIsAskedStillForbidsIt) {
         ASSERT_EQ(ask.boxes.size(), 2u) << c.name;
         EXPECT_EQ(ask.boxes[1].text, c.refusal) << c.name;
     }
+}
+
+// A payment of a fiscal receipt is taken back only by a refund in the receipts journal: the list refuses to delete
+// it with that way named, also when the receipt claimed it while the delete was being asked.
+TEST_F(ListTest, APaymentOfAFiscalReceiptIsNotDeleted) {
+    Sql({"update `pay` set `id_kkm`=5 where `id`=2"});
+    rec.answers = {mrYes};
+    TFormListOne* w = Window(Exec("pay"));
+    ASSERT_TRUE(w->Data().ApplyPeriod("202402", "202403"));
+    ASSERT_TRUE(w->Data().LocateId(2));
+    w->DeleteClick();
+    EXPECT_EQ(rec.Texts(), QStringList({kFiscalRowText}));
+    EXPECT_TRUE(Exists("pay", 2));
+    EXPECT_EQ(JournalRows("pay"), 0);
+
+    Sql({"update `pay` set `id_kkm`=0 where `id`=2"});
+    RecorderThatLetsARowIn ask;
+    ask.answers = {mrYes};
+    ask.BeforeAnswer = [&] { Sql({"update `pay` set `id_kkm`=5 where `id`=2"}); };
+    w->DeleteClick();
+    EXPECT_TRUE(Exists("pay", 2));
+    EXPECT_EQ(JournalRows("pay"), 0);
+    ASSERT_EQ(ask.boxes.size(), 2u);
+    EXPECT_EQ(ask.boxes[1].text, kFiscalRowText);
 }
 
 TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
