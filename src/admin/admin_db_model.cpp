@@ -2,6 +2,8 @@
 
 #include "admin/admin_write.h"
 #include "common/captions.h"
+#include "common/interface_items.h"
+#include "common/proptext.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/structures.h"
@@ -185,33 +187,102 @@ QString ReferringTable(TDMform& dm, const QString& alias) {
     return refs->IsEmpty() ? QString() : refs->AsString(0);
 }
 
+// The rights sets whose entries name the table, as (id, entries without them).
+struct TRightsWithout {
+    int Id = 0;
+    QString Name;
+    TArrAccess Kept;
+};
+std::vector<TRightsWithout> RightsNaming(TDMform& dm, const QString& alias) {
+    std::vector<TRightsWithout> out;
+    auto ds = dm.OpenRead({QStringLiteral("select `id`, `name`, `info` from `access` where `info` like :pattern order by `id`")},
+                          {{QStringLiteral("pattern"), QStringLiteral("%") + alias + QStringLiteral("%")}});
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        TArrAccess entries;
+        ReadAccessList(SplitPropLines(ds->AsString(QStringLiteral("info"))), entries);
+        TRightsWithout r{static_cast<int>(ds->AsInteger(QStringLiteral("id"))), ds->AsString(QStringLiteral("name")), {}};
+        for (const TAccess& a : entries)
+            if (a.Table.compare(alias, Qt::CaseInsensitive) != 0) r.Kept << a;
+        if (r.Kept.size() != entries.size()) out.push_back(r);
+    }
+    return out;
+}
+
 }  // namespace
+
+TTableUsers TAdminDbModel::UsersOf(TDMform& dm, const QString& alias) {
+    TTableUsers u;
+    auto sets = dm.OpenRead({QStringLiteral("select `name`, `menu`, `panel` from `interface` where `menu` like :pattern "
+                                            "or `panel` like :pattern order by `id`")},
+                            {{QStringLiteral("pattern"), QStringLiteral("%") + alias + QStringLiteral("%")}});
+    for (sets->First(); !sets->Eof(); sets->Next()) {
+        for (const char* column : {"menu", "panel"}) {
+            TArrMyInterface items;
+            ReadInterfaceList(SplitPropLines(sets->AsString(QLatin1String(column))), items);
+            for (const TMyInterface& item : items)
+                if (item.Object.compare(alias, Qt::CaseInsensitive) == 0)
+                    u.MenuItems << Quoted(item.Caption.isEmpty() ? item.Name : item.Caption) + QStringLiteral(" (") +
+                                       sets->AsString(QStringLiteral("name")) + u')';
+        }
+    }
+    auto views = dm.OpenRead({QStringLiteral("select `alias` from `forml` where lower(`file`)=:alias order by `alias`")},
+                             {{QStringLiteral("alias"), alias.toLower()}});
+    for (views->First(); !views->Eof(); views->Next()) u.ListViews << views->AsString(0);
+    auto forms = dm.OpenRead({QStringLiteral("select `alias` from `forme` where lower(`file`)=:alias order by `alias`")},
+                             {{QStringLiteral("alias"), alias.toLower()}});
+    for (forms->First(); !forms->Eof(); forms->Next()) u.Forms << forms->AsString(0);
+    for (const TRightsWithout& r : RightsNaming(dm, alias)) u.RightsSets << Quoted(r.Name);
+    return u;
+}
+
+QString TableUsersText(const TTableUsers& u) {
+    QStringList parts;
+    if (!u.MenuItems.isEmpty()) parts << QStringLiteral("пункты меню: ") + u.MenuItems.join(QStringLiteral(", "));
+    if (!u.ListViews.isEmpty()) parts << QStringLiteral("списки: ") + u.ListViews.join(QStringLiteral(", "));
+    if (!u.Forms.isEmpty()) parts << QStringLiteral("формы: ") + u.Forms.join(QStringLiteral(", "));
+    if (!u.RightsSets.isEmpty()) parts << QStringLiteral("наборы прав: ") + u.RightsSets.join(QStringLiteral(", "));
+    if (parts.isEmpty()) return {};
+    QString text = QStringLiteral("Таблицу называют ") + parts.join(QStringLiteral("; ")) + u'.';
+    if (!u.ListViews.isEmpty() || !u.Forms.isEmpty() || !u.RightsSets.isEmpty())
+        text += QStringLiteral("\nСписки, формы и записи наборов прав удаляются вместе с таблицей.");
+    if (!u.MenuItems.isEmpty()) text += QStringLiteral("\nПункты меню остаются: исправьте их в конструкторе меню.");
+    return text;
+}
 
 bool TAdminDbModel::CheckDelete(TDMform& dm, int tab, const QString& alias, QString& question, QString& error) {
     question.clear();
     error.clear();
-    if (!CanDelete(alias) || !ddl::IsColumnName(alias)) {
-        error = Lang("CanNotDelete");
+    // Each refusal says its own reason.
+    if (!ddl::IsColumnName(alias)) {
+        error = QStringLiteral("Нельзя удалить %1: это не имя таблицы").arg(Quoted(alias));
         return false;
     }
+    if (!CanDelete(alias)) {
+        error = QStringLiteral("Нельзя удалить %1: она нужна программе").arg(Quoted(alias));
+        return false;
+    }
+    QString users;
     try {
         if (const QString user = ReferringTable(dm, alias); !user.isEmpty()) {
-            error = Lang("CanNotDelete") + QStringLiteral(" (") + Quoted(user) + QStringLiteral(")");
+            error = QStringLiteral("Нельзя удалить %1: на нее ссылается таблица %2").arg(Quoted(alias), Quoted(user));
             return false;
         }
         if (tab != kTabEnums && dm.IsTable(alias)) {
             auto n = dm.OpenRead({QStringLiteral("select count(*) from ") + ddl::Name(alias.toLower())});
             if (n->AsInteger(0) > 0) {
-                error = Lang("CanNotDelete") + QStringLiteral(" (") + CapNumberRecords + QStringLiteral(": ") +
-                        QString::number(n->AsInteger(0)) + u')';
+                error = QStringLiteral("Нельзя удалить %1: в ней есть записи (%2: %3)")
+                            .arg(Quoted(alias), CapNumberRecords)
+                            .arg(n->AsInteger(0));
                 return false;
             }
         }
+        if (tab != kTabEnums) users = TableUsersText(UsersOf(dm, alias));
     } catch (const sql::Error& e) {
         error = e.Message();
         return false;
     }
     question = CapDelete + u' ' + Quoted(alias) + u'?';
+    if (!users.isEmpty()) question += u'\n' + users;
     return true;
 }
 
@@ -241,6 +312,16 @@ bool TAdminDbModel::Delete(TDMform& dm, int tab, const QString& alias, QString& 
             run(QStringLiteral("delete from `forml` where lower(`file`)=:alias"));
             run(QStringLiteral("delete from `forme` where lower(`file`)=:alias"));
             run(QStringLiteral("delete from `photo` where lower(`table`)=:alias and `alias`='description'"));
+            // The rights sets lose their entries of the table; their other entries stay as they were.
+            for (const TRightsWithout& r : RightsNaming(dm, a)) {
+                QString info;
+                for (const QString& line : AccessListToText(r.Kept)) info += line + QStringLiteral("\r\n");
+                sql::Query q(c);
+                q.Add(QStringLiteral("update `access` set `info`=:info where `id`=:id"))
+                    .BindText(QStringLiteral("info"), info)
+                    .Bind(QStringLiteral("id"), r.Id);
+                q.Exec();
+            }
         },
         error);
 }

@@ -22,6 +22,17 @@ class TDMform;
 
 namespace admin {
 
+// What names a table besides its registry row: the menu and toolbar items of the menu sets (caption and set),
+// its list views and edit forms, the rights sets with an entry of it.
+struct TTableUsers {
+    QStringList MenuItems;
+    QStringList ListViews;
+    QStringList Forms;
+    QStringList RightsSets;
+};
+// The sentence of the delete question that names them; empty when nothing does.
+QString TableUsersText(const TTableUsers& users);
+
 enum TAdminTab { kTabReference = 0, kTabEnums = 1, kTabDocuments = 2, kTabRegisters = 3, kTabCount = 4 };
 
 // The `files`.`type` of a tab: "ref", "list", "doc", "reg".
@@ -80,9 +91,14 @@ public:
     };
     static TOpen EditorFor(TDMform& dm, int tab, const QString& mode, const QString& alias, int id);
 
-    // Whether the row may be deleted: the question to ask, or the refusal in Error.
+    // What names a table besides its registry row.
+    static TTableUsers UsersOf(TDMform& dm, const QString& alias);
+    // Whether the row may be deleted: the question to ask (naming the menu items, list views, forms and rights
+    // sets that name a table), or the refusal with its own reason in Error (not a table name, a table the program
+    // needs, a table another one refers to, a table with rows).
     static bool CheckDelete(TDMform& dm, int tab, const QString& alias, QString& question, QString& error);
-    // Deletes the table (or enumeration) with its registry rows, checking again first; false with the message.
+    // Deletes the table (or enumeration) with its registry rows, list views, forms and the rights sets' entries of
+    // it, checking again first; false with the message. Menu items are left for the menu designer.
     static bool Delete(TDMform& dm, int tab, const QString& alias, QString& error);
 
 private:

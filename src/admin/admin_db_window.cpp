@@ -195,6 +195,8 @@ bool TFormAdmin::DeleteClick() {
         ShowError(deleteButton_, error);
         return false;
     }
+    // Its lists and editors have nothing left to show or write.
+    Shell().CloseTableWindows(alias);
     const int row = std::max(0, CurrentRow() - 1);
     Refresh(model_.IdAt(tab, row));
     return true;

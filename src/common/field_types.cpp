@@ -356,6 +356,11 @@ TNumberCapacity NumberCapacity(int len, int dec, bool isUnsigned) {
 QString NumberFitRefusal(const QString& caption, const QString& value, int len, int dec, bool isUnsigned) {
     const TNumberCapacity c = NumberCapacity(len, dec, isUnsigned);
     if (!c.Limited) return {};
+    return NumberRangeRefusal(caption, value, c.Min, c.Max, c.Dec, c.MinText, c.MaxText);
+}
+
+QString NumberRangeRefusal(const QString& caption, const QString& value, double min, double max, int dec,
+                           const QString& minText, const QString& maxText) {
     QString t = value.trimmed();
     t.remove(QLatin1Char(' '));
     t.remove(QChar(0x00A0));
@@ -363,17 +368,17 @@ QString NumberFitRefusal(const QString& caption, const QString& value, int len, 
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok) return {};
-    if (v > c.Max || v < c.Min)
-        return QStringLiteral("Поле \"%1\" вмещает числа от %2 до %3").arg(caption, c.MinText, c.MaxText);
+    if (v > max || v < min)
+        return QStringLiteral("Поле \"%1\" вмещает числа от %2 до %3").arg(caption, minText, maxText);
     const qsizetype point = t.indexOf(QLatin1Char('.'));
     if (point >= 0) {
         QString decimals = t.mid(point + 1);
         while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
-        if (decimals.size() > c.Dec)
-            return c.Dec == 0 ? QStringLiteral("Поле \"%1\" вмещает только целые числа").arg(caption)
-                              : QStringLiteral("Поле \"%1\" вмещает не больше %2 знаков после запятой")
-                                    .arg(caption)
-                                    .arg(c.Dec);
+        if (decimals.size() > dec)
+            return dec == 0 ? QStringLiteral("Поле \"%1\" вмещает только целые числа").arg(caption)
+                            : QStringLiteral("Поле \"%1\" вмещает не больше %2 знаков после запятой")
+                                  .arg(caption)
+                                  .arg(dec);
     }
     return {};
 }

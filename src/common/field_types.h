@@ -96,6 +96,10 @@ TNumberCapacity NumberCapacity(int len, int dec, bool isUnsigned);
 // naming the field by Caption: "Поле "<caption>" вмещает числа от <min> до <max>", or "... не больше <dec>
 // знаков после запятой" ("... только целые числа"); empty when it fits or is not a number.
 QString NumberFitRefusal(const QString& caption, const QString& value, int len, int dec, bool isUnsigned);
+// Why a number (as NumberFitRefusal reads it) lies outside Min..Max or has more than Dec decimals; empty when it
+// fits or is not a number. MinText and MaxText are the limits as the message shows them.
+QString NumberRangeRefusal(const QString& caption, const QString& value, double min, double max, int dec,
+                           const QString& minText, const QString& maxText);
 // Why a text does not fit a column of Len characters: "Поле "<caption>" вмещает не больше <len> символов";
 // empty when it fits (or Len is 0).
 QString TextFitRefusal(const QString& caption, const QString& value, int len);

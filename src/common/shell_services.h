@@ -49,6 +49,8 @@ public:
     virtual bool ChildActive(const QString& /*name*/) { return false; }
     // Closes every work window whose component name is not Name (exact).
     virtual void CloseAllWindows(const QString& /*name*/) {}
+    // Closes every work window that shows rows of the table (a deleted table's lists and editors).
+    virtual void CloseTableWindows(const QString& /*table*/) {}
     // Gives a work window's tab the caption (its text and tooltip).
     virtual void SetChildCaption(QWidget* /*window*/, const QString& /*caption*/) {}
     // Shows the working month (WorkDate) in the caption and the status bar after it changed.

@@ -263,6 +263,12 @@ void TForm1::CloseAllWindows(const QString& name) {
         if (!(*it)->widget() || (*it)->widget()->objectName() != name) (*it)->close();
 }
 
+void TForm1::CloseTableWindows(const QString& table) {
+    const QList<QMdiSubWindow*> frames = MdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+        if (auto* w = qobject_cast<TWorkWindow*>((*it)->widget()); w && w->ShowsTable(table)) (*it)->close();
+}
+
 void TForm1::SetChildCaption(QWidget* window, const QString& caption) {
     const int index = PageControlInfo->IndexOf(window);
     if (index < 0) return;

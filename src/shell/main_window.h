@@ -51,6 +51,7 @@ public:
     // name). SprActive: brings forward the open list window of the table, account text and view.
     // Closes every work window whose component name is not Name (exact); ActionCloseAllExecute closes them all.
     void CloseAllWindows(const QString& name) override;
+    void CloseTableWindows(const QString& table) override;
     void SetChildCaption(QWidget* window, const QString& caption) override;
     void ActionCloseAllExecute();
     // The strip's place (0 bottom, 1 top, 2 left, 3 right, 9 hidden), vertical text, height (0: the setting) and

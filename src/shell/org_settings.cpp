@@ -1,10 +1,14 @@
 #include "shell/org_settings.h"
 
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 const QStringList& SetupBoundColumns() {
     static const QStringList columns = {
@@ -145,6 +149,33 @@ QString ProducerDriver(int producer) {
     case 1: return QStringLiteral("Addin.DrvFR");
     default: return QString();
     }
+}
+
+QHash<QString, QString> ReadSetupColumnTypes(TDMform& dm) {
+    QHash<QString, QString> types;
+    auto ds = dm.OpenRead({QStringLiteral("show columns from `setup`")});
+    for (ds->First(); !ds->Eof(); ds->Next()) types.insert(ds->AsString(0).toLower(), ds->AsString(1).toLower());
+    return types;
+}
+
+QString ColumnTypeRefusal(const QString& columnType, const QString& caption, const QString& value) {
+    static const QRegularExpression type(QStringLiteral("^(\\w+)(?:\\((\\d+)(?:,(\\d+))?\\))?(\\s+unsigned)?"));
+    const QRegularExpressionMatch m = type.match(columnType.trimmed().toLower());
+    if (!m.hasMatch()) return {};
+    const QString name = m.captured(1);
+    const int len = m.captured(2).toInt();
+    const bool isUnsigned = !m.captured(4).isEmpty();
+    if (name == u"char" || name == u"varchar") return TextFitRefusal(caption, value, len);
+    if (name == u"decimal") return NumberFitRefusal(caption, value, len, m.captured(3).toInt(), isUnsigned);
+    // The integer types hold what their bytes hold, whatever width they are shown with.
+    static const QHash<QString, int> bits{{QStringLiteral("tinyint"), 8}, {QStringLiteral("smallint"), 16},
+                                          {QStringLiteral("mediumint"), 24}, {QStringLiteral("int"), 32},
+                                          {QStringLiteral("bigint"), 64}};
+    if (!bits.contains(name)) return {};
+    const int b = bits.value(name);
+    const double max = isUnsigned ? std::pow(2.0, b) - 1 : std::pow(2.0, b - 1) - 1;
+    const double min = isUnsigned ? 0 : -std::pow(2.0, b - 1);
+    return NumberRangeRefusal(caption, value, min, max, 0, QString::number(min, 'f', 0), QString::number(max, 'f', 0));
 }
 
 QString OrgSettingsRefusal(const TSetupValues& values) {

@@ -6,6 +6,7 @@
 // the settings file at program close).
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -79,3 +80,10 @@ QString ProducerDriver(int producer);
 // Why the settings may not be saved, empty when they may: the organisation's name (it heads every receipt and is
 // the payment QR code's mandatory name) left empty: "Не заполнено поле \"<caption of Name>\"".
 QString OrgSettingsRefusal(const TSetupValues& values);
+// The `setup` columns' types as the server describes them ("int(11) unsigned", "char(6)"), by lower-case name.
+// Raises sql::Error.
+QHash<QString, QString> ReadSetupColumnTypes(TDMform& dm);
+// Why a value does not fit a column of that server type, naming the field by Caption: a text longer than its
+// char or varchar, a number outside its integer or decimal type (TextFitRefusal, NumberRangeRefusal); empty when
+// it fits or the type is neither.
+QString ColumnTypeRefusal(const QString& columnType, const QString& caption, const QString& value);

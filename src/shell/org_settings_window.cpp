@@ -80,11 +80,8 @@ QString BlockText(const QString& key) { return Block().value(key).toString(); }
 
 QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
 
-QLineEdit* Edit(QWidget* parent, int maxLength) {
-    auto* e = new QLineEdit(parent);
-    if (maxLength > 0) e->setMaxLength(maxLength);
-    return e;
-}
+// An input of a `setup` column: any length is typed (or pasted) as it is; OK checks it against the column.
+QLineEdit* Edit(QWidget* parent) { return new QLineEdit(parent); }
 
 QComboBox* Choices(QWidget* parent, const QStringList& items) {
     auto* c = new QComboBox(parent);
@@ -99,9 +96,9 @@ QSpinBox* Spin(QWidget* parent, int min, int max) {
 }
 
 // Digits only, at most Count of them (the numeric masks of the codes).
-void DigitsOnly(QLineEdit* edit, int count) {
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), edit));
-    edit->setMaxLength(count);
+// Digits only; how many the column holds OK checks.
+void DigitsOnly(QLineEdit* edit) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
 
 QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -206,17 +203,17 @@ TFormSet::~TFormSet() { RestoreOnClose(); }
 
 void TFormSet::BuildCommonPage() {
     QWidget* page = Page(PageControl, Cap("Common"));
-    EditWorkMonth = Edit(page, 0);
+    EditWorkMonth = Edit(page);
     EditWorkMonth->setReadOnly(true);
-    EditName = Edit(page, 255);
-    EditFioHead = Edit(page, 100);
-    EditPosHead = Edit(page, 100);
-    EditFioAccGen = Edit(page, 100);
-    EditFioCashier = Edit(page, 100);
-    EditKindActiv = Edit(page, 255);
-    EditTypeOwn = Edit(page, 100);
-    EditPhone = Edit(page, 100);
-    EditFioPassport = Edit(page, 100);
+    EditName = Edit(page);
+    EditFioHead = Edit(page);
+    EditPosHead = Edit(page);
+    EditFioAccGen = Edit(page);
+    EditFioCashier = Edit(page);
+    EditKindActiv = Edit(page);
+    EditTypeOwn = Edit(page);
+    EditPhone = Edit(page);
+    EditFioPassport = Edit(page);
     ComboTypeOrg = Choices(page, {QStringLiteral("УО - управляющая организация"),
                                   QStringLiteral("РСО - ресурсоснабжающая организация"),
                                   QStringLiteral("ОМС - орган местного самоуправления.")});
@@ -240,26 +237,26 @@ void TFormSet::BuildCommonPage() {
 
 void TFormSet::BuildAddressPage() {
     QWidget* page = Page(PageControl, Cap("Address"));
-    EditZipCode = Edit(page, 10);
-    EditCodeReg = Edit(page, 2);
-    DigitsOnly(EditCodeReg, 2);
-    EditRegion = Edit(page, 100);
-    EditDistrict = Edit(page, 100);
-    EditCity = Edit(page, 100);
-    EditStreet = Edit(page, 100);
-    EditHouse = Edit(page, 10);
-    EditHouseAlpha = Edit(page, 10);
-    EditFlat = Edit(page, 10);
+    EditZipCode = Edit(page);
+    EditCodeReg = Edit(page);
+    DigitsOnly(EditCodeReg);
+    EditRegion = Edit(page);
+    EditDistrict = Edit(page);
+    EditCity = Edit(page);
+    EditStreet = Edit(page);
+    EditHouse = Edit(page);
+    EditHouseAlpha = Edit(page);
+    EditFlat = Edit(page);
     ComboOlson = new QComboBox(page);
-    EditAddres = Edit(page, 255);
-    EditOktmo = Edit(page, 0);
+    EditAddres = Edit(page);
+    EditOktmo = Edit(page);
     EditOktmo->setReadOnly(true);
-    EditCodSubs = Edit(page, 5);
-    DigitsOnly(EditCodSubs, 5);
-    EditCodLgot = Edit(page, 5);
-    DigitsOnly(EditCodLgot, 5);
-    EditSberServ = Edit(page, 10);
-    DigitsOnly(EditSberServ, 10);
+    EditCodSubs = Edit(page);
+    DigitsOnly(EditCodSubs);
+    EditCodLgot = Edit(page);
+    DigitsOnly(EditCodLgot);
+    EditSberServ = Edit(page);
+    DigitsOnly(EditSberServ);
     for (QLineEdit* e : {EditZipCode, EditCodeReg, EditHouse, EditHouseAlpha, EditFlat, EditCodSubs, EditCodLgot})
         e->setMaximumWidth(120);
     EditSberServ->setMaximumWidth(160);
@@ -878,15 +875,55 @@ std::vector<std::pair<QString, QString>> TFormSet::ChangedConstants() const {
     return out;
 }
 
+void TFormSet::ShowRefusal(QWidget* field, const QString& refusal) {
+    // The page of the field comes forward with the focus in it.
+    for (int k = 0; k < PageControl->count(); ++k)
+        if (PageControl->widget(k)->isAncestorOf(field)) PageControl->setCurrentIndex(k);
+    field->setFocus();
+    ShowError(field, refusal);
+}
+
+bool TFormSet::CapacityRefused() {
+    const TSetupValues values = CollectSetupValues();
+    QHash<QString, QString> types;
+    try {
+        types = ReadSetupColumnTypes(dm_);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message(), true);
+        return true;
+    }
+    const std::pair<const char*, QLineEdit*> fields[] = {
+        {"name", EditName},           {"fio_head", EditFioHead},       {"pos_head", EditPosHead},
+        {"fio_accgen", EditFioAccGen}, {"fio_cashier", EditFioCashier}, {"kind_activ", EditKindActiv},
+        {"type_own", EditTypeOwn},     {"phone", EditPhone},            {"fio_passport", EditFioPassport},
+        {"zipcode", EditZipCode},      {"codereg", EditCodeReg},        {"region", EditRegion},
+        {"district", EditDistrict},    {"city", EditCity},              {"street", EditStreet},
+        {"house", EditHouse},          {"house_alpha", EditHouseAlpha}, {"flat", EditFlat},
+        {"addres", EditAddres},        {"codsubs", EditCodSubs},        {"codlgot", EditCodLgot},
+        {"sberserv", EditSberServ}};
+    for (const auto& [column, edit] : fields) {
+        const QString name = QLatin1String(column);
+        // The field's words: its label in the page's form, else the column.
+        QString caption = name;
+        if (auto* form = qobject_cast<QFormLayout*>(edit->parentWidget()->layout()))
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(edit)))
+                caption = label->text().simplified();
+        const QString refusal = ColumnTypeRefusal(types.value(name), caption, values.Texts.value(name));
+        if (!refusal.isEmpty()) {
+            ShowRefusal(edit, refusal);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TFormSet::OkClick() {
     if (const QString refusal = OrgSettingsRefusal(CollectSetupValues()); !refusal.isEmpty()) {
-        // The page of the name comes forward with the focus in it.
-        for (int k = 0; k < PageControl->count(); ++k)
-            if (PageControl->widget(k)->isAncestorOf(EditName)) PageControl->setCurrentIndex(k);
-        EditName->setFocus();
-        ShowError(EditName, refusal);
+        ShowRefusal(EditName, refusal);
         return false;
     }
+    // A text or number its column cannot hold is refused by the field, never cut by the box or the server.
+    if (CapacityRefused()) return false;
     if (!SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()),
                          dm_.AuthorIdText.toInt()))
         return false;

@@ -46,6 +46,9 @@ public:
     void Execute(int page = 0);
     // OK: stores everything and closes; false (the window stays open) when the database refused the save.
     bool OkClick();
+    // The first field whose text or number does not fit its `setup` column: refused by its label with the page
+    // brought forward; true when one was.
+    bool CapacityRefused();
 
     // The values of the UPDATE as the controls hold them now.
     TSetupValues CollectSetupValues() const;
@@ -154,6 +157,7 @@ public:
     QPushButton* BitBtnCancel;
 
 private:
+    void ShowRefusal(QWidget* field, const QString& refusal);
     void BuildCommonPage();
     void BuildAddressPage();
     void BuildViewPage();

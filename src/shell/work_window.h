@@ -43,6 +43,8 @@ public:
     // The dispatcher asks with the view "main" when a menu item names none, so a list window compares the view it
     // was opened with in the same form.
     virtual bool MatchesList(const QString& table, const QString& account, const QString& view) const;
+    // The window shows rows of the table (a list or a record editor of it); none by default.
+    virtual bool ShowsTable(const QString& /*table*/) const { return false; }
 
     // Closes the window's frame in the work area (or the window itself when it has none).
     void CloseWindow();

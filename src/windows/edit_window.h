@@ -57,6 +57,7 @@ public:
     // shows the window. False (after its message) when the form cannot be shown: no `forme` row, an unreadable
     // `files` row, or a report dialog (not an edit form).
     bool Execute(const TExecute& exec, int id, const QString& mode);
+    bool ShowsTable(const QString& table) const override { return model_.Table().compare(table, Qt::CaseInsensitive) == 0; }
 
     // ---- the editor-form seam of the scripts
     TEditorControl* FindControl(const QString& name) override;

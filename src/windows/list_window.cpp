@@ -283,6 +283,8 @@ bool TFormListOne::Execute(const TExecute& exec, const QString& locateValue, con
     return true;
 }
 
+bool TFormListOne::ShowsTable(const QString& table) const { return data_.Table.compare(table, Qt::CaseInsensitive) == 0; }
+
 bool TFormListOne::MatchesList(const QString& table, const QString& account, const QString& view) const {
     // A filtered list is the filter's own; the account matters where the rows are the account's.
     if (!opened_ || !data_.Where.isEmpty()) return false;

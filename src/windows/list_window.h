@@ -61,6 +61,7 @@ public:
 
     TListData& Data() { return data_; }
     bool MatchesList(const QString& table, const QString& account, const QString& view) const override;
+    bool ShowsTable(const QString& table) const override;
     void OnActivate() override;
     void OnDeactivate();
 

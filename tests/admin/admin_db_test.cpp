@@ -193,9 +193,20 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
          "drop table `gone`"});
     QString question, error;
     // Built-in tables, a table with rows, a table a structure names: refused, nothing written.
-    for (const char* alias : {"accounts", "reg_houses", "balance_start", "full", "used"}) {
-        EXPECT_FALSE(TAdminDbModel::CheckDelete(dm, kTabReference, alias, question, error)) << alias;
-        EXPECT_TRUE(error.startsWith(form.GetLangItem("CanNotDelete"))) << alias << error.toStdString();
+    const struct {
+        const char* alias;
+        QString reason;
+    } refused[] = {
+        {"accounts", "Нельзя удалить \"accounts\": она нужна программе"},
+        {"reg_houses", "Нельзя удалить \"reg_houses\": она нужна программе"},
+        {"balance_start", "Нельзя удалить \"balance_start\": она нужна программе"},
+        {"full", "Нельзя удалить \"full\": в ней есть записи (" + CapNumberRecords + ": 1)"},
+        {"used", "Нельзя удалить \"used\": на нее ссылается таблица \"full\""},
+        {"x y", "Нельзя удалить \"x y\": это не имя таблицы"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(TAdminDbModel::CheckDelete(dm, kTabReference, r.alias, question, error)) << r.alias;
+        EXPECT_EQ(error, r.reason);
     }
     EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabReference, "used", error));
     EXPECT_TRUE(dm.IsTable("used"));
@@ -205,9 +216,24 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
     TFormAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     Sql({"update `files` set `structure`='' where `alias`='full'", "delete from `full`"});
+    // A menu item and a rights entry name the table too: the question names them with its views and forms, the
+    // rights entry goes with the table, the menu item stays for the menu designer.
+    Sql({"update `access` set `info`=concat(`info`, '\\r\\n\"Table\" = \"used\", \"Show\" = \"y\", \"Read\" = \"y\", "
+         "\"Write\" = \"n\", \"Insert\" = \"n\", \"Edit\" = \"n\", \"Delete\" = \"n\", \"FormL\" = \"\", \"FormE\" = \"\";') "
+         "where `id`=1",
+         "insert into `interface` (`alias`, `name`, `menu`) values ('usedmenu', 'Мое меню', '\"type\":\"menu\","
+         "\"name\":\"mUsed\",\"item\":\"\",\"caption\":\"Мои записи\",\"parent\":\"\",\"action\":\"command\","
+         "\"IdObject\":\"file\",\"object\":\"used\",\"command\":\"list\";')"});
     ASSERT_TRUE(Select(w, kTabReference, "used"));
     rec.answers = {mrYes};
     ASSERT_TRUE(w->DeleteClick()) << rec.Texts().join(" | ").toStdString();
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes[0].text, CapDelete + " \"used\"?\nТаблицу называют пункты меню: \"Мои записи\" (Мое меню); "
+                                 "списки: main; формы: main; наборы прав: \"Полные права\".\n"
+                                 "Списки, формы и записи наборов прав удаляются вместе с таблицей.\n"
+                                 "Пункты меню остаются: исправьте их в конструкторе меню.");
+    EXPECT_FALSE(Value("select `info` from `access` where `id`=1").contains("used"));
+    EXPECT_TRUE(Value("select `info` from `access` where `id`=1").contains("\"Table\" = \"*\""));
     EXPECT_FALSE(dm.IsTable("used"));
     for (const char* t : {"files", "forml", "forme"})
         EXPECT_EQ(Count(QStringLiteral("select count(*) from `%1` where `%2`='used'").arg(t, t == QLatin1String("files") ? "alias" : "file")), 0) << t;

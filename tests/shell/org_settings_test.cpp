@@ -323,3 +323,44 @@ TEST_F(OrgSettingsWindow, AnEmptyOrganisationNameIsRefused) {
         Settle();
     }
 }
+
+// Texts and numbers past their `setup` column: every character stays in the field, OK is refused by the field's
+// label and the column's limit, and nothing is written or cut.
+TEST_F(OrgSettingsWindow, TextsAndNumbersPastTheirColumnAreRefusedByTheirLabel) {
+    struct Case {
+        const char* name;
+        QLineEdit* TFormSet::*field;
+        QString typed;
+        QString box;
+    } cases[] = {
+        {"ten digits in an unsigned int", &TFormSet::EditSberServ, "9999999999",
+         "Поле \"N услуги в системе \"Город\" Сбербанка\" вмещает числа от 0 до 4294967295"},
+        {"a name of 256 letters", &TFormSet::EditName, QString(256, QChar(u'Ж')),
+         "Поле \"" + form.GetLangItem("Name") + "\" вмещает не больше 255 символов"},
+        {"a paste of 10 000 characters into the phones", &TFormSet::EditPhone, QString(10000, QChar(u'7')),
+         "Поле \"Телефоны\" вмещает не больше 100 символов"},
+        {"three digits of a region code", &TFormSet::EditCodeReg, "123", "Поле \"Код региона\" вмещает не больше 2 символов"},
+    };
+    const QString before = Value("select concat_ws('|', `name`, `phone`, `codereg`, `sberserv`, `date_upd`) from `setup`");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TFormSet> w = Open();
+        QLineEdit* field = (*w).*c.field;
+        field->clear();
+        field->insert(c.typed);
+        EXPECT_EQ(field->text(), c.typed) << "nothing is cut in the field";
+        rec.Clear();
+        EXPECT_FALSE(w->OkClick());
+        Settle();
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join('|').toStdString();
+        EXPECT_EQ(rec.boxes[0].text, c.box);
+        EXPECT_EQ(Value("select concat_ws('|', `name`, `phone`, `codereg`, `sberserv`, `date_upd`) from `setup`"), before);
+        EXPECT_EQ(Constant("name"), "constant kept");
+        delete w;
+        Settle();
+    }
+    EXPECT_EQ(ColumnTypeRefusal("tinyint(4)", "x", "128"), "Поле \"x\" вмещает числа от -128 до 127");
+    EXPECT_EQ(ColumnTypeRefusal("decimal(10,2) unsigned", "x", "-1"), "Поле \"x\" вмещает числа от 0 до 99999999.99");
+    EXPECT_EQ(ColumnTypeRefusal("text", "x", QString(70000, u'a')), "");
+}
