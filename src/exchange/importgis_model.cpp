@@ -219,7 +219,10 @@ void ImportGisModel::ReplaceOldOutput() {
 
 void ImportGisModel::SaveOutput(ExchangeWorkbook& book) {
     QString error;
-    if (book.SaveAs(outputPath_, error)) return;
+    if (book.SaveAs(outputPath_, error)) {
+        WrittenFiles << outputPath_;
+        return;
+    }
     ShowError(nullptr, error);
     throw std::runtime_error(std::string());
 }
@@ -300,6 +303,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     }
 
     DocumentCount = 0;
+    WrittenFiles.clear();
     TExportRun run{*this, o};
     Dispatcher.Run(o.TemplateIndex, run);
 
@@ -307,7 +311,11 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     StatusText = QStringLiteral("Шаблоны импорта сформированы") +
                  (Errors.IsEmpty() ? QStringLiteral(". Успешное завершение") : QStringLiteral(" с ОШИБКАМИ"));
     if (ShowProgress) ShowProgress(false);
-    const QString where = QStringLiteral("Сформировали шаблон ГИС ЖКХ \n\"") + o.TemplateItem +
+    // The box names the files the run wrote (a capital-repair file, the parts of a split run), else the template.
+    QStringList names;
+    for (const QString& file : WrittenFiles) names << QFileInfo(file).fileName();
+    const QString where = QStringLiteral("Сформировали шаблон ГИС ЖКХ \n\"") +
+                          (names.isEmpty() ? o.TemplateItem : names.join(QStringLiteral("\",\n\""))) +
                           QStringLiteral("\"\nв папке ") + QDir::toNativeSeparators(OutputFolder);
     if (!Errors.IsEmpty())
         ShowError(nullptr, QStringLiteral("Шаблон сформирован с ОШИБКАМИ!!!\n") + where);

@@ -132,6 +132,7 @@ public:
     QString PeriodText;  // "mm.yyyy"
     int KrServiceId = 36;
     int DocumentCount = 0;
+    QStringList WrittenFiles;  // the files the run wrote, named in its closing box
     ErrorList Errors;
     RowSourceOptions Rows;  // filter options and which optional columns the base has (accounts selection)
     QString HouseSelection;

@@ -835,6 +835,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     if (setup.MaxPd > 0) parts.Save(*t.Book, PartFileName(model.OutputFolder, o.TemplateItem, ++part, partSuffix));
     else parts.Save(*t.Book, output);
     figures.Files = parts.Commit();
+    model.WrittenFiles << figures.Files;
     if (figuresOut) *figuresOut = figures;
 }
 

@@ -11,7 +11,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSpinBox>
 
 using namespace exchange;
@@ -444,4 +446,32 @@ TEST_F(DataExportsTest, TheUntouchedPartsStayAndLibreOfficeReadsTheOutputs) {
         << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("УЛ. ЛЕСНАЯ 7а,4,5,01.05.1964"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("УЛ. ЛЕСНАЯ 7а-1,PU-1,Холодная вода,\"12,5\",,,20-02-2026"))) << all.toStdString();
+}
+
+// An output that cannot be written (a folder of the output's name): the failure is told, no success follows it, and
+// the folder stays; a run that writes names its file in the closing box.
+TEST_F(DataExportsTest, AFailedSaveIsNeverReportedAsASuccess) {
+    for (const ExportTemplate kind : {ExportTemplate::DwellingHousesUo, ExportTemplate::ApartmentHousesUo,
+                                      ExportTemplate::Accounts, ExportTemplate::Payments, ExportTemplate::FlatReadings}) {
+        const int index = testing_support::TemplateIndexOf(kind);
+        SCOPED_TRACE(index);
+        const QString output = OutputPath(index);
+        ASSERT_TRUE(QDir().mkpath(output + QStringLiteral("/occupied")));
+        messages.Clear();
+        TFormImportGIS* w = Run(kind);
+        ASSERT_FALSE(messages.Texts().isEmpty());
+        for (const QString& text : messages.Texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("Успешное завершение"))) << text.toStdString();
+        EXPECT_FALSE(w->Model().StatusText.contains(QStringLiteral("Успешное завершение")));
+        EXPECT_TRUE(QFileInfo(output).isDir());
+        ASSERT_TRUE(QDir(output).removeRecursively());
+        w->CloseWindow();
+        Settle();
+    }
+    messages.Clear();
+    TFormImportGIS* w = Run(ExportTemplate::Accounts);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains("\"" + QFileInfo(OutputPath(testing_support::TemplateIndexOf(ExportTemplate::Accounts))).fileName() + "\"\nв папке "))
+        << messages.Texts()[0].toStdString();
+    EXPECT_EQ(w->Model().WrittenFiles.size(), 1);
 }
