@@ -8,12 +8,16 @@
 #include "shell/command_dispatch.h"
 #include "shell/window_factory.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QKeyEvent>
+#include <QtTest/QTest>
 
 using namespace admin;
 using Field = TUserEditModel::Field;
@@ -266,6 +270,29 @@ TEST_F(UserEditor, TheWindowFixesAnExistingLevelAndCtrlPOpensThePasswordPage) {
     QCoreApplication::sendEvent(w->findChild<QLineEdit*>("commentEdit"), &ctrlP);  // from a box of the page
     EXPECT_EQ(w->findChild<QTabWidget*>("pages")->currentIndex(), 1);
     EXPECT_TRUE(rec.boxes.empty());  // nothing stored is shown
+
+    // Real keys with the editor in the main window, whose menu has Ctrl+P too (the payment window): the
+    // editor's own key wins while the focus is in it; elsewhere the main menu's works as before.
+    auto* payments = new QAction(&form);
+    payments->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_P));
+    form.addAction(payments);
+    int paymentsOpened = 0;
+    QObject::connect(payments, &QAction::triggered, [&] { ++paymentsOpened; });
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    w->findChild<QTabWidget*>("pages")->setCurrentIndex(0);
+    auto* comment = w->findChild<QLineEdit*>("commentEdit");
+    comment->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), comment);
+    QTest::keyClick(comment, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(paymentsOpened, 0);
+    EXPECT_EQ(w->findChild<QTabWidget*>("pages")->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QLineEdit*>("passwordEdit"));
+    form.MdiArea->setFocus();
+    QTest::keyClick(form.MdiArea, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(paymentsOpened, 1) << "outside the editor the main menu's key works";
+
     // A user of a higher level: nothing can be changed.
     ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "11"}, {"Mode", "e"}}));
     EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QPushButton*>("okButton")->isEnabled());
