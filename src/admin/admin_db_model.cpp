@@ -12,11 +12,11 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace admin {
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 // The built-in tables besides TDMform::RequiredTables: the users, rights and code lists of the fresh base.
 const QStringList& BuiltInExtra() {
@@ -219,10 +219,14 @@ TTableUsers TAdminDbModel::UsersOf(TDMform& dm, const QString& alias) {
         for (const char* column : {"menu", "panel"}) {
             TArrMyInterface items;
             ReadInterfaceList(SplitPropLines(sets->AsString(QLatin1String(column))), items);
-            for (const TMyInterface& item : items)
-                if (item.Object.compare(alias, Qt::CaseInsensitive) == 0)
-                    u.MenuItems << Quoted(item.Caption.isEmpty() ? item.Name : item.Caption) + QStringLiteral(" (") +
-                                       sets->AsString(QStringLiteral("name")) + u')';
+            for (const TMyInterface& item : items) {
+                if (item.Object.compare(alias, Qt::CaseInsensitive) != 0) continue;
+                // The caption as the menu shows it: its own, else its language key's, else its name.
+                QString caption = item.Caption;
+                if (caption.isEmpty() && !item.Item.isEmpty()) caption = Shell().GetLangItem(item.Item);
+                if (caption.isEmpty()) caption = item.Name;
+                u.MenuItems << Quoted(caption) + QStringLiteral(" (") + sets->AsString(QStringLiteral("name")) + u')';
+            }
         }
     }
     auto views = dm.OpenRead({QStringLiteral("select `alias` from `forml` where lower(`file`)=:alias order by `alias`")},
