@@ -26,8 +26,6 @@ const QStringList& BuiltInExtra() {
     return kNames;
 }
 
-QString Quoted(const QString& text) { return QStringLiteral("\"") + text + QStringLiteral("\""); }
-
 }  // namespace
 
 QString AdminTabType(int tab) {

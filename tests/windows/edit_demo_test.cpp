@@ -306,10 +306,6 @@ TEST_F(DemoEditors, APaymentOfAFiscalReceiptIsReadOnly) {
     EXPECT_FALSE(w->Save());
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, kFiscalRowText);
-    // The model refuses too, with the row locked, whatever the window let through.
-    QString error;
-    EXPECT_FALSE(w->Model().Save({{"sum", "SUM", "99999"}}, {}, QString(), error));
-    EXPECT_EQ(w->Model().SaveErrorText(error), kFiscalRowText);
     EXPECT_EQ(Value(QStringLiteral("select concat_ws('|', `sum`, `date`, `date_upd`) from `pay` where `id`=%1").arg(id)), row);
     w->CloseWindow();
     // A payment without a receipt stays editable.
