@@ -292,8 +292,9 @@ TEST_F(DemoEditors, NumbersAndTextsPastTheirColumnAreRefusedByNameAndNothingIsCu
 // A payment of a fiscal receipt is read-only in the payment journal's editor and list: its fields are disabled, a
 // save and a delete are refused with the way to a refund, and the row stays as it was.
 TEST_F(DemoEditors, APaymentOfAFiscalReceiptIsReadOnly) {
+    // A payment of the working month (December 2026), so that only the receipt keeps it from being edited.
     const QString id = Value("select max(`id`) from `pay`");
-    db.Conn().Execute(QStringLiteral("update `pay` set `id_kkm`=1 where `id`=%1").arg(id));
+    db.Conn().Execute(QStringLiteral("update `pay` set `id_kkm`=1, `date`='2026-12-05 10:00:00' where `id`=%1").arg(id));
     db.Conn().Commit();
     const QString row = Value(QStringLiteral("select concat_ws('|', `sum`, `date`, `date_upd`) from `pay` where `id`=%1").arg(id));
     TFormEditN* w = open("pay", id.toInt(), "e");
