@@ -144,7 +144,10 @@ TEST(TableDesigner, DefaultFieldsAndIndexesOfANewTable) {
     EXPECT_EQ(names("reg"), "id:N11 idowner:N11 date:C6 picture:N11 date_ins:DT19 date_upd:DT19 author:N11");
     const QStringList lines = DefaultStructureLines("ref");
     EXPECT_TRUE(lines.last().startsWith("\"Name\"=\"author\", \"Caption\"=")) << lines.last().toStdString();
-    EXPECT_TRUE(lines.last().endsWith("\"Type\"=\"N\", \"Len\"=\"11\", \"Ref\"=\"users\", \"Lock\"=\"y\";"));
+    // The author as the shipped tables have it: int(11) unsigned, default 1.
+    EXPECT_TRUE(lines.last().endsWith(
+        "\"Type\"=\"N\", \"Len\"=\"11\", \"Ref\"=\"users\", \"Default\"=\"1\", \"Unsigned\"=\"y\", \"Lock\"=\"y\";"))
+        << lines.last().toStdString();
     EXPECT_TRUE(lines[6].contains("\"Default\"=\"2\""));
 
     auto keys = [](const TArrIndexTable& list) {

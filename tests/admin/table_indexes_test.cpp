@@ -151,7 +151,7 @@ TEST_F(TableIndexes, CreateRebuildAndDropRunAtOnce) {
     columns->setText("a");  // a holds 1 twice
     rec.answers = {mrYes};
     EXPECT_FALSE(page->OkClick());
-    EXPECT_TRUE(rec.boxes.back().text.contains("Duplicate")) << rec.boxes.back().text.toStdString();
+    EXPECT_TRUE(rec.boxes.back().text.contains("Значение \"1\" уже есть")) << rec.boxes.back().text.toStdString();
     EXPECT_EQ(Shown(), "PRIMARY!:id code!:code code!:name Index1:a Index1:b");
     EXPECT_TRUE(page->PanelVisible());
 

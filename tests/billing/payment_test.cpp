@@ -465,7 +465,7 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
         EXPECT_FALSE(w->BitBtnOkClick());
         EXPECT_EQ(rec.Texts(), QStringList{question});
         EXPECT_EQ(Count("select count(*) from `pay`"), 3);
-        EXPECT_EQ(penalty->text(), "20") << "the amounts stay";
+        EXPECT_EQ(penalty->text(), "20.00") << "the amounts stay";
     }
     rec.Clear();
     rec.answers = {mrYes};
