@@ -237,11 +237,24 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
     }
     lines << QStringLiteral("where ") + condition + QLatin1Char(';');
 
-    QString error;
-    if (!ExecWrite(*this, lines, params, error) && !error.isEmpty())
+    // A function of the script language: its statement keeps the lenient sql_mode the formulas were written for.
+    sql::Connection* c = ConnectionOk();
+    if (!c) return n;
+    try {
+        sql::RunWrite(
+            *c,
+            [&](sql::Connection& conn) {
+                sql::Query q(conn);
+                for (const QString& l : lines) q.Add(l);
+                for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+                q.Exec();
+            },
+            /*lenient=*/true);
+    } catch (const sql::Error& e) {
         ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
-                               QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + error,
+                               QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + DbErrorText(e),
                   true);
+    }
     return n;
 }
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -444,8 +445,6 @@ TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
 TEST_F(Dump, APrefixOrNameThatIsAPathIsRefusedAndNotKept) {
     shell.Settings["dump.prefix"] = "Base";
     shell.Settings["dump.zip"] = false;
-    shell.Captions["DumpPrefix:"] = QStringLiteral("Префикс:");
-    shell.Captions["DumpFullName:"] = QStringLiteral("Имя файла:");
     struct Case {
         const char* name;
         QString prefix;
@@ -470,7 +469,10 @@ TEST_F(Dump, APrefixOrNameThatIsAPathIsRefusedAndNotKept) {
         w->BitBtnOk->click();
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
-        EXPECT_TRUE(rec.boxes[0].text.startsWith("Поле \"" + c.field + "\" - имя файла, а не путь"))
+        // The field is named by its label.
+        QString label = (c.field == "Префикс" ? w->LabelPrefix : w->LabelFullName)->text();
+        while (label.endsWith(u':')) label.chop(1);
+        EXPECT_TRUE(rec.boxes[0].text.startsWith("Поле \"" + label + "\" - имя файла, а не путь"))
             << rec.boxes[0].text.toStdString();
         // Nothing was written anywhere under the scratch folder.
         QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
