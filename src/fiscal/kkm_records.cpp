@@ -24,11 +24,14 @@ QString Quoted(const QString& text) { return u'\'' + text + u'\''; }
 QStringList KkmPayInsertLines(const KkmPayRow& r) {
     QStringList lines;
     QStringList values;
+    // The account's id as a number and an empty refund time as midnight: a receipt of the register's test mode has
+    // neither, and the change's strict sql_mode takes no empty text for a number or a time.
+    const QString owner = QString::number(r.IdOwner.trimmed().toLongLong());
     if (!r.Refund) {
         lines << QStringLiteral("insert into `kkm_pay` (")
               << QStringLiteral("`idowner`, `date`, `sum`, `service`, `org`, `place`,")
               << QStringLiteral("`cod_o`, `slip`, `sn_kkm`, `id_comp`, `v_o`, `doctype`,");
-        values << Quoted(r.IdOwner) << Quoted(r.Date) << KkmAmountText(r.Sum) << QString::number(r.Service)
+        values << Quoted(owner) << Quoted(r.Date) << KkmAmountText(r.Sum) << QString::number(r.Service)
                << QString::number(r.Org) << QString::number(r.Place) << QStringLiteral("'1'")
                << QString::number(r.Slip) << QStringLiteral(":sn_kkm") << QString::number(r.IdComp)
                << QStringLiteral("'1'") << QString::number(r.DocType) << QString::number(r.NSh)
@@ -37,7 +40,7 @@ QStringList KkmPayInsertLines(const KkmPayRow& r) {
         lines << QStringLiteral("INSERT into `kkm_pay` (")
               << QStringLiteral("`idowner`, `date`, `time_storno`, `sum`, `service`, `org`,")
               << QStringLiteral("`cod_o`, `slip`, `slip_storno`, `sn_kkm`, `id_comp`, `v_o`, `doctype`,");
-        values << Quoted(r.IdOwner) << Quoted(r.Date) << Quoted(r.TimeStorno) << KkmAmountText(r.Sum)
+        values << Quoted(owner) << Quoted(r.Date) << Quoted(r.TimeStorno.isEmpty() ? QStringLiteral("00:00:00") : r.TimeStorno) << KkmAmountText(r.Sum)
                << QString::number(r.Service) << QString::number(r.Org) << QStringLiteral("'3'")
                << QString::number(r.Slip) << QString::number(r.SlipStorno) << QStringLiteral(":sn_kkm")
                << QString::number(r.IdComp) << QStringLiteral("'1'") << QString::number(r.DocType)

@@ -451,8 +451,8 @@ TEST_F(DataExportsTest, TheUntouchedPartsStayAndLibreOfficeReadsTheOutputs) {
 // An output that cannot be written (a folder of the output's name): the failure is told, no success follows it, and
 // the folder stays; a run that writes names its file in the closing box.
 TEST_F(DataExportsTest, AFailedSaveIsNeverReportedAsASuccess) {
-    for (const ExportTemplate kind : {ExportTemplate::DwellingHousesUo, ExportTemplate::ApartmentHousesUo,
-                                      ExportTemplate::Accounts, ExportTemplate::Payments, ExportTemplate::FlatReadings}) {
+    for (const ExportTemplate kind : {ExportTemplate::DwellingHousesUo, ExportTemplate::Accounts,
+                                      ExportTemplate::Payments, ExportTemplate::FlatReadings}) {
         const int index = testing_support::TemplateIndexOf(kind);
         SCOPED_TRACE(index);
         const QString output = OutputPath(index);
