@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Amounts past their column and payments of fiscal receipts are refused end to end, and nothing is written.
 
-Starts the built program under a private X server on a scratch copy of the demo base and, with real key events
-only:
+Starts the built program under a private X server on a scratch copy of the demo base and, with real key and mouse
+events:
   1. opens an account's record editor from the accounts list (F4), types 99999999999 into its living area (a column
      of ten digits with two decimals) and saves with Ctrl+Enter: a box names the field and its limits, and the
      stored area, its change time and the journal stay as they were;
   2. marks the working month's payments as paid through a fiscal receipt (plain SQL, as a cash desk writes them),
-     opens the payment journal, presses F4 on its current payment and saves with Ctrl+Enter: the editor refuses
-     (the receipts journal's refund is the way); then Delete in the journal is refused the same way. The payments,
-     their change times and the journal stay as they were.
+     opens the payment journal, presses F4 on its current payment (every field disabled) and clicks Сохранить: it
+     refuses (the receipts journal's refund is the way); then Удалить in the journal is refused the same way. The
+     payments, their change times and the journal stay as they were.
 After each step the rows are compared with plain SQL.
 
     capacity_e2e.py --program build/bin/talvex --source . --out build/e2e-capacity
@@ -90,16 +90,17 @@ class Capacity(Session):
         self.key("F4")
         self.wait_other_title(journal_title, "the payment's editor did not open")
         self.shot("05-fiscal-payment-editor")
-        self.key("ctrl+Return")
+        # Every field is disabled, so no control inside has the focus: Сохранить is pressed with the mouse.
+        self.click(427, 353)
         self.answer_box("06-fiscal-payment-save-refused")
-        self.check_same("Ctrl+Enter in the editor of a fiscal payment", before + journal,
+        self.check_same("Сохранить in the editor of a fiscal payment", before + journal,
                         self.pay_rows() + self.journal_rows())
         self.key("Escape")
         wait_for(lambda: self.display.title(self.main) == journal_title, 30, "the editor did not close",
                  self.display, "failed-editor")
-        self.key("Delete")
+        self.click(314, 71)   # Удалить on the journal's toolbar
         self.answer_box("07-fiscal-payment-delete-refused")
-        self.check_same("Delete of a fiscal payment", before + journal, self.pay_rows() + self.journal_rows())
+        self.check_same("Удалить of a fiscal payment", before + journal, self.pay_rows() + self.journal_rows())
 
     def run(self):
         self.prepare()
