@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -706,7 +707,11 @@ QString TEditModel::NewKey(int index) {
     auto ds = dm_.OpenRead({NextCodeSql(table_, column)});
     const qint64 max = ds->IsEmpty() ? 0 : ds->AsInteger(QStringLiteral("MaxValue"));
     if (column == u"id") idElement_ = index;
-    return NextCodeValue(max, column, tableInfo_.LenKey, tableInfo_.CodeFill);
+    // The key is padded to the table's key length, but never past what its column holds (the registry's default
+    // key length of 11 is one more than a code column of 10).
+    const int columnLen = Items[index].Len;
+    const int width = columnLen > 0 ? std::min(tableInfo_.LenKey, columnLen) : tableInfo_.LenKey;
+    return NextCodeValue(max, column, width, tableInfo_.CodeFill);
 }
 
 QString TEditModel::ButtonEditText(int index) {
