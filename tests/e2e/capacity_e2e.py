@@ -19,8 +19,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (arguments, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
-                         quit_program, run, Session, start_program, wait_for, wait_title)
+from e2e_support import (arguments, code_row, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
+                         quit_program, run, Session, start_program, title_without)
 
 
 class Capacity(Session):
@@ -42,11 +42,6 @@ class Capacity(Session):
             raise Failure("after %s the rows are %s, not %s" % (what, now, before))
         print("   after %s nothing was written" % what)
 
-    def wait_other_title(self, title, what):
-        """Waits until the main window's title (naming the active work window) is no longer Title."""
-        return wait_for(lambda: self.display.title(self.main) != title and self.display.title(self.main), 30,
-                        what, self.display, "failed-title")
-
     def prepare(self):
         self.month = self.sql("select date_format(`date_calc`, '%Y%m') from `setup` where `id`=1").strip()
         found = self.rows("select `id`, `code` from `accounts` where `last_name`<>'' order by `code` limit 1")
@@ -62,33 +57,31 @@ class Capacity(Session):
         self.step("99999999999 into the living area of account %s" % self.code)
         before, journal = self.account_rows(), self.journal_rows()
         self.key("ctrl+l")
-        wait_title(self.display, self.main, "[Лицевые счета]")
-        self.type(self.code.lstrip("0"))
-        list_title = self.display.title(self.main)
+        self.title("[Лицевые счета]")
+        self.find_row(self.code.lstrip("0"), code_row(self.code), "the account " + self.code)
         self.key("F4")
-        self.wait_other_title(list_title, "the record editor did not open")
+        title_without(self.display, self.main, "[Лицевые счета]")   # the editor's title names the account
         self.shot("01-editor")
         # The second page: areas and residents; the total area takes the focus, the living area is next.
         self.click(160, 67)
-        self.key("Tab", "ctrl+a")
-        self.type("99999999999")
+        self.key("Tab")
+        self.fill("99999999999")
         self.shot("02-living-area-typed")
         self.key("ctrl+Return")
         self.answer_box("03-living-area-refused")
         self.check_same("the living area past its column", before + journal, self.account_rows() + self.journal_rows())
         self.key("Escape")
-        wait_title(self.display, self.main, "[Лицевые счета]")
+        self.title("[Лицевые счета]")
         self.key("Escape")
 
     def fiscal_payment(self):
         self.step("a payment of a fiscal receipt in the payment journal")
         before, journal = self.pay_rows(), self.journal_rows()
         menu(self.display, self.main, 1, 1)   # Документы: Журнал оплаты
-        wait_title(self.display, self.main, "Оплата")
-        journal_title = self.display.title(self.main)
+        self.title("Оплата ")   # the journal's title names its month
         self.shot("04-payment-journal")
         self.key("F4")
-        self.wait_other_title(journal_title, "the payment's editor did not open")
+        title_without(self.display, self.main, "Оплата ")   # the editor is titled "Оплата"
         self.shot("05-fiscal-payment-editor")
         # Every field is disabled, so no control inside has the focus: Сохранить is pressed with the mouse.
         self.click(427, 353)
@@ -96,8 +89,7 @@ class Capacity(Session):
         self.check_same("Сохранить in the editor of a fiscal payment", before + journal,
                         self.pay_rows() + self.journal_rows())
         self.key("Escape")
-        wait_for(lambda: self.display.title(self.main) == journal_title, 30, "the editor did not close",
-                 self.display, "failed-editor")
+        self.title("Оплата ")
         self.click(314, 71)   # Удалить on the journal's toolbar
         self.answer_box("07-fiscal-payment-delete-refused")
         self.check_same("Удалить of a fiscal payment", before + journal, self.pay_rows() + self.journal_rows())
