@@ -161,7 +161,9 @@ def main():
         with tempfile.TemporaryDirectory() as csv_dir, tempfile.TemporaryDirectory() as profile:
             subprocess.run([need("soffice"), "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
                             "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-                            "--outdir", csv_dir, output], capture_output=True, check=True, timeout=180)
+                            "--outdir", csv_dir, output], capture_output=True, check=True, timeout=180,
+                           # Its CSV writes numbers in the locale's form; the reader must not depend on the machine's.
+                           env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
             with open(os.path.join(csv_dir, ITEM[:-5] + "-Раздел 1.csv"), encoding="utf-8") as f:
                 table = list(csv.reader(f))
             office_rows = [r for r in table[3:] if r and r[0]]
