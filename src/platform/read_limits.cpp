@@ -11,6 +11,7 @@ namespace readlimits {
 
 namespace {
 std::atomic<qint64> g_maxBytes{kDefaultBytes};
+std::atomic<qint64> g_inflated{0};
 }  // namespace
 
 qint64 MaxBytes() { return g_maxBytes.load(); }
@@ -18,6 +19,15 @@ qint64 MaxBytes() { return g_maxBytes.load(); }
 void SetMaxBytes(qint64 bytes) {
     g_maxBytes = bytes > 0 ? bytes : kDefaultBytes;
     QImageReader::setAllocationLimit(int(std::min<qint64>(g_maxBytes.load() >> 20, 1 << 20)));
+}
+
+qint64 InflatedBytes() { return g_inflated.load(); }
+
+bool DeclaresMore(zip* archive, quint64 index, qint64 limit) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+           (limit < 0 || st.size > quint64(limit));
 }
 
 QString TooLargeText(qint64 limit) {
@@ -41,6 +51,7 @@ bool ReadZipEntry(zip_file* file, qint64 limit, std::string& out, QString* why) 
             return false;
         }
         out.resize(at + std::size_t(got));
+        g_inflated += got;
         if (got == 0) return true;
         if (qint64(out.size()) > limit) break;
     }

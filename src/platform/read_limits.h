@@ -9,6 +9,7 @@
 
 #include <string>
 
+struct zip;
 struct zip_file;
 
 namespace readlimits {
@@ -24,6 +25,13 @@ void SetMaxBytes(qint64 bytes);
 // taken: a longer entry, or a read error, gives false and a reason in why; the size the archive declares is
 // not trusted.
 bool ReadZipEntry(zip_file* file, qint64 limit, std::string& out, QString* why);
+
+// True when the archive declares more than `limit` bytes for the entry: such an entry is refused before a byte
+// of it is inflated. A smaller declared size is not trusted: ReadZipEntry still counts the bytes as they come.
+bool DeclaresMore(zip* archive, quint64 index, qint64 limit);
+
+// The bytes ReadZipEntry has inflated in this process so far: the work a hostile archive could make it do.
+qint64 InflatedBytes();
 
 // The reason texts, for messages.
 QString TooLargeText(qint64 limit);

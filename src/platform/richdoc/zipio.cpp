@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace richdoc {
 
 bool IsZip(const QByteArray& bytes) {
@@ -76,6 +78,18 @@ bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries, QString* why) {
     const qint64 limit = readlimits::MaxBytes();
     qint64 inflated = 0;
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    // An archive that declares more than the limit in all is refused before anything is inflated.
+    qint64 declared = 0;
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            declared += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limit) + 1));
+        if (declared > limit) {
+            if (why) *why = readlimits::TooLargeText(limit);
+            ok = false;
+        }
+    }
     for (zip_int64_t i = 0; i < count && ok; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {

@@ -64,6 +64,9 @@ std::string Package::Read(const std::string& part) const {
         // The inflated bytes are counted as they come: an entry, and the package as a whole, stop at the limit
         // whatever sizes the archive declares.
         const qint64 limit = readlimits::MaxBytes();
+        if (readlimits::DeclaresMore(archive_, static_cast<zip_uint64_t>(index), limit - inflated_))
+          throw Error(QStringLiteral("Cannot read the part %1 of \"%2\": %3")
+                          .arg(QString::fromStdString(part), source_, readlimits::TooLargeText(limit)));
         zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
         if (file) {
           std::string data;
