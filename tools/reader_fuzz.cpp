@@ -10,8 +10,10 @@
 // the rest replaces that part's text, and the package is zipped again (stored) before it is read.
 //
 // On the first run of a reader with an empty corpus folder, seed files the program's own writers make are put
-// into it, so the mutations start from sound files. Run (clang, -DBILLING_FUZZ=ON):
-//   READER_FUZZ=xlsx build-asan/bin/reader_fuzz -max_total_time=600 -rss_limit_mb=1024 -timeout=10 CORPUS_DIR
+// into it, so the mutations start from sound files. Run (clang, -DBILLING_FUZZ=ON, see README; the fork options
+// go on past a finding and keep each in FINDINGS):
+//   READER_FUZZ=xlsx build-fuzz/bin/reader_fuzz -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+//     -max_total_time=600 -rss_limit_mb=1024 -timeout=10 -artifact_prefix=FINDINGS/xlsx- CORPUS_DIR
 #include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"

@@ -10,7 +10,6 @@
 #include <string>
 
 struct zip;
-struct zip_file;
 
 namespace readlimits {
 
@@ -21,14 +20,12 @@ qint64 MaxBytes();
 // Sets the limit (a non-positive value restores the default) and the picture readers' allocation limit.
 void SetMaxBytes(qint64 bytes);
 
-// Reads an open entry of a zip archive to its end, in pieces, into out (replaced). At most `limit` bytes are
-// taken: a longer entry, or a read error, gives false and a reason in why; the size the archive declares is
-// not trusted.
-bool ReadZipEntry(zip_file* file, qint64 limit, std::string& out, QString* why);
-
-// True when the archive declares more than `limit` bytes for the entry: such an entry is refused before a byte
-// of it is inflated. A smaller declared size is not trusted: ReadZipEntry still counts the bytes as they come.
-bool DeclaresMore(zip* archive, quint64 index, qint64 limit);
+// Reads entry `index` of an open zip archive to its end, in pieces, into out (replaced). At most `limit` bytes
+// are taken, and never more than the archive declares for the entry: an entry that declares more than the limit
+// is refused before a byte of it is inflated, one that inflates past the size it declares as soon as it does
+// (the declared size bounds the work, it is not trusted to be true). A refusal or a read error gives false and a
+// reason in why.
+bool ReadZipEntry(zip* archive, quint64 index, qint64 limit, std::string& out, QString* why);
 
 // The bytes ReadZipEntry has inflated in this process so far: the work a hostile archive could make it do.
 qint64 InflatedBytes();

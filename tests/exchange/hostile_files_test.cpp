@@ -97,12 +97,13 @@ Outcome RunApart(const std::function<QString()>& reader) {
         setrlimit(RLIMIT_CPU, &cpu);
         alarm(600);
         QByteArray text;
+        const qint64 inflatedBefore = readlimits::InflatedBytes();  // what the test inflated before the fork
         try {
             text = reader().toUtf8();
         } catch (const std::exception& e) {
             text = QByteArray("escaped: ") + e.what();
         }
-        text.prepend(QByteArray::number(readlimits::InflatedBytes()) + '\n');
+        text.prepend(QByteArray::number(readlimits::InflatedBytes() - inflatedBefore) + '\n');
         for (qsizetype at = 0; at < text.size();) {
             const ssize_t n = ::write(fds[1], text.constData() + at, size_t(text.size() - at));
             if (n <= 0) break;
@@ -168,7 +169,7 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
         const QByteArray picture(80 << 20, '\0');
         for (int k = 1; k <= 4; ++k) entries.append({QStringLiteral("pictures/p%1.png").arg(k), picture, false});
         WriteAll(d + "/bomb.rvf", Zip(entries));
-        // The same with the pictures declared 1000 bytes each: refused by the bytes counted as they inflate.
+        // The same with the pictures declared 1000 bytes each: refused as the first inflates past what it declares.
         WriteAll(d + "/hidden_bomb.rvf", LyingSizes(Zip(entries), 1000, "pictures/"));
     }
     {
@@ -201,8 +202,9 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
         QString file;
         std::function<QString()> read;
         bool mayOpen = false;  // sizes are not trusted: a sound content behind lying sizes is read as it is
-        // An archive that declares more than the limit is refused before its large entry is inflated.
-        bool refusedUninflated = false;
+        // Refused within the first megabyte inflated: an archive that declares more than the limit, or an entry
+        // that inflates past the size it declares.
+        bool stopsEarly = false;
     } cases[] = {
         {"malformed.xlsx", workbook(d + "/malformed.xlsx")},
         {"bomb.xlsx", workbook(d + "/bomb.xlsx"), false, true},
@@ -210,7 +212,7 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
         {"negative_bin.rtf", document(d + "/negative_bin.rtf")},
         {"deep.rtf", document(d + "/deep.rtf")},
         {"bomb.rvf", document(d + "/bomb.rvf"), false, true},
-        {"hidden_bomb.rvf", document(d + "/hidden_bomb.rvf")},
+        {"hidden_bomb.rvf", document(d + "/hidden_bomb.rvf"), false, true},
         {"lying.dbf",
          [path = d + "/lying.dbf"] {
              MapShell shell;
@@ -232,7 +234,7 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
             EXPECT_TRUE(o.message.contains(c.file)) << c.file.toStdString() << ": " << o.message.toStdString();
         }
         EXPECT_LT(o.seconds, 10.0) << c.file.toStdString();
-        EXPECT_LE(o.inflated, c.refusedUninflated ? qint64(1 << 20) : readlimits::MaxBytes() + 1) << c.file.toStdString();
+        EXPECT_LE(o.inflated, c.stopsEarly ? qint64(1 << 20) : readlimits::MaxBytes() + 1) << c.file.toStdString();
         EXPECT_LT(o.peakMb, 500) << c.file.toStdString();
         EXPECT_EQ(ReadAll(d + '/' + c.file), bytes[c.file]) << c.file.toStdString();
     }
