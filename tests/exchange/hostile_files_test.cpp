@@ -91,11 +91,7 @@ Outcome RunApart(const std::function<QString()>& reader) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        // A read that hangs ends the child, so the case fails instead of the test hanging: one that spins by its
-        // processor time, one that waits by the clock.
-        const rlimit cpu{60, 60};
-        setrlimit(RLIMIT_CPU, &cpu);
-        alarm(600);
+        alarm(60);  // a read that hangs ends the child, so the case fails instead of the test hanging
         QByteArray text;
         const qint64 inflatedBefore = readlimits::InflatedBytes();  // what the test inflated before the fork
         try {

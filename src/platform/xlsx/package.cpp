@@ -61,8 +61,8 @@ std::string Package::Read(const std::string& part) const {
     if (archive_) {
       const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_ENC_RAW);
       if (index >= 0) {
-        // The inflated bytes are counted as they come: an entry, and the package as a whole, stop at the limit
-        // whatever sizes the archive declares.
+        // The inflated bytes are counted as they come: an entry stops at the limit and at the size it declares,
+        // the package as a whole at the limit.
         std::string data;
         QString why;
         if (readlimits::ReadZipEntry(archive_, static_cast<zip_uint64_t>(index), readlimits::MaxBytes() - inflated_,
