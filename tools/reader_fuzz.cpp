@@ -5,14 +5,21 @@
 // (an xBase table read to its end) or "cdx" (an index directory, and the table opened with it). A crash, a
 // sanitizer report, a hang or memory past libFuzzer's limit is a finding; an error the reader reports is not.
 //
+// Mutations of a deflated archive seldom inflate to anything the parsers inside see, so for "xlsx" and
+// "container" an input that is no zip archive is one part of a sound package: its first byte chooses the part,
+// the rest replaces that part's text, and the package is zipped again (stored) before it is read.
+//
 // On the first run of a reader with an empty corpus folder, seed files the program's own writers make are put
-// into it, so the mutations start from sound files. Run (clang, -DBILLING_FUZZ=ON):
-//   READER_FUZZ=xlsx build-asan/bin/reader_fuzz -max_total_time=600 -rss_limit_mb=1024 -timeout=10 CORPUS_DIR
+// into it, so the mutations start from sound files. Run (clang, -DBILLING_FUZZ=ON, see README; the fork options
+// go on past a finding and keep each in FINDINGS):
+//   READER_FUZZ=xlsx build-fuzz/bin/reader_fuzz -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+//     -max_total_time=600 -rss_limit_mb=1024 -timeout=10 -artifact_prefix=FINDINGS/xlsx- CORPUS_DIR
 #include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"
 #include "platform/richdoc/rtf_reader.h"
 #include "platform/richdoc/writers.h"
+#include "platform/richdoc/zipio.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/xbase.h"
 #include "platform/xlsx/workbook.h"
@@ -31,6 +38,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -53,6 +61,47 @@ QByteArray ReadFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The parts of the sound package an input may replace, for "xlsx" and "container".
+QStringList PartNames() {
+    if (Kind() == QLatin1String("container"))
+        return {QStringLiteral("document.html"), QStringLiteral("styles.json"), QStringLiteral("page.json"),
+                QStringLiteral("tables.json"), QStringLiteral("runs.json")};
+    return {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/sharedStrings.xml"),
+            QStringLiteral("xl/styles.xml"), QStringLiteral("xl/workbook.xml"),
+            QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("[Content_Types].xml"),
+            QStringLiteral("xl/worksheets/sheet2.xml")};
+}
+
+// The input as a whole package: a zip archive as it is, else the sound package with one part replaced.
+QByteArray Package(const QByteArray& input, const QList<richdoc::ZipEntry>& sound) {
+    if (input.isEmpty() || richdoc::IsZip(input) || sound.isEmpty()) return input;
+    const QStringList parts = PartNames();
+    const QString part = parts[uchar(input[0]) % parts.size()];
+    QList<richdoc::ZipEntry> entries = sound;
+    for (auto& e : entries)
+        if (e.name == part) e.data = input.mid(1);
+    for (auto& e : entries) e.stored = true;
+    QByteArray out;
+    richdoc::WriteZip(entries, out);
+    return out;
+}
+
+// Each part of a sound package as an input for Package(): the part's index, then its text.
+void PutParts(const QByteArray& zip, const std::function<void(const QString&, const QByteArray&)>& put) {
+    QList<richdoc::ZipEntry> entries;
+    richdoc::ReadZip(zip, entries);
+    const QStringList parts = PartNames();
+    for (const auto& e : entries)
+        if (parts.contains(e.name))
+            put(QStringLiteral("part%1.txt").arg(parts.indexOf(e.name)), char(parts.indexOf(e.name)) + e.data);
+}
+
+// The sound package that part inputs go into, made by the program's own writer.
+QList<richdoc::ZipEntry>& SoundPackage() {
+    static QList<richdoc::ZipEntry> entries;
+    return entries;
+}
+
 void WalkWorkbook(xlsx::Workbook& book) {
     for (int i = 0; i < book.SheetCount(); ++i) {
         xlsx::Worksheet* sheet = book.Sheet(i);
@@ -67,6 +116,44 @@ void WalkWorkbook(xlsx::Workbook& book) {
     }
 }
 
+QImage SoundPicture() {
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+void SoundDocument(richdoc::Document& doc) {
+    QTextCursor cursor(&doc.Text());
+    cursor.insertText(QStringLiteral("Квитанция № 1\tсумма 100,50\n"));
+    cursor.insertTable(2, 2);
+    cursor.insertText(QStringLiteral("ячейка"));
+    doc.Text().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p1.png")), SoundPicture());
+    QTextCursor end(&doc.Text());
+    end.movePosition(QTextCursor::End);
+    end.insertImage(QStringLiteral("p1.png"));
+}
+
+// The sound package of "xlsx" (and "biff") or "container", made by the program's own writers.
+QByteArray SoundPackageBytes() {
+    if (Kind() == QLatin1String("container")) {
+        richdoc::Document doc;
+        SoundDocument(doc);
+        return richdoc::SaveContainer(doc);
+    }
+    auto book = xlsx::Workbook::Create();
+    xlsx::Worksheet* sheet = book->Sheet(0);
+    sheet->SetText(1, 1, QStringLiteral("Лицевой счёт"));
+    sheet->SetNumber(2, 1, 12.5);
+    sheet->SetDate(3, 2, 45000);
+    sheet->SetBoolean(4, 3, true);
+    sheet->SetFormula(5, 1, "B3*2");
+    sheet->Merge(xlsx::Range{6, 1, 7, 2});
+    book->AddSheet(QStringLiteral("Второй"))->SetText(1, 1, QStringLiteral("x"));
+    const QString path = Work().filePath(QStringLiteral("seed.xlsx"));
+    book->Save(path);
+    return ReadFile(path);
+}
+
 // Seeds from the program's own writers, one set per reader.
 void Seed(const QString& corpus) {
     QDir dir(corpus);
@@ -76,43 +163,29 @@ void Seed(const QString& corpus) {
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     };
-    richdoc::Document doc;
-    QTextCursor cursor(&doc.Text());
-    cursor.insertText(QStringLiteral("Квитанция № 1\tсумма 100,50\n"));
-    cursor.insertTable(2, 2);
-    cursor.insertText(QStringLiteral("ячейка"));
-    QImage image(8, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    doc.Text().addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p1.png")), image);
-    QTextCursor end(&doc.Text());
-    end.movePosition(QTextCursor::End);
-    end.insertImage(QStringLiteral("p1.png"));
     if (kind == QLatin1String("rtf")) {
+        richdoc::Document doc;
+        SoundDocument(doc);
         put(QStringLiteral("doc.rtf"), richdoc::ToRtf(doc));
         put(QStringLiteral("bin.rtf"), QByteArray("{\\rtf1\\ansi{\\pict\\pngblip\\bin4 abcd}{\\b bold}\\par}"));
     } else if (kind == QLatin1String("container")) {
-        put(QStringLiteral("doc.rvz"), richdoc::SaveContainer(doc));
+        const QByteArray container = SoundPackageBytes();
+        put(QStringLiteral("doc.rvz"), container);
+        PutParts(container, put);
     } else if (kind == QLatin1String("picture")) {
         QByteArray png, jpg, bmp;
         for (auto [out, format] : {std::pair{&png, "PNG"}, std::pair{&jpg, "JPG"}, std::pair{&bmp, "BMP"}}) {
             QBuffer b(out);
             b.open(QIODevice::WriteOnly);
-            image.save(&b, format);
+            SoundPicture().save(&b, format);
         }
         put(QStringLiteral("p.png"), png);
         put(QStringLiteral("p.jpg"), jpg);
         put(QStringLiteral("p.bmp"), bmp);
     } else if (kind == QLatin1String("xlsx") || kind == QLatin1String("biff")) {
-        auto book = xlsx::Workbook::Create();
-        xlsx::Worksheet* sheet = book->Sheet(0);
-        sheet->SetText(1, 1, QStringLiteral("Лицевой счёт"));
-        sheet->SetNumber(2, 1, 12.5);
-        sheet->SetDate(3, 2, 45000);
-        sheet->SetBoolean(4, 3, true);
-        book->AddSheet(QStringLiteral("Второй"))->SetText(1, 1, QStringLiteral("x"));
-        const QString path = Work().filePath(QStringLiteral("seed.xlsx"));
-        book->Save(path);
-        put(QStringLiteral("seed.xlsx"), ReadFile(path));
+        const QByteArray book = SoundPackageBytes();
+        put(QStringLiteral("seed.xlsx"), book);
+        if (kind == QLatin1String("xlsx")) PutParts(book, put);
         // The old binary format: a file the desktop's office program wrote, when one is at hand.
         const QByteArray old = ReadFile(qEnvironmentVariable("READER_FUZZ_XLS"));
         if (!old.isEmpty()) put(QStringLiteral("seed.xls"), old);
@@ -170,6 +243,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QGuiApplication app(qtArgc, qtArgv);
     // A small limit finds the same faults sooner than the program's default.
     readlimits::SetMaxBytes(qint64(64) << 20);
+    if (Kind() == QLatin1String("xlsx") || Kind() == QLatin1String("container"))
+        richdoc::ReadZip(SoundPackageBytes(), SoundPackage());
     for (int i = 1; i < *argc; ++i)
         if ((*argv)[i][0] != '-') {
             Seed(QString::fromLocal8Bit((*argv)[i]));
@@ -183,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         if (kind == QLatin1String("xlsx")) {
-            const QString path = WriteInput(QStringLiteral("in.xlsx"), bytes);
+            const QString path = WriteInput(QStringLiteral("in.xlsx"), Package(bytes, SoundPackage()));
             auto book = xlsx::Workbook::Open(path);
             WalkWorkbook(*book);
         } else if (kind == QLatin1String("biff")) {
@@ -195,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             richdoc::ReadRtf(bytes, doc);
         } else if (kind == QLatin1String("container")) {
             richdoc::Document doc;
-            richdoc::LoadDocument(bytes, doc);
+            richdoc::LoadDocument(Package(bytes, SoundPackage()), doc);
         } else if (kind == QLatin1String("picture")) {
             QBuffer buffer;
             buffer.setData(bytes);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-struct zip_file;
+struct zip;
 
 namespace readlimits {
 
@@ -20,10 +20,15 @@ qint64 MaxBytes();
 // Sets the limit (a non-positive value restores the default) and the picture readers' allocation limit.
 void SetMaxBytes(qint64 bytes);
 
-// Reads an open entry of a zip archive to its end, in pieces, into out (replaced). At most `limit` bytes are
-// taken: a longer entry, or a read error, gives false and a reason in why; the size the archive declares is
-// not trusted.
-bool ReadZipEntry(zip_file* file, qint64 limit, std::string& out, QString* why);
+// Reads entry `index` of an open zip archive to its end, in pieces, into out (replaced). At most `limit` bytes
+// are taken, and never more than the archive declares for the entry: an entry that declares more than the limit
+// is refused before a byte of it is inflated, one that inflates past the size it declares as soon as it does
+// (the declared size bounds the work, it is not trusted to be true). A refusal or a read error gives false and a
+// reason in why.
+bool ReadZipEntry(zip* archive, quint64 index, qint64 limit, std::string& out, QString* why);
+
+// The bytes ReadZipEntry has inflated in this process so far: the work a hostile archive could make it do.
+qint64 InflatedBytes();
 
 // The reason texts, for messages.
 QString TooLargeText(qint64 limit);

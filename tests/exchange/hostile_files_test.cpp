@@ -1,7 +1,8 @@
 // Crafted files against the readers the windows use: a malformed sheet, a zip bomb, lying sizes, a negative
-// \bin, a container bomb, a lying xBase header. Each read runs in a child process of its own, so that its time
-// and its peak memory are measured apart from the test's: each must end in a message (in Russian, naming the
-// file) within 10 s and 500 MB, and leave the file and its folder as they were.
+// \bin, a container bomb, a lying xBase header. Each read runs in a child process of its own, so that the work
+// it does is measured apart from the test's: each must end in a message (in Russian, naming the file) within
+// 10 s of processor time and 500 MB, inflating no more than the read limit, and leave the file and its folder as
+// they were. Processor time, not the clock, bounds the work: a loaded machine stretches the clock alone.
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/xbase_dm.h"
@@ -14,7 +15,6 @@
 #include "support/recorders.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -62,39 +62,44 @@ QByteArray WithEntry(QList<richdoc::ZipEntry> entries, const QString& name, cons
     return Zip(entries);
 }
 
-// Sets the uncompressed size of every entry, in the local headers and the central directory, to the value.
-QByteArray LyingSizes(QByteArray zip, quint32 size) {
-    auto put = [&](qsizetype at) {
-        for (int k = 0; k < 4; ++k) zip[at + k] = char((size >> (8 * k)) & 0xFF);
+// Sets the uncompressed size of every entry whose name begins with the prefix, in the local headers and the
+// central directory, to the value.
+QByteArray LyingSizes(QByteArray zip, quint32 size, const QByteArray& prefix = QByteArray()) {
+    auto put = [&](qsizetype at, qsizetype nameLength, qsizetype name) {
+        const quint16 length = quint16(uchar(zip[at + nameLength]) | uchar(zip[at + nameLength + 1]) << 8);
+        if (!zip.mid(at + name, length).startsWith(prefix)) return;
+        for (int k = 0; k < 4; ++k) zip[at + (name == 30 ? 22 : 24) + k] = char((size >> (8 * k)) & 0xFF);
     };
-    for (qsizetype at = 0; (at = zip.indexOf("PK\x03\x04", at)) >= 0; at += 4) put(at + 22);
-    for (qsizetype at = 0; (at = zip.indexOf("PK\x01\x02", at)) >= 0; at += 4) put(at + 24);
+    for (qsizetype at = 0; (at = zip.indexOf("PK\x03\x04", at)) >= 0; at += 4) put(at, 26, 30);
+    for (qsizetype at = 0; (at = zip.indexOf("PK\x01\x02", at)) >= 0; at += 4) put(at, 28, 46);
     return zip;
 }
 
 struct Outcome {
     QString message;
-    double seconds = 0;
+    double seconds = 0;  // processor time
+    qint64 inflated = 0;  // bytes the zip readers inflated
     long peakMb = 0;
     bool exited = false;
 };
 
-// Runs the read in a child process: its message comes back through a pipe, its peak memory from the kernel.
+// Runs the read in a child process: its message and the bytes it inflated come back through a pipe, its
+// processor time and peak memory from the kernel.
 Outcome RunApart(const std::function<QString()>& reader) {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    QElapsedTimer clock;
-    clock.start();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         alarm(60);  // a read that hangs ends the child, so the case fails instead of the test hanging
         QByteArray text;
+        const qint64 inflatedBefore = readlimits::InflatedBytes();  // what the test inflated before the fork
         try {
             text = reader().toUtf8();
         } catch (const std::exception& e) {
             text = QByteArray("escaped: ") + e.what();
         }
+        text.prepend(QByteArray::number(readlimits::InflatedBytes() - inflatedBefore) + '\n');
         for (qsizetype at = 0; at < text.size();) {
             const ssize_t n = ::write(fds[1], text.constData() + at, size_t(text.size() - at));
             if (n <= 0) break;
@@ -111,8 +116,11 @@ Outcome RunApart(const std::function<QString()>& reader) {
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
     Outcome o;
-    o.seconds = double(clock.elapsed()) / 1000.0;
-    o.message = QString::fromUtf8(text);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    o.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const qsizetype line = text.indexOf('\n');
+    o.inflated = text.left(line).toLongLong();
+    o.message = QString::fromUtf8(text.mid(line + 1));
     o.peakMb = usage.ru_maxrss / 1024;
     o.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return o;
@@ -157,6 +165,8 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
         const QByteArray picture(80 << 20, '\0');
         for (int k = 1; k <= 4; ++k) entries.append({QStringLiteral("pictures/p%1.png").arg(k), picture, false});
         WriteAll(d + "/bomb.rvf", Zip(entries));
+        // The same with the pictures declared 1000 bytes each: refused as the first inflates past what it declares.
+        WriteAll(d + "/hidden_bomb.rvf", LyingSizes(Zip(entries), 1000, "pictures/"));
     }
     {
         xbase::CreateTable(d + "/lying.dbf", {{QStringLiteral("ACC"), 'C', 10, 0}});
@@ -188,13 +198,17 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
         QString file;
         std::function<QString()> read;
         bool mayOpen = false;  // sizes are not trusted: a sound content behind lying sizes is read as it is
+        // Refused within the first megabyte inflated: an archive that declares more than the limit, or an entry
+        // that inflates past the size it declares.
+        bool stopsEarly = false;
     } cases[] = {
         {"malformed.xlsx", workbook(d + "/malformed.xlsx")},
-        {"bomb.xlsx", workbook(d + "/bomb.xlsx")},
+        {"bomb.xlsx", workbook(d + "/bomb.xlsx"), false, true},
         {"lying.xlsx", workbook(d + "/lying.xlsx"), true},
         {"negative_bin.rtf", document(d + "/negative_bin.rtf")},
         {"deep.rtf", document(d + "/deep.rtf")},
-        {"bomb.rvf", document(d + "/bomb.rvf")},
+        {"bomb.rvf", document(d + "/bomb.rvf"), false, true},
+        {"hidden_bomb.rvf", document(d + "/hidden_bomb.rvf"), false, true},
         {"lying.dbf",
          [path = d + "/lying.dbf"] {
              MapShell shell;
@@ -216,6 +230,7 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
             EXPECT_TRUE(o.message.contains(c.file)) << c.file.toStdString() << ": " << o.message.toStdString();
         }
         EXPECT_LT(o.seconds, 10.0) << c.file.toStdString();
+        EXPECT_LE(o.inflated, c.stopsEarly ? qint64(1 << 20) : readlimits::MaxBytes() + 1) << c.file.toStdString();
         EXPECT_LT(o.peakMb, 500) << c.file.toStdString();
         EXPECT_EQ(ReadAll(d + '/' + c.file), bytes[c.file]) << c.file.toStdString();
     }

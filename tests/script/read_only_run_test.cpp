@@ -8,6 +8,7 @@
 #include "script/functions.h"
 #include "script_fixture.h"
 #include "script/script_tables.h"
+#include "platform/xlsx/workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,56 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
     EXPECT_EQ(refusal("DELETEFILE(\"done.txt\")"), QString());
     EXPECT_FALSE(QFileInfo::exists(work.path() + "/done.txt"));
     SetScriptWorkFolder(QString());
+}
+
+// A workbook in the old binary format: OPENXLS of a read-only run reads its values itself and starts no office
+// program, nor writes beside the file; outside read-only mode the same call hands it to the office program. The
+// office program on the path is a stand-in that leaves a mark when started.
+TEST(ReadOnlyRun, OpenXlsOfAnOldBinaryWorkbookStartsNoProgram) {
+    if (!xlsx::LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed: no old workbook can be made";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString xls;
+    {
+        QTemporaryDir made;
+        auto book = xlsx::Workbook::Create();
+        book->Sheet(0)->SetText(0, 0, QStringLiteral("Лицевой счёт"));
+        xls = xlsx::ConvertWithLibreOffice(book->Save(made.filePath("old.xlsx")), "xls", dir.path());
+    }
+    QFile file(xls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")));
+
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString mark = bin.filePath("started");
+    for (const char* name : {"soffice", "libreoffice"}) {
+        QFile stand(bin.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+        stand.write("#!/bin/sh\ntouch '" + mark.toUtf8() + "'\nexit 1\n");
+        stand.close();
+        stand.setPermissions(stand.permissions() | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    ScriptRunner r;
+    r.an.ReadOnly = true;
+    const QString open = QStringLiteral("m = OPENXLS(\"%1\")\n").arg(xls);
+    EXPECT_EQ(r.Run(open + "RETURN GETVALUECELLXLS(m, 0, 0, 0)").ToText(), QStringLiteral("Лицевой счёт"));
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    file.close();
+
+    ScriptRunner writing;
+    EXPECT_EQ(writing.Run(open + "RETURN m").ToInteger(), -1);  // the stand-in converts nothing
+    EXPECT_TRUE(QFileInfo::exists(mark));
+    qputenv("PATH", path);
 }
 
 class ReadOnlyRunBase : public DmTest {

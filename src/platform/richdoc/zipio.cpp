@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace richdoc {
 
 bool IsZip(const QByteArray& bytes) {
@@ -74,8 +76,21 @@ bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries, QString* why) {
     }
     bool ok = true;
     const qint64 limit = readlimits::MaxBytes();
-    qint64 inflated = 0;
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    // An archive that declares more than the limit in all is refused before anything is inflated.
+    qint64 declared = 0;
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            declared += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(limit) + 1));
+        if (declared > limit) {
+            if (why) *why = readlimits::TooLargeText(limit);
+            ok = false;
+        }
+    }
+    // The inflated bytes are counted as they come, for the entry and the whole archive.
+    qint64 inflated = 0;
     for (zip_int64_t i = 0; i < count && ok; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) {
@@ -85,15 +100,8 @@ bool ReadZip(const QByteArray& bytes, QList<ZipEntry>& entries, QString* why) {
         ZipEntry e;
         e.name = QString::fromUtf8(st.name);
         e.stored = st.comp_method == ZIP_CM_STORE;
-        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!f) {
-            ok = false;
-            break;
-        }
-        // The inflated bytes are counted as they come, for the entry and the whole archive.
         std::string data;
-        ok = readlimits::ReadZipEntry(f, limit - inflated, data, why);
-        zip_fclose(f);
+        ok = readlimits::ReadZipEntry(za, zip_uint64_t(i), limit - inflated, data, why);
         inflated += qint64(data.size());
         e.data = QByteArray::fromStdString(data);
         entries.append(e);

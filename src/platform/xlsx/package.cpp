@@ -61,22 +61,16 @@ std::string Package::Read(const std::string& part) const {
     if (archive_) {
       const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_ENC_RAW);
       if (index >= 0) {
-        // The inflated bytes are counted as they come: an entry, and the package as a whole, stop at the limit
-        // whatever sizes the archive declares.
-        const qint64 limit = readlimits::MaxBytes();
-        zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-        if (file) {
-          std::string data;
-          QString why;
-          const bool ok = readlimits::ReadZipEntry(file, limit - inflated_, data, &why);
-          zip_fclose(file);
-          if (ok) {
-            inflated_ += qint64(data.size());
-            return data;
-          }
-          throw Error(QStringLiteral("Cannot read the part %1 of \"%2\": %3").arg(QString::fromStdString(part), source_, why));
+        // The inflated bytes are counted as they come: an entry stops at the limit and at the size it declares,
+        // the package as a whole at the limit.
+        std::string data;
+        QString why;
+        if (readlimits::ReadZipEntry(archive_, static_cast<zip_uint64_t>(index), readlimits::MaxBytes() - inflated_,
+                                     data, &why)) {
+          inflated_ += qint64(data.size());
+          return data;
         }
-        throw Error(QStringLiteral("Cannot read the part %1 of \"%2\"").arg(QString::fromStdString(part), source_));
+        throw Error(QStringLiteral("Cannot read the part %1 of \"%2\": %3").arg(QString::fromStdString(part), source_, why));
       }
     }
   }
