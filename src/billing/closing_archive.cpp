@@ -2,6 +2,8 @@
 
 #include "database/dmform.h"
 
+#include <QFile>
+
 #include <chrono>
 
 // The dump's progress kept as counts the window reads from its own thread.
@@ -79,6 +81,14 @@ QString TClosingArchive::Failure() const {
 }
 
 void TClosingArchive::Cancel() { dump_->CancelRequested = true; }
+
+void TClosingArchive::Discard() {
+    if (!thread_.joinable()) return;
+    Cancel();
+    thread_.join();
+    // A cancel that came after the last row finds the file already written.
+    if (Written()) QFile::remove(dump_->ZipIt ? dump_->ArchivePath() : dump_->ScriptPath());
+}
 
 void TClosingArchive::Wait(const std::function<bool()>& reached, const std::function<void()>& pump) {
     std::unique_lock lock(mutex_);

@@ -191,7 +191,9 @@ TFormEndMonth::TFormEndMonth(ShellServices& shell, TDMform& dm, QWidget* parent)
     SetDefaultButton(BitBtnOk);
     // The archive started with stage 1 is dropped when the operator decides to go on without one.
     connect(cbArc, &QCheckBox::toggled, this, [this](bool on) {
-        if (!on) archive_.reset();
+        if (on || !archive_) return;
+        archive_->Discard();
+        archive_.reset();
     });
 
     closing_->Progress = [this](qint64 done, qint64 total, const QString& pane) { StepProgress(done, total, pane); };

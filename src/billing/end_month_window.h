@@ -53,6 +53,8 @@ public:
     bool Running() const { return running_; }
     // Stage 3 waits for the archive (Cancel then stops the archive).
     bool WaitingForArchive() const { return dumping_; }
+    // The archive started with stage 1 has been written whole.
+    bool ArchiveWritten() const { return archive_ && archive_->Written(); }
     TMonthClosing& Closing() { return *closing_; }
     // The stage text shown (plain).
     QString StageText() const;

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 #include "shell/shell_db_fixture.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -563,6 +564,8 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     EXPECT_TRUE(text.contains("Если Вас устраивают контрольные цифры"));
     Grab(w, "end_month_figures.png");
 
+    // The archive may well be written whole before the operator clears the box: it goes all the same.
+    ASSERT_TRUE(WaitUntil([w] { return w->ArchiveWritten(); })) << "the archive started with stage 1 was never written";
     w->cbArc->setChecked(false);
     w->BitBtnOkClick();
     EXPECT_EQ(w->Stage(), 3);
