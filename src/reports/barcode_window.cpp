@@ -206,7 +206,8 @@ void TFormBarCode::BuildControls() {
     PictureView = new QTextEdit(this);
     PictureView->setReadOnly(true);
     PictureView->setDocument(&picture_.Text());
-    PictureView->setMinimumHeight(170);
+    // Low enough that the linear page keeps its check-digit row whole in a 768-pixel screen.
+    PictureView->setMinimumHeight(110);
     right->addWidget(PictureView, 1);
     PictureMessage = new QLabel(this);
     PictureMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
