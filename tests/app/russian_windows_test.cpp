@@ -32,6 +32,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QTabBar>
@@ -126,6 +128,35 @@ QStringList ShownTexts(QWidget* window) {
     }
     for (QMenu* m : window->findChildren<QMenu*>())
         for (QAction* a : m->actions()) out << a->text();
+    return out;
+}
+
+// Texts a window cuts at the size it opens with: a column title narrower than its text (in bold, as the sorted
+// column shows it), a group squeezed below the height its contents need.
+QStringList ClippedTexts(QWidget* window) {
+    QStringList out;
+    for (auto* header : window->findChildren<QHeaderView*>()) {
+        if (!header->isVisibleTo(window) || header->orientation() != Qt::Horizontal || !header->model()) continue;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+            // The size the header's style asks for the title, in the title's own font, as the header measures it.
+            QStyleOptionHeader o;
+            o.initFrom(header);
+            o.section = c;
+            o.text = header->model()->headerData(c, Qt::Horizontal).toString();
+            if (o.text.isEmpty()) continue;
+            const QVariant font = header->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+            if (font.canConvert<QFont>()) o.fontMetrics = QFontMetrics(font.value<QFont>());
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == c)
+                o.sortIndicator = QStyleOptionHeader::SortDown;
+            const int need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), header).width();
+            if (need > header->sectionSize(c))
+                out << QStringLiteral("column «%1» %2 < %3").arg(o.text).arg(header->sectionSize(c)).arg(need);
+        }
+    }
+    for (auto* group : window->findChildren<QGroupBox*>())
+        if (group->isVisibleTo(window) && group->height() < group->minimumSizeHint().height())
+            out << QStringLiteral("group «%1» %2 < %3").arg(group->title()).arg(group->height()).arg(group->minimumSizeHint().height());
     return out;
 }
 
@@ -274,7 +305,11 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
                 if (!allowed) findings[current] << word + QStringLiteral(" in «") + text.left(80) + QStringLiteral("»");
             }
     };
-    const auto check = [&](QWidget* window) { checkTexts(ShownTexts(window)); };
+    std::map<QString, QStringList> clipped;  // window -> cut texts
+    const auto check = [&](QWidget* window) {
+        checkTexts(ShownTexts(window));
+        if (const QStringList cut = ClippedTexts(window); !cut.isEmpty()) clipped[current] << cut;
+    };
     // Modal dialogs are read and closed as they come up.
     bool modalSeen = false;
     QTimer modal;
@@ -331,5 +366,7 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
 
     for (const auto& [window, words] : findings)
         ADD_FAILURE() << window.toStdString() << ": " << words.join(QStringLiteral("; ")).toStdString();
+    for (const auto& [window, texts] : clipped)
+        ADD_FAILURE() << window.toStdString() << " cuts: " << texts.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(unopened.isEmpty()) << "not opened: " << unopened.join(u' ').toStdString();
 }
