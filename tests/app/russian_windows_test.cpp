@@ -1,21 +1,25 @@
-// Every window of the factory, opened in Russian on a fresh information base with a few rows of demo data, speaks
-// Russian: its title, labels, buttons, group titles, tabs, choices of its combo boxes, column titles and menus hold
-// no word in Latin letters but the few that are the system's own texts, names or identifiers (each listed with
-// where it comes from). Names of formats and abbreviations written in capitals (SQL, PDF, XLSX, ККМ's INN...) are
-// no words. Dialogs a window shows modally are read and closed as they come up. The windows come from the
-// factory itself, so a window registered later is read too; one that opens nothing fails the test until it gets
-// its arguments below.
+// Every window of the factory, opened in Russian as the program starts for an administrator, on a fresh information
+// base with a few rows of demo data, with the main window at 1024x768:
+// - speaks Russian: its title, labels, buttons, group titles, tabs, choices of its combo boxes, column titles and
+//   menus hold no word in Latin letters but the few that are the system's own texts, names or identifiers (each
+//   listed with where it comes from); names of formats and abbreviations written in capitals (SQL, PDF, XLSX...)
+//   are no words;
+// - cuts no column title and squeezes no group below the height its contents need.
+// Dialogs a window shows modally are read and closed as they come up, and messages are read as well. The windows
+// come from the factory itself, so a window registered later is read too; one that opens nothing fails the test
+// until it gets its arguments below. Pictures of every window are left under the temporary folder's
+// "russian-windows" to be looked at.
 #include "app/program_windows.h"
+#include "common/captions.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/fiscal/driver.h"
-#include "common/captions.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
-#include "support/recorders.h"
-#include "support/testdb.h"
 #include "shell/window_factory.h"
 #include "shell/work_window.h"
+#include "support/recorders.h"
+#include "support/testdb.h"
 #include "windows/report_filter.h"
 
 #include <QAbstractButton>
@@ -24,26 +28,25 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTemporaryDir>
-#include <QDir>
+#include <QSysInfo>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 
 namespace {
 
