@@ -80,7 +80,7 @@ QWidget* TFormAdminConstant::BuildValuePage() {
     textEdit_->setObjectName(QStringLiteral("textEdit"));
     dateEdit_ = new QLineEdit(page);
     dateEdit_->setObjectName(QStringLiteral("dateEdit"));
-    dateEdit_->setPlaceholderText(QStringLiteral("dd.mm.yyyy"));
+    dateEdit_->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
     dateEdit_->setMaxLength(10);
     dateEdit_->setMaximumWidth(110);
     onSwitch_ = new QCheckBox(page);

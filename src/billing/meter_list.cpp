@@ -34,6 +34,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Colours written as $BBGGRR.
@@ -131,8 +133,10 @@ TGridColumn Column(const QString& caption, const QString& field, int width) {
     return c;
 }
 
+// Each column its width, and never narrower than its title, so no title is cut.
 void SetColumnWidths(QTableView* view, const TGridColumns& columns) {
-    for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columns[i].Width);
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, std::max(columns[i].Width, view->horizontalHeader()->sectionSizeHint(i)));
 }
 
 QTableView* MakeGrid(QWidget* parent) {

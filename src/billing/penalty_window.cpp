@@ -62,8 +62,10 @@ TFormPeniReCalc::TFormPeniReCalc(TDMform& dm, QWidget* parent)
     List->ToolBar->addWidget(new QLabel(QStringLiteral(" Режим перерасчета "), List->ToolBar));
     List->ToolBar->addWidget(ComboMode);
 
+    // The panels on the right take the width their contents need, so the list keeps the rest and shows its last
+    // column whole at 1024 pixels.
     auto* right = new QWidget(this);
-    right->setFixedWidth(350);
+    right->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     // The filter panel.
     auto* filter = new QFrame(right);
     filter->setFrameShape(QFrame::StyledPanel);

@@ -273,7 +273,7 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     ol->addWidget(Portrait);
     ol->addWidget(Landscape);
     left->addRow(orient);
-    FormDialogButton = new QPushButton(QStringLiteral("FormDialog"), page);
+    FormDialogButton = new QPushButton(Lang("FormDialog"), page);
     FormDialogButton->setObjectName(QStringLiteral("formDialog"));
     left->addRow(FormDialogButton);
     h->addLayout(left, 1);

@@ -139,12 +139,15 @@ void TFormBarCode::BuildControls() {
     RatioBox->setValue(2);
     ModulBox = Spin(linear, 1, 10, 1);
     CheckGroup = new QGroupBox(Cap("ChecksumCode39"), linear);
-    auto* cg = new QHBoxLayout(CheckGroup);
+    auto* cg = new QVBoxLayout(CheckGroup);
     CalcCS = new QCheckBox(Cap("CalcCS"), CheckGroup);
     MethodBox = Choices(CheckGroup, BarCodeMethodCaptions());
     cg->addWidget(CalcCS);
-    cg->addWidget(new QLabel(Cap("MethodCalc"), CheckGroup));
-    cg->addWidget(MethodBox, 1);
+    auto* method = new QHBoxLayout;
+    method->addWidget(new QLabel(Cap("MethodCalc"), CheckGroup));
+    method->addWidget(MethodBox, 1);
+    cg->addLayout(method);
+    cg->addStretch(1);
     int row = 0;
     auto add = [&](QGridLayout* g, const QString& caption, QWidget* w, QWidget* hint = nullptr) {
         g->addWidget(new QLabel(caption, w->parentWidget()), row, 0);
@@ -163,7 +166,9 @@ void TFormBarCode::BuildControls() {
     add(lg, Cap("Proportion"), RatioBox,
         Hint(linear, Cap("RatioBetweenWideNarrowLines") + QLatin1Char('\n') + Cap("NormalValuesFrom2_3")));
     add(lg, Cap("LineWidth"), ModulBox, Hint(linear, Cap("WidthSmallestLine")));
-    lg->addWidget(CheckGroup, row++, 0, 1, 3);
+    // The check-digit group stands beside the rows of sizes and indents, so the page stays low enough for the
+    // picture below it in a 768-pixel screen.
+    lg->addWidget(CheckGroup, 3, 2, 4, 1, Qt::AlignTop);
     lg->setRowStretch(row, 1);
     lg->setColumnStretch(2, 1);
     Pages->addTab(linear, Cap("Linear"));

@@ -114,6 +114,11 @@ QFrame* TFormParms::DateBorder(int index) const {
 void TFormParms::BuildRows() {
     const QFontMetrics fm(font());
     const int xWidth = fm.horizontalAdvance(QLatin1Char('X'));
+    // A number box is 100 wide, or as wide as the longest number of its length (digits, sign and point) with the
+    // box's frame, so no digit of a full-length value is hidden.
+    const auto numberWidth = [&fm](int len) {
+        return std::max(100, fm.horizontalAdvance(QString(std::max(len, 1) + 2, QLatin1Char('0'))) + 16);
+    };
     for (int i = 0; i < parms_->size(); ++i) {
         const TInfoParm& p = (*parms_)[i];
         const int top = 10 + 25 * i;
@@ -157,14 +162,14 @@ void TFormParms::BuildRows() {
                 auto* spin = new QSpinBox(body_);
                 spin->setRange(std::numeric_limits<int>::min(), static_cast<int>(max));
                 spin->setValue(TextToInt(p.Init.trimmed().isEmpty() ? QStringLiteral("0") : p.Init));
-                spin->setFixedWidth(100);
+                spin->setFixedWidth(numberWidth(p.Len + 2));  // two digits more for the arrows
                 editor = spin;
             } else {
                 // A length beyond a 32-bit spin box: digits up to the length, typed.
                 auto* edit = new QLineEdit(p.Init, body_);
                 edit->setValidator(new QRegularExpressionValidator(
                     QRegularExpression(QStringLiteral("-?\\d{0,%1}").arg(p.Len)), edit));
-                edit->setFixedWidth(100);
+                edit->setFixedWidth(numberWidth(p.Len));
                 editor = edit;
             }
             editor->setObjectName(QStringLiteral("Edit") + QString::number(i));
@@ -179,7 +184,7 @@ void TFormParms::BuildRows() {
             validator->setNotation(QDoubleValidator::StandardNotation);
             validator->setLocale(QLocale::c());
             edit->setValidator(validator);
-            edit->setFixedWidth(100);
+            edit->setFixedWidth(numberWidth(p.Len));
             edit->setToolTip(QStringLiteral("0.") + Zeros(p.Dec) + QStringLiteral(";(0.") + Zeros(p.Dec) + QLatin1Char(')'));
             editor = edit;
         } else {

@@ -93,11 +93,9 @@ TIconCombo::TIconCombo(QWidget* parent) : QWidget(parent) {
     combo_->setObjectName(QStringLiteral("iconCombo"));
     combo_->setIconSize(QSize(16, 16));
     combo_->setMaxVisibleItems(16);
-    for (int i = 0; i < kIconCount; ++i) {
-        const QString name = IndexIcoToName(i);
-        combo_->addItem(QIcon(ProgramIcon(i, 16)),
-                        name.isEmpty() ? QString::number(i) : QStringLiteral("%1  %2").arg(i).arg(name), i);
-    }
+    // Each picture is captioned with its number: the icon names are the menu texts' identifiers, not words
+    // of the program's language.
+    for (int i = 0; i < kIconCount; ++i) combo_->addItem(QIcon(ProgramIcon(i, 16)), QString::number(i), i);
     combo_->setCurrentIndex(-1);
     clear_ = new QToolButton(this);
     clear_->setObjectName(QStringLiteral("iconClear"));

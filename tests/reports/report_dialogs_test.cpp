@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 
 namespace {
@@ -90,6 +92,48 @@ TEST(ReportParms, EveryKindOfEditorGivesItsValueBack) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Параметры отчета \"Квитанция\""));
     const QStringList values{"1", "0", "Ленина", "99999", "7.25", "123", "05.03.2024", "Иванов"};
     for (int i = 0; i < parms.size(); ++i) EXPECT_EQ(parms[i].Init, values[i]) << i;
+}
+
+// A number of full length shows whole in its box: the widest value of a 12.2 amount, a 12-digit whole number and a
+// 9-digit spin box, at the default font.
+TEST(ReportParms, AFullLengthNumberShowsWhole) {
+    TArrInfoParm parms{Parm("Сумма", "N", 12, 2, "1234567890.50"), Parm("Счет", "N", 12, 0, "123456789012"),
+                       Parm("Кол", "N", 9, 0, "-99999999")};
+    TFormParms dialog;
+    TFormParms::RunModal = [](TFormParms& d) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            QWidget* editor = d.Editor(i);
+            QString text;
+            int room = 0;
+            if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+                QStyleOptionSpinBox o;
+                o.initFrom(spin);
+                o.rect = spin->rect();
+                o.subControls = QStyle::SC_All;
+                room = spin->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxEditField, spin).width();
+                text = spin->text();
+            } else {
+                auto* edit = qobject_cast<QLineEdit*>(editor);
+                if (!edit) {
+                    ADD_FAILURE() << "no line editor";
+                    continue;
+                }
+                QStyleOptionFrame o;
+                o.initFrom(edit);
+                o.rect = edit->rect();
+                o.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, edit);
+                room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &o, edit).width();
+                text = edit->text();
+            }
+            // The line edit keeps 2 pixels of margin on each side of its text.
+            EXPECT_LE(editor->fontMetrics().horizontalAdvance(text) + 4, room) << text.toStdString();
+        }
+        d.grab().save(PicturePath(QStringLiteral("report_parms_numbers.png")));
+        return int(QDialog::Rejected);
+    };
+    dialog.Execute(parms, QStringLiteral("report"), QStringLiteral("Суммы"));
+    TFormParms::RunModal = nullptr;
 }
 
 TEST(ReportParms, CancelEscAndTheCloseBoxAllCancel) {

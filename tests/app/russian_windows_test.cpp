@@ -1,0 +1,375 @@
+// Every window of the factory, opened in Russian as the program starts for an administrator, on a fresh information
+// base with a few rows of demo data, with the main window at 1024x768:
+// - speaks Russian: its title, labels, buttons, group titles, tabs, choices of its combo boxes, column titles and
+//   menus hold no word in Latin letters but the few that are the system's own texts, names or identifiers (each
+//   listed with where it comes from); names of formats and abbreviations written in capitals (SQL, PDF, XLSX...)
+//   are no words;
+// - cuts no column title and squeezes no group below the height its contents need.
+// Dialogs a window shows modally are read and closed as they come up, and messages are read as well. The windows
+// come from the factory itself, so a window registered later is read too; one that opens nothing fails the test
+// until it gets its arguments below. Pictures of every window are left under the temporary folder's
+// "russian-windows" to be looked at.
+#include "app/program_windows.h"
+#include "common/captions.h"
+#include "fiscal/kkm_dmform.h"
+#include "fiscalemu/emulator.h"
+#include "platform/fiscal/driver.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
+#include "shell/window_factory.h"
+#include "shell/work_window.h"
+#include "support/recorders.h"
+#include "support/testdb.h"
+#include "windows/report_filter.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSysInfo>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// Words in Latin letters that stand in a Russian window on purpose, by window ("*" for every window).
+const std::multimap<QString, QString> kAllowed = {
+    // The OK buttons' caption of the language catalogue is "Ok" in both languages.
+    {"*", "Ok"},
+    // Names of the programs and file kinds the output goes to.
+    {"*", "Word"}, {"*", "Excel"}, {"*", "zip"}, {"*", "txt"},
+    // Identifiers a user types and the windows show: the key field, the fixture's table and view.
+    {"*", "id"}, {"*", "accounts"}, {"*", "main"},
+    // The bar-code window: the symbology names of the linear types, their check-digit method "Modulo10", the
+    // character sets of the QR code and its error levels, as the system names them.
+    {"barcode", "Code"}, {"barcode", "Interleaved"}, {"barcode", "Industrial"}, {"barcode", "Matrix"},
+    {"barcode", "Extended"}, {"barcode", "Codabar"}, {"barcode", "PostNet"}, {"barcode", "Supp"},
+    {"barcode", "Modulo"}, {"barcode", "Auto"}, {"barcode", "Numeric"}, {"barcode", "Alphanumeric"},
+    {"barcode", "without"}, {"barcode", "with"}, {"barcode", "encoding"}, {"barcode", "Windows"},
+    {"barcode", "correction"}, {"barcode", "code"},
+    // The report definition editor: the kind "NoCycle" and the output format "Default" stay untranslated.
+    {"reportdesigner", "NoCycle"}, {"reportdesigner", "Default"},
+    // The register builder's width line under its preview: "Width = 292 mm ( max = 297 )".
+    {"reestr", "Width"}, {"reestr", "mm"}, {"reestr", "max"},
+    // The styles of a toolbar button as its item text stores them.
+    {"menusetdesigner", "Button"}, {"menusetdesigner", "DropDown"},
+    // The cash-register emulator's failure to arm: the driver method a user types ("Registration", "Sale").
+    {"kkm.driverproperties", "Registration"}, {"kkm.driverproperties", "Sale"},
+    // The settings' label "Часовая зона по Olson".
+    {"setup", "Olson"},
+    // The self-test's message names the kind of the value it shows: "... (String)".
+    {"test", "String"},
+};
+
+// A text that is a name or a code and no word of the program: a time zone as its database names it
+// ("Europe/Moscow", written by the exchange as it stands), a font with its size ("Times New Roman, 8"), this
+// computer's name; in the working month's window, the code to type back (twelve random letters and digits).
+bool IsName(const QString& window, const QString& text) {
+    static const QRegularExpression zone(QStringLiteral("^[A-Z][a-z]+/[A-Z][A-Za-z_]+$"));
+    static const QRegularExpression font(QStringLiteral("^[A-Z][A-Za-z ]+, \\d+$"));
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z0-9]{12}$"));
+    return zone.match(text).hasMatch() || font.match(text).hasMatch() || text == QSysInfo::machineHostName() ||
+           (window == QLatin1String("setperiod") && code.match(text).hasMatch());
+}
+
+// Words in Latin letters, two letters or more.
+QStringList LatinWords(const QString& window, const QString& text) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList out;
+    if (IsName(window, text)) return out;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured(0);
+        if (w == w.toUpper()) continue;  // an abbreviation or a format's name
+        out << w;
+    }
+    return out;
+}
+
+QString PlainText(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    QTextDocument d;
+    d.setHtml(text);
+    return d.toPlainText();
+}
+
+// The texts a user reads on a window and its children (tips aside).
+QStringList ShownTexts(QWidget* window) {
+    QStringList out{window->windowTitle()};
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+        if (auto* l = qobject_cast<QLabel*>(w)) out << PlainText(l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) out << g->title();
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+            for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->placeholderText();
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model())
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                out << v->model()->headerData(c, Qt::Horizontal).toString();
+        for (QAction* a : w->actions()) out << a->text();
+    }
+    for (QMenu* m : window->findChildren<QMenu*>())
+        for (QAction* a : m->actions()) out << a->text();
+    return out;
+}
+
+// Texts a window cuts at the size it opens with: a column title narrower than its text (in bold, as the sorted
+// column shows it), a group squeezed below the height its contents need.
+QStringList ClippedTexts(QWidget* window) {
+    QStringList out;
+    for (auto* header : window->findChildren<QHeaderView*>()) {
+        if (!header->isVisibleTo(window) || header->orientation() != Qt::Horizontal || !header->model()) continue;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+            // The size the header's style asks for the title, in the title's own font, as the header measures it.
+            QStyleOptionHeader o;
+            o.initFrom(header);
+            o.section = c;
+            o.text = header->model()->headerData(c, Qt::Horizontal).toString();
+            if (o.text.isEmpty()) continue;
+            const QVariant font = header->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+            if (font.canConvert<QFont>()) o.fontMetrics = QFontMetrics(font.value<QFont>());
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == c)
+                o.sortIndicator = QStyleOptionHeader::SortDown;
+            const int need = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), header).width();
+            if (need > header->sectionSize(c))
+                out << QStringLiteral("column «%1» %2 < %3").arg(o.text).arg(header->sectionSize(c)).arg(need);
+        }
+    }
+    for (auto* group : window->findChildren<QGroupBox*>())
+        if (group->isVisibleTo(window) && group->height() < group->minimumSizeHint().height())
+            out << QStringLiteral("group «%1» %2 < %3").arg(group->title()).arg(group->height()).arg(group->minimumSizeHint().height());
+    return out;
+}
+
+TExecute Exec(const QString& kind, const QString& alias) {
+    TExecute e;
+    e.ObjectKind = kind;
+    e.ObjectAlias = e.Table = alias;
+    e.FormAlias = QStringLiteral("main");
+    e.Access.Show = e.Access.Read = e.Access.Write = e.Access.Insert = e.Access.Edit = e.Access.Delete = true;
+    return e;
+}
+
+// Commands of the factory that open no window of their own: the cash register's state and the test mode's
+// summary are written into the boxes of the settings window that asks for them.
+const QStringList kNoWindow = {QStringLiteral("kkm.status"), QStringLiteral("kkm.testmodeinfo")};
+
+// The windows that need arguments to show anything, with those arguments on the demo rows; the others open with
+// none.
+QVariantMap ArgsOf(const QString& name, TReportListFilter& filter) {
+    const auto v = [](const TExecute& e) { return QVariant::fromValue(e); };
+    static const QString accounts = QStringLiteral("accounts");
+    const std::map<QString, QVariantMap> args = {
+        {QStringLiteral("list"), {{"Execute", v(Exec("file", accounts))}}},
+        {QStringLiteral("listfilter"), {{"Execute", v(Exec("file", accounts))}}},
+        {QStringLiteral("editor"), {{"Execute", v(Exec("form", accounts))}, {"Id", 1}, {"Mode", "k"}}},
+        {QStringLiteral("enumeration"), {{"Table", "prper"}}},
+        {QStringLiteral("addfolder"), {{"Table", accounts}, {"Mode", "n"}}},
+        {QStringLiteral("movefolder"), {{"Table", "sector"}, {"Id", 1}}},
+        {QStringLiteral("filterreport"), {{"Filter", QVariant::fromValue(&filter)}}},
+        {QStringLiteral("editreport"), {{"Execute", v(Exec("report", "accruals"))}}},
+        {QStringLiteral("runreport"), {{"Execute", v(Exec("report", "receipt"))}, {"Account", "000001"}}},
+        {QStringLiteral("kkm.driverproperties"), {{"driver", fiscal::kAtolProgId}, {"type", 0}}},
+        {QStringLiteral("reestr"), {{"Table", accounts}}},
+        {QStringLiteral("meterparams"), {{"Mode", "n"}, {"Kind", "flat"}, {"OwnerId", 1}}},
+        {QStringLiteral("meterreport"), {{"OwnerId", "1"}, {"Kind", "flat"}}},
+        {QStringLiteral("serviceeditor"), {{"Id", 1}, {"Mode", "k"}}},
+        {QStringLiteral("tariffeditor"), {{"Execute", v(Exec("file", "price"))}, {"Id", 1}, {"Mode", "k"}}},
+        {QStringLiteral("adminbrowser"), {{"Kind", "reports"}}},
+        {QStringLiteral("adminaccessedit"), {{"Id", 1}, {"Mode", "e"}}},
+        {QStringLiteral("adminuseredit"), {{"Id", 1}, {"Mode", "e"}}},
+        {QStringLiteral("adminconstant"), {{"Id", 1}, {"Mode", "e"}}},
+        {QStringLiteral("adminproc"), {{"Id", 1}, {"Mode", "e"}}},
+        {QStringLiteral("adminref"), {{"Kind", "ref"}, {"Alias", accounts}, {"Mode", "k"}}},
+        {QStringLiteral("adminenum"), {{"Alias", "prper"}, {"Mode", "k"}}},
+        {QStringLiteral("menusetdesigner"), {{"Id", 1}, {"Mode", "e"}}},
+        {QStringLiteral("listviewdesigner"), {{"Table", accounts}, {"View", "main"}, {"Mode", "e"}}},
+        {QStringLiteral("formdesigner"),
+         {{"Kind", "form"}, {"Table", accounts}, {"Alias", "main"}, {"Caption", "main"}, {"Mode", "e"}}},
+        {QStringLiteral("reportdesigner"), {{"Alias", "accruals"}, {"Mode", "e"}}},
+        {QStringLiteral("templateeditor"), {{"Id", 1}, {"Mode", "e"}}},
+    };
+    const auto it = args.find(name);
+    return it == args.end() ? QVariantMap() : it->second;
+}
+
+// The program started in Russian on a scratch copy of the fresh base as an administrator logs in: the real
+// start-up sequence with the database choice, the login and the settings files replaced, every window of the
+// program in the factory, the main window at the smallest screen size the program is made for.
+class RussianWindows : public ::testing::Test {
+protected:
+    RussianWindows() : dm(form), kkm(dm), start(form, dm) {
+        SetShell(&form);
+        const QString ini = dir.filePath(QStringLiteral("registry.ini"));
+        form.Registry = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+        form.AttachDataModule(&dm);
+        form.Factory = &Windows();
+        RegisterProgramWindows(Windows(), form, dm, kkm);
+        fiscalemu::RegisterEmulator([this] { return dir.filePath(QStringLiteral("FR")); });
+        start.WorkRoot = dir.filePath(QStringLiteral("work"));
+        start.ExportFolder = dir.filePath(QStringLiteral("Export"));
+        start.ReadSettings = [](QVariantMap& s, int) {
+            s.insert(QStringLiteral("lang.code"), QStringLiteral("rus"));
+            s.insert(QStringLiteral("other.starthelp"), false);
+        };
+        start.ReadDatabaseList = [] { return false; };
+        start.ChooseDatabase = [this](bool) {
+            const auto p = db.Params();
+            return dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port);
+        };
+        start.SaveDatabaseList = [] {};
+        start.SplashLogin = []() -> std::optional<TStartUser> {
+            TStartUser admin;
+            admin.Id = 1;
+            admin.UserName = QStringLiteral("admin");
+            admin.Level = 0;
+            return admin;
+        };
+        start.SaveSettings = [](int) { return true; };
+        start.ConfirmExit = [] { return true; };
+        // A street, a house with one account and a service: what the windows of an account show.
+        Sql({"insert into `streets` (`id`, `street`) values (1, 'Ленина')",
+             "insert into `houses` (`id`, `street`, `home`, `flras`) values (1, 'Ленина', 1, 1)",
+             "insert into `accounts` (`id`, `code`, `addres`, `last_name`, `space_total`) values "
+             "(1, '000001', 1, 'Иванов', 50)",
+             "insert into `services` (`id`, `name`, `name_short`) values (1, 'Отопление', 'Отопл.')",
+             "insert into `sector` (`id`, `code`, `name`) values (1, '1', 'Первый участок')"});
+        if (!start.Run()) throw std::runtime_error("the program did not start");
+        form.resize(1024, 768);
+        form.show();
+    }
+    ~RussianWindows() override {
+        form.ActionCloseAllExecute();
+        Settle();
+        SetShell(nullptr);
+        ClearCaptions();
+    }
+    void Sql(std::initializer_list<const char*> statements) {
+        for (const char* s : statements) db.Conn().Execute(QString::fromUtf8(s));
+        db.Conn().Commit();
+    }
+    static void Settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Saves a picture of a widget under the temporary folder's "russian-windows", to be looked at.
+    static void Grab(QWidget* w, const QString& name) {
+        const QDir folder(QDir::temp().filePath(QStringLiteral("russian-windows")));
+        folder.mkpath(QStringLiteral("."));
+        QCoreApplication::processEvents();
+        w->grab().save(folder.filePath(name));
+    }
+
+    QTemporaryDir dir;
+    testing_support::ScratchDatabase db;
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    TDMform dm;
+    Tk_DMform kkm;
+    TStartUp start;
+};
+
+}  // namespace
+
+TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
+    std::map<QString, QStringList> findings;  // window -> "word in «text»"
+    QStringList unopened;
+    QString current;
+    TReportListFilter filter;
+    const auto checkTexts = [&](const QStringList& texts) {
+        for (const QString& text : texts)
+            for (const QString& word : LatinWords(current, text)) {
+                bool allowed = false;
+                for (const QString& key : {current, QStringLiteral("*")})
+                    for (auto [it, end] = kAllowed.equal_range(key); it != end; ++it) allowed |= it->second == word;
+                if (!allowed) findings[current] << word + QStringLiteral(" in «") + text.left(80) + QStringLiteral("»");
+            }
+    };
+    std::map<QString, QStringList> clipped;  // window -> cut texts
+    const auto check = [&](QWidget* window) {
+        checkTexts(ShownTexts(window));
+        if (const QStringList cut = ClippedTexts(window); !cut.isEmpty()) clipped[current] << cut;
+    };
+    // Modal dialogs are read and closed as they come up.
+    bool modalSeen = false;
+    QTimer modal;
+    QObject::connect(&modal, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            check(w);
+            modalSeen = true;
+            Grab(w, current + QStringLiteral("-modal.png"));
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            else w->close();
+        }
+    });
+    modal.start(20);
+
+    current = QStringLiteral("main window");
+    check(&form);
+    Grab(&form, QStringLiteral("main.png"));
+
+    QStringList names = Windows().Names();
+    names.sort();
+    for (const QString& name : names) {
+        current = name;
+        modalSeen = false;
+        rec.Clear();
+        const QList<TWorkWindow*> before = form.WorkWindows();
+        const QWidgetList topBefore = QApplication::topLevelWidgets();
+        Windows().Open(name, ArgsOf(name, filter));
+        Settle();
+        bool seen = modalSeen;
+        for (TWorkWindow* w : form.WorkWindows())
+            if (!before.contains(w)) {
+                check(w);
+                seen = true;
+                Grab(&form, name + QStringLiteral(".png"));
+            }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!topBefore.contains(w) && w->isVisible() && w != &form) {
+                check(w);
+                seen = true;
+                Grab(w, name + QStringLiteral("-top.png"));
+            }
+        // A message the window shows on opening is read as well.
+        checkTexts(rec.Texts());
+        // A command that answers with a message alone (no connection for the update check, the self-test) has
+        // shown what it shows.
+        seen = seen || !rec.Texts().isEmpty() || kNoWindow.contains(name);
+        if (!seen) unopened << name + (rec.Texts().isEmpty() ? QString() : QStringLiteral(" («%1»)").arg(rec.Texts().join(u' ')));
+        form.ActionCloseAllExecute();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!topBefore.contains(w) && w->isVisible() && w != &form) w->close();
+        Settle();
+    }
+    modal.stop();
+
+    for (const auto& [window, words] : findings)
+        ADD_FAILURE() << window.toStdString() << ": " << words.join(QStringLiteral("; ")).toStdString();
+    for (const auto& [window, texts] : clipped)
+        ADD_FAILURE() << window.toStdString() << " cuts: " << texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(unopened.isEmpty()) << "not opened: " << unopened.join(u' ').toStdString();
+}
