@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/captions.h"
+#include "common/field_types.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -96,6 +97,23 @@ QString TUserEditModel::Check(TDMform& dm, Field& field) {
     if (name.size() > kUserNameWidth) {
         field = Field::Name;
         return Lang(QStringLiteral("UserNameTooLong"));
+    }
+    // The other texts are refused by their label when their column cannot hold them, never cut.
+    const struct {
+        Field Which;
+        const char* Label;
+        const QString& Text;
+        int Width;
+    } texts[] = {{Field::LastName, "LastName", Record.LastName, 50},
+                 {Field::FirstName, "FirstName", Record.FirstName, 50},
+                 {Field::MiddleName, "MiddleName", Record.MiddleName, 50},
+                 {Field::Comment, "Comment", Record.Comment, 255}};
+    for (const auto& t : texts) {
+        const QString refusal = TextFitRefusal(Lang(QLatin1String(t.Label)), t.Text, t.Width);
+        if (!refusal.isEmpty()) {
+            field = t.Which;
+            return refusal;
+        }
     }
     try {
         // Levels as they are stored now: the editor's own, and for an existing user theirs.

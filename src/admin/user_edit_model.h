@@ -43,7 +43,7 @@ struct TSetItem {
 class TUserEditModel {
 public:
     // The control a refusal belongs to (the window shows the message there and moves the focus to it).
-    enum class Field { None, Name, Level, Interface, Access, Block, Password, Repeat };
+    enum class Field { None, Name, LastName, FirstName, MiddleName, Level, Interface, Access, Block, Comment, Password, Repeat };
 
     // Prepares the editor for user Id in mode "n" (new) or "e" (edit). The editor's own level is read from their
     // `users` row (dm.AuthorId; none counts as the lowest level). False when the user of an edit is gone or the
@@ -78,7 +78,8 @@ public:
 
     // OK is possible only with a name.
     bool CanSave() const { return !Record.UserName.trimmed().isEmpty(); }
-    // The checks before a save; the message and its control, or an empty message when the input may be saved.
+    // The checks before a save; the message and its control, or an empty message when the input may be saved. A
+    // text longer than its column is refused by its label (TextFitRefusal), never cut.
     QString Check(TDMform& dm, Field& field);
     // Checks and writes the row in one transaction (with the password's hash when one was typed) and sets the
     // data module's change mark. False with the message and its control when refused or when the write failed;

@@ -23,10 +23,10 @@ namespace {
 
 QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
-QLineEdit* NamedEdit(QWidget* parent, const char* name, int maxLength) {
+// Any length is typed (or pasted) as it is: the save refuses a text its column cannot hold, by the field's label.
+QLineEdit* NamedEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setMaxLength(maxLength);
     return edit;
 }
 
@@ -57,10 +57,10 @@ void TFormAdminUserEdit::BuildControls() {
 QWidget* TFormAdminUserEdit::BuildUserPage() {
     auto* page = new QWidget(this);
     auto* form = new QFormLayout(page);
-    nameEdit_ = NamedEdit(page, "nameEdit", admin::kUserNameWidth);
-    lastNameEdit_ = NamedEdit(page, "lastNameEdit", 50);
-    firstNameEdit_ = NamedEdit(page, "firstNameEdit", 50);
-    middleNameEdit_ = NamedEdit(page, "middleNameEdit", 50);
+    nameEdit_ = NamedEdit(page, "nameEdit");
+    lastNameEdit_ = NamedEdit(page, "lastNameEdit");
+    firstNameEdit_ = NamedEdit(page, "firstNameEdit");
+    middleNameEdit_ = NamedEdit(page, "middleNameEdit");
     levelBox_ = new QComboBox(page);
     levelBox_->setObjectName(QStringLiteral("levelBox"));
     interfaceBox_ = new QComboBox(page);
@@ -69,7 +69,7 @@ QWidget* TFormAdminUserEdit::BuildUserPage() {
     accessBox_->setObjectName(QStringLiteral("accessBox"));
     blockBox_ = new QCheckBox(Lang("Block"), page);
     blockBox_->setObjectName(QStringLiteral("blockBox"));
-    commentEdit_ = NamedEdit(page, "commentEdit", 255);
+    commentEdit_ = NamedEdit(page, "commentEdit");
     form->addRow(Lang("Name"), nameEdit_);
     form->addRow(Lang("LastName"), lastNameEdit_);
     form->addRow(Lang("FirstName"), firstNameEdit_);
@@ -85,8 +85,11 @@ QWidget* TFormAdminUserEdit::BuildUserPage() {
 QWidget* TFormAdminUserEdit::BuildPasswordPage() {
     auto* page = new QWidget(this);
     auto* form = new QFormLayout(page);
-    passwordEdit_ = NamedEdit(page, "passwordEdit", 100);
-    repeatEdit_ = NamedEdit(page, "repeatEdit", 100);
+    passwordEdit_ = NamedEdit(page, "passwordEdit");
+    repeatEdit_ = NamedEdit(page, "repeatEdit");
+    // A password is stored as its hash: its length is the editor's own limit, the same in both boxes.
+    passwordEdit_->setMaxLength(100);
+    repeatEdit_->setMaxLength(100);
     passwordEdit_->setEchoMode(QLineEdit::Password);
     repeatEdit_->setEchoMode(QLineEdit::Password);
     const QString newLabel = Lang("New") + u' ' + LowerText(Lang("Password"));
@@ -155,6 +158,10 @@ void TFormAdminUserEdit::ReadControls() {
 QWidget* TFormAdminUserEdit::ControlOf(Field field) {
     switch (field) {
     case Field::Name: return nameEdit_;
+    case Field::LastName: return lastNameEdit_;
+    case Field::FirstName: return firstNameEdit_;
+    case Field::MiddleName: return middleNameEdit_;
+    case Field::Comment: return commentEdit_;
     case Field::Level: return levelBox_;
     case Field::Interface: return interfaceBox_;
     case Field::Access: return accessBox_;

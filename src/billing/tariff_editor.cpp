@@ -109,9 +109,8 @@ TFormTarEdit::TFormTarEdit(TDMform& dm, QWidget* parent)
     GroupProperties = new QGroupBox(kProperties, this);
     EditAlias = new QLineEdit(GroupProperties);
     EditAlias->setObjectName(QStringLiteral("EditAlias"));
-    EditAlias->setMaxLength(20);  // the width of `price`.`alias` and `code`
+    // The lengths are checked at the save (TariffTextsRefusal), so a paste is never cut unseen.
     EditName = new QLineEdit(GroupProperties);
-    EditName->setMaxLength(100);
     ComboService = new QComboBox(GroupProperties);
     ComboMeasure = new QComboBox(GroupProperties);
     for (QComboBox* c : {ComboService, ComboMeasure}) {
@@ -505,8 +504,15 @@ bool TFormTarEdit::SaveClick() {
     if (!ButtonSave->isEnabled()) return false;
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     if (mode_ == QLatin1String("e") && !SaveValueClick()) return false;
+    const TTariffRecord record = RecordOfFields();
+    if (const QString refusal = TariffTextsRefusal(record); !refusal.isEmpty()) {
+        QLineEdit* field = record.Alias.size() > kTariffAliasWidth ? EditAlias : EditName;
+        ShowError(field, refusal);
+        field->setFocus();
+        return false;
+    }
     qint64 id = id_;
-    if (!store_.SaveTariff(mode_, id, RecordOfFields())) return false;
+    if (!store_.SaveTariff(mode_, id, record)) return false;
     id_ = id;
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     // The working month's tariffs are read again, so charges see the change at once.

@@ -141,6 +141,11 @@ QString NegativeValueQuestion(double value) {
     return QStringLiteral("Значение тарифа %1 отрицательное. Записать его?").arg(PriceNumberText(value));
 }
 
+QString TariffTextsRefusal(const TTariffRecord& r) {
+    const QString refusal = TextFitRefusal(QStringLiteral("Идентификатор"), r.Alias, kTariffAliasWidth);
+    return refusal.isEmpty() ? TextFitRefusal(QStringLiteral("Название"), r.Name, 100) : refusal;
+}
+
 QString PriceValueRefusal(const QString& typed) {
     return NumberFitRefusal(QStringLiteral("Значение"), typed, 12, 5, false);
 }

@@ -69,6 +69,11 @@ int ValueToClose(const TPriceValues& values, double newStart, double newEnd);
 int ValueToReopen(const TPriceValues& values, int index);
 // The question before a negative value is written: "Значение тарифа <value> отрицательное. Записать его?".
 QString NegativeValueQuestion(double value);
+// The width of `price`.`alias` and `code`, which the identifier is written to.
+inline constexpr int kTariffAliasWidth = 20;
+// Why the identifier or the name does not fit its column (20 and 100 characters, TextFitRefusal); empty when
+// both do.
+QString TariffTextsRefusal(const TTariffRecord& record);
 // Why a typed value does not fit `priceval`.`value` (decimal(12,5)); empty when it fits.
 QString PriceValueRefusal(const QString& typed);
 

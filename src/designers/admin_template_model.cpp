@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/files_helpers.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -210,6 +211,14 @@ bool TAdminTemplateModel::BytesToStore(QByteArray& bytes, QString& error) {
 
 bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
     error.clear();
+    // The name is needed; a name or comment past its column (255 characters) is refused, never cut.
+    if (Name.trimmed().isEmpty()) {
+        error = QStringLiteral("Не заполнено поле \"%1\"").arg(CapName);
+        return false;
+    }
+    error = TextFitRefusal(CapName, Name, 255);
+    if (error.isEmpty()) error = TextFitRefusal(CapComment, Comment, 255);
+    if (!error.isEmpty()) return false;
     QByteArray bytes;
     if (!BytesToStore(bytes, error)) return false;
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());

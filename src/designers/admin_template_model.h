@@ -65,7 +65,7 @@ public:
     bool BytesToStore(QByteArray& bytes, QString& error);
     // One statement in one transaction: the update of the row (the blob only when the template was opened) or the
     // insert under the next free "temp_" alias. After an insert the editor edits the new row. False with the
-    // message to show; the input stays.
+    // message to show (an empty name, a name or comment longer than its column, a failed write); the input stays.
     bool Save(TDMform& dm, QString& error);
 
 private:

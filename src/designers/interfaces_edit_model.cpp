@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -138,8 +139,17 @@ QStringList TInterfacesEditModel::UpdateLines() const {
     return lines;
 }
 
+QString TInterfacesEditModel::NameRefusal() const {
+    const QString caption = Shell().GetLangItem(QStringLiteral("Name"));
+    if (Name.trimmed().isEmpty()) return QStringLiteral("Не заполнено поле \"%1\"").arg(caption);
+    const QString refusal = TextFitRefusal(caption, Name, 100);
+    return refusal.isEmpty() ? TextFitRefusal(Shell().GetLangItem(QStringLiteral("Comment")), Comment, 255) : refusal;
+}
+
 bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
     error.clear();
+    error = NameRefusal();
+    if (!error.isEmpty()) return false;
     const QString menu = MenuText();
     const QString panel = PanelText();
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());

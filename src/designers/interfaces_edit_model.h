@@ -61,7 +61,11 @@ public:
     // Saves: mode "e" one update, otherwise one insert under a new "Interface-<n>" alias, each one statement
     // committed on its own. On success the set is saved, its texts are the stored ones and, after an insert, the
     // window edits the new row. False with the message to show in error (empty when it was shown already).
+    // Refused before any write: NameRefusal.
     bool Save(TDMform& dm, QString& error);
+    // Why the set may not be saved: no name, or a name or comment longer than its column (100, 255 characters);
+    // empty when it may. (A copy keeps its source's name, so names are not unique.)
+    QString NameRefusal() const;
 
 private:
     ItemTreeKind KindOf(const TItemTree& tree) const;

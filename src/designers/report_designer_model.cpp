@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
@@ -479,6 +480,14 @@ TReportRow TReportDesignerModel::BuildRow() const {
 }
 
 bool TReportDesignerModel::Save(TDMform& dm) {
+    // The name is needed and must fit `reports`.`name`: refused by the field, never cut.
+    const QString caption = CapName.isEmpty() ? dm.Shell().GetLangItem(QStringLiteral("Name")) : CapName;
+    const QString refusal = Name.trimmed().isEmpty() ? QStringLiteral("Не заполнено поле \"%1\"").arg(caption)
+                                                     : TextFitRefusal(caption, Name, 255);
+    if (!refusal.isEmpty()) {
+        ShowError(nullptr, refusal);
+        return false;
+    }
     TReportRow row = BuildRow();
     if (IsEdit()) {
         if (!Found || Row.Id <= 0) {

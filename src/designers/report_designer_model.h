@@ -174,7 +174,8 @@ public:
     // The row the save writes: the edited values and texts, unchanged texts byte for byte.
     TReportRow BuildRow() const;
     // Edit mode: updates the row (refused, with "NotFoundDescReport", when it was not found); New and Copy: inserts
-    // a row under a new alias in the folder, after which the model edits that row. False after the message.
+    // a row under a new alias in the folder, after which the model edits that row. An empty name or one longer than
+    // its column is refused first. False after the message.
     bool Save(TDMform& dm);
 };
 

@@ -217,7 +217,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
     grid->setColumnStretch(3, 1);
     connect(NameEdit, &QLineEdit::textChanged, this, [this](const QString& t) {
         model_.Name = t;
-        OkButton->setEnabled(!t.isEmpty());
+        OkButton->setEnabled(!t.trimmed().isEmpty());
     });
     connect(KindCombo, &QComboBox::activated, this, [this](int kind) {
         model_.Kind = kind;
@@ -676,7 +676,7 @@ void TFormAdminReportInfo::ShowAll() {
     for (const designers::TTableChoice& t : m.Tables) TableCombo->addItem(t.Name, t.Alias);
     TableCombo->setCurrentIndex(TableCombo->findData(m.Table));
     NameEdit->setText(m.Name);
-    OkButton->setEnabled(!m.Name.isEmpty());
+    OkButton->setEnabled(!m.Name.trimmed().isEmpty());
     KindCombo->setCurrentIndex(m.Kind);
     KindCombo->setEnabled(!m.IsEdit());
     ModeExecCombo->setCurrentIndex(m.ByItem ? 1 : 0);
@@ -1102,8 +1102,10 @@ bool TFormAdminReportInfo::eventFilter(QObject* watched, QEvent* event) {
 // ================================================================================================ save, dialog
 
 bool TFormAdminReportInfo::SaveClick() {
-    if (model_.Name.isEmpty()) return false;
-    if (!model_.Save(dm_)) return false;
+    if (!model_.Save(dm_)) {
+        NameEdit->setFocus();
+        return false;
+    }
     CloseWindow();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "reports/reclama_window.h"
 
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/listview_desc.h"
@@ -182,6 +183,12 @@ void TFormReclama::SetChanged(bool on) {
 bool TFormReclama::Save() {
     const int id = CurrentId();
     if (id < 0) return false;
+    // A name past `template`.`name` is refused by the field, never cut.
+    if (const QString refusal = TextFitRefusal(Cap("Name"), NameEdit->text(), 255); !refusal.isEmpty()) {
+        ShowError(NameEdit, refusal);
+        NameEdit->setFocus();
+        return false;
+    }
     QStringList lines = {QStringLiteral("UPDATE `template` SET `name`=:name, `enable`=:enable,"),
                          QStringLiteral("`date_upd`=:date_upd, `author`=:author")};
     QVariantMap params = {{QStringLiteral("name"), NameEdit->text()},

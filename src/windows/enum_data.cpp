@@ -1,11 +1,14 @@
 // The enumeration window's model.
 #include "windows/enum_data.h"
 
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
+
+#include <QRegularExpression>
 
 QStringList EnumUpdateLines(const QString& now, int userId, qint64 id) {
     return {QStringLiteral("UPDATE `listings` SET "),
@@ -199,7 +202,28 @@ bool TEnumData::LocateText(const QString& field, const QString& text) {
     return false;
 }
 
+QString TEnumData::ValuesRefusal(const TValues& v) const {
+    const QString code = Lang(QStringLiteral("Code"));
+    const QString name = Lang(QStringLiteral("Name"));
+    const QString empty = QStringLiteral("Не заполнено поле \"%1\"");
+    if (Numeric()) {
+        static const QRegularExpression whole(QStringLiteral("^\\s*-?\\d+\\s*$"));
+        if (v.Code.trimmed().isEmpty()) return empty.arg(code);
+        if (!whole.match(v.Code).hasMatch()) return QStringLiteral("Поле \"%1\" вмещает только целые числа").arg(code);
+        if (QString r = NumberFitRefusal(code, v.Code, 11, 0, false); !r.isEmpty()) return r;
+    }
+    if (v.Name.trimmed().isEmpty()) return empty.arg(name);
+    QString r = TextFitRefusal(name, v.Name, 255);
+    if (r.isEmpty()) r = TextFitRefusal(Lang(QStringLiteral("NameShort")), v.NameShort, 20);
+    if (r.isEmpty()) r = TextFitRefusal(Lang(QStringLiteral("Comment")), v.Comment, 255);
+    return r;
+}
+
 bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
+    if (const QString refusal = ValuesRefusal(values); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -213,8 +237,18 @@ bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
         .BindText(QStringLiteral("nameshort"), values.NameShort)
         .BindText(QStringLiteral("comment"), values.Comment);
     qint64 saved = id;
+    bool taken = false;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
+            // A code is the value's key in its enumeration: another value with it is named before the write.
+            sql::Query find(conn);
+            find.Add(QStringLiteral("select `id` from `listings` where `alias`=:alias and `code`=:code and `id`<>:id "
+                                    "lock in share mode"))
+                .BindText(QStringLiteral("alias"), Alias)
+                .BindText(QStringLiteral("code"), values.Code.trimmed())
+                .Bind(QStringLiteral("id"), update ? id : 0);
+            taken = !find.Open()->IsEmpty();
+            if (taken) return;
             q.Exec();
             if (!update) saved = static_cast<qint64>(conn.LastInsertId());
         });
@@ -222,6 +256,10 @@ bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
         ShowMessage(Lang(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
                     QStringLiteral(" \"Listings\"+. ") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') +
                     e.Message());
+        return false;
+    }
+    if (taken) {
+        ShowMessage(QStringLiteral("%1 %2 уже есть").arg(Lang(QStringLiteral("Code")), values.Code.trimmed()));
         return false;
     }
     Reopen(saved);

@@ -73,7 +73,12 @@ public:
     // Mode "k" updates the row of Id, any other mode inserts a new row. True after a commit: the values are read
     // again, the next code recomputed and the cursor stands on the saved row. A failure is rolled back and told;
     // nothing else changes, so the panel keeps the user's input.
+    // Refused first, with its message and nothing written: ValuesRefusal, or a code another value of the
+    // enumeration has ("<Code> <code> уже есть").
     bool Save(const QString& mode, qint64 id, const TValues& values);
+    // Why the values may not be written: a numeric code missing, not whole or past `listings`.`code`, no name, a
+    // text longer than its column (TextFitRefusal); empty when they may.
+    QString ValuesRefusal(const TValues& values) const;
     // The journal text of the current row: "<Code>=<code>, <Name>=<name>".
     QString CurrentInfo() const;
     // Deletes the current row with its journal row (code 6, table "listings.<alias>") in one transaction; the

@@ -86,16 +86,14 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     EditCode = new QLineEdit(RzGroupBoxEdit);
     EditCode->setObjectName(QStringLiteral("EditCode"));
     EditCode->setFixedWidth(120);
+    // The texts take any length; the save refuses one its column cannot hold, by the field's label.
     EditName = new QLineEdit(RzGroupBoxEdit);
     EditName->setObjectName(QStringLiteral("EditName"));
-    EditName->setMaxLength(255);
     EditNameShort = new QLineEdit(RzGroupBoxEdit);
     EditNameShort->setObjectName(QStringLiteral("EditNameShort"));
-    EditNameShort->setMaxLength(20);
     EditNameShort->setFixedWidth(200);
     EditComment = new QLineEdit(RzGroupBoxEdit);
     EditComment->setObjectName(QStringLiteral("EditComment"));
-    EditComment->setMaxLength(255);
     RzButtonOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), RzGroupBoxEdit);
     RzButtonOk->setObjectName(QStringLiteral("RzButtonOk"));
     BitBtnEsc = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Lang(QStringLiteral("Cancel")),

@@ -8,10 +8,12 @@
 #include "admin_fixture.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
+#include "shell/work_window.h"
 #include "windows/enum_data.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -224,9 +226,25 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
          "insert into `interface` (`alias`, `name`, `menu`) values ('usedmenu', 'Мое меню', '\"type\":\"menu\","
          "\"name\":\"mUsed\",\"item\":\"\",\"caption\":\"Мои записи\",\"parent\":\"\",\"action\":\"command\","
          "\"IdObject\":\"file\",\"object\":\"used\",\"command\":\"list\";')"});
+    // An open window of the table (as its list or record editor says of itself) is closed with it; another stays.
+    class TableWindow : public TWorkWindow {
+    public:
+        explicit TableWindow(QString table) : TWorkWindow(QStringLiteral("FormListOne"), QString()), table_(std::move(table)) {}
+        bool ShowsTable(const QString& table) const override { return table.compare(table_, Qt::CaseInsensitive) == 0; }
+    private:
+        QString table_;
+    };
+    QPointer<TWorkWindow> usedList = new TableWindow("USED");
+    QPointer<TWorkWindow> otherList = new TableWindow("full");
+    usedList->ShowInMain();
+    otherList->ShowInMain();
+    ASSERT_TRUE(form.WorkWindows().contains(usedList.data()));
     ASSERT_TRUE(Select(w, kTabReference, "used"));
     rec.answers = {mrYes};
     ASSERT_TRUE(w->DeleteClick()) << rec.Texts().join(" | ").toStdString();
+    Settle();
+    EXPECT_FALSE(!usedList.isNull() && form.WorkWindows().contains(usedList.data())) << "the deleted table's window is closed";
+    EXPECT_TRUE(form.WorkWindows().contains(otherList.data()));
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes[0].text, CapDelete + " \"used\"?\nТаблицу называют пункты меню: \"Мои записи\" (Мое меню); "
                                  "списки: main; формы: main; наборы прав: \"Полные права\".\n"

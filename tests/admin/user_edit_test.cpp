@@ -171,6 +171,28 @@ TEST_F(UserEditor, BadInputIsRefusedAtItsBoxAndWritesNothing) {
         EXPECT_EQ(Save(m, field), Lang(c.message)) << c.what;
         EXPECT_EQ(field, c.field) << c.what;
     }
+    // Texts past their column: refused by their label, nothing cut.
+    const QString names = Value("select concat_ws(',', `last_name`, `first_name`, `middle_name`, `comment`) from `users` "
+                                "where `id`=10");
+    const struct {
+        Field field;
+        const char* label;
+        int width;
+        QString TUserRecord::*text;
+    } texts[] = {{Field::LastName, "LastName", 50, &TUserRecord::LastName},
+                 {Field::FirstName, "FirstName", 50, &TUserRecord::FirstName},
+                 {Field::MiddleName, "MiddleName", 50, &TUserRecord::MiddleName},
+                 {Field::Comment, "Comment", 255, &TUserRecord::Comment}};
+    for (const auto& t : texts) {
+        TUserEditModel m = Open(10, "e");
+        m.Record.*t.text = QString(t.field == Field::Comment ? 10000 : t.width + 1, u'ж');  // a paste
+        Field field = Field::None;
+        EXPECT_EQ(Save(m, field), QStringLiteral("Поле \"%1\" вмещает не больше %2 символов").arg(Lang(t.label)).arg(t.width))
+            << t.label;
+        EXPECT_EQ(field, t.field) << t.label;
+    }
+    EXPECT_EQ(Value("select concat_ws(',', `last_name`, `first_name`, `middle_name`, `comment`) from `users` where `id`=10"),
+              names);
     EXPECT_EQ(Value("select group_concat(concat_ws(',', `id`, `UserName`, `block`, `password`) order by `id`) "
                     "from `users`"),
               before);
@@ -222,7 +244,11 @@ TEST_F(UserEditor, TheWindowCreatesABlockedUserWhomTheLoginNoLongerLists) {
     auto* level = w->findChild<QComboBox*>("levelBox");
     ASSERT_TRUE(name && ok && pages && level);
     EXPECT_EQ(w->windowTitle(), Lang("User") + "  " + Lang("New"));
-    EXPECT_EQ(name->maxLength(), 50);
+    // A paste is kept whole in its box (the save refuses what its column cannot hold).
+    auto* comment = w->findChild<QLineEdit*>("commentEdit");
+    comment->insert(QString(10000, u'x'));
+    EXPECT_EQ(comment->text().size(), 10000);
+    comment->clear();
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_TRUE(level->isEnabled());
     EXPECT_EQ(level->currentData().toInt(), 2);

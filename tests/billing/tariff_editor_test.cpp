@@ -394,3 +394,30 @@ TEST_F(TariffEditorWindow, ValuesPastTheColumnAndNegativeValuesAreCheckedBeforeT
         w->CloseWindow();
     }
 }
+
+// The identifier and the name past their columns: refused by the field's name, every character kept in the box,
+// and the tariff as it was.
+TEST_F(TariffEditorWindow, AnIdentifierOrANamePastItsColumnIsRefused) {
+    const QString before = Value("select concat_ws('|', `alias`, `code`, `name`, `date_upd`) from `price` where `id`=20");
+    const struct {
+        const char* what;
+        QString alias, name, box;
+    } cases[] = {
+        {"a paste of 10 000 characters into the name", "", QString(10000, u'т'), "Поле \"Название\" вмещает не больше 100 символов"},
+        {"an identifier of 21 characters", QString(21, u'x'), "", "Поле \"Идентификатор\" вмещает не больше 20 символов"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFormTarEdit* w = Open(20, "e");
+        QLineEdit* field = c.alias.isEmpty() ? w->EditName : w->EditAlias;
+        const QString typed = c.alias.isEmpty() ? c.name : c.alias;
+        field->setText(typed);
+        EXPECT_EQ(field->text(), typed) << "nothing is cut in the box";
+        rec.Clear();
+        EXPECT_FALSE(w->SaveClick());
+        ASSERT_FALSE(rec.boxes.empty());
+        EXPECT_EQ(rec.boxes.back().text, c.box);
+        EXPECT_EQ(Value("select concat_ws('|', `alias`, `code`, `name`, `date_upd`) from `price` where `id`=20"), before);
+        w->CloseWindow();
+    }
+}

@@ -460,6 +460,20 @@ TEST_F(FormDesignerTest, FieldPickerMarksColumnsAndHandsOneOver) {
     picker->Choose();
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(w->ArmedField(), column);
+    // Fields placed one after the other are tabbed through in that order, after every control the form had.
+    int largest = 0;
+    for (const TObjInfo& e : w->Model().Elements.Items()) largest = std::max(largest, e.TabOrder);
+    w->MouseDownAt(w->SheetPanel(0), QPoint(10, 300));
+    picker->Execute(QString());
+    picker->List()->setCurrentRow(0);
+    const QString second = picker->List()->item(0)->text().mid(2).section(" /", 0, 0);
+    picker->Choose();
+    w->MouseDownAt(w->SheetPanel(0), QPoint(10, 330));
+    QStringList placed;
+    for (int order : {largest + 1, largest + 2})
+        for (const TObjInfo& e : w->Model().Elements.Items())
+            if (e.TabOrder == order && e.Type != u"LABEL") placed << e.Name.toLower();
+    EXPECT_EQ(placed, (QStringList{column.toLower(), second.toLower()}));
 
     // Every column placed: an empty list, "Выбрать" disabled.
     Sql({"update `files` set `structure`='\"Name\"=\"code\",\"Caption\"=\"Лицевой счет\",\"Type\"=\"C\",\"Len\"=\"10\";' "

@@ -181,6 +181,43 @@ TEST_F(MenuSetDesigner, AFailedSaveRollsBackSaysSoAndKeepsTheWindow) {
     Grab(copy, "menu-set-designer-failed.png");
 }
 
+// A menu set needs a name that fits `interface`.`name`: an empty one or a paste past the column is refused before the
+// write, the window keeps the input and the row stays.
+TEST_F(MenuSetDesigner, AnEmptyNameOrATextPastItsColumnIsRefused) {
+    const QString before = Value("select concat_ws('|', `name`, `comment`, `date_upd`) from `interface` where `id`=1");
+    const QString name = form.GetLangItem("Name");
+    const struct {
+        const char* what;
+        QString name, comment, box;
+    } cases[] = {
+        {"an empty name", "", "", "Не заполнено поле \"" + name + "\""},
+        {"blanks for a name", "   ", "", "Не заполнено поле \"" + name + "\""},
+        {"a paste of 10 000 characters into the name", QString(10000, u'м'), "", "Поле \"" + name + "\" вмещает не больше 100 символов"},
+        {"a comment of 256 characters", "Меню", QString(256, u'к'),
+         "Поле \"" + form.GetLangItem("Comment") + "\" вмещает не больше 255 символов"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* mode : {"e", "n"}) {
+            TFormAdminInterfacesEdit* w = Open(mode == QLatin1String("e") ? 1 : 0, mode);
+            ASSERT_TRUE(w);
+            w->NameEdit->setText(c.name);
+            w->CommentEdit->setText(c.comment);
+            rec.Clear();
+            EXPECT_FALSE(w->OkClick());
+            Settle();
+            EXPECT_EQ(rec.Texts(), QStringList{c.box});
+            EXPECT_EQ(Opened<TFormAdminInterfacesEdit>(), w);
+            EXPECT_EQ(w->NameEdit->text(), c.name);
+            EXPECT_EQ(Value("select concat_ws('|', `name`, `comment`, `date_upd`) from `interface` where `id`=1"), before);
+            EXPECT_EQ(Count("select count(*) from `interface`"), 2);
+            w->CloseWindow();  // the question to save is answered No
+            Settle();
+        }
+    }
+    EXPECT_EQ(Count("select count(*) from `interface`"), 2);
+}
+
 TEST_F(MenuSetDesigner, TextsStayByteForByteUnlessTheTreesChange) {
     Sql({"update `interface` set `menu`=concat(`menu`, '\\r\\n\"type\":\"menu\",\"name\":\"mLost\",\"caption\":"
          "\"Потерянный\",\"parent\":\"mNowhere\",\"action\":\"command\",\"IdObject\":\"system\",\"object\":\"test\","

@@ -647,6 +647,35 @@ TEST_F(ReportDesigner, FailedSaveKeepsTheWindowAndAMissingRowWritesNothing) {
     EXPECT_EQ(Value("select max(`date_upd`) from `reports`"), changed);
 }
 
+// A report needs a name that fits `reports`.`name`: blanks keep OK disabled and are refused by a save, a paste past
+// the column is refused by the field's name; nothing is written.
+TEST_F(ReportDesigner, ABlankNameOrANamePastItsColumnIsRefused) {
+    const QString before = Value("select concat(`name`, `date_upd`) from `reports` where `alias`='accruals'");
+    const int rows = Count("select count(*) from `reports`");
+    const QString caption = CapName.isEmpty() ? form.GetLangItem("Name") : CapName;
+    for (const char* mode : {"e", "c"}) {
+        SCOPED_TRACE(mode);
+        TFormAdminReportInfo* w = Open("accruals", mode);
+        ASSERT_TRUE(w);
+        w->NameEdit->setText("   ");
+        EXPECT_FALSE(w->OkButton->isEnabled());
+        rec.Clear();
+        EXPECT_FALSE(w->SaveClick());
+        EXPECT_EQ(rec.Texts(), QStringList{"Не заполнено поле \"" + caption + "\""});
+        w->NameEdit->setText(QString(10000, u'о'));
+        rec.Clear();
+        EXPECT_FALSE(w->SaveClick());
+        EXPECT_EQ(rec.Texts(), QStringList{"Поле \"" + caption + "\" вмещает не больше 255 символов"});
+        EXPECT_EQ(w->NameEdit->text().size(), 10000);
+        EXPECT_TRUE(IsOpen(w));
+        EXPECT_EQ(Value("select concat(`name`, `date_upd`) from `reports` where `alias`='accruals'"), before);
+        EXPECT_EQ(Count("select count(*) from `reports`"), rows);
+        w->NameEdit->setText(w->Model().Row.Name);
+        w->CloseButton->click();
+        Settle();
+    }
+}
+
 // FormDialog opens the form designer on this report's dialog; the open command lists the reports that are no
 // register layouts and opens the chosen one.
 TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {

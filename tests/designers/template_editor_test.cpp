@@ -6,6 +6,7 @@
 #include "designers/admin_template_window.h"
 #include "designers/open_dialog.h"
 
+#include "common/captions.h"
 #include "common/files_helpers.h"
 #include "platform/richdoc/container.h"
 #include "platform/xlsx/workbook.h"
@@ -329,6 +330,38 @@ TEST_F(TemplateEditor, AFailedSaveKeepsTheWindowWithItsInput) {
     Settle();
     EXPECT_EQ(Opened<TFormAdminTemplate>(), n);
     EXPECT_EQ(Count("select count(*) from `template`"), rows);
+}
+
+// A name or comment past `template` (255 characters each): refused by the field's name, every character kept in the
+// box, and the row as it was.
+TEST_F(TemplateEditor, ANameOrCommentPastItsColumnIsRefusedAndNothingIsCut) {
+    const int id = AddTemplate("temp_doc", "rvf", Container("Счет"));
+    const QString before = Value(QStringLiteral("select concat_ws('|', `name`, `comment`, `date_upd`) from `template` where `id`=%1").arg(id));
+    const struct {
+        const char* what;
+        QString name, comment, box;
+    } cases[] = {
+        {"a paste of 10 000 characters into the name", QString(10000, u'ш'), "старый",
+         "Поле \"" + CapName + "\" вмещает не больше 255 символов"},
+        {"a comment of 256 characters", "Счет", QString(256, u'к'), "Поле \"" + CapComment + "\" вмещает не больше 255 символов"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFormAdminTemplate* w = Open("e", id);
+        ASSERT_NE(w, nullptr);
+        w->NameEdit->setText(c.name);
+        w->CommentEdit->setText(c.comment);
+        rec.Clear();
+        EXPECT_FALSE(w->OkClick());
+        EXPECT_EQ(rec.Texts(), QStringList{c.box});
+        Settle();
+        EXPECT_EQ(Opened<TFormAdminTemplate>(), w);
+        EXPECT_EQ(w->NameEdit->text(), c.name);
+        EXPECT_EQ(Value(QStringLiteral("select concat_ws('|', `name`, `comment`, `date_upd`) from `template` where `id`=%1").arg(id)),
+                  before);
+        w->CloseWindow();
+        Settle();
+    }
 }
 
 TEST_F(TemplateEditor, TheOpenCommandListsTemplatesAndOpensTheChoice) {

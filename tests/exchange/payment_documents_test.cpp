@@ -387,9 +387,14 @@ TEST_F(PdExportTest, CapitalRepairReceiptsFillOnlyTheirAmounts) {
     TGisOptions o = Options();
     o.Setup.VarKr = 1;
     o.ReceiptKind = 1;
+    messages.Clear();
     ASSERT_TRUE(Run(o));
     const QString kr = out + QStringLiteral("Шаблон ПД-13.1.0.3_KR.xlsx");
     ASSERT_TRUE(QFileInfo::exists(kr));
+    // The closing box names the file written, not the template's.
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains(QStringLiteral("\n\"Шаблон ПД-13.1.0.3_KR.xlsx\"\nв папке ")))
+        << messages.Texts()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + kItem));
     Cells c = DumpOutput(kr, true);
     const Cells line{{"S2!A4", "t:101-202602КР"}, {"S2!B4", "t:Взнос на капитальный ремонт"}, {"S2!H4", "n:12"},
@@ -451,11 +456,15 @@ TEST_F(PdExportTest, PartsHoldTheLimitAndNumberDocumentsAcross) {
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     };
     const QByteArray templateHash = hash();
+    messages.Clear();
     ASSERT_TRUE(Run(o));
     EXPECT_EQ(hash(), templateHash);
     const QStringList names{QStringLiteral("Шаблон ПД-13.1.0.3_Part1.xlsx"), QStringLiteral("Шаблон ПД-13.1.0.3_Part2.xlsx"),
                             QStringLiteral("Шаблон ПД-13.1.0.3_Part3.xlsx")};
     EXPECT_EQ(OutputFiles(), names);
+    // The closing box names the parts written.
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].contains("\n\"" + names.join("\",\n\"") + "\"\nв папке ")) << messages.Texts()[0].toStdString();
     QStringList ordinals;
     for (const QString& n : names) {
         const Cells c = DumpOutput(out + n, true);

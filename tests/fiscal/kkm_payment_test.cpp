@@ -482,6 +482,11 @@ TEST_F(KkmPaymentTest, RefusalsKeepTheInputAndCallNoRegister) {
         {"before the working month", "00012", "29.02.2024", "10", "0", {},
          {"Дата платежа не может быть раньше рабочего месяца!!!"}},
         {"no amounts", "00012", "05.03.2024", "0", "0", {}, {"Не введены суммы!!!"}},
+        {"an amount past `pay`.`sum`", "00012", "05.03.2024", "99999999999", "0", {},
+         {"Поле \"Оплата ЖКУ\" вмещает числа от -99999999.99 до 99999999.99"}},
+        // A date after the working month asks first; Esc (No, the default) writes nothing.
+        {"after the working month", "00012", "15.06.2030", "10", "0", {},
+         {"Дата платежа 15.06.2030 позже рабочего месяца 03.2024. Записать платеж с этой датой?"}},
         {"no receipt number", "00012", "05.03.2024", "10", "0",
          // The shift check before the receipt reads the shift state and the day's two sums first.
          [] { hooks::FailNext(fiscal::kAtolProgId, "GetRegister", -3807, 3); },

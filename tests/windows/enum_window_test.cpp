@@ -199,17 +199,6 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     EXPECT_EQ(w->Data().CurrentId(), 1);
     EXPECT_EQ(JournalRows("listings.prper"), 0);
 
-    // A code taken by another value: the server refuses, the panel keeps what was typed.
-    rec.Clear();
-    w->EditClick("n");
-    w->EditCode->setText("9");
-    w->EditName->setText("Дубль");
-    EXPECT_FALSE(w->OkClick());
-    ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_TRUE(rec.boxes[0].text.startsWith("ErrAddTableEntries \"Listings\"+. Error ")) << rec.boxes[0].text.toStdString();
-    EXPECT_TRUE(w->PanelOpen());
-    EXPECT_EQ(w->EditName->text(), "Дубль");
-    EXPECT_EQ(w->Data().RowCount(), 6);
     w->CancelClick();
     EXPECT_FALSE(w->PanelOpen());
 
@@ -312,4 +301,55 @@ TEST_F(EnumTest, TypingInTheGridFindsInTheSortColumn) {
     w->EditFind->setText("ав");
     w->FindText();
     EXPECT_EQ(w->Data().CurrentValue("name"), "Авария");
+}
+
+// Values an enumeration cannot take: each is refused by the field's name before the write (no raw server text), the
+// panel keeps every character typed, and the rows stay as they were.
+TEST_F(EnumTest, BadValuesAreRefusedByNameAndNothingIsWritten) {
+    TFormSprOne* w = Window("prper");
+    const QString before = db.Conn()
+                               .Open("select group_concat(concat_ws('|', `id`, `code`, `name`, `name_short`, `comment`) "
+                                     "order by `id`) from `listings`")
+                               ->AsString(0);
+    const struct {
+        const char* what;
+        const char* mode;
+        QString code, name, nameShort, comment;
+        QString box;
+    } cases[] = {
+        {"a code another value has", "n", "9", "Дубль", "", "", "Code 9 уже есть"},
+        {"a value given the code of another", "k", "10", "Временное отсутствие", "", "", "Code 10 уже есть"},
+        {"an empty name", "n", "11", "", "", "", "Не заполнено поле \"Name\""},
+        {"blanks for a name", "n", "11", "   ", "", "", "Не заполнено поле \"Name\""},
+        {"no code", "n", "", "Без кода", "", "", "Не заполнено поле \"Code\""},
+        {"letters for a code", "n", "1a", "Буквы", "", "", "Поле \"Code\" вмещает только целые числа"},
+        {"a paste of 10 000 characters into the name", "n", "11", QString(10000, QChar(u'ж')), "", "",
+         "Поле \"Name\" вмещает не больше 255 символов"},
+        {"a short name of 21 letters", "n", "11", "Имя", QString(21, QChar(u'к')), "", "Поле \"NameShort\" вмещает не больше 20 символов"},
+        {"a comment of 256 letters", "n", "11", "Имя", "", QString(256, QChar(u'к')), "Поле \"Comment\" вмещает не больше 255 символов"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(w->Data().LocateId(1));
+        w->EditClick(c.mode);
+        w->EditCode->setText(c.code);
+        w->EditName->setText(c.name);
+        w->EditNameShort->setText(c.nameShort);
+        w->EditComment->setText(c.comment);
+        EXPECT_EQ(w->EditName->text(), c.name) << "nothing is cut while typing";
+        rec.Clear();
+        EXPECT_FALSE(w->OkClick());
+        EXPECT_EQ(rec.Texts(), QStringList{c.box});
+        EXPECT_TRUE(w->PanelOpen());
+        EXPECT_EQ(w->EditComment->text(), c.comment);
+        EXPECT_EQ(db.Conn()
+                      .Open("select group_concat(concat_ws('|', `id`, `code`, `name`, `name_short`, `comment`) "
+                            "order by `id`) from `listings`")
+                      ->AsString(0),
+                  before);
+        w->CancelClick();
+    }
+    // The code box holds as many digits as the enumeration's key; with no such limit the column's is checked.
+    EXPECT_EQ(w->Data().ValuesRefusal({"99999999999", "Большой", "", ""}),
+              "Поле \"Code\" вмещает числа от -2147483647 до 2147483647");
 }
