@@ -1,7 +1,8 @@
 // A register of every account with ten simple columns: the selection, the run of the column formulas, the sort in
 // memory, the workbook, and the rich text with its PDF, each timed, beside the time of the bare selection query
 // (the same statement opened once, nothing computed). bench/reestr_timing.sh drives it on a generated base.
-//   reestr_bench HOST PORT USER DATABASE [rich-text rows]
+//   reestr_bench HOST PORT USER DATABASE [rich-text rows: R (R and 2R) or a list R1,R2,...]
+// REESTR_BENCH_PDF_DIR names a folder that keeps each size's PDF (rows.pdf) for comparing pages between builds.
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -34,9 +35,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();
-    const int richRows = args.size() == 6 ? args.takeLast().toInt() : 5000;
+    const QString sizesArg = args.size() == 6 ? args.takeLast() : QStringLiteral("5000");
+    std::vector<std::size_t> sizes;
+    for (const QString& part : sizesArg.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sizes.push_back(std::size_t(std::max(1, part.toInt())));
+    if (sizes.size() == 1) sizes.push_back(sizes.front() * 2);
     sql::ConnectParams p;
-    if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows]", p)) return 2;
+    if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows R or R1,R2,...]", p)) return 2;
     BenchModule module;
     if (!module.Connect(p)) return 1;
     MapShell& shell = module.shell;
@@ -100,10 +105,10 @@ int main(int argc, char** argv) {
     const double xlsxBytes = double(QFileInfo(book).size());
     QFile::remove(book);
 
-    // Rich text and its PDF of the first rows (the window asks before it builds a larger one), and of twice as many:
-    // the PDF of a long document should cost what its pages cost, so twice the rows at most 2.2 times the time. The
-    // two sizes run ROUNDS times in alternating order and their medians are compared; Qt's own print of the same
-    // laid-out document is timed in the first round.
+    // Rich text and its PDF of the first rows (the window asks before it builds a larger one), and of more: the PDF
+    // of a long document should cost what its pages cost, so twice the rows at most 2.1 times the time and five
+    // times the rows at most 5.5 times. The sizes run ROUNDS times in rotating order and their medians are
+    // compared; Qt's own print of the same laid-out document is timed in the first round.
     struct RichFigures {
         std::size_t rows = 0;
         double richMs = 0, layoutMs = 0, qtMs = 0;
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
         int pages = 0;
         bool pdf = true;
     };
+    const QString keep = qEnvironmentVariable("REESTR_BENCH_PDF_DIR");
     auto richRun = [&](RichFigures& f, std::size_t count, bool withQt) {
         std::vector<TReestrRow> some(r.Rows.begin(), r.Rows.begin() + std::min(r.Rows.size(), count));
         f.rows = some.size();
@@ -122,8 +128,10 @@ int main(int argc, char** argv) {
         t.restart();
         f.pages = richdoc::PageCount(*doc);
         f.layoutMs = Ms(t);
+        const QString pdf = keep.isEmpty() ? dir.filePath(QStringLiteral("r.pdf"))
+                                           : keep + QLatin1Char('/') + QString::number(f.rows) + QStringLiteral(".pdf");
         t.restart();
-        f.pdf = richdoc::WritePdf(*doc, dir.filePath(QStringLiteral("r.pdf"))) && f.pdf;
+        f.pdf = richdoc::WritePdf(*doc, pdf) && f.pdf;
         f.pdfMs.Times.push_back(Ms(t));
         if (!withQt) return;
         // Qt alone: the same laid-out document printed by Qt to PDF (the receipts benchmark's baseline).
@@ -136,13 +144,15 @@ int main(int argc, char** argv) {
         }
         f.qtMs = Ms(t);
     };
+    // Qt's own print grows with the document as our PDF did once; it is timed up to 10,000 rows only.
+    const bool qtPrint = qEnvironmentVariableIntValue("REESTR_BENCH_NO_QT") == 0;
     const int rounds = std::max(1, qEnvironmentVariableIntValue("REESTR_BENCH_ROUNDS") ?: 3);
-    RichFigures one, two;
-    for (int round = 0; round < rounds; ++round) {
-        const bool smallFirst = round % 2 == 0;
-        richRun(smallFirst ? one : two, std::size_t(richRows) * (smallFirst ? 1 : 2), round == 0);
-        richRun(smallFirst ? two : one, std::size_t(richRows) * (smallFirst ? 2 : 1), round == 0);
-    }
+    std::vector<RichFigures> figures(sizes.size());
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::size_t k = (i + std::size_t(round)) % sizes.size();
+            richRun(figures[k], sizes[k], round == 0 && qtPrint && sizes[k] <= 10000);
+        }
 
     std::printf("accounts selected: %d (filter none)\n", selected);
     std::printf("bare selection query:            %9.0f ms  (first read, cold: %0.f ms)\n", bareMs, coldMs);
@@ -151,16 +161,25 @@ int main(int argc, char** argv) {
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
-    for (const RichFigures& f : {one, two}) {
+    bool allPdf = true;
+    for (const RichFigures& f : figures) {
         const double pdfMs = f.pdfMs.At(0.5);
+        allPdf = allPdf && f.pdf;
         std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (median of %d; %.0f rows per second), %d "
                     "pages (laying them out alone %0.f ms)\n",
                     f.rows, f.richMs, pdfMs, f.pdf ? "" : " FAILED", rounds,
                     double(f.rows) / std::max(0.001, (f.richMs + pdfMs) / 1000), f.pages, f.layoutMs);
-        std::printf("  Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n",
-                    f.qtMs, f.pdfMs.Times.front() / std::max(1.0, f.qtMs));
+        if (f.qtMs > 0)
+            std::printf("  Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n",
+                        f.qtMs, f.pdfMs.Times.front() / std::max(1.0, f.qtMs));
     }
-    std::printf("PDF of %zu rows / PDF of %zu rows: %.2f (medians; target at most 2.2)\n", two.rows, one.rows,
-                two.pdfMs.At(0.5) / std::max(1.0, one.pdfMs.At(0.5)));
-    return (one.pdf && two.pdf) ? 0 : 1;
+    // Each size against the one before: twice the rows at most 2.1 times the time, five times at most 5.5 times.
+    for (std::size_t i = 1; i < figures.size(); ++i) {
+        const RichFigures& base = figures[i - 1];
+        const double rows = double(figures[i].rows) / double(std::max<std::size_t>(1, base.rows));
+        std::printf("PDF of %zu rows / PDF of %zu rows: %.2f (medians; rows %.2f times; target at most %.2f)\n",
+                    figures[i].rows, base.rows, figures[i].pdfMs.At(0.5) / std::max(1.0, base.pdfMs.At(0.5)), rows,
+                    rows * (rows <= 2 ? 1.05 : 1.1));
+    }
+    return allPdf ? 0 : 1;
 }

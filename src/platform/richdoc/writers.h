@@ -26,6 +26,9 @@ struct PaintOptions {
     // A line above each page's text with "&p" replaced by the page number ("- &p -" on printed pages); empty for
     // none.
     QString numberHeader;
+    // Paragraphs and table rows a slice of a long document starts with (0: the default); a document of no more is
+    // laid out whole. The pages are the same at any size.
+    int sliceUnits = 0;
 };
 // Lays the document out on the device's page layout and paints every page (the text, the page line when the set-up
 // asks for it, its header and footer lines); false (error set) when the device cannot be painted. The PDF writer,
