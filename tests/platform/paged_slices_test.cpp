@@ -25,7 +25,7 @@ void AddFixedTable(Document& doc, int rows, const QString& tag) {
         AddCellText(doc, t, r, 3, QStringLiteral("%1.%2").arg(1000 + 7 * r).arg(r % 100, 2, 10, QLatin1Char('0')), 0, 2);
     }
     for (int r = 0; r + 3 <= rows; r += 11) {
-        AddCellText(doc, t, r, 2, QStringLiteral("группа %1\nтри строки").arg(r / 11 + 1), 0, 0);
+        AddCellText(doc, t, r, 2, QStringLiteral("группа %1\nпять строк\nна три\nстроки\nтаблицы").arg(r / 11 + 1), 0, 0);
         MergeCells(t, r, 2, 1, 3);
     }
 }
