@@ -42,11 +42,11 @@ void PreparePaged(QTextDocument& text, const QMap<QString, QImage>& pictures, QP
 }
 
 // A long document is laid out in slices, each a document of its own holding consecutive parts of the text: a
-// paragraph, a frame, or a group of table rows no cell spans out of. Qt's layout of one long text grows faster
-// than its length; slices keep each layout small. A slice starts where a page of the whole document starts, and
-// its pages are kept up to the last page that another part starts cleanly: what lies on the pages before that
-// does not depend on anything after it (the flow looks no further ahead than the part it places), so they are the
-// whole document's pages. The next slice starts with that part.
+// paragraph, a frame, or a group of table rows no cell spans out of. Painting the pages of one long Qt text grows
+// faster than its length; slices keep each layout small. A slice starts where a page of the whole document
+// starts, and its pages are kept up to the last page that another part starts cleanly: what lies on the pages
+// before that does not depend on anything after it (the flow looks no further ahead than the part it places), so
+// they are the whole document's pages. The next slice starts with that part.
 // Rows of a table are split only when its column widths do not depend on its content (every column has a fixed
 // or a percentage width) and it repeats no head rows; other tables stay whole.
 struct Part {
