@@ -71,7 +71,7 @@ void TFormReclama::BuildControls() {
     nameEdit_ = new QLineEdit(this);
     aliasEdit_ = new QLineEdit(this);
     aliasEdit_->setReadOnly(true);
-    onReceiptsTick_ = new QCheckBox(Cap("onReceiptsTick_"), this);
+    onReceiptsTick_ = new QCheckBox(Cap("ShowReceipt"), this);
     editorLink_ = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Cap("OpenEditor").toHtmlEscaped()), this);
     fields->addWidget(new QLabel(Cap("Name"), this), 0, 0);
     fields->addWidget(nameEdit_, 0, 1, 1, 2);
