@@ -1,9 +1,9 @@
 #include "billing/meter_windows.h"
 
-#include "billing/meter_list.h"
-#include "billing/meter_params.h"
-#include "billing/meter_readings.h"
-#include "billing/meter_report.h"
+#include "billing/meter_list_window.h"
+#include "billing/meter_params_window.h"
+#include "billing/meter_readings_window.h"
+#include "billing/meter_report_window.h"
 #include "common/interface_items.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"

@@ -65,107 +65,107 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     // ---- the top panel: account, date, place, division, details
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("PanelTop"));
-    LabelPersAcc = new QLabel(Lang(QStringLiteral("PersAcc")), top);
-    LabelPersAcc->setObjectName(QStringLiteral("LabelPersAcc"));
-    EditLs = new QLineEdit(top);
-    EditLs->setObjectName(QStringLiteral("EditLs"));
-    EditLs->setMaxLength(10);
-    EditLs->setFixedWidth(100);
-    LabelPersAcc->setBuddy(EditLs);
-    EditLsButton = new QToolButton(top);
-    EditLsButton->setObjectName(QStringLiteral("EditLsButton"));
-    EditLsButton->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
-    EditLsButton->setToolTip(Lang(QStringLiteral("Find")));
-    EditLsButton->setFocusPolicy(Qt::NoFocus);
-    LabelDate = new QLabel(Lang(QStringLiteral("Date")), top);
-    LabelDate->setObjectName(QStringLiteral("LabelDate"));
-    DateEdit1 = new QLineEdit(top);
-    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setInputMask(QStringLiteral("00.00.0000;_"));
-    DateEdit1->setFixedWidth(90);
-    LabelPlaceDay = new QLabel(Lang(QStringLiteral("PlacePay")), top);
-    LabelPlaceDay->setObjectName(QStringLiteral("LabelPlaceDay"));
-    DBLookupComboBoxOrgPay = new QComboBox(top);
-    DBLookupComboBoxOrgPay->setObjectName(QStringLiteral("DBLookupComboBoxOrgPay"));
-    DBLookupComboBoxOrgPay->setMinimumWidth(180);
-    BitBtnSubServ = new QToolButton(top);
-    BitBtnSubServ->setObjectName(QStringLiteral("BitBtnSubServ"));
-    BitBtnSubServ->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    BitBtnSubServ->setToolTip(Lang(QStringLiteral("ChangeDivPayment")));
-    LabelDivision = new QLabel(top);
-    LabelDivision->setObjectName(QStringLiteral("LabelDivision"));
-    BitBtnDetails = new QToolButton(top);
-    BitBtnDetails->setObjectName(QStringLiteral("BitBtnDetails"));
+    accountLabel_ = new QLabel(Lang(QStringLiteral("PersAcc")), top);
+    accountLabel_->setObjectName(QStringLiteral("LabelPersAcc"));
+    accountCodeEdit_ = new QLineEdit(top);
+    accountCodeEdit_->setObjectName(QStringLiteral("EditLs"));
+    accountCodeEdit_->setMaxLength(10);
+    accountCodeEdit_->setFixedWidth(100);
+    accountLabel_->setBuddy(accountCodeEdit_);
+    accountPickButton_ = new QToolButton(top);
+    accountPickButton_->setObjectName(QStringLiteral("EditLsButton"));
+    accountPickButton_->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    accountPickButton_->setToolTip(Lang(QStringLiteral("Find")));
+    accountPickButton_->setFocusPolicy(Qt::NoFocus);
+    dateLabel_ = new QLabel(Lang(QStringLiteral("Date")), top);
+    dateLabel_->setObjectName(QStringLiteral("LabelDate"));
+    dateEdit_ = new QLineEdit(top);
+    dateEdit_->setObjectName(QStringLiteral("DateEdit1"));
+    dateEdit_->setInputMask(QStringLiteral("00.00.0000;_"));
+    dateEdit_->setFixedWidth(90);
+    placeLabel_ = new QLabel(Lang(QStringLiteral("PlacePay")), top);
+    placeLabel_->setObjectName(QStringLiteral("LabelPlaceDay"));
+    placeCombo_ = new QComboBox(top);
+    placeCombo_->setObjectName(QStringLiteral("DBLookupComboBoxOrgPay"));
+    placeCombo_->setMinimumWidth(180);
+    divisionButton_ = new QToolButton(top);
+    divisionButton_->setObjectName(QStringLiteral("BitBtnSubServ"));
+    divisionButton_->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    divisionButton_->setToolTip(Lang(QStringLiteral("ChangeDivPayment")));
+    divisionLabel_ = new QLabel(top);
+    divisionLabel_->setObjectName(QStringLiteral("LabelDivision"));
+    detailsButton_ = new QToolButton(top);
+    detailsButton_->setObjectName(QStringLiteral("BitBtnDetails"));
 
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(8, 6, 5, 6);
-    topLayout->addWidget(LabelPersAcc);
-    topLayout->addWidget(EditLs);
-    topLayout->addWidget(EditLsButton);
+    topLayout->addWidget(accountLabel_);
+    topLayout->addWidget(accountCodeEdit_);
+    topLayout->addWidget(accountPickButton_);
     topLayout->addSpacing(12);
-    topLayout->addWidget(LabelDate);
-    topLayout->addWidget(DateEdit1);
+    topLayout->addWidget(dateLabel_);
+    topLayout->addWidget(dateEdit_);
     topLayout->addSpacing(12);
-    topLayout->addWidget(LabelPlaceDay);
-    topLayout->addWidget(DBLookupComboBoxOrgPay);
+    topLayout->addWidget(placeLabel_);
+    topLayout->addWidget(placeCombo_);
     topLayout->addSpacing(12);
-    topLayout->addWidget(BitBtnSubServ);
-    topLayout->addWidget(LabelDivision, 1);
-    topLayout->addWidget(BitBtnDetails);
+    topLayout->addWidget(divisionButton_);
+    topLayout->addWidget(divisionLabel_, 1);
+    topLayout->addWidget(detailsButton_);
 
     // ---- the card over the amounts, the boundary movable
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    rvInfo = new QTextBrowser(Panel1);
-    rvInfo->setObjectName(QStringLiteral("rvInfo"));
-    rvInfo->setFocusPolicy(Qt::NoFocus);
-    auto* cardLayout = new QVBoxLayout(Panel1);
+    topPanel_ = new QWidget(this);
+    topPanel_->setObjectName(QStringLiteral("Panel1"));
+    summaryView_ = new QTextBrowser(topPanel_);
+    summaryView_->setObjectName(QStringLiteral("rvInfo"));
+    summaryView_->setFocusPolicy(Qt::NoFocus);
+    auto* cardLayout = new QVBoxLayout(topPanel_);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(rvInfo);
+    cardLayout->addWidget(summaryView_);
 
-    PanelInfo = new QScrollArea(this);
-    PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-    PanelInfo->setWidgetResizable(true);
-    PanelInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PanelAmounts = new QWidget;
-    PanelAmounts->setObjectName(QStringLiteral("PanelAmounts"));
-    PanelInfo->setWidget(PanelAmounts);
+    amountsArea_ = new QScrollArea(this);
+    amountsArea_->setObjectName(QStringLiteral("PanelInfo"));
+    amountsArea_->setWidgetResizable(true);
+    amountsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    amountsPanel_ = new QWidget;
+    amountsPanel_->setObjectName(QStringLiteral("PanelAmounts"));
+    amountsArea_->setWidget(amountsPanel_);
 
-    Splitter = new QSplitter(Qt::Vertical, this);
-    Splitter->setObjectName(QStringLiteral("Splitter"));
-    Splitter->setChildrenCollapsible(false);
-    Splitter->addWidget(Panel1);
-    Splitter->addWidget(PanelInfo);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("Splitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(topPanel_);
+    splitter_->addWidget(amountsArea_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
 
-    BitBtnOk = new QPushButton(Lang(QStringLiteral("Ok")), this);
-    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
-    BitBtnEsc = new QPushButton(Lang(QStringLiteral("Cancel")), this);
-    BitBtnEsc->setObjectName(QStringLiteral("BitBtnEsc"));
-    BitBtnOk->setEnabled(false);
-    SetDefaultButton(BitBtnOk);
+    okButton_ = new QPushButton(Lang(QStringLiteral("Ok")), this);
+    okButton_->setObjectName(QStringLiteral("BitBtnOk"));
+    cancelButton_ = new QPushButton(Lang(QStringLiteral("Cancel")), this);
+    cancelButton_->setObjectName(QStringLiteral("BitBtnEsc"));
+    okButton_->setEnabled(false);
+    SetDefaultButton(okButton_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtnOk);
-    buttons->addWidget(BitBtnEsc);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(4);
     layout->addWidget(top);
-    layout->addWidget(Splitter, 1);
+    layout->addWidget(splitter_, 1);
     auto* buttonsHost = new QWidget(this);
     buttonsHost->setLayout(buttons);
     buttons->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(buttonsHost);
 
-    connect(EditLs, &QLineEdit::textChanged, this, [this] { FindAccount(false); });
-    connect(EditLsButton, &QToolButton::clicked, this, &TFormEnterPlat::EditLSButtonClick);
-    connect(BitBtnSubServ, &QToolButton::clicked, this, &TFormEnterPlat::BitBtnSubServClick);
-    connect(BitBtnDetails, &QToolButton::clicked, this, &TFormEnterPlat::BitBtnDetailsClick);
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
-    connect(BitBtnEsc, &QPushButton::clicked, this, &TFormEnterPlat::CloseWindow);
+    connect(accountCodeEdit_, &QLineEdit::textChanged, this, [this] { FindAccount(false); });
+    connect(accountPickButton_, &QToolButton::clicked, this, &TFormEnterPlat::EditLSButtonClick);
+    connect(divisionButton_, &QToolButton::clicked, this, &TFormEnterPlat::BitBtnSubServClick);
+    connect(detailsButton_, &QToolButton::clicked, this, &TFormEnterPlat::BitBtnDetailsClick);
+    connect(okButton_, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &TFormEnterPlat::CloseWindow);
 }
 
 TFormEnterPlat::~TFormEnterPlat() = default;
@@ -176,41 +176,41 @@ bool TFormEnterPlat::Execute(int /*mode*/) {
     FixedPlace = Setting(kCash);
     Division.clear();
     InitWindow();
-    EditLs->setText(Shell().CurrentAccountCode);
-    if (EditLs->text().isEmpty()) FindAccount(false);
+    accountCodeEdit_->setText(Shell().CurrentAccountCode);
+    if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
     ShowInMain();
-    if (EditLs->isEnabled()) FocusLater(EditLs);
+    if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     return true;
 }
 
 void TFormEnterPlat::InitWindow() {
-    DateEdit1->setText(Setting(kTypeDate) != 0 ? dm_.RetDate() : DateToStr(tdt::Today()));
+    dateEdit_->setText(Setting(kTypeDate) != 0 ? dm_.RetDate() : DateToStr(tdt::Today()));
     const bool fixed = FixedPlace > 0;
-    DBLookupComboBoxOrgPay->clear();
+    placeCombo_->clear();
     if (!fixed) {
         try {
             auto ds = dm_.OpenRead(payment::PlacesLines());
             for (ds->First(); !ds->Eof(); ds->Next())
-                DBLookupComboBoxOrgPay->addItem(ds->AsString(QStringLiteral("name")),
+                placeCombo_->addItem(ds->AsString(QStringLiteral("name")),
                                                 static_cast<int>(ds->AsInteger(QStringLiteral("id"))));
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message());
         }
-        DBLookupComboBoxOrgPay->setMaxVisibleItems(std::min(20, std::max(1, DBLookupComboBoxOrgPay->count())));
-        const int last = DBLookupComboBoxOrgPay->findData(Setting(kLastOrg));
-        DBLookupComboBoxOrgPay->setCurrentIndex(last >= 0 ? last : (DBLookupComboBoxOrgPay->count() > 0 ? 0 : -1));
+        placeCombo_->setMaxVisibleItems(std::min(20, std::max(1, placeCombo_->count())));
+        const int last = placeCombo_->findData(Setting(kLastOrg));
+        placeCombo_->setCurrentIndex(last >= 0 ? last : (placeCombo_->count() > 0 ? 0 : -1));
     }
-    DBLookupComboBoxOrgPay->setVisible(!fixed);
-    LabelPlaceDay->setVisible(!fixed);
+    placeCombo_->setVisible(!fixed);
+    placeLabel_->setVisible(!fixed);
 
     BuildAmountRows();
-    BitBtnOk->setIcon(Setting(kTicket) > 0 ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
+    okButton_->setIcon(Setting(kTicket) > 0 ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
     ShowDivision();
 
     int cardHeight = Setting(kPanelHeight);
     if (cardHeight < kCardMinHeight) cardHeight = kCardHeight;
-    const int amountsHeight = PanelInfo->maximumHeight();
-    Splitter->setSizes({cardHeight, amountsHeight});
+    const int amountsHeight = amountsArea_->maximumHeight();
+    splitter_->setSizes({cardHeight, amountsHeight});
     resize(std::max(width(), 20 + kColumns * (kLabelWidth + kEditWidth + 30) + 30), cardHeight + amountsHeight + 110);
 }
 
@@ -221,11 +221,11 @@ void TFormEnterPlat::BuildAmountRows() {
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
-    QWidget* last = payment::BuildAmountRows(PanelInfo, PanelAmounts, services,
+    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services,
                                              {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_,
-                                             DBLookupComboBoxOrgPay);
-    QWidget::setTabOrder(last, BitBtnOk);
-    QWidget::setTabOrder(BitBtnOk, BitBtnEsc);
+                                             placeCombo_);
+    QWidget::setTabOrder(last, okButton_);
+    QWidget::setTabOrder(okButton_, cancelButton_);
 }
 
 QLineEdit* TFormEnterPlat::AmountEdit(int serviceId) const { return payment::AmountEditOf(rows_, serviceId); }
@@ -256,10 +256,10 @@ void TFormEnterPlat::ClearAmounts() {
 void TFormEnterPlat::FindAccount(bool showNotFound) {
     Division.clear();
     ShowDivision();
-    const QString typed = EditLs->text();
+    const QString typed = accountCodeEdit_->text();
     const bool found = !typed.trimmed().isEmpty() &&
                        dm_.FindAcc(account_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"));
-    BitBtnOk->setEnabled(found);
+    okButton_->setEnabled(found);
     if (found) {
         ShowAccountCard(0);
         return;
@@ -267,14 +267,14 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
     // Nothing is posted to an account found earlier once the code has changed.
     AccountId.clear();
     account_.reset();
-    rvInfo->clear();
+    summaryView_->clear();
     if (!dm_.LastError.isEmpty()) {
-        FocusLater(EditLs);
+        FocusLater(accountCodeEdit_);
         return;
     }
     if (showNotFound) {
-        ShowError(EditLs, QStringLiteral("\"") + typed + QStringLiteral("\" ") + Lang(QStringLiteral("PersAccNotFount!!!")));
-        FocusLater(EditLs);
+        ShowError(accountCodeEdit_, QStringLiteral("\"") + typed + QStringLiteral("\" ") + Lang(QStringLiteral("PersAccNotFount!!!")));
+        FocusLater(accountCodeEdit_);
     }
 }
 
@@ -299,27 +299,27 @@ void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
     AddressText = account_->AsString(QStringLiteral("street")) + u' ' + account_->AsString(QStringLiteral("home")) +
                   account_->AsString(QStringLiteral("home_alpha"));
     const bool details = Setting(kInfo) != 0;
-    BitBtnDetails->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
-    BitBtnDetails->setToolTip(Lang(details ? QStringLiteral("Expand") : QStringLiteral("Turn")));
+    detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
+    detailsButton_->setToolTip(Lang(details ? QStringLiteral("Expand") : QStringLiteral("Turn")));
     try {
         Card = payment::ReadCard(dm_, *account_, AccountCharges, details);
-        rvInfo->setHtml(payment::CardHtml(Card, details, postedSum));
+        summaryView_->setHtml(payment::CardHtml(Card, details, postedSum));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return;
     }
-    QTextCursor cursor = rvInfo->textCursor();
+    QTextCursor cursor = summaryView_->textCursor();
     cursor.movePosition(QTextCursor::End);
-    rvInfo->setTextCursor(cursor);
+    summaryView_->setTextCursor(cursor);
 }
 
 // ---- checks on leaving a field
 
 bool TFormEnterPlat::Leaving() const {
-    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == BitBtnEsc;
+    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == cancelButton_;
 }
 
-bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(DateEdit1, Lang(QStringLiteral("WrongDate!!!"))); }
+bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, Lang(QStringLiteral("WrongDate!!!"))); }
 
 bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
     qint64 amount = 0;
@@ -365,12 +365,12 @@ bool TFormEnterPlat::BitBtnOkClick() {
     std::vector<payment::TPaymentLine> lines;
     QString refusal;
     if (!Amounts(lines, &refusal)) {
-        ShowError(BitBtnOk, refusal);
+        ShowError(okButton_, refusal);
         return false;
     }
     if (lines.empty()) {
-        ShowError(BitBtnOk, Lang(QStringLiteral("NoAmounts!!!")));
-        FocusLater(EditLs->isEnabled() ? static_cast<QWidget*>(EditLs) : DateEdit1);
+        ShowError(okButton_, Lang(QStringLiteral("NoAmounts!!!")));
+        FocusLater(accountCodeEdit_->isEnabled() ? static_cast<QWidget*>(accountCodeEdit_) : dateEdit_);
         return false;
     }
     // The checks of leaving the fields hold at OK too (Ctrl+Enter posts without leaving the field).
@@ -395,15 +395,15 @@ bool TFormEnterPlat::BitBtnOkClick() {
         }
     }
     checking_ = false;
-    if (!valid || !payment::ConfirmDateAfterMonth(DateEdit1)) return false;
+    if (!valid || !payment::ConfirmDateAfterMonth(dateEdit_)) return false;
 
     payment::TPaymentRequest request;
     request.AccountId = AccountId;
     request.AccountCode = account_->AsString(QStringLiteral("code"));
     request.Division = Division;
-    payment::CheckPaymentDate(DateEdit1->text(), request.Date);
+    payment::CheckPaymentDate(dateEdit_->text(), request.Date);
     request.Time = tdt::TimeOf(tdt::Now());
-    Place = FixedPlace > 0 ? FixedPlace : DBLookupComboBoxOrgPay->currentData().toInt();
+    Place = FixedPlace > 0 ? FixedPlace : placeCombo_->currentData().toInt();
     request.Place = Place;
     request.Lines = lines;
 
@@ -415,7 +415,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
     }
     LastPosting = result;
     ClearAmounts();
-    FocusLater(EditLs->isEnabled() ? static_cast<QWidget*>(EditLs) : DateEdit1);
+    FocusLater(accountCodeEdit_->isEnabled() ? static_cast<QWidget*>(accountCodeEdit_) : dateEdit_);
     ShowAccountCard(result.Total);
     if (Setting(kTicket) > 0) PrintReceipt();
     dm_.MarkChanged(QStringLiteral("pay"), result.PayIds.isEmpty() ? 0 : static_cast<int>(result.PayIds.last()));
@@ -443,7 +443,7 @@ void TFormEnterPlat::PrintReceipt() {
     Windows().Open(QLatin1String(winname::kRunReport),
                    {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
                     // The stored code: the typed one may lack its leading zeros.
-                    {QStringLiteral("Account"), account_ ? account_->AsString(QStringLiteral("code")) : EditLs->text()},
+                    {QStringLiteral("Account"), account_ ? account_->AsString(QStringLiteral("code")) : accountCodeEdit_->text()},
                     {QStringLiteral("Extra"), payment::ReceiptExtra(LastPosting)},
                     {QStringLiteral("House"), account_ ? account_->AsString(QStringLiteral("addres")).toInt() : 0}});
 }
@@ -452,8 +452,8 @@ void TFormEnterPlat::PrintReceipt() {
 
 void TFormEnterPlat::ShowDivision() {
     const QString caption = payment::DivisionCaption(Division, [this](int id) { return dm_.NameUSLUGA(id, false); });
-    LabelDivision->setText(caption);
-    BitBtnSubServ->setToolTip(Lang(QStringLiteral("ChangeDivPayment")) + QStringLiteral(": ") + caption);
+    divisionLabel_->setText(caption);
+    divisionButton_->setToolTip(Lang(QStringLiteral("ChangeDivPayment")) + QStringLiteral(": ") + caption);
 }
 
 void TFormEnterPlat::BitBtnSubServClick() {
@@ -462,7 +462,7 @@ void TFormEnterPlat::BitBtnSubServClick() {
     ShowDivision();
 }
 
-void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(EditLs, objectName()); }
+void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(accountCodeEdit_, objectName()); }
 
 void TFormEnterPlat::BitBtnDetailsClick() {
     Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);
@@ -482,14 +482,14 @@ bool TFormEnterPlat::eventFilter(QObject* watched, QEvent* event) {
     }
     if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
         if (payment::LeavesForAnotherControl(event) && !Leaving()) {
-            if (w == EditLs && EditLs->isEnabled()) {
+            if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
                 if (!AccountId.isEmpty() && account_ &&
-                    account_->AsString(QStringLiteral("code")) == TDMform::Ret_acc(EditLs->text().trimmed(), true)) {
+                    account_->AsString(QStringLiteral("code")) == TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true)) {
                     // The account shown is the one typed: nothing to look up again.
                 } else {
                     FindAccount(true);
                 }
-            } else if (w == DateEdit1) {
+            } else if (w == dateEdit_) {
                 DateEdit1Exit();
             } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
                 EditOneExit(edit);
@@ -505,11 +505,11 @@ void TFormEnterPlat::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormEnterPlat::closeEvent(QCloseEvent* event) {
-    if (EditLs->isEnabled()) {
-        Shell().CurrentAccountCode = EditLs->text();
-        if (FixedPlace <= 0 && DBLookupComboBoxOrgPay->currentIndex() >= 0)
-            Shell().Settings.insert(kLastOrg, DBLookupComboBoxOrgPay->currentData().toInt());
-        const QList<int> sizes = Splitter->sizes();
+    if (accountCodeEdit_->isEnabled()) {
+        Shell().CurrentAccountCode = accountCodeEdit_->text();
+        if (FixedPlace <= 0 && placeCombo_->currentIndex() >= 0)
+            Shell().Settings.insert(kLastOrg, placeCombo_->currentData().toInt());
+        const QList<int> sizes = splitter_->sizes();
         if (!sizes.isEmpty()) Shell().Settings.insert(kPanelHeight, sizes.first());
     }
     TWorkWindow::closeEvent(event);
@@ -528,3 +528,16 @@ void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm) {
         return (*open)->Execute(args.value(QStringLiteral("Mode")).toInt());
     });
 }
+
+// ---- reads and typing, for tests
+
+QString TFormEnterPlat::AccountCode() const { return accountCodeEdit_->text(); }
+void TFormEnterPlat::TypeAccountCode(const QString& code) { accountCodeEdit_->setText(code); }
+void TFormEnterPlat::TypeDate(const QString& date) { dateEdit_->setText(date); }
+QString TFormEnterPlat::SummaryText() const { return summaryView_->toPlainText(); }
+bool TFormEnterPlat::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormEnterPlat::PlaceShown() const { return placeCombo_->isVisibleTo(this); }
+QString TFormEnterPlat::PlaceText() const { return placeCombo_->currentText(); }
+void TFormEnterPlat::ChoosePlace(const QString& name) { placeCombo_->setCurrentIndex(placeCombo_->findText(name)); }
+QString TFormEnterPlat::DivisionText() const { return divisionLabel_->text(); }
+bool TFormEnterPlat::AmountsScroll() const { return amountsArea_->verticalScrollBar()->maximum() > 0; }

@@ -71,24 +71,21 @@ public:
     payment::TPostResult LastPosting;
     payment::TCard Card;
 
-    // ---- controls
-    QLabel* LabelPersAcc;
-    QLineEdit* EditLs;
-    QToolButton* EditLsButton;
-    QLabel* LabelDate;
-    QLineEdit* DateEdit1;
-    QLabel* LabelPlaceDay;
-    QComboBox* DBLookupComboBoxOrgPay;
-    QToolButton* BitBtnSubServ;
-    QLabel* LabelDivision;
-    QToolButton* BitBtnDetails;
-    QSplitter* Splitter;
-    QWidget* Panel1;
-    QTextBrowser* rvInfo;
-    QScrollArea* PanelInfo;
-    QWidget* PanelAmounts;
-    QPushButton* BitBtnOk;
-    QPushButton* BitBtnEsc;
+    // ---- reads and typing, for tests
+    QString AccountCode() const;
+    // Types the account code over (which starts a lookup).
+    void TypeAccountCode(const QString& code);
+    void TypeDate(const QString& date);
+    // The account's card as text.
+    QString SummaryText() const;
+    bool OkEnabled() const;
+    // The place of payment: shown (no fixed place), its name, and choosing one by its name.
+    bool PlaceShown() const;
+    QString PlaceText() const;
+    void ChoosePlace(const QString& name);
+    QString DivisionText() const;
+    // Whether the amount rows are more than the window shows (they scroll).
+    bool AmountsScroll() const;
 
     using TAmountRow = payment::TAmountRow;
     const std::vector<TAmountRow>& Rows() const { return rows_; }
@@ -114,6 +111,25 @@ private:
     std::vector<TAmountRow> rows_;
     int lastKey_ = 0;
     bool checking_ = false;
+
+    QLabel* accountLabel_;
+    QLineEdit* accountCodeEdit_;
+    QToolButton* accountPickButton_;
+    QLabel* dateLabel_;
+    QLineEdit* dateEdit_;
+    QLabel* placeLabel_;
+    QComboBox* placeCombo_;
+    QToolButton* divisionButton_;
+    QLabel* divisionLabel_;
+    QToolButton* detailsButton_;
+    QSplitter* splitter_;
+    QWidget* topPanel_;
+    QTextBrowser* summaryView_;
+    QScrollArea* amountsArea_;
+    QWidget* amountsPanel_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+
 };
 
 // Registers the window under "enterpay" (one window; a second request brings it forward).

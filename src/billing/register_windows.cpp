@@ -1,14 +1,14 @@
 #include "billing/register_windows.h"
 
 #include "billing/balance_start_window.h"
-#include "billing/bulk_services.h"
+#include "billing/bulk_services_window.h"
 #include "billing/end_month_window.h"
 #include "billing/meter_windows.h"
 #include "billing/payment_window.h"
 #include "billing/penalty_window.h"
-#include "billing/service_editor.h"
+#include "billing/service_editor_window.h"
 #include "billing/streets_window.h"
-#include "billing/tariff_editor.h"
+#include "billing/tariff_editor_window.h"
 
 namespace billing {
 

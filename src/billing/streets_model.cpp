@@ -100,3 +100,36 @@ TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QStrin
     if (!ok) return TStreetDelete::Failed;
     return hasHouses ? TStreetDelete::HasHouses : TStreetDelete::Deleted;
 }
+
+std::unique_ptr<sql::Dataset> ReadStreets(TDMform& dm) { return dm.OpenRead(StreetsSql()); }
+
+QList<TStreetHouse> ReadStreetHouses(TDMform& dm, const QString& street, bool forFinder) {
+    QList<TStreetHouse> houses;
+    auto ds = dm.OpenRead(forFinder ? FinderHousesSql() : StreetHousesSql(),
+                          {{QStringLiteral("street"), UpperText(street)}});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        houses.append({static_cast<int>(ds->AsInteger("id")),
+                       HouseCaption(ds->AsInteger("home"), ds->AsString("home_alpha"), forFinder)});
+    return houses;
+}
+
+qint64 StreetHouseCount(TDMform& dm, const QString& street) {
+    return dm.OpenRead(StreetHouseCountSql(), {{QStringLiteral("street"), UpperText(street)}})->AsInteger(0);
+}
+
+QStringList ReadFinderStreets(TDMform& dm) {
+    QStringList streets;
+    auto ds = dm.OpenRead(FinderStreetsSql());
+    for (ds->First(); !ds->Eof(); ds->Next()) streets << ds->AsString("street");
+    return streets;
+}
+
+int FindHouseAccount(TDMform& dm, int houseId, const QString& flat) {
+    const QString digits = LeadingDigitsPart(flat, 1);
+    const QString rest = LeadingDigitsPart(flat, 2);
+    QVariantMap params{{QStringLiteral("house"), houseId}};
+    if (!digits.isEmpty()) params.insert(QStringLiteral("flat"), digits);
+    if (!rest.isEmpty()) params.insert(QStringLiteral("flatAlpha"), rest);
+    auto ds = dm.OpenRead(FinderAccountSql(!digits.isEmpty(), !rest.isEmpty()), params);
+    return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger("id"));
+}

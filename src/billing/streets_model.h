@@ -8,6 +8,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+namespace sql {
+class Dataset;
+}
 
 // The picked-houses text ("12,15,40,"): checking a house appends "<id>," unless it is there already; unchecking
 // removes its item. Items of other houses stay as they are.
@@ -38,6 +43,22 @@ QStringList FinderHousesSql();
 // The account of a house (":house") and flat: "`flat`=:flat" only with digits, "`flat_alpha`=:flatAlpha" only
 // with a rest after them.
 QStringList FinderAccountSql(bool withDigits, bool withRest);
+
+// The reads of the windows; each raises sql::Error.
+// The streets of the streets book, in its order.
+std::unique_ptr<sql::Dataset> ReadStreets(TDMform& dm);
+// A house of a street: its id and caption (HouseCaption; forFinder as numberOnlyWhenPositive), in list order.
+struct TStreetHouse {
+    int Id = 0;
+    QString Caption;
+};
+QList<TStreetHouse> ReadStreetHouses(TDMform& dm, const QString& street, bool forFinder);
+// How many houses the street has.
+qint64 StreetHouseCount(TDMform& dm, const QString& street);
+// The finder's streets.
+QStringList ReadFinderStreets(TDMform& dm);
+// The account of a house and a typed flat (its leading digits and the rest after them); 0 when none.
+int FindHouseAccount(TDMform& dm, int houseId, const QString& flat);
 
 // A character of the incremental search in the streets window: "-", ".", "/", "\", a digit or a Russian letter.
 bool IsStreetSearchChar(QChar c);

@@ -48,123 +48,123 @@ TFormStreet::TFormStreet(TDMform& dm, QWidget* parent)
     Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     QStyle* st = style();
 
-    ToolBar = new QToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setIconSize(QSize(16, 16));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto action = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
-        QAction* a = ToolBar->addAction(st->standardIcon(icon), hint);
+        QAction* a = toolBar_->addAction(st->standardIcon(icon), hint);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         return a;
     };
-    ActionNew = action("ActionNew", QStyle::SP_FileIcon, QStringLiteral("Новый"));
-    ActionEdit = action("ActionEdit", QStyle::SP_FileDialogDetailedView, QStringLiteral("Править"));
-    ActionDelete = action("ActionDelete", QStyle::SP_TrashIcon, QStringLiteral("Удалить"));
-    ActionFind = action("ActionFind", QStyle::SP_FileDialogContentsView, QStringLiteral("Поиск "));
-    ToolBar->addSeparator();
-    ActionSelect = ToolBar->addAction(st->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Выбрать"));
-    ActionSelect->setObjectName(QStringLiteral("ActionSelect"));
-    if (auto* b = qobject_cast<QToolButton*>(ToolBar->widgetForAction(ActionSelect)))
+    newAction_ = action("ActionNew", QStyle::SP_FileIcon, QStringLiteral("Новый"));
+    editAction_ = action("ActionEdit", QStyle::SP_FileDialogDetailedView, QStringLiteral("Править"));
+    deleteAction_ = action("ActionDelete", QStyle::SP_TrashIcon, QStringLiteral("Удалить"));
+    findAction_ = action("ActionFind", QStyle::SP_FileDialogContentsView, QStringLiteral("Поиск "));
+    toolBar_->addSeparator();
+    selectAction_ = toolBar_->addAction(st->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Выбрать"));
+    selectAction_->setObjectName(QStringLiteral("ActionSelect"));
+    if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(selectAction_)))
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ToolBar->addSeparator();
-    ActionCopy = action("ActionCopy", QStyle::SP_FileLinkIcon, QStringLiteral("Копировать"));
+    toolBar_->addSeparator();
+    copyAction_ = action("ActionCopy", QStyle::SP_FileLinkIcon, QStringLiteral("Копировать"));
     // Streets are added and renamed in the list of the table `streets`, not here: these three stay unavailable.
-    for (QAction* a : {ActionNew, ActionEdit, ActionCopy}) a->setEnabled(false);
-    connect(ActionDelete, &QAction::triggered, this, &TFormStreet::DeleteClick);
-    connect(ActionFind, &QAction::triggered, this, &TFormStreet::FindClick);
-    connect(ActionSelect, &QAction::triggered, this, &TFormStreet::SelectClick);
+    for (QAction* a : {newAction_, editAction_, copyAction_}) a->setEnabled(false);
+    connect(deleteAction_, &QAction::triggered, this, &TFormStreet::DeleteClick);
+    connect(findAction_, &QAction::triggered, this, &TFormStreet::FindClick);
+    connect(selectAction_, &QAction::triggered, this, &TFormStreet::SelectClick);
 
     auto* findPanel = new QWidget(this);
     findPanel->setObjectName(QStringLiteral("PanelFind"));
-    LabelFind = new QLabel(QStringLiteral("Улица"), findPanel);
-    EditFind = new QLineEdit(findPanel);
-    EditFind->setObjectName(QStringLiteral("EditFind"));
-    QAction* findButton = EditFind->addAction(st->standardIcon(QStyle::SP_ArrowRight), QLineEdit::TrailingPosition);
+    findLabel_ = new QLabel(QStringLiteral("Улица"), findPanel);
+    findEdit_ = new QLineEdit(findPanel);
+    findEdit_->setObjectName(QStringLiteral("EditFind"));
+    QAction* findButton = findEdit_->addAction(st->standardIcon(QStyle::SP_ArrowRight), QLineEdit::TrailingPosition);
     findButton->setObjectName(QStringLiteral("ButtonFind"));
     connect(findButton, &QAction::triggered, this, [this] {
-        if (EditFind->hasFocus()) FindExit();
+        if (findEdit_->hasFocus()) FindExit();
     });
     auto* findRow = new QHBoxLayout(findPanel);
     findRow->setContentsMargins(4, 2, 4, 2);
-    findRow->addWidget(LabelFind);
-    findRow->addWidget(EditFind, 1);
+    findRow->addWidget(findLabel_);
+    findRow->addWidget(findEdit_, 1);
 
-    Grid = new QTableView(this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->verticalHeader()->hide();
-    Grid->verticalHeader()->setDefaultSectionSize(20);
-    Grid->horizontalHeader()->setStretchLastSection(true);
+    streetsGrid_ = new QTableView(this);
+    streetsGrid_->setObjectName(QStringLiteral("Grid"));
+    streetsGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    streetsGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    streetsGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    streetsGrid_->verticalHeader()->hide();
+    streetsGrid_->verticalHeader()->setDefaultSectionSize(20);
+    streetsGrid_->horizontalHeader()->setStretchLastSection(true);
     model_ = new TDatasetModel(this);
     TGridColumn column;
     column.Caption = CapName.isEmpty() ? Shell().GetLangItem(QStringLiteral("Name")) : CapName;
     column.Fields = QStringList{QStringLiteral("street")};
     model_->SetColumns({column});
     model_->SetKeyField(QStringLiteral("id"));
-    Grid->setModel(model_);
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    streetsGrid_->setModel(model_);
+    connect(streetsGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!filling_) LoadHouses();
     });
-    connect(Grid, &QTableView::doubleClicked, this, &TFormStreet::EnterCommand);
+    connect(streetsGrid_, &QTableView::doubleClicked, this, &TFormStreet::EnterCommand);
 
     auto* houses = new QWidget(this);
     houses->setObjectName(QStringLiteral("PanelHouses"));
-    LabelHouses = new QLabel(QStringLiteral("Дома:"), houses);
-    CheckAllHouses = new QCheckBox(QStringLiteral("Все дома"), houses);
-    CheckAllHouses->setObjectName(QStringLiteral("CheckAllHouses"));
-    ListHouses = new QListWidget(houses);
-    ListHouses->setObjectName(QStringLiteral("ListHouses"));
-    ListHouses->setFlow(QListView::TopToBottom);
-    ListHouses->setWrapping(true);
-    ListHouses->setResizeMode(QListView::Adjust);
-    ListHouses->setGridSize(QSize(kHouseColumnWidth, 20));
-    ListHouses->setUniformItemSizes(true);
-    connect(CheckAllHouses, &QCheckBox::clicked, this, &TFormStreet::CheckAll);
-    connect(ListHouses, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    housesLabel_ = new QLabel(QStringLiteral("Дома:"), houses);
+    allHousesTick_ = new QCheckBox(QStringLiteral("Все дома"), houses);
+    allHousesTick_->setObjectName(QStringLiteral("CheckAllHouses"));
+    housesList_ = new QListWidget(houses);
+    housesList_->setObjectName(QStringLiteral("ListHouses"));
+    housesList_->setFlow(QListView::TopToBottom);
+    housesList_->setWrapping(true);
+    housesList_->setResizeMode(QListView::Adjust);
+    housesList_->setGridSize(QSize(kHouseColumnWidth, 20));
+    housesList_->setUniformItemSizes(true);
+    connect(allHousesTick_, &QCheckBox::clicked, this, &TFormStreet::CheckAll);
+    connect(housesList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (filling_ || mode_ != 2) return;
-        const int row = ListHouses->row(item);
+        const int row = housesList_->row(item);
         if (row >= 0 && row < houseIds_.size()) {
             picked_ = PickHouse(picked_, houseIds_[row], item->checkState() == Qt::Checked);
             ShowCounts();
         }
     });
-    connect(ListHouses, &QListWidget::itemDoubleClicked, this, &TFormStreet::EnterCommand);
+    connect(housesList_, &QListWidget::itemDoubleClicked, this, &TFormStreet::EnterCommand);
     auto* housesTop = new QHBoxLayout;
-    housesTop->addWidget(LabelHouses);
+    housesTop->addWidget(housesLabel_);
     housesTop->addStretch(1);
-    housesTop->addWidget(CheckAllHouses);
+    housesTop->addWidget(allHousesTick_);
     auto* housesLayout = new QVBoxLayout(houses);
     housesLayout->setContentsMargins(4, 0, 0, 0);
     housesLayout->addLayout(housesTop);
-    housesLayout->addWidget(ListHouses, 1);
+    housesLayout->addWidget(housesList_, 1);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("Splitter"));
-    split->addWidget(Grid);
+    split->addWidget(streetsGrid_);
     split->addWidget(houses);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setSizeGripEnabled(false);
-    StatusStreets = new QLabel(StatusBar);
-    StatusHouses = new QLabel(StatusBar);
-    StatusPicked = new QLabel(StatusBar);
-    StatusBar->addWidget(StatusStreets, 1);
-    StatusBar->addWidget(StatusHouses, 1);
-    StatusBar->addWidget(StatusPicked, 1);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    streetsCount_ = new QLabel(statusBar_);
+    housesCount_ = new QLabel(statusBar_);
+    pickedCount_ = new QLabel(statusBar_);
+    statusBar_->addWidget(streetsCount_, 1);
+    statusBar_->addWidget(housesCount_, 1);
+    statusBar_->addWidget(pickedCount_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ToolBar);
+    layout->addWidget(toolBar_);
     layout->addWidget(findPanel);
     layout->addWidget(split, 1);
-    layout->addWidget(StatusBar);
+    layout->addWidget(statusBar_);
     resize(560, 400);
 }
 
@@ -178,20 +178,20 @@ void TFormStreet::Execute(const QString& houseIds, const QString& callerName, QW
     callerControl_ = button;
     mode_ = mode;
     const bool picker = mode_ == 2;
-    CheckAllHouses->setVisible(picker);
-    StatusPicked->setVisible(picker);
-    ActionSelect->setVisible(!callerName_.isEmpty());
+    allHousesTick_->setVisible(picker);
+    pickedCount_->setVisible(picker);
+    selectAction_->setVisible(!callerName_.isEmpty());
     if (!callerName_.isEmpty()) setWindowTitle(QStringLiteral("Выбор адреса"));
     RefreshStreets();
     SelectRow(0);
     ShowInMain();
     ShowWorkWindow(this);
-    Grid->setFocus();
+    streetsGrid_->setFocus();
 }
 
 void TFormStreet::resizeEvent(QResizeEvent* event) {
     TWorkWindow::resizeEvent(event);
-    Grid->setColumnWidth(0, std::max(40, Grid->width() - 30));
+    streetsGrid_->setColumnWidth(0, std::max(40, streetsGrid_->width() - 30));
 }
 
 void TFormStreet::OnActivate() {
@@ -201,12 +201,12 @@ void TFormStreet::OnActivate() {
 
 void TFormStreet::RefreshStreets() {
     const QString keep = CurrentStreet();
-    const int keepRow = Grid->currentIndex().row();
+    const int keepRow = streetsGrid_->currentIndex().row();
     std::unique_ptr<sql::Dataset> fresh;
     try {
-        fresh = dm_.OpenRead(StreetsSql());
+        fresh = ReadStreets(dm_);
     } catch (const sql::Error& e) {
-        ShowError(Grid, e.Message());
+        ShowError(streetsGrid_, e.Message());
         return;
     }
     filling_ = true;
@@ -230,79 +230,76 @@ void TFormStreet::SelectRow(int row) {
         return;
     }
     row = std::clamp(row, 0, streets_->RecordCount() - 1);
-    Grid->setCurrentIndex(model_->index(row, 0));
-    Grid->scrollTo(model_->index(row, 0));
+    streetsGrid_->setCurrentIndex(model_->index(row, 0));
+    streetsGrid_->scrollTo(model_->index(row, 0));
     LoadHouses();
 }
 
 QString TFormStreet::CurrentStreet() const {
-    const int row = Grid->currentIndex().row();
+    const int row = streetsGrid_->currentIndex().row();
     if (!streets_ || row < 0 || row >= streets_->RecordCount()) return {};
     return streets_->AsStringAt(row, streets_->FieldIndex(QStringLiteral("street")));
 }
 
 QStringList TFormStreet::HouseCaptions() const {
     QStringList out;
-    for (int i = 0; i < ListHouses->count(); ++i) out << ListHouses->item(i)->text();
+    for (int i = 0; i < housesList_->count(); ++i) out << housesList_->item(i)->text();
     return out;
 }
 
 void TFormStreet::LoadHouses() {
     filling_ = true;
-    ListHouses->clear();
+    housesList_->clear();
     houseIds_.clear();
     const QString street = CurrentStreet();
     if (!street.isEmpty()) {
         try {
-            auto ds = dm_.OpenRead(StreetHousesSql(), {{QStringLiteral("street"), UpperText(street)}});
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                const int id = static_cast<int>(ds->AsInteger("id"));
-                auto* item = new QListWidgetItem(HouseCaption(ds->AsInteger("home"), ds->AsString("home_alpha"), false),
-                                                 ListHouses);
-                if (mode_ == 2) item->setCheckState(IsHousePicked(picked_, id) ? Qt::Checked : Qt::Unchecked);
+            for (const TStreetHouse& house : ReadStreetHouses(dm_, street, false)) {
+                auto* item = new QListWidgetItem(house.Caption, housesList_);
+                if (mode_ == 2) item->setCheckState(IsHousePicked(picked_, house.Id) ? Qt::Checked : Qt::Unchecked);
                 else item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-                houseIds_ << id;
+                houseIds_ << house.Id;
             }
         } catch (const sql::Error& e) {
-            ShowError(ListHouses, e.Message());
+            ShowError(housesList_, e.Message());
         }
     }
-    if (ListHouses->count() > 0) ListHouses->setCurrentRow(0);
+    if (housesList_->count() > 0) housesList_->setCurrentRow(0);
     filling_ = false;
     ShowCounts();
 }
 
 void TFormStreet::ShowCounts() {
-    StatusStreets->setText(QStringLiteral("Улиц: %1").arg(streets_ ? streets_->RecordCount() : 0));
-    StatusHouses->setText(QStringLiteral("Домов: %1").arg(houseIds_.size()));
-    StatusPicked->setText(QStringLiteral("Выбрано домов: %1").arg(PickedCount(picked_)));
+    streetsCount_->setText(QStringLiteral("Улиц: %1").arg(streets_ ? streets_->RecordCount() : 0));
+    housesCount_->setText(QStringLiteral("Домов: %1").arg(houseIds_.size()));
+    pickedCount_->setText(QStringLiteral("Выбрано домов: %1").arg(PickedCount(picked_)));
     if (mode_ == 2) {
-        const QSignalBlocker block(CheckAllHouses);
+        const QSignalBlocker block(allHousesTick_);
         bool all = !houseIds_.isEmpty();
         for (int id : houseIds_) all = all && IsHousePicked(picked_, id);
-        CheckAllHouses->setChecked(all);
+        allHousesTick_->setChecked(all);
     }
 }
 
 void TFormStreet::EnableCommands() {
     const bool any = streets_ && !streets_->IsEmpty();
-    ActionDelete->setEnabled(any);
-    ActionFind->setEnabled(any);
+    deleteAction_->setEnabled(any);
+    findAction_->setEnabled(any);
 }
 
 void TFormStreet::CheckHouse(int row, bool checked) {
-    if (QListWidgetItem* item = ListHouses->item(row)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (QListWidgetItem* item = housesList_->item(row)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TFormStreet::CheckAll(bool checked) {
     if (mode_ != 2) return;
     picked_ = PickHouses(picked_, houseIds_, checked);
     filling_ = true;
-    for (int i = 0; i < ListHouses->count(); ++i)
-        ListHouses->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < housesList_->count(); ++i)
+        housesList_->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     filling_ = false;
-    const QSignalBlocker block(CheckAllHouses);
-    CheckAllHouses->setChecked(checked);
+    const QSignalBlocker block(allHousesTick_);
+    allHousesTick_->setChecked(checked);
     ShowCounts();
 }
 
@@ -318,32 +315,31 @@ void TFormStreet::SelectClick() {
 }
 
 void TFormStreet::EnterCommand() {
-    if (ActionSelect->isVisible()) SelectClick();
+    if (selectAction_->isVisible()) SelectClick();
     // Otherwise Enter edits, and streets are not edited here.
 }
 
 void TFormStreet::DeleteClick() {
-    if (!streets_ || streets_->IsEmpty() || Grid->currentIndex().row() < 0) return;
+    if (!streets_ || streets_->IsEmpty() || streetsGrid_->currentIndex().row() < 0) return;
     const QString street = CurrentStreet();
-    const int row = Grid->currentIndex().row();
+    const int row = streetsGrid_->currentIndex().row();
     const qint64 id = streets_->AsIntegerAt(row, streets_->FieldIndex(QStringLiteral("id")));
-    const auto refuse = [this] { ShowError(Grid, QStringLiteral("Нельзя удалять улицу, если по ней есть список домов!!!")); };
+    const auto refuse = [this] { ShowError(streetsGrid_, QStringLiteral("Нельзя удалять улицу, если по ней есть список домов!!!")); };
     try {
-        auto count = dm_.OpenRead(StreetHouseCountSql(), {{QStringLiteral("street"), UpperText(street)}});
-        if (count->AsInteger(0) > 0) {
+        if (StreetHouseCount(dm_, street) > 0) {
             refuse();
             return;
         }
     } catch (const sql::Error& e) {
-        ShowError(Grid, e.Message());
+        ShowError(streetsGrid_, e.Message());
         return;
     }
-    if (!AskYesNo(Grid, QStringLiteral("Улица \"%1\" будет удалена !!!\nПодтвердите удаление !").arg(street))) return;
+    if (!AskYesNo(streetsGrid_, QStringLiteral("Улица \"%1\" будет удалена !!!\nПодтвердите удаление !").arg(street))) return;
     QString error;
     switch (DeleteStreet(dm_, id, street, error)) {
     case TStreetDelete::HasHouses: refuse(); break;
     case TStreetDelete::Failed:
-        if (!error.isEmpty()) ShowError(Grid, QStringLiteral("Ошибка удаления записи из таблицы Streets. Ошибка ") + error);
+        if (!error.isEmpty()) ShowError(streetsGrid_, QStringLiteral("Ошибка удаления записи из таблицы Streets. Ошибка ") + error);
         break;
     case TStreetDelete::Deleted: break;
     }
@@ -351,8 +347,8 @@ void TFormStreet::DeleteClick() {
 }
 
 void TFormStreet::FindClick() {
-    EditFind->setFocus();
-    EditFind->selectAll();
+    findEdit_->setFocus();
+    findEdit_->selectAll();
 }
 
 bool TFormStreet::SelectStreet(const QString& prefix) {
@@ -367,7 +363,7 @@ bool TFormStreet::SelectStreet(const QString& prefix) {
 }
 
 void TFormStreet::FindExit() {
-    const QString text = TrimText(EditFind->text());
+    const QString text = TrimText(findEdit_->text());
     if (!text.isEmpty()) SelectStreet(text);
 }
 
@@ -378,9 +374,9 @@ void TFormStreet::SearchKey(QWidget* target, const QString& text) {
         return;
     }
     const QString& wanted = search_.Add(c, Clock());
-    if (target == ListHouses) {
+    if (target == housesList_) {
         const int row = FindByPrefix(HouseCaptions(), wanted);
-        if (row >= 0) ListHouses->setCurrentRow(row);
+        if (row >= 0) housesList_->setCurrentRow(row);
     } else {
         SelectStreet(wanted);
     }
@@ -388,15 +384,15 @@ void TFormStreet::SearchKey(QWidget* target, const QString& text) {
 
 bool TFormStreet::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::FocusIn && watched == EditFind) dm_.SetRussian();
-    if (event->type() == QEvent::FocusOut && watched == EditFind) FindExit();
+    if (event->type() == QEvent::FocusIn && watched == findEdit_) dm_.SetRussian();
+    if (event->type() == QEvent::FocusOut && watched == findEdit_) FindExit();
     if (event->type() != QEvent::KeyPress || !w || (w != this && !isAncestorOf(w)))
         return TWorkWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    const bool inGrid = w == Grid || w == Grid->viewport();
-    const bool inList = w == ListHouses || w == ListHouses->viewport();
+    const bool inGrid = w == streetsGrid_ || w == streetsGrid_->viewport();
+    const bool inList = w == housesList_ || w == housesList_->viewport();
     if ((k == Qt::Key_F && mods == Qt::ControlModifier) || (k == Qt::Key_F6 && mods == Qt::NoModifier)) {
         FindClick();
         return true;
@@ -407,8 +403,8 @@ bool TFormStreet::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (k == Qt::Key_F2 || k == Qt::Key_Insert || k == Qt::Key_F4) return true;  // New and Edit: nothing here
-    if (IsEnter(k) && w == EditFind) {
-        Grid->setFocus();
+    if (IsEnter(k) && w == findEdit_) {
+        streetsGrid_->setFocus();
         return true;
     }
     if (IsEnter(k) && (inGrid || inList)) {
@@ -417,7 +413,7 @@ bool TFormStreet::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((inGrid || inList) && k != Qt::Key_Escape && k != Qt::Key_Space) {
         if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-            SearchKey(inList ? static_cast<QWidget*>(ListHouses) : Grid, key->text());
+            SearchKey(inList ? static_cast<QWidget*>(housesList_) : streetsGrid_, key->text());
             return true;
         }
         // Moving keys keep their work; any other key ends the search text.
@@ -435,43 +431,43 @@ TFormFindHome::TFormFindHome(TDMform& dm, QWidget* owner)
     setAutoFillBackground(true);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);
-    Caption = new QLabel(QStringLiteral("Поиск по адресу"), frame);
-    QFont bold = Caption->font();
+    caption_ = new QLabel(QStringLiteral("Поиск по адресу"), frame);
+    QFont bold = caption_->font();
     bold.setBold(true);
-    Caption->setFont(bold);
-    ButtonX = new QToolButton(frame);
-    ButtonX->setObjectName(QStringLiteral("ButtonX"));
-    ButtonX->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    ButtonX->setToolTip(QStringLiteral("Закрыть"));
-    ButtonX->setAutoRaise(true);
-    ButtonX->setFocusPolicy(Qt::NoFocus);
-    StreetBox = new QComboBox(frame);
-    StreetBox->setObjectName(QStringLiteral("StreetBox"));
-    HouseBox = new QComboBox(frame);
-    HouseBox->setObjectName(QStringLiteral("HouseBox"));
-    FlatEdit = new QLineEdit(frame);
-    FlatEdit->setObjectName(QStringLiteral("FlatEdit"));
-    ButtonSearch = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Искать"), frame);
-    ButtonSearch->setObjectName(QStringLiteral("ButtonSearch"));
-    ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"), frame);
-    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-    for (QWidget* w : std::initializer_list<QWidget*>{StreetBox, HouseBox, FlatEdit}) w->installEventFilter(this);
+    caption_->setFont(bold);
+    closeCross_ = new QToolButton(frame);
+    closeCross_->setObjectName(QStringLiteral("ButtonX"));
+    closeCross_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeCross_->setToolTip(QStringLiteral("Закрыть"));
+    closeCross_->setAutoRaise(true);
+    closeCross_->setFocusPolicy(Qt::NoFocus);
+    streetCombo_ = new QComboBox(frame);
+    streetCombo_->setObjectName(QStringLiteral("StreetBox"));
+    houseCombo_ = new QComboBox(frame);
+    houseCombo_->setObjectName(QStringLiteral("HouseBox"));
+    flatEdit_ = new QLineEdit(frame);
+    flatEdit_->setObjectName(QStringLiteral("FlatEdit"));
+    searchButton_ = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Искать"), frame);
+    searchButton_->setObjectName(QStringLiteral("ButtonSearch"));
+    closeButton_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Закрыть"), frame);
+    closeButton_->setObjectName(QStringLiteral("ButtonClose"));
+    for (QWidget* w : std::initializer_list<QWidget*>{streetCombo_, houseCombo_, flatEdit_}) w->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Caption, 1);
-    top->addWidget(ButtonX);
+    top->addWidget(caption_, 1);
+    top->addWidget(closeCross_);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Улица"), frame), 0, 0);
-    grid->addWidget(StreetBox, 0, 1, 1, 3);
+    grid->addWidget(streetCombo_, 0, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Дом"), frame), 1, 0);
-    grid->addWidget(HouseBox, 1, 1);
+    grid->addWidget(houseCombo_, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Квартира"), frame), 1, 2);
-    grid->addWidget(FlatEdit, 1, 3);
+    grid->addWidget(flatEdit_, 1, 3);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(ButtonSearch);
-    buttons->addWidget(ButtonClose);
+    buttons->addWidget(searchButton_);
+    buttons->addWidget(closeButton_);
     auto* inner = new QVBoxLayout(frame);
     inner->setContentsMargins(8, 4, 8, 8);
     inner->addLayout(top);
@@ -480,24 +476,23 @@ TFormFindHome::TFormFindHome(TDMform& dm, QWidget* owner)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
-    HouseBox->setMinimumWidth(80);
-    FlatEdit->setMaximumWidth(80);
+    houseCombo_->setMinimumWidth(80);
+    flatEdit_->setMaximumWidth(80);
     resize(340, 120);
 
-    connect(StreetBox, &QComboBox::currentIndexChanged, this, [this] {
-        FlatEdit->clear();
+    connect(streetCombo_, &QComboBox::currentIndexChanged, this, [this] {
+        flatEdit_->clear();
         LoadHouses();
     });
-    connect(ButtonSearch, &QPushButton::clicked, this, &TFormFindHome::SearchClick);
-    connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(ButtonX, &QToolButton::clicked, this, &QWidget::close);
+    connect(searchButton_, &QPushButton::clicked, this, &TFormFindHome::SearchClick);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    connect(closeCross_, &QToolButton::clicked, this, &QWidget::close);
 }
 
 void TFormFindHome::Execute(const QString& street, int left, int top) {
     QStringList streets;
     try {
-        auto ds = dm_.OpenRead(FinderStreetsSql());
-        for (ds->First(); !ds->Eof(); ds->Next()) streets << ds->AsString("street");
+        streets = ReadFinderStreets(dm_);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return;
@@ -508,55 +503,46 @@ void TFormFindHome::Execute(const QString& street, int left, int top) {
     }
     move(left, top);
     {
-        const QSignalBlocker block(StreetBox);
-        StreetBox->clear();
-        StreetBox->addItems(streets);
-        StreetBox->setCurrentIndex(std::max(0, FindByPrefix(streets, street)));
+        const QSignalBlocker block(streetCombo_);
+        streetCombo_->clear();
+        streetCombo_->addItems(streets);
+        streetCombo_->setCurrentIndex(std::max(0, FindByPrefix(streets, street)));
     }
-    FlatEdit->clear();
+    flatEdit_->clear();
     LoadHouses();
     show();
     raise();
     activateWindow();
-    if (streets.size() < 2) HouseBox->setFocus();
-    else StreetBox->setFocus();
+    if (streets.size() < 2) houseCombo_->setFocus();
+    else streetCombo_->setFocus();
 }
 
 void TFormFindHome::LoadHouses() {
-    HouseBox->clear();
+    houseCombo_->clear();
     houseIds_.clear();
-    const QString street = StreetBox->currentText();
+    const QString street = streetCombo_->currentText();
     if (street.isEmpty()) return;
     try {
-        auto ds = dm_.OpenRead(FinderHousesSql(), {{QStringLiteral("street"), UpperText(street)}});
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            HouseBox->addItem(HouseCaption(ds->AsInteger("home"), ds->AsString("home_alpha"), true));
-            houseIds_ << static_cast<int>(ds->AsInteger("id"));
+        for (const TStreetHouse& house : ReadStreetHouses(dm_, street, true)) {
+            houseCombo_->addItem(house.Caption);
+            houseIds_ << house.Id;
         }
     } catch (const sql::Error& e) {
-        ShowError(HouseBox, e.Message());
+        ShowError(houseCombo_, e.Message());
     }
-    if (HouseBox->count() > 0) HouseBox->setCurrentIndex(0);
+    if (houseCombo_->count() > 0) houseCombo_->setCurrentIndex(0);
 }
 
-int TFormFindHome::FindAccount(int houseId, const QString& flat) {
-    const QString digits = LeadingDigitsPart(flat, 1);
-    const QString rest = LeadingDigitsPart(flat, 2);
-    QVariantMap params{{QStringLiteral("house"), houseId}};
-    if (!digits.isEmpty()) params.insert(QStringLiteral("flat"), digits);
-    if (!rest.isEmpty()) params.insert(QStringLiteral("flatAlpha"), rest);
-    auto ds = dm_.OpenRead(FinderAccountSql(!digits.isEmpty(), !rest.isEmpty()), params);
-    return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger("id"));
-}
+int TFormFindHome::FindAccount(int houseId, const QString& flat) { return FindHouseAccount(dm_, houseId, flat); }
 
 void TFormFindHome::SearchClick() {
-    const int index = HouseBox->currentIndex();
+    const int index = houseCombo_->currentIndex();
     if (index < 0 || index >= houseIds_.size()) return;
     try {
-        const int account = FindAccount(houseIds_[index], FlatEdit->text());
+        const int account = FindAccount(houseIds_[index], flatEdit_->text());
         if (account > 0) dm_.MarkChanged(QStringLiteral("accounts"), account);
     } catch (const sql::Error& e) {
-        ShowError(FlatEdit, e.Message());
+        ShowError(flatEdit_, e.Message());
     }
     close();
 }
@@ -568,8 +554,8 @@ bool TFormFindHome::event(QEvent* event) {
 }
 
 bool TFormFindHome::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && watched == HouseBox && houseIds_.size() == 1) {
-        FlatEdit->setFocus();
+    if (event->type() == QEvent::FocusIn && watched == houseCombo_ && houseIds_.size() == 1) {
+        flatEdit_->setFocus();
         return false;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -579,8 +565,8 @@ bool TFormFindHome::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (IsEnter(key->key()) && key->modifiers() == Qt::NoModifier) {
-            if (watched == FlatEdit) SearchClick();
-            else if (watched == HouseBox) focusNextChild();
+            if (watched == flatEdit_) SearchClick();
+            else if (watched == houseCombo_) focusNextChild();
             else return false;  // the street box keeps its Enter
             return true;
         }
@@ -609,3 +595,35 @@ void RegisterStreetWindows(WindowFactory& factory, TDMform& dm) {
         return true;
     });
 }
+
+// ---- for tests
+
+namespace {
+void SendKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+}
+}  // namespace
+
+bool TFormStreet::SelectShown() const { return selectAction_->isVisible(); }
+bool TFormStreet::AllHousesShown() const { return !allHousesTick_->isHidden(); }
+bool TFormStreet::AllHousesChecked() const { return allHousesTick_->isChecked(); }
+void TFormStreet::ClickAllHouses() { allHousesTick_->click(); }
+bool TFormStreet::DeleteEnabled() const { return deleteAction_->isEnabled(); }
+void TFormStreet::TriggerSelect() { selectAction_->trigger(); }
+bool TFormStreet::HouseCheckable(int row) const { return housesList_->item(row)->flags() & Qt::ItemIsUserCheckable; }
+Qt::CheckState TFormStreet::HouseState(int row) const { return housesList_->item(row)->checkState(); }
+QString TFormStreet::StreetsCountText() const { return streetsCount_->text(); }
+QString TFormStreet::HousesCountText() const { return housesCount_->text(); }
+QString TFormStreet::PickedCountText() const { return pickedCount_->text(); }
+void TFormStreet::TypeFind(const QString& text) { findEdit_->setText(text); }
+void TFormStreet::KeyInStreets(int key, const QString& text) { SendKey(streetsGrid_, key, text); }
+void TFormStreet::KeyInHouses(int key) { SendKey(housesList_, key, QString()); }
+
+QString TFormFindHome::StreetText() const { return streetCombo_->currentText(); }
+void TFormFindHome::ChooseStreet(const QString& street) { streetCombo_->setCurrentText(street); }
+int TFormFindHome::HouseCount() const { return houseCombo_->count(); }
+QString TFormFindHome::HouseText() const { return houseCombo_->currentText(); }
+void TFormFindHome::TypeFlat(const QString& flat) { flatEdit_->setText(flat); }
+void TFormFindHome::EnterInFlat() { SendKey(flatEdit_, Qt::Key_Return, QString()); }
+void TFormFindHome::PressSearch() { searchButton_->click(); }

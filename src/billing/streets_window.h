@@ -66,23 +66,23 @@ public:
     // Milliseconds of the search clock (tests set it).
     std::function<qint64()> Clock;
 
-    QToolBar* ToolBar;
-    QAction* ActionNew;
-    QAction* ActionEdit;
-    QAction* ActionDelete;
-    QAction* ActionFind;
-    QAction* ActionSelect;
-    QAction* ActionCopy;
-    QLabel* LabelFind;
-    QLineEdit* EditFind;
-    QTableView* Grid;
-    QLabel* LabelHouses;
-    QCheckBox* CheckAllHouses;
-    QListWidget* ListHouses;
-    QStatusBar* StatusBar;
-    QLabel* StatusStreets;
-    QLabel* StatusHouses;
-    QLabel* StatusPicked;
+    // ---- for tests: the controls as the user sees and works them
+    bool SelectShown() const;    // "Выбрать" offered (the house picker)
+    bool AllHousesShown() const;  // "Все дома" offered
+    bool AllHousesChecked() const;
+    void ClickAllHouses();
+    bool DeleteEnabled() const;
+    void TriggerSelect();
+    bool HouseCheckable(int row) const;
+    Qt::CheckState HouseState(int row) const;
+    // The status bar's counts: streets, houses, picked houses.
+    QString StreetsCountText() const;
+    QString HousesCountText() const;
+    QString PickedCountText() const;
+    void TypeFind(const QString& text);
+    // A key pressed in the streets grid or the house list.
+    void KeyInStreets(int key, const QString& text = QString());
+    void KeyInHouses(int key);
 
     void OnActivate() override;
 
@@ -107,6 +107,24 @@ private:
     QList<int> houseIds_;
     TIncrementalSearch search_{2000};
     bool filling_ = false;
+
+    QToolBar* toolBar_;
+    QAction* newAction_;
+    QAction* editAction_;
+    QAction* deleteAction_;
+    QAction* findAction_;
+    QAction* selectAction_;
+    QAction* copyAction_;
+    QLabel* findLabel_;
+    QLineEdit* findEdit_;
+    QTableView* streetsGrid_;
+    QLabel* housesLabel_;
+    QCheckBox* allHousesTick_;
+    QListWidget* housesList_;
+    QStatusBar* statusBar_;
+    QLabel* streetsCount_;
+    QLabel* housesCount_;
+    QLabel* pickedCount_;
 };
 
 class TFormFindHome : public QWidget {
@@ -126,13 +144,15 @@ public:
     int FindAccount(int houseId, const QString& flat);
     const QList<int>& HouseIds() const { return houseIds_; }
 
-    QLabel* Caption;
-    QToolButton* ButtonX;
-    QComboBox* StreetBox;
-    QComboBox* HouseBox;
-    QLineEdit* FlatEdit;
-    QPushButton* ButtonSearch;
-    QPushButton* ButtonClose;
+    // ---- for tests
+    QString StreetText() const;
+    void ChooseStreet(const QString& street);
+    int HouseCount() const;
+    QString HouseText() const;
+    void TypeFlat(const QString& flat);
+    // Enter in the flat field.
+    void EnterInFlat();
+    void PressSearch();
 
 protected:
     bool event(QEvent* event) override;
@@ -141,6 +161,14 @@ protected:
 private:
     TDMform& dm_;
     QList<int> houseIds_;
+
+    QLabel* caption_;
+    QToolButton* closeCross_;
+    QComboBox* streetCombo_;
+    QComboBox* houseCombo_;
+    QLineEdit* flatEdit_;
+    QPushButton* searchButton_;
+    QPushButton* closeButton_;
 };
 
 // Registers with the window factory: the command "streets" (every call a new streets window; arguments

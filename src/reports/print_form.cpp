@@ -11,7 +11,7 @@
 #include "reports/doc_icons.h"
 #include "reports/document_edit_model.h"
 #include "reports/document_formats.h"
-#include "reports/preview_form.h"
+#include "reports/preview_window.h"
 #include "reports/ruler_model.h"
 
 #include <QApplication>

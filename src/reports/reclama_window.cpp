@@ -5,10 +5,9 @@
 #include "common/shell_services.h"
 #include "common/listview_desc.h"
 #include "database/dmform.h"
-#include "database/write_exec.h"
 #include "platform/richdoc/container.h"
-#include "platform/tdatetime.h"
 #include "reports/print_form.h"
+#include "reports/reclama_model.h"
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
@@ -32,23 +31,16 @@ QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)
 
 }  // namespace
 
-QString NextAdvertisingAlias(int rowCount, const QStringList& taken) {
-    for (int n = rowCount + 1;; ++n) {
-        const QString alias = QStringLiteral("Info-%1").arg(n);
-        if (!taken.contains(alias, Qt::CaseInsensitive)) return alias;
-    }
-}
-
 TFormReclama::TFormReclama(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormReclama"), QStringLiteral("mvqreclama.htm"), parent), dm_(dm) {
     setWindowTitle(Cap("AdvertisingReceipts"));
     BuildControls();
-    SetDefaultButton(OkButton);
+    SetDefaultButton(okButton_);
 }
 
 TFormReclama::~TFormReclama() {
     // The editor shows a document of this window: it goes before the document does.
-    delete Editor;
+    delete editor_;
 }
 
 void TFormReclama::BuildControls() {
@@ -57,7 +49,7 @@ void TFormReclama::BuildControls() {
     name.Caption = Cap("Name");
     name.Fields = {QStringLiteral("name")};
     WorkList side = MakeWorkList(this, {name});
-    List = side.List;
+    list_ = side.List;
     model_ = side.Model;
     // Blocks shown on receipts stand in bold.
     TInfoColors plain, shown;
@@ -68,49 +60,49 @@ void TFormReclama::BuildControls() {
     shown.Condition = QStringLiteral("recl.enable");
     shown.FontBold = true;
     model_->SetColors({plain, shown}, &dm_);
-    NewButton = side.AddButton(Cap("New"));
-    EditButton = side.AddButton(Cap("Edit"));  // the text is edited in place: the button does nothing
-    DeleteButton = side.AddButton(Cap("Delete"));
+    newButton_ = side.AddButton(Cap("New"));
+    editButton_ = side.AddButton(Cap("Edit"));  // the text is edited in place: the button does nothing
+    deleteButton_ = side.AddButton(Cap("Delete"));
     side.Panel->setMinimumWidth(220);
     root->addWidget(side.Panel);
 
     auto* right = new QVBoxLayout;
     auto* fields = new QGridLayout;
-    NameEdit = new QLineEdit(this);
-    AliasEdit = new QLineEdit(this);
-    AliasEdit->setReadOnly(true);
-    ShowReceipt = new QCheckBox(Cap("ShowReceipt"), this);
-    EditorLink = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Cap("OpenEditor").toHtmlEscaped()), this);
+    nameEdit_ = new QLineEdit(this);
+    aliasEdit_ = new QLineEdit(this);
+    aliasEdit_->setReadOnly(true);
+    onReceiptsTick_ = new QCheckBox(Cap("ShowReceipt"), this);
+    editorLink_ = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Cap("OpenEditor").toHtmlEscaped()), this);
     fields->addWidget(new QLabel(Cap("Name"), this), 0, 0);
-    fields->addWidget(NameEdit, 0, 1, 1, 2);
+    fields->addWidget(nameEdit_, 0, 1, 1, 2);
     fields->addWidget(new QLabel(Cap("Alias"), this), 1, 0);
-    fields->addWidget(AliasEdit, 1, 1);
-    fields->addWidget(ShowReceipt, 1, 2);
-    fields->addWidget(EditorLink, 2, 2, Qt::AlignRight);
+    fields->addWidget(aliasEdit_, 1, 1);
+    fields->addWidget(onReceiptsTick_, 1, 2);
+    fields->addWidget(editorLink_, 2, 2, Qt::AlignRight);
     fields->setColumnStretch(1, 1);
     right->addLayout(fields);
-    Editor = new QTextEdit(this);
-    Editor->setDocument(&text_.Text());
-    right->addWidget(Editor, 1);
+    editor_ = new QTextEdit(this);
+    editor_->setDocument(&text_.Text());
+    right->addWidget(editor_, 1);
     auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton(Cap("Ok"), this);
-    CancelButton = new QPushButton(Cap("Cancel"), this);
-    HelpButton = new QPushButton(Cap("Help"), this);
+    okButton_ = new QPushButton(Cap("Ok"), this);
+    cancelButton_ = new QPushButton(Cap("Cancel"), this);
+    helpButton_ = new QPushButton(Cap("Help"), this);
     buttons->addStretch();
-    for (QPushButton* b : {OkButton, CancelButton, HelpButton}) buttons->addWidget(b);
+    for (QPushButton* b : {okButton_, cancelButton_, helpButton_}) buttons->addWidget(b);
     right->addLayout(buttons);
     root->addLayout(right, 1);
 
-    connect(OkButton, &QPushButton::clicked, this, [this] { Save(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
-    connect(NewButton, &QToolButton::clicked, this, [this] { NewBlock(); });
-    connect(DeleteButton, &QToolButton::clicked, this, [this] { DeleteBlock(); });
-    connect(EditorLink, &QLabel::linkActivated, this, [this] { OpenEditor(); });
-    connect(NameEdit, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
-    connect(ShowReceipt, &QCheckBox::clicked, this, [this] { MarkChanged(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { Save(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(newButton_, &QToolButton::clicked, this, [this] { NewBlock(); });
+    connect(deleteButton_, &QToolButton::clicked, this, [this] { DeleteBlock(); });
+    connect(editorLink_, &QLabel::linkActivated, this, [this] { OpenEditor(); });
+    connect(nameEdit_, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    connect(onReceiptsTick_, &QCheckBox::clicked, this, [this] { MarkChanged(); });
     connect(&text_.Text(), &QTextDocument::contentsChanged, this, [this] { MarkChanged(); });
-    rows_.Attach(List, model_);
+    rows_.Attach(list_, model_);
     rows_.ShowCurrent = [this] { ShowCurrentRow(); };
     rows_.Leave = [this] { return LeaveChangedRow(); };
 }
@@ -122,23 +114,21 @@ void TFormReclama::Execute() {
 }
 
 bool TFormReclama::OpenList(int positionId) {
-    return rows_.Open(dm_, {QStringLiteral("select * from `template`"), QStringLiteral("where lower(`type`)='recl'"),
-                            QStringLiteral("order by `name`")},
-                      positionId, this);
+    return rows_.Open(dm_, reclama::ListLines(), positionId, this);
 }
 
 void TFormReclama::ShowCurrentRow() {
     const int id = rows_.ShownId();
     // The first row of the list cannot be deleted.
-    DeleteButton->setEnabled(rows_.SelectedRecNo() > 1);
+    deleteButton_->setEnabled(rows_.SelectedRecNo() > 1);
     loading_ = true;
     oldFormat_ = false;
     text_.Clear();
     if (const sql::Dataset* row = rows_.ShownRow()) {
         const sql::Dataset& r = *row;
-        NameEdit->setText(r.AsString(QStringLiteral("name")));
-        AliasEdit->setText(r.AsString(QStringLiteral("alias")));
-        ShowReceipt->setChecked(r.AsInteger(QStringLiteral("enable")) == 1);
+        nameEdit_->setText(r.AsString(QStringLiteral("name")));
+        aliasEdit_->setText(r.AsString(QStringLiteral("alias")));
+        onReceiptsTick_->setChecked(r.AsInteger(QStringLiteral("enable")) == 1);
         const richdoc::LoadResult loaded = richdoc::LoadDocument(r.AsBytes(QStringLiteral("template")), text_);
         oldFormat_ = !loaded.ok;
         if (oldFormat_) {
@@ -147,12 +137,12 @@ void TFormReclama::ShowCurrentRow() {
             text_.AddParagraph(loaded.error, 0, 0);
         }
     } else {
-        NameEdit->clear();
-        AliasEdit->clear();
-        ShowReceipt->setChecked(false);
+        nameEdit_->clear();
+        aliasEdit_->clear();
+        onReceiptsTick_->setChecked(false);
     }
-    Editor->setReadOnly(oldFormat_ || id < 0);
-    EditorLink->setEnabled(!oldFormat_ && id >= 0);
+    editor_->setReadOnly(oldFormat_ || id < 0);
+    editorLink_->setEnabled(!oldFormat_ && id >= 0);
     text_.Text().setModified(false);
     loading_ = false;
     SetChanged(false);
@@ -162,7 +152,7 @@ bool TFormReclama::ShowRow(int id) { return rows_.ShowRow(id); }
 
 bool TFormReclama::LeaveChangedRow() {
     if (!changed_) return true;
-    if (AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")))
+    if (AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" ?")))
         return Save();
     SetChanged(false);
     return true;
@@ -175,7 +165,7 @@ void TFormReclama::MarkChanged() {
 
 void TFormReclama::SetChanged(bool on) {
     changed_ = on;
-    SetBoldEnabled(OkButton, on);
+    SetBoldEnabled(okButton_, on);
 }
 
 // ---------------------------------------------------------------- commands
@@ -184,28 +174,17 @@ bool TFormReclama::Save() {
     const int id = CurrentId();
     if (id < 0) return false;
     // A name past `template`.`name` is refused by the field, never cut.
-    if (const QString refusal = TextFitRefusal(Cap("Name"), NameEdit->text(), 255); !refusal.isEmpty()) {
-        ShowError(NameEdit, refusal);
-        NameEdit->setFocus();
+    if (const QString refusal = TextFitRefusal(Cap("Name"), nameEdit_->text(), 255); !refusal.isEmpty()) {
+        ShowError(nameEdit_, refusal);
+        nameEdit_->setFocus();
         return false;
     }
-    QStringList lines = {QStringLiteral("UPDATE `template` SET `name`=:name, `enable`=:enable,"),
-                         QStringLiteral("`date_upd`=:date_upd, `author`=:author")};
-    QVariantMap params = {{QStringLiteral("name"), NameEdit->text()},
-                          {QStringLiteral("enable"), ShowReceipt->isChecked() ? 1 : 0},
-                          {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
-                          {QStringLiteral("author"), Shell().UserId},
-                          {QStringLiteral("id"), id}};
-    if (!oldFormat_) {
-        lines.append(QStringLiteral(", `template`=:template"));
-        params.insert(QStringLiteral("template"), richdoc::SaveContainer(text_));
-    }
-    lines.append(QStringLiteral("WHERE `id`=:id"));
+    QByteArray text;
+    if (!oldFormat_) text = richdoc::SaveContainer(text_);
     QString error;
-    if (!ExecWrite(dm_, lines, params, error)) {
-        if (!error.isEmpty())
-            ShowMessage(Cap("ErrCorTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
-                        error);
+    if (!reclama::SaveBlock(dm_, id, nameEdit_->text(), onReceiptsTick_->isChecked(), oldFormat_ ? nullptr : &text,
+                            error)) {
+        if (!error.isEmpty()) ShowMessage(reclama::WriteFailureText("ErrCorTableEntries", error));
         return false;
     }
     SetChanged(false);
@@ -219,28 +198,17 @@ bool TFormReclama::NewBlock() {
     if (!LeaveChangedRow()) return false;
     QStringList taken;
     try {
-        auto aliases = dm_.OpenRead({QStringLiteral("select `alias` from `template`"),
-                                     QStringLiteral("where lower(`type`)='recl'")});
-        for (aliases->First(); !aliases->Eof(); aliases->Next()) taken.append(aliases->AsString(0));
+        taken = reclama::TakenAliases(dm_);
     } catch (const sql::Error& e) {
         ShowError(this, e.Message());
         return false;
     }
     const QString alias = NextAdvertisingAlias(RowCount(), taken);
-    const QString name = CurrentId() >= 0 ? NameEdit->text() + QStringLiteral(" (copy)") : alias;
+    const QString name = reclama::NewBlockName(CurrentId() >= 0, nameEdit_->text(), alias);
     QString error;
     quint64 newId = 0;
-    if (!ExecWrite(dm_,
-                   {QStringLiteral("INSERT into `template` ( `type`, `alias`, `name`, `date_ins`, `author` )"),
-                    QStringLiteral(" VALUES ('Recl', :alias, :name, :date_ins, :author )")},
-                   {{QStringLiteral("alias"), alias},
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
-                    {QStringLiteral("author"), Shell().UserId}},
-                   error, nullptr, &newId)) {
-        if (!error.isEmpty())
-            ShowMessage(Cap("ErrAddTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
-                        error);
+    if (!reclama::AddBlock(dm_, alias, name, newId, error)) {
+        if (!error.isEmpty()) ShowMessage(reclama::WriteFailureText("ErrAddTableEntries", error));
         OpenList(CurrentId());
         return false;
     }
@@ -252,15 +220,12 @@ bool TFormReclama::NewBlock() {
 bool TFormReclama::DeleteBlock() {
     const int id = CurrentId();
     if (id < 0 || rows_.SelectedRecNo() <= 1) return false;
-    if (!AskYesNo(this, Cap("ConfirmDelete") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" !")))
+    if (!AskYesNo(this, Cap("ConfirmDelete") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" !")))
         return false;
     const int priorId = TDMform::GetPriorId(*rows_.ShownRow());
     QString error;
-    if (!ExecWrite(dm_, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}},
-                   error)) {
-        if (!error.isEmpty())
-            ShowMessage(Cap("ErrDeleteTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") +
-                        QLatin1Char(' ') + error);
+    if (!reclama::DeleteBlock(dm_, id, error)) {
+        if (!error.isEmpty()) ShowMessage(reclama::WriteFailureText("ErrDeleteTableEntries", error));
         OpenList(id);
         return false;
     }
@@ -272,12 +237,12 @@ bool TFormReclama::DeleteBlock() {
 
 TPrintForm* TFormReclama::OpenEditor() {
     if (CurrentId() < 0 || oldFormat_) return nullptr;
-    return OpenWorkFileDocument(text_, QStringLiteral("recl_%1.rvf").arg(CurrentId()), NameEdit->text(), true, this, Editor);
+    return OpenWorkFileDocument(text_, QStringLiteral("recl_%1.rvf").arg(CurrentId()), nameEdit_->text(), true, this, editor_);
 }
 
 void TFormReclama::closeEvent(QCloseEvent* event) {
     if (changed_ &&
-        AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")) &&
+        AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" ?")) &&
         !Save()) {
         event->ignore();
         return;
@@ -288,3 +253,28 @@ void TFormReclama::closeEvent(QCloseEvent* event) {
 void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm) {
     RegisterOnceWindow<TFormReclama>(factory, QLatin1String(winname::kAdvertising), dm);
 }
+
+// ---------------------------------------------------------------- for tests
+
+QString TFormReclama::ListText(int row) const { return list_->model()->index(row, 0).data().toString(); }
+
+bool TFormReclama::ListBold(int row) const {
+    return list_->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
+}
+
+void TFormReclama::SelectListRow(int row) { list_->setCurrentIndex(list_->model()->index(row, 0)); }
+QString TFormReclama::Name() const { return nameEdit_->text(); }
+
+void TFormReclama::TypeName(const QString& name) {
+    nameEdit_->setText(name);
+    emit nameEdit_->textEdited(name);
+}
+
+QString TFormReclama::Alias() const { return aliasEdit_->text(); }
+bool TFormReclama::AliasReadOnly() const { return aliasEdit_->isReadOnly(); }
+bool TFormReclama::OnReceipts() const { return onReceiptsTick_->isChecked(); }
+void TFormReclama::ClickOnReceipts() { onReceiptsTick_->click(); }
+bool TFormReclama::OkEnabled() const { return okButton_->isEnabled(); }
+void TFormReclama::PressOk() { okButton_->click(); }
+bool TFormReclama::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+bool TFormReclama::EditorReadOnly() const { return editor_->isReadOnly(); }

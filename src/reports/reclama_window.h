@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/richdoc/document.h"
+#include "reports/reclama_model.h"
 #include "reports/work_list.h"
 #include "shell/work_window.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QCheckBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -25,10 +27,6 @@ class WindowFactory;
 namespace sql {
 class Dataset;
 }
-
-// The identifier of a new block: "Info-" and the row count plus 1, or the next number after it that no block
-// has yet (identifiers compared without case).
-QString NextAdvertisingAlias(int rowCount, const QStringList& taken);
 
 class TFormReclama : public TWorkWindow {
     Q_OBJECT
@@ -60,19 +58,21 @@ public:
     bool IsOldFormat() const { return oldFormat_; }
     richdoc::Document& Text() { return text_; }
 
-    // ---- controls
-    QTableView* List = nullptr;
-    QToolButton* NewButton = nullptr;
-    QToolButton* EditButton = nullptr;
-    QToolButton* DeleteButton = nullptr;
-    QLineEdit* NameEdit = nullptr;
-    QLineEdit* AliasEdit = nullptr;
-    QCheckBox* ShowReceipt = nullptr;
-    QLabel* EditorLink = nullptr;
-    QTextEdit* Editor = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-    QPushButton* HelpButton = nullptr;
+    // ---- for tests: the list's rows (text, bold when shown on receipts), the fields and the buttons
+    QString ListText(int row) const;
+    bool ListBold(int row) const;
+    void SelectListRow(int row);
+    QString Name() const;
+    // Types the name over, as the user does (the row is marked changed).
+    void TypeName(const QString& name);
+    QString Alias() const;
+    bool AliasReadOnly() const;
+    bool OnReceipts() const;
+    void ClickOnReceipts();
+    bool OkEnabled() const;
+    void PressOk();
+    bool DeleteEnabled() const;
+    bool EditorReadOnly() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +92,19 @@ private:
     bool changed_ = false;
     bool oldFormat_ = false;
     bool loading_ = false;
+
+    QTableView* list_ = nullptr;
+    QToolButton* newButton_ = nullptr;
+    QToolButton* editButton_ = nullptr;
+    QToolButton* deleteButton_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* aliasEdit_ = nullptr;
+    QCheckBox* onReceiptsTick_ = nullptr;
+    QLabel* editorLink_ = nullptr;
+    QTextEdit* editor_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
 };
 
 // Registers the command "reclama" (one window at a time) with the factory; the window works on dm.

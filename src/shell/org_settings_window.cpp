@@ -31,6 +31,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <span>
 
 namespace {
 
@@ -168,8 +169,8 @@ QFormLayout* Form(QWidget* page) {
 TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormSet"), QStringLiteral("mvqsetup.htm"), parent), form_(form), dm_(dm) {
     setWindowTitle(Cap("Options"));
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl"));
     BuildCommonPage();
     BuildAddressPage();
     BuildViewPage();
@@ -178,324 +179,375 @@ TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
     BuildKkmPage();
     BuildPenaltyPage();
 
-    BitBtnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BitBtnHelp = new QPushButton(Cap("Help"), this);
-    BitBtnCancel = new QPushButton(Cap("Cancel"), this);
+    okButton_ = new QPushButton(QStringLiteral("Ok"), this);
+    helpButton_ = new QPushButton(Cap("Help"), this);
+    cancelButton_ = new QPushButton(Cap("Cancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BitBtnOk);
-    buttons->addWidget(BitBtnHelp);
-    buttons->addWidget(BitBtnCancel);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(helpButton_);
+    buttons->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl, 1);
+    layout->addWidget(pages_, 1);
     layout->addLayout(buttons);
-    SetDefaultButton(BitBtnOk);
+    SetDefaultButton(okButton_);
     Shell().HelpTopic = HelpTopic();
 
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(BitBtnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
     ConnectChangeMarks();
     ConnectPreview();
 }
 
 TFormSet::~TFormSet() { RestoreOnClose(); }
 
-void TFormSet::BuildCommonPage() {
-    QWidget* page = Page(PageControl, Cap("Common"));
-    EditWorkMonth = Edit(page);
-    EditWorkMonth->setReadOnly(true);
-    EditName = Edit(page);
-    EditFioHead = Edit(page);
-    EditPosHead = Edit(page);
-    EditFioAccGen = Edit(page);
-    EditFioCashier = Edit(page);
-    EditKindActiv = Edit(page);
-    EditTypeOwn = Edit(page);
-    EditPhone = Edit(page);
-    EditFioPassport = Edit(page);
-    ComboTypeOrg = Choices(page, {QStringLiteral("УО - управляющая организация"),
-                                  QStringLiteral("РСО - ресурсоснабжающая организация"),
-                                  QStringLiteral("ОМС - орган местного самоуправления.")});
-    CheckAskExit = new QCheckBox(Cap("AskExitProgram"), page);
-    ComboStartTable = new QComboBox(page);
-    auto* f = Form(page);
-    f->addRow(QStringLiteral("Расчетный месяц"), EditWorkMonth);
-    f->addRow(Cap("Name"), EditName);
-    f->addRow(QStringLiteral("ФИО руководителя"), EditFioHead);
-    f->addRow(QStringLiteral("Должность руководителя"), EditPosHead);
-    f->addRow(QStringLiteral("ФИО главного бухгалтера"), EditFioAccGen);
-    f->addRow(QStringLiteral("ФИО кассира"), EditFioCashier);
-    f->addRow(QStringLiteral("Вид деятельности"), EditKindActiv);
-    f->addRow(QStringLiteral("Форма собственности"), EditTypeOwn);
-    f->addRow(QStringLiteral("Телефоны"), EditPhone);
-    f->addRow(QStringLiteral("ФИО паспортиста"), EditFioPassport);
-    f->addRow(QStringLiteral("Тип организации"), ComboTypeOrg);
-    f->addRow(Cap("StartTable"), ComboStartTable);
-    f->addRow(QString(), CheckAskExit);
+// ------------------------------------------------------------------------------------------------ the field pages
+
+namespace {
+
+// What a field of the Common and Address pages holds and how OK takes it.
+enum class TFieldKind {
+    Text,    // a `setup` text: saved as typed, refused past its column
+    Code,    // digits of a `setup` code: saved without blanks
+    Number,  // digits of a `setup` number: saved without blanks, empty as 0
+    Shown,   // shown, never saved
+    Choice,  // a list, loaded and taken by the window
+    Tick,    // a tick without a row caption, loaded and taken by the window
+};
+
+// A field of a page built from the tables: its key (the `setup` column, or the settings-block key), the row's
+// words (a language key where ByKey), its kind and its greatest width (0: the row's). A field with SameRow joins
+// the row of the field before it, its words before it. The capacity of a text is its column's, which OK reads
+// from the server.
+struct TFieldDef {
+    const char* Key;
+    const char* Caption;
+    bool ByKey;
+    TFieldKind Kind;
+    int Width = 0;
+    bool SameRow = false;
+};
+
+using K = TFieldKind;
+
+const TFieldDef kCommonFields[] = {
+    {"date_calc", "Расчетный месяц", false, K::Shown},
+    {"name", "Name", true, K::Text},
+    {"fio_head", "ФИО руководителя", false, K::Text},
+    {"pos_head", "Должность руководителя", false, K::Text},
+    {"fio_accgen", "ФИО главного бухгалтера", false, K::Text},
+    {"fio_cashier", "ФИО кассира", false, K::Text},
+    {"kind_activ", "Вид деятельности", false, K::Text},
+    {"type_own", "Форма собственности", false, K::Text},
+    {"phone", "Телефоны", false, K::Text},
+    {"fio_passport", "ФИО паспортиста", false, K::Text},
+    {"type_org", "Тип организации", false, K::Choice},
+    {"other.starttable", "StartTable", true, K::Choice},
+    {"other.closepgm", "AskExitProgram", true, K::Tick},
+};
+
+const TFieldDef kAddressFields[] = {
+    {"zipcode", "ZipCode", true, K::Text, 120},
+    {"codereg", "Код региона", false, K::Code, 120},
+    {"region", "Республика, край,\nобласть", false, K::Text},
+    {"district", "District", true, K::Text},
+    {"city", "Город,\nнаселенный пункт", false, K::Text},
+    {"street", "Street", true, K::Text},
+    {"house", "House", true, K::Text, 120},
+    {"house_alpha", "Building", true, K::Text, 120, true},
+    {"flat", "Office", true, K::Text, 120, true},
+    {"olson", "Часовая зона по Olson", false, K::Choice},
+    {"addres", "Address", true, K::Text},
+    {"oktmo", "ОКТМО", false, K::Shown, 200},
+    {"codsubs", "Субсидии", false, K::Number, 120},
+    {"codlgot", "Льготы", false, K::Number, 120},
+    {"sberserv", "N услуги в системе \"Город\" Сбербанка", false, K::Number, 160},
+};
+
+QString CaptionOf(const TFieldDef& field) {
+    return field.ByKey ? Cap(field.Caption) : QString::fromUtf8(field.Caption);
 }
 
-void TFormSet::BuildAddressPage() {
-    QWidget* page = Page(PageControl, Cap("Address"));
-    EditZipCode = Edit(page);
-    EditCodeReg = Edit(page);
-    DigitsOnly(EditCodeReg);
-    EditRegion = Edit(page);
-    EditDistrict = Edit(page);
-    EditCity = Edit(page);
-    EditStreet = Edit(page);
-    EditHouse = Edit(page);
-    EditHouseAlpha = Edit(page);
-    EditFlat = Edit(page);
-    ComboOlson = new QComboBox(page);
-    EditAddres = Edit(page);
-    EditOktmo = Edit(page);
-    EditOktmo->setReadOnly(true);
-    EditCodSubs = Edit(page);
-    DigitsOnly(EditCodSubs);
-    EditCodLgot = Edit(page);
-    DigitsOnly(EditCodLgot);
-    EditSberServ = Edit(page);
-    DigitsOnly(EditSberServ);
-    for (QLineEdit* e : {EditZipCode, EditCodeReg, EditHouse, EditHouseAlpha, EditFlat, EditCodSubs, EditCodLgot})
-        e->setMaximumWidth(120);
-    EditSberServ->setMaximumWidth(160);
-    EditOktmo->setMaximumWidth(200);
-    auto* f = Form(page);
-    f->addRow(Cap("ZipCode"), EditZipCode);
-    f->addRow(QStringLiteral("Код региона"), EditCodeReg);
-    f->addRow(QStringLiteral("Республика, край,\nобласть"), EditRegion);
-    f->addRow(Cap("District"), EditDistrict);
-    f->addRow(QStringLiteral("Город,\nнаселенный пункт"), EditCity);
-    f->addRow(Cap("Street"), EditStreet);
-    auto* house = new QHBoxLayout;
-    house->setSpacing(8);
-    house->addWidget(EditHouse);
-    house->addSpacing(10);
-    house->addWidget(new QLabel(Cap("Building"), page));
-    house->addWidget(EditHouseAlpha);
-    house->addSpacing(10);
-    house->addWidget(new QLabel(Cap("Office"), page));
-    house->addWidget(EditFlat);
-    house->addStretch(1);
-    f->addRow(Cap("House"), house);
-    f->addRow(QStringLiteral("Часовая зона по Olson"), ComboOlson);
-    f->addRow(Cap("Address"), EditAddres);
-    f->addRow(QStringLiteral("ОКТМО"), EditOktmo);
-    f->addRow(QStringLiteral("Субсидии"), EditCodSubs);
-    f->addRow(QStringLiteral("Льготы"), EditCodLgot);
-    f->addRow(QStringLiteral("N услуги в системе \"Город\" Сбербанка"), EditSberServ);
+bool Saved(const TFieldDef& field) {
+    return field.Kind == K::Text || field.Kind == K::Code || field.Kind == K::Number;
 }
+
+// The fields of both tables.
+template <typename F>
+void ForEachField(F&& f) {
+    for (const TFieldDef& field : kCommonFields) f(field);
+    for (const TFieldDef& field : kAddressFields) f(field);
+}
+
+// Builds a page of the fields, row by row, into Fields by their keys.
+void BuildFieldPage(QTabWidget* pages, const QString& caption, std::span<const TFieldDef> fields,
+                    QHash<QString, QWidget*>& registry) {
+    const size_t count = fields.size();
+    QWidget* page = Page(pages, caption);
+    auto* form = Form(page);
+    QHBoxLayout* row = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const TFieldDef& def = fields[i];
+        const QString key = QString::fromLatin1(def.Key);
+        QWidget* field = nullptr;
+        switch (def.Kind) {
+            case K::Choice:
+                field = new QComboBox(page);
+                break;
+            case K::Tick:
+                field = new QCheckBox(CaptionOf(def), page);
+                break;
+            default: {
+                auto* edit = Edit(page);
+                edit->setReadOnly(def.Kind == K::Shown);
+                if (def.Kind == K::Code || def.Kind == K::Number) DigitsOnly(edit);
+                field = edit;
+            }
+        }
+        if (def.Width > 0) field->setMaximumWidth(def.Width);
+        registry.insert(key, field);
+        const bool joined = i + 1 < count && fields[i + 1].SameRow;
+        if (def.SameRow) {
+            row->addSpacing(10);
+            row->addWidget(new QLabel(CaptionOf(def), page));
+            row->addWidget(field);
+            if (!joined) row->addStretch(1);
+        } else if (joined) {
+            row = new QHBoxLayout;
+            row->setSpacing(8);
+            row->addWidget(field);
+            form->addRow(CaptionOf(def), row);
+        } else {
+            form->addRow(def.Kind == K::Tick ? QString() : CaptionOf(def), field);
+        }
+    }
+}
+
+}  // namespace
+
+QLineEdit* TFormSet::TextField(const QString& key) const { return qobject_cast<QLineEdit*>(fields_.value(key)); }
+
+QComboBox* TFormSet::ChoiceField(const QString& key) const { return qobject_cast<QComboBox*>(fields_.value(key)); }
+
+void TFormSet::BuildCommonPage() {
+    BuildFieldPage(pages_, Cap("Common"), kCommonFields, fields_);
+    ChoiceField(QStringLiteral("type_org"))
+        ->addItems({QStringLiteral("УО - управляющая организация"), QStringLiteral("РСО - ресурсоснабжающая организация"),
+                    QStringLiteral("ОМС - орган местного самоуправления.")});
+}
+
+void TFormSet::BuildAddressPage() { BuildFieldPage(pages_, Cap("Address"), kAddressFields, fields_); }
 
 void TFormSet::BuildViewPage() {
-    QWidget* page = Page(PageControl, Cap("View"));
+    QWidget* page = Page(pages_, Cap("View"));
     const QStringList sizes = {QStringLiteral("16 x 16"), QStringLiteral("24 x 24")};
-    ComboIcoMainPanel = Choices(page, sizes);
-    ComboIcoPanel = Choices(page, sizes);
-    ComboTabStyle = Choices(page, {QStringLiteral("Прямоугольный"), QStringLiteral("Наклон слева"),
+    iconMainCombo_ = Keyed(kIcoMainPanel, Choices(page, sizes));
+    iconPanelCombo_ = Keyed(kIcoPanel, Choices(page, sizes));
+    tabStyleCombo_ = Keyed(kTabStyle, Choices(page, {QStringLiteral("Прямоугольный"), QStringLiteral("Наклон слева"),
                                    QStringLiteral("Наклон справа"), QStringLiteral("Наклон слева и справа"),
-                                   QStringLiteral("Срезаный уголок справа"), QStringLiteral("Скругленные углы")});
-    ComboTabPlace = Choices(page, {QStringLiteral("Нет"), QStringLiteral("Внизу"), QStringLiteral("Вверху"),
-                                   QStringLiteral("Слева"), QStringLiteral("Справа")});
-    ComboTabPlaceHV = Choices(page, {QStringLiteral("Горизонтально"), QStringLiteral("Вертикально")});
-    SpinTabWidth = Spin(page, 0, 1000);
-    SpinPanelHeight = Spin(page, 25, 55);
-    CheckBoldTab = new QCheckBox(QStringLiteral("Выделять жирным"), page);
-    CheckTabDragging = new QCheckBox(QStringLiteral("Разрешить перетаскивать окна"), page);
-    CheckSoftCorners = new QCheckBox(QStringLiteral("Сглаживать острые углы"), page);
-    ButtonSelectedColor = new QToolButton(page);
-    CheckCloseButton = new QCheckBox(QStringLiteral("Кнопка закрыть окно"), page);
-    ComboHintStyle = Choices(page, {QStringLiteral("Стандартная"), QStringLiteral("Элипсообразная")});
-    ComboHintCorner = Choices(page, {QStringLiteral("Нет"), QStringLiteral("Внизу слева"), QStringLiteral("Внизу справа"),
-                                     QStringLiteral("Вверху слева"), QStringLiteral("Вверху справа")});
-    ButtonHintColor = new QToolButton(page);
-    CheckWinMax = new QCheckBox(QStringLiteral("Разворачивать окно при запуске программы"), page);
+                                   QStringLiteral("Срезаный уголок справа"), QStringLiteral("Скругленные углы")}));
+    tabPlaceCombo_ = Keyed(kTabPlace, Choices(page, {QStringLiteral("Нет"), QStringLiteral("Внизу"), QStringLiteral("Вверху"),
+                                   QStringLiteral("Слева"), QStringLiteral("Справа")}));
+    tabDirectionCombo_ = Keyed(kTabPlaceHV, Choices(page, {QStringLiteral("Горизонтально"), QStringLiteral("Вертикально")}));
+    tabWidthSpin_ = Keyed(kTabWidth, Spin(page, 0, 1000));
+    panelHeightSpin_ = Keyed(kPanelHeight, Spin(page, 25, 55));
+    boldTabTick_ = Keyed(kBoldTab, new QCheckBox(QStringLiteral("Выделять жирным"), page));
+    tabDraggingTick_ = Keyed(kTabDragging, new QCheckBox(QStringLiteral("Разрешить перетаскивать окна"), page));
+    softCornersTick_ = Keyed(kSoftCorners, new QCheckBox(QStringLiteral("Сглаживать острые углы"), page));
+    selectedColorButton_ = new QToolButton(page);
+    closeButtonTick_ = Keyed(kCloseButton, new QCheckBox(QStringLiteral("Кнопка закрыть окно"), page));
+    hintStyleCombo_ = Keyed(kHintStyle, Choices(page, {QStringLiteral("Стандартная"), QStringLiteral("Элипсообразная")}));
+    hintCornerCombo_ = Keyed(kHintCorner, Choices(page, {QStringLiteral("Нет"), QStringLiteral("Внизу слева"), QStringLiteral("Внизу справа"),
+                                     QStringLiteral("Вверху слева"), QStringLiteral("Вверху справа")}));
+    hintColorButton_ = new QToolButton(page);
+    winMaxTick_ = Keyed(kWinMax, new QCheckBox(QStringLiteral("Разворачивать окно при запуске программы"), page));
 
     auto* icons = new QGroupBox(QStringLiteral("Иконки"), page);
     auto* fi = new QFormLayout(icons);
-    fi->addRow(QStringLiteral("Иконки главная панель"), ComboIcoMainPanel);
-    fi->addRow(QStringLiteral("Иконки панель"), ComboIcoPanel);
+    fi->addRow(QStringLiteral("Иконки главная панель"), iconMainCombo_);
+    fi->addRow(QStringLiteral("Иконки панель"), iconPanelCombo_);
 
     auto* tabs = new QGroupBox(QStringLiteral("Панель окон"), page);
     auto* ft = new QFormLayout(tabs);
-    ft->addRow(QStringLiteral("Панель окон"), ComboTabStyle);
+    ft->addRow(QStringLiteral("Панель окон"), tabStyleCombo_);
     auto* place = new QHBoxLayout;
-    place->addWidget(ComboTabPlace);
-    place->addWidget(ComboTabPlaceHV);
+    place->addWidget(tabPlaceCombo_);
+    place->addWidget(tabDirectionCombo_);
     ft->addRow(QStringLiteral("Размещение"), place);
     auto* size = new QHBoxLayout;
-    size->addWidget(SpinTabWidth);
+    size->addWidget(tabWidthSpin_);
     size->addWidget(new QLabel(QStringLiteral("Высота"), tabs));
-    size->addWidget(SpinPanelHeight);
+    size->addWidget(panelHeightSpin_);
     size->addStretch(1);
     ft->addRow(QStringLiteral("Ширина закладки"), size);
-    ft->addRow(QStringLiteral("Цвет активного окна"), ButtonSelectedColor);
-    ft->addRow(CheckBoldTab);
-    ft->addRow(CheckTabDragging);
-    ft->addRow(CheckSoftCorners);
-    ft->addRow(CheckCloseButton);
+    ft->addRow(QStringLiteral("Цвет активного окна"), selectedColorButton_);
+    ft->addRow(boldTabTick_);
+    ft->addRow(tabDraggingTick_);
+    ft->addRow(softCornersTick_);
+    ft->addRow(closeButtonTick_);
 
     auto* hints = new QGroupBox(QStringLiteral("Подсказка при наведении мышки"), page);
     auto* fh = new QFormLayout(hints);
-    fh->addRow(QStringLiteral("Вид"), ComboHintStyle);
-    fh->addRow(QStringLiteral("Уголок"), ComboHintCorner);
-    fh->addRow(QStringLiteral("Цвет фона подсказки"), ButtonHintColor);
+    fh->addRow(QStringLiteral("Вид"), hintStyleCombo_);
+    fh->addRow(QStringLiteral("Уголок"), hintCornerCombo_);
+    fh->addRow(QStringLiteral("Цвет фона подсказки"), hintColorButton_);
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(14, 12, 14, 12);
     grid->addWidget(tabs, 0, 0, 2, 1);
     grid->addWidget(icons, 0, 1);
     grid->addWidget(hints, 1, 1);
-    grid->addWidget(CheckWinMax, 2, 0, 1, 2);
+    grid->addWidget(winMaxTick_, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
-    for (QToolButton* b : {ButtonSelectedColor, ButtonHintColor}) {
+    for (QToolButton* b : {selectedColorButton_, hintColorButton_}) {
         b->setIconSize(QSize(44, 14));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 }
 
 void TFormSet::BuildReportPage() {
-    QWidget* page = Page(PageControl, Cap("Report"));
+    QWidget* page = Page(pages_, Cap("Report"));
     auto* format = new QGroupBox(Cap("FormatForList"), page);
-    RadioWord = new QRadioButton(QStringLiteral("Word"), format);
-    RadioExcel = new QRadioButton(QStringLiteral("Excel"), format);
-    LabelOfficePicture = new QLabel(format);
+    wordRadio_ = new QRadioButton(QStringLiteral("Word"), format);
+    excelRadio_ = Keyed(kExcelDefault, new QRadioButton(QStringLiteral("Excel"), format));
+    officePicture_ = new QLabel(format);
     auto* fl = new QHBoxLayout(format);
     auto* radios = new QVBoxLayout;
-    radios->addWidget(RadioWord);
-    radios->addWidget(RadioExcel);
+    radios->addWidget(wordRadio_);
+    radios->addWidget(excelRadio_);
     fl->addLayout(radios);
-    fl->addWidget(LabelOfficePicture);
+    fl->addWidget(officePicture_);
     fl->addStretch(1);
-    CheckSkipEmpty = new QCheckBox(Cap("SkipEmptyRowsInReceipt"), page);
+    skipEmptyTick_ = Keyed(kSkipEmpty, new QCheckBox(Cap("SkipEmptyRowsInReceipt"), page));
 
     auto* f3 = new QGroupBox(QStringLiteral("Расчетная ведомость (F3)"), page);
-    SpinF3MonthPlat = Spin(f3, 0, 100);
-    SpinF3MonthPu = Spin(f3, 0, 100);
+    f3PaymentsSpin_ = Keyed(QStringLiteral("f3_monthplat"), Spin(f3, 0, 100));
+    f3MetersSpin_ = Keyed(QStringLiteral("f3_monthpu"), Spin(f3, 0, 100));
     auto* g3 = new QGridLayout(f3);
     g3->addWidget(new QLabel(QStringLiteral("Количество месяцев:"), f3), 0, 0, 1, 2);
     g3->addWidget(new QLabel(QStringLiteral("Платежи"), f3), 1, 0);
-    g3->addWidget(SpinF3MonthPlat, 1, 1);
+    g3->addWidget(f3PaymentsSpin_, 1, 1);
     g3->addWidget(new QLabel(QStringLiteral("Приборы учета"), f3), 2, 0);
-    g3->addWidget(SpinF3MonthPu, 2, 1);
+    g3->addWidget(f3MetersSpin_, 2, 1);
     g3->setColumnStretch(2, 1);
     g3->setRowStretch(3, 1);
 
     auto* cf3 = new QGroupBox(QStringLiteral("Расчет за интервал (CTRL-F3)"), page);
-    CheckPeniStart = new QCheckBox(QStringLiteral("Пени на начало месяца"), cf3);
-    CheckPeniNac = new QCheckBox(QStringLiteral("Начислено пени"), cf3);
-    CheckPeniPay = new QCheckBox(QStringLiteral("Оплаченно пени"), cf3);
-    CheckCF3Result = new QCheckBox(QStringLiteral("Итоговая строка"), cf3);
+    peniStartTick_ = Keyed(QStringLiteral("Flag_PeniStart"), new QCheckBox(QStringLiteral("Пени на начало месяца"), cf3));
+    peniChargedTick_ = Keyed(QStringLiteral("Flag_PeniNac"), new QCheckBox(QStringLiteral("Начислено пени"), cf3));
+    peniPaidTick_ = Keyed(QStringLiteral("Flag_PeniPay"), new QCheckBox(QStringLiteral("Оплаченно пени"), cf3));
+    f3TotalTick_ = Keyed(QStringLiteral("CF3_Result"), new QCheckBox(QStringLiteral("Итоговая строка"), cf3));
     auto* v3 = new QVBoxLayout(cf3);
     v3->addWidget(new QLabel(QStringLiteral("Выводить:"), cf3));
-    for (QCheckBox* c : {CheckPeniStart, CheckPeniNac, CheckPeniPay, CheckCF3Result}) v3->addWidget(c);
+    for (QCheckBox* c : {peniStartTick_, peniChargedTick_, peniPaidTick_, f3TotalTick_}) v3->addWidget(c);
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(14, 12, 14, 12);
     grid->addWidget(format, 0, 0);
-    grid->addWidget(CheckSkipEmpty, 1, 0, 1, 2);
+    grid->addWidget(skipEmptyTick_, 1, 0, 1, 2);
     grid->addWidget(f3, 2, 0);
     grid->addWidget(cf3, 2, 1);
     grid->setRowStretch(3, 1);
 }
 
 void TFormSet::BuildPaymentPage() {
-    QWidget* page = Page(PageControl, Cap("Payment"));
-    CheckTicket = new QCheckBox(QStringLiteral("Выдавать квиток операции при оформлении поступлений"), page);
-    CheckPayInfo = new QCheckBox(QStringLiteral("Показывать расчет в разрезе услуг"), page);
-    ComboPayWorkMode = Choices(page, {QStringLiteral("Расчет квартплаты (основной)"), QStringLiteral("Вынесенная касса")});
-    SpinCashNumber = Spin(page, 0, 12);
-    ComboTypeDate = Choices(page, {QStringLiteral("Всегда текущая дата"), QStringLiteral("В интервале расчетного месяца ")});
-    EditReport = new QLineEdit(page);
-    EditReport->setReadOnly(true);
-    ButtonReport = new QToolButton(page);
-    ButtonReport->setText(QStringLiteral("..."));
+    QWidget* page = Page(pages_, Cap("Payment"));
+    ticketTick_ = Keyed(kPayTicket, new QCheckBox(QStringLiteral("Выдавать квиток операции при оформлении поступлений"), page));
+    payInfoTick_ = Keyed(kPayInfo, new QCheckBox(QStringLiteral("Показывать расчет в разрезе услуг"), page));
+    payModeCombo_ = Keyed(kPayWorkMode, Choices(page, {QStringLiteral("Расчет квартплаты (основной)"), QStringLiteral("Вынесенная касса")}));
+    cashNumberSpin_ = Keyed(kPayCashNumber, Spin(page, 0, 12));
+    payDateCombo_ = Keyed(kPayTypeDate, Choices(page, {QStringLiteral("Всегда текущая дата"), QStringLiteral("В интервале расчетного месяца ")}));
+    reportEdit_ = Keyed(kPayReport, new QLineEdit(page));
+    reportEdit_->setReadOnly(true);
+    reportButton_ = new QToolButton(page);
+    reportButton_->setText(QStringLiteral("..."));
     auto* report = new QHBoxLayout;
-    report->addWidget(EditReport, 1);
-    report->addWidget(ButtonReport);
+    report->addWidget(reportEdit_, 1);
+    report->addWidget(reportButton_);
     auto* f = Form(page);
-    f->addRow(CheckTicket);
-    f->addRow(CheckPayInfo);
-    f->addRow(QStringLiteral("Режим работы"), ComboPayWorkMode);
-    f->addRow(QStringLiteral("№ Кассы"), SpinCashNumber);
-    f->addRow(QStringLiteral("Дата платежа"), ComboTypeDate);
+    f->addRow(ticketTick_);
+    f->addRow(payInfoTick_);
+    f->addRow(QStringLiteral("Режим работы"), payModeCombo_);
+    f->addRow(QStringLiteral("№ Кассы"), cashNumberSpin_);
+    f->addRow(QStringLiteral("Дата платежа"), payDateCombo_);
     f->addRow(QStringLiteral("Квиток операции"), report);
-    SpinCashNumber->setMaximumWidth(80);
+    cashNumberSpin_->setMaximumWidth(80);
 }
 
 void TFormSet::BuildKkmPage() {
-    QWidget* page = Page(PageControl, Cap("KKM"));
-    CheckKkmOn = new QCheckBox(QStringLiteral("Оформление платежей через кассовый фискализатор"), page);
-    RadioPortMode = new QRadioButton(QStringLiteral("Работа напрямую через порт"), page);
-    RadioDriverMode = new QRadioButton(QStringLiteral("Через драйвер устройства"), page);
+    QWidget* page = Page(pages_, Cap("KKM"));
+    kkmOnTick_ = Keyed(kKkmOn, new QCheckBox(QStringLiteral("Оформление платежей через кассовый фискализатор"), page));
+    portModeRadio_ = new QRadioButton(QStringLiteral("Работа напрямую через порт"), page);
+    driverModeRadio_ = Keyed(kKkmModeDriver, new QRadioButton(QStringLiteral("Через драйвер устройства"), page));
 
-    GroupPort = new QGroupBox(QStringLiteral("Порт"), page);
-    ComboPortType = Choices(GroupPort, {QStringLiteral("Меркурий 114"), QStringLiteral("Штрих ФР-К"),
+    portGroup_ = new QGroupBox(QStringLiteral("Порт"), page);
+    portTypeCombo_ = Choices(portGroup_, {QStringLiteral("Меркурий 114"), QStringLiteral("Штрих ФР-К"),
                                         QStringLiteral("Принтер (нет ФР)")});
-    SpinComPort = Spin(GroupPort, 1, 64);
-    ComboBaud = Choices(GroupPort, {"2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"});
-    SpinPortTimeout = Spin(GroupPort, 1, 64);
-    auto* fp = new QFormLayout(GroupPort);
-    fp->addRow(QStringLiteral("Тип ФР"), ComboPortType);
-    fp->addRow(QStringLiteral("COM порт"), SpinComPort);
-    fp->addRow(QStringLiteral("скорость бод"), ComboBaud);
-    fp->addRow(QStringLiteral("Время ожидания, сек"), SpinPortTimeout);
-    GroupPort->setVisible(false);  // the direct port mode is not offered
+    comPortSpin_ = Keyed(kKkmComPort, Spin(portGroup_, 1, 64));
+    baudCombo_ = Keyed(kKkmBaud, Choices(portGroup_, {"2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}));
+    portTimeoutSpin_ = Keyed(kKkmTimeout, Spin(portGroup_, 1, 64));
+    auto* fp = new QFormLayout(portGroup_);
+    fp->addRow(QStringLiteral("Тип ФР"), portTypeCombo_);
+    fp->addRow(QStringLiteral("COM порт"), comPortSpin_);
+    fp->addRow(QStringLiteral("скорость бод"), baudCombo_);
+    fp->addRow(QStringLiteral("Время ожидания, сек"), portTimeoutSpin_);
+    portGroup_->setVisible(false);  // the direct port mode is not offered
 
-    GroupDriver = new QGroupBox(QStringLiteral("Драйвер устройства"), page);
-    ComboProducer = Choices(GroupDriver, {QStringLiteral("АТОЛ"), QStringLiteral("Штрих-М"), QStringLiteral("Тестовый режим")});
-    EditDriver = new QLineEdit(GroupDriver);
-    EditDevice = new QLineEdit(GroupDriver);
-    EditDevice->setReadOnly(true);
-    EditDeviceDateTime = new QLineEdit(GroupDriver);
-    EditDeviceDateTime->setReadOnly(true);
-    SpinTax1 = Spin(GroupDriver, 0, 4);
-    CheckWriteOper = new QCheckBox(QStringLiteral("Дублировать операции в текстовый файл ГГГГ-ММ-ДД.txt"), GroupDriver);
-    ButtonDriver = new QPushButton(QStringLiteral("Драйвер"), GroupDriver);
-    ButtonStatus = new QPushButton(QStringLiteral("Запрос состояния ФР"), GroupDriver);
-    auto* fd = new QFormLayout(GroupDriver);
-    fd->addRow(QStringLiteral("Производитель"), ComboProducer);
+    driverGroup_ = new QGroupBox(QStringLiteral("Драйвер устройства"), page);
+    producerCombo_ = Keyed(kKkmType, Choices(driverGroup_, {QStringLiteral("АТОЛ"), QStringLiteral("Штрих-М"), QStringLiteral("Тестовый режим")}));
+    driverEdit_ = Keyed(kKkmDriver, new QLineEdit(driverGroup_));
+    deviceEdit_ = Keyed(QStringLiteral("device"), new QLineEdit(driverGroup_));
+    deviceEdit_->setReadOnly(true);
+    deviceTimeEdit_ = Keyed(QStringLiteral("devicedatetime"), new QLineEdit(driverGroup_));
+    deviceTimeEdit_->setReadOnly(true);
+    tax1Spin_ = Keyed(kKkmTax1, Spin(driverGroup_, 0, 4));
+    writeOperTick_ = Keyed(kKkmWriteOper, new QCheckBox(QStringLiteral("Дублировать операции в текстовый файл ГГГГ-ММ-ДД.txt"), driverGroup_));
+    driverButton_ = new QPushButton(QStringLiteral("Драйвер"), driverGroup_);
+    statusButton_ = new QPushButton(QStringLiteral("Запрос состояния ФР"), driverGroup_);
+    auto* fd = new QFormLayout(driverGroup_);
+    fd->addRow(QStringLiteral("Производитель"), producerCombo_);
     auto* driver = new QHBoxLayout;
-    driver->addWidget(EditDriver, 1);
-    driver->addWidget(ButtonDriver);
+    driver->addWidget(driverEdit_, 1);
+    driver->addWidget(driverButton_);
     fd->addRow(QStringLiteral("Драйвер"), driver);
-    fd->addRow(QStringLiteral("Устройство"), EditDevice);
-    fd->addRow(QStringLiteral("Дата и время"), EditDeviceDateTime);
-    fd->addRow(QStringLiteral("1-я налоговая группа"), SpinTax1);
-    fd->addRow(CheckWriteOper);
-    fd->addRow(QString(), ButtonStatus);
-    SpinTax1->setMaximumWidth(80);
+    fd->addRow(QStringLiteral("Устройство"), deviceEdit_);
+    fd->addRow(QStringLiteral("Дата и время"), deviceTimeEdit_);
+    fd->addRow(QStringLiteral("1-я налоговая группа"), tax1Spin_);
+    fd->addRow(writeOperTick_);
+    fd->addRow(QString(), statusButton_);
+    tax1Spin_->setMaximumWidth(80);
 
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(14, 12, 14, 12);
-    v->addWidget(CheckKkmOn);
-    v->addWidget(RadioPortMode);
-    v->addWidget(RadioDriverMode);
-    v->addWidget(GroupPort);
-    v->addWidget(GroupDriver);
+    v->addWidget(kkmOnTick_);
+    v->addWidget(portModeRadio_);
+    v->addWidget(driverModeRadio_);
+    v->addWidget(portGroup_);
+    v->addWidget(driverGroup_);
     v->addStretch(1);
     // The window always works through the device driver.
-    RadioPortMode->setEnabled(false);
+    portModeRadio_->setEnabled(false);
 }
 
 void TFormSet::BuildPenaltyPage() {
-    QWidget* page = Page(PageControl, Cap("Penalty"));
-    SpinMonPeni = Spin(page, 0, 12);
-    SpinDayPeni = Spin(page, 0, 100);
-    RichPenalty = new QTextBrowser(page);
-    RichPenalty->setReadOnly(true);
-    RichPenalty->document()->setDocumentMargin(15);
+    QWidget* page = Page(pages_, Cap("Penalty"));
+    monPeniSpin_ = Keyed(QStringLiteral("monpeni"), Spin(page, 0, 12));
+    dayPeniSpin_ = Keyed(QStringLiteral("daypeni"), Spin(page, 0, 100));
+    penaltyText_ = new QTextBrowser(page);
+    penaltyText_->setReadOnly(true);
+    penaltyText_->document()->setDocumentMargin(15);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Количество месяцев"), page));
-    row->addWidget(SpinMonPeni);
+    row->addWidget(monPeniSpin_);
     row->addSpacing(20);
     row->addWidget(new QLabel(QStringLiteral("Количество дней"), page));
-    row->addWidget(SpinDayPeni);
+    row->addWidget(dayPeniSpin_);
     row->addStretch(1);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(14, 12, 14, 12);
     v->addLayout(row);
-    v->addWidget(RichPenalty, 1);
+    v->addWidget(penaltyText_, 1);
 }
 
 // ------------------------------------------------------------------------------------------------ change marks
@@ -505,87 +557,76 @@ void TFormSet::MarkChanged(const QString& alias) {
 }
 
 void TFormSet::ConnectChangeMarks() {
-    const std::pair<QLineEdit*, const char*> edits[] = {
-        {EditName, "name"},         {EditFioHead, "fio_head"},     {EditPosHead, "pos_head"},
-        {EditFioAccGen, "fio_accgen"}, {EditFioCashier, "fio_cashier"}, {EditKindActiv, "kind_activ"},
-        {EditTypeOwn, "type_own"},  {EditPhone, "phone"},          {EditFioPassport, "fio_passport"},
-        {EditAddres, "addres"},
-    };
-    for (const auto& [edit, alias] : edits) {
-        const QString a = QString::fromLatin1(alias);
-        connect(edit, &QLineEdit::textChanged, this, [this, a] { MarkChanged(a); });
-    }
-    const std::pair<QSpinBox*, const char*> spins[] = {{SpinF3MonthPlat, "f3_monthplat"}, {SpinF3MonthPu, "f3_monthpu"}};
-    for (const auto& [spin, alias] : spins) {
-        const QString a = QString::fromLatin1(alias);
-        connect(spin, &QSpinBox::valueChanged, this, [this, a] { MarkChanged(a); });
-    }
-    const std::pair<QCheckBox*, const char*> checks[] = {{CheckPeniStart, "cf3_penistart"},
-                                                         {CheckPeniNac, "cf3_peninac"},
-                                                         {CheckPeniPay, "cf3_penipay"},
-                                                         {CheckCF3Result, "cf3_result"}};
-    for (const auto& [check, alias] : checks) {
-        const QString a = QString::fromLatin1(alias);
-        connect(check, &QCheckBox::toggled, this, [this, a] { MarkChanged(a); });
+    // A constant is written when the control of its `setup` column changed.
+    for (const TSetupConstant& c : SetupConstants()) {
+        const QString alias = QString::fromLatin1(c.Alias);
+        QWidget* field = fields_.value(QString::fromLatin1(c.Column));
+        const auto mark = [this, alias] { MarkChanged(alias); };
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            connect(edit, &QLineEdit::textChanged, this, mark);
+        else if (auto* spin = qobject_cast<QSpinBox*>(field))
+            connect(spin, &QSpinBox::valueChanged, this, mark);
+        else if (auto* tick = qobject_cast<QCheckBox*>(field))
+            connect(tick, &QCheckBox::toggled, this, mark);
     }
 }
 
 // ------------------------------------------------------------------------------------------------ live preview
 
 void TFormSet::ConnectPreview() {
-    connect(ComboTabStyle, &QComboBox::currentIndexChanged, this, [this](int style) {
+    connect(tabStyleCombo_, &QComboBox::currentIndexChanged, this, [this](int style) {
         if (loaded_) form_.SetTabStyle(style);
     });
-    connect(ComboTabPlace, &QComboBox::currentIndexChanged, this, [this](int choice) { TabPlaceChosen(choice); });
-    connect(ComboTabPlaceHV, &QComboBox::currentIndexChanged, this, [this] { ApplyTabShow(false); });
-    connect(SpinTabWidth, &QSpinBox::valueChanged, this, [this] { ApplyTabShow(false); });
-    connect(SpinPanelHeight, &QSpinBox::valueChanged, this, [this] { ApplyTabShow(true); });
-    connect(ButtonSelectedColor, &QToolButton::clicked, this, [this] { PickColor(ButtonSelectedColor, selectedColor_, true); });
-    connect(ButtonHintColor, &QToolButton::clicked, this, [this] { PickColor(ButtonHintColor, hintColor_, false); });
-    connect(ComboHintStyle, &QComboBox::currentIndexChanged, this, [this] { UpdateHintCorner(); });
-    connect(RadioWord, &QRadioButton::toggled, this, [this] { UpdateOfficePicture(); });
-    connect(CheckKkmOn, &QCheckBox::clicked, this, [this](bool on) { KkmOnClicked(on); });
-    connect(ComboProducer, &QComboBox::currentIndexChanged, this, [this](int producer) {
+    connect(tabPlaceCombo_, &QComboBox::currentIndexChanged, this, [this](int choice) { TabPlaceChosen(choice); });
+    connect(tabDirectionCombo_, &QComboBox::currentIndexChanged, this, [this] { ApplyTabShow(false); });
+    connect(tabWidthSpin_, &QSpinBox::valueChanged, this, [this] { ApplyTabShow(false); });
+    connect(panelHeightSpin_, &QSpinBox::valueChanged, this, [this] { ApplyTabShow(true); });
+    connect(selectedColorButton_, &QToolButton::clicked, this, [this] { PickColor(selectedColorButton_, selectedColor_, true); });
+    connect(hintColorButton_, &QToolButton::clicked, this, [this] { PickColor(hintColorButton_, hintColor_, false); });
+    connect(hintStyleCombo_, &QComboBox::currentIndexChanged, this, [this] { UpdateHintCorner(); });
+    connect(wordRadio_, &QRadioButton::toggled, this, [this] { UpdateOfficePicture(); });
+    connect(kkmOnTick_, &QCheckBox::clicked, this, [this](bool on) { KkmOnClicked(on); });
+    connect(producerCombo_, &QComboBox::currentIndexChanged, this, [this](int producer) {
         if (loaded_) ProducerChosen(producer);
     });
-    connect(ComboPayWorkMode, &QComboBox::currentIndexChanged, this, [this](int mode) {
-        SpinCashNumber->setEnabled(mode == 1);
-        if (mode != 1) SpinCashNumber->setValue(0);
+    connect(payModeCombo_, &QComboBox::currentIndexChanged, this, [this](int mode) {
+        cashNumberSpin_->setEnabled(mode == 1);
+        if (mode != 1) cashNumberSpin_->setValue(0);
     });
-    connect(ButtonDriver, &QPushButton::clicked, this,
+    connect(driverButton_, &QPushButton::clicked, this,
             [this] { RunDriverCommand(QLatin1String(winname::kKkmDriverProperties)); });
-    connect(ButtonStatus, &QPushButton::clicked, this,
+    connect(statusButton_, &QPushButton::clicked, this,
             [this] { RunDriverCommand(QLatin1String(winname::kKkmStatus)); });
-    connect(ButtonReport, &QToolButton::clicked, this, [this] {
+    connect(reportButton_, &QToolButton::clicked, this, [this] {
         QVariantMap args{{QStringLiteral("Kind"), QStringLiteral("reports")},
                          {QStringLiteral("Locate"), BlockText(kPayReport)},
                          {QStringLiteral("Caller"), objectName()},
-                         {QStringLiteral("Target"), QVariant::fromValue<QObject*>(EditReport)}};
+                         {QStringLiteral("Target"), QVariant::fromValue<QObject*>(reportEdit_)}};
         Windows().Open(QLatin1String(winname::kAdminBrowser), args);
     });
 }
 
 void TFormSet::UpdatePlaceControls(int choice) {
     const bool side = choice == 3 || choice == 4;
-    ComboTabPlaceHV->setEnabled(side);
+    tabDirectionCombo_->setEnabled(side);
     // Slanted tabs only on a horizontal strip.
-    for (int style = 1; style <= 3; ++style) EnableChoice(ComboTabStyle, style, !side);
+    for (int style = 1; style <= 3; ++style) EnableChoice(tabStyleCombo_, style, !side);
 }
 
 void TFormSet::TabPlaceChosen(int choice) {
     UpdatePlaceControls(choice);
     if (!loaded_) return;
     // A strip at the side takes square tabs.
-    if (choice == 3 || choice == 4) ComboTabStyle->setCurrentIndex(0);
-    form_.SetTabStyle(ComboTabStyle->currentIndex());
+    if (choice == 3 || choice == 4) tabStyleCombo_->setCurrentIndex(0);
+    form_.SetTabStyle(tabStyleCombo_->currentIndex());
     form_.SetTabShow(TabPlaceCodeOf(choice, storedTabPlace_), false, 0, 0);
 }
 
 void TFormSet::ApplyTabShow(bool withHeight) {
     if (!loaded_) return;
-    const int place = TabPlaceCodeOf(ComboTabPlace->currentIndex(), storedTabPlace_);
-    form_.SetTabShow(place, ComboTabPlaceHV->currentIndex() == 1, withHeight ? SpinPanelHeight->value() : 0,
-                     SpinTabWidth->value());
+    const int place = TabPlaceCodeOf(tabPlaceCombo_->currentIndex(), storedTabPlace_);
+    form_.SetTabShow(place, tabDirectionCombo_->currentIndex() == 1, withHeight ? panelHeightSpin_->value() : 0,
+                     tabWidthSpin_->value());
 }
 
 namespace {
@@ -614,57 +655,57 @@ void TFormSet::PickColor(QToolButton* button, int& stored, bool preview) {
     ShowColor(button, stored);
     if (preview && loaded_) {
         form_.SelectedColor = chosen;
-        form_.SetTabStyle(ComboTabStyle->currentIndex());
+        form_.SetTabStyle(tabStyleCombo_->currentIndex());
     }
 }
 
 void TFormSet::UpdateHintCorner() {
-    const bool ellipse = ComboHintStyle->currentIndex() == 1;
-    ComboHintCorner->setEnabled(ellipse);
-    if (!ellipse) ComboHintCorner->setCurrentIndex(0);
+    const bool ellipse = hintStyleCombo_->currentIndex() == 1;
+    hintCornerCombo_->setEnabled(ellipse);
+    if (!ellipse) hintCornerCombo_->setCurrentIndex(0);
 }
 
-void TFormSet::UpdateOfficePicture() { LabelOfficePicture->setPixmap(OfficePicture(RadioExcel->isChecked())); }
+void TFormSet::UpdateOfficePicture() { officePicture_->setPixmap(OfficePicture(excelRadio_->isChecked())); }
 
 void TFormSet::KkmOnClicked(bool on) {
-    GroupPort->setEnabled(on);
-    GroupDriver->setEnabled(on);
-    RadioDriverMode->setChecked(true);
-    RadioPortMode->setEnabled(false);
+    portGroup_->setEnabled(on);
+    driverGroup_->setEnabled(on);
+    driverModeRadio_->setChecked(true);
+    portModeRadio_->setEnabled(false);
 }
 
 void TFormSet::ProducerChosen(int producer) {
-    EditDriver->clear();
-    EditDevice->clear();
-    EditDeviceDateTime->clear();
-    EditDriver->setText(ProducerDriver(producer));
+    driverEdit_->clear();
+    deviceEdit_->clear();
+    deviceTimeEdit_->clear();
+    driverEdit_->setText(ProducerDriver(producer));
     // The register type takes the choice at once, so that the driver buttons speak to the chosen register.
     Block().insert(kKkmType, producer);
     const bool device = producer == 0 || producer == 1;
-    EditDriver->setEnabled(device);
-    ButtonDriver->setEnabled(device);
-    ButtonStatus->setEnabled(device);
+    driverEdit_->setEnabled(device);
+    driverButton_->setEnabled(device);
+    statusButton_->setEnabled(device);
     if (producer == 2) {
         if (Windows().Has(QLatin1String(winname::kKkmTestModeInfo)))
             Windows().Open(QLatin1String(winname::kKkmTestModeInfo),
                            {{QStringLiteral("type"), producer}, {QStringLiteral("target"), QVariant::fromValue<QObject*>(this)}});
-        EditDeviceDateTime->setText(tdt::ToSqlDateTime(tdt::Now()));
+        deviceTimeEdit_->setText(tdt::ToSqlDateTime(tdt::Now()));
     }
 }
 
 void TFormSet::ShowDeviceStatus(const QString& device, const QString& dateTime) {
-    EditDevice->setText(device);
-    if (!dateTime.isEmpty()) EditDeviceDateTime->setText(dateTime);
+    deviceEdit_->setText(device);
+    if (!dateTime.isEmpty()) deviceTimeEdit_->setText(dateTime);
 }
 
 void TFormSet::SetDriverButtonsEnabled(bool on) {
-    for (QPushButton* b : {BitBtnOk, BitBtnHelp, BitBtnCancel, ButtonDriver, ButtonStatus}) b->setEnabled(on);
+    for (QPushButton* b : {okButton_, helpButton_, cancelButton_, driverButton_, statusButton_}) b->setEnabled(on);
 }
 
 void TFormSet::RunDriverCommand(const QString& name) {
     SetDriverButtonsEnabled(false);
-    Windows().Open(name, {{QStringLiteral("driver"), EditDriver->text()},
-                          {QStringLiteral("type"), ComboProducer->currentIndex()},
+    Windows().Open(name, {{QStringLiteral("driver"), driverEdit_->text()},
+                          {QStringLiteral("type"), producerCombo_->currentIndex()},
                           {QStringLiteral("target"), QVariant::fromValue<QObject*>(this)}});
     SetDriverButtonsEnabled(true);
 }
@@ -674,151 +715,134 @@ void TFormSet::RunDriverCommand(const QString& name) {
 void TFormSet::Execute(int page) {
     loaded_ = false;
     changed_.clear();
-    EditDevice->clear();
-    EditDeviceDateTime->clear();
+    deviceEdit_->clear();
+    deviceTimeEdit_->clear();
     LoadSettingsBlock();
     LoadSetupRow();
-    RichPenalty->setHtml(PenaltyHtml());
+    penaltyText_->setHtml(PenaltyHtml());
     UpdateHintCorner();
-    PageControl->setCurrentIndex(std::clamp(page, 0, PageControl->count() - 1));
+    pages_->setCurrentIndex(std::clamp(page, 0, pages_->count() - 1));
     loaded_ = true;
     ShowInMain();
 }
 
 void TFormSet::LoadSettingsBlock() {
     // View
-    ComboIcoMainPanel->setCurrentIndex(IconChoiceOf(BlockInt(kIcoMainPanel, 16)));
-    ComboIcoPanel->setCurrentIndex(IconChoiceOf(BlockInt(kIcoPanel, 16)));
-    ComboTabStyle->setCurrentIndex(std::clamp(BlockInt(kTabStyle, 0), 0, 5));
+    iconMainCombo_->setCurrentIndex(IconChoiceOf(BlockInt(kIcoMainPanel, 16)));
+    iconPanelCombo_->setCurrentIndex(IconChoiceOf(BlockInt(kIcoPanel, 16)));
+    tabStyleCombo_->setCurrentIndex(std::clamp(BlockInt(kTabStyle, 0), 0, 5));
     storedTabPlace_ = BlockInt(kTabPlace, 0);
     const int placeChoice = TabPlaceChoiceOf(storedTabPlace_);
-    ComboTabPlace->setCurrentIndex(placeChoice);
+    tabPlaceCombo_->setCurrentIndex(placeChoice);
     UpdatePlaceControls(placeChoice);
-    ComboTabPlaceHV->setCurrentIndex(BlockInt(kTabPlaceHV, 0) == 1 ? 1 : 0);
-    SpinTabWidth->setMaximum(std::max(150, TabWidthMaximum(form_.ScreenWidth ? form_.ScreenWidth() : 1920)));
-    SpinTabWidth->setValue(TabWidthShown(BlockInt(kTabWidth, 150)));
-    SpinPanelHeight->setValue(BlockInt(kPanelHeight, 27));
-    CheckBoldTab->setChecked(BlockBool(kBoldTab, true));
-    CheckTabDragging->setChecked(BlockBool(kTabDragging, false));
-    CheckSoftCorners->setChecked(BlockBool(kSoftCorners, false));
+    tabDirectionCombo_->setCurrentIndex(BlockInt(kTabPlaceHV, 0) == 1 ? 1 : 0);
+    tabWidthSpin_->setMaximum(std::max(150, TabWidthMaximum(form_.ScreenWidth ? form_.ScreenWidth() : 1920)));
+    tabWidthSpin_->setValue(TabWidthShown(BlockInt(kTabWidth, 150)));
+    panelHeightSpin_->setValue(BlockInt(kPanelHeight, 27));
+    boldTabTick_->setChecked(BlockBool(kBoldTab, true));
+    tabDraggingTick_->setChecked(BlockBool(kTabDragging, false));
+    softCornersTick_->setChecked(BlockBool(kSoftCorners, false));
     selectedColor_ = BlockInt(kSelectedColor, kDefaultSelectedColor);
-    ShowColor(ButtonSelectedColor, selectedColor_);
-    CheckCloseButton->setChecked(BlockBool(kCloseButton, true));
-    ComboHintStyle->setCurrentIndex(BlockInt(kHintStyle, 1) == 1 ? 1 : 0);
+    ShowColor(selectedColorButton_, selectedColor_);
+    closeButtonTick_->setChecked(BlockBool(kCloseButton, true));
+    hintStyleCombo_->setCurrentIndex(BlockInt(kHintStyle, 1) == 1 ? 1 : 0);
     storedHintCorner_ = BlockInt(kHintCorner, 4);
-    ComboHintCorner->setCurrentIndex(HintCornerChoiceOf(storedHintCorner_));
+    hintCornerCombo_->setCurrentIndex(HintCornerChoiceOf(storedHintCorner_));
     hintColor_ = BlockInt(kHintColor, kInfoBackgroundColor);
     if (hintColor_ == 0) hintColor_ = kInfoBackgroundColor;
-    ShowColor(ButtonHintColor, hintColor_);
-    CheckWinMax->setChecked(BlockBool(kWinMax, false));
+    ShowColor(hintColorButton_, hintColor_);
+    winMaxTick_->setChecked(BlockBool(kWinMax, false));
     // Report
     const bool excel = BlockBool(kExcelDefault, false);
-    RadioExcel->setChecked(excel);
-    RadioWord->setChecked(!excel);
+    excelRadio_->setChecked(excel);
+    wordRadio_->setChecked(!excel);
     UpdateOfficePicture();
-    CheckSkipEmpty->setChecked(BlockBool(kSkipEmpty, true));
+    skipEmptyTick_->setChecked(BlockBool(kSkipEmpty, true));
     // Payment
-    CheckTicket->setChecked(BlockInt(kPayTicket, 0) == 1);
-    CheckPayInfo->setChecked(BlockInt(kPayInfo, 0) == 1);
+    ticketTick_->setChecked(BlockInt(kPayTicket, 0) == 1);
+    payInfoTick_->setChecked(BlockInt(kPayInfo, 0) == 1);
     const int mode = PayWorkModeChoiceOf(BlockInt(kPayWorkMode, 0));
-    ComboPayWorkMode->setCurrentIndex(mode);
-    SpinCashNumber->setEnabled(mode == 1);
-    SpinCashNumber->setValue(BlockInt(kPayCashNumber, 0));
-    ComboTypeDate->setCurrentIndex(std::clamp(BlockInt(kPayTypeDate, 0), 0, 1));
+    payModeCombo_->setCurrentIndex(mode);
+    cashNumberSpin_->setEnabled(mode == 1);
+    cashNumberSpin_->setValue(BlockInt(kPayCashNumber, 0));
+    payDateCombo_->setCurrentIndex(std::clamp(BlockInt(kPayTypeDate, 0), 0, 1));
     reportId_.clear();
-    EditReport->clear();
+    reportEdit_->clear();
     const QString report = BlockText(kPayReport);
     if (!report.isEmpty()) {
         try {
-            EditReport->setText(dm_.FindReport(QStringLiteral("alias"), report, QStringLiteral("name")));
+            reportEdit_->setText(dm_.FindReport(QStringLiteral("alias"), report, QStringLiteral("name")));
             reportId_ = dm_.FindReport(QStringLiteral("alias"), report, QStringLiteral("id"));
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message(), true);
         }
     }
-    EditReport->setProperty("id", reportId_);
+    reportEdit_->setProperty("id", reportId_);
     // KKM: the driver mode is always chosen; the port group shows the port settings and follows the switch.
     const bool kkmOn = BlockInt(kKkmOn, 0) == 1;
-    CheckKkmOn->setChecked(kkmOn);
-    RadioDriverMode->setChecked(true);
-    RadioPortMode->setEnabled(false);
+    kkmOnTick_->setChecked(kkmOn);
+    driverModeRadio_->setChecked(true);
+    portModeRadio_->setEnabled(false);
     keptKkmType_ = BlockInt(kKkmType, 0);
-    ComboPortType->setCurrentIndex(std::clamp(keptKkmType_, 0, 2));
-    SpinComPort->setValue(BlockInt(kKkmComPort, 1));
-    ComboBaud->setCurrentText(QString::number(BlockInt(kKkmBaud, 115200)));
-    SpinPortTimeout->setValue(BlockInt(kKkmTimeout, 5));
-    GroupPort->setEnabled(kkmOn);
+    portTypeCombo_->setCurrentIndex(std::clamp(keptKkmType_, 0, 2));
+    comPortSpin_->setValue(BlockInt(kKkmComPort, 1));
+    baudCombo_->setCurrentText(QString::number(BlockInt(kKkmBaud, 115200)));
+    portTimeoutSpin_->setValue(BlockInt(kKkmTimeout, 5));
+    portGroup_->setEnabled(kkmOn);
     const int producer = std::clamp(keptKkmType_, 0, 2);
-    ComboProducer->setCurrentIndex(producer);
+    producerCombo_->setCurrentIndex(producer);
     ProducerChosen(producer);
-    SpinTax1->setValue(BlockInt(kKkmTax1, 0));
-    CheckWriteOper->setChecked(BlockBool(kKkmWriteOper, true));
+    tax1Spin_->setValue(BlockInt(kKkmTax1, 0));
+    writeOperTick_->setChecked(BlockBool(kKkmWriteOper, true));
 }
 
 bool TFormSet::LoadSetupRow() {
-    ComboOlson->clear();
-    ComboStartTable->clear();
+    QComboBox* olsonCombo = ChoiceField(QStringLiteral("olson"));
+    QComboBox* startTableCombo = ChoiceField(kStartTable);
+    olsonCombo->clear();
+    startTableCombo->clear();
     hiddenColumns_.clear();
     try {
         auto olson = dm_.OpenRead({QStringLiteral("select * from `listings`"),
                                    QStringLiteral("WHERE lower(`alias`)=\"olson\""), QStringLiteral("order by `code`")});
         for (olson->First(); !olson->Eof(); olson->Next())
-            ComboOlson->addItem(olson->AsString("name"), olson->AsString("code"));
+            olsonCombo->addItem(olson->AsString("name"), olson->AsString("code"));
 
         auto row = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
         auto text = [&](const char* column) { return row->IsEmpty() ? QString() : row->AsString(column); };
         auto number = [&](const char* column) { return row->IsEmpty() ? 0 : static_cast<int>(row->AsInteger(column)); };
         const double dateCalc = row->IsEmpty() ? 0 : row->AsDateTime("date_calc");
-        EditWorkMonth->setText(FormatDateStyle(7, dateCalc));
+        TextField(QStringLiteral("date_calc"))->setText(FormatDateStyle(7, dateCalc));
         form_.WorkDate = dateCalc;
-        EditName->setText(text("name"));
-        form_.OrganisationName = EditName->text();
-        EditFioHead->setText(text("fio_head"));
-        EditPosHead->setText(text("pos_head"));
-        EditFioAccGen->setText(text("fio_accgen"));
-        EditFioCashier->setText(text("fio_cashier"));
-        EditKindActiv->setText(text("kind_activ"));
-        EditTypeOwn->setText(text("type_own"));
-        EditPhone->setText(text("phone"));
-        EditFioPassport->setText(text("fio_passport"));
-        ComboTypeOrg->setCurrentIndex(TDMform::GetTypeOrg(text("type_org")));
-        EditZipCode->setText(text("zipcode"));
-        EditCodeReg->setText(text("codereg"));
-        EditRegion->setText(text("region"));
-        EditDistrict->setText(text("district"));
-        EditCity->setText(text("city"));
-        EditStreet->setText(text("street"));
-        EditHouse->setText(text("house"));
-        EditHouseAlpha->setText(text("house_alpha"));
-        EditFlat->setText(text("flat"));
+        ForEachField([&](const TFieldDef& def) {
+            if (Saved(def) || (def.Kind == K::Shown && qstrcmp(def.Key, "date_calc") != 0))
+                TextField(QString::fromLatin1(def.Key))->setText(text(def.Key));
+        });
+        form_.OrganisationName = TextField(QStringLiteral("name"))->text();
+        ChoiceField(QStringLiteral("type_org"))->setCurrentIndex(TDMform::GetTypeOrg(text("type_org")));
         storedOlson_ = text("olson");
-        ComboOlson->setCurrentIndex(ComboOlson->findData(storedOlson_));
-        EditAddres->setText(text("addres"));
-        EditOktmo->setText(text("oktmo"));
-        EditCodSubs->setText(text("CodSubs"));
-        EditCodLgot->setText(text("CodLgot"));
-        EditSberServ->setText(text("SberServ"));
-        SpinF3MonthPlat->setValue(number("f3_monthplat"));
-        SpinF3MonthPu->setValue(number("f3_monthpu"));
-        CheckPeniStart->setChecked(IsYes(text("Flag_PeniStart")));
-        CheckPeniNac->setChecked(IsYes(text("Flag_PeniNac")));
-        CheckPeniPay->setChecked(IsYes(text("Flag_PeniPay")));
-        CheckCF3Result->setChecked(IsYes(text("CF3_Result")));
-        SpinMonPeni->setValue(number("monpeni"));
-        SpinDayPeni->setValue(number("daypeni"));
+        olsonCombo->setCurrentIndex(olsonCombo->findData(storedOlson_));
+        f3PaymentsSpin_->setValue(number("f3_monthplat"));
+        f3MetersSpin_->setValue(number("f3_monthpu"));
+        peniStartTick_->setChecked(IsYes(text("Flag_PeniStart")));
+        peniChargedTick_->setChecked(IsYes(text("Flag_PeniNac")));
+        peniPaidTick_->setChecked(IsYes(text("Flag_PeniPay")));
+        f3TotalTick_->setChecked(IsYes(text("CF3_Result")));
+        monPeniSpin_->setValue(number("monpeni"));
+        dayPeniSpin_->setValue(number("daypeni"));
         for (const QString& column : SetupInlinedColumns())
             if (column != QLatin1String("monpeni") && column != QLatin1String("daypeni"))
                 hiddenColumns_.insert(column, number(column.toLatin1().constData()));
 
         TComboValues tables;
         dm_.InitListFiles(tables, QString());
-        for (qsizetype i = 0; i < tables.Items.size(); ++i) ComboStartTable->addItem(tables.Items[i], tables.Values[i]);
-        ComboStartTable->setCurrentIndex(ComboStartTable->findData(BlockText(kStartTable).toLower()));
+        for (qsizetype i = 0; i < tables.Items.size(); ++i) startTableCombo->addItem(tables.Items[i], tables.Values[i]);
+        startTableCombo->setCurrentIndex(startTableCombo->findData(BlockText(kStartTable).toLower()));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
         return false;
     }
-    CheckAskExit->setChecked(BlockBool(kClosePgm, true));
+    qobject_cast<QCheckBox*>(fields_.value(kClosePgm))->setChecked(BlockBool(kClosePgm, true));
     return true;
 }
 
@@ -827,41 +851,29 @@ bool TFormSet::LoadSetupRow() {
 TSetupValues TFormSet::CollectSetupValues() const {
     TSetupValues v;
     auto& t = v.Texts;
-    auto digits = [](const QLineEdit* e) { return e->text().trimmed().isEmpty() ? QStringLiteral("0") : e->text().trimmed(); };
-    t["name"] = EditName->text();
-    t["addres"] = EditAddres->text();
-    t["zipcode"] = EditZipCode->text();
-    t["codereg"] = EditCodeReg->text().trimmed();
-    t["region"] = EditRegion->text();
-    t["district"] = EditDistrict->text();
-    t["city"] = EditCity->text();
-    t["street"] = EditStreet->text();
-    t["house"] = EditHouse->text();
-    t["house_alpha"] = EditHouseAlpha->text();
-    t["flat"] = EditFlat->text();
+    ForEachField([&](const TFieldDef& def) {
+        if (!Saved(def)) return;
+        const QString text = TextField(QString::fromLatin1(def.Key))->text();
+        if (def.Kind == K::Text)
+            t[def.Key] = text;
+        else if (def.Kind == K::Code || !text.trimmed().isEmpty())
+            t[def.Key] = text.trimmed();
+        else
+            t[def.Key] = QStringLiteral("0");
+    });
     // With no zone chosen (an empty list, or a stored code it does not hold) the stored code stays.
-    t["olson"] = ComboOlson->currentIndex() >= 0 ? ComboOlson->currentData().toString() : storedOlson_;
-    t["fio_head"] = EditFioHead->text();
-    t["pos_head"] = EditPosHead->text();
-    t["fio_accgen"] = EditFioAccGen->text();
-    t["fio_cashier"] = EditFioCashier->text();
-    t["fio_passport"] = EditFioPassport->text();
-    t["kind_activ"] = EditKindActiv->text();
-    t["type_own"] = EditTypeOwn->text();
-    t["phone"] = EditPhone->text();
-    t["type_org"] = TDMform::RetTypeOrg(ComboTypeOrg->currentIndex());
-    t["codsubs"] = digits(EditCodSubs);
-    t["codlgot"] = digits(EditCodLgot);
-    t["sberserv"] = digits(EditSberServ);
-    t["f3_monthplat"] = SpinF3MonthPlat->text();
-    t["f3_monthpu"] = SpinF3MonthPu->text();
-    t["Flag_PeniStart"] = Flag(CheckPeniStart->isChecked());
-    t["Flag_PeniNac"] = Flag(CheckPeniNac->isChecked());
-    t["Flag_PeniPay"] = Flag(CheckPeniPay->isChecked());
-    t["CF3_Result"] = Flag(CheckCF3Result->isChecked());
+    const QComboBox* olson = ChoiceField(QStringLiteral("olson"));
+    t["olson"] = olson->currentIndex() >= 0 ? olson->currentData().toString() : storedOlson_;
+    t["type_org"] = TDMform::RetTypeOrg(ChoiceField(QStringLiteral("type_org"))->currentIndex());
+    t["f3_monthplat"] = f3PaymentsSpin_->text();
+    t["f3_monthpu"] = f3MetersSpin_->text();
+    t["Flag_PeniStart"] = Flag(peniStartTick_->isChecked());
+    t["Flag_PeniNac"] = Flag(peniChargedTick_->isChecked());
+    t["Flag_PeniPay"] = Flag(peniPaidTick_->isChecked());
+    t["CF3_Result"] = Flag(f3TotalTick_->isChecked());
     v.Numbers = hiddenColumns_;
-    v.Numbers["monpeni"] = SpinMonPeni->value();
-    v.Numbers["daypeni"] = SpinDayPeni->value();
+    v.Numbers["monpeni"] = monPeniSpin_->value();
+    v.Numbers["daypeni"] = dayPeniSpin_->value();
     return v;
 }
 
@@ -877,8 +889,8 @@ std::vector<std::pair<QString, QString>> TFormSet::ChangedConstants() const {
 
 void TFormSet::ShowRefusal(QWidget* field, const QString& refusal) {
     // The page of the field comes forward with the focus in it.
-    for (int k = 0; k < PageControl->count(); ++k)
-        if (PageControl->widget(k)->isAncestorOf(field)) PageControl->setCurrentIndex(k);
+    for (int k = 0; k < pages_->count(); ++k)
+        if (pages_->widget(k)->isAncestorOf(field)) pages_->setCurrentIndex(k);
     field->setFocus();
     ShowError(field, refusal);
 }
@@ -892,34 +904,27 @@ bool TFormSet::CapacityRefused() {
         ShowError(nullptr, e.Message(), true);
         return true;
     }
-    const std::pair<const char*, QLineEdit*> fields[] = {
-        {"name", EditName},           {"fio_head", EditFioHead},       {"pos_head", EditPosHead},
-        {"fio_accgen", EditFioAccGen}, {"fio_cashier", EditFioCashier}, {"kind_activ", EditKindActiv},
-        {"type_own", EditTypeOwn},     {"phone", EditPhone},            {"fio_passport", EditFioPassport},
-        {"zipcode", EditZipCode},      {"codereg", EditCodeReg},        {"region", EditRegion},
-        {"district", EditDistrict},    {"city", EditCity},              {"street", EditStreet},
-        {"house", EditHouse},          {"house_alpha", EditHouseAlpha}, {"flat", EditFlat},
-        {"addres", EditAddres},        {"codsubs", EditCodSubs},        {"codlgot", EditCodLgot},
-        {"sberserv", EditSberServ}};
-    for (const auto& [column, edit] : fields) {
-        const QString name = QLatin1String(column);
+    bool refused = false;
+    ForEachField([&](const TFieldDef& def) {
+        if (refused || !Saved(def)) return;
+        const QString name = QString::fromLatin1(def.Key);
+        QLineEdit* edit = TextField(name);
         // The field's words: its label in the page's form, else the column.
         QString caption = name;
         if (auto* form = qobject_cast<QFormLayout*>(edit->parentWidget()->layout()))
-            if (auto* label = qobject_cast<QLabel*>(form->labelForField(edit)))
-                caption = label->text().simplified();
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(edit))) caption = label->text().simplified();
         const QString refusal = ColumnTypeRefusal(types.value(name), caption, values.Texts.value(name));
         if (!refusal.isEmpty()) {
             ShowRefusal(edit, refusal);
-            return true;
+            refused = true;
         }
-    }
-    return false;
+    });
+    return refused;
 }
 
 bool TFormSet::OkClick() {
     if (const QString refusal = OrgSettingsRefusal(CollectSetupValues()); !refusal.isEmpty()) {
-        ShowRefusal(EditName, refusal);
+        ShowRefusal(TextField(QStringLiteral("name")), refusal);
         return false;
     }
     // A text or number its column cannot hold is refused by the field, never cut by the box or the server.
@@ -937,29 +942,30 @@ bool TFormSet::OkClick() {
 
 void TFormSet::StoreSettingsBlock() {
     QVariantMap& b = Block();
-    b.insert(kClosePgm, CheckAskExit->isChecked());
-    b.insert(kWinMax, CheckWinMax->isChecked());
-    b.insert(kExcelDefault, RadioExcel->isChecked());
-    b.insert(kSkipEmpty, CheckSkipEmpty->isChecked());
-    if (ComboStartTable->currentIndex() >= 0) b.insert(kStartTable, ComboStartTable->currentData().toString());
-    b.insert(kIcoMainPanel, IconSizeOf(ComboIcoMainPanel->currentIndex()));
-    b.insert(kIcoPanel, IconSizeOf(ComboIcoPanel->currentIndex()));
-    b.insert(kTabStyle, ComboTabStyle->currentIndex());
-    b.insert(kTabPlace, TabPlaceCodeOf(ComboTabPlace->currentIndex(), storedTabPlace_));
-    b.insert(kTabPlaceHV, ComboTabPlaceHV->currentIndex());
-    b.insert(kTabWidth, SpinTabWidth->value());
-    b.insert(kPanelHeight, SpinPanelHeight->value());
-    b.insert(kBoldTab, CheckBoldTab->isChecked());
-    b.insert(kTabDragging, CheckTabDragging->isChecked());
-    b.insert(kSoftCorners, CheckSoftCorners->isChecked());
+    b.insert(kClosePgm, qobject_cast<QCheckBox*>(fields_.value(kClosePgm))->isChecked());
+    b.insert(kWinMax, winMaxTick_->isChecked());
+    b.insert(kExcelDefault, excelRadio_->isChecked());
+    b.insert(kSkipEmpty, skipEmptyTick_->isChecked());
+    if (const QComboBox* start = ChoiceField(kStartTable); start->currentIndex() >= 0)
+        b.insert(kStartTable, start->currentData().toString());
+    b.insert(kIcoMainPanel, IconSizeOf(iconMainCombo_->currentIndex()));
+    b.insert(kIcoPanel, IconSizeOf(iconPanelCombo_->currentIndex()));
+    b.insert(kTabStyle, tabStyleCombo_->currentIndex());
+    b.insert(kTabPlace, TabPlaceCodeOf(tabPlaceCombo_->currentIndex(), storedTabPlace_));
+    b.insert(kTabPlaceHV, tabDirectionCombo_->currentIndex());
+    b.insert(kTabWidth, tabWidthSpin_->value());
+    b.insert(kPanelHeight, panelHeightSpin_->value());
+    b.insert(kBoldTab, boldTabTick_->isChecked());
+    b.insert(kTabDragging, tabDraggingTick_->isChecked());
+    b.insert(kSoftCorners, softCornersTick_->isChecked());
     b.insert(kSelectedColor, selectedColor_);
-    b.insert(kCloseButton, CheckCloseButton->isChecked());
-    b.insert(kHintStyle, ComboHintStyle->currentIndex());
-    b.insert(kHintCorner, HintCornerCodeOf(ComboHintCorner->currentIndex(), storedHintCorner_));
+    b.insert(kCloseButton, closeButtonTick_->isChecked());
+    b.insert(kHintStyle, hintStyleCombo_->currentIndex());
+    b.insert(kHintCorner, HintCornerCodeOf(hintCornerCombo_->currentIndex(), storedHintCorner_));
     b.insert(kHintColor, hintColor_);
-    b.insert(kPayTicket, CheckTicket->isChecked() ? 1 : 0);
+    b.insert(kPayTicket, ticketTick_->isChecked() ? 1 : 0);
     // The report is kept by its id: the alias stored is that of the report with the id.
-    const QString id = EditReport->property("id").toString();
+    const QString id = reportEdit_->property("id").toString();
     if (!id.isEmpty() && id != reportId_) {
         try {
             b.insert(kPayReport, dm_.FindReport(QStringLiteral("id"), id, QStringLiteral("alias")));
@@ -967,23 +973,23 @@ void TFormSet::StoreSettingsBlock() {
             ShowError(nullptr, e.Message(), true);
         }
     }
-    b.insert(kKkmOn, CheckKkmOn->isChecked() ? 1 : 0);
-    b.insert(kKkmType, ComboProducer->currentIndex());
-    keptKkmType_ = ComboProducer->currentIndex();
-    if (CheckKkmOn->isEnabled() && RadioDriverMode->isChecked()) {
+    b.insert(kKkmOn, kkmOnTick_->isChecked() ? 1 : 0);
+    b.insert(kKkmType, producerCombo_->currentIndex());
+    keptKkmType_ = producerCombo_->currentIndex();
+    if (kkmOnTick_->isEnabled() && driverModeRadio_->isChecked()) {
         b.insert(kKkmModeDriver, 1);
-        b.insert(kKkmDriver, EditDriver->text());
-        b.insert(kKkmWriteOper, CheckWriteOper->isChecked());
-        b.insert(kKkmTax1, SpinTax1->value());
+        b.insert(kKkmDriver, driverEdit_->text());
+        b.insert(kKkmWriteOper, writeOperTick_->isChecked());
+        b.insert(kKkmTax1, tax1Spin_->value());
     }
-    b.insert(kPayInfo, CheckPayInfo->isChecked() ? 1 : 0);
-    b.insert(kPayTypeDate, ComboTypeDate->currentIndex());
-    b.insert(kPayWorkMode, ComboPayWorkMode->currentIndex());
-    b.insert(kPayCashNumber, CashNumberToStore(ComboPayWorkMode->currentIndex(), SpinCashNumber->value()));
+    b.insert(kPayInfo, payInfoTick_->isChecked() ? 1 : 0);
+    b.insert(kPayTypeDate, payDateCombo_->currentIndex());
+    b.insert(kPayWorkMode, payModeCombo_->currentIndex());
+    b.insert(kPayCashNumber, CashNumberToStore(payModeCombo_->currentIndex(), cashNumberSpin_->value()));
 }
 
 void TFormSet::AfterSave() {
-    form_.OrganisationName = EditName->text();
+    form_.OrganisationName = TextField(QStringLiteral("name"))->text();
     try {
         auto row = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
         if (!row->IsEmpty()) {
@@ -1001,3 +1007,42 @@ void TFormSet::AfterSave() {
 }
 
 void TFormSet::RestoreOnClose() { Block().insert(kKkmType, keptKkmType_); }
+
+// ------------------------------------------------------------------------------------------------ for tests
+
+QVariant TFormSet::FieldValue(const QString& key) const {
+    QWidget* field = fields_.value(key);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentIndex();
+    if (auto* spin = qobject_cast<QSpinBox*>(field)) return spin->value();
+    if (auto* button = qobject_cast<QAbstractButton*>(field)) return button->isChecked();
+    return {};
+}
+
+void TFormSet::SetFieldValue(const QString& key, const QVariant& value) {
+    QWidget* field = fields_.value(key);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        edit->clear();
+        edit->insert(value.toString());
+    } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        combo->setCurrentIndex(value.toInt());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+        spin->setValue(value.toInt());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(field)) {
+        button->setChecked(value.toBool());
+    }
+}
+
+bool TFormSet::FieldEnabled(const QString& key) const {
+    QWidget* field = fields_.value(key);
+    return field && field->isEnabled();
+}
+
+int TFormSet::PageCount() const { return pages_->count(); }
+void TFormSet::ShowPage(int page) { pages_->setCurrentIndex(page); }
+void TFormSet::PressDriver() { driverButton_->click(); }
+void TFormSet::PressStatus() { statusButton_->click(); }
+void TFormSet::PressCancel() { cancelButton_->click(); }
+void TFormSet::PickSelectedColor() { selectedColorButton_->click(); }
+bool TFormSet::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormSet::StatusEnabled() const { return statusButton_->isEnabled(); }

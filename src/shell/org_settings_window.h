@@ -19,6 +19,7 @@
 #include "shell/work_window.h"
 
 #include <QColor>
+#include <QHash>
 #include <QSet>
 #include <functional>
 
@@ -28,6 +29,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -61,100 +63,21 @@ public:
     // Chooses a colour (tests answer it); empty: the standard colour dialog.
     std::function<QColor(const QColor&)> ChooseColor;
 
-    // ---- controls, by page
-    QTabWidget* PageControl;
-    // Common
-    QLineEdit* EditWorkMonth;
-    QLineEdit* EditName;
-    QLineEdit* EditFioHead;
-    QLineEdit* EditPosHead;
-    QLineEdit* EditFioAccGen;
-    QLineEdit* EditFioCashier;
-    QLineEdit* EditKindActiv;
-    QLineEdit* EditTypeOwn;
-    QLineEdit* EditPhone;
-    QLineEdit* EditFioPassport;
-    QComboBox* ComboTypeOrg;
-    QCheckBox* CheckAskExit;
-    QComboBox* ComboStartTable;
-    // Address
-    QLineEdit* EditZipCode;
-    QLineEdit* EditCodeReg;
-    QLineEdit* EditRegion;
-    QLineEdit* EditDistrict;
-    QLineEdit* EditCity;
-    QLineEdit* EditStreet;
-    QLineEdit* EditHouse;
-    QLineEdit* EditHouseAlpha;
-    QLineEdit* EditFlat;
-    QComboBox* ComboOlson;
-    QLineEdit* EditAddres;
-    QLineEdit* EditOktmo;
-    QLineEdit* EditCodSubs;
-    QLineEdit* EditCodLgot;
-    QLineEdit* EditSberServ;
-    // View
-    QComboBox* ComboIcoMainPanel;
-    QComboBox* ComboIcoPanel;
-    QComboBox* ComboTabStyle;
-    QComboBox* ComboTabPlace;
-    QComboBox* ComboTabPlaceHV;
-    QSpinBox* SpinTabWidth;
-    QSpinBox* SpinPanelHeight;
-    QCheckBox* CheckBoldTab;
-    QCheckBox* CheckTabDragging;
-    QCheckBox* CheckSoftCorners;
-    QToolButton* ButtonSelectedColor;
-    QCheckBox* CheckCloseButton;
-    QComboBox* ComboHintStyle;
-    QComboBox* ComboHintCorner;
-    QToolButton* ButtonHintColor;
-    QCheckBox* CheckWinMax;
-    // Report
-    QRadioButton* RadioWord;
-    QRadioButton* RadioExcel;
-    QLabel* LabelOfficePicture;
-    QCheckBox* CheckSkipEmpty;
-    QSpinBox* SpinF3MonthPlat;
-    QSpinBox* SpinF3MonthPu;
-    QCheckBox* CheckPeniStart;
-    QCheckBox* CheckPeniNac;
-    QCheckBox* CheckPeniPay;
-    QCheckBox* CheckCF3Result;
-    // Payment
-    QCheckBox* CheckTicket;
-    QCheckBox* CheckPayInfo;
-    QComboBox* ComboPayWorkMode;
-    QSpinBox* SpinCashNumber;
-    QComboBox* ComboTypeDate;
-    QLineEdit* EditReport;
-    QToolButton* ButtonReport;
-    // KKM
-    QCheckBox* CheckKkmOn;
-    QRadioButton* RadioPortMode;
-    QRadioButton* RadioDriverMode;
-    QGroupBox* GroupPort;
-    QGroupBox* GroupDriver;
-    QComboBox* ComboPortType;
-    QSpinBox* SpinComPort;
-    QComboBox* ComboBaud;
-    QSpinBox* SpinPortTimeout;
-    QComboBox* ComboProducer;
-    QLineEdit* EditDriver;
-    QLineEdit* EditDevice;
-    QLineEdit* EditDeviceDateTime;
-    QSpinBox* SpinTax1;
-    QCheckBox* CheckWriteOper;
-    QPushButton* ButtonDriver;
-    QPushButton* ButtonStatus;
-    // Penalty
-    QSpinBox* SpinMonPeni;
-    QSpinBox* SpinDayPeni;
-    QTextBrowser* RichPenalty;
-    // Buttons
-    QPushButton* BitBtnOk;
-    QPushButton* BitBtnHelp;
-    QPushButton* BitBtnCancel;
+    // ---- for tests: the fields by their keys (the `setup` column, or the settings-block key; "device" and
+    // "devicedatetime" for the register's answer). A text is typed over, a choice is its row, a tick its state.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    int PageCount() const;
+    void ShowPage(int page);
+    // The buttons, as a click on them.
+    void PressDriver();
+    void PressStatus();
+    void PressCancel();
+    void PickSelectedColor();
+    // Whether OK can be pressed (the buttons wait while the register answers).
+    bool OkEnabled() const;
+    bool StatusEnabled() const;
 
 private:
     void ShowRefusal(QWidget* field, const QString& refusal);
@@ -185,6 +108,14 @@ private:
     void RunDriverCommand(const QString& name);
     void SetDriverButtonsEnabled(bool on);
     void MarkChanged(const QString& alias);
+    // The field of a key, kept for loading, saving and the tests.
+    template <typename W>
+    W* Keyed(const QString& key, W* field) {
+        fields_.insert(key, field);
+        return field;
+    }
+    QLineEdit* TextField(const QString& key) const;
+    QComboBox* ChoiceField(const QString& key) const;
 
     TForm1& form_;
     TDMform& dm_;
@@ -199,4 +130,70 @@ private:
     QString reportId_;
     int keptKkmType_ = 0;
     QMap<QString, int> hiddenColumns_;  // the settings without a control on any shown page
+
+    // Every field by its key; those of the Common and Address pages only here (they are built from a table).
+    QHash<QString, QWidget*> fields_;
+    QTabWidget* pages_;
+    // View
+    QComboBox* iconMainCombo_;
+    QComboBox* iconPanelCombo_;
+    QComboBox* tabStyleCombo_;
+    QComboBox* tabPlaceCombo_;
+    QComboBox* tabDirectionCombo_;
+    QSpinBox* tabWidthSpin_;
+    QSpinBox* panelHeightSpin_;
+    QCheckBox* boldTabTick_;
+    QCheckBox* tabDraggingTick_;
+    QCheckBox* softCornersTick_;
+    QToolButton* selectedColorButton_;
+    QCheckBox* closeButtonTick_;
+    QComboBox* hintStyleCombo_;
+    QComboBox* hintCornerCombo_;
+    QToolButton* hintColorButton_;
+    QCheckBox* winMaxTick_;
+    // Report
+    QRadioButton* wordRadio_;
+    QRadioButton* excelRadio_;
+    QLabel* officePicture_;
+    QCheckBox* skipEmptyTick_;
+    QSpinBox* f3PaymentsSpin_;
+    QSpinBox* f3MetersSpin_;
+    QCheckBox* peniStartTick_;
+    QCheckBox* peniChargedTick_;
+    QCheckBox* peniPaidTick_;
+    QCheckBox* f3TotalTick_;
+    // Payment
+    QCheckBox* ticketTick_;
+    QCheckBox* payInfoTick_;
+    QComboBox* payModeCombo_;
+    QSpinBox* cashNumberSpin_;
+    QComboBox* payDateCombo_;
+    QLineEdit* reportEdit_;
+    QToolButton* reportButton_;
+    // KKM
+    QCheckBox* kkmOnTick_;
+    QRadioButton* portModeRadio_;
+    QRadioButton* driverModeRadio_;
+    QGroupBox* portGroup_;
+    QGroupBox* driverGroup_;
+    QComboBox* portTypeCombo_;
+    QSpinBox* comPortSpin_;
+    QComboBox* baudCombo_;
+    QSpinBox* portTimeoutSpin_;
+    QComboBox* producerCombo_;
+    QLineEdit* driverEdit_;
+    QLineEdit* deviceEdit_;
+    QLineEdit* deviceTimeEdit_;
+    QSpinBox* tax1Spin_;
+    QCheckBox* writeOperTick_;
+    QPushButton* driverButton_;
+    QPushButton* statusButton_;
+    // Penalty
+    QSpinBox* monPeniSpin_;
+    QSpinBox* dayPeniSpin_;
+    QTextBrowser* penaltyText_;
+    // Buttons
+    QPushButton* okButton_;
+    QPushButton* helpButton_;
+    QPushButton* cancelButton_;
 };

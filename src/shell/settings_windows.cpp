@@ -1,13 +1,13 @@
 #include "shell/settings_windows.h"
 
 #include "database/dmform.h"
-#include "shell/getting_started.h"
+#include "shell/getting_started_window.h"
 #include "shell/main_window.h"
 #include "shell/org_settings_window.h"
 #include "shell/update_check.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
-#include "shell/working_month.h"
+#include "shell/working_month_window.h"
 
 void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDMform& dm) {
     factory.Register(QLatin1String(winname::kSettings), [&form, &dm](const QVariantMap& args) {

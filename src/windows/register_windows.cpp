@@ -3,7 +3,7 @@
 #include "windows/calc_window.h"
 #include "windows/edit_window.h"
 #include "windows/enum_window.h"
-#include "windows/folder_dialogs.h"
+#include "windows/folder_window.h"
 #include "windows/launcher_window.h"
 #include "windows/list_filter_window.h"
 #include "windows/list_window.h"

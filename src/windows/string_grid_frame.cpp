@@ -4,7 +4,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
-#include "windows/string_edit.h"
+#include "windows/string_edit_window.h"
 #include "windows/string_grid_model.h"
 #include "windows/window_lookup.h"
 

@@ -1,4 +1,4 @@
-#include "billing/bulk_services.h"
+#include "billing/bulk_services_window.h"
 
 #include "common/convert_error.h"
 #include "service_tariff_fixture.h"

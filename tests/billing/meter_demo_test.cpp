@@ -1,10 +1,10 @@
 // The meter windows on the demo information base, as a user meets them: the meter list of an account with a year of
 // readings, the quick entry of its month, the parameters of one of its meters, the report of its readings, and the
 // meter list of a house. Pictures of each are saved under the temporary folder.
-#include "billing/meter_list.h"
-#include "billing/meter_params.h"
-#include "billing/meter_readings.h"
-#include "billing/meter_report.h"
+#include "billing/meter_list_window.h"
+#include "billing/meter_params_window.h"
+#include "billing/meter_readings_window.h"
+#include "billing/meter_report_window.h"
 #include "meter_fixture.h"
 #include "platform/sql.h"
 #include "reports/print_form.h"

@@ -1,7 +1,7 @@
 // The meter list window: an owner's meters and readings, the live calculation in value and volume mode, saving
 // readings (forward, backward, roll-over), the archive gate with the recalculation of later volumes in one
 // transaction, the delete guards, reordering within a service, rights, and the data-changed mark.
-#include "billing/meter_list.h"
+#include "billing/meter_list_window.h"
 #include "meter_fixture.h"
 
 #include <QAction>

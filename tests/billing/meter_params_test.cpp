@@ -1,7 +1,7 @@
 // The meter parameters dialog: the next number of an owner's service, the first flat meter's marks on the account
 // (following the meter's own service) in one transaction with the meter, the reason of disconnection written, date
 // checks, and the data-changed mark the meter list takes.
-#include "billing/meter_params.h"
+#include "billing/meter_params_window.h"
 #include "meter_fixture.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The quick reading entry: rows of the reading month, the store as update, insert or delete in one transaction,
 // volumes that agree with the meter list's (forward, backward, roll-over), decimals, the reading date rules, the
 // panel's problems, the neighbouring accounts, a bound account code, and accounts with many meters.
-#include "billing/meter_list.h"
-#include "billing/meter_readings.h"
+#include "billing/meter_list_window.h"
+#include "billing/meter_readings_window.h"
 #include "meter_fixture.h"
 
 #include <QLabel>

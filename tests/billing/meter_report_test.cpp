@@ -1,6 +1,6 @@
 // The meter report: readings of the period's months, the first of them counted from 0, the choice of services and
 // of closed meters, and the document handed to the document window.
-#include "billing/meter_report.h"
+#include "billing/meter_report_window.h"
 #include "meter_fixture.h"
 #include "reports/print_form.h"
 

@@ -290,10 +290,10 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Разноска платежей");
-    EXPECT_EQ(w->EditLs->text(), "123");
+    EXPECT_EQ(w->AccountCode(), "123");
     EXPECT_EQ(w->AccountId, "5");
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
-    EXPECT_TRUE(w->rvInfo->toPlainText().contains("Иванов Иван Иванович"));
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_TRUE(w->SummaryText().contains("Иванов Иван Иванович"));
     // One row per switched-on service that takes payments; outside the balance bold, the penalty blue.
     ASSERT_EQ(w->Rows().size(), 3u);
     EXPECT_EQ(w->Rows()[0].Label->text(), "Оплата ЖКУ");
@@ -303,14 +303,14 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     EXPECT_EQ(w->Rows()[2].Edit->toolTip(), payment::kOutsideBalanceHint);
     EXPECT_FALSE(w->Rows()[0].Label->font().bold());
     // The place list shows the places by name, the first when none was chosen before.
-    EXPECT_TRUE(w->DBLookupComboBoxOrgPay->isVisibleTo(w));
-    EXPECT_EQ(w->DBLookupComboBoxOrgPay->currentText(), "Банк");
+    EXPECT_TRUE(w->PlaceShown());
+    EXPECT_EQ(w->PlaceText(), "Банк");
     Grab(w, "payment_window.png");
 
     w->Division = "1,";
-    w->EditLs->setText("999");
+    w->TypeAccountCode("999");
     EXPECT_TRUE(w->Division.isEmpty());  // every lookup clears the division
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_TRUE(w->AccountId.isEmpty());
     EXPECT_TRUE(rec.boxes.empty());  // typing says nothing
     w->FindAccount(true);
@@ -325,7 +325,7 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
     shell.Settings.insert("pay.report", "Ticket");
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
-    w->DBLookupComboBoxOrgPay->setCurrentIndex(w->DBLookupComboBoxOrgPay->findText("Касса 5"));
+    w->ChoosePlace("Касса 5");
     w->SetAmount(10, "500");
     w->SetAmount(12, "15,5");
     w->SetAmount(20, "12.05");
@@ -363,7 +363,7 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
 
     // The amounts are cleared, the card shows what was posted and the list windows learn of the change.
     for (const auto& r : w->Rows()) EXPECT_EQ(r.Edit->text(), "0.00");
-    EXPECT_TRUE(w->rvInfo->toPlainText().contains("записали сумму 527.55"));
+    EXPECT_TRUE(w->SummaryText().contains("записали сумму 527.55"));
     EXPECT_TRUE(dm.Changed);
     EXPECT_EQ(dm.ChangedTable, "pay");
     Grab(w, "payment_window_posted.png");
@@ -406,7 +406,7 @@ TEST_F(PaymentTest, AFixedPlaceANegativeCorrectionAndADivision) {
     shell.Settings.insert("pay.report", "absent");
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->DBLookupComboBoxOrgPay->isVisibleTo(w));
+    EXPECT_FALSE(w->PlaceShown());
     // Rent excluded: the correction goes over heating and water only.
     TFormPlatSetupDelete::RunModal = [](TFormPlatSetupDelete& d) {
         d.SetChoice(2);
@@ -417,7 +417,7 @@ TEST_F(PaymentTest, AFixedPlaceANegativeCorrectionAndADivision) {
     };
     w->BitBtnSubServClick();
     EXPECT_EQ(w->Division, "!1,");
-    EXPECT_EQ(w->LabelDivision->text(), "Кроме: Содержание жилья");
+    EXPECT_EQ(w->DivisionText(), "Кроме: Содержание жилья");
     w->SetAmount(10, "-150");
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Rows("`sum`, `place`, `subserv`, `sum1`, `sum2`, `sum3`", "from `pay` where `id`>3"),
@@ -436,13 +436,13 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
 
     // A date before the working month is refused on leaving the field and at OK; a later one is accepted.
     rec.Clear();
-    w->DateEdit1->setText("29.02.2024");
+    w->TypeDate("29.02.2024");
     EXPECT_FALSE(w->DateEdit1Exit());
     w->SetAmount(10, "100");
     EXPECT_FALSE(w->BitBtnOkClick());
     EXPECT_EQ(rec.Texts(), (QStringList{"Дата платежа не может быть раньше рабочего месяца!!!",
                                         "Дата платежа не может быть раньше рабочего месяца!!!"}));
-    w->DateEdit1->setText("05.04.2024");
+    w->TypeDate("05.04.2024");
     EXPECT_TRUE(w->DateEdit1Exit());
     w->SetAmount(10, "0");
 
@@ -479,7 +479,7 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
 
     // An account without a penalty takes no penalty payment.
     rec.Clear();
-    w->EditLs->setText("124");
+    w->TypeAccountCode("124");
     penalty->setText("5");
     EXPECT_FALSE(w->EditOneExit(penalty));
     EXPECT_FALSE(w->BitBtnOkClick());
@@ -519,7 +519,7 @@ TEST_F(PaymentTest, EveryPayingServiceGetsARowAndTheRowsScroll) {
     EXPECT_EQ(w->Rows().back().Edit->objectName(), "Edit63");
     w->resize(820, 520);
     Settle();
-    EXPECT_GT(w->PanelInfo->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(w->AmountsScroll());
     w->SetAmount(159, "1");
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Count("select count(*) from `pay` where `service`=159"), 1);

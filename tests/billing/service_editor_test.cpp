@@ -1,4 +1,4 @@
-#include "billing/service_editor.h"
+#include "billing/service_editor_window.h"
 
 #include "script/charges.h"
 #include "service_tariff_fixture.h"

@@ -94,15 +94,15 @@ TEST_F(StreetsTest, TheBookListsStreetsAndTheHousesOfEachByName) {
     TFormStreet* w = Open("", "", 0);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Улицы");
-    EXPECT_FALSE(w->ActionSelect->isVisible());
-    EXPECT_TRUE(w->CheckAllHouses->isHidden());
+    EXPECT_FALSE(w->SelectShown());
+    EXPECT_FALSE(w->AllHousesShown());
     EXPECT_EQ(w->CurrentStreet(), "Ленина");
     // Houses whose street differs from the book entry in case still belong to it.
     EXPECT_EQ(w->HouseCaptions(), (QStringList{"3", "3а", "10"}));
     EXPECT_EQ(w->HouseIds(), (QList<int>{5, 6, 7}));
-    EXPECT_FALSE(w->ListHouses->item(0)->flags() & Qt::ItemIsUserCheckable);
-    EXPECT_EQ(w->StatusStreets->text(), "Улиц: 5");
-    EXPECT_EQ(w->StatusHouses->text(), "Домов: 3");
+    EXPECT_FALSE(w->HouseCheckable(0));
+    EXPECT_EQ(w->StreetsCountText(), "Улиц: 5");
+    EXPECT_EQ(w->HousesCountText(), "Домов: 3");
 
     // A street named with a quote is matched as it stands.
     ASSERT_TRUE(w->SelectStreet("о'к"));
@@ -110,25 +110,25 @@ TEST_F(StreetsTest, TheBookListsStreetsAndTheHousesOfEachByName) {
     EXPECT_EQ(w->HouseCaptions(), QStringList{"2б"});
 
     // The find field moves to the first street beginning with its trimmed text, ignoring case.
-    w->EditFind->setText("  мир ");
+    w->TypeFind("  мир ");
     w->FindExit();
     EXPECT_EQ(w->CurrentStreet(), "Мира");
 
     // Typed letters search the grid, a pause starts over, other keys clear the text.
     qint64 now = 100000;
     w->Clock = [&now] { return now; };
-    Key(w->Grid, Qt::Key_unknown, "С");
+    w->KeyInStreets(Qt::Key_unknown, "С");
     EXPECT_EQ(w->CurrentStreet(), "Садовая");
     now += 500;
-    Key(w->Grid, Qt::Key_unknown, "м");  // "См": no street; the row stays
+    w->KeyInStreets(Qt::Key_unknown, "м");  // "См": no street; the row stays
     EXPECT_EQ(w->CurrentStreet(), "Садовая");
     now += 2500;
-    Key(w->Grid, Qt::Key_unknown, "м");
+    w->KeyInStreets(Qt::Key_unknown, "м");
     EXPECT_EQ(w->CurrentStreet(), "Мира");
     now += 100;
-    Key(w->Grid, Qt::Key_unknown, "и");
-    Key(w->Grid, Qt::Key_unknown, "р");
-    Key(w->Grid, Qt::Key_unknown, "н");
+    w->KeyInStreets(Qt::Key_unknown, "и");
+    w->KeyInStreets(Qt::Key_unknown, "р");
+    w->KeyInStreets(Qt::Key_unknown, "н");
     EXPECT_EQ(w->CurrentStreet(), "Мирная");
     w->resize(560, 360);
     Grab(w, "streets_book.png");
@@ -140,36 +140,36 @@ TEST_F(StreetsTest, ThePickerKeepsHousesOfOtherStreetsAndAddsOnlyMissingOnes) {
     TFormStreet* w = Open("100,6,", "formtools", 2);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Выбор адреса");
-    EXPECT_TRUE(w->ActionSelect->isVisible());
-    EXPECT_FALSE(w->CheckAllHouses->isHidden());
+    EXPECT_TRUE(w->SelectShown());
+    EXPECT_TRUE(w->AllHousesShown());
     ASSERT_EQ(w->HouseIds(), (QList<int>{5, 6, 7}));
-    EXPECT_EQ(w->ListHouses->item(0)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(w->ListHouses->item(1)->checkState(), Qt::Checked);
-    EXPECT_EQ(w->StatusPicked->text(), "Выбрано домов: 2");
+    EXPECT_EQ(w->HouseState(0), Qt::Unchecked);
+    EXPECT_EQ(w->HouseState(1), Qt::Checked);
+    EXPECT_EQ(w->PickedCountText(), "Выбрано домов: 2");
 
     w->CheckHouse(0, true);
     EXPECT_EQ(w->Picked(), "100,6,5,");
     w->CheckHouse(1, false);
     EXPECT_EQ(w->Picked(), "100,5,");
-    w->CheckAllHouses->click();  // "Все дома": only 6 and 7 are added
+    w->ClickAllHouses();  // "Все дома": only 6 and 7 are added
     EXPECT_EQ(w->Picked(), "100,5,6,7,");
-    EXPECT_TRUE(w->CheckAllHouses->isChecked());
-    EXPECT_EQ(w->StatusPicked->text(), "Выбрано домов: 4");
+    EXPECT_TRUE(w->AllHousesChecked());
+    EXPECT_EQ(w->PickedCountText(), "Выбрано домов: 4");
     w->resize(560, 360);
     Grab(w, "streets_picker.png");
-    w->CheckAllHouses->click();
+    w->ClickAllHouses();
     EXPECT_EQ(w->Picked(), "100,");
 
     // Another street shows its own houses unchecked; coming back shows the picks again.
     w->SelectStreet("Садовая");
     EXPECT_EQ(w->HouseCaptions(), QStringList{"0к1"});
-    EXPECT_EQ(w->ListHouses->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(w->HouseState(0), Qt::Checked);
     w->SelectStreet("Мира");
     w->CheckHouse(0, true);
     EXPECT_EQ(w->Picked(), "100,9,");
 
     // Enter in the house list chooses: the caller gets the text, the picker closes.
-    Key(w->ListHouses, Qt::Key_Return);
+    w->KeyInHouses(Qt::Key_Return);
     Settle();
     EXPECT_EQ(OpenStreets(), nullptr);
     EXPECT_EQ(dm.AddressChoice, "100,9,");
@@ -186,15 +186,15 @@ TEST_F(StreetsTest, AStreetWithHousesCannotBeDeleted) {
     ASSERT_TRUE(w->SelectStreet("Мирная"));
     rec.Clear();
     rec.answers.push_back(mrNo);
-    Key(w->Grid, Qt::Key_Delete);
+    w->KeyInStreets(Qt::Key_Delete);
     EXPECT_EQ(rec.Texts(), QStringList{"Улица \"Мирная\" будет удалена !!!\nПодтвердите удаление !"});
     EXPECT_EQ(Count("select count(*) from `streets`"), 5);
     rec.Clear();
     rec.answers.push_back(mrYes);
-    Key(w->Grid, Qt::Key_F8);
+    w->KeyInStreets(Qt::Key_F8);
     EXPECT_EQ(Count("select count(*) from `streets` where `id`=5"), 0);
-    EXPECT_EQ(w->StatusStreets->text(), "Улиц: 4");
-    EXPECT_TRUE(w->ActionDelete->isEnabled());
+    EXPECT_EQ(w->StreetsCountText(), "Улиц: 4");
+    EXPECT_TRUE(w->DeleteEnabled());
     w->close();
 }
 
@@ -219,13 +219,13 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     ASSERT_NE(finder, nullptr);
     EXPECT_TRUE(finder->isVisible());
     EXPECT_EQ(finder->pos(), QPoint(40, 60));
-    EXPECT_EQ(finder->StreetBox->currentText(), "Ленина");
-    ASSERT_EQ(finder->HouseBox->count(), 3);
-    EXPECT_EQ(finder->HouseBox->currentText(), "3");
+    EXPECT_EQ(finder->StreetText(), "Ленина");
+    ASSERT_EQ(finder->HouseCount(), 3);
+    EXPECT_EQ(finder->HouseText(), "3");
     Grab(finder, "find_home.png");
 
-    finder->FlatEdit->setText("12а");
-    Key(finder->FlatEdit, Qt::Key_Return);
+    finder->TypeFlat("12а");
+    finder->EnterInFlat();
     EXPECT_FALSE(finder->isVisible());
     EXPECT_TRUE(dm.Changed);
     EXPECT_EQ(dm.ChangedTable, "accounts");
@@ -244,16 +244,16 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     ASSERT_TRUE(Windows().Open("findhome", {{"Street", "Я"}, {"Left", 0}, {"Top", 0},
                                             {"Owner", QVariant::fromValue<QWidget*>(&caller)}}));
     EXPECT_EQ(caller.findChildren<TFormFindHome*>().size(), 1);
-    EXPECT_EQ(finder->StreetBox->currentText(), "Ленина");
+    EXPECT_EQ(finder->StreetText(), "Ленина");
     // A street named with a quote finds its houses; no account for the flat sets no mark.
-    finder->StreetBox->setCurrentText("О'Коннора");
-    EXPECT_EQ(finder->HouseBox->currentText(), "2б");
-    finder->FlatEdit->setText("7");
+    finder->ChooseStreet("О'Коннора");
+    EXPECT_EQ(finder->HouseText(), "2б");
+    finder->TypeFlat("7");
     finder->SearchClick();
     EXPECT_FALSE(dm.Changed);
-    finder->StreetBox->setCurrentText("О'Коннора");
-    finder->FlatEdit->setText("4");
-    finder->ButtonSearch->click();
+    finder->ChooseStreet("О'Коннора");
+    finder->TypeFlat("4");
+    finder->PressSearch();
     EXPECT_EQ(dm.ChangedId, 22);
 }
 
@@ -303,7 +303,7 @@ TEST_F(StreetsTest, TheKeyFrameOpensThePickerAndGetsItsHousesBack) {
     w->CheckHouse(0, true);
     w->CheckHouse(2, true);
     EXPECT_EQ(w->Picked(), "9,5,7,");
-    w->ActionSelect->trigger();
+    w->TriggerSelect();
     Settle();
     EXPECT_EQ(OpenStreets(), nullptr);
     EXPECT_EQ(dm.AddressChoice, "9,5,7,");
@@ -323,8 +323,8 @@ TEST_F(StreetsTest, TheKeyFrameOpensThePickerAndGetsItsHousesBack) {
     host.Frame->StreetsClick();
     w = OpenStreets();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->ListHouses->item(0)->checkState(), Qt::Checked);
-    Key(w->Grid, Qt::Key_Escape);
+    EXPECT_EQ(w->HouseState(0), Qt::Checked);
+    w->KeyInStreets(Qt::Key_Escape);
     Settle();
     EXPECT_EQ(OpenStreets(), nullptr);
     host.OnActivate();

@@ -63,42 +63,42 @@ TEST_F(OptionsRegisterPage, StatusQueryFillsTheDeviceOfBothMakers) {
     {
         // The fields show the answer behind its result box.
         QString deviceAtBox;
-        BoxWatcher watcher([&] { deviceAtBox = w->EditDevice->text(); });
-        w->ButtonStatus->click();
+        BoxWatcher watcher([&] { deviceAtBox = w->FieldValue("device").toString(); });
+        w->PressStatus();
         EXPECT_EQ(watcher.Texts(), QStringList({"(0) Ошибок нет"}));
-        EXPECT_EQ(deviceAtBox, w->EditDevice->text());
+        EXPECT_EQ(deviceAtBox, w->FieldValue("device").toString());
     }
     SetMessageService(&rec);
-    w->EditDevice->clear();
-    w->ButtonStatus->click();
-    EXPECT_EQ(w->EditDevice->text(), "АТОЛ 30Ф, № 00106100000001, версия 3.0.4700 Русская, НЕФИСК");
-    EXPECT_EQ(w->EditDeviceDateTime->text(), "2024-03-05 09:08:07, Смена закрыта");
+    w->SetFieldValue("device", QString());
+    w->PressStatus();
+    EXPECT_EQ(w->FieldValue("device").toString(), "АТОЛ 30Ф, № 00106100000001, версия 3.0.4700 Русская, НЕФИСК");
+    EXPECT_EQ(w->FieldValue("devicedatetime").toString(), "2024-03-05 09:08:07, Смена закрыта");
     EXPECT_EQ(rec.Texts(), QStringList({"(0) Ошибок нет"}));
     EXPECT_EQ(hooks::CallTexts(fiscal::kAtolProgId).last(), "DeviceEnabled=false");
     Grab(w->window(), "fiscal_options_register_page.png");
 
     rec.Clear();
-    w->ComboProducer->setCurrentIndex(1);
-    EXPECT_EQ(w->EditDriver->text(), fiscal::kShtrihProgId);
-    w->ButtonStatus->click();
-    EXPECT_EQ(w->EditDevice->text(), "ШТРИХ-М-ФР-К (эмулятор), № 0000000002, версия 4.15.0.47 Русская");
-    EXPECT_EQ(w->EditDeviceDateTime->text(), "2024-03-05 09:08:07, Смена закрыта");
+    w->SetFieldValue("kkm.type", 1);
+    EXPECT_EQ(w->FieldValue("kkm.driver").toString(), fiscal::kShtrihProgId);
+    w->PressStatus();
+    EXPECT_EQ(w->FieldValue("device").toString(), "ШТРИХ-М-ФР-К (эмулятор), № 0000000002, версия 4.15.0.47 Русская");
+    EXPECT_EQ(w->FieldValue("devicedatetime").toString(), "2024-03-05 09:08:07, Смена закрыта");
 
     // A register that does not answer: its result with the mode text, and the fields stay as they were.
     rec.Clear();
     hooks::SetNotResponding(fiscal::kShtrihProgId, true);
-    w->EditDevice->clear();
-    w->ButtonStatus->click();
+    w->SetFieldValue("device", QString());
+    w->PressStatus();
     EXPECT_EQ(rec.Texts(), QStringList({"(-1) Нет связи. Закрытая смена"}));
-    EXPECT_EQ(w->EditDevice->text(), "");
-    EXPECT_TRUE(w->ButtonStatus->isEnabled());
+    EXPECT_EQ(w->FieldValue("device").toString(), "");
+    EXPECT_TRUE(w->StatusEnabled());
 
     // A driver name nobody registered: the creation message and nothing else.
     rec.Clear();
-    w->EditDriver->setText("Vendor.Unknown");
-    w->ButtonStatus->click();
+    w->SetFieldValue("kkm.driver", "Vendor.Unknown");
+    w->PressStatus();
     EXPECT_EQ(rec.Texts(), QStringList({"Не удалось создать объект общего драйвера ККМ!"}));
-    w->BitBtnCancel->click();
+    w->PressCancel();
     Settle();
 }
 
@@ -109,14 +109,14 @@ TEST_F(OptionsRegisterPage, DriverButtonOpensTheRegisterSettingsAndTheTestModeSh
         title = dialog.windowTitle();
         return int(QDialog::Rejected);
     });
-    w->ButtonDriver->click();
+    w->PressDriver();
     fiscalemu::SetDialogRunner({});
     EXPECT_EQ(title, "Эмулятор ККМ АТОЛ");
     EXPECT_TRUE(rec.boxes.empty());
 
-    w->ComboProducer->setCurrentIndex(2);
-    EXPECT_EQ(w->EditDevice->text(), "Test mode, № 999999, eng");
-    w->BitBtnCancel->click();
+    w->SetFieldValue("kkm.type", 2);
+    EXPECT_EQ(w->FieldValue("device").toString(), "Test mode, № 999999, eng");
+    w->PressCancel();
     Settle();
 }
 

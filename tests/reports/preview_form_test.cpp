@@ -1,6 +1,6 @@
 // The print preview: the zoom box, the page panel and its buttons, and pictures of the document window and the
 // preview as a user sees them.
-#include "reports/preview_form.h"
+#include "reports/preview_window.h"
 #include "reports/print_form.h"
 #include "support/recorders.h"
 

@@ -3,7 +3,7 @@
 // entry points other libraries open it through.
 #include "reports/document_formats.h"
 #include "reports/document_window.h"
-#include "reports/preview_form.h"
+#include "reports/preview_window.h"
 #include "reports/print_form.h"
 #include "support/recorders.h"
 #include "support/tools.h"

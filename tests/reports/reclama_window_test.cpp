@@ -68,37 +68,36 @@ TEST_F(ReclamaWindowTest, ListsTheBlocksByNameAndShowsTheFirst) {
     TFormReclama* w = Open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Реклама в квитанциях"));
     ASSERT_EQ(w->RowCount(), 3);  // the report template is not among them
-    EXPECT_EQ(w->List->model()->index(0, 0).data().toString(), QStringLiteral("Акция"));
-    EXPECT_EQ(w->List->model()->index(2, 0).data().toString(), QStringLiteral("Старая"));
+    EXPECT_EQ(w->ListText(0), QStringLiteral("Акция"));
+    EXPECT_EQ(w->ListText(2), QStringLiteral("Старая"));
     // Blocks shown on receipts stand in bold.
-    EXPECT_FALSE(w->List->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_TRUE(w->List->model()->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(w->ListBold(0));
+    EXPECT_TRUE(w->ListBold(1));
 
     EXPECT_EQ(w->CurrentId(), 12);
-    EXPECT_EQ(w->NameEdit->text(), QStringLiteral("Акция"));
-    EXPECT_EQ(w->AliasEdit->text(), QStringLiteral("Info-3"));
-    EXPECT_TRUE(w->AliasEdit->isReadOnly());
-    EXPECT_FALSE(w->ShowReceipt->isChecked());
+    EXPECT_EQ(w->Name(), QStringLiteral("Акция"));
+    EXPECT_EQ(w->Alias(), QStringLiteral("Info-3"));
+    EXPECT_TRUE(w->AliasReadOnly());
+    EXPECT_FALSE(w->OnReceipts());
     EXPECT_EQ(w->Text().Text().toPlainText(), QStringLiteral("Акция месяца"));
-    EXPECT_FALSE(w->OkButton->isEnabled());
-    EXPECT_FALSE(w->DeleteButton->isEnabled());  // the first row
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_FALSE(w->DeleteEnabled());  // the first row
     ASSERT_TRUE(w->ShowRow(11));
-    EXPECT_TRUE(w->DeleteButton->isEnabled());
-    EXPECT_TRUE(w->ShowReceipt->isChecked());
+    EXPECT_TRUE(w->DeleteEnabled());
+    EXPECT_TRUE(w->OnReceipts());
 }
 
 TEST_F(ReclamaWindowTest, SavingWritesNameMarkAndTextInOneGo) {
     TFormReclama* w = Open();
     ASSERT_TRUE(w->ShowRow(11));
-    w->NameEdit->setText(QStringLiteral("Весна 'скидки'"));
-    emit w->NameEdit->textEdited(w->NameEdit->text());
-    w->ShowReceipt->click();
+    w->TypeName(QStringLiteral("Весна 'скидки'"));
+    w->ClickOnReceipts();
     QTextCursor c(&w->Text().Text());
     c.movePosition(QTextCursor::End);
     c.insertText(QStringLiteral(" и летом"));
-    ASSERT_TRUE(w->OkButton->isEnabled());
-    w->OkButton->click();
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    ASSERT_TRUE(w->OkEnabled());
+    w->PressOk();
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_EQ(Row(11, "`name`,`enable`+0,`author`"), QStringLiteral("Весна 'скидки'|0|7"));
     EXPECT_EQ(BlockText(StoredBlock(11)), QStringLiteral("Скидка 10% весной и летом"));
     EXPECT_EQ(richdoc::DetectFormat(StoredBlock(11)), richdoc::DocFormat::Container);
@@ -109,11 +108,10 @@ TEST_F(ReclamaWindowTest, ABlockOfAnOlderFormatIsKeptAsStored) {
     TFormReclama* w = Open();
     ASSERT_TRUE(w->ShowRow(14));
     EXPECT_TRUE(w->IsOldFormat());
-    EXPECT_TRUE(w->Editor->isReadOnly());
+    EXPECT_TRUE(w->EditorReadOnly());
     EXPECT_EQ(w->Text().Text().toPlainText(), richdoc::OldFormatMessage());
     EXPECT_EQ(w->OpenEditor(), nullptr);
-    w->NameEdit->setText(QStringLiteral("Старая реклама"));
-    emit w->NameEdit->textEdited(w->NameEdit->text());
+    w->TypeName(QStringLiteral("Старая реклама"));
     ASSERT_TRUE(w->Save());
     EXPECT_EQ(Row(14, "`name`"), QStringLiteral("Старая реклама"));
     EXPECT_EQ(StoredBlock(14), QByteArray("-8 1 3\r\n0 1 0 0 0\r\nTRVStyle"));
@@ -129,13 +127,13 @@ TEST_F(ReclamaWindowTest, NewBlocksTakeTheNextFreeIdentifier) {
 
     const QString barcodes = Rows(QStringLiteral("select count(*) from `barcode`")).value(0);
     // Three blocks: "Info-4" would be the count plus 1; it is free. Then "Info-5".
-    w->NameEdit->setText(QStringLiteral("Весна'); drop table `barcode`; --"));
+    w->TypeName(QStringLiteral("Весна'); drop table `barcode`; --"));
     messages.answers = {mrYes, mrNo};
     ASSERT_TRUE(w->NewBlock());
     EXPECT_EQ(w->RowCount(), 4);
-    EXPECT_EQ(w->AliasEdit->text(), QStringLiteral("Info-4"));
-    EXPECT_EQ(w->NameEdit->text(), QStringLiteral("Весна'); drop table `barcode`; -- (copy)"));
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_EQ(w->Alias(), QStringLiteral("Info-4"));
+    EXPECT_EQ(w->Name(), QStringLiteral("Весна'); drop table `barcode`; -- (copy)"));
+    EXPECT_FALSE(w->OkEnabled());
     const int first = w->CurrentId();
     EXPECT_EQ(Row(first, "`type`,`enable`+0,`author`,length(`template`)"), QStringLiteral("Recl|1|7|0"));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from `barcode`")).value(0), barcodes) << "the bar-code table is untouched";
@@ -145,7 +143,7 @@ TEST_F(ReclamaWindowTest, NewBlocksTakeTheNextFreeIdentifier) {
     TFormReclama* again = Open();
     messages.answers = {mrYes};
     ASSERT_TRUE(again->NewBlock());
-    EXPECT_EQ(again->AliasEdit->text(), QStringLiteral("Info-7"));
+    EXPECT_EQ(again->Alias(), QStringLiteral("Info-7"));
     EXPECT_EQ(NextAdvertisingAlias(2, {QStringLiteral("Info-3"), QStringLiteral("info-4")}), QStringLiteral("Info-5"));
 }
 
@@ -172,9 +170,9 @@ TEST_F(ReclamaWindowTest, LeavingAChangedRowAsks) {
     EXPECT_EQ(messages.boxes[0].text, QStringLiteral("Сохранить изменения \"Акция\" ?"));
     EXPECT_EQ(BlockText(StoredBlock(12)), QStringLiteral("Акция месяца"));
     EXPECT_FALSE(w->IsChanged());
-    w->ShowReceipt->click();
+    w->ClickOnReceipts();
     messages.answers = {mrYes};
-    w->List->setCurrentIndex(w->List->model()->index(0, 0));
+    w->SelectListRow(0);
     EXPECT_EQ(Row(11, "`enable`+0"), QStringLiteral("0"));
     EXPECT_EQ(w->CurrentId(), 12);
 }

@@ -1,4 +1,4 @@
-#include "shell/getting_started.h"
+#include "shell/getting_started_window.h"
 
 #include "common/shell_services.h"
 #include "support/recorders.h"

@@ -130,7 +130,7 @@ protected:
 
 TEST_F(OrgSettingsWindow, OkWithoutChangesRewritesTheRowAndNoConstant) {
     QPointer<TFormSet> w = Open();
-    EXPECT_EQ(w->EditName->text(), "ТСЖ Ромашка");
+    EXPECT_EQ(w->FieldValue("name").toString(), "ТСЖ Ромашка");
     EXPECT_EQ(form.OrganisationName, "ТСЖ Ромашка");
     EXPECT_TRUE(w->ChangedConstants().empty());
     ASSERT_TRUE(w->OkClick());
@@ -147,9 +147,9 @@ TEST_F(OrgSettingsWindow, OkWithoutChangesRewritesTheRowAndNoConstant) {
 
 TEST_F(OrgSettingsWindow, OnlyTheConstantsOfChangedControlsAreWritten) {
     QPointer<TFormSet> w = Open();
-    w->EditName->setText("ТСЖ \"Берёзка\" :name");
-    w->CheckPeniStart->setChecked(true);
-    w->SpinF3MonthPu->setValue(6);
+    w->SetFieldValue("name", "ТСЖ \"Берёзка\" :name");
+    w->SetFieldValue("Flag_PeniStart", true);
+    w->SetFieldValue("f3_monthpu", 6);
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Constant("name"), "ТСЖ \"Берёзка\" :name");
     EXPECT_EQ(Constant("cf3_penistart"), "1");
@@ -162,9 +162,9 @@ TEST_F(OrgSettingsWindow, OnlyTheConstantsOfChangedControlsAreWritten) {
 
 TEST_F(OrgSettingsWindow, AFailedUpdateIsReportedRolledBackAndKeepsTheWindowOpen) {
     QPointer<TFormSet> w = Open();
-    w->EditName->setText("Новое имя");
-    w->EditPhone->setText("99-99");
-    w->SpinCashNumber->setValue(3);
+    w->SetFieldValue("name", "Новое имя");
+    w->SetFieldValue("phone", "99-99");
+    w->SetFieldValue("pay.cashnumber", 3);
     // The row can no longer be written: a column the statement names is gone.
     Sql({"alter table `setup` drop column `sberserv`"});
     EXPECT_FALSE(w->OkClick());
@@ -177,17 +177,17 @@ TEST_F(OrgSettingsWindow, AFailedUpdateIsReportedRolledBackAndKeepsTheWindowOpen
     EXPECT_EQ(Constant("phone"), "constant kept");
     EXPECT_EQ(Value("select `name` from `setup`"), "ТСЖ Ромашка");
     EXPECT_EQ(form.Settings.value("pay.cashnumber").toInt(), 4);  // no workstation setting taken either
-    EXPECT_EQ(w->EditName->text(), "Новое имя");                   // the user's input stays
+    EXPECT_EQ(w->FieldValue("name").toString(), "Новое имя");                   // the user's input stays
 }
 
 TEST_F(OrgSettingsWindow, StoredChoicesAreKeptOrMappedAsTheWindowOffersThem) {
     QPointer<TFormSet> w = Open();
-    EXPECT_EQ(w->ComboTabPlace->currentIndex(), -1);  // place 5 is no choice
-    EXPECT_EQ(w->ComboHintCorner->currentIndex(), -1);
-    EXPECT_EQ(w->ComboIcoMainPanel->currentIndex(), 1);
-    EXPECT_EQ(w->ComboIcoPanel->currentIndex(), 0);
-    EXPECT_EQ(w->EditDriver->text(), "Addin.DrvFR");  // a stored driver gives way to the producer's
-    EXPECT_FALSE(w->SpinCashNumber->isEnabled());
+    EXPECT_EQ(w->FieldValue("view.panel.tabplace").toInt(), -1);  // place 5 is no choice
+    EXPECT_EQ(w->FieldValue("view.hint.corner").toInt(), -1);
+    EXPECT_EQ(w->FieldValue("view.ico.mainpanel").toInt(), 1);
+    EXPECT_EQ(w->FieldValue("view.ico.panel").toInt(), 0);
+    EXPECT_EQ(w->FieldValue("kkm.driver").toString(), "Addin.DrvFR");  // a stored driver gives way to the producer's
+    EXPECT_FALSE(w->FieldEnabled("pay.cashnumber"));
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(form.Settings.value("view.panel.tabplace").toInt(), 5);
     EXPECT_EQ(form.Settings.value("view.hint.corner").toInt(), 9);
@@ -207,21 +207,21 @@ TEST_F(OrgSettingsWindow, StoredChoicesAreKeptOrMappedAsTheWindowOffersThem) {
 TEST_F(OrgSettingsWindow, TheRemoteCashDeskKeepsItsNumberAndCancelRestoresTheRegisterType) {
     {
         QPointer<TFormSet> w = Open();
-        w->ComboPayWorkMode->setCurrentIndex(1);
-        EXPECT_TRUE(w->SpinCashNumber->isEnabled());
-        w->SpinCashNumber->setValue(5);
+        w->SetFieldValue("pay.workmode", 1);
+        EXPECT_TRUE(w->FieldEnabled("pay.cashnumber"));
+        w->SetFieldValue("pay.cashnumber", 5);
         ASSERT_TRUE(w->OkClick());
         EXPECT_EQ(form.Settings.value("pay.cashnumber").toInt(), 5);
         EXPECT_EQ(form.Settings.value("pay.workmode").toInt(), 1);
         Settle();
     }
     QPointer<TFormSet> w = Open();
-    w->ComboProducer->setCurrentIndex(2);
+    w->SetFieldValue("kkm.type", 2);
     EXPECT_EQ(form.Settings.value("kkm.type").toInt(), 2);  // the driver buttons use the chosen type at once
-    EXPECT_EQ(w->EditDriver->text(), "");
-    EXPECT_FALSE(w->ButtonStatus->isEnabled());
-    EXPECT_FALSE(w->EditDeviceDateTime->text().isEmpty());
-    w->BitBtnCancel->click();
+    EXPECT_EQ(w->FieldValue("kkm.driver").toString(), "");
+    EXPECT_FALSE(w->StatusEnabled());
+    EXPECT_FALSE(w->FieldValue("devicedatetime").toString().isEmpty());
+    w->PressCancel();
     Settle();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(form.Settings.value("kkm.type").toInt(), 1);
@@ -229,43 +229,43 @@ TEST_F(OrgSettingsWindow, TheRemoteCashDeskKeepsItsNumberAndCancelRestoresTheReg
 
 TEST_F(OrgSettingsWindow, DriverButtonsReachTheRegisterLayerThroughTheFactory) {
     QPointer<TFormSet> w = Open();
-    w->ButtonStatus->click();
+    w->PressStatus();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, "Not available in this version: kkm.status");
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
 
     QVariantMap seen;
     Windows().Register("kkm.status", [&](const QVariantMap& args) {
         seen = args;
-        EXPECT_FALSE(w->BitBtnOk->isEnabled());  // the buttons wait for the register
+        EXPECT_FALSE(w->OkEnabled());  // the buttons wait for the register
         QMetaObject::invokeMethod(args.value("target").value<QObject*>(), "ShowDeviceStatus",
                                   Q_ARG(QString, "Штрих-М ФР-К, заводской номер 001"), Q_ARG(QString, "01.05.2024 10:00"));
         return true;
     });
-    w->ButtonStatus->click();
+    w->PressStatus();
     Windows().Register("kkm.status", {});
     EXPECT_EQ(seen.value("driver").toString(), "Addin.DrvFR");
     EXPECT_EQ(seen.value("type").toInt(), 1);
-    EXPECT_EQ(w->EditDevice->text(), "Штрих-М ФР-К, заводской номер 001");
-    EXPECT_EQ(w->EditDeviceDateTime->text(), "01.05.2024 10:00");
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_EQ(w->FieldValue("device").toString(), "Штрих-М ФР-К, заводской номер 001");
+    EXPECT_EQ(w->FieldValue("devicedatetime").toString(), "01.05.2024 10:00");
+    EXPECT_TRUE(w->OkEnabled());
 }
 
 TEST_F(OrgSettingsWindow, ViewChoicesShowOnTheTabStripAtOnce) {
     QPointer<TFormSet> w = Open();
-    w->ComboTabPlace->setCurrentIndex(3);  // left
+    w->SetFieldValue("view.panel.tabplace", 3);  // left
     EXPECT_EQ(form.TabPlace, 2);
-    EXPECT_TRUE(w->ComboTabPlaceHV->isEnabled());
-    EXPECT_EQ(w->ComboTabStyle->currentIndex(), 0);
-    w->ComboTabPlace->setCurrentIndex(0);  // none
+    EXPECT_TRUE(w->FieldEnabled("view.panel.tabplacehv"));
+    EXPECT_EQ(w->FieldValue("view.panel.tabstyle").toInt(), 0);
+    w->SetFieldValue("view.panel.tabplace", 0);  // none
     EXPECT_FALSE(form.PanelTab->isVisibleTo(&form));
-    w->ComboTabPlace->setCurrentIndex(2);  // top
+    w->SetFieldValue("view.panel.tabplace", 2);  // top
     EXPECT_EQ(form.TabPlace, 1);
-    EXPECT_FALSE(w->ComboTabPlaceHV->isEnabled());
+    EXPECT_FALSE(w->FieldEnabled("view.panel.tabplacehv"));
     w->ChooseColor = [](const QColor&) { return QColor(10, 20, 30); };
-    w->ButtonSelectedColor->click();
+    w->PickSelectedColor();
     EXPECT_EQ(form.SelectedColor, QColor(10, 20, 30));
-    w->BitBtnCancel->click();
+    w->PressCancel();
     Settle();
     // Cancel stores nothing of it.
     EXPECT_EQ(form.Settings.value("view.panel.tabplace").toInt(), 5);
@@ -279,8 +279,8 @@ TEST_F(OrgSettingsWindow, EveryPageIsDrawn) {
     form.show();
     QWidget* frame = w->parentWidget();
     frame->resize(760, 600);
-    for (int page = 0; page < w->PageControl->count(); ++page) {
-        w->PageControl->setCurrentIndex(page);
+    for (int page = 0; page < w->PageCount(); ++page) {
+        w->ShowPage(page);
         QCoreApplication::processEvents();
         EXPECT_FALSE(Grab(frame, QString("org_settings_page%1.png").arg(page)).isEmpty());
     }
@@ -308,8 +308,8 @@ TEST_F(OrgSettingsWindow, AnEmptyOrganisationNameIsRefused) {
     for (const char* typed : {"", "   "}) {
         SCOPED_TRACE(typed);
         QPointer<TFormSet> w = Open();
-        w->EditName->setText(QString::fromUtf8(typed));
-        w->EditPhone->setText("99-99");
+        w->SetFieldValue("name", QString::fromUtf8(typed));
+        w->SetFieldValue("phone", "99-99");
         rec.Clear();
         EXPECT_FALSE(w->OkClick());
         Settle();
@@ -318,7 +318,7 @@ TEST_F(OrgSettingsWindow, AnEmptyOrganisationNameIsRefused) {
         EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Не заполнено поле \"%1\"").arg(form.GetLangItem("Name")));
         EXPECT_EQ(Value("select concat(`name`,'|',`phone`) from `setup`"), "ТСЖ Ромашка|22-33");
         EXPECT_EQ(Constant("name"), "constant kept");
-        EXPECT_EQ(w->EditName->text(), QString::fromUtf8(typed));
+        EXPECT_EQ(w->FieldValue("name").toString(), QString::fromUtf8(typed));
         delete w;
         Settle();
     }
@@ -329,26 +329,24 @@ TEST_F(OrgSettingsWindow, AnEmptyOrganisationNameIsRefused) {
 TEST_F(OrgSettingsWindow, TextsAndNumbersPastTheirColumnAreRefusedByTheirLabel) {
     struct Case {
         const char* name;
-        QLineEdit* TFormSet::*field;
+        const char* field;
         QString typed;
         QString box;
     } cases[] = {
-        {"ten digits in an unsigned int", &TFormSet::EditSberServ, "9999999999",
+        {"ten digits in an unsigned int", "sberserv", "9999999999",
          "Поле \"N услуги в системе \"Город\" Сбербанка\" вмещает числа от 0 до 4294967295"},
-        {"a name of 256 letters", &TFormSet::EditName, QString(256, QChar(u'Ж')),
+        {"a name of 256 letters", "name", QString(256, QChar(u'Ж')),
          "Поле \"" + form.GetLangItem("Name") + "\" вмещает не больше 255 символов"},
-        {"a paste of 10 000 characters into the phones", &TFormSet::EditPhone, QString(10000, QChar(u'7')),
+        {"a paste of 10 000 characters into the phones", "phone", QString(10000, QChar(u'7')),
          "Поле \"Телефоны\" вмещает не больше 100 символов"},
-        {"three digits of a region code", &TFormSet::EditCodeReg, "123", "Поле \"Код региона\" вмещает не больше 2 символов"},
+        {"three digits of a region code", "codereg", "123", "Поле \"Код региона\" вмещает не больше 2 символов"},
     };
     const QString before = Value("select concat_ws('|', `name`, `phone`, `codereg`, `sberserv`, `date_upd`) from `setup`");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QPointer<TFormSet> w = Open();
-        QLineEdit* field = (*w).*c.field;
-        field->clear();
-        field->insert(c.typed);
-        EXPECT_EQ(field->text(), c.typed) << "nothing is cut in the field";
+        w->SetFieldValue(c.field, c.typed);
+        EXPECT_EQ(w->FieldValue(c.field).toString(), c.typed) << "nothing is cut in the field";
         rec.Clear();
         EXPECT_FALSE(w->OkClick());
         Settle();

@@ -1,4 +1,4 @@
-#include "shell/working_month.h"
+#include "shell/working_month_window.h"
 
 #include "common/dates.h"
 #include "database/connection_guard.h"

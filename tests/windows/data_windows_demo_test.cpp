@@ -2,7 +2,7 @@
 // reaches them: from the accounts and sectors lists' buttons and from the menu command of an enumeration, in the
 // main window with the Russian captions. A picture of each is written to build/pictures.
 #include "windows/enum_window.h"
-#include "windows/folder_dialogs.h"
+#include "windows/folder_window.h"
 #include "windows/list_filter_window.h"
 #include "windows/list_window.h"
 #include "windows/report_filter.h"

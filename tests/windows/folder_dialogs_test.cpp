@@ -3,7 +3,7 @@
 // edited folder keeping its parent and taking its rows along when its id changes, a duplicate id refused with the
 // input kept, moves with the refused cycles, and the report filter written back to the browser's state.
 #include "windows/folder_data.h"
-#include "windows/folder_dialogs.h"
+#include "windows/folder_window.h"
 #include "windows/report_filter.h"
 
 #include "database/dm_fixture.h"

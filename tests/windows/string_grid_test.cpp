@@ -1,4 +1,4 @@
-#include "windows/string_edit.h"
+#include "windows/string_edit_window.h"
 #include "windows/string_grid_frame.h"
 #include "windows/string_grid_model.h"
 

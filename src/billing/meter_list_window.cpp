@@ -1,4 +1,4 @@
-#include "billing/meter_list.h"
+#include "billing/meter_list_window.h"
 
 #include "billing/meter_captions.h"
 #include "billing/meter_pictures.h"

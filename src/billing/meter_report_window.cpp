@@ -1,4 +1,4 @@
-#include "billing/meter_report.h"
+#include "billing/meter_report_window.h"
 
 #include "billing/meter_list_model.h"
 #include "billing/meter_volume.h"

@@ -1,4 +1,4 @@
-#include "billing/tariff_editor.h"
+#include "billing/tariff_editor_window.h"
 
 #include "common/dates.h"
 #include "common/messages.h"

@@ -1,4 +1,4 @@
-#include "reports/preview_form.h"
+#include "reports/preview_window.h"
 
 #include "common/messages.h"
 #include "reports/doc_icons.h"

@@ -1,5 +1,5 @@
 // The row editor of the value-list grid.
-#include "windows/string_edit.h"
+#include "windows/string_edit_window.h"
 
 #include "common/dates.h"
 #include "common/messages.h"

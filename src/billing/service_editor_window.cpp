@@ -1,4 +1,4 @@
-#include "billing/service_editor.h"
+#include "billing/service_editor_window.h"
 
 #include "common/messages.h"
 #include "common/shell_services.h"

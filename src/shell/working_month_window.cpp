@@ -1,4 +1,4 @@
-#include "shell/working_month.h"
+#include "shell/working_month_window.h"
 
 #include "common/captions.h"
 #include "common/dates.h"

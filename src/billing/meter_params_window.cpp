@@ -1,4 +1,4 @@
-#include "billing/meter_params.h"
+#include "billing/meter_params_window.h"
 
 #include "billing/meter_pictures.h"
 #include "common/captions.h"

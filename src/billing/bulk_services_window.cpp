@@ -1,4 +1,4 @@
-#include "billing/bulk_services.h"
+#include "billing/bulk_services_window.h"
 
 #include "billing/service_editor_model.h"
 #include "common/captions.h"

@@ -1,5 +1,5 @@
 // The folder dialogs.
-#include "windows/folder_dialogs.h"
+#include "windows/folder_window.h"
 
 #include "common/messages.h"
 #include "common/shell_services.h"

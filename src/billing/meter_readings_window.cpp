@@ -1,4 +1,4 @@
-#include "billing/meter_readings.h"
+#include "billing/meter_readings_window.h"
 
 #include "billing/meter_captions.h"
 #include "billing/meter_pictures.h"

@@ -1,0 +1,33 @@
+// The statements and decisions of the advertising-texts window: the blocks are rows of `template` of type "Recl".
+// No widget here; the window shows what these return and says what failed.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TDMform;
+
+// The identifier of a new block: "Info-" and the row count plus 1, or the next number after it that no block
+// has yet (identifiers compared without case).
+QString NextAdvertisingAlias(int rowCount, const QStringList& taken);
+
+namespace reclama {
+
+// The list's statement: the blocks by name.
+QStringList ListLines();
+// The identifiers the blocks have now. Raises sql::Error.
+QStringList TakenAliases(TDMform& dm);
+// The name of a new block: the name shown with " (copy)", or the identifier when no block is shown.
+QString NewBlockName(bool shown, const QString& shownName, const QString& alias);
+
+// The writes, each alone: false with the server's message in Error (empty when the failure was shown already).
+// Text: the stored text, or null to keep the stored one (a block of an older format is never written back).
+bool SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const QByteArray* text, QString& error);
+bool AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& newId, QString& error);
+bool DeleteBlock(TDMform& dm, int id, QString& error);
+// A failed write's text: the caption of Key ("ErrCorTableEntries", "ErrAddTableEntries", "ErrDeleteTableEntries"),
+// "\"Template\". ", the caption of "Error", a blank and the server's message.
+QString WriteFailureText(const char* key, const QString& error);
+
+}  // namespace reclama
