@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -205,6 +206,19 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         field = Field::Name;
         error = Lang("Name") + QStringLiteral(": ") + CapError;
         return false;
+    }
+    // The name and the comment are refused by their label when `constant` cannot hold them (varchar(255)), never cut.
+    const struct {
+        Field Which;
+        const char* Label;
+        const QString& Text;
+    } texts[] = {{Field::Name, "Name", Name}, {Field::Comment, "Comment", Comment}};
+    for (const auto& t : texts) {
+        error = TextFitRefusal(Lang(t.Label), t.Text, 255);
+        if (!error.isEmpty()) {
+            field = t.Which;
+            return false;
+        }
     }
     const TConstantType& type = ConstantType(TypeIndex);
     if (Length < 1 || Length > type.LargestLength) {

@@ -58,7 +58,7 @@ TConstantInput ConstantInputOf(const QString& valueText);
 class TConstantEditModel {
 public:
     // The control a refusal belongs to.
-    enum class Field { None, Alias, Name, Length, Value };
+    enum class Field { None, Alias, Name, Length, Value, Comment };
 
     // Prepares the editor for constant Id in mode "n" (new, in folder Parent) or "e" (edit Id). The editor's level
     // and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level). False with the
@@ -108,7 +108,7 @@ public:
     QString CheckAlias(TDMform& dm);
     // Checks and writes the row, the `setup` mirror (edit only) and the field rights in one transaction, and sets
     // the change mark. False with the message and its control when refused or when the write failed; nothing is
-    // then written.
+    // then written. A name or comment longer than its column is refused by its label (TextFitRefusal), never cut.
     bool Save(TDMform& dm, QString& error, Field& field);
     // The `setup` column the last save copied the value into, as the server names it (empty for none), and the
     // value copied.

@@ -55,7 +55,7 @@ QWidget* TFormAdminConstant::BuildValuePage() {
     aliasEdit_->setMaxLength(admin::kAliasWidth);
     nameEdit_ = new QLineEdit(page);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
-    nameEdit_->setMaxLength(255);
+    // The name and the comment take any length as typed (or pasted): the save refuses what `constant` cannot hold.
     typeBox_ = new QComboBox(page);
     typeBox_->setObjectName(QStringLiteral("typeBox"));
     for (int i = 0; i < admin::kConstantTypeCount; ++i) typeBox_->addItem(QString::fromUtf8(admin::ConstantType(i).Name));
@@ -92,7 +92,6 @@ QWidget* TFormAdminConstant::BuildValuePage() {
     valueStack_->setFixedHeight(numberEdit_->sizeHint().height());
     commentEdit_ = new QLineEdit(page);
     commentEdit_->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit_->setMaxLength(255);
 
     form->addRow(Lang("Alias"), aliasEdit_);
     form->addRow(Lang("Name"), nameEdit_);
@@ -274,6 +273,7 @@ QWidget* TFormAdminConstant::ControlOf(Field field) {
     case Field::Name: return nameEdit_;
     case Field::Length: return lengthBox_;
     case Field::Value: return valueStack_->currentWidget();
+    case Field::Comment: return commentEdit_;
     case Field::None: break;
     }
     return okButton_;

@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/captions.h"
+#include "common/field_types.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/sql.h"
@@ -66,11 +67,26 @@ bool TProcEditModel::Open(TDMform& dm, int id, const QString& mode, QString& err
     return true;
 }
 
-bool TProcEditModel::Save(TDMform& dm, QString& error) {
+bool TProcEditModel::Save(TDMform& dm, QString& error, Field& field) {
     error.clear();
+    field = Field::None;
     if (!CanSave()) {
+        field = Field::Name;
         error = Lang("Name") + QStringLiteral(": ") + CapError;
         return false;
+    }
+    // `procedures`.`name` and `comment` are varchar(255).
+    const struct {
+        Field Which;
+        const char* Label;
+        const QString& Text;
+    } texts[] = {{Field::Name, "Name", Name}, {Field::Comment, "Comment", Comment}};
+    for (const auto& t : texts) {
+        error = TextFitRefusal(Lang(t.Label), t.Text, 255);
+        if (!error.isEmpty()) {
+            field = t.Which;
+            return false;
+        }
     }
     const QString content = StoredProcText(Text);
     const QString now = NowText();

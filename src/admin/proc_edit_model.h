@@ -28,11 +28,16 @@ public:
     QString Comment;
     QString Text;  // as the editor shows it
 
+    // The control a refusal belongs to.
+    enum class Field { None, Name, Comment };
+
     // OK is possible only with a name.
     bool CanSave() const { return !Name.trimmed().isEmpty(); }
     // Writes the row (insert for a new library, else update) in one transaction and sets the change mark. False
-    // with the message when the name is empty, the library is gone or the write failed; nothing is then written.
-    bool Save(TDMform& dm, QString& error);
+    // with the message and its control when the name is empty, the name or comment is longer than its column
+    // (refused by its label, TextFitRefusal, never cut), the library is gone or the write failed; nothing is then
+    // written.
+    bool Save(TDMform& dm, QString& error, Field& field);
 
 private:
     bool isNew_ = true;

@@ -28,10 +28,9 @@ TFormAdminProc::TFormAdminProc(TDMform& dm, QWidget* parent)
     auto* head = new QFormLayout;
     nameEdit_ = new QLineEdit(this);
     nameEdit_->setObjectName(QStringLiteral("nameEdit"));
-    nameEdit_->setMaxLength(255);
+    // Any length is typed (or pasted) as it is: the save refuses what `procedures` cannot hold, by the label.
     commentEdit_ = new QLineEdit(this);
     commentEdit_->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit_->setMaxLength(255);
     head->addRow(Lang("Name"), nameEdit_);
     head->addRow(Lang("Comment"), commentEdit_);
     layout->addLayout(head);
@@ -115,8 +114,13 @@ bool TFormAdminProc::SaveClick() {
     model_.Comment = commentEdit_->text();
     model_.Text = editor_->toPlainText();
     QString error;
-    if (!model_.Save(dm_, error)) {
-        if (!error.isEmpty()) ShowError(model_.CanSave() ? static_cast<QWidget*>(okButton_) : nameEdit_, error);
+    admin::TProcEditModel::Field field = admin::TProcEditModel::Field::None;
+    if (!model_.Save(dm_, error, field)) {
+        QWidget* control = field == admin::TProcEditModel::Field::Name      ? nameEdit_
+                           : field == admin::TProcEditModel::Field::Comment ? commentEdit_
+                                                                            : static_cast<QWidget*>(okButton_);
+        if (!error.isEmpty()) ShowError(control, error);
+        if (field != admin::TProcEditModel::Field::None) control->setFocus();
         return false;
     }
     CloseWindow();

@@ -4,6 +4,7 @@
 #include "common/captions.h"
 #include "common/convert_error.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
@@ -215,6 +216,44 @@ QString TMeterParamsModel::ExtraDaysText() const {
         return {};
     }
     return QStringLiteral("Доначислить услугу за %1 %2").arg(day - 1).arg(fDay(day - 1));
+}
+
+namespace {
+
+struct TMeterTextColumn {
+    MeterText Which;
+    const char* Label;
+    QString TMeterPassport::*Text;
+    int Width;
+};
+
+const TMeterTextColumn kMeterTexts[] = {
+    {MeterText::Sn, "Серийный номер", &TMeterPassport::Sn, 30},
+    {MeterText::Model, "Тип (модель)", &TMeterPassport::Model, 50},
+    {MeterText::Producer, "Изготовитель", &TMeterPassport::Producer, 100},
+    {MeterText::ReasonOff, "Причина отключения", &TMeterPassport::ReasonOff, 100},
+    {MeterText::Stamp, "Пломба", &TMeterPassport::Stamp, 30},
+    {MeterText::Comment, nullptr, &TMeterPassport::Comment, 255},  // labelled CapComment
+    {MeterText::AccGisPu, "Ид в ГИС ЖКХ", &TMeterPassport::AccGisPu, 50},
+};
+
+}  // namespace
+
+QString MeterTextLabel(MeterText which) {
+    for (const TMeterTextColumn& t : kMeterTexts)
+        if (t.Which == which) return t.Label ? QString::fromUtf8(t.Label) : CapComment;
+    return {};
+}
+
+QString MeterTextRefusal(const TMeterPassport& p, MeterText& which) {
+    for (const TMeterTextColumn& t : kMeterTexts) {
+        const QString refusal = TextFitRefusal(MeterTextLabel(t.Which), p.*t.Text, t.Width);
+        if (!refusal.isEmpty()) {
+            which = t.Which;
+            return refusal;
+        }
+    }
+    return {};
 }
 
 bool TMeterParamsModel::Save() {

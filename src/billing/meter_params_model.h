@@ -39,6 +39,15 @@ struct TMeterPassport {
     QString AccGisPu;
 };
 
+// The typed texts of a passport.
+enum class MeterText { Sn, Model, Producer, ReasonOff, Stamp, Comment, AccGisPu };
+// The label the dialog shows for the text.
+QString MeterTextLabel(MeterText which);
+// Why a typed text does not fit its column of `counters`/`countershome` (sn and stamp 30, model and accgispu 50,
+// producer and reasoff 100, comment 255 characters; TextFitRefusal by its label), with the text in Which; empty
+// when all fit. Nothing is cut.
+QString MeterTextRefusal(const TMeterPassport& p, MeterText& which);
+
 // A service read from meters (`flag_pu`=1).
 struct TMeteredService {
     int Id = 0;

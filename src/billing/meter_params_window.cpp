@@ -74,17 +74,15 @@ void TFormCountParm::BuildControls() {
     ComboService->setMinimumWidth(220);
     left(QStringLiteral("Услуга"), ComboService);
     EditSn = new QLineEdit(this);
-    EditSn->setMaxLength(30);
-    left(QStringLiteral("Серийный номер"), EditSn);
+    // The texts take any length as typed (or pasted): the save refuses what their column cannot hold.
+    left(MeterTextLabel(MeterText::Sn), EditSn);
     EditModel = new QLineEdit(this);
-    EditModel->setMaxLength(50);
-    left(QStringLiteral("Тип (модель)"), EditModel);
+    left(MeterTextLabel(MeterText::Model), EditModel);
     ComboDirection = new QComboBox(this);
     ComboDirection->addItems({QStringLiteral("Вперед"), QStringLiteral("Назад")});
     left(QStringLiteral("Направление"), ComboDirection);
     EditProducer = new QLineEdit(this);
-    EditProducer->setMaxLength(100);
-    left(QStringLiteral("Изготовитель"), EditProducer);
+    left(MeterTextLabel(MeterText::Producer), EditProducer);
     EditDateStart = DateField(this);
     left(QStringLiteral("Дата установки"), EditDateStart);
     ComboPlace = new QComboBox(this);
@@ -93,8 +91,7 @@ void TFormCountParm::BuildControls() {
     EditDateEnd = DateField(this);
     left(QStringLiteral("Дата отключения"), EditDateEnd);
     EditReason = new QLineEdit(this);
-    EditReason->setMaxLength(100);
-    LabelReason = left(QStringLiteral("Причина отключения"), EditReason);
+    LabelReason = left(MeterTextLabel(MeterText::ReasonOff), EditReason);
     SpinKoef = new QDoubleSpinBox(this);
     SpinKoef->setDecimals(3);
     SpinKoef->setRange(0, 9999999);
@@ -131,19 +128,16 @@ void TFormCountParm::BuildControls() {
     SpinIntCheck->setFixedWidth(60);
     right(QStringLiteral("Межповерочный\nинтервал (лет)"), SpinIntCheck);
     EditStamp = new QLineEdit(this);
-    EditStamp->setMaxLength(30);
-    right(QStringLiteral("Пломба"), EditStamp);
+    right(MeterTextLabel(MeterText::Stamp), EditStamp);
     EditComment = new QLineEdit(this);
-    EditComment->setMaxLength(255);
-    right(CapComment, EditComment);
+    right(MeterTextLabel(MeterText::Comment), EditComment);
     ComboClass = new QComboBox(this);
     ComboClass->setEditable(true);
     ComboClass->addItems({QString(), QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("1.5"),
                           QStringLiteral("2"), QStringLiteral("2.5")});
     right(QStringLiteral("Класс точности"), ComboClass);
     EditAccGisPu = new QLineEdit(this);
-    EditAccGisPu->setMaxLength(50);
-    right(QStringLiteral("Ид в ГИС ЖКХ"), EditAccGisPu);
+    right(MeterTextLabel(MeterText::AccGisPu), EditAccGisPu);
 
     PanelTariff = new QWidget(this);
     auto* tariff = new QHBoxLayout(PanelTariff);
@@ -297,6 +291,15 @@ bool TFormCountParm::Accept() {
         return false;
     }
     ReadControls();
+    MeterText which = MeterText::Sn;
+    if (const QString refusal = MeterTextRefusal(model_.Passport, which); !refusal.isEmpty()) {
+        // In the order of MeterText.
+        QLineEdit* const edits[] = {EditSn, EditModel, EditProducer, EditReason, EditStamp, EditComment, EditAccGisPu};
+        QLineEdit* field = edits[static_cast<int>(which)];
+        ShowError(field, refusal);
+        field->setFocus();
+        return false;
+    }
     if (!model_.Save()) return false;
     CloseWindow();
     return true;

@@ -65,9 +65,12 @@ QString ListOfChecked(const std::vector<int>& ids, const std::vector<bool>& chec
 // charged), else -1.
 int StoredVardel(bool charged, bool separateSum, int choice);
 
-// Why the names may not be written: the full name is needed ("Не заполнено поле "Название полное""), and each
-// name must fit its column (100 and 30 characters, TextFitRefusal). Empty when they may.
-QString ServiceNamesRefusal(const TServiceRecord& r);
+// The typed texts of a service the save checks.
+enum class ServiceText { Name, NameShort, SprGis, CodGis };
+// Why the texts may not be written, with the text in Which: the full name is needed ("Не заполнено поле "Название
+// полное""), and each text must fit its column (name 100, name_short 30, spr_gisjkh and cod_gisjkh 50 characters,
+// TextFitRefusal by its label). Empty when they may; nothing is cut.
+QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which);
 
 // ---- statements
 QStringList ServiceUpdateLines(const TServiceRecord& r, double now, int userId);

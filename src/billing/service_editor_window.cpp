@@ -85,7 +85,8 @@ TFormServEdit::TFormServEdit(TDMform& dm, QWidget* parent)
     SpinCode->setObjectName(QStringLiteral("SpinCode"));
     SpinCode->setRange(0, 99999);
     SpinCode->setMinimumWidth(80);
-    // The names' lengths are checked at the save (ServiceNamesRefusal), so a paste is never cut unseen.
+    // The names' lengths, and the register numbers', are checked at the save (ServiceTextsRefusal), so a paste is
+    // never cut unseen.
     EditName = new QLineEdit(this);
     EditNameShort = new QLineEdit(this);
     auto* head = new QGridLayout;
@@ -308,9 +309,7 @@ QWidget* TFormServEdit::BuildGis() {
     kv->addWidget(du);
     ComboGis = new QComboBox(page);
     EditSprGis = new QLineEdit(page);
-    EditSprGis->setMaxLength(50);
     EditCodGis = new QLineEdit(page);
-    EditCodGis->setMaxLength(50);
     CheckNogis = Box(QStringLiteral("Не выгружать в ГИС ЖКХ"), page);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Коммунальные услуги"), ComboGis);
@@ -604,9 +603,12 @@ TServiceRecord TFormServEdit::RecordOfFields() const {
 bool TFormServEdit::SaveClick() {
     if (!CheckCode(true)) return false;
     const TServiceRecord record = RecordOfFields();
-    const QString refusal = ServiceNamesRefusal(record);
+    ServiceText which = ServiceText::Name;
+    const QString refusal = ServiceTextsRefusal(record, which);
     if (!refusal.isEmpty()) {
-        QLineEdit* field = record.Name.trimmed().isEmpty() || record.Name.size() > 100 ? EditName : EditNameShort;
+        QLineEdit* const fields[] = {EditName, EditNameShort, EditSprGis, EditCodGis};  // in the order of ServiceText
+        QLineEdit* field = fields[static_cast<int>(which)];
+        if (field == EditSprGis || field == EditCodGis) Pages->setCurrentWidget(field->parentWidget());
         ShowError(field, refusal);
         field->setFocus();
         return false;

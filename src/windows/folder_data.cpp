@@ -1,6 +1,7 @@
 // The folder dialogs' statements and writes.
 #include "windows/folder_data.h"
 
+#include "common/field_types.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -94,6 +95,29 @@ QString TFolderData::MissingFolderColumn() {
         if (!found) return wanted;
     }
     return QString();
+}
+
+QString TFolderData::TextsRefusal(const TSave& save, FolderText& which) {
+    which = FolderText::None;
+    TArrStrucSQL columns;
+    dm_.ColumnsToArray(columns, table_, false);
+    const struct {
+        FolderText Which;
+        const char* Column;
+        const char* Label;
+        const QString& Text;
+    } texts[] = {{FolderText::NameShort, "name_short", "NameShort", save.NameShort},
+                 {FolderText::Comment, "comment", "Comment", save.Comment}};
+    for (const auto& t : texts)
+        for (const TStrucSQL& c : columns) {
+            if (LowerText(c.Field) != QLatin1String(t.Column)) continue;
+            const QString refusal = TextFitRefusal(dm_.Shell().GetLangItem(QLatin1String(t.Label)), t.Text, c.Len);
+            if (!refusal.isEmpty()) {
+                which = t.Which;
+                return refusal;
+            }
+        }
+    return {};
 }
 
 bool TFolderData::SaveFolder(TSave& save) {

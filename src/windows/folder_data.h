@@ -61,6 +61,12 @@ public:
         QString Error;
     };
     bool SaveFolder(TSave& save);
+    // The texts of a folder checked against the table's own columns before a save.
+    enum class FolderText { None, NameShort, Comment };
+    // Why the short name or the comment does not fit its column of the table (the width the server reports;
+    // TextFitRefusal by the field's label), with the text in Which; empty when both fit. Nothing is cut. Raises
+    // sql::Error when the columns cannot be read.
+    QString TextsRefusal(const TSave& save, FolderText& which);
 
     // The sub-folders of a folder, ordered by name, each with whether it has sub-folders of its own.
     struct TFolderNode {

@@ -51,10 +51,10 @@ TFormAddFolder::TFormAddFolder(TDMform& dm, QWidget* parent)
     EditName->setObjectName(QStringLiteral("EditName"));
     EditNameShort = new QLineEdit(this);
     EditNameShort->setObjectName(QStringLiteral("EditNameShort"));
-    EditNameShort->setMaxLength(20);
+    // The short name and the comment take any length as typed (or pasted): the save refuses what the table's
+    // column cannot hold.
     EditComment = new QLineEdit(this);
     EditComment->setObjectName(QStringLiteral("EditComment"));
-    EditComment->setMaxLength(255);
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), Lang(QStringLiteral("Cancel")), this);
@@ -142,6 +142,18 @@ bool TFormAddFolder::OkClick() {
     save.Name = EditName->text();
     save.NameShort = EditNameShort->text();
     save.Comment = EditComment->text();
+    try {
+        TFolderData::FolderText which = TFolderData::FolderText::None;
+        if (const QString refusal = data_->TextsRefusal(save, which); !refusal.isEmpty()) {
+            QLineEdit* field = which == TFolderData::FolderText::NameShort ? EditNameShort : EditComment;
+            ShowError(field, refusal);
+            field->setFocus();
+            return false;
+        }
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
+    }
     if (!data_->SaveFolder(save)) {
         if (!save.Error.isEmpty()) {
             ShowError(EditCode, QStringLiteral("EDatabaseError ") +

@@ -203,6 +203,28 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
         w->CloseWindow();
         Settle();
     }
+    // A name or comment one character past its column (a paste, kept whole in its box): refused by its label at
+    // its box, nothing written.
+    for (const char* box : {"nameEdit", "commentEdit"}) {
+        SCOPED_TRACE(box);
+        rec.Clear();
+        TFormAdminConstant* w = Typed("fits_not", "n", kCharacter, 10, 0, "x");
+        ASSERT_NE(w, nullptr);
+        auto* edit = Child<QLineEdit>(w, box);
+        edit->clear();
+        edit->insert(QString(256, u'ж'));
+        EXPECT_EQ(edit->text().size(), 256);
+        EXPECT_FALSE(w->SaveClick());
+        Settle();
+        ASSERT_FALSE(rec.boxes.empty());
+        const char* label = QByteArray(box) == "nameEdit" ? "Name" : "Comment";
+        EXPECT_EQ(rec.boxes.back().text,
+                  QStringLiteral("Поле \"%1\" вмещает не больше 255 символов").arg(form.GetLangItem(label)));
+        EXPECT_EQ(rec.boxes.back().control, edit);
+        w->CloseWindow();
+        Settle();
+    }
+    EXPECT_EQ(Count("select count(*) from `constant` where `alias`='fits_not'"), 0);
     // An empty name, and a length past the type's largest, refused by the model the window relies on.
     TConstantEditModel m;
     QString error;

@@ -101,6 +101,30 @@ TEST_F(ProcEditor, AMissingLibraryOpensNothingAndAVanishedOneIsNotSavedSilently)
     EXPECT_FALSE(dm.Changed);
     EXPECT_EQ(Count("select count(*) from `procedures` where `id`=40"), 0);
 
+    // A name or comment one character past its column (a paste, kept whole in its box): refused by its label at
+    // its box, the library as it was.
+    Sql({"insert into `procedures` (`id`, `name`, `comment`, `content`) values (41, 'lib', 'c', 'x = 1\\n\\r')"});
+    for (const auto& [box, label] : {std::pair{"nameEdit", "Name"}, std::pair{"commentEdit", "Comment"}}) {
+        SCOPED_TRACE(box);
+        w = Open("41", "e");
+        ASSERT_NE(w, nullptr);
+        rec.Clear();
+        auto* edit = w->findChild<QLineEdit*>(box);
+        edit->clear();
+        edit->insert(QString(256, u'ж'));
+        EXPECT_EQ(edit->text().size(), 256);
+        EXPECT_FALSE(w->SaveClick());
+        Settle();
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text,
+                  QStringLiteral("Поле \"%1\" вмещает не больше 255 символов").arg(form.GetLangItem(label)));
+        EXPECT_EQ(rec.boxes[0].control, edit);
+        EXPECT_EQ(Opened<TFormAdminProc>(), w);
+        w->CloseWindow();
+        Settle();
+    }
+    EXPECT_EQ(Value("select concat(`name`, '|', `comment`) from `procedures` where `id`=41"), "lib|c");
+
     // A write the server refuses says so and keeps the window.
     FailWrites("procedures", "insert");
     w = Open("0", "n");

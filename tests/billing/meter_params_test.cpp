@@ -2,6 +2,7 @@
 // (following the meter's own service) in one transaction with the meter, the reason of disconnection written, date
 // checks, and the data-changed mark the meter list takes.
 #include "billing/meter_params_window.h"
+#include "common/captions.h"
 #include "meter_fixture.h"
 
 #include <QCheckBox>
@@ -124,6 +125,39 @@ TEST_F(MeterParamsTest, EditingWritesThePassportWithTheReasonOfDisconnection) {
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral("!!!")));
     w->EditDateCheck2->clear();
+    // A text one character past its column (a paste, kept whole in its box): refused by its label at its box,
+    // nothing written.
+    const QString stored = Value(QStringLiteral("select concat_ws('|',`sn`,`model`,`producer`,`reasoff`,`stamp`,"
+                                                "`comment`,`accgispu`) from `counters` where `id`=%1")
+                                     .arg(meter));
+    const struct {
+        QLineEdit* edit;
+        QString label;
+        int width;
+    } texts[] = {{w->EditSn, "Серийный номер", 30},      {w->EditModel, "Тип (модель)", 50},
+                 {w->EditProducer, "Изготовитель", 100}, {w->EditReason, "Причина отключения", 100},
+                 {w->EditStamp, "Пломба", 30},           {w->EditComment, CapComment, 255},
+                 {w->EditAccGisPu, "Ид в ГИС ЖКХ", 50}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.label.toStdString());
+        const QString kept = t.edit->text();
+        rec.Clear();
+        t.edit->clear();
+        t.edit->insert(QString(t.width + 1, u'ж'));
+        EXPECT_EQ(t.edit->text().size(), t.width + 1);
+        EXPECT_FALSE(w->Accept());
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Поле \"%1\" вмещает не больше %2 символов")
+                                         .arg(t.label)
+                                         .arg(t.width));
+        EXPECT_EQ(rec.boxes[0].control, t.edit);
+        t.edit->setText(kept);
+    }
+    EXPECT_EQ(Value(QStringLiteral("select concat_ws('|',`sn`,`model`,`producer`,`reasoff`,`stamp`,`comment`,`accgispu`) "
+                                   "from `counters` where `id`=%1")
+                        .arg(meter)),
+              stored);
+    rec.Clear();
     ASSERT_TRUE(w->Accept());
     EXPECT_EQ(Value(QStringLiteral("select concat(`date_end`,'|',`reasoff`,'|',`model`,'|',`date_check2`,'|',`number`) "
                                    "from `counters` where `id`=%1")

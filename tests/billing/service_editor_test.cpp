@@ -362,34 +362,46 @@ TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
 TEST_F(ServiceEditorWindow, AnEmptyNameOrANameLongerThanItsColumnIsRefused) {
     struct Case {
         const char* name;
-        QString full;
-        QString shortName;
+        QLineEdit* TFormServEdit::*field;
+        QString text;
         const char* box;
     } cases[] = {
-        {"an empty full name", "", "ВМ", "Не заполнено поле \"Название полное\""},
-        {"blanks for a full name", "   ", "ВМ", "Не заполнено поле \"Название полное\""},
-        {"a full name of 101 letters", QString(101, QChar(u'Щ')), "ВМ", "Поле \"Название полное\" вмещает не больше 100 символов"},
-        {"a short name of 31 letters", "Вывоз мусора", QString(31, QChar(u'Щ')),
+        {"an empty full name", &TFormServEdit::EditName, "", "Не заполнено поле \"Название полное\""},
+        {"blanks for a full name", &TFormServEdit::EditName, "   ", "Не заполнено поле \"Название полное\""},
+        {"a full name of 101 letters", &TFormServEdit::EditName, QString(101, QChar(u'Щ')),
+         "Поле \"Название полное\" вмещает не больше 100 символов"},
+        {"a short name of 31 letters", &TFormServEdit::EditNameShort, QString(31, QChar(u'Щ')),
          "Поле \"Название короткое\" вмещает не больше 30 символов"},
+        {"a register number of 51 letters", &TFormServEdit::EditSprGis, QString(51, QChar(u'Щ')),
+         "Поле \"Реестровый номер справочника\" вмещает не больше 50 символов"},
+        {"a position number of 51 letters", &TFormServEdit::EditCodGis, QString(51, QChar(u'Щ')),
+         "Поле \"Реестровый номер позиции\" вмещает не больше 50 символов"},
     };
-    const QString before = Value("select concat_ws('|', `name`, `name_short`, `date_upd`) from `services` where `id`=12");
+    const QString columns = "concat_ws('|', `name`, `name_short`, `spr_gisjkh`, `cod_gisjkh`, `date_upd`)";
+    const QString before = Value("select " + columns + " from `services` where `id`=12");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* mode : {"e", "n"}) {
             QPointer<TFormServEdit> w = Open(mode == QLatin1String("e") ? 12 : 0, mode);
-            if (mode == QLatin1String("n")) w->SpinCode->setValue(40);
-            w->EditName->setText(c.full);
-            w->EditNameShort->setText(c.shortName);
-            EXPECT_EQ(w->EditName->text(), c.full) << "nothing is cut while typing";
+            if (mode == QLatin1String("n")) {
+                w->SpinCode->setValue(40);
+                w->EditName->setText("Вывоз мусора");
+                w->EditNameShort->setText("ВМ");
+            }
+            QLineEdit* field = (*w).*c.field;
+            field->clear();
+            field->insert(c.text);  // a paste
+            EXPECT_EQ(field->text(), c.text) << "nothing is cut while typing";
             rec.Clear();
             EXPECT_FALSE(w->SaveClick());
             ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
             EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
+            EXPECT_EQ(rec.boxes[0].control, field);
             EXPECT_FALSE(w.isNull());
             w->CloseWindow();
             Settle();
         }
     }
-    EXPECT_EQ(Value("select concat_ws('|', `name`, `name_short`, `date_upd`) from `services` where `id`=12"), before);
+    EXPECT_EQ(Value("select " + columns + " from `services` where `id`=12"), before);
     EXPECT_EQ(Value("select count(*) from `services` where `id`=40 or `name`=''"), "0");
 }

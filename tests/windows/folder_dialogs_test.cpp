@@ -185,6 +185,29 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     EXPECT_EQ(clash->EditName->text(), "Переименованная");
     EXPECT_EQ(Text("select `name` from `sector` where `id`=13"), "Пустая папка");
     EXPECT_FALSE(dm.Changed);
+
+    // A short name or comment one character past the table's column (a paste, kept whole in its box): refused by
+    // its label at its box, nothing written.
+    const struct {
+        QLineEdit* TFormAddFolder::*edit;
+        const char* label;
+        int width;  // of `sector`.`name_short` and `comment`
+    } texts[] = {{&TFormAddFolder::EditNameShort, "NameShort", 20}, {&TFormAddFolder::EditComment, "Comment", 255}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.label);
+        rec.Clear();
+        TFormAddFolder* long_ = AddFolder(0, 13, "k");
+        QLineEdit* edit = long_->*t.edit;
+        edit->insert(QString(t.width + 1, u'ж'));
+        EXPECT_EQ(edit->text().size(), t.width + 1);
+        EXPECT_FALSE(long_->OkClick());
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].text, QString("Поле \"%1\" вмещает не больше %2 символов").arg(t.label).arg(t.width));
+        EXPECT_EQ(rec.boxes[0].control, edit);
+    }
+    EXPECT_EQ(Text("select concat_ws('|', `name`, `name_short`, `comment`) from `sector` where `id`=13"),
+              "Пустая папка||");
+    EXPECT_FALSE(dm.Changed);
 }
 
 TEST_F(FolderTest, EditingAFolderOfATableWithoutFolderColumnsIsRefused) {
