@@ -379,7 +379,7 @@ qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& requ
                     const QString& now, int author) {
     QString splitText;
     if (dm.KvService(line.Service))
-        dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service, true,
+        dm.GetSubService(request.AccountId, QString(), Money(line.Kopecks).ToDouble(), line.Service, true,
                          request.Division, splitText);
     std::vector<TSplitRecord> split;
     if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));

@@ -4,7 +4,7 @@
 #include "common/numbers.h"
 #include "platform/xlsx/workbook.h"
 
-#include <QLatin1Char>
+#include <QChar>
 
 namespace exchange {
 

@@ -2,7 +2,6 @@
 
 #include "common/dates.h"
 #include "common/messages.h"
-#include "common/money.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
@@ -10,9 +9,9 @@
 #include "database/registers_read.h"
 #include "database/write_exec.h"
 #include "exchange/exchange_workbook.h"
+#include "exchange/importgis_model.h"
 #include "exchange/payment_document_cells.h"
 #include "exchange/payment_document_figures.h"
-#include "exchange/importgis_model.h"
 #include "exchange/pre_export_checks.h"
 #include "platform/sql.h"
 #include "script/charge_run.h"
@@ -23,10 +22,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <map>
-#include <unordered_map>
 
 namespace exchange {
 

@@ -266,7 +266,7 @@ int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QStr
     // 8. The cash handed over, when more than the total, so that the receipt shows it and the change.
     if (received > s.SaleTotal.Kopecks()) {
         d.Put(QStringLiteral("Password"), password);
-        d.Put(QStringLiteral("Summ"), double(received) / 100.0);
+        d.Put(QStringLiteral("Summ"), Money(received).ToDouble());
         d.Put(QStringLiteral("TypeClose"), 0);
         check(d.Call(QStringLiteral("Payment")));
     }

@@ -96,7 +96,7 @@ protected:
                 const int type = Prop(QStringLiteral("checktype")).toInt();
                 const bool cash = Prop(QStringLiteral("typeclose")).toInt() == 0;
                 const qint64 sum = !cash ? 0 : type == 1 ? st.Sales : type == 2 ? st.Returns : 0;
-                SetOutput(QStringLiteral("summ"), double(sum) / 100.0);
+                SetOutput(QStringLiteral("summ"), Money(sum).ToDouble());
                 return kOk;
             }
             if (reg == 19) {

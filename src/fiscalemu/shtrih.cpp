@@ -151,7 +151,7 @@ protected:
         if (name == QLatin1String("getcashreg")) {
             const int reg = Prop(QStringLiteral("registernumber")).toInt();
             if (reg != 193 && reg != 195) return kBadParameters;
-            SetOutput(QStringLiteral("contentsofcashregister"), double(reg == 193 ? st.Sales : st.Returns) / 100.0);
+            SetOutput(QStringLiteral("contentsofcashregister"), Money(reg == 193 ? st.Sales : st.Returns).ToDouble());
             return kOk;
         }
         if (name == QLatin1String("opencheck")) {

@@ -61,6 +61,17 @@ TEST(Money, TextsWrittenWithTheirSign) {
     }
 }
 
+// The register receipts and the paper receipt printed amounts through the report number formats; the money
+// texts that replace them give the same characters for every amount of kopecks.
+TEST(Money, TextsEqualTheNumberFormatsTheyReplace) {
+    for (qint64 k : {0LL, 1LL, -1LL, 5LL, 99LL, 100LL, 15050LL, -123450LL, 169527LL, 100000000LL, 9999999999LL,
+                     -123456789012LL}) {
+        const double rubles = Money(k).ToDouble();
+        EXPECT_EQ(Money(k).GroupedText(), FormatGrouped(14, 2, ".", rubles, false).trimmed()) << k;
+        EXPECT_EQ(Money(k).FixedText(), FormatFixed(15, 2, ".", rubles, false).trimmed()) << k;
+    }
+}
+
 TEST(Money, InWords) {
     struct Case {
         qint64 kopecks;
@@ -71,7 +82,7 @@ TEST(Money, InWords) {
         {-10050, "Минус сто рублей 50 копеек"},
         {1, "Ноль рублей 01 копейка"},
         {0, "Ноль рублей"},
-        {2100000102, "Двадцать один миллион одна тысяча один рубль 02 копейки"},
+        {2100100102, "Двадцать один миллион одна тысяча один рубль 02 копейки"},
         {500000000000, "Пять миллиардов рублей"},
     };
     for (const Case& c : cases) EXPECT_EQ(Money(c.kopecks).Words(), QString::fromUtf8(c.words)) << c.kopecks;
