@@ -988,7 +988,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
             pay += s.Paid;
             rec += s.Recalc;
         }
-        // The row's values written straight into the statement: numbers as KopecksText and TariffText write
+        // The row's values written straight into the statement: numbers as Money::DecimalText and TariffText write
         // them, the code as a quoted text, NULL for a service the line does not have.
         insert += rows == 0 ? head : QStringLiteral(",");
         TLineWriter<QString> w(insert);
