@@ -5,6 +5,7 @@
 
 #include "billing/payment_model.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -76,7 +77,7 @@ QString AccountFlatText(qint64 flat, const QString& flatAlpha) {
     return (flat != 0 ? QString::number(flat) : QString()) + flatAlpha;
 }
 
-QString AccountAmountText(qint64 kopecks) { return kopecks == 0 ? QString() : payment::AmountGrouped(kopecks); }
+QString AccountAmountText(qint64 kopecks) { return kopecks == 0 ? QString() : Money(kopecks).GroupedText(); }
 
 // ---- incremental search
 

@@ -5,6 +5,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
@@ -228,7 +229,7 @@ void TFormBalanceStart::BuildOpeningGrid() {
                        nullptr});
     columns.push_back({Lang(QStringLiteral("Balance")), amountWidth, false, -1, right,
                        [this](const sql::Dataset& r, int row) {
-                           return AccountAmountText(billing::ToKopecks(r.AsFloatAt(row, r.FieldIndex(QStringLiteral("bsSum")))) * factor_);
+                           return AccountAmountText(Money::FromDouble(r.AsFloatAt(row, r.FieldIndex(QStringLiteral("bsSum")))).Kopecks() * factor_);
                        },
                        nullptr});
     for (const TSaldoByService& s : services_)
@@ -257,13 +258,13 @@ void TFormBalanceStart::ShowCurrentOpening() {
                             ? List->Rows()->AsDateTimeAt(List->CurrentRow(), List->Rows()->FieldIndex(QStringLiteral("bsDate")))
                             : 0;
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), date != 0 ? date : Shell().WorkDate).left(10));
-    const qint64 total = billing::ToKopecks(List->CurrentFloat(QStringLiteral("bsSum"))) * factor_;
-    JvCalcEditAll->setText(payment::AmountGrouped(total));
+    const qint64 total = Money::FromDouble(List->CurrentFloat(QStringLiteral("bsSum"))).Kopecks() * factor_;
+    JvCalcEditAll->setText(Money(total).GroupedText());
     const QString stored = List->Current(QStringLiteral("bsServices"));
     const QString accountServices = List->Current(QStringLiteral("services"));
     for (const TServiceRow& r : rows_) {
         const qint64 amount = ServiceOpeningOf(stored, r.Service.Id) * factor_;
-        r.Edit->setText(payment::AmountGrouped(amount));
+        r.Edit->setText(Money(amount).GroupedText());
         const bool on = amount != 0 || dm_.CodServiceNumber(accountServices, r.Service.Id) > 0;
         r.Edit->setEnabled(on);
         r.Label->setEnabled(on);

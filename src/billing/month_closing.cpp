@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/field_types.h"
 #include "common/files_helpers.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
@@ -35,15 +36,12 @@
 #include <type_traits>
 #include <unordered_map>
 
-using billing::KopecksText;
-using billing::KopecksOfText;
-using billing::ToKopecks;
 
 namespace {
 
 const QChar kTab = u'\t';
 
-QString Amount(qint64 kopecks) { return KopecksText(kopecks); }
+QString Amount(qint64 kopecks) { return Money(kopecks).DecimalText(); }
 
 // A tariff in its shortest decimal form (registers keep 5 decimals).
 QString TariffText(double value) {
@@ -442,12 +440,12 @@ void ChargeKopecks(const TPeriodCharges& charges, std::vector<std::pair<int, qin
             plain = false;
             break;
         }
-        out.emplace_back(service, ToKopecks(amount));
+        out.emplace_back(service, Money::FromDouble(amount).Kopecks());
     }
     if (plain) return;
     out.clear();
     for (const QString& r : charges.ListText().split(u';', Qt::SkipEmptyParts))
-        out.emplace_back(r.section(u',', 0, 0).toInt(), ToKopecks(r.section(u',', 1, 1).toDouble()));
+        out.emplace_back(r.section(u',', 0, 0).toInt(), Money::FromDouble(r.section(u',', 1, 1).toDouble()).Kopecks());
 }
 
 // The first amount of the service; 0 when absent.
@@ -502,16 +500,16 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
                                QStringLiteral("from `reg_accounts` where `date`=:month order by `id`")},
                               monthParam),
                     [&](const sql::RowStream& row) {
-                        const qint64 balance = KopecksOfText(row.View(1));
+                        const qint64 balance = Money::FromServerText(row.View(1)).Kopecks();
                         auto [it, fresh] = in.Openings.try_emplace(row.AsInteger(0));
                         it->second.BalanceSum += balance;
                         if (!fresh) return;  // the first row of the month counts, as a lookup of the row finds it
                         it->second.Balance = balance;
-                        it->second.PeniSum = KopecksOfText(row.View(2));
-                        it->second.PeniRecalc = KopecksOfText(row.View(3));
+                        it->second.PeniSum = Money::FromServerText(row.View(2)).Kopecks();
+                        it->second.PeniRecalc = Money::FromServerText(row.View(3)).Kopecks();
                         it->second.Services.resize(static_cast<std::size_t>(n));
                         for (int i = 0; i < n; ++i)
-                            it->second.Services[std::size_t(i)] = KopecksOfText(row.View(4 + i));
+                            it->second.Services[std::size_t(i)] = Money::FromServerText(row.View(4 + i)).Kopecks();
                     });
     sql::StreamRows(c,
                     Statement(c, {QStringLiteral("select `idowner`, `service`, `sum` from `recalc`"),
@@ -519,7 +517,7 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
                               monthParam),
                     [&](const sql::RowStream& row) {
                         in.Recalcs[row.AsInteger(0)].emplace_back(static_cast<int>(row.AsInteger(1)),
-                                                                  KopecksOfText(row.View(2)));
+                                                                  Money::FromServerText(row.View(2)).Kopecks());
                     });
     // The payments of the month's days (the date range of whole days, written as a range of the column); the
     // figures count those of services in the balance or of the penalty.
@@ -533,7 +531,7 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
                    QStringLiteral("where `pay`.`date`>=:first and `pay`.`date`<:next order by `pay`.`id`")},
                   {{QStringLiteral("first"), firstDay}, {QStringLiteral("next"), nextMonthStart}}),
         [&](const sql::RowStream& row) {
-            const qint64 sum = KopecksOfText(row.View(2));
+            const qint64 sum = Money::FromServerText(row.View(2)).Kopecks();
             if (peni) peni->AddPayment(row.AsInteger(0), row.View(1), static_cast<int>(row.AsInteger(3)), sum);
             const bool penalty = !row.IsNull(5) && row.AsInteger(5) == 1;
             if (!penalty && (row.IsNull(4) || row.AsInteger(4) != 1)) return;
@@ -542,7 +540,7 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
             p.Sum = sum;
             p.Penalty = penalty;
             p.Split.resize(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) p.Split[std::size_t(i)] = KopecksOfText(row.View(6 + i));
+            for (int i = 0; i < n; ++i) p.Split[std::size_t(i)] = Money::FromServerText(row.View(6 + i)).Kopecks();
             in.Pays[row.AsInteger(0)].push_back(std::move(p));
         });
     sql::StreamRows(c, QStringLiteral("select `id`, `services` from `houses`"),
@@ -990,7 +988,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
             pay += s.Paid;
             rec += s.Recalc;
         }
-        // The row's values written straight into the statement: numbers as KopecksText and TariffText write
+        // The row's values written straight into the statement: numbers as Money::DecimalText and TariffText write
         // them, the code as a quoted text, NULL for a service the line does not have.
         insert += rows == 0 ? head : QStringLiteral(",");
         TLineWriter<QString> w(insert);

@@ -1,6 +1,7 @@
 #include "billing/opening_balances.h"
 
 #include "common/dates.h"
+#include "common/money.h"
 #include "common/service_list.h"
 #include "common/shell_services.h"
 #include "database/billing_split.h"
@@ -34,7 +35,7 @@ std::vector<TSaldoByService> ReadOpeningServices(TDMform& dm) {
 QString OpeningServicesText(const TServiceAmounts& amounts) {
     QString text;
     for (const auto& [service, amount] : amounts)
-        if (amount != 0) text += QString::number(service) + QStringLiteral(", ") + billing::KopecksText(amount) + u';';
+        if (amount != 0) text += QString::number(service) + QStringLiteral(", ") + Money(amount).DecimalText() + u';';
     return text;
 }
 
@@ -44,7 +45,7 @@ qint64 ServiceOpeningOf(const QString& text, int serviceId) {
         if (comma < 0) continue;
         bool ok = false;
         if (record.left(comma).trimmed().toInt(&ok) != serviceId || !ok) continue;
-        return billing::ToKopecks(record.mid(comma + 1).trimmed().toDouble());
+        return Money::FromDouble(record.mid(comma + 1).trimmed().toDouble()).Kopecks();
     }
     return 0;
 }
@@ -114,7 +115,7 @@ std::vector<TChargeRecord> ParseChargeList(const QString& list) {
         bool okService = false, okAmount = false;
         const int service = record.left(comma).trimmed().toInt(&okService);
         const double amount = record.mid(comma + 1).trimmed().toDouble(&okAmount);
-        if (okService && okAmount) records.push_back({service, billing::ToKopecks(amount)});
+        if (okService && okAmount) records.push_back({service, Money::FromDouble(amount).Kopecks()});
     }
     return records;
 }
@@ -168,7 +169,7 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
         if (!records[i].Taken) spread.push_back(i);
 
     TDistribution d;
-    const QString restText = billing::KopecksText(rest);
+    const QString restText = Money(rest).DecimalText();
     if (!spread.empty() && chargeSum != 0) {
         qint64 assigned = 0;
         for (std::size_t i : spread) {
@@ -216,7 +217,7 @@ bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
             rowId = static_cast<qint64>(c.LastInsertId());
         }
         const QString condition = QStringLiteral("`id`=%1").arg(rowId);
-        for (const auto& [field, value] : {std::pair{QStringLiteral("sum"), billing::KopecksText(save.Total)},
+        for (const auto& [field, value] : {std::pair{QStringLiteral("sum"), Money(save.Total).DecimalText()},
                                            std::pair{QStringLiteral("services"), OpeningServicesText(save.Services)}}) {
             sql::Query q(c);
             q.Add(QStringLiteral("update `balance_start` set `%1`=:value where %2;").arg(field, condition));
@@ -238,15 +239,15 @@ QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered) {
     if (!any || sum == total) return {};
     return QStringLiteral("Сумма по услугам %1 не равна сальдо %2. Сохранено как введено; остаток %3 распределит \"Расчет\" "
                           "по остальным начисляемым услугам.")
-        .arg(billing::KopecksText(sum), billing::KopecksText(total), billing::KopecksText(total - sum));
+        .arg(Money(sum).DecimalText(), Money(total).DecimalText(), Money(total - sum).DecimalText());
 }
 
 QString OpeningAlertText(const QString& name, const QString& address, const QString& flat, const QString& balanceCaption,
                          qint64 total, const std::vector<std::pair<QString, qint64>>& services) {
     QString text = name + QStringLiteral(", ") + address + u'-' + flat + QStringLiteral(":\n\r");
-    text += QStringLiteral("\n\r") + balanceCaption + QStringLiteral(", ") + billing::KopecksText(total);
+    text += QStringLiteral("\n\r") + balanceCaption + QStringLiteral(", ") + Money(total).DecimalText();
     for (const auto& [shortName, amount] : services)
-        if (amount != 0) text += QStringLiteral("\n\r") + shortName + QStringLiteral(", ") + billing::KopecksText(amount);
+        if (amount != 0) text += QStringLiteral("\n\r") + shortName + QStringLiteral(", ") + Money(amount).DecimalText();
     return text;
 }
 
@@ -287,7 +288,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             const qint64 id = ds->AsInteger(0);
             if (openings.count(id)) continue;  // the first row of an account counts
             const double date = ds->AsDateTime(3);
-            openings[id] = {billing::ToKopecks(ds->AsFloat(1)), ds->AsString(2),
+            openings[id] = {Money::FromDouble(ds->AsFloat(1)).Kopecks(), ds->AsString(2),
                             date != 0 ? DateTimeToKey(1, QString(), date) : period};
         }
         total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
@@ -384,8 +385,8 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             qint64 written = 0;
             for (const TAccountResult& a : results) {
                 insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + sql::QuoteText(a.Month) +
-                          u',' + billing::KopecksText(a.Total);
-                for (qint64 b : a.Balances) insert += u',' + billing::KopecksText(b);
+                          u',' + Money(a.Total).DecimalText();
+                for (qint64 b : a.Balances) insert += u',' + Money(b).DecimalText();
                 insert += u')';
                 ++written;
                 if (++inBatch == BatchSize) {

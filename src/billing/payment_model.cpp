@@ -4,6 +4,7 @@
 
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/shell_services.h"
@@ -41,7 +42,7 @@ QString Styled(const QString& text, int style) {
 
 // A balance shown as its absolute value, red when it is a debt.
 QString BalanceCell(qint64 kopecks) {
-    return Styled(AmountGrouped(std::llabs(kopecks)), kopecks < 0 ? 6 : 0);
+    return Styled(Money(std::llabs(kopecks)).GroupedText(), kopecks < 0 ? 6 : 0);
 }
 
 QString Cell(const QString& content, const QString& align, int width = 0, const QString& span = {}) {
@@ -55,7 +56,7 @@ QString Heading(const QString& text, int width = 0, const QString& span = {}) {
     return Cell(Styled(text, 0), QStringLiteral("center"), width, span);
 }
 
-QString Number(qint64 kopecks, int style = 0) { return Cell(Styled(AmountGrouped(kopecks), style), QStringLiteral("right")); }
+QString Number(qint64 kopecks, int style = 0) { return Cell(Styled(Money(kopecks).GroupedText(), style), QStringLiteral("right")); }
 
 const QString kTableOpen =
     QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
@@ -110,20 +111,20 @@ QString PenaltyLines(const TCard& c) {
     if (c.PenaltyStart + c.PenaltyMonth - c.PenaltyPaid <= 0) return lines;
     if (c.PenaltyStart > 0)
         lines += QStringLiteral("<p>") + Styled(QStringLiteral("Пеня на начало месяца "), 0) +
-                 Styled(AmountShort(c.PenaltyStart) + u' ', 8) + QStringLiteral("</p>");
+                 Styled(Money(c.PenaltyStart).DecimalText() + u' ', 8) + QStringLiteral("</p>");
     if (c.PenaltyMonth > 0)
         lines += QStringLiteral("<p>") + Styled(QStringLiteral("Начислено пени за месяц на ") + c.PenaltyDate + u' ', 0) +
-                 Styled(AmountShort(c.PenaltyMonth) + u' ', 8) + QStringLiteral("</p>");
+                 Styled(Money(c.PenaltyMonth).DecimalText() + u' ', 8) + QStringLiteral("</p>");
     if (c.PenaltyStart > 0 && c.PenaltyMonth > 0)
         lines += QStringLiteral("<p>") + Styled(QStringLiteral("Всего пеня к оплате "), 0) +
-                 Styled(AmountShort(c.PenaltyStart + c.PenaltyMonth), 8) + QStringLiteral("</p>");
+                 Styled(Money(c.PenaltyStart + c.PenaltyMonth).DecimalText(), 8) + QStringLiteral("</p>");
     return lines;
 }
 
 qint64 ArchiveKopecks(TDMform& dm, const QString& accountId, const QString& field) {
     Value v;
     dm.RetArchive(accountId, field, QString(), QString(), v);
-    return Kopecks(v.ToNumber());
+    return Money::FromDouble(v.ToNumber()).Kopecks();
 }
 
 bool IsDecimalText(const QString& text) {
@@ -144,35 +145,10 @@ bool IsDecimalText(const QString& text) {
 // ---- amounts
 
 bool ParseAmount(const QString& input, qint64& kopecks) {
+    const std::optional<Money> typed = Money::Parse(input);
     kopecks = 0;
-    QString text;
-    for (QChar ch : input)
-        if (ch != u' ' && ch != QChar(0x00A0)) text += ch;
-    if (text.isEmpty()) return true;
-    bool negative = false;
-    qsizetype i = 0;
-    if (text[0] == u'-' || text[0] == u'+') {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    qint64 whole = 0;
-    qsizetype digits = 0;
-    for (; i < text.size() && text[i].isDigit(); ++i, ++digits) {
-        whole = whole * 10 + text[i].digitValue();
-        if (whole > kMaxKopecks / 100) return false;
-    }
-    qint64 cents = 0;
-    qsizetype decimals = 0;
-    if (i < text.size() && (text[i] == u'.' || text[i] == u',')) {
-        for (++i; i < text.size() && text[i].isDigit(); ++i, ++decimals) {
-            if (decimals == 2) return false;
-            cents = cents * 10 + text[i].digitValue();
-        }
-    }
-    if (i != text.size() || digits + decimals == 0) return false;
-    if (decimals == 1) cents *= 10;
-    kopecks = whole * 100 + cents;
-    if (negative) kopecks = -kopecks;
+    if (!typed || typed->Abs().Kopecks() > kMaxKopecks) return false;
+    kopecks = typed->Kopecks();
     return true;
 }
 
@@ -181,33 +157,8 @@ QString AmountRefusal(const QString& serviceName, const QString& typed, const QS
     return capacity.isEmpty() ? wrongAmount : capacity;
 }
 
-QString AmountGrouped(qint64 kopecks) {
-    const bool negative = kopecks < 0;
-    const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
-    const QString digits = QString::number(a / 100);
-    QString grouped;
-    for (qsizetype k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += kThousandSeparator;
-        grouped += digits[k];
-    }
-    const quint64 cents = a % 100;
-    grouped += u'.';
-    grouped += QChar(u'0' + static_cast<char16_t>(cents / 10));
-    grouped += QChar(u'0' + static_cast<char16_t>(cents % 10));
-    return negative ? u'-' + grouped : grouped;
-}
 
-QString AmountShort(qint64 kopecks) { return billing::KopecksText(kopecks); }
 
-QString AmountWords(qint64 kopecks) {
-    const qint64 a = std::llabs(kopecks);
-    // Whole rubles and kopecks are each exact in a double; AmountInWords rounds to kopecks again.
-    const QString words = AmountInWords(false, static_cast<double>(a / 100) + static_cast<double>(a % 100) / 100.0);
-    if (kopecks >= 0 || words.isEmpty()) return words;
-    return QStringLiteral("Минус ") + words.left(1).toLower() + words.mid(1);
-}
-
-qint64 Kopecks(double amount) { return billing::ToKopecks(amount); }
 
 // ---- services that take payments
 
@@ -259,8 +210,8 @@ qint64 AccountChargeOf(const QString& charges, int serviceId) {
         const int service = record.left(comma).trimmed().toInt(&ok);
         double amount = 0;
         if (!ok || !TryStrToFloat(record.mid(comma + 1).trimmed(), amount)) continue;
-        if (serviceId == -1) total += Kopecks(amount);
-        else if (service == serviceId) return Kopecks(amount);
+        if (serviceId == -1) total += Money::FromDouble(amount).Kopecks();
+        else if (service == serviceId) return Money::FromDouble(amount).Kopecks();
     }
     return total;
 }
@@ -288,10 +239,10 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
 
     c.Opening = ArchiveKopecks(dm, id, QStringLiteral("balance"));
     c.Charges = AccountChargeOf(charges, -1);
-    c.RecalcPlus = Kopecks(dm.RetSumPer(account, 1, -1, QString()));
-    c.RecalcMinus = Kopecks(dm.RetSumPer(account, 2, -1, QString()));
-    c.Recalc = Kopecks(dm.RetSumPer(account, 0, -1, QString()));
-    c.Paid = Kopecks(dm.RetSumOpl(account, -1, -1, QString()));
+    c.RecalcPlus = dm.RetSumPer(account, 1, -1, QString()).Kopecks();
+    c.RecalcMinus = dm.RetSumPer(account, 2, -1, QString()).Kopecks();
+    c.Recalc = dm.RetSumPer(account, 0, -1, QString()).Kopecks();
+    c.Paid = dm.RetSumOpl(account, -1, -1, QString()).Kopecks();
     c.Closing = c.Opening - c.Charges - c.Recalc + c.Paid;
 
     if (details) {
@@ -305,8 +256,8 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
             const bool charged = dm.FindNacService(e.Service);
             r.Opening = charged ? ArchiveKopecks(dm, id, QStringLiteral("balance") + QString::number(e.Service)) : 0;
             r.Charge = AccountChargeOf(charges, e.Service);
-            r.Recalc = Kopecks(dm.RetSumPer(account, 0, e.Service, QString()));
-            r.Paid = charged ? Kopecks(dm.RetSumOpl(account, -1, e.Service, QString())) : 0;
+            r.Recalc = dm.RetSumPer(account, 0, e.Service, QString()).Kopecks();
+            r.Paid = charged ? dm.RetSumOpl(account, -1, e.Service, QString()).Kopecks() : 0;
             r.Closing = r.Opening - r.Recalc - r.Charge + r.Paid;
             c.RowsCharges += r.Charge;
             if (r.Opening == 0 && r.Charge == 0 && r.Recalc == 0 && r.Paid == 0) continue;
@@ -320,8 +271,8 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
     c.PenaltyDate = dm.RetDate();
     double penaltyDate = 0;
     const int day = TryStrToDate(c.PenaltyDate, penaltyDate) ? DayOfDate(penaltyDate) : 0;
-    c.PenaltyMonth = Kopecks(dm.CalculatePeni(account, static_cast<quint16>(day), QString()));
-    c.PenaltyPaid = Kopecks(dm.RetSumOplPeni(account, QString()));
+    c.PenaltyMonth = dm.CalculatePeni(account, static_cast<quint16>(day), QString()).Kopecks();
+    c.PenaltyPaid = dm.RetSumOplPeni(account, QString()).Kopecks();
     c.PenaltyStart = ArchiveKopecks(dm, id, QStringLiteral("peni_sum"));
     return c;
 }
@@ -330,7 +281,7 @@ QString CardHtml(const TCard& c, bool details, qint64 postedSum, bool absoluteBa
     QString html = QStringLiteral("<p>") + Styled(QStringLiteral("ФИО   "), 0) + Styled(c.PersonName, 8);
     if (postedSum != 0)
         html += Styled(QStringLiteral(", "), 8) + Styled(QStringLiteral("записали сумму "), 9) +
-                Styled(AmountGrouped(postedSum), 9);
+                Styled(Money(postedSum).GroupedText(), 9);
     html += QStringLiteral("</p><p>") + Styled(QStringLiteral("Адрес "), 0) + Styled(c.AddressText + u'-' + c.Flat, 8) +
             Styled(QStringLiteral(" ( кол - ") + c.Residents + QStringLiteral(" ,площадь общая - ") + c.SpaceTotal +
                        QStringLiteral(", площадь жилая - ") + c.SpaceLiving + QStringLiteral(" )"),
@@ -414,7 +365,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
     ins.Lines << QStringLiteral(",:date_ins,:author )");
     ins.Params.insert(QStringLiteral("idowner"), request.AccountId);
     ins.Params.insert(QStringLiteral("date"), DateTimeToSQL(request.Date, request.Time));
-    ins.Params.insert(QStringLiteral("amount"), AmountShort(line.Kopecks));
+    ins.Params.insert(QStringLiteral("amount"), Money(line.Kopecks).DecimalText());
     ins.Params.insert(QStringLiteral("service"), line.Service);
     ins.Params.insert(QStringLiteral("place"), request.Place);
     if (fiscal) ins.Params.insert(QStringLiteral("id_kkm"), line.IdKkm);
@@ -428,7 +379,7 @@ qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& requ
                     const QString& now, int author) {
     QString splitText;
     if (dm.KvService(line.Service))
-        dm.GetSubService(request.AccountId, QString(), static_cast<double>(line.Kopecks) / 100.0, line.Service, true,
+        dm.GetSubService(request.AccountId, QString(), Money(line.Kopecks).ToDouble(), line.Service, true,
                          request.Division, splitText);
     std::vector<TSplitRecord> split;
     if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
@@ -441,7 +392,7 @@ qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& requ
 }
 
 QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
-    return QStringLiteral("code=") + CodeWithoutZeros(accountCode) + QStringLiteral(",sum=") + AmountShort(kopecks) +
+    return QStringLiteral("code=") + CodeWithoutZeros(accountCode) + QStringLiteral(",sum=") + Money(kopecks).DecimalText() +
            QStringLiteral(",service=") + QString::number(serviceId);
 }
 
@@ -459,7 +410,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
                   QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
         if (failedLine)
-            r.Error += u'\n' + failedLine->Name + u' ' + AmountGrouped(failedLine->Kopecks);
+            r.Error += u'\n' + failedLine->Name + u' ' + Money(failedLine->Kopecks).GroupedText();
     };
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
@@ -478,7 +429,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
                 const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
                 r.PayIds << id;
                 r.ReceiptNames += separator + line.Name;
-                r.ReceiptAmounts += separator + AmountGrouped(line.Kopecks).leftJustified(12, u' ');
+                r.ReceiptAmounts += separator + Money(line.Kopecks).GroupedText().leftJustified(12, u' ');
                 r.Total += line.Kopecks;
             }
             failedLine = nullptr;
@@ -492,7 +443,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         return r;
     }
     r.Ok = true;
-    r.ReceiptWords = AmountWords(r.Total);
+    r.ReceiptWords = Money(r.Total).Words();
     return r;
 }
 

@@ -25,21 +25,12 @@ namespace payment {
 
 // ---- amounts
 
-// Reads a typed amount: an optional sign, digits (blanks between groups allowed), and at most two decimals
-// after "." or ",". An empty text is 0. False for anything else or an amount beyond 99 999 999.99 (what `pay`.`sum`
-// holds).
+// Reads a typed amount as Money::Parse does (common/money.h; an empty text is 0). False for anything else or an
+// amount beyond 99 999 999.99 (what `pay`.`sum` holds).
 bool ParseAmount(const QString& text, qint64& kopecks);
 // Why a typed amount of a service is refused: a number the column cannot hold names the service and the limits
 // (NumberFitRefusal); anything else that is no amount gets WrongAmount.
 QString AmountRefusal(const QString& serviceName, const QString& typed, const QString& wrongAmount);
-// The amount grouped by thousands with two decimals and ".": 123456 -> "1 234.56", -2000 -> "-20.00".
-QString AmountGrouped(qint64 kopecks);
-// The shortest decimal text with ".": 36667 -> "366.67", -2000 -> "-20".
-QString AmountShort(qint64 kopecks);
-// The amount in words without forced kopecks, first letter upper case; a negative amount begins with "Минус".
-QString AmountWords(qint64 kopecks);
-// Kopecks of an amount read from the database (an exact decimal), rounded to 2 decimals.
-qint64 Kopecks(double amount);
 
 // ---- services that take payments
 

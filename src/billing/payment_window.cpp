@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/interface_items.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
@@ -328,12 +329,12 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
         FocusLater(edit);
         return false;
     }
-    edit->setText(payment::AmountGrouped(amount));
+    edit->setText(Money(amount).GroupedText());
     if (edit->property("Hint").toString() != payment::kPenaltyHint || amount == 0) return true;
     qint64 penalty = 0;
     if (amount >= 0 && !AccountId.isEmpty()) {
         try {
-            penalty = payment::Kopecks(dm_.SumPeni(AccountId, QString()));
+            penalty = dm_.SumPeni(AccountId, QString()).Kopecks();
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message());
             return false;
@@ -350,8 +351,8 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
             FocusLater(edit);
             return false;
         case payment::TPenaltyCheck::AbovePenalty:
-            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + payment::AmountShort(amount) + u'\r' +
-                                  QStringLiteral("больше, чем сумма пени = ") + payment::AmountShort(penalty));
+            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + Money(amount).DecimalText() + u'\r' +
+                                  QStringLiteral("больше, чем сумма пени = ") + Money(penalty).DecimalText());
             return true;
     }
     return true;
@@ -383,7 +384,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
         if (k != 0 && r.Service.Penalty) {
             qint64 penalty = 0;
             try {
-                penalty = k > 0 ? payment::Kopecks(dm_.SumPeni(AccountId, QString())) : 0;
+                penalty = k > 0 ? dm_.SumPeni(AccountId, QString()).Kopecks() : 0;
             } catch (const sql::Error& e) {
                 ShowError(nullptr, e.Message());
                 valid = false;

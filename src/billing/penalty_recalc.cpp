@@ -1,5 +1,6 @@
 #include "billing/penalty_recalc.h"
 
+#include "common/money.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
@@ -12,13 +13,13 @@ QString PenaltyFilterText(bool byStart, qint64 from, qint64 to, bool byRecalc, q
     // Every value is a number the window parsed, written in its decimal form: nothing typed reaches the SQL.
     QString filter;
     if (byStart) {
-        filter = QStringLiteral("`peni_sum`>") + billing::KopecksText(from);
-        if (to > 0 && to >= from) filter += QStringLiteral(" and `peni_sum`<") + billing::KopecksText(to);
+        filter = QStringLiteral("`peni_sum`>") + Money(from).DecimalText();
+        if (to > 0 && to >= from) filter += QStringLiteral(" and `peni_sum`<") + Money(to).DecimalText();
         filter = u'(' + filter + u')';
     }
     if (byRecalc) {
         if (!filter.isEmpty()) filter += QStringLiteral(" or ");
-        filter += recalc != 0 ? QStringLiteral("`peni_recalc`>") + billing::KopecksText(recalc) : QStringLiteral("`peni_recalc`<>0");
+        filter += recalc != 0 ? QStringLiteral("`peni_recalc`>") + Money(recalc).DecimalText() : QStringLiteral("`peni_recalc`<>0");
     }
     return filter;
 }
@@ -49,8 +50,8 @@ QStringList PenaltyListLines(const QString& period, const QString& filter, const
 }
 
 QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
-    return QStringLiteral("code=") + code + QStringLiteral(",SumBefor=") + billing::KopecksText(before) +
-           QStringLiteral(",SumAfter=") + billing::KopecksText(after);
+    return QStringLiteral("code=") + code + QStringLiteral(",SumBefor=") + Money(before).DecimalText() +
+           QStringLiteral(",SumAfter=") + Money(after).DecimalText();
 }
 
 bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error) {
@@ -65,7 +66,7 @@ bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QSt
         auto write = [&](const QString& field, int func, qint64 before, qint64 after) {
             sql::Query q(c);
             q.Add(QStringLiteral("update `reg_accounts` set `%1`=:value where %2;").arg(field, condition));
-            q.BindText(QStringLiteral("value"), billing::KopecksText(after));
+            q.BindText(QStringLiteral("value"), Money(after).DecimalText());
             q.Exec();
             TDMform::TJurOp op;
             TDMform::InitJurOp(func, QStringLiteral("reg_accounts"), static_cast<int>(regId),

@@ -6,6 +6,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
@@ -212,7 +213,7 @@ void TFormPeniReCalc::BuildPenaltyGrid() {
     for (const auto& [field, caption] : {std::pair{"peni_sum", "Пеня нач"}, std::pair{"peni_recalc", "Пеня перерас"}})
         columns.push_back({QString::fromUtf8(caption), 90, false, -1, right,
                            [f = QString::fromLatin1(field)](const sql::Dataset& r, int row) {
-                               return AccountAmountText(billing::ToKopecks(r.AsFloatAt(row, r.FieldIndex(f))));
+                               return AccountAmountText(Money::FromDouble(r.AsFloatAt(row, r.FieldIndex(f))).Kopecks());
                            },
                            nullptr});
     List->SetColumns(std::move(columns));
@@ -220,10 +221,10 @@ void TFormPeniReCalc::BuildPenaltyGrid() {
 
 void TFormPeniReCalc::ShowCurrentPenalty() {
     StatusCount->setText(CapNumberRecords + QStringLiteral(": ") + QString::number(List->RowCount()));
-    loadedStart_ = billing::ToKopecks(List->CurrentFloat(QStringLiteral("peni_sum")));
-    loadedRecalc_ = billing::ToKopecks(List->CurrentFloat(QStringLiteral("peni_recalc")));
-    JvCalcEditStart->setText(payment::AmountGrouped(loadedStart_));
-    JvCalcEditReCalc->setText(payment::AmountGrouped(loadedRecalc_));
+    loadedStart_ = Money::FromDouble(List->CurrentFloat(QStringLiteral("peni_sum"))).Kopecks();
+    loadedRecalc_ = Money::FromDouble(List->CurrentFloat(QStringLiteral("peni_recalc"))).Kopecks();
+    JvCalcEditStart->setText(Money(loadedStart_).GroupedText());
+    JvCalcEditReCalc->setText(Money(loadedRecalc_).GroupedText());
     BitBtnMake->setEnabled(false);
 }
 

@@ -1,5 +1,6 @@
 #include "common/numbers.h"
 
+#include "common/money.h"
 #include "common/text_helpers.h"
 #include "platform/value.h"
 
@@ -149,44 +150,6 @@ QString FixedText(double value, int width, int decimals, bool grouped) {
 
 QString IntegerErrorText(const QString& text) {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
-}
-
-// ---- Amounts in words ----
-
-const char16_t* const kHundreds[10] = {u"", u" сто", u" двести", u" триста", u" четыреста", u" пятьсот",
-                                       u" шестьсот", u" семьсот", u" восемьсот", u" девятьсот"};
-const char16_t* const kTens[10] = {u"", u"", u" двадцать", u" тридцать", u" сорок", u" пятьдесят",
-                                   u" шестьдесят", u" семьдесят", u" восемьдесят", u" девяносто"};
-const char16_t* const kUnits[20] = {u"", u"", u"", u" три", u" четыре", u" пять", u" шесть", u" семь",
-                                    u" восемь", u" девять", u" десять", u" одиннадцать", u" двенадцать",
-                                    u" тринадцать", u" четырнадцать", u" пятнадцать", u" шестнадцать",
-                                    u" семнадцать", u" восемнадцать", u" девятнадцать"};
-const char16_t* const kGroups[7] = {u"", u" тысяч", u" миллион", u" миллиард", u" триллион", u" квадриллион",
-                                    u" квинтиллион"};
-
-// Endings by the last digits of a number: 11-14 and 0, 5-9 the third form, 1 the first, 2-4 the second.
-int NounForm(qint64 n) {
-    if (n < 0) n = -n;
-    const qint64 lastTwo = n % 100;
-    const qint64 last = n % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) return 2;
-    if (last == 1) return 0;
-    if (last >= 2 && last <= 4) return 1;
-    return 2;
-}
-
-// The words of a whole number given as decimal digits (leading blank on each word); "ноль" for zero.
-QString WholeNumberWords(const QString& digits) {
-    QString words;
-    const qsizetype n = digits.size();
-    const int groups = static_cast<int>((n + 2) / 3);
-    for (int g = groups - 1; g >= 0; --g) {
-        const qsizetype end = n - 3 * g;  // one past the group's last digit
-        const qsizetype begin = std::max<qsizetype>(0, end - 3);
-        words += TripleInWords(digits.mid(begin, end - begin).toInt(), g);
-    }
-    words = TrimText(words);
-    return words.isEmpty() ? QStringLiteral("ноль") : words;
 }
 
 QString CapitalizeFirst(QString text) {
@@ -560,60 +523,11 @@ QString IntToPadded(qint64 value, int len, bool zeroFill) {
 
 // ---- Amounts in words ----
 
-QString TripleInWords(int triple, int group) {
-    triple = std::clamp(triple, 0, 999);
-    const int h = triple / 100;
-    const int t = triple / 10 % 10;
-    const int u = triple % 10;
-    QString s = QString::fromUtf16(kHundreds[h]);
-    if (triple == 0) return s;
-    const bool named = group >= 0 && group <= 6;
-    const QString name = named ? QString::fromUtf16(kGroups[group]) : QString();
-    if (t == 1) {
-        s += QString::fromUtf16(kUnits[10 + u]) + name;
-        if (named && group >= 2) s += QStringLiteral("ов");
-        return s;
-    }
-    s += QString::fromUtf16(kTens[t]);
-    if (u == 1) {
-        s += group == 1 ? QStringLiteral(" одна") : QStringLiteral(" один");
-    } else if (u == 2) {
-        s += group == 1 ? QStringLiteral(" две") : QStringLiteral(" два");
-    } else {
-        s += QString::fromUtf16(kUnits[u]);
-    }
-    s += name;
-    if (!named) return s;
-    if (u == 1) {
-        if (group == 1) s += QStringLiteral("а");
-    } else if (u >= 2 && u <= 4) {
-        if (group == 1) s += QStringLiteral("и");
-        if (group >= 2) s += QStringLiteral("а");
-    } else if (group >= 2) {
-        s += QStringLiteral("ов");
-    }
-    return s;
-}
-
-QString RubleNoun(qint64 n) {
-    static const char16_t* const endings[3] = {u"ь", u"я", u"ей"};
-    return QStringLiteral("рубл") + QString::fromUtf16(endings[NounForm(n)]);
-}
-
-QString KopeckNoun(qint64 n) {
-    static const char16_t* const endings[3] = {u"ейка", u"ейки", u"еек"};
-    return QStringLiteral("коп") + QString::fromUtf16(endings[NounForm(n)]);
-}
-
 QString AmountInWords(bool withKopecks, double value) {
     QString rubles;
     QString kopecks;
     SplitAmount(value, rubles, kopecks);
-    QString words = WholeNumberWords(rubles);
-    words += u' ' + RubleNoun(rubles.right(2).toLongLong());
-    const int k = kopecks.toInt();
-    if (k != 0 || withKopecks) words += u' ' + kopecks + u' ' + KopeckNoun(k);
-    return CapitalizeFirst(TrimText(words));
+    return AmountDigitsInWords(rubles, kopecks, withKopecks);
 }
 
 QString NumberInWords(double value) {

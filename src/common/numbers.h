@@ -1,5 +1,6 @@
 // Numbers of the system: tolerant readers of typed and stored numbers, the rounding every money sum passes
-// through, the number formats of reports and documents, and amounts in Russian words.
+// through, the number formats of reports and documents, and amounts of a double in Russian words. Money in
+// kopecks is common/money.h.
 //
 // Number texts always use "." as the decimal point; no C or Qt locale is consulted. Conversions that fail
 // throw EConvertError (common/convert_error.h).
@@ -87,18 +88,13 @@ QString IntToZeroPadded(qint64 value, int len);
 // Value in decimal filled on the left to Len characters with "0" or blanks.
 QString IntToPadded(qint64 value, int len, bool zeroFill);
 
-// ---- Amounts in words ---------------------------------------------------------------------------------
+// ---- Amounts in words (the words themselves are money's, common/money.h) -------------------------------
 
 // The amount rounded to kopecks in words, first letter upper case: 'Сто двадцать три рубля 45 копеек'.
 // The kopecks follow as two digits when the amount has any or WithKopecks is set. The sign is not named.
 QString AmountInWords(bool withKopecks, double value);
 // The whole rubles of AmountInWords without the nouns and kopecks: 'Одна тысяча один'.
 QString NumberInWords(double value);
-// The words of one group of three digits (0..999); Group 0 units, 1 thousands, 2 millions, ... 6.
-QString TripleInWords(int triple, int group);
-// "рубль" / "рубля" / "рублей" and "копейка" / "копейки" / "копеек" as the number N needs.
-QString RubleNoun(qint64 n);
-QString KopeckNoun(qint64 n);
 
 // ---- Other numeric routines ---------------------------------------------------------------------------
 

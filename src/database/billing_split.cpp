@@ -4,6 +4,7 @@
 #include "database/billing_split.h"
 
 #include "common/dates.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -23,52 +24,7 @@ struct TShare {
 
 }  // namespace
 
-qint64 ToKopecks(double amount) { return std::llround(RoundValue(2, amount) * 100.0); }
 
-qint64 KopecksOfText(QByteArrayView text) {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && text[0] == '-';
-    if (negative) ++i;
-    auto digit = [&](qsizetype at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
-    qint64 kopecks = 0;
-    int digits = 0, places = 0;
-    bool plain = digit(i);
-    auto take = [&](qsizetype at) {
-        if (++digits > 15) plain = false;  // past what a double holds exactly; no overflow either
-        else kopecks = kopecks * 10 + (text[at] - '0');
-    };
-    for (; digit(i); ++i) take(i);
-    if (plain && i < n && text[i] == '.')
-        for (++i; digit(i); ++i) {
-            if (places < 2) {
-                take(i);
-                ++places;
-            } else if (text[i] != '0') {
-                plain = false;
-            }
-        }
-    if (plain && i == n) {
-        for (; places < 2; ++places) kopecks *= 10;
-        return negative ? -kopecks : kopecks;
-    }
-    bool ok = false;
-    const double amount = text.trimmed().toDouble(&ok);
-    return ok ? ToKopecks(amount) : 0;
-}
-
-QString KopecksText(qint64 kopecks) {
-    const bool negative = kopecks < 0;
-    const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
-    QString text = QString::number(a / 100);
-    const quint64 cents = a % 100;
-    if (cents != 0) {
-        text += u'.';
-        text += QChar(u'0' + static_cast<char16_t>(cents / 10));
-        if (cents % 10 != 0) text += QChar(u'0' + static_cast<char16_t>(cents % 10));
-    }
-    return negative ? u'-' + text : text;
-}
 
 bool TakesWholeAmount(int serviceId, const TPayServiceFlags& flags) {
     return serviceId > 0 && ((flags.Charged && flags.TakesPay) || (!flags.InBalance && flags.TakesPay) ||
@@ -167,7 +123,7 @@ TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSp
 QString SplitText(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf) {
     QString text;
     for (const TSplitPart& p : parts)
-        text += QString::number(p.Service) + u',' + KopecksText(sign * p.Kopecks) + u',' +
+        text += QString::number(p.Service) + u',' + Money(sign * p.Kopecks).DecimalText() + u',' +
                 QString::number(orgOf(p.Service)) + u';';
     return text;
 }
@@ -187,11 +143,11 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
     const QString workMonth = DateTimeToKey(1, QString(), shell_.WorkDate);
     const QString prevMonth = IncPeriod(workMonth, -1);
 
-    const double existing = payId.isEmpty() ? 0.0 : RetSumSubServices(payId);
-    if (RoundValue(2, amount) == RoundValue(2, existing) && !force) return;
+    const Money existing = payId.isEmpty() ? Money() : RetSumSubServices(payId);
+    if (Money::FromDouble(amount) == existing && !force) return;
 
     const int sign = amount < 0 ? -1 : 1;
-    const qint64 whole = ToKopecks(std::fabs(amount));
+    const qint64 whole = Money::FromDouble(std::fabs(amount)).Kopecks();
 
     TPayServiceFlags flags;
     {
@@ -247,9 +203,9 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
     for (const int n : NacServices) {
         if (excluded[n]) continue;
         const QString id = QString::number(n);
-        const qint64 b = ToKopecks(sums->AsFloat(QStringLiteral("b") + id));
+        const qint64 b = Money::FromDouble(sums->AsFloat(QStringLiteral("b") + id)).Kopecks();
         if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
-        const qint64 c = haveAccount ? ToKopecks(sums->AsFloat(QStringLiteral("c") + id)) : 0;
+        const qint64 c = haveAccount ? Money::FromDouble(sums->AsFloat(QStringLiteral("c") + id)).Kopecks() : 0;
         if (c > 0 && set.Contains(n)) charges.push_back({n, c});
     }
 

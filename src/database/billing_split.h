@@ -22,15 +22,6 @@ struct TSplitPart {
 };
 using TSplitParts = std::vector<TSplitPart>;
 
-// Kopecks of an amount rounded to 2 decimals (RoundValue), with its sign.
-qint64 ToKopecks(double amount);
-// Kopecks of an amount as the server writes a number's text: ToKopecks of the text read as a double, counted
-// straight from the digits when the text is a plain decimal of at most 15 digits whose places past the second are
-// zeros (there the two agree exactly). Empty text (NULL) and text that is no number give 0.
-qint64 KopecksOfText(QByteArrayView text);
-// The shortest decimal text of an amount in kopecks with "." as the decimal point: 36667 -> "366.67",
-// 3330 -> "33.3", -2000 -> "-20", 0 -> "0".
-QString KopecksText(qint64 kopecks);
 
 // The flags of the service a payment is taken under (its `services` row; all 0 without exactly one row).
 struct TPayServiceFlags {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/field_types.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/charges.h"
 #include "database/report_period.h"
@@ -225,7 +226,7 @@ public:
     QString NameAddresAcc(const QString& code, const QString& separator);
     QString NameAddresHouse(const QString& houseId);
     int CountLs();
-    double SumPeni(const QString& accountId, const QString& month);
+    Money SumPeni(const QString& accountId, const QString& month);
     int KolCount(const QString& accountId, int serviceId);
     int KolValCount(const QString& accountId, int serviceId);
     int CountPU(const QString& accountCode, int serviceId);
@@ -575,17 +576,17 @@ public:
     QString RetListArcNac(const QString& accountId, const TDateRange& range);
     // Charges of a month, of one service or of all (-1): the working month computed through Charges, later
     // months 0, closed months from the register.
-    double RetSumNac(const sql::Dataset& account, int serviceId, const QString& month);
+    Money RetSumNac(const sql::Dataset& account, int serviceId, const QString& month);
     // Recalculations of the month: Kind 1 positive rows, Kind 2 negative rows as a positive amount, else all;
     // of one service when ServiceId >= 0.
-    double RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month);
+    Money RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month);
     // Payments of the month: SplitService -1 the payments of services counted in the balance (`flag_all`=1),
     // a charged service the part of the payments split to it; PayService >= 0 limits the payment's service.
-    double RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month);
+    Money RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month);
     // Payments of the month for the services that carry penalties (PeniServices; all when there are none).
-    double RetSumOplPeni(const sql::Dataset& account, const QString& month);
+    Money RetSumOplPeni(const sql::Dataset& account, const QString& month);
     // The sum of the per-service split of one payment (0 with no charged service).
-    double RetSumSubServices(const QString& payId);
+    Money RetSumSubServices(const QString& payId);
     // An integer column of a `services` row; 0 unless exactly one row.
     int RetServNumberItem(int serviceId, const QString& field);
 
@@ -616,9 +617,9 @@ public:
     // balance with the rate in force on its first day. CalcPeni takes the 2016 method from working year 2016
     // on, the first method before; CalculatePeni is the first method (daily percent "PROCPENI" with grace
     // months and day), CalculatePeni2016 the two bands of the refinancing rate "ST_REF".
-    double CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month);
-    double CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month);
-    double CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month);
+    Money CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month);
+    Money CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month);
+    Money CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month);
     // ==== end of payment split and penalty ====
 
     // ---- shared state

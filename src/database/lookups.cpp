@@ -348,12 +348,12 @@ int TDMform::CountLs() {
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
-double TDMform::SumPeni(const QString& accountId, const QString& month) {
+Money TDMform::SumPeni(const QString& accountId, const QString& month) {
     const QString m = month.isEmpty() ? WorkPeriod() : month;
     auto ds = OpenRead({QStringLiteral("select sum(`peni_sum`) as `SumResult` from `reg_accounts`"),
                         QStringLiteral("where `idowner`=:owner and `date`=:month")},
                        {{QStringLiteral("owner"), accountId}, {QStringLiteral("month"), m}});
-    return ds->AsFloat("SumResult");
+    return Money::FromDouble(ds->AsFloat("SumResult"));
 }
 
 int TDMform::KolCount(const QString& accountId, int serviceId) {

@@ -5,6 +5,7 @@
 
 #include "common/convert_error.h"
 #include "common/dates.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
@@ -154,7 +155,7 @@ TPeniMonth PeniMonthOf(const ShellServices& shell, const sql::Dataset& accounts,
 qint64 PeniOpeningBalance(TDMform& dm, const QString& accountId, const QString& month) {
     Value balance;
     dm.RetArchive(accountId, QStringLiteral("balance"), month, month, balance);
-    return billing::ToKopecks(balance.ToNumber());
+    return Money::FromDouble(balance.ToNumber()).Kopecks();
 }
 
 // The month's payments of services counted against the balance (RentService), summed by day.
@@ -171,7 +172,7 @@ billing::TDayPayments PeniDayPayments(TDMform& dm, const QString& accountId, con
         if (it == counts.end()) it = counts.emplace(service, dm.RentService(service)).first;
         if (!it->second) continue;
         const int day = DayOfDate(ds->AsDateTime(QStringLiteral("date")));
-        if (day >= 1 && day <= 31) byDay[static_cast<size_t>(day)] += billing::ToKopecks(ds->AsFloat(QStringLiteral("sum")));
+        if (day >= 1 && day <= 31) byDay[static_cast<size_t>(day)] += Money::FromDouble(ds->AsFloat(QStringLiteral("sum"))).Kopecks();
     }
     return byDay;
 }
@@ -189,43 +190,43 @@ double PeniRate(TDMform& dm, const QString& alias, const QString& month, bool wo
 
 }  // namespace
 
-double TDMform::CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
+Money TDMform::CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
     int year = 0, m = 0, d = 0;
     tdt::DecodeDate(shell_.WorkDate, year, m, d);
     return year >= 2016 ? CalculatePeni2016(accounts, days, month) : CalculatePeni(accounts, days, month);
 }
 
-double TDMform::CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
+Money TDMform::CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
     const TPeniMonth m = PeniMonthOf(shell_, accounts, days, month);
     const double rate = PeniRate(*this, QStringLiteral("PROCPENI"), m.Period, m.Working);
-    if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return 0;
+    if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
     const qint64 balance = PeniOpeningBalance(*this, m.AccountId, m.Period);
-    if (balance >= 0) return 0;
+    if (balance >= 0) return Money();
 
     const billing::TPeniSettings settings = billing::DecodePeniSettings(RetInfoPeni());
     std::vector<qint64> charges;
     for (int i = 1; i <= settings.MonPeni + 1; ++i)
-        charges.push_back(billing::ToKopecks(RetSumNac(accounts, -1, IncPeriod(m.Period, -i))));
+        charges.push_back(RetSumNac(accounts, -1, IncPeriod(m.Period, -i)).Kopecks());
     const qint64 kopecks = billing::PeniFirstMethod(balance, charges, settings, m.DayCount, billing::PeniRateOf(rate),
                                                     [&] { return PeniDayPayments(*this, m.AccountId, m.Period); });
-    return static_cast<double>(kopecks) / 100.0;
+    return Money(kopecks);
 }
 
-double TDMform::CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
+Money TDMform::CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
     const TPeniMonth m = PeniMonthOf(shell_, accounts, days, month);
     const double rate = PeniRate(*this, QStringLiteral("ST_REF"), m.Period, m.Working);
-    if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return 0;
+    if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
     const qint64 balance = PeniOpeningBalance(*this, m.AccountId, m.Period);
-    if (balance >= 0) return 0;
+    if (balance >= 0) return Money();
 
     std::array<qint64, 4> charges{};
     for (int i = 1; i <= 4; ++i) {
         const QString p = IncPeriod(m.Period, -i);
         charges[static_cast<size_t>(i - 1)] =
-            billing::ToKopecks(RetSumNac(accounts, -1, p)) + billing::ToKopecks(RetSumPer(accounts, 0, -1, p));
+            (RetSumNac(accounts, -1, p) + RetSumPer(accounts, 0, -1, p)).Kopecks();
     }
     const qint64 kopecks =
         billing::Peni2016Method(balance, charges, billing::PeniBandDays(m.Year, m.Month), m.DayCount,
                                 billing::PeniRateOf(rate), [&] { return PeniDayPayments(*this, m.AccountId, m.Period); });
-    return static_cast<double>(kopecks) / 100.0;
+    return Money(kopecks);
 }

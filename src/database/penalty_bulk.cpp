@@ -1,6 +1,7 @@
 #include "database/penalty_bulk.h"
 
 #include "common/dates.h"
+#include "common/money.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
@@ -46,7 +47,7 @@ void TPeniBulk::ReadInputs(sql::Connection& c, bool paymentsGiven) {
         if (at == back.end()) return;
         auto& v = charges_[row.AsInteger(0)];
         v.resize(static_cast<size_t>(monthsBack_));
-        v[static_cast<size_t>(at - back.begin())] += billing::KopecksOfText(row.View(2));
+        v[static_cast<size_t>(at - back.begin())] += Money::FromServerText(row.View(2)).Kopecks();
     };
     // The rows of the months are summed here, by account and month (whole kopecks, so the sums are exact): grouped
     // by the server, they would be read in the order of the account index, which is the whole table.
@@ -67,7 +68,7 @@ void TPeniBulk::ReadInputs(sql::Connection& c, bool paymentsGiven) {
     pays.Bind(QStringLiteral("next"), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd")));
     sql::StreamRows(c, pays.Expanded(), [&](const sql::RowStream& row) {
         AddPayment(row.AsInteger(0), row.View(1), static_cast<int>(row.AsInteger(2)),
-                   billing::KopecksOfText(row.View(3)));
+                   Money::FromServerText(row.View(3)).Kopecks());
     });
 }
 

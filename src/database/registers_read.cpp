@@ -222,6 +222,8 @@ QString MonthOrWork(const QString& month) { return month.isEmpty() ? WorkPeriod(
 
 // The first row's sum (0 for no row or a NULL sum).
 double SumOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0.0 : ds.AsFloat(0); }
+// The amount of a money column's sum (an exact decimal read as a float), in kopecks.
+Money MoneyOf(const sql::Dataset& ds) { return Money::FromDouble(SumOf(ds)); }
 int CountOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0 : static_cast<int>(ds.AsInteger(0)); }
 
 // A column of the dataset's current row as a value of the column's own kind.
@@ -362,7 +364,7 @@ QString TDMform::RetListArcNac(const QString& accountId, const TDateRange& range
     return result;
 }
 
-double TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QString& monthArg) {
+Money TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QString& monthArg) {
     const QString month = MonthOrWork(monthArg);
     const QString accountId = account.AsString(QStringLiteral("id"));
     // Each item's charge is rounded to kopecks and the kopecks are added exactly.
@@ -371,40 +373,40 @@ double TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QStr
         for (const TServiceListEntry& item : ReadServiceList(account.AsString(QStringLiteral("services")))) {
             if (serviceId != -1 && item.Service != serviceId) continue;
             const double charge = Charges ? Charges->CalcServiceCharge(account, item.Service, item.Tariff) : 0.0;
-            kopecks += std::llround(RoundValue(2, charge) * 100);
+            kopecks += Money::FromDouble(charge).Kopecks();
         }
     }
-    if (!IsWorkPeriodAfter(month)) return static_cast<double>(kopecks) / 100;
-    if (serviceId != -1 && !FindNacService(serviceId)) return 0;
-    return SumOf(*OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
+    if (!IsWorkPeriodAfter(month)) return Money(kopecks);
+    if (serviceId != -1 && !FindNacService(serviceId)) return Money();
+    return MoneyOf(*OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
 }
 
-double TDMform::RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
+Money TDMform::RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
     auto ds = OpenRead(RecalcLines(kind, serviceId), {{kAccount, account.AsString(QStringLiteral("id"))},
                                                       {kMonth, MonthOrWork(month)},
                                                       {QStringLiteral("service"), serviceId}});
-    const double sum = SumOf(*ds);
-    return kind == 2 ? std::abs(sum) : sum;
+    const Money sum = MoneyOf(*ds);
+    return kind == 2 ? sum.Abs() : sum;
 }
 
-double TDMform::RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
-    if (splitService != -1 && !FindNacService(splitService)) return 0;
+Money TDMform::RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
+    if (splitService != -1 && !FindNacService(splitService)) return Money();
     QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
     params.insert(QStringLiteral("payservice"), payService);
-    return SumOf(*OpenRead(PaymentLines(payService, splitService), params));
+    return MoneyOf(*OpenRead(PaymentLines(payService, splitService), params));
 }
 
-double TDMform::RetSumOplPeni(const sql::Dataset& account, const QString& month) {
+Money TDMform::RetSumOplPeni(const sql::Dataset& account, const QString& month) {
     const QList<int> services = ServiceIdList(PeniServices);
     QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
     for (int k = 0; k < services.size(); ++k) params.insert(QStringLiteral("peni%1").arg(k + 1), services.at(k));
-    return SumOf(*OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
+    return MoneyOf(*OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
 }
 
-double TDMform::RetSumSubServices(const QString& payId) {
+Money TDMform::RetSumSubServices(const QString& payId) {
     const QStringList lines = PaySplitLines(SumExpression);
-    if (lines.isEmpty()) return 0;
-    return SumOf(*OpenRead(lines, {{QStringLiteral("id"), payId}}));
+    if (lines.isEmpty()) return Money();
+    return MoneyOf(*OpenRead(lines, {{QStringLiteral("id"), payId}}));
 }
 
 int TDMform::RetServNumberItem(int serviceId, const QString& field) {

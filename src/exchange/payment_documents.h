@@ -5,7 +5,8 @@
 //
 // The figures are those of the data module's routines (charges, recalculations, split payments, register balances
 // and volumes, tariffs, flat meters, measure units), read set-based: each source is one query per run over the
-// whole month, amounts are kept in kopecks and written as numbers.
+// whole month (payment_document_figures.h), amounts kept as Money, and written as numbers by the cells of each
+// layout (payment_document_cells.h).
 #pragma once
 
 #include "exchange/error_list.h"

@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -63,8 +64,8 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
     Notify();
     if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), true)) {
         registry_ = ReadShiftSums(kkm_, before);
-        view_.RegistryNet = KkmFixedText(registry_.Net());
-        view_.RegistryReturns = KkmFixedText(registry_.Returns);
+        view_.RegistryNet = Money(registry_.Net()).FixedText();
+        view_.RegistryReturns = Money(registry_.Returns).FixedText();
         view_.KkmNet = view_.KkmReturns = view_.KkmStatus = kRegisterError;
         view_.ZEnabled = false;
         Notify();
@@ -109,15 +110,15 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
 bool KkmEndDayModel::ReadSums() {
     KkmState& s = kkm_.State;
     registry_ = ReadShiftSums(kkm_, CurrentShiftKey(kkm_));
-    s.RegistryNet = double(registry_.Net()) / 100.0;
-    s.RegistryReturns = double(registry_.Returns) / 100.0;
-    view_.RegistryNet = KkmFixedText(registry_.Net());
-    view_.RegistryReturns = KkmFixedText(registry_.Returns);
+    s.RegistryNet = Money(registry_.Net());
+    s.RegistryReturns = Money(registry_.Returns);
+    view_.RegistryNet = Money(registry_.Net()).FixedText();
+    view_.RegistryReturns = Money(registry_.Returns).FixedText();
     if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0) return false;
-    kkmReturns_ = KkmKopecks(s.DayReturns);
-    kkmNet_ = KkmKopecks(s.DaySales) - kkmReturns_;
-    view_.KkmNet = KkmFixedText(kkmNet_);
-    view_.KkmReturns = KkmFixedText(kkmReturns_);
+    kkmReturns_ = s.DayReturns.Kopecks();
+    kkmNet_ = s.DaySales.Kopecks() - kkmReturns_;
+    view_.KkmNet = Money(kkmNet_).FixedText();
+    view_.KkmReturns = Money(kkmReturns_).FixedText();
     return true;
 }
 
@@ -199,8 +200,8 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
                              QStringLiteral(",`moneyr`=:moneyr"), QStringLiteral(",`kkm_DateEnd`=:kkm_end"),
                              QStringLiteral(",`pc_DateEnd`=:pc_end"), QStringLiteral(",`date_upd`=:date_upd"),
                              QStringLiteral(",`author`=:author"), QStringLiteral("where `id`=:id")},
-                            {{QStringLiteral("money"), KkmFixedText(kkmNet_)},
-                             {QStringLiteral("moneyr"), KkmFixedText(kkmReturns_)},
+                            {{QStringLiteral("money"), Money(kkmNet_).FixedText()},
+                             {QStringLiteral("moneyr"), Money(kkmReturns_).FixedText()},
                              {QStringLiteral("kkm_end"), tdt::ToSqlDate(end) + u' ' + s.ClockTimeText},
                              {QStringLiteral("pc_end"), tdt::ToSqlDateTime(zTime)},
                              {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
@@ -215,6 +216,6 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
     if (!error.isEmpty()) text += CapError + u' ' + error;
     text += QStringLiteral("\nИтоги смены № %1 за %2 (ККМ %3) не записаны: прием %4, возврат %5.")
                 .arg(number)
-                .arg(DateToStr(work), s.Serial, KkmFixedText(kkmNet_), KkmFixedText(kkmReturns_));
+                .arg(DateToStr(work), s.Serial, Money(kkmNet_).FixedText(), Money(kkmReturns_).FixedText());
     ShowError(nullptr, text);
 }

@@ -4,6 +4,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -194,8 +195,8 @@ bool KkmJournalModel::Refund() {
         ShowError(nullptr, QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
         return false;
     }
-    const qint64 kkmReturns = KkmKopecks(s.DayReturns);
-    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), KkmKopecks(s.DaySales) - kkmReturns, kkmReturns))
+    const qint64 kkmReturns = s.DayReturns.Kopecks();
+    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales.Kopecks() - kkmReturns, kkmReturns))
         ShowError(nullptr, KkmMismatchText());
 
     // 6.
@@ -220,7 +221,7 @@ bool KkmJournalModel::Refund() {
     Tk_Plat line;
     line.Service = quint16(number("service"));
     line.Name = text("ServiceName");
-    line.Sum = ds.AsFloatAt(row_, ds.FieldIndex(QStringLiteral("sum")));
+    line.Sum = Money::FromDouble(ds.AsFloatAt(row_, ds.FieldIndex(QStringLiteral("sum"))));
     line.ScodPlat = quint16(number("scod_plat"));
     line.DocType = quint8(number("doctype"));
     line.Section = quint8(number("section"));
@@ -326,7 +327,7 @@ bool KkmJournalModel::Refund() {
         if (printed) {
             ShowError(nullptr, QStringLiteral("Чек возврата № %1 на сумму %2 напечатан, но не записан: ")
                                        .arg(s.ReceiptNumber)
-                                       .arg(KkmFixedText(KkmKopecks(line.Sum))) +
+                                       .arg(line.Sum.FixedText()) +
                                    error);
             KkmSettlePendingReceipt(kkm_, driver);
             ListDay(day_);

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -48,18 +49,16 @@ QStringList HeaderLines(Tk_DMform& kkm, bool centreOrg, const QString& orgName, 
 
 // Sends the sale lines in order and keeps SaleTotal as their exact sum.
 void SendSaleLines(KkmState& s, const std::function<void(const Tk_Plat&)>& send) {
-    qint64 total = 0;
-    s.SaleTotal = 0;
+    s.SaleTotal = Money();
     for (int i = 0; i < std::min<int>(s.SaleLineCount, kKkmMaxLines); ++i) {
         send(s.SaleLines[i]);
-        total += KkmKopecks(s.SaleLines[i].Sum);
-        s.SaleTotal = double(total) / 100.0;
+        s.SaleTotal += s.SaleLines[i].Sum;
     }
 }
 
 }  // namespace
 
-QString KkmCurrencyText(double value) { return FormatGrouped(14, 2, QStringLiteral("."), value, false) + QStringLiteral("р."); }
+QString KkmCurrencyText(Money value) { return value.GroupedText() + QStringLiteral("р."); }
 
 // ---------------------------------------------------------------- the shift
 
@@ -259,15 +258,15 @@ int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QStr
     SendSaleLines(s, [&](const Tk_Plat& line) {
         d.Put(QStringLiteral("Password"), password);
         d.Put(QStringLiteral("Name"), line.Name);
-        d.Put(QStringLiteral("Price"), line.Sum);
+        d.Put(QStringLiteral("Price"), line.Sum.ToDouble());
         d.Put(QStringLiteral("Quantity"), 1);
         d.Put(QStringLiteral("Department"), 1);
         check(d.Call(QStringLiteral("Registration")));
     });
     // 8. The cash handed over, when more than the total, so that the receipt shows it and the change.
-    if (received > KkmKopecks(s.SaleTotal)) {
+    if (received > s.SaleTotal.Kopecks()) {
         d.Put(QStringLiteral("Password"), password);
-        d.Put(QStringLiteral("Summ"), double(received) / 100.0);
+        d.Put(QStringLiteral("Summ"), Money(received).ToDouble());
         d.Put(QStringLiteral("TypeClose"), 0);
         check(d.Call(QStringLiteral("Payment")));
     }
@@ -312,7 +311,7 @@ int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QS
     SendSaleLines(s, [&](const Tk_Plat& line) {
         d.Put(QStringLiteral("Password"), password);
         ShtrihClearSums(driver);
-        d.Put(QStringLiteral("Price"), line.Sum);
+        d.Put(QStringLiteral("Price"), line.Sum.ToDouble());
         d.Put(QStringLiteral("Quantity"), 1);
         d.Put(QStringLiteral("Department"), 1);
         d.Put(QStringLiteral("Tax1"), kkm.SettingInt(kkmkeys::Tax1));
@@ -325,7 +324,7 @@ int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QS
     // 5.
     d.Put(QStringLiteral("Password"), password);
     ShtrihClearSums(driver);
-    d.Put(QStringLiteral("Summ1"), received > KkmKopecks(s.SaleTotal) ? double(received) / 100.0 : s.SaleTotal);
+    d.Put(QStringLiteral("Summ1"), Money(std::max(received, s.SaleTotal.Kopecks())).ToDouble());
     d.Put(QStringLiteral("StringforPrinting"), PadCenter(QStringLiteral("-"), 40, u' '));
     const int closed = d.Call(QStringLiteral("CloseCheck"));
     // A receipt the register would not close is cancelled at once rather than left open until the next one.
@@ -406,12 +405,12 @@ int KkmDaySums(Tk_DMform& kkm, IFiscalDriver* driver) {
         d.Put(QStringLiteral("DeviceEnabled"), true);
         const int code = AtolCheckStatus(kkm, driver);
         if (code == 0) {
-            auto readRegister3 = [&](int checkType, double& sum) {
+            auto readRegister3 = [&](int checkType, Money& sum) {
                 d.Put(QStringLiteral("Password"), QString::number(kkm.UserId()));
                 d.Put(QStringLiteral("CheckType"), checkType);
                 d.Put(QStringLiteral("TypeClose"), 0);
                 d.Put(QStringLiteral("RegisterNumber"), 3);
-                if (d.Call(QStringLiteral("GetRegister")) == 0) sum = d.GetFloat(QStringLiteral("Summ"));
+                if (d.Call(QStringLiteral("GetRegister")) == 0) sum = Money::FromDouble(d.GetFloat(QStringLiteral("Summ")));
             };
             readRegister3(1, s.DaySales);
             readRegister3(2, s.DayReturns);
@@ -424,9 +423,9 @@ int KkmDaySums(Tk_DMform& kkm, IFiscalDriver* driver) {
         const int code = ShtrihCheckStatus(kkm, driver);
         if (code == 0) {
             const double sales = ShtrihCashRegister(kkm, driver, 193);
-            if (sales != -1) s.DaySales = sales;
+            if (sales != -1) s.DaySales = Money::FromDouble(sales);
             const double returns = ShtrihCashRegister(kkm, driver, 195);
-            if (returns != -1) s.DayReturns = returns;
+            if (returns != -1) s.DayReturns = Money::FromDouble(returns);
             s.DayNet = s.DaySales - s.DayReturns;
         }
         return code;
@@ -434,9 +433,9 @@ int KkmDaySums(Tk_DMform& kkm, IFiscalDriver* driver) {
     case kKkmTest: {
         // The test mode's "register" is the current shift's rows.
         const KkmShiftSums sums = ReadShiftSums(kkm, CurrentShiftKey(kkm));
-        s.DaySales = double(sums.Gross()) / 100.0;
-        s.DayReturns = double(sums.Returns) / 100.0;
-        s.DayNet = double(sums.Net()) / 100.0;
+        s.DaySales = Money(sums.Gross());
+        s.DayReturns = Money(sums.Returns);
+        s.DayNet = Money(sums.Net());
         return 0;
     }
     default: ShowUnknownKind(kkm.KkmType()); return -1;

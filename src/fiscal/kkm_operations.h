@@ -62,4 +62,4 @@ std::unique_ptr<richdoc::Document> KkmTestSaleDocument(KkmState& state, quint8 c
 std::unique_ptr<richdoc::Document> KkmTestShiftEndDocument(const KkmState& state, const QString& orgName, double now);
 
 // An amount in the system's currency format with two decimals: grouped digits, "." and "р." ("1 234.50р.").
-QString KkmCurrencyText(double value);
+QString KkmCurrencyText(Money value);

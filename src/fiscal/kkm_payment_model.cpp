@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -25,8 +26,6 @@ namespace {
 
 // The register answered but did not close the receipt: the change is rolled back.
 struct SaleNotClosed {};
-
-double Rubles(qint64 kopecks) { return static_cast<double>(kopecks) / 100.0; }
 
 }  // namespace
 
@@ -76,8 +75,8 @@ QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty) {
         case TAmountCheck::Negative: return kNegativeAmount;
         case TAmountCheck::NoPenalty: return kNoPenalty;
         case TAmountCheck::AbovePenalty:
-            return QStringLiteral("Введенная Вами сумма ") + payment::AmountGrouped(amount) + u'\r' +
-                   QStringLiteral("больше, чем сумма пени = ") + payment::AmountGrouped(penalty);
+            return QStringLiteral("Введенная Вами сумма ") + Money(amount).GroupedText() + u'\r' +
+                   QStringLiteral("больше, чем сумма пени = ") + Money(penalty).GroupedText();
         case TAmountCheck::Ok: break;
     }
     return {};
@@ -91,7 +90,7 @@ qint64 ChangeOf(qint64 received, qint64 total) { return received > total ? recei
 
 QString OpeningBalanceText(qint64 kopecks) {
     const QString fixed =
-        kopecks == 0 ? QString() : FormatFixed(15, 2, QStringLiteral("."), Rubles(std::llabs(kopecks)), true).trimmed();
+        kopecks == 0 ? QString() : Money(kopecks).Abs().FixedText();
     const QString word = kopecks < 0   ? QStringLiteral("долг")
                          : kopecks > 0 ? QStringLiteral("переплата")
                                        : QStringLiteral("сальдо");
@@ -103,7 +102,7 @@ std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& r) {
     qint64 total = 0;
     for (const payment::TPaymentLine& line : r.Lines) {
         names += line.Name.toUpper() + u'\r';
-        amounts += payment::AmountGrouped(line.Kopecks) + u'\r';
+        amounts += Money(line.Kopecks).GroupedText() + u'\r';
         total += line.Kopecks;
     }
     return {{QStringLiteral("МесяцРасчета"), r.Month, 3},
@@ -118,8 +117,8 @@ std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& r) {
             {QStringLiteral("ВремяПлатежа"), r.PayTime, 3},
             {QStringLiteral("СписокУслуг"), names, 3},
             {QStringLiteral("СписокОплСум"), amounts, 3},
-            {QStringLiteral("СуммаПлатежаВсего"), payment::AmountGrouped(total), 3},
-            {QStringLiteral("СуммаПлатежаПрописью"), payment::AmountWords(total), 3},
+            {QStringLiteral("СуммаПлатежаВсего"), Money(total).GroupedText(), 3},
+            {QStringLiteral("СуммаПлатежаПрописью"), Money(total).Words(), 3},
             {QStringLiteral("ИмяКассира"), r.Cashier, 3}};
 }
 
@@ -228,7 +227,7 @@ QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
 }
 
 qint64 TKkmPaymentModel::Penalty() {
-    return accountId_.isEmpty() ? 0 : payment::Kopecks(dm_.SumPeni(accountId_, QString()));
+    return accountId_.isEmpty() ? 0 : dm_.SumPeni(accountId_, QString()).Kopecks();
 }
 
 // ---- the receipt
@@ -310,7 +309,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         p = Tk_Plat();
         p.Service = p.ScodPlat = static_cast<quint16>(line.Service);
         p.Name = line.Name;
-        p.Sum = Rubles(line.Kopecks);
+        p.Sum = Money(line.Kopecks);
         p.DocType = 0;
         p.Section = 1;
         total += line.Kopecks;
@@ -350,7 +349,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         KkmPayRow row;
         row.IdOwner = accountId_;
         row.Date = payDateTime;
-        row.Sum = Rubles(line.Kopecks);
+        row.Sum = Money(line.Kopecks);
         row.Service = line.Service;
         row.Org = s.Org;
         row.Place = place_;
@@ -425,7 +424,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         r.Error = QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
                       .arg(receipt)
                       .arg(lines.size())
-                      .arg(payment::AmountGrouped(total)) +
+                      .arg(Money(total).GroupedText()) +
                   error;
         return r;
     }

@@ -5,6 +5,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "fiscal/fiscal_abort.h"
@@ -295,14 +296,14 @@ qint64 Tkkm_EnterPlatForm::Total() const {
 }
 
 void Tkkm_EnterPlatForm::ShowTotal() {
-    totalLabel_->setText(payment::AmountGrouped(Total()));
+    totalLabel_->setText(Money(Total()).GroupedText());
     ShowChange();
 }
 
 void Tkkm_EnterPlatForm::ShowChange() {
     qint64 received = 0;
     if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
-    changeEdit_->setText(payment::AmountGrouped(kkmpay::ChangeOf(received, Total())));
+    changeEdit_->setText(Money(kkmpay::ChangeOf(received, Total())).GroupedText());
 }
 
 bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
@@ -388,7 +389,7 @@ bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
         FocusLater(edit);
         return false;
     }
-    edit->setText(payment::AmountGrouped(amount));
+    edit->setText(Money(amount).GroupedText());
     if (amount == 0) return true;
     bool penaltyService = false;
     for (const TAmountRow& r : rows_)
@@ -493,7 +494,7 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
                     // The cash received reads as the amounts and the change do once it is left.
                     qint64 received = 0;
                     if (payment::ParseAmount(cashReceivedEdit_->text(), received))
-                        cashReceivedEdit_->setText(payment::AmountGrouped(received));
+                        cashReceivedEdit_->setText(Money(received).GroupedText());
                 }
             });
         }

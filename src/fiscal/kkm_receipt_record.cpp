@@ -3,6 +3,7 @@
 #include "billing/payment_model.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
 #include "fiscal/kkm_dmform.h"
@@ -25,7 +26,7 @@ QString FrFolder() { return DatabaseWorkFolder() + QStringLiteral("/FR"); }
 QJsonObject RowToJson(const KkmPayRow& r) {
     return {{QStringLiteral("refund"), r.Refund},       {QStringLiteral("idowner"), r.IdOwner},
             {QStringLiteral("date"), r.Date},           {QStringLiteral("time_storno"), r.TimeStorno},
-            {QStringLiteral("sum"), r.Sum},             {QStringLiteral("service"), r.Service},
+            {QStringLiteral("sum"), r.Sum.ToDouble()}, {QStringLiteral("service"), r.Service},
             {QStringLiteral("org"), r.Org},             {QStringLiteral("place"), r.Place},
             {QStringLiteral("slip"), double(r.Slip)},   {QStringLiteral("slip_storno"), double(r.SlipStorno)},
             {QStringLiteral("sn_kkm"), r.Serial},       {QStringLiteral("id_comp"), r.IdComp},
@@ -42,7 +43,7 @@ KkmPayRow RowFromJson(const QJsonObject& o) {
     r.IdOwner = o.value(QStringLiteral("idowner")).toString();
     r.Date = o.value(QStringLiteral("date")).toString();
     r.TimeStorno = o.value(QStringLiteral("time_storno")).toString();
-    r.Sum = o.value(QStringLiteral("sum")).toDouble();
+    r.Sum = Money::FromDouble(o.value(QStringLiteral("sum")).toDouble());
     r.Service = o.value(QStringLiteral("service")).toInt();
     r.Org = o.value(QStringLiteral("org")).toInt();
     r.Place = o.value(QStringLiteral("place")).toInt();
@@ -111,13 +112,13 @@ void Bind(sql::Query& q, const QStringList& lines, const QVariantMap& params) {
 
 qint64 KkmPendingReceipt::TotalKopecks() const {
     qint64 total = 0;
-    for (const KkmPayRow& r : Rows) total += KkmKopecks(r.Sum);
+    for (const KkmPayRow& r : Rows) total += r.Sum.Kopecks();
     return total;
 }
 
 QString KkmPendingReceipt::Describe() const {
     return (Refund ? QStringLiteral("Чек возврата № %1") : QStringLiteral("Чек № %1")).arg(Receipt) +
-           QStringLiteral(" (лицевой счет %1, сумма %2)").arg(Account, payment::AmountGrouped(TotalKopecks()));
+           QStringLiteral(" (лицевой счет %1, сумма %2)").arg(Account, Money(TotalKopecks()).GroupedText());
 }
 
 QString KkmPendingReceiptFile() { return FrFolder() + QStringLiteral("/pending-receipt.json"); }
@@ -184,7 +185,7 @@ bool KkmWriteReceiptRows(TDMform& dm, sql::Connection& c, const KkmPendingReceip
         q.Exec();
         const qint64 kkmId = static_cast<qint64>(c.LastInsertId());
         kkmIds << kkmId;
-        payment::TPaymentLine line{row.Service, p.Names.value(int(i)), KkmKopecks(row.Sum)};
+        payment::TPaymentLine line{row.Service, p.Names.value(int(i)), row.Sum.Kopecks()};
         line.IdKkm = kkmId;
         table = QStringLiteral("pay");
         payIds << payment::InsertPayRow(dm, c, request, line, row.DateIns, row.Author);

@@ -1,22 +1,5 @@
 #include "fiscal/kkm_records.h"
 
-#include "common/numbers.h"
-
-#include <cmath>
-
-QString KkmAmountText(double value) {
-    QString text = FloatToStr(value, 15);
-    if (text.contains(u'E')) {
-        // Far below a kopeck or beyond any register: still plain digits, never the exponent form.
-        text = QString::number(value, 'f', 15);
-        if (text.contains(u'.')) {
-            while (text.endsWith(u'0')) text.chop(1);
-            if (text.endsWith(u'.')) text.chop(1);
-        }
-    }
-    return text;
-}
-
 namespace {
 QString Quoted(const QString& text) { return u'\'' + text + u'\''; }
 }  // namespace
@@ -31,7 +14,7 @@ QStringList KkmPayInsertLines(const KkmPayRow& r) {
         lines << QStringLiteral("insert into `kkm_pay` (")
               << QStringLiteral("`idowner`, `date`, `sum`, `service`, `org`, `place`,")
               << QStringLiteral("`cod_o`, `slip`, `sn_kkm`, `id_comp`, `v_o`, `doctype`,");
-        values << Quoted(owner) << Quoted(r.Date) << KkmAmountText(r.Sum) << QString::number(r.Service)
+        values << Quoted(owner) << Quoted(r.Date) << r.Sum.DecimalText() << QString::number(r.Service)
                << QString::number(r.Org) << QString::number(r.Place) << QStringLiteral("'1'")
                << QString::number(r.Slip) << QStringLiteral(":sn_kkm") << QString::number(r.IdComp)
                << QStringLiteral("'1'") << QString::number(r.DocType) << QString::number(r.NSh)
@@ -40,7 +23,7 @@ QStringList KkmPayInsertLines(const KkmPayRow& r) {
         lines << QStringLiteral("INSERT into `kkm_pay` (")
               << QStringLiteral("`idowner`, `date`, `time_storno`, `sum`, `service`, `org`,")
               << QStringLiteral("`cod_o`, `slip`, `slip_storno`, `sn_kkm`, `id_comp`, `v_o`, `doctype`,");
-        values << Quoted(owner) << Quoted(r.Date) << Quoted(r.TimeStorno.isEmpty() ? QStringLiteral("00:00:00") : r.TimeStorno) << KkmAmountText(r.Sum)
+        values << Quoted(owner) << Quoted(r.Date) << Quoted(r.TimeStorno.isEmpty() ? QStringLiteral("00:00:00") : r.TimeStorno) << r.Sum.DecimalText()
                << QString::number(r.Service) << QString::number(r.Org) << QStringLiteral("'3'")
                << QString::number(r.Slip) << QString::number(r.SlipStorno) << QStringLiteral(":sn_kkm")
                << QString::number(r.IdComp) << QStringLiteral("'1'") << QString::number(r.DocType)
@@ -72,16 +55,16 @@ QStringList KkmInkassInsertLines(const KkmInkassStart& r, const QString& mode) {
     return lines;
 }
 
-QString KkmLogSaleLine(qint64 receipt, const QString& account, const QString& dateTime, double amount, int service,
+QString KkmLogSaleLine(qint64 receipt, const QString& account, const QString& dateTime, Money amount, int service,
                        int place) {
     return QStringLiteral("Продажа;Чек=%1;ЛицСчет=%2;Дата=%3;Сумма=%4;Услуга=%5;%6;")
-        .arg(QString::number(receipt), account, dateTime, KkmAmountText(amount), QString::number(service),
+        .arg(QString::number(receipt), account, dateTime, amount.DecimalText(), QString::number(service),
              QString::number(place));
 }
 
 QString KkmLogRefundLine(qint64 receipt, qint64 receiptStorno, const QString& account, const QString& dateTime,
-                         double amount, int service) {
+                         Money amount, int service) {
     return QStringLiteral("Возврат продажи;Чек=%1;Чек сторно=%2;ЛицСчет=%3;Дата=%4;Сумма=%5;Услуга=%6;0;")
-        .arg(QString::number(receipt), QString::number(receiptStorno), account, dateTime, KkmAmountText(amount),
+        .arg(QString::number(receipt), QString::number(receiptStorno), account, dateTime, amount.DecimalText(),
              QString::number(service));
 }

@@ -3,13 +3,11 @@
 // are bound as parameters (:sn_kkm, :fio, :addres); every other value is written as literal text.
 #pragma once
 
+#include "common/money.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
-// An amount as the rows and the log write it: the shortest plain decimal text of the value, "." as the decimal
-// separator, no grouping ("100", "50.5", "1500.0004").
-QString KkmAmountText(double value);
 
 // One `kkm_pay` row. A payment (`cod_o` "1") writes `place` and no `time_storno` or `slip_storno`; a refund
 // (`cod_o` "3") the other way round.
@@ -18,7 +16,7 @@ struct KkmPayRow {
     QString IdOwner;        // account id
     QString Date;           // "yyyy-mm-dd hh:mm:ss"
     QString TimeStorno;     // refund: time of the refunded row, "hh:mm:ss"
-    double Sum = 0;
+    Money Sum;              // written as its DecimalText
     int Service = 0;
     int Org = 0;
     int Place = 0;          // payment: payment place id
@@ -55,7 +53,7 @@ struct KkmInkassStart {
 QStringList KkmInkassInsertLines(const KkmInkassStart& row, const QString& mode);
 
 // Lines of the fiscal operations log.
-QString KkmLogSaleLine(qint64 receipt, const QString& account, const QString& dateTime, double amount, int service,
+QString KkmLogSaleLine(qint64 receipt, const QString& account, const QString& dateTime, Money amount, int service,
                        int place);
 QString KkmLogRefundLine(qint64 receipt, qint64 receiptStorno, const QString& account, const QString& dateTime,
-                         double amount, int service);
+                         Money amount, int service);

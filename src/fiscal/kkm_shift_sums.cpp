@@ -1,5 +1,6 @@
 #include "fiscal/kkm_shift_sums.h"
 
+#include "common/money.h"
 #include "database/dmform.h"
 #include "fiscal/kkm_dmform.h"
 #include "platform/sql.h"
@@ -8,13 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 
-qint64 KkmKopecks(double amount) { return qint64(std::llround(amount * 100.0)); }
-
-QString KkmFixedText(qint64 kopecks) {
-    const qint64 a = std::llabs(kopecks);
-    return (kopecks < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + u'.' +
-           QStringLiteral("%1").arg(a % 100, 2, 10, QChar(u'0'));
-}
 
 QString KkmDayCondition() {
     return QStringLiteral("`kkm_pay`.`date`>=:day_from and `kkm_pay`.`date`<:day_to");
@@ -45,7 +39,7 @@ KkmShiftSums ReadShiftSums(Tk_DMform& kkm, const KkmShiftKey& shift) {
     KkmShiftSums sums;
     if (ds->IsEmpty()) return sums;
     // Exact decimals of two places: their float rounds back to the same kopecks.
-    auto kopecks = [&](int i) { return ds->IsNull(i) ? 0 : KkmKopecks(ds->AsFloat(i)); };
+    auto kopecks = [&](int i) { return ds->IsNull(i) ? 0 : Money::FromDouble(ds->AsFloat(i)).Kopecks(); };
     sums.Payments = kopecks(0);
     sums.Refunded = kopecks(1);
     sums.Returns = kopecks(2);

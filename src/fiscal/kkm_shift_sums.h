@@ -13,10 +13,6 @@
 
 class Tk_DMform;
 
-// Kopecks of an amount (a register's float or a decimal read from the rows), rounded once.
-qint64 KkmKopecks(double amount);
-// An amount of kopecks as fixed text with two decimals: 150000 -> "1500.00", -5 -> "-0.05".
-QString KkmFixedText(qint64 kopecks);
 
 // The condition of one day on `kkm_pay`.`date` and its parameters :day_from and :day_to.
 QString KkmDayCondition();

@@ -1,6 +1,9 @@
 // What every piece of the register layer shares: the receipt line, the process-wide register state and the
-// register settings of the settings block.
+// register settings of the settings block. Amounts are Money; the drivers' doubles are converted where they are
+// read and written.
 #pragma once
+
+#include "common/money.h"
 
 #include <QString>
 
@@ -10,7 +13,7 @@
 struct Tk_Plat {
     quint16 Service = 0;   // service id
     QString Name;          // service name (`services`.`name`)
-    double Sum = 0;        // amount of the line
+    Money Sum;             // amount of the line
     quint16 ScodPlat = 0;  // service id written into `scod_plat` and used for the `pay` row
     quint8 DocType = 0;    // `doctype`; 0 for payments
     quint8 Section = 0;    // `section`; 1 for payments
@@ -38,16 +41,16 @@ struct KkmState {
     quint16 Org = 0;            // value for `kkm_pay`.`org`
     qint32 ReceiptNumber = 0;   // number of the receipt being written (`slip`)
     double SaleTime = 0;        // time at which the current receipt was started
-    double DaySales = 0;        // the register's sales of the day
-    double DayReturns = 0;      // the register's returns of the day
-    double DayNet = 0;          // their difference
-    double RegistryNet = 0;     // net payments of the day by `kkm_pay` (end-of-shift window)
-    double RegistryReturns = 0; // refunds of the day by `kkm_pay`
+    Money DaySales;             // the register's sales of the day
+    Money DayReturns;           // the register's returns of the day
+    Money DayNet;               // their difference
+    Money RegistryNet;          // net payments of the day by `kkm_pay` (end-of-shift window)
+    Money RegistryReturns;      // refunds of the day by `kkm_pay`
     std::array<Tk_Plat, kKkmMaxLines> Lines{};  // the receipt lines being written and stored
     quint16 LineCount = 0;
     std::array<Tk_Plat, kKkmMaxLines> SaleLines{};  // copy of the lines handed to the sale operations
     quint16 SaleLineCount = 0;
-    double SaleTotal = 0;       // running total of the receipt being sold
+    Money SaleTotal;            // running total of the receipt being sold
 };
 
 // Driver kinds (kkm.type).

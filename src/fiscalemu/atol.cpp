@@ -1,4 +1,5 @@
 // The АТОЛ personality of the emulator ("AddIn.FprnM45").
+#include "common/money.h"
 #include "fiscalemu/device.h"
 
 #include "platform/tdatetime.h"
@@ -95,7 +96,7 @@ protected:
                 const int type = Prop(QStringLiteral("checktype")).toInt();
                 const bool cash = Prop(QStringLiteral("typeclose")).toInt() == 0;
                 const qint64 sum = !cash ? 0 : type == 1 ? st.Sales : type == 2 ? st.Returns : 0;
-                SetOutput(QStringLiteral("summ"), double(sum) / 100.0);
+                SetOutput(QStringLiteral("summ"), Money(sum).ToDouble());
                 return kOk;
             }
             if (reg == 19) {
@@ -144,12 +145,12 @@ protected:
             const double price = Prop(QStringLiteral("price")).toDouble();
             const double quantity = Prop(QStringLiteral("quantity")).toDouble();
             if (price < 0 || quantity <= 0) return kBadValue;
-            d.AddLine(Prop(QStringLiteral("name")).toString(), ToKopecks(price), quantity, ToKopecks(price * quantity));
+            d.AddLine(Prop(QStringLiteral("name")).toString(), Money::FromDouble(price).Kopecks(), quantity, Money::FromDouble(price * quantity).Kopecks());
             return kOk;
         }
         if (name == QLatin1String("payment")) {
             if (!receiptOpen) return kReceiptClosed;
-            const qint64 paid = ToKopecks(Prop(QStringLiteral("summ")).toDouble());
+            const qint64 paid = Money::FromDouble(Prop(QStringLiteral("summ")).toDouble()).Kopecks();
             if (Prop(QStringLiteral("typeclose")).toInt() != 0 || paid <= 0) return kBadValue;
             st.ReceiptPaid += paid;
             return kOk;

@@ -1,5 +1,6 @@
 #include "fiscalemu/device.h"
 
+#include "common/money.h"
 #include "fiscalemu/settings_dialog.h"
 #include "platform/tdatetime.h"
 
@@ -267,15 +268,15 @@ void EmuDevice::AddLine(const QString& name, qint64 price, double quantity, qint
     state.ReceiptTotal += amount;
     ++state.ReceiptLines;
     Print(name.left(kTapeWidth));
-    PrintPair(QStringLiteral("%1 X %2").arg(QString::number(quantity), MoneyText(price)),
-              QStringLiteral("=") + MoneyText(amount));
+    PrintPair(QStringLiteral("%1 X %2").arg(QString::number(quantity), Money(price).FixedText()),
+              QStringLiteral("=") + Money(amount).FixedText());
 }
 
 void EmuDevice::CloseReceipt(bool sale, qint64 paid) {
     const qint64 total = state.ReceiptTotal;
-    PrintPair(QStringLiteral("ИТОГ"), QStringLiteral("=") + MoneyText(total));
-    PrintPair(QStringLiteral("НАЛИЧНЫМИ"), QStringLiteral("=") + MoneyText(paid));
-    if (paid > total) PrintPair(QStringLiteral("СДАЧА"), QStringLiteral("=") + MoneyText(paid - total));
+    PrintPair(QStringLiteral("ИТОГ"), QStringLiteral("=") + Money(total).FixedText());
+    PrintPair(QStringLiteral("НАЛИЧНЫМИ"), QStringLiteral("=") + Money(paid).FixedText());
+    if (paid > total) PrintPair(QStringLiteral("СДАЧА"), QStringLiteral("=") + Money(paid - total).FixedText());
     if (sale)
         state.Sales += total;
     else
@@ -298,16 +299,16 @@ void EmuDevice::CancelReceipt() {
 void EmuDevice::XReport() {
     PrintAligned(QStringLiteral("ОТЧЕТ БЕЗ ГАШЕНИЯ"), 1);
     PrintPair(ClockText(Now()), QStringLiteral("СМЕНА %1").arg(state.ShiftNumber));
-    PrintPair(QStringLiteral("ПРОДАЖИ"), QStringLiteral("=") + MoneyText(state.Sales));
-    PrintPair(QStringLiteral("ВОЗВРАТЫ"), QStringLiteral("=") + MoneyText(state.Returns));
+    PrintPair(QStringLiteral("ПРОДАЖИ"), QStringLiteral("=") + Money(state.Sales).FixedText());
+    PrintPair(QStringLiteral("ВОЗВРАТЫ"), QStringLiteral("=") + Money(state.Returns).FixedText());
 }
 
 void EmuDevice::ZReport() {
     PrintAligned(QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), 1);
     PrintPair(ClockText(Now()), QStringLiteral("СМЕНА %1").arg(state.ShiftNumber));
-    PrintPair(QStringLiteral("ПРОДАЖИ"), QStringLiteral("=") + MoneyText(state.Sales));
-    PrintPair(QStringLiteral("ВОЗВРАТЫ"), QStringLiteral("=") + MoneyText(state.Returns));
-    PrintPair(QStringLiteral("ИТОГ"), QStringLiteral("=") + MoneyText(state.Sales - state.Returns));
+    PrintPair(QStringLiteral("ПРОДАЖИ"), QStringLiteral("=") + Money(state.Sales).FixedText());
+    PrintPair(QStringLiteral("ВОЗВРАТЫ"), QStringLiteral("=") + Money(state.Returns).FixedText());
+    PrintPair(QStringLiteral("ИТОГ"), QStringLiteral("=") + Money(state.Sales - state.Returns).FixedText());
     PrintAligned(QStringLiteral("СМЕНА ЗАКРЫТА"), 1);
     state.Sales = 0;
     state.Returns = 0;
@@ -317,13 +318,7 @@ void EmuDevice::ZReport() {
     ++state.ZReports;
 }
 
-QString MoneyText(qint64 kopecks) {
-    const qint64 a = kopecks < 0 ? -kopecks : kopecks;
-    return (kopecks < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + u'.' +
-           QString::number(a % 100).rightJustified(2, u'0');
-}
 
-qint64 ToKopecks(double amount) { return qint64(std::llround(amount * 100.0)); }
 
 // ---------------------------------------------------------------- a driver object
 

@@ -82,10 +82,6 @@ private:
     QByteArray saved_;  // the file's content as last read or written
 };
 
-// Kopecks as "1234.50".
-QString MoneyText(qint64 kopecks);
-// A float amount in kopecks, rounded half away from zero.
-qint64 ToKopecks(double amount);
 
 // One driver object: its own properties and last result, the register shared.
 class EmuDriver : public fiscal::IFiscalDriver {

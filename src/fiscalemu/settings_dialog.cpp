@@ -1,5 +1,6 @@
 #include "fiscalemu/settings_dialog.h"
 
+#include "common/money.h"
 #include "fiscalemu/device.h"
 #include "platform/tdatetime.h"
 
@@ -107,10 +108,10 @@ EmuSettingsDialog::EmuSettingsDialog(EmuDevice& device, QWidget* parent) : QDial
                       new QLabel(st.ReceiptType < 0 ? QStringLiteral("нет")
                                                     : QStringLiteral("%1 строк на %2")
                                                           .arg(st.ReceiptLines)
-                                                          .arg(MoneyText(st.ReceiptTotal)),
+                                                          .arg(Money(st.ReceiptTotal).FixedText()),
                                  stateBox));
-    stateForm->addRow(QStringLiteral("Продажи смены"), new QLabel(MoneyText(st.Sales), stateBox));
-    stateForm->addRow(QStringLiteral("Возвраты смены"), new QLabel(MoneyText(st.Returns), stateBox));
+    stateForm->addRow(QStringLiteral("Продажи смены"), new QLabel(Money(st.Sales).FixedText(), stateBox));
+    stateForm->addRow(QStringLiteral("Возвраты смены"), new QLabel(Money(st.Returns).FixedText(), stateBox));
     stateForm->addRow(QStringLiteral("Суточных отчетов"), new QLabel(QString::number(st.ZReports), stateBox));
     layout->addWidget(stateBox);
 

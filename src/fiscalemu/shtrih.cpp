@@ -1,4 +1,5 @@
 // The Штрих-М personality of the emulator ("Addin.DrvFR").
+#include "common/money.h"
 #include "fiscalemu/device.h"
 
 #include "platform/tdatetime.h"
@@ -109,7 +110,7 @@ protected:
 
     qint64 Payment() const {
         qint64 paid = 0;
-        for (const char* n : {"summ1", "summ2", "summ3", "summ4"}) paid += ToKopecks(Prop(QLatin1String(n)).toDouble());
+        for (const char* n : {"summ1", "summ2", "summ3", "summ4"}) paid += Money::FromDouble(Prop(QLatin1String(n)).toDouble()).Kopecks();
         return paid;
     }
 
@@ -128,8 +129,8 @@ protected:
         const double price = Prop(QStringLiteral("price")).toDouble();
         const double quantity = Prop(QStringLiteral("quantity")).toDouble();
         if (price < 0 || quantity <= 0) return kBadParameters;
-        d.AddLine(Prop(QStringLiteral("stringforprinting")).toString(), ToKopecks(price), quantity,
-                  ToKopecks(price * quantity));
+        d.AddLine(Prop(QStringLiteral("stringforprinting")).toString(), Money::FromDouble(price).Kopecks(), quantity,
+                  Money::FromDouble(price * quantity).Kopecks());
         return kOk;
     }
 
@@ -150,7 +151,7 @@ protected:
         if (name == QLatin1String("getcashreg")) {
             const int reg = Prop(QStringLiteral("registernumber")).toInt();
             if (reg != 193 && reg != 195) return kBadParameters;
-            SetOutput(QStringLiteral("contentsofcashregister"), double(reg == 193 ? st.Sales : st.Returns) / 100.0);
+            SetOutput(QStringLiteral("contentsofcashregister"), Money(reg == 193 ? st.Sales : st.Returns).ToDouble());
             return kOk;
         }
         if (name == QLatin1String("opencheck")) {

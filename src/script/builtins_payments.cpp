@@ -197,7 +197,7 @@ Value CalculatePenalty(TCall& c) {
     if (date >= lastDay + 1) date = lastDay;
     sql::Dataset* account = ScriptTables(c.An).AccountDataSet();
     if (!account || account->IsEmpty() || account->Eof()) return Value(0.0);
-    return Value(dm.CalculatePeni(*account, static_cast<quint16>(DayOfDate(date)), DateTimeToKey(1, QString(), date)));
+    return Value(dm.CalculatePeni(*account, static_cast<quint16>(DayOfDate(date)), DateTimeToKey(1, QString(), date)).ToDouble());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "common/service_list.h"
 #include "common/dates.h"
+#include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "script/account_charges.h"
@@ -448,7 +449,7 @@ qint64 TChargeSession::ServiceKopecks(const sql::Dataset& account, int serviceId
     for (const TServiceListEntry& item : ReadServiceList(parsed.Services)) {
         if (item.Service != serviceId) continue;
         const double charge = charges_.Charge(s.core, &s.analyzer, account, parsed, item.Service, item.Tariff);
-        kopecks += std::llround(RoundValue(2, charge) * 100);
+        kopecks += Money::FromDouble(charge).Kopecks();
     }
     return kopecks;
 }

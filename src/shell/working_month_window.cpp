@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
@@ -324,7 +325,7 @@ void TFormDateSet::SetWorkingMonth() {
         ShowError(BitBtnOk, e.Message(), true);
         return;
     }
-    if (qRound64(balances * 100) != 0) {
+    if (!Money::FromDouble(balances).IsZero()) {
         ShowInfo(BitBtnOk, SetMonthRefusedText());
         ShowLoaded();
         return;

@@ -276,7 +276,7 @@ TEST_F(MonthClosingTest, ControlFiguresAndWorkFile) {
     TWorkLine ten;
     ASSERT_TRUE(ParseWorkLine(lines[9], ten));
     auto account = dm.OpenRead({"select * from accounts where id=10"});
-    const qint64 perCall = std::llround(dm.CalcPeni(*account, 0, QString()) * 100);
+    const qint64 perCall = dm.CalcPeni(*account, 0, QString()).Kopecks();
     EXPECT_GT(perCall, 0);
     EXPECT_EQ(ten.PeniMonth, perCall);
 }

@@ -50,24 +50,9 @@ TEST(PaymentAmounts, TypedAmountsAreReadExactlyInKopecks) {
             EXPECT_EQ(k, c.kopecks) << c.text;
         }
     }
-    // 0.1 + 0.2 typed in two rows add up to exactly 0.30.
-    qint64 a = 0, b = 0;
-    payment::ParseAmount("0.1", a);
-    payment::ParseAmount("0.2", b);
-    EXPECT_EQ(payment::AmountShort(a + b), "0.3");
 }
 
-TEST(PaymentAmounts, ShownGroupedShortAndInWordsWithTheirSign) {
-    EXPECT_EQ(payment::AmountGrouped(123456789), "1 234 567.89");
-    EXPECT_EQ(payment::AmountGrouped(-2000), "-20.00");
-    EXPECT_EQ(payment::AmountGrouped(5), "0.05");
-    EXPECT_EQ(payment::AmountGrouped(100000), "1 000.00");
-    EXPECT_EQ(payment::AmountShort(36667), "366.67");
-    EXPECT_EQ(payment::AmountShort(-2050), "-20.5");
-    EXPECT_EQ(payment::AmountWords(52755), "Пятьсот двадцать семь рублей 55 копеек");
-    EXPECT_EQ(payment::AmountWords(10000), "Сто рублей");
-    // A correction keeps its sign in words.
-    EXPECT_EQ(payment::AmountWords(-10050), "Минус сто рублей 50 копеек");
+TEST(PaymentTexts, CodesJournalAndChargeLists) {
     EXPECT_EQ(payment::CodeWithoutZeros("0000000123"), "123");
     EXPECT_EQ(payment::CodeWithoutZeros("0000000000"), "0");
     EXPECT_EQ(payment::JournalInfo("0000000123", 50050, 10), "code=123,sum=500.5,service=10");

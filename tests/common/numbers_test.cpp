@@ -201,28 +201,6 @@ TEST(AmountInWords, GenderPluralFormsAndGroups) {
     EXPECT_EQ(NumberInWords(0.5), QString::fromUtf8("Ноль"));
 }
 
-TEST(AmountInWords, TriplesAndNouns) {
-    struct Case { int triple; int group; const char* text; };
-    const Case cases[] = {{0, 1, ""},
-                          {1, 1, " одна тысяча"},
-                          {2, 1, " две тысячи"},
-                          {5, 1, " пять тысяч"},
-                          {11, 2, " одиннадцать миллионов"},
-                          {3, 2, " три миллиона"},
-                          {21, 3, " двадцать один миллиард"},
-                          {940, 0, " девятьсот сорок"},
-                          {100, 1, " сто тысяч"}};
-    for (const auto& c : cases) EXPECT_EQ(TripleInWords(c.triple, c.group), QString::fromUtf8(c.text));
-    struct Noun { qint64 n; const char* ruble; const char* kopeck; };
-    const Noun nouns[] = {{1, "рубль", "копейка"},    {21, "рубль", "копейка"}, {2, "рубля", "копейки"},
-                          {34, "рубля", "копейки"},   {5, "рублей", "копеек"},  {11, "рублей", "копеек"},
-                          {112, "рублей", "копеек"},  {0, "рублей", "копеек"},  {101, "рубль", "копейка"}};
-    for (const auto& c : nouns) {
-        EXPECT_EQ(RubleNoun(c.n), QString::fromUtf8(c.ruble)) << c.n;
-        EXPECT_EQ(KopeckNoun(c.n), QString::fromUtf8(c.kopeck)) << c.n;
-    }
-}
-
 TEST(NumericRoutines, PercentFloorMultipleAndBytes) {
     EXPECT_EQ(PercentOf(1, 3), 33);
     EXPECT_EQ(PercentOf(5, 0), 100);

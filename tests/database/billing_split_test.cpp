@@ -1,5 +1,6 @@
 // The split of a payment over sub-services: the pure division over given debts and charges, the division
 // sets and texts, and GetSubService over an account's register balances and last month's charges.
+#include "common/money.h"
 #include "database/billing_split.h"
 
 #include "dm_fixture.h"
@@ -73,33 +74,11 @@ TEST(SplitText, SignedShortestAmountsWithOrganisations) {
         const char* text;
     } cases[] = {{36667, "366.67"}, {10000, "100"}, {3330, "33.3"}, {5, "0.05"}, {-2000, "-20"}, {0, "0"},
                  {-1, "-0.01"}};
-    for (const Case& c : cases) EXPECT_EQ(billing::KopecksText(c.kopecks), c.text) << c.kopecks;
+    for (const Case& c : cases) EXPECT_EQ(Money(c.kopecks).DecimalText(), c.text) << c.kopecks;
 
     const auto org = [](int service) { return service * 10; };
     EXPECT_EQ(billing::SplitText({{1, 36667}, {3, 3333}}, 1, org), "1,366.67,10;3,33.33,30;");
     EXPECT_EQ(billing::SplitText({{12, 2000}, {3, 0}}, -1, org), "12,-20,120;3,0,30;");
-}
-
-// Amounts read from the server's text come out as ToKopecks of the text read as a double: counted from the
-// digits where that is exact, through the double elsewhere (more places, more digits than a double holds).
-TEST(KopecksOfText, EqualsReadingTheTextAsADouble) {
-    struct Case {
-        const char* text;
-        qint64 kopecks;
-    } cases[] = {{"366.67", 36667}, {"-366.67", -36667}, {"0.00", 0},         {"-0.00", 0},
-                 {"12", 1200},      {"5.", 500},         {"0.5", 50},         {"1.500", 150},
-                 {"1.005", 101},    {"2.675", 268},      {"-1.005", -101},    {"9999999999.99", 999999999999},
-                 {"1e3", 100000},   {".5", 50},          {" 7.25 ", 725},     {"", 0},
-                 {"abc", 0},        {"-", 0},            {"12.3.4", 0},       {"1234567890123.45", 123456789012345}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(billing::KopecksOfText(c.text), c.kopecks) << c.text;
-        bool ok = false;
-        const double d = QByteArray(c.text).trimmed().toDouble(&ok);
-        EXPECT_EQ(billing::KopecksOfText(c.text), ok ? billing::ToKopecks(d) : 0) << c.text;
-    }
-    // Past 15 digits the text goes through the double as well, never overflowing.
-    const QByteArray big = "12345678901234567.5";
-    EXPECT_EQ(billing::KopecksOfText(big), billing::ToKopecks(big.toDouble()));
 }
 
 TEST(DivisionSet, ListsRangesAndExclusions) {

@@ -176,9 +176,9 @@ protected:
         dm.SetQueryAcc("5");
         const sql::Dataset& acc = *dm.ZQueryAcc;
         switch (method) {
-            case 1: return dm.CalculatePeni(acc, days, month);
-            case 2016: return dm.CalculatePeni2016(acc, days, month);
-            default: return dm.CalcPeni(acc, days, month);
+            case 1: return dm.CalculatePeni(acc, days, month).ToDouble();
+            case 2016: return dm.CalculatePeni2016(acc, days, month).ToDouble();
+            default: return dm.CalcPeni(acc, days, month).ToDouble();
         }
     }
 };

@@ -265,14 +265,14 @@ TEST_F(RegistersReadTest, ArchivedCharges) {
     Sql({"update `services` set `flag_nac`=0"});
     dm.InitListNacService();
     EXPECT_EQ(dm.RetListArcNac("1", Range("202001", "202002")), "");
-    EXPECT_DOUBLE_EQ(dm.RetSumSubServices("1"), 0);
+    EXPECT_DOUBLE_EQ(dm.RetSumSubServices("1").ToDouble(), 0);
 }
 
 TEST_F(RegistersReadTest, ChargesOfAMonth) {
     Register();
     auto acc = Account(1);
     // Without a calculator the working month's charges read as 0.
-    EXPECT_DOUBLE_EQ(dm.RetSumNac(*acc, -1, ""), 0);
+    EXPECT_DOUBLE_EQ(dm.RetSumNac(*acc, -1, "").ToDouble(), 0);
 
     FakeCharges charges;
     charges.rates = {{{2, 1}, 10.004}, {{5, 2}, 20.126}, {{2, 3}, 1.5}};
@@ -296,7 +296,7 @@ TEST_F(RegistersReadTest, ChargesOfAMonth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(c.service).arg(c.month));
-        EXPECT_DOUBLE_EQ(dm.RetSumNac(*acc, c.service, c.month), c.sum);
+        EXPECT_DOUBLE_EQ(dm.RetSumNac(*acc, c.service, c.month).ToDouble(), c.sum);
     }
     // The calculator is asked about the dataset's current row.
     charges.accounts.removeDuplicates();
@@ -319,7 +319,7 @@ TEST_F(RegistersReadTest, RecalculationSigns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.kind).arg(c.service).arg(c.month));
-        EXPECT_DOUBLE_EQ(dm.RetSumPer(*acc, c.kind, c.service, c.month), c.sum);
+        EXPECT_DOUBLE_EQ(dm.RetSumPer(*acc, c.kind, c.service, c.month).ToDouble(), c.sum);
     }
 }
 
@@ -350,19 +350,19 @@ TEST_F(RegistersReadTest, PaymentsOfAMonth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.payService).arg(c.split).arg(c.month));
-        EXPECT_DOUBLE_EQ(dm.RetSumOpl(*acc, c.payService, c.split, c.month), c.sum);
+        EXPECT_DOUBLE_EQ(dm.RetSumOpl(*acc, c.payService, c.split, c.month).ToDouble(), c.sum);
     }
 
     dm.PeniServices = "2,9,";
-    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, ""), 170);
+    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "").ToDouble(), 170);
     dm.PeniServices = "5,";
-    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202003"), 50);
+    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202003").ToDouble(), 50);
     dm.PeniServices = "";
-    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, ""), 220);
-    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202002"), 500);
+    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "").ToDouble(), 220);
+    EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202002").ToDouble(), 500);
 
-    EXPECT_DOUBLE_EQ(dm.RetSumSubServices("1"), 100);
-    EXPECT_DOUBLE_EQ(dm.RetSumSubServices("99"), 0);
+    EXPECT_DOUBLE_EQ(dm.RetSumSubServices("1").ToDouble(), 100);
+    EXPECT_DOUBLE_EQ(dm.RetSumSubServices("99").ToDouble(), 0);
 }
 
 TEST_F(RegistersReadTest, PenaltySettingsAndScriptArchive) {

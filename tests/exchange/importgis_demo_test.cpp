@@ -345,9 +345,9 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
         for (const TServiceListEntry& e : ReadServiceList(list)) {
             auto s = db.Conn().Open(QStringLiteral("select * from `services` where `id`=%1").arg(e.Service));
             if (s->AsInteger("flag_nac") != 1 || s->AsInteger("nogis") != 0 || s->AsInteger("serv_type") != 0) continue;
-            payments += std::llround(dm.RetSumOpl(*account, -1, e.Service, period) * 100);
-            const double charge = RoundValue(2, dm.RetSumNac(*account, e.Service, period));
-            const double recalc = dm.RetSumPer(*account, 0, e.Service, period);
+            payments += dm.RetSumOpl(*account, -1, e.Service, period).Kopecks();
+            const double charge = dm.RetSumNac(*account, e.Service, period).ToDouble();
+            const double recalc = dm.RetSumPer(*account, 0, e.Service, period).ToDouble();
             total += std::llround(charge * 100) + std::llround(recalc * 100);
             recalculated += recalc != 0;
             Value balance;

@@ -89,7 +89,7 @@ protected:
         for (const auto& [name, sum] : lines) {
             Tk_Plat& l = kkm.State.SaleLines[kkm.State.SaleLineCount++];
             l.Name = name;
-            l.Sum = sum;
+            l.Sum = Money::FromDouble(sum);
             l.Service = l.ScodPlat = 1;
             l.Section = 1;
         }

@@ -1,6 +1,7 @@
 // The end of a shift: reconciliation of the shift's rows with the register in its four outcomes, the Z-report done
 // and refused, a shift without a start row, a second shift of one day, figures that changed before the Z-report,
 // and a shift row that cannot be closed; on both emulated registers and in the test mode.
+#include "common/money.h"
 #include "fiscal/kkm_endday_model.h"
 #include "kkm_shift_fixture.h"
 #include "platform/appdirs.h"
@@ -32,13 +33,10 @@ TEST(KkmShiftSums, RegistryAndRegisterCompareInKopecks) {
         KkmShiftSums registry;
         registry.Payments = c.registryNet + c.registryReturns;
         registry.Returns = c.registryReturns;
-        const qint64 returns = KkmKopecks(c.kkmReturns);
-        EXPECT_EQ(KkmSumsDiffer(registry, KkmKopecks(c.kkmSales) - returns, returns), c.differ)
+        const qint64 returns = Money::FromDouble(c.kkmReturns).Kopecks();
+        EXPECT_EQ(KkmSumsDiffer(registry, Money::FromDouble(c.kkmSales).Kopecks() - returns, returns), c.differ)
             << c.registryNet << " " << c.kkmSales;
     }
-    EXPECT_EQ(KkmFixedText(150000), "1500.00");
-    EXPECT_EQ(KkmFixedText(-5), "-0.05");
-    EXPECT_EQ(KkmFixedText(123456), "1234.56");
 }
 
 class EndDay : public ShiftDayTest, public ::testing::WithParamInterface<int> {
@@ -78,7 +76,7 @@ TEST_P(EndDay, TheFourStatesOfReconciliation) {
         EXPECT_EQ(v.Message, "Операция закрытие операционного дня (Z-отчет) за <b>2024-03-05</b>");
         EXPECT_EQ(v.Caption, "Закрытие смены за 05.03.2024 (компьютер № 1)");
         EXPECT_TRUE(v.KkmStatus.endsWith(", Смена открыта")) << v.KkmStatus;
-        EXPECT_EQ(kkm.State.RegistryNet, 1500.0);
+        EXPECT_EQ(kkm.State.RegistryNet, Money(150000));
         EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
     }
 

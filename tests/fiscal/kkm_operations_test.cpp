@@ -129,15 +129,15 @@ TEST_P(RegisterTest, AScriptedDayMovesReceiptNumbersAndRegistersAndTheZReportClo
     EXPECT_EQ(KkmReceiptNumber(kkm, Driver()), 1);
     ASSERT_EQ(Sell(), 0);
     EXPECT_EQ(kkm.State.ReceiptNumber, 1);
-    EXPECT_DOUBLE_EQ(kkm.State.SaleTotal, 150.5);
+    EXPECT_EQ(kkm.State.SaleTotal, Money(15050));
     EXPECT_EQ(KkmReceiptNumber(kkm, Driver()), 2);
     SetLines({{"Вода", 50.5}});
     ASSERT_EQ(Refund(), 0);
     EXPECT_EQ(KkmReceiptNumber(kkm, Driver()), 3);
     ASSERT_EQ(KkmDaySums(kkm, Driver()), 0);
-    EXPECT_DOUBLE_EQ(kkm.State.DaySales, 150.5);
-    EXPECT_DOUBLE_EQ(kkm.State.DayReturns, 50.5);
-    EXPECT_DOUBLE_EQ(kkm.State.DayNet, 100);
+    EXPECT_EQ(kkm.State.DaySales, Money(15050));
+    EXPECT_EQ(kkm.State.DayReturns, Money(5050));
+    EXPECT_EQ(kkm.State.DayNet, Money(10000));
 
     // A second window's driver object and a restart of the program find the same register.
     std::unique_ptr<IFiscalDriver> other;
@@ -147,7 +147,7 @@ TEST_P(RegisterTest, AScriptedDayMovesReceiptNumbersAndRegistersAndTheZReportClo
     driver.reset();
     EXPECT_EQ(KkmReceiptNumber(kkm, Driver()), 3);
     ASSERT_EQ(KkmDaySums(kkm, Driver()), 0);
-    EXPECT_DOUBLE_EQ(kkm.State.DayNet, 100);
+    EXPECT_EQ(kkm.State.DayNet, Money(10000));
 
     // The system administrator's password is a setting; a wrong one is refused and changes nothing.
     shell.Settings.insert(kkmkeys::AdminPassword, 31);
@@ -161,8 +161,8 @@ TEST_P(RegisterTest, AScriptedDayMovesReceiptNumbersAndRegistersAndTheZReportClo
     EXPECT_EQ(st.ZReports, 1);
     EXPECT_TRUE(hooks::Tape(ProgId()).contains("       СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"));
     ASSERT_EQ(KkmDaySums(kkm, Driver()), 0);
-    EXPECT_EQ(kkm.State.DaySales, 0);
-    EXPECT_EQ(kkm.State.DayReturns, 0);
+    EXPECT_EQ(kkm.State.DaySales, Money(0));
+    EXPECT_EQ(kkm.State.DayReturns, Money(0));
     EXPECT_EQ(KkmReceiptNumber(kkm, Driver()), 3) << "receipt numbers run on across shifts";
     EXPECT_EQ(rec.boxes.size(), 0u) << rec.Texts().join('\n').toStdString();
 }
@@ -173,13 +173,13 @@ TEST_P(RegisterTest, FiftyLinesSendFiftyRegistrationsAndTheirTotal) {
     for (int k = 1; k <= kKkmMaxLines; ++k) {
         Tk_Plat& l = kkm.State.SaleLines[kkm.State.SaleLineCount++];
         l.Name = QStringLiteral("Услуга %1").arg(k);
-        l.Sum = 1.01 * k;
+        l.Sum = Money(101 * k);
         kopecks += 101 * k;
     }
     kkm.State.ReceiptNumber = KkmReceiptNumber(kkm, Driver());
     hooks::ClearCallLog(ProgId());
     ASSERT_EQ(Atol() ? AtolSale(kkm, Driver(), 1, "", "", "", "") : ShtrihSale(kkm, Driver(), 0, "", "", "", ""), 0);
-    EXPECT_DOUBLE_EQ(kkm.State.SaleTotal, kopecks / 100.0);
+    EXPECT_EQ(kkm.State.SaleTotal, Money(kopecks));
     const QStringList log = hooks::CallTexts(ProgId());
     const QString registration = Atol() ? "Registration -> 0" : "Sale -> 0";
     EXPECT_EQ(log.count(registration), kKkmMaxLines);
@@ -245,13 +245,13 @@ TEST_P(RegisterTest, AFailedCloseCancelsTheReceiptAtOnce) {
 
 TEST_P(RegisterTest, AFailedRegisterReadKeepsThePreviousDaySum) {
     ASSERT_EQ(Sell(), 0);
-    kkm.State.DaySales = 1;
-    kkm.State.DayReturns = 77;
+    kkm.State.DaySales = Money(100);
+    kkm.State.DayReturns = Money(7700);
     hooks::FailNext(ProgId(), Atol() ? "GetRegister" : "GetCashReg", Atol() ? -3807 : 51, 1);
     EXPECT_EQ(KkmDaySums(kkm, Driver()), 0);
-    EXPECT_DOUBLE_EQ(kkm.State.DaySales, 0.0) << "no lines were sold";
-    EXPECT_DOUBLE_EQ(kkm.State.DayReturns, 77);
-    EXPECT_DOUBLE_EQ(kkm.State.DayNet, -77);
+    EXPECT_EQ(kkm.State.DaySales, Money(0)) << "no lines were sold";
+    EXPECT_EQ(kkm.State.DayReturns, Money(7700));
+    EXPECT_EQ(kkm.State.DayNet, Money(-7700));
     // Штрих-М shows the failed read; АТОЛ reads its register quietly.
     EXPECT_EQ(rec.Texts(), Atol() ? QStringList() : QStringList({"(51) Некорректные параметры в команде"}));
 
@@ -395,9 +395,9 @@ TEST_F(TestMode, DaySumsAndReceiptNumbersComeFromTheRows) {
     shell.Settings.insert(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 4));
     InitKkmSettings(kkm);
     ASSERT_TRUE(KkmCheckShift(kkm, nullptr, true));
-    EXPECT_DOUBLE_EQ(kkm.State.DaySales, 120);
-    EXPECT_DOUBLE_EQ(kkm.State.DayReturns, 20);
-    EXPECT_DOUBLE_EQ(kkm.State.DayNet, 100);
+    EXPECT_EQ(kkm.State.DaySales, Money(12000));
+    EXPECT_EQ(kkm.State.DayReturns, Money(2000));
+    EXPECT_EQ(kkm.State.DayNet, Money(10000));
     // The next number follows the largest one written, whatever the dates of the rows.
     EXPECT_EQ(KkmReceiptNumber(kkm, nullptr), 9);
 }
@@ -438,9 +438,9 @@ TEST_F(TestMode, AScriptedDayMovesReceiptNumbersAndSumsFromTheRows) {
     ASSERT_EQ(documents.shown.size(), 2u);
     EXPECT_TRUE(documents.LastText().contains("Документ № 2"));
     ASSERT_EQ(KkmDaySums(kkm, nullptr), 0);
-    EXPECT_DOUBLE_EQ(kkm.State.DaySales, 150.5);
-    EXPECT_DOUBLE_EQ(kkm.State.DayReturns, 50.5);
-    EXPECT_DOUBLE_EQ(kkm.State.DayNet, 100);
+    EXPECT_EQ(kkm.State.DaySales, Money(15050));
+    EXPECT_EQ(kkm.State.DayReturns, Money(5050));
+    EXPECT_EQ(kkm.State.DayNet, Money(10000));
 
     // The program restarted: a fresh state from the settings finds the same shift and the next number.
     Tk_DMform again(dm);
@@ -452,8 +452,8 @@ TEST_F(TestMode, AScriptedDayMovesReceiptNumbersAndSumsFromTheRows) {
     EXPECT_EQ(again.State.ShiftNumber, 1);
     EXPECT_EQ(KkmReceiptNumber(again, nullptr), 3);
     EXPECT_EQ(InkassRows(), 1);
-    again.State.RegistryNet = 100;
-    again.State.RegistryReturns = 50.5;
+    again.State.RegistryNet = Money(10000);
+    again.State.RegistryReturns = Money(5050);
     EXPECT_EQ(KkmZReport(again, nullptr), 0);
     EXPECT_EQ(documents.shown.back().caption, kKkmTestShiftEndCaption);
     EXPECT_TRUE(documents.LastText().contains("ПЛАТЕЖ" + QString(6, ' ') + "100.00р.")) << documents.LastText();
@@ -469,7 +469,7 @@ TEST_F(TestMode, PaymentDocumentShowsTwoCopiesOfItsLines) {
     s.SaleTime = FixedNow();
     SetLines({{"Отопление ", 1500}, {"Вода", 50.5}});
     EXPECT_EQ(KkmTestSale(kkm, 0, "ООО Управдом", "12", "Иванов И.И.", "Ленина 5-12"), 0);
-    EXPECT_DOUBLE_EQ(s.SaleTotal, 1550.5);
+    EXPECT_EQ(s.SaleTotal, Money(155050));
     ASSERT_EQ(documents.shown.size(), 1u);
     EXPECT_EQ(documents.shown[0].caption, "Печать платежного документа");
     const QStringList expected = {"ООО Управдом",
@@ -516,8 +516,8 @@ TEST_F(TestMode, ShiftEndDocumentAndItsZReport) {
     s.ShiftNumber = 3;
     s.CashierName = "Петрова";
     s.ShiftDate = tdt::EncodeDate(2024, 3, 4);
-    s.RegistryNet = 1234.5;
-    s.RegistryReturns = 0;
+    s.RegistryNet = Money(123450);
+    s.RegistryReturns = Money(0);
     EXPECT_EQ(KkmZReport(kkm, nullptr), 0);
     ASSERT_EQ(documents.shown.size(), 1u);
     EXPECT_EQ(documents.shown[0].caption, QStringLiteral("Зав") + QChar('e') + QStringLiteral("ршение смены"));

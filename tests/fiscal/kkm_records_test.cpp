@@ -14,7 +14,7 @@ KkmPayRow PaymentRow() {
     KkmPayRow r;
     r.IdOwner = "15";
     r.Date = "2024-03-05 10:15:30";
-    r.Sum = 50.5;
+    r.Sum = Money(5050);
     r.Service = 3;
     r.Org = 1;
     r.Place = 2;
@@ -42,14 +42,6 @@ KkmPayRow RefundRow() {
     r.SlipStorno = 41;
     r.Place = 2;  // a refund writes no place
     return r;
-}
-
-TEST(KkmRecords, AmountsAreTheShortestPlainDecimalText) {
-    const std::vector<std::pair<double, QString>> cases = {
-        {100, "100"},         {50.5, "50.5"},     {1500.0004, "1500.0004"}, {0.1 + 0.2, "0.3"},
-        {1234567.89, "1234567.89"}, {-3, "-3"}, {0, "0"},                  {0.00001, "0.00001"},
-    };
-    for (const auto& [value, text] : cases) EXPECT_EQ(KkmAmountText(value), text) << value;
 }
 
 TEST(KkmRecords, PaymentAndRefundRowsNameTheirColumnsInOrder) {
@@ -95,9 +87,9 @@ TEST(KkmRecords, StartRowOfAShiftAndTheLogLines) {
                            "`kkm_DateStart`,`pc_DateStart`,", "`date_ins`, `author`) ", " VALUES (",
                            "2,3,'2024-03-05',1,:sn_kkm,'2024-03-05 10:14:00','2024-03-05 10:15:30','2024-03-05 10:15:30',7",
                            " )"}));
-    EXPECT_EQ(KkmLogSaleLine(41, "00012", "2024-03-05 10:15:30", 50.5, 3, 2),
+    EXPECT_EQ(KkmLogSaleLine(41, "00012", "2024-03-05 10:15:30", Money(5050), 3, 2),
               QStringLiteral("Продажа;Чек=41;ЛицСчет=00012;Дата=2024-03-05 10:15:30;Сумма=50.5;Услуга=3;2;"));
-    EXPECT_EQ(KkmLogRefundLine(45, 41, "12", "2024-03-06 09:00:00", 1234.5, 3),
+    EXPECT_EQ(KkmLogRefundLine(45, 41, "12", "2024-03-06 09:00:00", Money(123450), 3),
               QStringLiteral("Возврат продажи;Чек=45;Чек сторно=41;ЛицСчет=12;Дата=2024-03-06 09:00:00;Сумма=1234.5;"
                              "Услуга=3;0;"));
 }
@@ -215,8 +207,8 @@ TEST_F(KkmRecordsDb, SettingsAreCopiedIntoTheStateWithTheirDefaults) {
 TEST_F(KkmRecordsDb, DayLogLinesGoToTheFileOfTheDayOfWritingInCp1251WithCrLf) {
     const QString folder = DatabaseWorkFolder() + "/FR";
     QDir(DatabaseWorkFolder()).removeRecursively();
-    const QString sale = KkmLogSaleLine(41, "00012", "2024-03-04 23:59:00", 50.5, 3, 2);
-    const QString refund = KkmLogRefundLine(45, 41, "12", "2024-03-05 10:15:30", 1234.5, 3);
+    const QString sale = KkmLogSaleLine(41, "00012", "2024-03-04 23:59:00", Money(5050), 3, 2);
+    const QString refund = KkmLogRefundLine(45, 41, "12", "2024-03-05 10:15:30", Money(123450), 3);
     EXPECT_TRUE(kkm.WriteOperLog({sale}));
     EXPECT_TRUE(kkm.WriteOperLog({refund}));
     QFile day(folder + "/2024-03-05.txt");

@@ -55,7 +55,7 @@ protected:
         KkmPayRow row;
         row.IdOwner = QStringLiteral("5");
         row.Date = tdt::ToSqlDateTime(date);
-        row.Sum = sum;
+        row.Sum = Money::FromDouble(sum);
         row.Service = row.ScodPlat = 3;
         row.Org = 1;
         row.Place = 1;
@@ -72,7 +72,7 @@ protected:
         const qint64 id = kkm.InsertKkmPay(row);
         Sql({QStringLiteral("insert into `pay` (`idowner`, `date`, `sum`, `service`, `place`, `id_kkm`) values "
                             "(5, '%1', %2, 3, 1, %3)")
-                 .arg(row.Date, KkmAmountText(sum))
+                 .arg(row.Date, row.Sum.DecimalText())
                  .arg(id)});
         return id;
     }

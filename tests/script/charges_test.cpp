@@ -151,8 +151,8 @@ TEST_F(WorkingMonthCharges, FormulaThatDoesNotCompileFallsBackToTheFixedMethod) 
 
 TEST_F(WorkingMonthCharges, InstalledInTheDataModuleForTheRegisterSums) {
     // Account 104: heating 60.00 on the heated area and service 16 free for the privatised flat.
-    EXPECT_DOUBLE_EQ(dm.RetSumNac(*Account(104), -1, QString()), 60);
-    EXPECT_DOUBLE_EQ(dm.RetSumNac(*Account(104), 4, QStringLiteral("202003")), 60);
+    EXPECT_DOUBLE_EQ(dm.RetSumNac(*Account(104), -1, QString()).ToDouble(), 60);
+    EXPECT_DOUBLE_EQ(dm.RetSumNac(*Account(104), 4, QStringLiteral("202003")).ToDouble(), 60);
     EXPECT_DOUBLE_EQ(Volume(104, 4), 40);
 }
 
