@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -23,8 +24,6 @@ const TConstantType kTypes[kConstantTypeCount] = {
     {"Дата", u'D', 8, 8, false, false},
     {"Логический", u'L', 1, 1, false, false},
 };
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/sql.h"
@@ -9,8 +10,6 @@
 namespace admin {
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 QString NotFoundText(int id) { return Lang("ProceduresNotFound") + QStringLiteral(" (id ") + QString::number(id) + u')'; }
 

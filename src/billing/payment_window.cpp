@@ -6,6 +6,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/interface_items.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -170,7 +171,7 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
 
 TFormEnterPlat::~TFormEnterPlat() = default;
 
-QString TFormEnterPlat::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+QString TFormEnterPlat::Lang(const QString& key) const { return ::Lang(key); }
 
 bool TFormEnterPlat::Execute(int /*mode*/) {
     FixedPlace = Setting(kCash);

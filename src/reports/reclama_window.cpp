@@ -1,6 +1,7 @@
 #include "reports/reclama_window.h"
 
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/listview_desc.h"
@@ -26,12 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
-
-}  // namespace
-
 QString NextAdvertisingAlias(int rowCount, const QStringList& taken) {
     for (int n = rowCount + 1;; ++n) {
         const QString alias = QStringLiteral("Info-%1").arg(n);
@@ -41,7 +36,7 @@ QString NextAdvertisingAlias(int rowCount, const QStringList& taken) {
 
 TFormReclama::TFormReclama(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormReclama"), QStringLiteral("mvqreclama.htm"), parent), dm_(dm) {
-    setWindowTitle(Cap("AdvertisingReceipts"));
+    setWindowTitle(Lang("AdvertisingReceipts"));
     BuildControls();
     SetDefaultButton(OkButton);
 }
@@ -54,7 +49,7 @@ TFormReclama::~TFormReclama() {
 void TFormReclama::BuildControls() {
     auto* root = new QHBoxLayout(this);
     TGridColumn name;
-    name.Caption = Cap("Name");
+    name.Caption = Lang("Name");
     name.Fields = {QStringLiteral("name")};
     WorkList side = MakeWorkList(this, {name});
     List = side.List;
@@ -68,9 +63,9 @@ void TFormReclama::BuildControls() {
     shown.Condition = QStringLiteral("recl.enable");
     shown.FontBold = true;
     model_->SetColors({plain, shown}, &dm_);
-    NewButton = side.AddButton(Cap("New"));
-    EditButton = side.AddButton(Cap("Edit"));  // the text is edited in place: the button does nothing
-    DeleteButton = side.AddButton(Cap("Delete"));
+    NewButton = side.AddButton(Lang("New"));
+    EditButton = side.AddButton(Lang("Edit"));  // the text is edited in place: the button does nothing
+    DeleteButton = side.AddButton(Lang("Delete"));
     side.Panel->setMinimumWidth(220);
     root->addWidget(side.Panel);
 
@@ -79,11 +74,11 @@ void TFormReclama::BuildControls() {
     NameEdit = new QLineEdit(this);
     AliasEdit = new QLineEdit(this);
     AliasEdit->setReadOnly(true);
-    ShowReceipt = new QCheckBox(Cap("ShowReceipt"), this);
-    EditorLink = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Cap("OpenEditor").toHtmlEscaped()), this);
-    fields->addWidget(new QLabel(Cap("Name"), this), 0, 0);
+    ShowReceipt = new QCheckBox(Lang("ShowReceipt"), this);
+    EditorLink = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Lang("OpenEditor").toHtmlEscaped()), this);
+    fields->addWidget(new QLabel(Lang("Name"), this), 0, 0);
     fields->addWidget(NameEdit, 0, 1, 1, 2);
-    fields->addWidget(new QLabel(Cap("Alias"), this), 1, 0);
+    fields->addWidget(new QLabel(Lang("Alias"), this), 1, 0);
     fields->addWidget(AliasEdit, 1, 1);
     fields->addWidget(ShowReceipt, 1, 2);
     fields->addWidget(EditorLink, 2, 2, Qt::AlignRight);
@@ -93,9 +88,9 @@ void TFormReclama::BuildControls() {
     Editor->setDocument(&text_.Text());
     right->addWidget(Editor, 1);
     auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton(Cap("Ok"), this);
-    CancelButton = new QPushButton(Cap("Cancel"), this);
-    HelpButton = new QPushButton(Cap("Help"), this);
+    OkButton = new QPushButton(Lang("Ok"), this);
+    CancelButton = new QPushButton(Lang("Cancel"), this);
+    HelpButton = new QPushButton(Lang("Help"), this);
     buttons->addStretch();
     for (QPushButton* b : {OkButton, CancelButton, HelpButton}) buttons->addWidget(b);
     right->addLayout(buttons);
@@ -162,7 +157,7 @@ bool TFormReclama::ShowRow(int id) { return rows_.ShowRow(id); }
 
 bool TFormReclama::LeaveChangedRow() {
     if (!changed_) return true;
-    if (AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")))
+    if (AskYesNo(this, Lang("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")))
         return Save();
     SetChanged(false);
     return true;
@@ -184,7 +179,7 @@ bool TFormReclama::Save() {
     const int id = CurrentId();
     if (id < 0) return false;
     // A name past `template`.`name` is refused by the field, never cut.
-    if (const QString refusal = TextFitRefusal(Cap("Name"), NameEdit->text(), 255); !refusal.isEmpty()) {
+    if (const QString refusal = TextFitRefusal(Lang("Name"), NameEdit->text(), 255); !refusal.isEmpty()) {
         ShowError(NameEdit, refusal);
         NameEdit->setFocus();
         return false;
@@ -204,7 +199,7 @@ bool TFormReclama::Save() {
     QString error;
     if (!ExecWrite(dm_, lines, params, error)) {
         if (!error.isEmpty())
-            ShowMessage(Cap("ErrCorTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
+            ShowMessage(Lang("ErrCorTableEntries") + QStringLiteral("\"Template\". ") + Lang("Error") + QLatin1Char(' ') +
                         error);
         return false;
     }
@@ -239,7 +234,7 @@ bool TFormReclama::NewBlock() {
                     {QStringLiteral("author"), Shell().UserId}},
                    error, nullptr, &newId)) {
         if (!error.isEmpty())
-            ShowMessage(Cap("ErrAddTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") + QLatin1Char(' ') +
+            ShowMessage(Lang("ErrAddTableEntries") + QStringLiteral("\"Template\". ") + Lang("Error") + QLatin1Char(' ') +
                         error);
         OpenList(CurrentId());
         return false;
@@ -252,14 +247,14 @@ bool TFormReclama::NewBlock() {
 bool TFormReclama::DeleteBlock() {
     const int id = CurrentId();
     if (id < 0 || rows_.SelectedRecNo() <= 1) return false;
-    if (!AskYesNo(this, Cap("ConfirmDelete") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" !")))
+    if (!AskYesNo(this, Lang("ConfirmDelete") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" !")))
         return false;
     const int priorId = TDMform::GetPriorId(*rows_.ShownRow());
     QString error;
     if (!ExecWrite(dm_, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}},
                    error)) {
         if (!error.isEmpty())
-            ShowMessage(Cap("ErrDeleteTableEntries") + QStringLiteral("\"Template\". ") + Cap("Error") +
+            ShowMessage(Lang("ErrDeleteTableEntries") + QStringLiteral("\"Template\". ") + Lang("Error") +
                         QLatin1Char(' ') + error);
         OpenList(id);
         return false;
@@ -277,7 +272,7 @@ TPrintForm* TFormReclama::OpenEditor() {
 
 void TFormReclama::closeEvent(QCloseEvent* event) {
     if (changed_ &&
-        AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")) &&
+        AskYesNo(this, Lang("SaveChanges") + QStringLiteral(" \"") + NameEdit->text() + QStringLiteral("\" ?")) &&
         !Save()) {
         event->ignore();
         return;

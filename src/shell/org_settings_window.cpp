@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -77,8 +78,6 @@ QVariantMap& Block() { return Shell().Settings; }
 int BlockInt(const QString& key, int def) { return Block().value(key, def).toInt(); }
 bool BlockBool(const QString& key, bool def) { return Block().value(key, def).toBool(); }
 QString BlockText(const QString& key) { return Block().value(key).toString(); }
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
 
 // An input of a `setup` column: any length is typed (or pasted) as it is; OK checks it against the column.
 QLineEdit* Edit(QWidget* parent) { return new QLineEdit(parent); }
@@ -167,7 +166,7 @@ QFormLayout* Form(QWidget* page) {
 
 TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormSet"), QStringLiteral("mvqsetup.htm"), parent), form_(form), dm_(dm) {
-    setWindowTitle(Cap("Options"));
+    setWindowTitle(Lang("Options"));
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     BuildCommonPage();
@@ -179,8 +178,8 @@ TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
     BuildPenaltyPage();
 
     BitBtnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BitBtnHelp = new QPushButton(Cap("Help"), this);
-    BitBtnCancel = new QPushButton(Cap("Cancel"), this);
+    BitBtnHelp = new QPushButton(Lang("Help"), this);
+    BitBtnCancel = new QPushButton(Lang("Cancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BitBtnOk);
@@ -202,7 +201,7 @@ TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
 TFormSet::~TFormSet() { RestoreOnClose(); }
 
 void TFormSet::BuildCommonPage() {
-    QWidget* page = Page(PageControl, Cap("Common"));
+    QWidget* page = Page(PageControl, Lang("Common"));
     EditWorkMonth = Edit(page);
     EditWorkMonth->setReadOnly(true);
     EditName = Edit(page);
@@ -217,11 +216,11 @@ void TFormSet::BuildCommonPage() {
     ComboTypeOrg = Choices(page, {QStringLiteral("УО - управляющая организация"),
                                   QStringLiteral("РСО - ресурсоснабжающая организация"),
                                   QStringLiteral("ОМС - орган местного самоуправления.")});
-    CheckAskExit = new QCheckBox(Cap("AskExitProgram"), page);
+    CheckAskExit = new QCheckBox(Lang("AskExitProgram"), page);
     ComboStartTable = new QComboBox(page);
     auto* f = Form(page);
     f->addRow(QStringLiteral("Расчетный месяц"), EditWorkMonth);
-    f->addRow(Cap("Name"), EditName);
+    f->addRow(Lang("Name"), EditName);
     f->addRow(QStringLiteral("ФИО руководителя"), EditFioHead);
     f->addRow(QStringLiteral("Должность руководителя"), EditPosHead);
     f->addRow(QStringLiteral("ФИО главного бухгалтера"), EditFioAccGen);
@@ -231,12 +230,12 @@ void TFormSet::BuildCommonPage() {
     f->addRow(QStringLiteral("Телефоны"), EditPhone);
     f->addRow(QStringLiteral("ФИО паспортиста"), EditFioPassport);
     f->addRow(QStringLiteral("Тип организации"), ComboTypeOrg);
-    f->addRow(Cap("StartTable"), ComboStartTable);
+    f->addRow(Lang("StartTable"), ComboStartTable);
     f->addRow(QString(), CheckAskExit);
 }
 
 void TFormSet::BuildAddressPage() {
-    QWidget* page = Page(PageControl, Cap("Address"));
+    QWidget* page = Page(PageControl, Lang("Address"));
     EditZipCode = Edit(page);
     EditCodeReg = Edit(page);
     DigitsOnly(EditCodeReg);
@@ -262,25 +261,25 @@ void TFormSet::BuildAddressPage() {
     EditSberServ->setMaximumWidth(160);
     EditOktmo->setMaximumWidth(200);
     auto* f = Form(page);
-    f->addRow(Cap("ZipCode"), EditZipCode);
+    f->addRow(Lang("ZipCode"), EditZipCode);
     f->addRow(QStringLiteral("Код региона"), EditCodeReg);
     f->addRow(QStringLiteral("Республика, край,\nобласть"), EditRegion);
-    f->addRow(Cap("District"), EditDistrict);
+    f->addRow(Lang("District"), EditDistrict);
     f->addRow(QStringLiteral("Город,\nнаселенный пункт"), EditCity);
-    f->addRow(Cap("Street"), EditStreet);
+    f->addRow(Lang("Street"), EditStreet);
     auto* house = new QHBoxLayout;
     house->setSpacing(8);
     house->addWidget(EditHouse);
     house->addSpacing(10);
-    house->addWidget(new QLabel(Cap("Building"), page));
+    house->addWidget(new QLabel(Lang("Building"), page));
     house->addWidget(EditHouseAlpha);
     house->addSpacing(10);
-    house->addWidget(new QLabel(Cap("Office"), page));
+    house->addWidget(new QLabel(Lang("Office"), page));
     house->addWidget(EditFlat);
     house->addStretch(1);
-    f->addRow(Cap("House"), house);
+    f->addRow(Lang("House"), house);
     f->addRow(QStringLiteral("Часовая зона по Olson"), ComboOlson);
-    f->addRow(Cap("Address"), EditAddres);
+    f->addRow(Lang("Address"), EditAddres);
     f->addRow(QStringLiteral("ОКТМО"), EditOktmo);
     f->addRow(QStringLiteral("Субсидии"), EditCodSubs);
     f->addRow(QStringLiteral("Льготы"), EditCodLgot);
@@ -288,7 +287,7 @@ void TFormSet::BuildAddressPage() {
 }
 
 void TFormSet::BuildViewPage() {
-    QWidget* page = Page(PageControl, Cap("View"));
+    QWidget* page = Page(PageControl, Lang("View"));
     const QStringList sizes = {QStringLiteral("16 x 16"), QStringLiteral("24 x 24")};
     ComboIcoMainPanel = Choices(page, sizes);
     ComboIcoPanel = Choices(page, sizes);
@@ -355,8 +354,8 @@ void TFormSet::BuildViewPage() {
 }
 
 void TFormSet::BuildReportPage() {
-    QWidget* page = Page(PageControl, Cap("Report"));
-    auto* format = new QGroupBox(Cap("FormatForList"), page);
+    QWidget* page = Page(PageControl, Lang("Report"));
+    auto* format = new QGroupBox(Lang("FormatForList"), page);
     RadioWord = new QRadioButton(QStringLiteral("Word"), format);
     RadioExcel = new QRadioButton(QStringLiteral("Excel"), format);
     LabelOfficePicture = new QLabel(format);
@@ -367,7 +366,7 @@ void TFormSet::BuildReportPage() {
     fl->addLayout(radios);
     fl->addWidget(LabelOfficePicture);
     fl->addStretch(1);
-    CheckSkipEmpty = new QCheckBox(Cap("SkipEmptyRowsInReceipt"), page);
+    CheckSkipEmpty = new QCheckBox(Lang("SkipEmptyRowsInReceipt"), page);
 
     auto* f3 = new QGroupBox(QStringLiteral("Расчетная ведомость (F3)"), page);
     SpinF3MonthPlat = Spin(f3, 0, 100);
@@ -400,7 +399,7 @@ void TFormSet::BuildReportPage() {
 }
 
 void TFormSet::BuildPaymentPage() {
-    QWidget* page = Page(PageControl, Cap("Payment"));
+    QWidget* page = Page(PageControl, Lang("Payment"));
     CheckTicket = new QCheckBox(QStringLiteral("Выдавать квиток операции при оформлении поступлений"), page);
     CheckPayInfo = new QCheckBox(QStringLiteral("Показывать расчет в разрезе услуг"), page);
     ComboPayWorkMode = Choices(page, {QStringLiteral("Расчет квартплаты (основной)"), QStringLiteral("Вынесенная касса")});
@@ -424,7 +423,7 @@ void TFormSet::BuildPaymentPage() {
 }
 
 void TFormSet::BuildKkmPage() {
-    QWidget* page = Page(PageControl, Cap("KKM"));
+    QWidget* page = Page(PageControl, Lang("KKM"));
     CheckKkmOn = new QCheckBox(QStringLiteral("Оформление платежей через кассовый фискализатор"), page);
     RadioPortMode = new QRadioButton(QStringLiteral("Работа напрямую через порт"), page);
     RadioDriverMode = new QRadioButton(QStringLiteral("Через драйвер устройства"), page);
@@ -479,7 +478,7 @@ void TFormSet::BuildKkmPage() {
 }
 
 void TFormSet::BuildPenaltyPage() {
-    QWidget* page = Page(PageControl, Cap("Penalty"));
+    QWidget* page = Page(PageControl, Lang("Penalty"));
     SpinMonPeni = Spin(page, 0, 12);
     SpinDayPeni = Spin(page, 0, 100);
     RichPenalty = new QTextBrowser(page);

@@ -511,6 +511,7 @@ void TEditModel::PrepareElements() {
             try {
                 st.IsEnum = dm_.IsEnum(e.Sprav);
             } catch (const sql::Error&) {
+                // A lookup whose kind cannot be read is taken as a table's; the form still opens.
             }
         }
     }
@@ -770,6 +771,7 @@ void TEditModel::OpenReferenceForScripts(int index, const QString& value) {
         ScriptTables(*Analyzer).OpenTableFiltered(e.Sprav, e.SortFields, e.Type == u"COMBOBOX", value.toLongLong(),
                                                   e.Filter);
     } catch (const std::exception&) {
+        // The scripts then see the reference table without this record; the field keeps the value typed.
     }
 }
 
