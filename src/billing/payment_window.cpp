@@ -173,7 +173,7 @@ TFormEnterPlat::~TFormEnterPlat() = default;
 
 QString TFormEnterPlat::Lang(const QString& key) const { return ::Lang(key); }
 
-bool TFormEnterPlat::Execute(int /*mode*/) {
+bool TFormEnterPlat::Execute() {
     FixedPlace = Setting(kCash);
     Division.clear();
     InitWindow();
@@ -520,12 +520,12 @@ void TFormEnterPlat::closeEvent(QCloseEvent* event) {
 
 void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QPointer<TFormEnterPlat>>();
-    factory.Register(QLatin1String(winname::kPayments), [&dm, open](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kPayments), [&dm, open](const QVariantMap&) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;
         }
         *open = new TFormEnterPlat(dm);
-        return (*open)->Execute(args.value(QStringLiteral("Mode")).toInt());
+        return (*open)->Execute();
     });
 }
