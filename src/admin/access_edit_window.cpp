@@ -1,6 +1,7 @@
 #include "admin/access_edit_window.h"
 
 #include "admin/admin_windows.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -22,8 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 constexpr admin::Right kRights[admin::kRightCount] = {admin::Right::Show,   admin::Right::Read,
                                                       admin::Right::Write,  admin::Right::Insert,

@@ -1,6 +1,7 @@
 #include "admin/admin_browser_model.h"
 
 #include "admin/admin_write.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "windows/folder_data.h"
@@ -9,8 +10,6 @@
 namespace admin {
 
 namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 
 using C = TBrowserColumn;
 

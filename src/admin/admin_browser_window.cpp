@@ -2,6 +2,7 @@
 
 #include "admin/admin_windows.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -35,9 +36,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 const char* const kDragMime = "application/x-billing-browser-row";
 

@@ -2,6 +2,7 @@
 
 #include "admin/admin_windows.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -25,8 +26,6 @@
 using namespace admin;
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 TGridColumn Column(const QString& caption, const char* field, int width, bool sort = false) {
     TGridColumn c;

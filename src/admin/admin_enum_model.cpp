@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -12,8 +13,6 @@ namespace admin {
 namespace {
 
 constexpr unsigned kDuplicateKey = 1062;
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 void Run(sql::Connection& c, const QStringList& lines, const QVariantMap& params, quint64* insertId = nullptr) {
     sql::Query q(c);

@@ -2,6 +2,7 @@
 
 #include "admin/admin_windows.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -24,12 +25,6 @@
 #include <QVBoxLayout>
 
 using namespace admin;
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
-
-}  // namespace
 
 TFormAdminEnum::TFormAdminEnum(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminEnum"), QStringLiteral("mvqadminenum.htm"), parent), dm_(dm) {

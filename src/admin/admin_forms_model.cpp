@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/form_desc.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 
@@ -10,7 +11,6 @@ namespace admin {
 
 namespace {
 
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 QString TableOf(TFormKind kind) { return kind == TFormKind::Edit ? QStringLiteral("forme") : QStringLiteral("forml"); }
 const QString kCrLf = QStringLiteral("\r\n");
 

@@ -2,6 +2,7 @@
 
 #include "admin/admin_ref_model.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "shell/window_factory.h"
@@ -14,12 +15,6 @@
 #include <QVBoxLayout>
 
 using namespace admin;
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
-
-}  // namespace
 
 TAdminFormsPage::TAdminFormsPage(TDMform& dm, TAdminRefModel& model, std::function<QString()> caption, QWidget* parent)
     : QWidget(parent), dm_(dm), model_(model), caption_(std::move(caption)) {

@@ -4,6 +4,7 @@
 #include "admin/admin_ref_model.h"
 #include "admin/admin_struc_window.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 
@@ -19,12 +20,6 @@
 #include <QVBoxLayout>
 
 using namespace admin;
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
-
-}  // namespace
 
 TAdminIndexPage::TAdminIndexPage(TDMform& dm, TAdminRefModel& model, std::function<TFormAdminListFields*()> picker,
                                  QWidget* parent)

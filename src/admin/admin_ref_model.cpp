@@ -4,6 +4,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/listview_desc.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
@@ -22,9 +23,6 @@
 namespace admin {
 
 namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
-
 
 TStrucDb Field(const QString& name, const QString& caption, const QString& type, int len) {
     TStrucDb f;

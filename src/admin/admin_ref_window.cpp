@@ -6,6 +6,7 @@
 #include "admin/admin_struc_window.h"
 #include "admin/admin_windows.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
@@ -33,8 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 QPushButton* Button(QWidget* parent, const QString& text, const char* name) {
     auto* b = new QPushButton(text, parent);

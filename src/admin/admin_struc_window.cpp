@@ -2,6 +2,7 @@
 
 #include "admin/admin_ref_model.h"
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 const char* const kTypeBoxTexts[8] = {"Числовой",  "Символьный", "Дата",     "Время",
                                       "Дата и время", "Логический", "Текстовый", "Гипертекстовый"};

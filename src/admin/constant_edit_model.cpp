@@ -4,6 +4,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -24,8 +25,6 @@ const TConstantType kTypes[kConstantTypeCount] = {
     {"Дата", u'D', 8, 8, false, false},
     {"Логический", u'L', 1, 1, false, false},
 };
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 }  // namespace
 

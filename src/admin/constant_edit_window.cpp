@@ -1,6 +1,7 @@
 #include "admin/constant_edit_window.h"
 
 #include "admin/admin_windows.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/sql.h"
@@ -20,12 +21,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
-
-}  // namespace
 
 using Field = admin::TConstantEditModel::Field;
 

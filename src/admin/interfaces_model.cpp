@@ -1,14 +1,13 @@
 #include "admin/interfaces_model.h"
 
 #include "admin/admin_write.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 
 namespace admin {
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 int UsersOfSet(sql::Connection& c, int id) {
     sql::Query q(c);

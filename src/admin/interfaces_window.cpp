@@ -1,6 +1,7 @@
 #include "admin/interfaces_window.h"
 
 #include "admin/admin_windows.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 TGridColumn Column(const char* caption, const char* field, int width) {
     TGridColumn c;

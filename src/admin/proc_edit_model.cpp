@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/sql.h"
@@ -10,8 +11,6 @@
 namespace admin {
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 QString NotFoundText(int id) { return Lang("ProceduresNotFound") + QStringLiteral(" (id ") + QString::number(id) + u')'; }
 

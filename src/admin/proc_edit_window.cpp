@@ -1,6 +1,7 @@
 #include "admin/proc_edit_window.h"
 
 #include "admin/admin_windows.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "windows/script_highlighter.h"
@@ -14,12 +15,6 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
-
-}  // namespace
 
 TFormAdminProc::TFormAdminProc(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminProc"), QStringLiteral("mvqadminproc.htm"), parent), dm_(dm) {

@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
@@ -25,7 +26,7 @@ QList<TSetItem> ReadSets(TDMform& dm, const QString& table) {
 
 }  // namespace
 
-QString TUserEditModel::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+QString TUserEditModel::Lang(const QString& key) const { return ::Lang(key); }
 
 int TUserEditModel::StoredLevel(TDMform& dm, int id) {
     auto ds = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")}, {{QStringLiteral("id"), id}});

@@ -2,6 +2,7 @@
 
 #include "admin/admin_windows.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 // Any length is typed (or pasted) as it is: the save refuses a text its column cannot hold, by the field's label.
 QLineEdit* NamedEdit(QWidget* parent, const char* name) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "billing/payment_model.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/shell_services.h"
@@ -192,7 +193,6 @@ QVariant TAccountListModel::headerData(int section, Qt::Orientation orientation,
 // ---- the widget
 
 namespace {
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 }  // namespace
 
 TAccountList::TAccountList(TDMform& dm, QWidget* parent) : QWidget(parent), dm_(dm) {

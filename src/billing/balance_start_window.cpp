@@ -4,6 +4,7 @@
 #include "billing/payment_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/shell_services.h"
@@ -39,7 +40,7 @@ qint64 ListServiceAmount(const sql::Dataset& rows, int row, int services, int se
 
 }  // namespace
 
-QString TFormBalanceStart::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+QString TFormBalanceStart::Lang(const QString& key) const { return ::Lang(key); }
 
 TFormBalanceStart::TFormBalanceStart(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormBalanceStart"), QStringLiteral("mvqbalancestart.htm"), parent), dm_(dm) {

@@ -3,6 +3,7 @@
 #include "billing/service_editor_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -27,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 
 QToolButton* ClearButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -201,6 +200,8 @@ void TFormTools::Execute() {
         try {
             if (dm_.OkService(id)) sortOrder_.push_back(id);
         } catch (const sql::Error&) {
+            // A service that cannot be checked leaves the order, as one that no longer exists does: the order
+            // only sorts the list.
         }
     }
     FillSortList(0);

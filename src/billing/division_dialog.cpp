@@ -2,6 +2,7 @@
 #include "billing/division_dialog.h"
 
 #include "billing/payment_model.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -14,12 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
-
-}  // namespace
 
 TFormPlatSetupDelete::TFormPlatSetupDelete(TDMform& dm, QWidget* owner) : QDialog(owner), dm_(dm) {
     setObjectName(QStringLiteral("FormPlatSetupDelete"));

@@ -202,6 +202,7 @@ QString TMeterParamsModel::TariffText() const {
     try {
         unit = dm_.NameEdiz(t.MeasureId, true);
     } catch (const sql::Error&) {
+        // The unit is a courtesy of the text; without it the tariff is named by its value alone.
     }
     return QStringLiteral("Использовать тариф %1 %2").arg(FloatToText(t.Value), unit).trimmed();
 }

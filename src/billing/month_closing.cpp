@@ -892,12 +892,14 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         try {
             c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
         } catch (const std::exception&) {
+            // The closing has failed and says why; the temporary table goes with the session anyway.
         }
         return Result::Failed;
     }
     try {
         c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
     } catch (const std::exception&) {
+        // The closing is written; the temporary table goes with the session anyway.
     }
     if (!errorText_.isEmpty()) {
         QFile errors(ErrorFile);

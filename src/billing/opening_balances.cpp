@@ -418,6 +418,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     try {
         c->Execute(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
     } catch (const sql::Error&) {
+        // The result above says how the write went; the temporary table goes with the session anyway.
     }
     r.WriteMs = clock.elapsed();
     r.Ok = !r.Cancelled && r.Error.isEmpty();

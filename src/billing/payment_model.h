@@ -110,8 +110,6 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
 // AbsoluteBalances: the per-service table shows its balances as the summary does, absolute with a debt in red
 // (the fiscal payment window); otherwise with their sign.
 QString CardHtml(const TCard& card, bool details, qint64 postedSum, bool absoluteBalances = false);
-// The same text as plain lines (what the card says, for tests and the log).
-QString CardText(const TCard& card, bool details, qint64 postedSum);
 
 // ---- checks
 

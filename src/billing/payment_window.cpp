@@ -6,6 +6,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/interface_items.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/shell_services.h"
@@ -171,9 +172,9 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
 
 TFormEnterPlat::~TFormEnterPlat() = default;
 
-QString TFormEnterPlat::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+QString TFormEnterPlat::Lang(const QString& key) const { return ::Lang(key); }
 
-bool TFormEnterPlat::Execute(int /*mode*/) {
+bool TFormEnterPlat::Execute() {
     FixedPlace = Setting(kCash);
     Division.clear();
     InitWindow();
@@ -520,13 +521,13 @@ void TFormEnterPlat::closeEvent(QCloseEvent* event) {
 
 void RegisterPaymentWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QPointer<TFormEnterPlat>>();
-    factory.Register(QLatin1String(winname::kPayments), [&dm, open](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kPayments), [&dm, open](const QVariantMap&) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;
         }
         *open = new TFormEnterPlat(dm);
-        return (*open)->Execute(args.value(QStringLiteral("Mode")).toInt());
+        return (*open)->Execute();
     });
 }
 

@@ -33,8 +33,8 @@ public:
     ~TFormEnterPlat() override;
 
     // Takes the main window's current account code (which starts a lookup), the fixed place of `pay.cash`,
-    // prepares the window and gives it its tab. The mode has no effect.
-    bool Execute(int mode);
+    // prepares the window and gives it its tab.
+    bool Execute();
 
     // ---- operations (the controls call them; tests too)
     // Looks the typed code up (padded with "0" to ten characters); ShowNotFound: say so when nothing is found.

@@ -5,6 +5,7 @@
 #include "billing/penalty_recalc.h"
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/shell_services.h"
@@ -49,7 +50,7 @@ qint64 Typed(const QLineEdit* e) {
 
 }  // namespace
 
-QString TFormPeniReCalc::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+QString TFormPeniReCalc::Lang(const QString& key) const { return ::Lang(key); }
 
 TFormPeniReCalc::TFormPeniReCalc(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormPeniReCalc"), QStringLiteral("mvqpenirecalc.htm"), parent), dm_(dm) {

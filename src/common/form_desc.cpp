@@ -102,10 +102,6 @@ const Block kBlocks[] = {{"<onactivate>", "</onactivate>", &TObjInfo::OnActivate
 
 }  // namespace
 
-void ClearObjInfo(TArrObjInfo& items, int index) {
-    if (index >= 0 && index < items.size()) items[index] = TObjInfo{};
-}
-
 void ReadFormInfo(const QStringList& lines, TArrObjInfo& items) {
     items.clear();
     items.append(TObjInfo{});

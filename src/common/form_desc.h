@@ -109,8 +109,6 @@ using TArrObjInfo = QList<TObjInfo>;
 // Replaces Items with the controls of the description. The list always ends with one element in its
 // default state, opened by the last ";". Unknown keys are ignored; numbers are read leniently.
 void ReadFormInfo(const QStringList& lines, TArrObjInfo& items);
-// Sets element Index to the defaults.
-void ClearObjInfo(TArrObjInfo& items, int index);
 // Clears Lines and fills them with the description of a new report dialog.
 void DefaultDialogDescription(QStringList& lines);
 

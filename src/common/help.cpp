@@ -11,7 +11,6 @@ HelpViewer* g_viewer = nullptr;
 }
 
 void SetHelpViewer(HelpViewer* viewer) { g_viewer = viewer; }
-HelpViewer* InstalledHelpViewer() { return g_viewer; }
 
 TChm::TChm(const QString& fileName) { SetFile(fileName); }
 

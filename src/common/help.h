@@ -14,7 +14,6 @@ public:
     virtual QString WindowClass() const = 0;
 };
 void SetHelpViewer(HelpViewer* viewer);  // not owned; null for none
-HelpViewer* InstalledHelpViewer();
 
 class TChm {
 public:

@@ -123,6 +123,8 @@ TReadOnlyRun::~TReadOnlyRun() {
         conn_->Rollback();
         conn_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
     } catch (const std::exception&) {
+        // A destructor has no one to tell; a lost connection has nothing to roll back and starts its next
+        // session with the default time limit.
     }
 }
 

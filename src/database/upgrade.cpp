@@ -180,6 +180,8 @@ int TStructureUpgrade::UpgradeTable(const QString& table, const TArrStrucDb& wan
         try {
             existing = ReadExistingColumns(*c, name);
         } catch (const sql::Error&) {
+            // The next column is compared with the list read before this change; a statement built on it that the
+            // server refuses is reported by ExecAlter.
         }
     }
     return count;

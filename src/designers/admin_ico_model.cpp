@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
@@ -13,12 +14,6 @@
 #include <QPainter>
 
 namespace designers {
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
-
-}  // namespace
 
 const std::vector<TIconSetChoice>& IconSetChoices() {
     static const std::vector<TIconSetChoice> choices{{QStringLiteral("Ico16"), 16, QStringLiteral("16 x 16")},

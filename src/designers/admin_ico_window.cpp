@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/file_dialogs.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "designers/interfaces_edit_model.h"
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
 
 constexpr int kSampleScale = 3;  // the sample shows the icon enlarged, pixel for pixel
 

@@ -1,6 +1,7 @@
 #include "designers/admin_menu_window.h"
 
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/shortcut_text.h"
@@ -36,7 +37,7 @@ QString ComboValue(const QComboBox* combo) { return combo->currentIndex() < 0 ? 
 
 }  // namespace
 
-QString TFormAdminMenu::Lang(const char* key) const { return Shell().GetLangItem(QString::fromLatin1(key)); }
+QString TFormAdminMenu::Lang(const char* key) const { return ::Lang(key); }
 
 TFormAdminMenu::TFormAdminMenu(TDMform& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), model_(dm) {

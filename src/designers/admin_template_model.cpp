@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "common/field_types.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/report_rows.h"
@@ -22,8 +23,6 @@
 namespace designers {
 
 namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
 
 const QString kUnsupported = QStringLiteral("Incorrect or unsupported file type!");
 

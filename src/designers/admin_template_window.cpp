@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/file_dialogs.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "designers/interfaces_edit_model.h"
@@ -24,12 +25,6 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
-
-}  // namespace
 
 TFormAdminTemplate::TFormAdminTemplate(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminTemplate"), QStringLiteral("mvqadmintemplate.htm"), parent), dm_(dm) {

@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
@@ -348,7 +349,7 @@ QStringList UpdateDialogLines() {
 
 TFormDesignModel::TFormDesignModel(TDMform& dm) : dm_(dm) {}
 
-QString TFormDesignModel::Lang(const QString& key) const { return Shell().GetLangItem(key); }
+QString TFormDesignModel::Lang(const QString& key) const { return ::Lang(key); }
 
 void TFormDesignModel::Begin(const QString& kind, const QString& table, const QString& alias, const QString& mode) {
     kind_ = kind.toLower() == u"report" ? QStringLiteral("report") : QStringLiteral("form");

@@ -1,5 +1,6 @@
 #include "designers/interfaces_edit_window.h"
 
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "designers/admin_menu_window.h"
@@ -33,8 +34,6 @@ namespace {
 constexpr int kOrphansMark = -2;  // the node that holds the orphans: shown, never written
 
 int NodeId(const QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRole).toInt() : -1; }
-
-QString Lang(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
 
 }  // namespace
 

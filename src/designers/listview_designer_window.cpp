@@ -4,6 +4,7 @@
 
 #include "common/captions.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -42,7 +43,6 @@ using designers::TViewDesignerModel;
 
 namespace {
 
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 QString Or(const QString& caption, const char* key) { return caption.isEmpty() ? Lang(key) : caption; }
 
 constexpr int kClickIcon = 104;

@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -42,7 +43,6 @@ using designers::TLookFont;
 
 namespace {
 
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 QString Or(const QString& caption, const char* key) { return caption.isEmpty() ? Lang(key) : caption; }
 constexpr int kListIcon = 96;
 constexpr int kItemIcon = 95;

@@ -167,8 +167,6 @@ int TFrameInterface::Selected() const {
     return node >= 0 ? node : -1;
 }
 
-QString TFrameInterface::SelectedKind() const { return tree_ ? tree_->Kind(Selected()) : QString(); }
-
 void TFrameInterface::Select(int node) {
     if (QTreeWidgetItem* item = ItemOf(node)) view_->setCurrentItem(item);
 }

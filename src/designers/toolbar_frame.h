@@ -24,9 +24,8 @@ public:
     // Shows the tree; Kind "panellist" works as "panel".
     void InitFrame(const QString& kind, designers::TToolbarTree& tree);
     QString Kind() const { return kind_; }
-    // The selected node (-1: none) and its kind ("spacer", "toolbar", "group", "systembutton", "button").
+    // The selected node (-1: none).
     int Selected() const;
-    QString SelectedKind() const;
     void Select(int node);
     // Shows the node's text and icon again (after its item changed).
     void RefreshNode(int node);

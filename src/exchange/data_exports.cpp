@@ -5,12 +5,12 @@
 namespace exchange {
 
 void AddDataExports(ExportDispatcher& dispatcher) {
-    dispatcher.Set(0, ExportDwellingHouses);
-    dispatcher.Set(1, ExportApartmentHouses);
-    dispatcher.Set(2, ExportAccounts);
-    dispatcher.Set(4, [](TExportRun& run) { ExportReadings(run, ReadingsMode::FlatMeters); });
-    dispatcher.Set(5, [](TExportRun& run) { ExportReadings(run, ReadingsMode::HouseMeters); });
-    dispatcher.Set(6, ExportPayments);
+    dispatcher.Set(TGisExport::DwellingHouses, ExportDwellingHouses);
+    dispatcher.Set(TGisExport::ApartmentHouses, ExportApartmentHouses);
+    dispatcher.Set(TGisExport::Accounts, ExportAccounts);
+    dispatcher.Set(TGisExport::FlatReadings, [](TExportRun& run) { ExportReadings(run, ReadingsMode::FlatMeters); });
+    dispatcher.Set(TGisExport::HouseReadings, [](TExportRun& run) { ExportReadings(run, ReadingsMode::HouseMeters); });
+    dispatcher.Set(TGisExport::Payments, ExportPayments);
 }
 
 }  // namespace exchange

@@ -83,14 +83,12 @@ QString NotPerformedText(const QString& item) {
 
 // ---- dispatcher
 
-void ExportDispatcher::Set(int index, Export entry) {
-    if (index >= 0 && index < kEntries) entries_[index] = std::move(entry);
-}
+void ExportDispatcher::Set(TGisExport kind, Export entry) { entries_[std::size_t(RowOf(kind))] = std::move(entry); }
 
-bool ExportDispatcher::Has(int index) const { return index >= 0 && index < kEntries && entries_[index] != nullptr; }
+bool ExportDispatcher::Has(TGisExport kind) const { return entries_[std::size_t(RowOf(kind))] != nullptr; }
 
-void ExportDispatcher::Run(int index, TExportRun& run) const {
-    if (Has(index)) entries_[index](run);
+void ExportDispatcher::Run(TGisExport kind, TExportRun& run) const {
+    if (Has(kind)) entries_[std::size_t(RowOf(kind))](run);
 }
 
 // ---- the model
@@ -98,8 +96,8 @@ void ExportDispatcher::Run(int index, TExportRun& run) const {
 ImportGisModel::ImportGisModel(TDMform& dm) : dm_(dm) {
     AddDataExports(Dispatcher);
     ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) { OpenDocumentWindow(kProtocolCaption, std::move(doc), true); };
-    Dispatcher.Set(kMeterTemplateIndex, [](TExportRun& run) { ExportMeters(run); });
-    Dispatcher.Set(kPaymentDocumentsIndex, ExportPaymentDocuments);
+    Dispatcher.Set(TGisExport::Meters, [](TExportRun& run) { ExportMeters(run); });
+    Dispatcher.Set(TGisExport::PaymentDocuments, ExportPaymentDocuments);
 }
 
 void ImportGisModel::Prepare() {
@@ -305,7 +303,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     DocumentCount = 0;
     WrittenFiles.clear();
     TExportRun run{*this, o};
-    Dispatcher.Run(o.TemplateIndex, run);
+    if (const auto kind = GisExportOfRow(o.TemplateIndex)) Dispatcher.Run(*kind, run);
 
     if (!Errors.IsEmpty()) ShowErrorProtocol();
     StatusText = QStringLiteral("Шаблоны импорта сформированы") +

@@ -6,6 +6,7 @@
 
 #include "exchange/error_list.h"
 #include "exchange/exchange_workbook.h"
+#include "exchange/gis_exports.h"
 #include "exchange/row_sources.h"
 
 #include <QString>
@@ -70,14 +71,14 @@ struct TExportRun {
     const TGisOptions& Options;
 };
 
-// One entry per template index; an empty entry exports nothing.
+// One entry per export; an empty entry exports nothing.
 class ExportDispatcher {
 public:
     using Export = std::function<void(TExportRun&)>;
-    static constexpr int kEntries = 8;
-    void Set(int index, Export entry);
-    bool Has(int index) const;
-    void Run(int index, TExportRun& run) const;
+    static constexpr int kEntries = kGisExportCount;
+    void Set(TGisExport kind, Export entry);
+    bool Has(TGisExport kind) const;
+    void Run(TGisExport kind, TExportRun& run) const;
 
 private:
     std::array<Export, kEntries> entries_;

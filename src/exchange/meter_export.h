@@ -5,6 +5,8 @@
 // functions here so that they can be checked on their own.
 #pragma once
 
+#include "exchange/gis_exports.h"
+
 #include <QString>
 #include <functional>
 #include <utility>
@@ -14,8 +16,8 @@ namespace exchange {
 
 struct TExportRun;
 
-// The template index of the meter template in the export list.
-inline constexpr int kMeterTemplateIndex = 3;
+// The row of the meter template in the export list.
+inline constexpr int kMeterTemplateIndex = RowOf(TGisExport::Meters);
 
 // The headers the meter template must carry in row 1 (A1..E1 and AE1).
 inline const QString kMeterHeaderSerial = QStringLiteral("Заводской (серийный) номер ПУ");

@@ -9,6 +9,7 @@
 // layout (payment_document_cells.h).
 #pragma once
 
+#include "exchange/gis_exports.h"
 #include "exchange/error_list.h"
 
 #include <QString>
@@ -29,8 +30,8 @@ class ImportGisModel;
 struct TExportRun;
 struct TGisOptions;
 
-// The list index of the payment-document export.
-inline constexpr int kPaymentDocumentsIndex = 7;
+// The list row of the payment-document export.
+inline constexpr int kPaymentDocumentsIndex = RowOf(TGisExport::PaymentDocuments);
 
 enum class PdVersion { Unknown, V11_9_0_2, V11_9_7_1, V12_2_2_21, V13_1_0_3 };
 QString PdVersionText(PdVersion version);

@@ -2,6 +2,7 @@
 
 #include "database/dmform.h"
 #include "exchange/error_list.h"
+#include "exchange/gis_exports.h"
 #include "exchange/row_sources.h"
 #include "platform/sql.h"
 
@@ -83,14 +84,15 @@ void CheckHouses(TDMform& dm, const HouseCheckOptions& o, ErrorList& errors) {
     };
     for (houses->First(); !houses->Eof(); houses->Next()) {
         if (o.Step) o.Step(++position, count);
-        if (o.TemplateIndex != 0 && o.TemplateIndex != 1) continue;
+        const auto exported = GisExportOfRow(o.TemplateIndex);
+        if (exported != TGisExport::DwellingHouses && exported != TGisExport::ApartmentHouses) continue;
         if (!PassesHouseFilter(*houses, o.OnlyCalculated, o.HousesHaveNogis)) continue;
         const QString house = QStringLiteral("Дом \"") +
                               HouseAddress(text("street"), text("home"), text("home_alpha")) +
                               QLatin1Char('"');
         const int kind = HouseKind(number("typebuild"), number("kolkv"));
-        const bool dwelling = o.TemplateIndex == 0 && kind == kDwellingHouse;
-        const bool apartments = o.TemplateIndex == 1 && kind == kApartmentBuilding;
+        const bool dwelling = exported == TGisExport::DwellingHouses && kind == kDwellingHouse;
+        const bool apartments = exported == TGisExport::ApartmentHouses && kind == kApartmentBuilding;
         if ((dwelling || apartments) && text("fias").isEmpty())
             errors.Add(house + QStringLiteral(" не заполнено поле \"FIAS\""), fill(QStringLiteral("FIAS")));
         if (apartments && o.OrgType == u"УО") {

@@ -99,9 +99,4 @@ bool IsExportedService(TDMform& dm, int serviceId) {
     return IsExportedService(true, static_cast<int>(row->AsInteger(QStringLiteral("flag_nac"))), noGis);
 }
 
-int ResourceKind(TDMform& dm, int serviceId) {
-    auto row = ServiceRow(dm, serviceId);
-    return row->IsEmpty() ? 0 : static_cast<int>(row->AsInteger(QStringLiteral("gr2")));
-}
-
 }  // namespace exchange

@@ -51,8 +51,7 @@ QString ResourceName(int kind);
 // Whether a service takes part in the exchange: a service that is not found does; a charged one when its `nogis`
 // is 0; any other does not.
 bool IsExportedService(bool found, int flagNac, int noGis);
-// The same, and the resource kind (0 when there is no row), read from `services`.
+// The same, read from `services`.
 bool IsExportedService(TDMform& dm, int serviceId);
-int ResourceKind(TDMform& dm, int serviceId);
 
 }  // namespace exchange

@@ -868,6 +868,7 @@ void LenientQuietly(Connection& c) {
     try {
         if (c.Connected()) c.SetStrictMode(false);
     } catch (const Error&) {
+        // A lost connection takes the lenient mode again at its next Connect.
     }
 }
 }  // namespace

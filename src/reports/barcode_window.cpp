@@ -1,6 +1,7 @@
 #include "reports/barcode_window.h"
 
 #include "common/file_dialogs.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/barcodes.h"
@@ -37,8 +38,6 @@ namespace {
 
 const QString kLinearSample = QStringLiteral("0123456789");
 const QString kQrSample = QStringLiteral("Тест двухмерного штрихкода");
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
 
 QSpinBox* Spin(QWidget* parent, int min, int max, int value) {
     auto* s = new QSpinBox(parent);
@@ -102,15 +101,15 @@ void TFormBarCode::BuildControls() {
     WorkList side = MakeWorkList(this, {number, name});
     List = side.List;
     model_ = side.Model;
-    NewButton = side.AddButton(Cap("Add"));
+    NewButton = side.AddButton(Lang("Add"));
     NewButton->setPopupMode(QToolButton::InstantPopup);
     auto* newMenu = new QMenu(NewButton);
-    newMenu->addAction(Cap("Linear"), this, [this] { NewBarCode(QStringLiteral("1D")); });
-    newMenu->addAction(Cap("Dimensional"), this, [this] { NewBarCode(QStringLiteral("2D")); });
+    newMenu->addAction(Lang("Linear"), this, [this] { NewBarCode(QStringLiteral("1D")); });
+    newMenu->addAction(Lang("Dimensional"), this, [this] { NewBarCode(QStringLiteral("2D")); });
     NewButton->setMenu(newMenu);
-    EditButton = side.AddButton(Cap("Edit"));
+    EditButton = side.AddButton(Lang("Edit"));
     connect(EditButton, &QToolButton::clicked, this, [this] { (linear_ ? LinearName : QrName)->setFocus(); });
-    DeleteButton = side.AddButton(Cap("Delete"));
+    DeleteButton = side.AddButton(Lang("Delete"));
     DeleteButton->setEnabled(false);  // definitions are never deleted here: report columns refer to them by place
     side.Panel->setFixedWidth(250);
     root->addWidget(side.Panel);
@@ -138,13 +137,13 @@ void TFormBarCode::BuildControls() {
     RatioBox->setSingleStep(0.1);
     RatioBox->setValue(2);
     ModulBox = Spin(linear, 1, 10, 1);
-    CheckGroup = new QGroupBox(Cap("ChecksumCode39"), linear);
+    CheckGroup = new QGroupBox(Lang("ChecksumCode39"), linear);
     auto* cg = new QVBoxLayout(CheckGroup);
-    CalcCS = new QCheckBox(Cap("CalcCS"), CheckGroup);
+    CalcCS = new QCheckBox(Lang("CalcCS"), CheckGroup);
     MethodBox = Choices(CheckGroup, BarCodeMethodCaptions());
     cg->addWidget(CalcCS);
     auto* method = new QHBoxLayout;
-    method->addWidget(new QLabel(Cap("MethodCalc"), CheckGroup));
+    method->addWidget(new QLabel(Lang("MethodCalc"), CheckGroup));
     method->addWidget(MethodBox, 1);
     cg->addLayout(method);
     cg->addStretch(1);
@@ -155,23 +154,23 @@ void TFormBarCode::BuildControls() {
         if (hint) g->addWidget(hint, row, 2);
         ++row;
     };
-    add(lg, Cap("Name"), LinearName);
-    add(lg, Cap("Type"), LinearType);
-    add(lg, Cap("Text"), ShowTextBox);
-    add(lg, Cap("Height"), BarHeight);
-    add(lg, Cap("Width"), PictureWidth);
-    add(lg, Cap("Left"), LeftIndent);
-    add(lg, Cap("Top"), TopIndent);
-    add(lg, Cap("Tilt"), AngleBox, Hint(linear, Cap("Use0To359Degrees")));
-    add(lg, Cap("Proportion"), RatioBox,
-        Hint(linear, Cap("RatioBetweenWideNarrowLines") + QLatin1Char('\n') + Cap("NormalValuesFrom2_3")));
-    add(lg, Cap("LineWidth"), ModulBox, Hint(linear, Cap("WidthSmallestLine")));
+    add(lg, Lang("Name"), LinearName);
+    add(lg, Lang("Type"), LinearType);
+    add(lg, Lang("Text"), ShowTextBox);
+    add(lg, Lang("Height"), BarHeight);
+    add(lg, Lang("Width"), PictureWidth);
+    add(lg, Lang("Left"), LeftIndent);
+    add(lg, Lang("Top"), TopIndent);
+    add(lg, Lang("Tilt"), AngleBox, Hint(linear, Lang("Use0To359Degrees")));
+    add(lg, Lang("Proportion"), RatioBox,
+        Hint(linear, Lang("RatioBetweenWideNarrowLines") + QLatin1Char('\n') + Lang("NormalValuesFrom2_3")));
+    add(lg, Lang("LineWidth"), ModulBox, Hint(linear, Lang("WidthSmallestLine")));
     // The check-digit group stands beside the rows of sizes and indents, so the page stays low enough for the
     // picture below it in a 768-pixel screen.
     lg->addWidget(CheckGroup, 3, 2, 4, 1, Qt::AlignTop);
     lg->setRowStretch(row, 1);
     lg->setColumnStretch(2, 1);
-    Pages->addTab(linear, Cap("Linear"));
+    Pages->addTab(linear, Lang("Linear"));
 
     auto* qr = new QWidget(Pages);
     auto* qg = new QGridLayout(qr);
@@ -190,17 +189,17 @@ void TFormBarCode::BuildControls() {
     QrText = new QPlainTextEdit(qr);
     QrText->setMaximumHeight(70);
     MetricsLabel = new QLabel(qr);
-    add(qg, Cap("Name"), QrName);
-    add(qg, Cap("Type"), QrType);
-    add(qg, Cap("Encoding"), EncodingBox);
-    add(qg, Cap("Indent"), QuietZoneBox);
-    add(qg, Cap("SizePx"), SizeBox, SizeCopy);
+    add(qg, Lang("Name"), QrName);
+    add(qg, Lang("Type"), QrType);
+    add(qg, Lang("Encoding"), EncodingBox);
+    add(qg, Lang("Indent"), QuietZoneBox);
+    add(qg, Lang("SizePx"), SizeBox, SizeCopy);
     add(qg, QStringLiteral("Уровень коррекции"), LevelBox);
-    add(qg, Cap("Text"), QrText);
+    add(qg, Lang("Text"), QrText);
     qg->addWidget(MetricsLabel, row++, 0, 1, 3);
     qg->setRowStretch(row, 1);
     qg->setColumnStretch(2, 1);
-    Pages->addTab(qr, Cap("Dimensional"));
+    Pages->addTab(qr, Lang("Dimensional"));
     right->addWidget(Pages);
 
     // ---- sample text, picture, buttons
@@ -218,11 +217,11 @@ void TFormBarCode::BuildControls() {
     PictureMessage->setWordWrap(true);
     right->addWidget(PictureMessage);
     auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton(Cap("Ok"), this);
-    CancelButton = new QPushButton(Cap("Cancel"), this);
-    HelpButton = new QPushButton(Cap("Help"), this);
-    PrintButton = new QPushButton(Cap("Print"), this);
-    JpegButton = new QPushButton(Cap("SaveAsJpeg"), this);
+    OkButton = new QPushButton(Lang("Ok"), this);
+    CancelButton = new QPushButton(Lang("Cancel"), this);
+    HelpButton = new QPushButton(Lang("Help"), this);
+    PrintButton = new QPushButton(Lang("Print"), this);
+    JpegButton = new QPushButton(Lang("SaveAsJpeg"), this);
     buttons->addWidget(PrintButton);
     buttons->addWidget(JpegButton);
     buttons->addStretch();
@@ -434,7 +433,7 @@ bool TFormBarCode::Save() {
     QString error;
     if (!ExecWrite(dm_, s.Lines, s.Params, error)) {
         if (!error.isEmpty())
-            ShowMessage(Cap("ErrCorTableEntries") + QStringLiteral("\"BarCode\" ") + Cap("Error") + QLatin1Char(' ') +
+            ShowMessage(Lang("ErrCorTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
                         error);
         return false;
     }
@@ -448,7 +447,7 @@ bool TFormBarCode::Save() {
 
 bool TFormBarCode::NewBarCode(const QString& dimension) {
     const bool linear = dimension == QLatin1String("1D");
-    if (!AskYesNo(this, Cap(linear ? "CreateNew1DBarCode?" : "CreateNew2DBarCode?"))) return false;
+    if (!AskYesNo(this, Lang(linear ? "CreateNew1DBarCode?" : "CreateNew2DBarCode?"))) return false;
     if (!LeaveChangedRow()) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     // A new linear definition copies the linear settings shown; from a QR row those are the page's last ones.
@@ -459,7 +458,7 @@ bool TFormBarCode::NewBarCode(const QString& dimension) {
     quint64 newId = 0;
     if (!ExecWrite(dm_, s.Lines, s.Params, error, nullptr, &newId)) {
         if (!error.isEmpty())
-            ShowMessage(Cap("ErrAddTableEntries") + QStringLiteral("\"BarCode\" ") + Cap("Error") + QLatin1Char(' ') +
+            ShowMessage(Lang("ErrAddTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
                         error);
         return false;
     }
@@ -483,7 +482,7 @@ bool TFormBarCode::SaveAsJpeg() {
     if (path.isEmpty() || pictureImage_.isNull()) return false;
     // The best quality JPEG keeps the modules readable.
     if (!pictureImage_.save(path, "JPEG", 100)) {
-        ShowError(this, Cap("Error") + QStringLiteral(": ") + path);
+        ShowError(this, Lang("Error") + QStringLiteral(": ") + path);
         return false;
     }
     return true;

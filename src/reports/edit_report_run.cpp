@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "common/field_types.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -50,9 +51,6 @@ std::unique_ptr<richdoc::Document> LoadRichTemplate(TDMform& dm, const QString& 
     ShowError(nullptr, loaded.error);
     return nullptr;
 }
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
-QString Lang(const char* key) { return Lang(QString::fromLatin1(key)); }
 
 QString Compact(double date) { return DateTimeToKey(0, QString(), date); }
 

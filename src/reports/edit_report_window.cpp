@@ -451,6 +451,7 @@ bool TFormEditReport::RunReport() {
             const int i = dm_.FindTableSet(def_.IdTable);
             if (i >= 0) ScriptTables(*model_.Analyzer).OpenTableById(def_.IdTable, dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
         } catch (const std::exception&) {
+            // The element scripts then see the record the run left; the run itself has reported its faults.
         }
     }
     // The stop button takes the focus, unless a window the run opened (its result) has taken it.

@@ -1,6 +1,7 @@
 #include "reports/reclama_window.h"
 
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/listview_desc.h"
@@ -25,15 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
-
-}  // namespace
-
 TFormReclama::TFormReclama(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormReclama"), QStringLiteral("mvqreclama.htm"), parent), dm_(dm) {
-    setWindowTitle(Cap("AdvertisingReceipts"));
+    setWindowTitle(Lang("AdvertisingReceipts"));
     BuildControls();
     SetDefaultButton(okButton_);
 }
@@ -46,7 +41,7 @@ TFormReclama::~TFormReclama() {
 void TFormReclama::BuildControls() {
     auto* root = new QHBoxLayout(this);
     TGridColumn name;
-    name.Caption = Cap("Name");
+    name.Caption = Lang("Name");
     name.Fields = {QStringLiteral("name")};
     WorkList side = MakeWorkList(this, {name});
     list_ = side.List;
@@ -60,9 +55,9 @@ void TFormReclama::BuildControls() {
     shown.Condition = QStringLiteral("recl.enable");
     shown.FontBold = true;
     model_->SetColors({plain, shown}, &dm_);
-    newButton_ = side.AddButton(Cap("New"));
-    editButton_ = side.AddButton(Cap("Edit"));  // the text is edited in place: the button does nothing
-    deleteButton_ = side.AddButton(Cap("Delete"));
+    newButton_ = side.AddButton(Lang("New"));
+    editButton_ = side.AddButton(Lang("Edit"));  // the text is edited in place: the button does nothing
+    deleteButton_ = side.AddButton(Lang("Delete"));
     side.Panel->setMinimumWidth(220);
     root->addWidget(side.Panel);
 
@@ -71,11 +66,11 @@ void TFormReclama::BuildControls() {
     nameEdit_ = new QLineEdit(this);
     aliasEdit_ = new QLineEdit(this);
     aliasEdit_->setReadOnly(true);
-    onReceiptsTick_ = new QCheckBox(Cap("ShowReceipt"), this);
-    editorLink_ = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Cap("OpenEditor").toHtmlEscaped()), this);
-    fields->addWidget(new QLabel(Cap("Name"), this), 0, 0);
+    onReceiptsTick_ = new QCheckBox(Lang("ShowReceipt"), this);
+    editorLink_ = new QLabel(QStringLiteral("<a href=\"editor\">%1</a>").arg(Lang("OpenEditor").toHtmlEscaped()), this);
+    fields->addWidget(new QLabel(Lang("Name"), this), 0, 0);
     fields->addWidget(nameEdit_, 0, 1, 1, 2);
-    fields->addWidget(new QLabel(Cap("Alias"), this), 1, 0);
+    fields->addWidget(new QLabel(Lang("Alias"), this), 1, 0);
     fields->addWidget(aliasEdit_, 1, 1);
     fields->addWidget(onReceiptsTick_, 1, 2);
     fields->addWidget(editorLink_, 2, 2, Qt::AlignRight);
@@ -85,9 +80,9 @@ void TFormReclama::BuildControls() {
     editor_->setDocument(&text_.Text());
     right->addWidget(editor_, 1);
     auto* buttons = new QHBoxLayout;
-    okButton_ = new QPushButton(Cap("Ok"), this);
-    cancelButton_ = new QPushButton(Cap("Cancel"), this);
-    helpButton_ = new QPushButton(Cap("Help"), this);
+    okButton_ = new QPushButton(Lang("Ok"), this);
+    cancelButton_ = new QPushButton(Lang("Cancel"), this);
+    helpButton_ = new QPushButton(Lang("Help"), this);
     buttons->addStretch();
     for (QPushButton* b : {okButton_, cancelButton_, helpButton_}) buttons->addWidget(b);
     right->addLayout(buttons);
@@ -152,7 +147,7 @@ bool TFormReclama::ShowRow(int id) { return rows_.ShowRow(id); }
 
 bool TFormReclama::LeaveChangedRow() {
     if (!changed_) return true;
-    if (AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" ?")))
+    if (AskYesNo(this, Lang("SaveChanges") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" ?")))
         return Save();
     SetChanged(false);
     return true;
@@ -174,7 +169,7 @@ bool TFormReclama::Save() {
     const int id = CurrentId();
     if (id < 0) return false;
     // A name past `template`.`name` is refused by the field, never cut.
-    if (const QString refusal = TextFitRefusal(Cap("Name"), nameEdit_->text(), 255); !refusal.isEmpty()) {
+    if (const QString refusal = TextFitRefusal(Lang("Name"), nameEdit_->text(), 255); !refusal.isEmpty()) {
         ShowError(nameEdit_, refusal);
         nameEdit_->setFocus();
         return false;
@@ -220,7 +215,7 @@ bool TFormReclama::NewBlock() {
 bool TFormReclama::DeleteBlock() {
     const int id = CurrentId();
     if (id < 0 || rows_.SelectedRecNo() <= 1) return false;
-    if (!AskYesNo(this, Cap("ConfirmDelete") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" !")))
+    if (!AskYesNo(this, Lang("ConfirmDelete") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" !")))
         return false;
     const int priorId = TDMform::GetPriorId(*rows_.ShownRow());
     QString error;
@@ -242,7 +237,7 @@ TPrintForm* TFormReclama::OpenEditor() {
 
 void TFormReclama::closeEvent(QCloseEvent* event) {
     if (changed_ &&
-        AskYesNo(this, Cap("SaveChanges") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" ?")) &&
+        AskYesNo(this, Lang("SaveChanges") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" ?")) &&
         !Save()) {
         event->ignore();
         return;

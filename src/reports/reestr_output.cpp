@@ -1,6 +1,7 @@
 // The output of a register run.
 #include "reports/reestr_output.h"
 
+#include "common/lang.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/report_tables.h"
@@ -16,8 +17,6 @@
 using namespace richdoc;
 
 namespace {
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
 
 double ColumnPixels(const TInfoColumn& c, double charWidth) { return c.Width > 0 ? c.Width : c.Len * charWidth; }
 
@@ -74,7 +73,7 @@ void PageHead(Document& doc, const TReestrOutput& out, int page) {
     if (out.Heading == TReestrOutput::PageHeading::None) return;
     QString line;
     if (d.DateTime) line = DateTimeToText(out.StartTime);
-    if (d.NumList) line = (line.isEmpty() ? QString() : line + QLatin1Char(' ')) + Cap("Sheet") + QLatin1Char(' ') + QString::number(page);
+    if (d.NumList) line = (line.isEmpty() ? QString() : line + QLatin1Char(' ')) + Lang("Sheet") + QLatin1Char(' ') + QString::number(page);
     doc.AddParagraph(line, 10, 0);
     if (out.Heading == TReestrOutput::PageHeading::Template && out.HeadingTemplate) {
         AppendDocument(*out.HeadingTemplate, doc);

@@ -1,6 +1,7 @@
 // The register builder window.
 #include "reports/reestr_window.h"
 
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
@@ -160,9 +161,6 @@ QIcon FormatPicture(bool excel) {
     }));
 }
 
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromLatin1(key)); }
-
 QColor ColorOf(int value) { return richdoc::FromColorValue(quint32(value)); }
 
 void PaintButton(QToolButton* b, int color) {
@@ -181,7 +179,7 @@ QSpinBox* Spin(int lo, int hi, QWidget* parent) {
 TFormAdminReestr::TFormAdminReestr(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminReestr"), QStringLiteral("mvqreport.htm"), parent), dm_(dm), model_(dm) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Cap("RegisterBuilder"));
+    setWindowTitle(Lang("RegisterBuilder"));
     OpenWithAssociated = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     model_.Progress = [this](int done, int total) {
         progressBar_->setMaximum(total);
@@ -194,7 +192,7 @@ TFormAdminReestr::TFormAdminReestr(TDMform& dm, QWidget* parent)
         statusLabel_->setText(QString::number(done) + QStringLiteral(" : ") + QString::number(total) + QStringLiteral("   ") + elapsed);
         QCoreApplication::processEvents();
     };
-    model_.AskAbort = [this] { return AskYesNo(this, Cap("AbortExecutionReport?")); };
+    model_.AskAbort = [this] { return AskYesNo(this, Lang("AbortExecutionReport?")); };
     BuildControls();
     resize(980, 640);
 }
@@ -208,25 +206,25 @@ void TFormAdminReestr::BuildControls() {
     root->setContentsMargins(6, 6, 6, 4);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(Cap("Name") + QLatin1Char(':'), this));
+    top->addWidget(new QLabel(Lang("Name") + QLatin1Char(':'), this));
     nameEdit_ = new QLineEdit(this);
     top->addWidget(nameEdit_, 3);
     top->addSpacing(12);
-    top->addWidget(new QLabel(Cap("Template") + QLatin1Char(':'), this));
+    top->addWidget(new QLabel(Lang("Template") + QLatin1Char(':'), this));
     templateCombo_ = new QComboBox(this);
     templateCombo_->setMinimumWidth(200);
     top->addWidget(templateCombo_, 2);
     clearTemplateButton_ = new QPushButton(QStringLiteral("Очистить"), this);
     top->addWidget(clearTemplateButton_);
-    saveTemplateButton_ = new QPushButton(Cap("SaveAsTemplate"), this);
+    saveTemplateButton_ = new QPushButton(Lang("SaveAsTemplate"), this);
     top->addWidget(saveTemplateButton_);
     root->addLayout(top);
 
     pages_ = new QTabWidget(this);
-    pages_->addTab(BuildColumnsPage(), Cap("Columns"));
-    pages_->addTab(BuildFilterPage(), Cap("Filter"));
-    pages_->addTab(BuildSetupPage(), Cap("PageSetup"));
-    pages_->addTab(BuildViewPage(), Cap("View"));
+    pages_->addTab(BuildColumnsPage(), Lang("Columns"));
+    pages_->addTab(BuildFilterPage(), Lang("Filter"));
+    pages_->addTab(BuildSetupPage(), Lang("PageSetup"));
+    pages_->addTab(BuildViewPage(), Lang("View"));
     root->addWidget(pages_, 1);
 
     // The find bar of the formula, cycle and filter editors.
@@ -244,10 +242,10 @@ void TFormAdminReestr::BuildControls() {
     caretLabel_ = new QLabel(this);
     caretLabel_->setMinimumWidth(70);
     bottom->addWidget(caretLabel_);
-    lastButton_ = new QPushButton(Cap("LastReport"), this);
+    lastButton_ = new QPushButton(Lang("LastReport"), this);
     okButton_ = new QPushButton(QStringLiteral("Ok"), this);
-    cancelButton_ = new QPushButton(Cap("Cancel"), this);
-    auto* help = new QPushButton(Cap("Help"), this);
+    cancelButton_ = new QPushButton(Lang("Cancel"), this);
+    auto* help = new QPushButton(Lang("Help"), this);
     for (QPushButton* b : {lastButton_, okButton_, cancelButton_, help}) bottom->addWidget(b);
     root->addLayout(bottom);
     SetDefaultButton(okButton_);
@@ -268,7 +266,7 @@ void TFormAdminReestr::BuildControls() {
     connect(templateCombo_, &QComboBox::activated, this, [this](int index) {
         const int id = templateCombo_->itemData(index).toInt();
         if (id <= 0) return;
-        if (AskYesNo(this, Cap("LoadTemplate") + QStringLiteral(" \"") + templateCombo_->itemText(index) + QStringLiteral("\" ?")))
+        if (AskYesNo(this, Lang("LoadTemplate") + QStringLiteral(" \"") + templateCombo_->itemText(index) + QStringLiteral("\" ?")))
             LoadTemplateById(id, true);
         else
             templateCombo_->setCurrentIndex(-1);
@@ -291,26 +289,26 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     columnsLabel_ = new QLabel(left);
     lv->addWidget(columnsLabel_);
     auto* buttons = new QHBoxLayout;
-    newColumnButton_ = new QPushButton(Cap("New"), left);
-    deleteColumnButton_ = new QPushButton(Cap("Delete"), left);
+    newColumnButton_ = new QPushButton(Lang("New"), left);
+    deleteColumnButton_ = new QPushButton(Lang("Delete"), left);
     upButton_ = new QPushButton(QStringLiteral("▲"), left);
     downButton_ = new QPushButton(QStringLiteral("▼"), left);
-    upButton_->setToolTip(Cap("Up"));
-    downButton_->setToolTip(Cap("Down"));
+    upButton_->setToolTip(Lang("Up"));
+    downButton_->setToolTip(Lang("Down"));
     for (QPushButton* b : {newColumnButton_, deleteColumnButton_, upButton_, downButton_}) buttons->addWidget(b);
     lv->addLayout(buttons);
-    structPanel_ = new QGroupBox(Cap("DescTableStruc"), left);
+    structPanel_ = new QGroupBox(Lang("DescTableStruc"), left);
     auto* sv = new QVBoxLayout(structPanel_);
     structList_ = new QListWidget(structPanel_);
     sv->addWidget(structList_, 1);
     auto* sh = new QHBoxLayout;
-    onlyNewCheck_ = new QCheckBox(Cap("OnlyNewItems"), structPanel_);
+    onlyNewCheck_ = new QCheckBox(Lang("OnlyNewItems"), structPanel_);
     onlyNewCheck_->setChecked(true);
     sh->addWidget(onlyNewCheck_);
     structLabel_ = new QLabel(structPanel_);
     sh->addWidget(structLabel_, 1);
     auto* add = new QPushButton(QStringLiteral("→"), structPanel_);
-    add->setToolTip(Cap("Add"));
+    add->setToolTip(Lang("Add"));
     sh->addWidget(add);
     sv->addLayout(sh);
     structPanel_->hide();
@@ -328,23 +326,23 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     lengthSpin_ = Spin(0, 65535, editor);
     decimalsSpin_ = Spin(0, 18, editor);
     alignCombo_ = new QComboBox(editor);
-    alignCombo_->addItems({Cap("AlignLeft"), Cap("AlignCenter"), Cap("AlignRight")});
-    sortCheck_ = new QCheckBox(Cap("Sort"), editor);
-    sumCheck_ = new QCheckBox(Cap("SumResults"), editor);
+    alignCombo_->addItems({Lang("AlignLeft"), Lang("AlignCenter"), Lang("AlignRight")});
+    sortCheck_ = new QCheckBox(Lang("Sort"), editor);
+    sumCheck_ = new QCheckBox(Lang("SumResults"), editor);
     activeCheck_ = new QCheckBox(QStringLiteral("Excel"), editor);
-    form->addWidget(new QLabel(Cap("Caption") + QLatin1Char(':')), 0, 0);
+    form->addWidget(new QLabel(Lang("Caption") + QLatin1Char(':')), 0, 0);
     form->addWidget(captionEdit_, 0, 1, 1, 3);
-    form->addWidget(new QLabel(Cap("Group") + QLatin1Char(':')), 1, 0);
+    form->addWidget(new QLabel(Lang("Group") + QLatin1Char(':')), 1, 0);
     form->addWidget(groupEdit_, 1, 1, 1, 3);
-    form->addWidget(new QLabel(Cap("Type") + QLatin1Char(':')), 2, 0);
+    form->addWidget(new QLabel(Lang("Type") + QLatin1Char(':')), 2, 0);
     form->addWidget(typeCombo_, 2, 1);
-    form->addWidget(new QLabel(Cap("Width") + QLatin1Char(':')), 2, 2);
+    form->addWidget(new QLabel(Lang("Width") + QLatin1Char(':')), 2, 2);
     form->addWidget(widthSpin_, 2, 3);
-    form->addWidget(new QLabel(Cap("Length") + QLatin1Char(':')), 3, 0);
+    form->addWidget(new QLabel(Lang("Length") + QLatin1Char(':')), 3, 0);
     form->addWidget(lengthSpin_, 3, 1);
-    form->addWidget(new QLabel(Cap("Decimals") + QLatin1Char(':')), 3, 2);
+    form->addWidget(new QLabel(Lang("Decimals") + QLatin1Char(':')), 3, 2);
     form->addWidget(decimalsSpin_, 3, 3);
-    form->addWidget(new QLabel(Cap("Alignment") + QLatin1Char(':')), 4, 0);
+    form->addWidget(new QLabel(Lang("Alignment") + QLatin1Char(':')), 4, 0);
     form->addWidget(alignCombo_, 4, 1);
     auto* flags = new QHBoxLayout;
     flags->addWidget(sortCheck_);
@@ -352,15 +350,15 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     flags->addWidget(activeCheck_);
     flags->addStretch(1);
     form->addLayout(flags, 4, 2, 1, 2);
-    form->addWidget(new QLabel(Cap("Formula") + QLatin1Char(':')), 5, 0, 1, 4);
+    form->addWidget(new QLabel(Lang("Formula") + QLatin1Char(':')), 5, 0, 1, 4);
     formulaEdit_ = NewScriptEditor(editor);
     formulaEdit_->setObjectName(QStringLiteral("SynMemoFormula"));
     form->addWidget(formulaEdit_, 6, 0, 1, 4);
     form->setRowStretch(6, 1);
-    columnPages_->addTab(editor, Cap("Column"));
+    columnPages_->addTab(editor, Lang("Column"));
     cycleEdit_ = NewScriptEditor(nullptr);
     cycleEdit_->setObjectName(QStringLiteral("SynMemoCalc"));
-    columnPages_->addTab(cycleEdit_, Cap("Logic"));
+    columnPages_->addTab(cycleEdit_, Lang("Logic"));
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
 
@@ -415,9 +413,9 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     fieldList_->installEventFilter(this);
     left->addWidget(fieldList_, 1);
     auto* lb = new QHBoxLayout;
-    allItemsCheck_ = new QCheckBox(Cap("AllItemsTable"), page);
+    allItemsCheck_ = new QCheckBox(Lang("AllItemsTable"), page);
     lb->addWidget(allItemsCheck_);
-    auto* sort = new QPushButton(Cap("Sort"), page);
+    auto* sort = new QPushButton(Lang("Sort"), page);
     lb->addWidget(sort);
     left->addLayout(lb);
     h->addLayout(left, 2);
@@ -435,8 +433,8 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     tl->setContentsMargins(0, 0, 0, 0);
     valueTextEdit_ = new QLineEdit(textPage);
     matchCombo_ = new QComboBox(textPage);
-    matchCombo_->addItems({Cap("Exact"), Cap("Left"), Cap("Right"), Cap("Substr")});
-    caseCheck_ = new QCheckBox(Cap("CaseInsensitive"), textPage);
+    matchCombo_->addItems({Lang("Exact"), Lang("Left"), Lang("Right"), Lang("Substr")});
+    caseCheck_ = new QCheckBox(Lang("CaseInsensitive"), textPage);
     caseCheck_->setChecked(true);
     tl->addWidget(valueTextEdit_, 1);
     tl->addWidget(matchCombo_);
@@ -457,7 +455,7 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     auto* dl = new QHBoxLayout(datePage);
     dl->setContentsMargins(0, 0, 0, 0);
     datePartCombo_ = new QComboBox(datePage);
-    datePartCombo_->addItems({Cap("Date"), Cap("Year"), Cap("Month"), Cap("Day")});
+    datePartCombo_->addItems({Lang("Date"), Lang("Year"), Lang("Month"), Lang("Day")});
     valueDateEdit_ = new QDateEdit(datePage);
     valueDateEdit_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     valueDateEdit_->setCalendarPopup(true);
@@ -468,17 +466,17 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     dl->addWidget(datePartSpin_, 1);
     valueEditors_->addWidget(datePage);
     cg->addWidget(valueEditors_, 0, 1);
-    addConditionButton_ = new QPushButton(Cap("Add"), conditionPanel_);
+    addConditionButton_ = new QPushButton(Lang("Add"), conditionPanel_);
     cg->addWidget(addConditionButton_, 0, 2);
     cg->setColumnStretch(1, 1);
     conditionPanel_->setEnabled(false);
     right->addWidget(conditionPanel_);
-    right->addWidget(new QLabel(Cap("Filter") + QLatin1Char(':'), page));
+    right->addWidget(new QLabel(Lang("Filter") + QLatin1Char(':'), page));
     filterEdit_ = NewScriptEditor(page);
     filterEdit_->setObjectName(QStringLiteral("SynMemoFilter"));
     filterEdit_->installEventFilter(this);
     right->addWidget(filterEdit_, 1);
-    clearFilterButton_ = new QPushButton(Cap("Clear"), page);
+    clearFilterButton_ = new QPushButton(Lang("Clear"), page);
     clearFilterButton_->setEnabled(false);
     auto* rb = new QHBoxLayout;
     rb->addStretch(1);
@@ -513,34 +511,34 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
 QWidget* TFormAdminReestr::BuildSetupPage() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
-    auto* sheet = new QGroupBox(Cap("Sheet"), page);
+    auto* sheet = new QGroupBox(Lang("Sheet"), page);
     auto* f = new QFormLayout(sheet);
     rowsSpin_ = Spin(0, 10000, sheet);
     rowsFirstSpin_ = Spin(0, 10000, sheet);
-    f->addRow(Cap("RowsSheet") + QLatin1Char(':'), rowsSpin_);
-    f->addRow(Cap("RowsFirstSheet") + QLatin1Char(':'), rowsFirstSpin_);
+    f->addRow(Lang("RowsSheet") + QLatin1Char(':'), rowsSpin_);
+    f->addRow(Lang("RowsFirstSheet") + QLatin1Char(':'), rowsFirstSpin_);
     orientCombo_ = new QComboBox(sheet);
-    orientCombo_->addItem(OrientationPicture(false), Cap("Portrait"));
-    orientCombo_->addItem(OrientationPicture(true), Cap("Landscape"));
-    f->addRow(Cap("Orientation") + QLatin1Char(':'), orientCombo_);
+    orientCombo_->addItem(OrientationPicture(false), Lang("Portrait"));
+    orientCombo_->addItem(OrientationPicture(true), Lang("Landscape"));
+    f->addRow(Lang("Orientation") + QLatin1Char(':'), orientCombo_);
     const char* margins[] = {"TopMargin", "BottomMargin", "LeftMargin", "RightMargin"};
     for (int i = 0; i < 4; ++i) {
         marginSpins_[i] = Spin(0, 100, sheet);
         marginSpins_[i]->setSuffix(QStringLiteral(" mm"));
-        f->addRow(Cap(margins[i]) + QLatin1Char(':'), marginSpins_[i]);
+        f->addRow(Lang(margins[i]) + QLatin1Char(':'), marginSpins_[i]);
     }
-    dateTimeCheck_ = new QCheckBox(Cap("ShowDateTime"), sheet);
-    numberSheetsCheck_ = new QCheckBox(Cap("NumberSheets"), sheet);
-    numberColumnsCheck_ = new QCheckBox(Cap("NumberColumns"), sheet);
-    sortDownCheck_ = new QCheckBox(Cap("SortDown"), sheet);
+    dateTimeCheck_ = new QCheckBox(Lang("ShowDateTime"), sheet);
+    numberSheetsCheck_ = new QCheckBox(Lang("NumberSheets"), sheet);
+    numberColumnsCheck_ = new QCheckBox(Lang("NumberColumns"), sheet);
+    sortDownCheck_ = new QCheckBox(Lang("SortDown"), sheet);
     for (QCheckBox* c : {dateTimeCheck_, numberSheetsCheck_, numberColumnsCheck_, sortDownCheck_}) f->addRow(c);
     formatCombo_ = new QComboBox(sheet);
     formatCombo_->addItem(FormatPicture(false), QStringLiteral("Word"));
     formatCombo_->addItem(FormatPicture(true), QStringLiteral("Excel"));
-    f->addRow(Cap("Format") + QLatin1Char(':'), formatCombo_);
+    f->addRow(Lang("Format") + QLatin1Char(':'), formatCombo_);
     g->addWidget(sheet, 0, 0, 2, 1);
 
-    auto* period = new QGroupBox(Cap("Period"), page);
+    auto* period = new QGroupBox(Lang("Period"), page);
     auto* pv = new QVBoxLayout(period);
     periodStyleCombo_ = new QComboBox(period);
     periodStyleCombo_->addItems({QStringLiteral("MМ-YYYY"), QStringLiteral("DD.ММ.YYYY")});
@@ -564,31 +562,31 @@ QWidget* TFormAdminReestr::BuildSetupPage() {
 QWidget* TFormAdminReestr::BuildViewPage() {
     auto* page = new QWidget;
     auto* h = new QHBoxLayout(page);
-    auto* left = new QGroupBox(Cap("View"), page);
+    auto* left = new QGroupBox(Lang("View"), page);
     auto* f = new QFormLayout(left);
     lineWidthSpin_ = Spin(0, 10, left);
     paddingSpin_ = Spin(0, 20, left);
-    f->addRow(Cap("TableLineWidth") + QLatin1Char(':'), lineWidthSpin_);
-    f->addRow(Cap("CellPadding") + QLatin1Char(':'), paddingSpin_);
+    f->addRow(Lang("TableLineWidth") + QLatin1Char(':'), lineWidthSpin_);
+    f->addRow(Lang("CellPadding") + QLatin1Char(':'), paddingSpin_);
     const char* spacings[] = {"BorderVS", "BorderHS", "CellVS", "CellHS"};
     for (int i = 0; i < 4; ++i) {
         spacingSpins_[i] = Spin(-1, 20, left);
-        f->addRow(Cap(spacings[i]) + QLatin1Char(':'), spacingSpins_[i]);
+        f->addRow(Lang(spacings[i]) + QLatin1Char(':'), spacingSpins_[i]);
         connect(spacingSpins_[i], &QSpinBox::valueChanged, this, [this, i] { SpacingChanged(i); });
     }
-    equalCheck_ = new QCheckBox(Cap("Equal values"), left);
+    equalCheck_ = new QCheckBox(Lang("Equal values"), left);
     f->addRow(equalCheck_);
     const char* colors[] = {"LineColor", "HeadFill", "ItemsFill", "ResultsFill"};
     for (int i = 0; i < 4; ++i) {
         colorButtons_[i] = new QToolButton(left);
-        f->addRow(Cap(colors[i]) + QLatin1Char(':'), colorButtons_[i]);
+        f->addRow(Lang(colors[i]) + QLatin1Char(':'), colorButtons_[i]);
         connect(colorButtons_[i], &QToolButton::clicked, this, [this, i] { ChooseColor(i); });
     }
     const char* fonts[] = {"HeadFont", "ItemsFont", "ResultsFont"};
     for (int i = 0; i < 3; ++i) {
         fontButtons_[i] = new QToolButton(left);
         fontButtons_[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        f->addRow(Cap(fonts[i]) + QLatin1Char(':'), fontButtons_[i]);
+        f->addRow(Lang(fonts[i]) + QLatin1Char(':'), fontButtons_[i]);
         connect(fontButtons_[i], &QToolButton::clicked, this, [this, i] { ChooseFont(i); });
     }
     h->addWidget(left);
@@ -814,14 +812,14 @@ void TFormAdminReestr::RefreshColumnList() {
     }
     showing_ = was;
     if (row >= 0 && row < columnList_->count()) columnList_->setCurrentRow(row);
-    columnsLabel_->setText(Cap("Columns") + QLatin1Char(' ') + QString::number(columnList_->currentRow() + 1) +
+    columnsLabel_->setText(Lang("Columns") + QLatin1Char(' ') + QString::number(columnList_->currentRow() + 1) +
                            QLatin1Char(':') + QString::number(model_.Columns().size()));
 }
 
 void TFormAdminReestr::SelectColumn(int index) {
     const TArrInfoColumn& columns = model_.Columns();
     currentColumn_ = index;
-    columnsLabel_->setText(Cap("Columns") + QLatin1Char(' ') + QString::number(index + 1) + QLatin1Char(':') +
+    columnsLabel_->setText(Lang("Columns") + QLatin1Char(' ') + QString::number(index + 1) + QLatin1Char(':') +
                            QString::number(columns.size()));
     const bool valid = index >= 0 && index < columns.size();
     for (QWidget* w : std::initializer_list<QWidget*>{captionEdit_, groupEdit_, widthSpin_, typeCombo_, lengthSpin_,
@@ -1037,16 +1035,16 @@ bool TFormAdminReestr::SaveAsTemplate() {
         return false;
     }
     if (decision.Action == TSaveAction::AskOverwrite &&
-        !AskYesNo(this, Cap("Template") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + Cap("AlreadyExists") +
-                            QStringLiteral(". ") + Cap("ReWrite") + QLatin1Char('?'))) {
+        !AskYesNo(this, Lang("Template") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + Lang("AlreadyExists") +
+                            QStringLiteral(". ") + Lang("ReWrite") + QLatin1Char('?'))) {
         nameEdit_->setFocus();
         return false;
     }
     const int id = decision.Action == TSaveAction::Insert ? 0 : decision.Id;
     if (!model_.SaveTemplate(id)) return false;
-    if (id > 0) ShowInfo(this, QStringLiteral("Ok - ") + Cap("Template").toLower() + QStringLiteral(" \"") + name + QLatin1Char('"'));
+    if (id > 0) ShowInfo(this, QStringLiteral("Ok - ") + Lang("Template").toLower() + QStringLiteral(" \"") + name + QLatin1Char('"'));
     else
-        ShowInfo(this, QStringLiteral("Ok - ") + Cap("New").toLower() + QLatin1Char(' ') + Cap("Template").toLower() +
+        ShowInfo(this, QStringLiteral("Ok - ") + Lang("New").toLower() + QLatin1Char(' ') + Lang("Template").toLower() +
                            QStringLiteral(" \"") + name + QLatin1Char('"'));
     FillTemplateList();
     return true;
@@ -1085,21 +1083,21 @@ bool TFormAdminReestr::RunReport() {
 }
 
 bool TFormAdminReestr::ShowOutput(const TReestrResult& result) {
-    if (result.Rows.empty()) ShowError(this, Cap("NoFindRecords") + QStringLiteral(" !!!"));
+    if (result.Rows.empty()) ShowError(this, Lang("NoFindRecords") + QStringLiteral(" !!!"));
     const TReestrOutput out = model_.Output(result, KeyText(), Period());
-    statusLabel_->setText(Cap("Sorting..."));
+    statusLabel_->setText(Lang("Sorting..."));
     if (model_.IsExcel()) {
         const QString file = model_.WriteWorkbook(out, windowTitle());
         statusLabel_->clear();
         if (file.isEmpty()) {
-            ShowError(this, Cap("CouldNotCreateFile") + QStringLiteral(" !!!"));
+            ShowError(this, Lang("CouldNotCreateFile") + QStringLiteral(" !!!"));
             return false;
         }
         if (OpenWithAssociated) OpenWithAssociated(file);
         return true;
     }
     if (model_.IsLargeRich(result.Rows.size()) &&
-        !AskYesNo(this, Cap("LargeRichRegister") + QStringLiteral(" (") + QString::number(result.Rows.size()) +
+        !AskYesNo(this, Lang("LargeRichRegister") + QStringLiteral(" (") + QString::number(result.Rows.size()) +
                             QStringLiteral(") ?"))) {
         statusLabel_->clear();
         return false;
@@ -1112,9 +1110,9 @@ bool TFormAdminReestr::ShowOutput(const TReestrResult& result) {
     statusLabel_->clear();
     if (!doc) return false;
     if (!model_.KeepRichFile(*doc))
-        ShowError(this, Cap("CouldNotCreateFile") + QStringLiteral(" \"") + model_.LastRichFile() + QStringLiteral("\" !!!"));
+        ShowError(this, Lang("CouldNotCreateFile") + QStringLiteral(" \"") + model_.LastRichFile() + QStringLiteral("\" !!!"));
     auto* window = new TPrintForm();
-    window->setWindowTitle(Cap("Report") + QStringLiteral(": ") + model_.Define().Caption);
+    window->setWindowTitle(Lang("Report") + QStringLiteral(": ") + model_.Define().Caption);
     window->SetDocument(std::move(doc));
     ShowDocumentWindow(window);
     return true;

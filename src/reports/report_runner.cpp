@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -47,8 +48,6 @@ QStringList Lines(const QString& text) {
     if (text.isEmpty()) return {};
     return text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
 }
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 
 QString Compact(double date) { return DateTimeToKey(0, QString(), date); }
 

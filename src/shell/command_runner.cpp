@@ -12,8 +12,6 @@ CommandRunner& Installed() {
 
 void SetCommandRunner(CommandRunner runner) { Installed() = std::move(runner); }
 
-bool HasCommandRunner() { return static_cast<bool>(Installed()); }
-
 void RunMenuCommand(const TMenuCommand& command) {
     if (Installed()) {
         Installed()(command);

@@ -22,6 +22,5 @@ using CommandRunner = std::function<void(const TMenuCommand&)>;
 
 // Installs the runner (empty removes it).
 void SetCommandRunner(CommandRunner runner);
-bool HasCommandRunner();
 // Runs the command through the installed runner.
 void RunMenuCommand(const TMenuCommand& command);

@@ -86,6 +86,7 @@ bool TDatabaseChoice::Open(TArrDataBase& list, int index) {
                     try {
                         dm_.Conn().Execute(QStringLiteral("drop database %1").arg(sql::QuoteName(name)));
                     } catch (const sql::Error&) {
+                        // The load has reported its fault; a drop the server refuses leaves the database to the administrator.
                     }
                     Disconnect();
                     return false;

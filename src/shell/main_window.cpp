@@ -513,7 +513,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             pane->setCursor(in ? Qt::PointingHandCursor : Qt::ArrowCursor);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             if (pane == StatusPanes.Computer) {
-                emit ComputerPaneClicked();
                 if (Windows().Has(QLatin1String(winname::kAbout))) Windows().Open(QLatin1String(winname::kAbout));
             } else if (pane == StatusPanes.Site && !SiteAddress().isEmpty()) {
                 ActionSiteExecute();

@@ -186,9 +186,6 @@ public:
     std::function<std::unique_ptr<QSettings>()> Registry;
     std::function<void()> RunLockWindow;
 
-signals:
-    void ComputerPaneClicked();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -78,8 +79,6 @@ QVariantMap& Block() { return Shell().Settings; }
 int BlockInt(const QString& key, int def) { return Block().value(key, def).toInt(); }
 bool BlockBool(const QString& key, bool def) { return Block().value(key, def).toBool(); }
 QString BlockText(const QString& key) { return Block().value(key).toString(); }
-
-QString Cap(const char* key) { return Shell().GetLangItem(QString::fromUtf8(key)); }
 
 // An input of a `setup` column: any length is typed (or pasted) as it is; OK checks it against the column.
 QLineEdit* Edit(QWidget* parent) { return new QLineEdit(parent); }
@@ -168,7 +167,7 @@ QFormLayout* Form(QWidget* page) {
 
 TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormSet"), QStringLiteral("mvqsetup.htm"), parent), form_(form), dm_(dm) {
-    setWindowTitle(Cap("Options"));
+    setWindowTitle(Lang("Options"));
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl"));
     BuildCommonPage();
@@ -180,8 +179,8 @@ TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
     BuildPenaltyPage();
 
     okButton_ = new QPushButton(QStringLiteral("Ok"), this);
-    helpButton_ = new QPushButton(Cap("Help"), this);
-    cancelButton_ = new QPushButton(Cap("Cancel"), this);
+    helpButton_ = new QPushButton(Lang("Help"), this);
+    cancelButton_ = new QPushButton(Lang("Cancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(okButton_);
@@ -266,7 +265,7 @@ const TFieldDef kAddressFields[] = {
 };
 
 QString CaptionOf(const TFieldDef& field) {
-    return field.ByKey ? Cap(field.Caption) : QString::fromUtf8(field.Caption);
+    return field.ByKey ? Lang(field.Caption) : QString::fromUtf8(field.Caption);
 }
 
 bool Saved(const TFieldDef& field) {
@@ -331,16 +330,16 @@ QLineEdit* TFormSet::TextField(const QString& key) const { return qobject_cast<Q
 QComboBox* TFormSet::ChoiceField(const QString& key) const { return qobject_cast<QComboBox*>(fields_.value(key)); }
 
 void TFormSet::BuildCommonPage() {
-    BuildFieldPage(pages_, Cap("Common"), kCommonFields, fields_);
+    BuildFieldPage(pages_, Lang("Common"), kCommonFields, fields_);
     ChoiceField(QStringLiteral("type_org"))
         ->addItems({QStringLiteral("УО - управляющая организация"), QStringLiteral("РСО - ресурсоснабжающая организация"),
                     QStringLiteral("ОМС - орган местного самоуправления.")});
 }
 
-void TFormSet::BuildAddressPage() { BuildFieldPage(pages_, Cap("Address"), kAddressFields, fields_); }
+void TFormSet::BuildAddressPage() { BuildFieldPage(pages_, Lang("Address"), kAddressFields, fields_); }
 
 void TFormSet::BuildViewPage() {
-    QWidget* page = Page(pages_, Cap("View"));
+    QWidget* page = Page(pages_, Lang("View"));
     const QStringList sizes = {QStringLiteral("16 x 16"), QStringLiteral("24 x 24")};
     iconMainCombo_ = Keyed(kIcoMainPanel, Choices(page, sizes));
     iconPanelCombo_ = Keyed(kIcoPanel, Choices(page, sizes));
@@ -407,8 +406,8 @@ void TFormSet::BuildViewPage() {
 }
 
 void TFormSet::BuildReportPage() {
-    QWidget* page = Page(pages_, Cap("Report"));
-    auto* format = new QGroupBox(Cap("FormatForList"), page);
+    QWidget* page = Page(pages_, Lang("Report"));
+    auto* format = new QGroupBox(Lang("FormatForList"), page);
     wordRadio_ = new QRadioButton(QStringLiteral("Word"), format);
     excelRadio_ = Keyed(kExcelDefault, new QRadioButton(QStringLiteral("Excel"), format));
     officePicture_ = new QLabel(format);
@@ -419,7 +418,7 @@ void TFormSet::BuildReportPage() {
     fl->addLayout(radios);
     fl->addWidget(officePicture_);
     fl->addStretch(1);
-    skipEmptyTick_ = Keyed(kSkipEmpty, new QCheckBox(Cap("SkipEmptyRowsInReceipt"), page));
+    skipEmptyTick_ = Keyed(kSkipEmpty, new QCheckBox(Lang("SkipEmptyRowsInReceipt"), page));
 
     auto* f3 = new QGroupBox(QStringLiteral("Расчетная ведомость (F3)"), page);
     f3PaymentsSpin_ = Keyed(QStringLiteral("f3_monthplat"), Spin(f3, 0, 100));
@@ -452,7 +451,7 @@ void TFormSet::BuildReportPage() {
 }
 
 void TFormSet::BuildPaymentPage() {
-    QWidget* page = Page(pages_, Cap("Payment"));
+    QWidget* page = Page(pages_, Lang("Payment"));
     ticketTick_ = Keyed(kPayTicket, new QCheckBox(QStringLiteral("Выдавать квиток операции при оформлении поступлений"), page));
     payInfoTick_ = Keyed(kPayInfo, new QCheckBox(QStringLiteral("Показывать расчет в разрезе услуг"), page));
     payModeCombo_ = Keyed(kPayWorkMode, Choices(page, {QStringLiteral("Расчет квартплаты (основной)"), QStringLiteral("Вынесенная касса")}));
@@ -476,7 +475,7 @@ void TFormSet::BuildPaymentPage() {
 }
 
 void TFormSet::BuildKkmPage() {
-    QWidget* page = Page(pages_, Cap("KKM"));
+    QWidget* page = Page(pages_, Lang("KKM"));
     kkmOnTick_ = Keyed(kKkmOn, new QCheckBox(QStringLiteral("Оформление платежей через кассовый фискализатор"), page));
     portModeRadio_ = new QRadioButton(QStringLiteral("Работа напрямую через порт"), page);
     driverModeRadio_ = Keyed(kKkmModeDriver, new QRadioButton(QStringLiteral("Через драйвер устройства"), page));
@@ -531,7 +530,7 @@ void TFormSet::BuildKkmPage() {
 }
 
 void TFormSet::BuildPenaltyPage() {
-    QWidget* page = Page(pages_, Cap("Penalty"));
+    QWidget* page = Page(pages_, Lang("Penalty"));
     monPeniSpin_ = Keyed(QStringLiteral("monpeni"), Spin(page, 0, 12));
     dayPeniSpin_ = Keyed(QStringLiteral("daypeni"), Spin(page, 0, 100));
     penaltyText_ = new QTextBrowser(page);

@@ -60,16 +60,6 @@ void ApplyFontInfo(QWidget* control, const TArrObjInfo& items, int index) {
 }
 
 
-bool FitFormToContent(QWidget* form) {
-    auto* area = qobject_cast<QAbstractScrollArea*>(form);
-    if (!area) return true;
-    for (int guard = 0; area->verticalScrollBar()->isVisible() && guard < 1000; ++guard)
-        area->resize(area->width(), area->height() + 3);
-    for (int guard = 0; area->horizontalScrollBar()->isVisible() && guard < 1000; ++guard)
-        area->resize(area->width() + 3, area->height());
-    return true;
-}
-
 
 void ShiftPeriodPickers(int mode, int months, QSpinBox* fromYear, QSpinBox* toYear, QComboBox* fromMonth,
                         QComboBox* toMonth) {

@@ -18,8 +18,6 @@ class QWidget;
 // background colours when not 0 (system colours are left to the style), and the styles that are set
 // (added, never removed). Other controls are left alone.
 void ApplyFontInfo(QWidget* control, const TArrObjInfo& items, int index);
-// Grows a scroll area while its scroll bars show (3 pixels a step); true.
-bool FitFormToContent(QWidget* form);
 // Moves a from/to period picker (year spinners, month lists indexed 0..11) by Months months. Mode 0 moves
 // the from pickers only; mode 1 moves From and pulls To up to it; other modes move To and pull From down.
 void ShiftPeriodPickers(int mode, int months, QSpinBox* fromYear, QSpinBox* toYear, QComboBox* fromMonth,

@@ -2,6 +2,7 @@
 
 #include "common/files_helpers.h"
 #include "common/icon_names.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "shell/program_icons.h"
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 }  // namespace
 
 // ================================================================================================= script pane

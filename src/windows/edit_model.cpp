@@ -243,6 +243,12 @@ QString ComboEditText(const QString& fields, const std::function<QString(const Q
     return out.trimmed();
 }
 
+TRecordMode RecordModeOf(const QString& letter) {
+    if (letter == u"n") return TRecordMode::New;
+    if (letter == u"e") return TRecordMode::Edit;
+    return TRecordMode::Copy;
+}
+
 QString EditorCaption(const QString& formCaption, const QString& mode, const QString& table, const QString& newText,
                       const std::function<QString(const QString&)>& column, bool hasNameColumn) {
     QString tail;
@@ -378,6 +384,7 @@ TEditModel::TEditModel(TDMform& dm) : dm_(dm) {
     kind_ = h.Kind;
     table_ = h.Table.toLower();
     mode_ = h.Mode;
+    recordMode_ = RecordModeOf(mode_);
     id_ = h.Id;
     formAlias_ = h.FormAlias.toLower();
     h.Table.clear();
@@ -398,6 +405,7 @@ void TEditModel::Begin(const TExecute& exec, int id, const QString& mode) {
     if (formAlias_.isEmpty()) formAlias_ = QStringLiteral("main");
     if (!exec.ObjectKind.isEmpty()) kind_ = exec.ObjectKind;
     mode_ = mode;
+    recordMode_ = RecordModeOf(mode_);
     id_ = id;
 }
 
@@ -454,7 +462,7 @@ void TEditModel::ReadRecord() {
         return probe.Name != u"*";
     };
     // A new record starts empty: only an edited or copied record is read.
-    if (mode_ != u"n") {
+    if (recordMode_ != TRecordMode::New) {
         row_ = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(table_)),
                              QStringLiteral("where `id`=") + QString::number(id_)});
         if (row_->IsEmpty()) row_.reset();
@@ -469,11 +477,11 @@ void TEditModel::ReadRecord() {
         dateLocked_ = DocumentDateLocked(month, WorkPeriod());
     }
     // A copy is a new record: it may be written whatever month its source belongs to.
-    if (mode_ != u"e") dateLocked_ = false;
+    if (recordMode_ != TRecordMode::Edit) dateLocked_ = false;
     // A payment of a fiscal receipt is shown, never changed: the receipts journal's refund is the way.
-    fiscal_ = mode_ == u"e" && row_ && dm_.FiscalReceiptRow(table_, id_);
+    fiscal_ = recordMode_ == TRecordMode::Edit && row_ && dm_.FiscalReceiptRow(table_, id_);
     // The owner of a new child record is the owner table's current record.
-    if (mode_ == u"n" && !tableInfo_.Ref.isEmpty() && hasColumn(QStringLiteral("idowner"))) {
+    if (recordMode_ == TRecordMode::New && !tableInfo_.Ref.isEmpty() && hasColumn(QStringLiteral("idowner"))) {
         const int i = dm_.FindTableSet(tableInfo_.Ref);
         if (i >= 0 && dm_.RegistryList[static_cast<size_t>(i)].CurrentId > 0)
             ownerId_ = QString::number(dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
@@ -511,6 +519,7 @@ void TEditModel::PrepareElements() {
             try {
                 st.IsEnum = dm_.IsEnum(e.Sprav);
             } catch (const sql::Error&) {
+                // A lookup whose kind cannot be read is taken as a table's; the form still opens.
             }
         }
     }
@@ -618,8 +627,8 @@ void TEditModel::StartAnalyzer(TEditorForm* form) {
     SetScriptEditor(*Analyzer, form);
     try {
         TScriptTables& tables = ScriptTables(*Analyzer);
-        if (table_ == u"accounts") tables.AccountId = QString::number(mode_ == u"n" ? 0 : id_);
-        const qint64 scriptId = mode_ == u"n" ? 0 : id_;
+        if (table_ == u"accounts") tables.AccountId = QString::number(recordMode_ == TRecordMode::New ? 0 : id_);
+        const qint64 scriptId = recordMode_ == TRecordMode::New ? 0 : id_;
         tables.LoadTables(table_, static_cast<int>(scriptId));
         if (table_ != u"accounts") tables.AddTableFilter(table_, QStringLiteral("`id`=") + QString::number(scriptId));
         if (!tableInfo_.Ref.isEmpty() && !ownerId_.isEmpty())
@@ -703,7 +712,7 @@ double TEditModel::RowDate(const QString& column) const { return row_ ? row_->As
 
 QString TEditModel::NewKey(int index) {
     const QString column = Items[index].Field;
-    if (mode_ == u"e" || (column != u"code" && column != u"id")) return QString();
+    if (recordMode_ == TRecordMode::Edit || (column != u"code" && column != u"id")) return QString();
     auto ds = dm_.OpenRead({NextCodeSql(table_, column)});
     const qint64 max = ds->IsEmpty() ? 0 : ds->AsInteger(QStringLiteral("MaxValue"));
     if (column == u"id") idElement_ = index;
@@ -721,7 +730,7 @@ QString TEditModel::ButtonEditText(int index) {
         e.Fields = QStringLiteral("name");
         return dm_.NameEnum(e.Sprav, QString::number(st.Key), QStringLiteral("name"));
     }
-    QString text = mode_ != u"n" ? RowText(e.Field) : QString();
+    QString text = recordMode_ != TRecordMode::New ? RowText(e.Field) : QString();
     if (e.Fields.isEmpty() || e.Sprav.isEmpty()) return text;
     try {
         auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(e.Sprav.toLower())),
@@ -770,6 +779,7 @@ void TEditModel::OpenReferenceForScripts(int index, const QString& value) {
         ScriptTables(*Analyzer).OpenTableFiltered(e.Sprav, e.SortFields, e.Type == u"COMBOBOX", value.toLongLong(),
                                                   e.Filter);
     } catch (const std::exception&) {
+        // The scripts then see the reference table without this record; the field keeps the value typed.
     }
 }
 

@@ -109,6 +109,12 @@ int ButtonEditGlyphKind(const QString& buttonMode, const QString& button);
 // when it has one.
 bool CalculatorValue(const QString& line, double* value, QString* error);
 
+// The record editor's modes. Stored forms, menus and scripts name them by letter: the letter is read once, when
+// the editor takes its call, and is handed on as text only to the scripts and the caption.
+enum class TRecordMode { New, Copy, Edit };
+// "n" a new record, "e" the record itself, any other letter a copy (a new record filled from the one given).
+TRecordMode RecordModeOf(const QString& letter);
+
 // The window caption: the form's caption and a blank, then in mode "e" the record's names (accounts and
 // registered: last, first and middle name; houses: street, house and letter; other tables their `name` when
 // they have one), in other modes NewText. Column gives a value of the record ("" when it has no such column).
@@ -230,9 +236,10 @@ public:
     QString Kind() const { return kind_; }
     QString Table() const { return table_; }
     QString Mode() const { return mode_; }
+    TRecordMode RecordMode() const { return recordMode_; }
     qint64 RecordId() const { return id_; }
     // A new or copied record is inserted; an edited one updated.
-    bool Inserting() const { return mode_ != u"e"; }
+    bool Inserting() const { return recordMode_ != TRecordMode::Edit; }
     // Reads the table's `files` settings and the edit form (`forme`) into Items and FormCaption. False, after
     // its message, when the form cannot be read or does not exist.
     bool ReadFormDescription();
@@ -325,7 +332,8 @@ private:
     TDMform& dm_;
     QString kind_;
     QString table_;
-    QString mode_;
+    QString mode_;  // the letter of the call
+    TRecordMode recordMode_ = TRecordMode::Copy;
     qint64 id_ = 0;
     QString formAlias_;
     TEditorTable tableInfo_;

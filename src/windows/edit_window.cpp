@@ -641,11 +641,11 @@ void TFormEditN::LoadPicture(int index) {
     TElementState& st = model_.State(index);
     const TElementControls& c = controls_[static_cast<size_t>(index)];
     const bool image = e.Type == u"IMAGE";
-    if (model_.Mode() == u"n" || !model_.HasRow()) return;
+    if (model_.RecordMode() == TRecordMode::New || !model_.HasRow()) return;
     const TPhotoPicture pic = ReadPhotoPicture(dm_, model_.Table(), e.IdHiperObj.toLower(),
                                                image ? QStringLiteral("jpg") : QStringLiteral("rvf"),
                                                static_cast<int>(model_.RecordId()));
-    st.PictureFound = pic.Found && model_.Mode() == u"e";
+    st.PictureFound = pic.Found && model_.RecordMode() == TRecordMode::Edit;
     if (pic.Image.isEmpty()) return;
     if (image) {
         static_cast<TFrameImage*>(c.Control.data())->LoadStored(pic.Image);
@@ -677,7 +677,7 @@ void TFormEditN::LoadElementValue(int index) {
         if (c.Control && IsValueKind(k)) c.Control->setEnabled(model_.Enabled(index, false));
         return;
     }
-    const bool fromRow = model_.Mode() != u"n" && model_.HasRow();
+    const bool fromRow = model_.RecordMode() != TRecordMode::New && model_.HasRow();
     const QString value = fromRow ? model_.RowText(e.Field) : QString();
     const bool enabled = model_.Enabled(index, true);
     // New keys: a new or copied record gets the next code or id.

@@ -78,7 +78,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FillPanel();
     void AfterRowsChanged();
     void SyncGrid();
     bool HandleKey(QWidget* target, QKeyEvent* event);

@@ -2,6 +2,7 @@
 
 #include "common/files_helpers.h"
 #include "common/icon_names.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
@@ -47,8 +48,6 @@ constexpr int kMargin = 3;      // between the frame and the content
 constexpr int kGrow = 6;        // a label grows by this much beyond its content
 constexpr int kIconGap = 4;     // between the icon and the text
 constexpr int kGridStep = 8;    // the design surface's grid
-
-QString Lang(const char* key) { return Shell().GetLangItem(QLatin1String(key)); }
 
 // The surface the labels stand on: the design grid in design mode, and a press on its empty part reported.
 class DesignSurface : public QWidget {

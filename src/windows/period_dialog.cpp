@@ -1,5 +1,6 @@
 #include "windows/period_dialog.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 
 #include <QAbstractButton>
@@ -18,8 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Lang(const QString& key) { return Shell().GetLangItem(key); }
 
 QToolButton* SpinButton(QWidget* parent, const QString& name, Qt::ArrowType arrow) {
     auto* b = new QToolButton(parent);

@@ -141,7 +141,7 @@ TEST_F(DataExportsTest, AnApartmentBuildingWithoutEntrancesOrBuildDateGetsNoEntr
     TFormImportGIS* w = OpenByCommand();
     Check<QCheckBox>(w, "cbRas", true);
     // The house checks ask for entrances; the export itself meets a house without them.
-    w->Model().Dispatcher.Set(1, [this](TExportRun& run) {
+    w->Model().Dispatcher.Set(TGisExport::ApartmentHouses, [this](TExportRun& run) {
         Sql({"update `houses` set `kolp`=0, `koledown`=3, `state`=3, `datp`='0000-00-00' where `id`=1"});
         ExportApartmentHouses(run);
     });
@@ -158,7 +158,7 @@ TEST_F(DataExportsTest, ApartmentBuildingsOfAResourceSupplierListEveryHousePastT
     WriteExportTemplate(ExportTemplate::ApartmentHousesRso, TemplateFolder(), OrgType());
     TFormImportGIS* w = OpenByCommand();
     // The key frame picked house 3: the houses list ignores it, the accounts follow it.
-    w->Model().Dispatcher.Set(1, [](TExportRun& run) {
+    w->Model().Dispatcher.Set(TGisExport::ApartmentHouses, [](TExportRun& run) {
         run.Model.HouseSelection = QStringLiteral("`houses`.`id`=3");
         run.Model.Rows.Selection = QStringLiteral("`accounts`.`addres`=1");
         ExportApartmentHouses(run);
@@ -397,7 +397,7 @@ TEST_F(DataExportsTest, ReadingsOfFlatMetersByAccount) {
 TEST_F(DataExportsTest, ReadingsOfHouseMetersOverEveryHouseWhateverTheKeyFrame) {
     WriteExportTemplate(ExportTemplate::HouseReadings, TemplateFolder());
     TFormImportGIS* w = OpenByCommand();
-    w->Model().Dispatcher.Set(5, [](TExportRun& run) {
+    w->Model().Dispatcher.Set(TGisExport::HouseReadings, [](TExportRun& run) {
         run.Model.HouseSelection = QStringLiteral("`houses`.`id`=2");
         run.Model.Rows.Selection = QStringLiteral("`accounts`.`addres`=2");
         ExportReadings(run, ReadingsMode::HouseMeters);

@@ -114,7 +114,7 @@ TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
     ASSERT_EQ(list->count(), 7);
     for (ExportTemplate t : kDataTemplates) WriteExportTemplate(t, TemplateFolder());
     // The checks are what is looked at here; the exports themselves have tests of their own.
-    for (int i = 0; i < ExportDispatcher::kEntries; ++i) w->Model().Dispatcher.Set(i, {});
+    for (int i = 0; i < ExportDispatcher::kEntries; ++i) w->Model().Dispatcher.Set(*GisExportOfRow(i), {});
     for (int i = 0; i < list->count(); ++i) {
         messages.Clear();
         list->setCurrentRow(i);

@@ -164,12 +164,12 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     fake.write("text");
     fake.close();
     bool opened = true;
-    w->Model().Dispatcher.Set(2, [&opened](TExportRun& run) {
+    w->Model().Dispatcher.Set(TGisExport::Accounts, [&opened](TExportRun& run) {
         auto book = run.Model.OpenTemplate(run.Options.TemplateItem, true);
         opened = book != nullptr;
     });
     bool okDuringRun = true, progressDuringRun = false;
-    w->Model().Dispatcher.Set(6, [&, w](TExportRun&) {
+    w->Model().Dispatcher.Set(TGisExport::Payments, [&, w](TExportRun&) {
         okDuringRun = Child<QPushButton>(w, "BitBtn1")->isEnabled();
         progressDuringRun = !Child<QWidget>(w, "ProgressBar")->isHidden();
         throw std::runtime_error("workbook layer failed");

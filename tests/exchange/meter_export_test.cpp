@@ -155,7 +155,7 @@ protected:
     std::unique_ptr<xlsx::Workbook> Export(bool onlyNew, bool complete = false) {
         TFormImportGIS* w = OpenByCommand();
         if (!w) return nullptr;
-        w->Model().Dispatcher.Set(kMeterTemplateIndex, [](TExportRun& run) {
+        w->Model().Dispatcher.Set(TGisExport::Meters, [](TExportRun& run) {
             ExportMeters(run, [](int digits) { return QString(digits, QLatin1Char('7')); });
         });
         Child<QCheckBox>(w, "CheckBoxNew")->setChecked(onlyNew);

@@ -162,7 +162,7 @@ TEST_F(ServerFaults, ThePaymentWindowKeepsTheAmountWhileTheServerIsDownAndPostsI
     ws_.shell.CurrentAccountCode = QStringLiteral("1");
     ScopedMessageRecorder rec;
     auto window = std::make_unique<TFormEnterPlat>(ws_.dm);
-    ASSERT_TRUE(window->Execute(0));
+    ASSERT_TRUE(window->Execute());
     window->resize(1000, 600);
     window->show();
     QApplication::processEvents();

@@ -95,12 +95,6 @@ Symbology BarCodeType(const QString& name) {
     return Symbology::Code25Interleaved;
 }
 
-QString SymbologyName(Symbology symbology) {
-    for (const NamedSymbology& n : kSymbologies)
-        if (n.symbology == symbology) return QLatin1String(n.name);
-    return QString();
-}
-
 TextUnderBars BarCodeShowText(const QString& name) {
     if (name == QLatin1String("bcoCode")) return TextUnderBars::Code;
     if (name == QLatin1String("bcoTyp")) return TextUnderBars::Type;

@@ -43,8 +43,6 @@ enum class CheckDigit { None, Modulo10 };
 // The symbology of a `type` text, compared exactly (case and blanks included); any other text is Code 2 of 5
 // Interleaved.
 Symbology BarCodeType(const QString& name);
-// The stored name of a symbology (the first name that gives it).
-QString SymbologyName(Symbology symbology);
 // "bcoNone", "bcoCode", "bcoTyp", "bcoBoth"; any other text none.
 TextUnderBars BarCodeShowText(const QString& name);
 // "csmModulo10" modulo 10; any other text none.

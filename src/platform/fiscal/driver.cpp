@@ -14,10 +14,6 @@ QString Key(const QString& progId) { return progId.trimmed().toLower(); }
 
 void RegisterDriver(const QString& progId, DriverFactory factory) { Registry().insert(Key(progId), std::move(factory)); }
 
-void UnregisterDriver(const QString& progId) { Registry().remove(Key(progId)); }
-
-bool IsDriverRegistered(const QString& progId) { return Registry().contains(Key(progId)); }
-
 std::unique_ptr<IFiscalDriver> CreateDriver(const QString& progId) {
     const auto it = Registry().constFind(Key(progId));
     if (progId.trimmed().isEmpty() || it == Registry().constEnd() || !*it) return nullptr;

@@ -59,8 +59,6 @@ using DriverFactory = std::function<std::unique_ptr<IFiscalDriver>()>;
 // Registers the maker of the driver objects of a ProgID (compared without case); a second registration of the same
 // ProgID replaces the first.
 void RegisterDriver(const QString& progId, DriverFactory factory);
-void UnregisterDriver(const QString& progId);
-bool IsDriverRegistered(const QString& progId);
 // A new driver object of the ProgID; null when no driver is registered for it (or the ProgID is empty).
 std::unique_ptr<IFiscalDriver> CreateDriver(const QString& progId);
 

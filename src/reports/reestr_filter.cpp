@@ -1,0 +1,165 @@
+// The register's filter (conditions built from the dialog, the test that a text is one SQL condition) and
+// the selection it narrows.
+#include "reports/reestr_model.h"
+
+#include "platform/sql.h"
+#include "platform/tdatetime.h"
+#include "database/typed_sql.h"
+#include "common/text_helpers.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+bool IsValidComparison(const QString& c) {
+    static const QStringList ok = {"=", ">", "<", ">=", "<=", "<>"};
+    return ok.contains(c);
+}
+
+// A decimal number as typed: an optional minus, digits, at most one "." with digits after it.
+bool IsNumberText(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    return re.match(text).hasMatch();
+}
+
+}  // namespace
+
+QString BuildCondition(const TConditionInput& in) {
+    if (!IsValidComparison(in.Comparison)) return {};
+    QString f = in.Table + QLatin1Char('.') + in.Field;
+    const QString type = in.Type.trimmed().toUpper();
+    if (type == QLatin1String("C") || type == QLatin1String("T")) {
+        QString value = in.Text;
+        if (in.CaseInsensitive) {
+            f = QStringLiteral("Lower(") + f + QLatin1Char(')');
+            value = value.toLower();
+        }
+        if (value.isEmpty()) return QStringLiteral("trim(") + f + QLatin1Char(')') + in.Comparison + QStringLiteral("\"\"");
+        const QString escaped = EscapeSQL(value);
+        switch (in.Match) {
+        case TMatchMode::Substr:
+            return QStringLiteral("Locate(\"") + escaped + QStringLiteral("\",") + f + QStringLiteral(")>0");
+        case TMatchMode::Left:
+        case TMatchMode::Right:
+            f = (in.Match == TMatchMode::Left ? QStringLiteral("left(") : QStringLiteral("right(")) + f +
+                QLatin1Char(',') + QString::number(value.size()) + QLatin1Char(')');
+            break;
+        case TMatchMode::Exact: break;
+        }
+        return f + in.Comparison + QLatin1Char('"') + escaped + QLatin1Char('"');
+    }
+    if (type == QLatin1String("L")) return f + in.Comparison + (in.Logical ? QStringLiteral("1") : QStringLiteral("0"));
+    if (type == QLatin1String("N")) {
+        const QString number = in.Text.trimmed();
+        if (!IsNumberText(number)) return {};
+        return f + in.Comparison + number;
+    }
+    if (type == QLatin1String("D") || type == QLatin1String("DT")) {
+        switch (in.DatePart) {
+        case TDatePart::Date:
+            if (type == QLatin1String("DT")) f = QStringLiteral("left(") + f + QStringLiteral(",10)");
+            return f + in.Comparison + QLatin1Char('"') + tdt::ToSqlDate(tdt::DateOf(in.Date)) + QLatin1Char('"');
+        case TDatePart::Year: return QStringLiteral("year(") + f + QLatin1Char(')') + in.Comparison + QString::number(std::clamp(in.Number, 0, 9999));
+        case TDatePart::Month: return QStringLiteral("month(") + f + QLatin1Char(')') + in.Comparison + QString::number(std::clamp(in.Number, 1, 12));
+        case TDatePart::Day: return QStringLiteral("day(") + f + QLatin1Char(')') + in.Comparison + QString::number(std::clamp(in.Number, 1, 31));
+        }
+    }
+    return {};
+}
+
+QString AddCondition(const QString& filter, const QString& condition, bool newLine) {
+    if (condition.isEmpty()) return filter;
+    QString text = filter;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    if (text.trimmed().isEmpty()) return condition;
+    return text + (newLine ? QStringLiteral("\n") : QStringLiteral(" or ")) + condition;
+}
+
+QString FilterWhere(const QString& filterText) {
+    QStringList parts;
+    for (const QString& line : filterText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.trimmed().isEmpty()) parts << QLatin1Char('(') + line.trimmed() + QLatin1Char(')');
+    return parts.join(QStringLiteral(" and "));
+}
+
+bool IsSingleCondition(const QString& text) {
+    int depth = 0;
+    QString words;  // the text outside quotes, for the keyword check
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (typedsql::IsQuote(c)) {
+            const qsizetype j = typedsql::ClosingQuote(text, i);
+            if (j >= text.size()) return false;  // not closed
+            i = j;
+            words += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char(';') || c == QLatin1Char('#')) return false;
+        if (c == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-')) return false;
+        if (c == QLatin1Char('/') && i + 1 < text.size() && text[i + 1] == QLatin1Char('*')) return false;
+        if (c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char(')') && --depth < 0) return false;
+        words += c;
+    }
+    if (depth != 0) return false;
+    static const QRegularExpression banned(QStringLiteral("\\b(into|outfile|dumpfile|union|procedure)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return !banned.match(words).hasMatch();
+}
+
+QStringList FilterTrialSql(const QString& table, const QString& where) {
+    return {QStringLiteral("select count(*) as `CountResult` from ") + sql::QuoteName(table),
+            QStringLiteral("where (") + where + QLatin1Char(')')};
+}
+
+// ---- the selection
+
+namespace {
+const QString kUserNames = QStringLiteral(
+    "(select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users`");
+}  // namespace
+
+QStringList SelectionSql(const TSelectionInput& in) {
+    const QString t = sql::QuoteName(in.Table);  // back-quoted
+    QStringList q;
+    if (in.Table != QLatin1String("accounts")) {
+        q << QStringLiteral("select * from ") + t;
+        if (in.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0) {
+            q << QStringLiteral("left join `accounts` on (`accounts`.`id` = ") + t + QStringLiteral(".`idowner`) ");
+            q << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
+        }
+    } else {
+        q << QStringLiteral("select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`")
+          << QStringLiteral("from `accounts`") << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
+    }
+    // The author's row joins with its name columns only: the selection is what the formulas see.
+    q << QStringLiteral("left join ") + kUserNames + QStringLiteral(" on (") + t + QStringLiteral(".`author` = `users`.`Id`) ");
+    bool where = false;
+    if (!in.KeyCondition.isEmpty()) {
+        q << QStringLiteral("left join `sector` on (`houses`.`sector1` = `sector`.`id`) ");
+        q << QStringLiteral("where (") + in.KeyCondition + QLatin1Char(')');
+        where = true;
+    }
+    if (in.Type.compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
+        const bool months = in.DateMode.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0;
+        const QString from = months ? tdt::ToSqlDate(in.DateFrom).remove(QLatin1Char('-')).left(6) : tdt::ToSqlDate(in.DateFrom);
+        const QString to = months ? tdt::ToSqlDate(in.DateTo).remove(QLatin1Char('-')).left(6) : tdt::ToSqlDate(in.DateTo);
+        q << (where ? QStringLiteral(" and ") : QStringLiteral("where ")) + QStringLiteral("(Left(") + t +
+                 QStringLiteral(".`date`,10)>='") + from + QStringLiteral("' and Left(") + t +
+                 QStringLiteral(".`date`,10)<='") + to + QStringLiteral("')");
+        where = true;
+        if (in.KeyField.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 && in.OwnerId > 0) {
+            q << QStringLiteral(" and ");
+            q << t + QStringLiteral(".`IdOwner`=") + QString::number(in.OwnerId);
+        }
+    }
+    if (!in.SqlFilter.isEmpty()) {
+        q << (where ? QStringLiteral(" and ") : QStringLiteral("where "));
+        q << QLatin1Char('(') + in.SqlFilter + QLatin1Char(')');
+    }
+    return q;
+}
+
+QStringList EnumSelectionSql() { return {QStringLiteral("select * from `listings`"), QStringLiteral("where `alias`=:alias")}; }
