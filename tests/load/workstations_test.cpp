@@ -180,6 +180,8 @@ TEST_F(Workstations, MonthClosingWaitsUntilTheOthersHaveLeft) {
     TDMform closing(shell);
     ASSERT_TRUE(closing.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port));
     db_.Conn().Disconnect();  // the test's own connection is no workstation
+    // The server ends that session a moment after it was closed: count from when it has gone.
+    ASSERT_TRUE(WaitUntil([&] { return closing.RetConnectDB(nullptr) <= 1; })) << "the test's own session stayed";
     {
         MapShell otherShell;
         TDMform other(otherShell);
