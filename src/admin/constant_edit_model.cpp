@@ -207,18 +207,9 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         return false;
     }
     // The name and the comment are refused by their label when `constant` cannot hold them (varchar(255)), never cut.
-    const struct {
-        Field Which;
-        const char* Label;
-        const QString& Text;
-    } texts[] = {{Field::Name, "Name", Name}, {Field::Comment, "Comment", Comment}};
-    for (const auto& t : texts) {
-        error = TextFitRefusal(Lang(t.Label), t.Text, 255);
-        if (!error.isEmpty()) {
-            field = t.Which;
-            return false;
-        }
-    }
+    error = FirstTextRefusal<Field>({{Field::Name, Lang("Name"), Name, 255}, {Field::Comment, Lang("Comment"), Comment, 255}},
+                                    field);
+    if (!error.isEmpty()) return false;
     const TConstantType& type = ConstantType(TypeIndex);
     if (Length < 1 || Length > type.LargestLength) {
         field = Field::Length;

@@ -75,18 +75,9 @@ bool TProcEditModel::Save(TDMform& dm, QString& error, Field& field) {
         return false;
     }
     // `procedures`.`name` and `comment` are varchar(255).
-    const struct {
-        Field Which;
-        const char* Label;
-        const QString& Text;
-    } texts[] = {{Field::Name, "Name", Name}, {Field::Comment, "Comment", Comment}};
-    for (const auto& t : texts) {
-        error = TextFitRefusal(Lang(t.Label), t.Text, 255);
-        if (!error.isEmpty()) {
-            field = t.Which;
-            return false;
-        }
-    }
+    error = FirstTextRefusal<Field>({{Field::Name, Lang("Name"), Name, 255}, {Field::Comment, Lang("Comment"), Comment, 255}},
+                                    field);
+    if (!error.isEmpty()) return false;
     const QString content = StoredProcText(Text);
     const QString now = NowText();
     int newId = id_;

@@ -100,22 +100,12 @@ QString TUserEditModel::Check(TDMform& dm, Field& field) {
         return Lang(QStringLiteral("UserNameTooLong"));
     }
     // The other texts are refused by their label when their column cannot hold them, never cut.
-    const struct {
-        Field Which;
-        const char* Label;
-        const QString& Text;
-        int Width;
-    } texts[] = {{Field::LastName, "LastName", Record.LastName, 50},
-                 {Field::FirstName, "FirstName", Record.FirstName, 50},
-                 {Field::MiddleName, "MiddleName", Record.MiddleName, 50},
-                 {Field::Comment, "Comment", Record.Comment, 255}};
-    for (const auto& t : texts) {
-        const QString refusal = TextFitRefusal(Lang(QLatin1String(t.Label)), t.Text, t.Width);
-        if (!refusal.isEmpty()) {
-            field = t.Which;
-            return refusal;
-        }
-    }
+    const QString refusal = FirstTextRefusal<Field>({{Field::LastName, Lang(QStringLiteral("LastName")), Record.LastName, 50},
+                                                     {Field::FirstName, Lang(QStringLiteral("FirstName")), Record.FirstName, 50},
+                                                     {Field::MiddleName, Lang(QStringLiteral("MiddleName")), Record.MiddleName, 50},
+                                                     {Field::Comment, Lang(QStringLiteral("Comment")), Record.Comment, 255}},
+                                                    field);
+    if (!refusal.isEmpty()) return refusal;
     try {
         // Levels as they are stored now: the editor's own, and for an existing user theirs.
         const int own = StoredLevel(dm, dm.AuthorId);

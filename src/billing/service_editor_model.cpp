@@ -181,23 +181,12 @@ bool ReadServiceRecord(TDMform& dm, int id, TServiceRecord& r) {
 QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which) {
     which = ServiceText::Name;
     if (r.Name.trimmed().isEmpty()) return QStringLiteral("Не заполнено поле \"%1\"").arg(QStringLiteral("Название полное"));
-    const struct {
-        ServiceText Which;
-        const char* Label;
-        const QString& Text;
-        int Width;
-    } texts[] = {{ServiceText::Name, "Название полное", r.Name, 100},
-                 {ServiceText::NameShort, "Название короткое", r.NameShort, 30},
-                 {ServiceText::SprGis, "Реестровый номер справочника", r.SprGisjkh, 50},
-                 {ServiceText::CodGis, "Реестровый номер позиции", r.CodGisjkh, 50}};
-    for (const auto& t : texts) {
-        const QString refusal = TextFitRefusal(QString::fromUtf8(t.Label), t.Text, t.Width);
-        if (!refusal.isEmpty()) {
-            which = t.Which;
-            return refusal;
-        }
-    }
-    return {};
+    return FirstTextRefusal<ServiceText>(
+        {{ServiceText::Name, QStringLiteral("Название полное"), r.Name, 100},
+         {ServiceText::NameShort, QStringLiteral("Название короткое"), r.NameShort, 30},
+         {ServiceText::SprGis, QStringLiteral("Реестровый номер справочника"), r.SprGisjkh, 50},
+         {ServiceText::CodGis, QStringLiteral("Реестровый номер позиции"), r.CodGisjkh, 50}},
+        which);
 }
 
 bool SaveServiceRecord(TDMform& dm, const QString& mode, const TServiceRecord& record) {

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 // The description of one column of a table.
 struct TStrucDb {
     QString Name;
@@ -103,6 +105,28 @@ QString NumberRangeRefusal(const QString& caption, const QString& value, double 
 // Why a text does not fit a column of Len characters: "Поле "<caption>" вмещает не больше <len> символов";
 // empty when it fits (or Len is 0).
 QString TextFitRefusal(const QString& caption, const QString& value, int len);
+
+// One text of a form with the field it came from, its caption and its column's width.
+template <class Key>
+struct LabelledText {
+    Key Which;
+    QString Caption;
+    const QString& Text;
+    int Width;
+};
+
+// The refusal of the first text its column cannot hold, with its field in which; empty when all fit.
+template <class Key>
+QString FirstTextRefusal(std::initializer_list<LabelledText<Key>> texts, Key& which) {
+    for (const LabelledText<Key>& t : texts) {
+        QString refusal = TextFitRefusal(t.Caption, t.Text, t.Width);
+        if (!refusal.isEmpty()) {
+            which = t.Which;
+            return refusal;
+        }
+    }
+    return {};
+}
 
 // ---- Edit masks and .DBF types ----
 

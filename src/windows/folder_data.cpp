@@ -101,23 +101,16 @@ QString TFolderData::TextsRefusal(const TSave& save, FolderText& which) {
     which = FolderText::None;
     TArrStrucSQL columns;
     dm_.ColumnsToArray(columns, table_, false);
-    const struct {
-        FolderText Which;
-        const char* Column;
-        const char* Label;
-        const QString& Text;
-    } texts[] = {{FolderText::NameShort, "name_short", "NameShort", save.NameShort},
-                 {FolderText::Comment, "comment", "Comment", save.Comment}};
-    for (const auto& t : texts)
-        for (const TStrucSQL& c : columns) {
-            if (LowerText(c.Field) != QLatin1String(t.Column)) continue;
-            const QString refusal = TextFitRefusal(dm_.Shell().GetLangItem(QLatin1String(t.Label)), t.Text, c.Len);
-            if (!refusal.isEmpty()) {
-                which = t.Which;
-                return refusal;
-            }
-        }
-    return {};
+    // The widths are this table's own: the folder tables' columns differ.
+    const auto width = [&columns](const char* column) {
+        for (const TStrucSQL& c : columns)
+            if (LowerText(c.Field) == QLatin1String(column)) return c.Len;
+        return 0;  // a column the table lacks holds nothing to refuse
+    };
+    return FirstTextRefusal<FolderText>(
+        {{FolderText::NameShort, dm_.Shell().GetLangItem(QStringLiteral("NameShort")), save.NameShort, width("name_short")},
+         {FolderText::Comment, dm_.Shell().GetLangItem(QStringLiteral("Comment")), save.Comment, width("comment")}},
+        which);
 }
 
 bool TFolderData::SaveFolder(TSave& save) {
