@@ -493,8 +493,14 @@ void TForm1::DefineStatus() {
         pane->setFixedWidth(std::max(pane->fontMetrics().horizontalAdvance(text) + extra, minimum));
     };
     set(StatusPanes.Organisation, OrganisationName, 15, 200);
-    set(StatusPanes.Database,
-        QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName), 30);
+    // The server and base pane is the last: on a narrow screen it gives up width instead of pushing the other
+    // panes over each other, and shows its whole text as a tooltip.
+    const QString database = QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName);
+    StatusPanes.Database->setText(database);
+    StatusPanes.Database->setToolTip(database);
+    StatusPanes.Database->setMinimumWidth(40);
+    StatusPanes.Database->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // cut, it keeps the server's start
+    StatusPanes.Database->setMaximumWidth(StatusPanes.Database->fontMetrics().horizontalAdvance(database) + 30);
     set(StatusPanes.Month, FormatDateStyle(11, WorkDate), 40);
     set(StatusPanes.Computer, ComputerName, 30);
     set(StatusPanes.User, UserText.isEmpty() ? GetLangItem(QStringLiteral("NotDefined")) : UserText, 30);
