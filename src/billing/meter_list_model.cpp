@@ -13,8 +13,6 @@
 
 namespace {
 
-QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
-
 }  // namespace
 
 TMeterTables MeterTablesOf(const QString& kind) {
@@ -34,14 +32,14 @@ TMeterTables MeterTablesOf(const QString& kind) {
 
 QStringList MeterListSql(const QString& meterTable, qint64 ownerId) {
     return {QStringLiteral("select c.*, s.name, u.username "),
-            QStringLiteral("from %1 as c").arg(Lower(meterTable)),
+            QStringLiteral("from %1 as c").arg(sql::QuoteName(meterTable.toLower())),
             QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
             QStringLiteral("left join `users` as u on (c.Author = u.Id) "),
             QStringLiteral("where c.idowner=%1").arg(ownerId), QStringLiteral("order by c.service, c.number;")};
 }
 
 QStringList ReadingListSql(const QString& readingTable, qint64 meterId) {
-    return {QStringLiteral("select i.*, u.username"), QStringLiteral("from %1 as `i`").arg(Lower(readingTable)),
+    return {QStringLiteral("select i.*, u.username"), QStringLiteral("from %1 as `i`").arg(sql::QuoteName(readingTable.toLower())),
             QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) "),
             QStringLiteral("where `i`.`idowner`=%1").arg(meterId),
             QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")};
@@ -49,7 +47,7 @@ QStringList ReadingListSql(const QString& readingTable, qint64 meterId) {
 
 QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
                              double value, double volume, double now, int userId) {
-    return {QStringLiteral("INSERT into %1 (").arg(Lower(readingTable)),
+    return {QStringLiteral("INSERT into %1 (").arg(sql::QuoteName(readingTable.toLower())),
             QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, `info`, "),
             QStringLiteral("`date_ins`, `author`) "),
             QStringLiteral(" VALUES ("),
@@ -66,7 +64,7 @@ QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const 
 
 QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
                              double value, double volume, double now, int userId) {
-    return {QStringLiteral("UPDATE %1 SET ").arg(Lower(readingTable)),
+    return {QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(readingTable.toLower())),
             QStringLiteral("`date_month`='%1'").arg(month),
             QStringLiteral(",`date_in`='%1'").arg(DateToSQL(dateIn)),
             QStringLiteral(",`value`='%1'").arg(MeterSqlNumber(value)),
@@ -82,7 +80,7 @@ QString DeleteRowSql(const QString& table, qint64 id) {
 }
 
 QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number) {
-    return QStringLiteral("UPDATE %1 SET `number`=%2 WHERE `Id`=%3;").arg(Lower(meterTable)).arg(number).arg(meterId);
+    return QStringLiteral("UPDATE %1 SET `number`=%2 WHERE `Id`=%3;").arg(sql::QuoteName(meterTable.toLower())).arg(number).arg(meterId);
 }
 
 // ------------------------------------------------------------------------------------------------ the model
@@ -273,7 +271,7 @@ bool TMeterListModel::WriteAll(const QStringList& statements, const QString& err
 void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const {
     auto ds = c.Open(QStringLiteral("select `id`, `value`, `volume` from %1 where `idowner`=%2 "
                                     "order by `date_month`, `date_in`, `id`")
-                         .arg(Lower(tables_.Readings))
+                         .arg(sql::QuoteName(tables_.Readings.toLower()))
                          .arg(meterId));
     const int idField = ds->FieldIndex(QStringLiteral("id"));
     const int valueField = ds->FieldIndex(QStringLiteral("value"));
@@ -288,7 +286,7 @@ void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint
                                                         Direction(), Scale());
         if (MeterSqlNumber(volume) == MeterSqlNumber(ds->AsFloatAt(r, volumeField))) continue;
         c.Execute(QStringLiteral("update %1 set `volume`=%2 where `id`=%3")
-                      .arg(Lower(tables_.Readings), MeterSqlNumber(volume))
+                      .arg(sql::QuoteName(tables_.Readings.toLower()), MeterSqlNumber(volume))
                       .arg(ds->AsIntegerAt(r, idField)));
     }
 }
@@ -359,7 +357,7 @@ bool TMeterListModel::DeleteMeter() {
     // The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share
     // mode"), so that no other workstation can add a reading between the check and the delete.
     const QString countReadings = QStringLiteral("select count(*) as `n` from %1 where `idowner`=%2")
-                                      .arg(Lower(tables_.Readings))
+                                      .arg(sql::QuoteName(tables_.Readings.toLower()))
                                       .arg(id);
     qint64 readings = 0;
     try {

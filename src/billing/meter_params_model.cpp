@@ -17,8 +17,6 @@
 
 namespace {
 
-QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
-
 void BindTexts(sql::Query& q, const TMeterPassport& p) {
     q.Bind(QStringLiteral("sn"), p.Sn)
         .Bind(QStringLiteral("stamp"), p.Stamp)
@@ -70,7 +68,7 @@ std::vector<std::pair<QString, QString>> PassportColumns(const TMeterPassport& p
 
 QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now,
                            int userId) {
-    QStringList out{QStringLiteral("UPDATE %1 SET ").arg(Lower(meterTable))};
+    QStringList out{QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(meterTable.toLower()))};
     for (const auto& [column, value] : PassportColumns(p))
         out << (out.size() == 1 ? QString() : QStringLiteral(",")) + u'`' + column + QStringLiteral("`=") + value;
     out << QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)) << QStringLiteral(",`author`=%1").arg(userId)
@@ -88,12 +86,12 @@ QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMet
     }
     columns << QStringLiteral("`date_ins`") << QStringLiteral("`author`");
     values << u'\'' + tdt::ToSqlDateTime(now) + u'\'' << QString::number(userId);
-    return {QStringLiteral("INSERT into %1 (").arg(Lower(meterTable)), columns.join(QStringLiteral(", ")) + u')',
+    return {QStringLiteral("INSERT into %1 (").arg(sql::QuoteName(meterTable.toLower())), columns.join(QStringLiteral(", ")) + u')',
             QStringLiteral(" VALUES ("), values.join(u',') + u')'};
 }
 
 QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId) {
-    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from %1").arg(Lower(meterTable)),
+    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from %1").arg(sql::QuoteName(meterTable.toLower())),
             QStringLiteral("where `idowner`=%1 and `service`=%2").arg(ownerId).arg(serviceId),
             QStringLiteral("order by `service`, `number`")};
 }
@@ -119,7 +117,7 @@ bool TMeterParamsModel::Setup(QChar mode, const QString& kind, qint64 meterId, i
             Services.push_back({static_cast<int>(services->AsInteger("id")), services->AsString("name"),
                                 static_cast<int>(services->AsInteger("pu_year"))});
         if (!New()) {
-            auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(Lower(tables_.Meters)),
+            auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(tables_.Meters.toLower())),
                                     QStringLiteral("where `id`=%1").arg(meterId_)});
             if (ds->IsEmpty()) {
                 ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NotFound")) + QStringLiteral(" ") +

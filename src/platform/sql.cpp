@@ -828,6 +828,16 @@ void WalkCode(const QString& s, Visit visit) {
 
 }  // namespace
 
+QString EqualColumns(const ColumnValues& where, QVariantMap& params, const QString& qualifier) {
+    QStringList terms;
+    for (const ColumnValue& c : where) {
+        const QString name = QStringLiteral("where%1").arg(terms.size());
+        terms << qualifier + QuoteName(c.column) + QStringLiteral("=:") + name;
+        params.insert(name, c.value);
+    }
+    return terms.join(QStringLiteral(" and "));
+}
+
 std::vector<ParamRef> ScanParams(const QString& s) {
     std::vector<ParamRef> out;
     WalkCode(s, [&](qsizetype i) -> qsizetype {

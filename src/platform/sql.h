@@ -422,6 +422,17 @@ private:
     std::unique_ptr<Dataset> kept_;
 };
 
+// A condition of columns each equal to a value, as lookups and register writes take it: written
+// "`a`=:where0 and `b`=:where1", every column through QuoteName and every value bound.
+struct ColumnValue {
+    QString column;
+    QVariant value;
+};
+using ColumnValues = std::vector<ColumnValue>;
+// The condition's text ("" for none), its values added to params as "where0", "where1"...; the qualifier ("`t`.")
+// goes before each column.
+QString EqualColumns(const ColumnValues& where, QVariantMap& params, const QString& qualifier = {});
+
 // One named parameter found in a statement.
 struct ParamRef {
     QString name;

@@ -12,8 +12,6 @@
 
 namespace {
 
-QString Ident(const QString& name) { return sql::QuoteName(name); }
-
 }  // namespace
 
 QString FolderNameField(const QString& table) {
@@ -21,9 +19,9 @@ QString FolderNameField(const QString& table) {
 }
 
 QStringList FolderUpdateLines(const QString& table, bool hasCode, const QString& now, int userId, qint64 recordId) {
-    QStringList lines{QStringLiteral("UPDATE %1 SET ").arg(Ident(table)), QStringLiteral("`isfolder`=1")};
+    QStringList lines{QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(table)), QStringLiteral("`isfolder`=1")};
     if (hasCode) lines << QStringLiteral(",`id`=:code");
-    lines << QStringLiteral(",%1=:name").arg(Ident(FolderNameField(table))) << QStringLiteral(",`name_short`=:nameshort")
+    lines << QStringLiteral(",%1=:name").arg(sql::QuoteName(FolderNameField(table))) << QStringLiteral(",`name_short`=:nameshort")
           << QStringLiteral(",`comment`=:comment") << QStringLiteral(",`date_upd`='%1'").arg(now)
           << QStringLiteral(",`author`=%1").arg(userId) << QStringLiteral("WHERE `id`=%1").arg(recordId);
     return lines;
@@ -31,12 +29,12 @@ QStringList FolderUpdateLines(const QString& table, bool hasCode, const QString&
 
 QStringList FolderInsertLines(const QString& table, qint64 parentId, bool hasCode, const QStringList& textColumns,
                               const QStringList& uniqueColumns, const QString& now, int userId) {
-    QStringList lines{QStringLiteral("INSERT into %1 (").arg(Ident(table))};
+    QStringList lines{QStringLiteral("INSERT into %1 (").arg(sql::QuoteName(table))};
     lines << (hasCode ? QStringLiteral("`isfolder`, `parent`, `id`, %1, `name_short`, `comment`, ")
                       : QStringLiteral("`isfolder`, `parent`, %1, `name_short`, `comment`, "))
-                 .arg(Ident(FolderNameField(table)));
-    for (const QString& c : textColumns) lines << Ident(c) + QStringLiteral(", ");
-    for (const QString& c : uniqueColumns) lines << Ident(c) + QStringLiteral(", ");
+                 .arg(sql::QuoteName(FolderNameField(table)));
+    for (const QString& c : textColumns) lines << sql::QuoteName(c) + QStringLiteral(", ");
+    for (const QString& c : uniqueColumns) lines << sql::QuoteName(c) + QStringLiteral(", ");
     lines << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" VALUES (") << QStringLiteral("1")
           << QStringLiteral(",%1").arg(parentId);
     if (hasCode) lines << QStringLiteral(",:code");
@@ -60,7 +58,7 @@ TFolderData::TFolderData(TDMform& dm, const QString& table)
     : dm_(dm), table_(LowerText(table)), nameField_(FolderNameField(table)) {}
 
 qint64 TFolderData::NextId() {
-    auto ds = dm_.OpenRead({QStringLiteral("SELECT MAX(`id`) AS `id` from %1").arg(Ident(table_))});
+    auto ds = dm_.OpenRead({QStringLiteral("SELECT MAX(`id`) AS `id` from %1").arg(sql::QuoteName(table_))});
     return ds->AsInteger(QStringLiteral("id")) + 1;
 }
 
@@ -68,8 +66,8 @@ bool TFolderData::ReadRow(qint64 id, TFolderRow& row) {
     const bool full = MissingFolderColumn().isEmpty();
     auto ds = dm_.OpenRead(
         {full ? QStringLiteral("select `id`, %1, `name_short`, `comment`, `isfolder`, `parent` from %2")
-                    .arg(Ident(nameField_), Ident(table_))
-              : QStringLiteral("select * from %1").arg(Ident(table_)),
+                    .arg(sql::QuoteName(nameField_), sql::QuoteName(table_))
+              : QStringLiteral("select * from %1").arg(sql::QuoteName(table_)),
          QStringLiteral("where `id`=%1").arg(id)});
     if (ds->IsEmpty()) return false;
     const auto text = [&](const char* field) {
@@ -159,7 +157,7 @@ bool TFolderData::SaveFolder(TSave& save) {
                 // A folder whose id changed takes its rows along.
                 if (save.HasCode && save.Id != save.RecordId) {
                     sql::Query children(conn);
-                    children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(Ident(table_)))
+                    children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(sql::QuoteName(table_)))
                         .Add(QStringLiteral("WHERE `parent`=%1").arg(save.RecordId))
                         .Bind(QStringLiteral("code"), save.Id);
                     children.Exec();
@@ -177,14 +175,14 @@ bool TFolderData::SaveFolder(TSave& save) {
 
 QList<TFolderData::TFolderNode> TFolderData::SubFolders(qint64 parent) {
     QList<TFolderNode> out;
-    auto ds = dm_.OpenRead({QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(Ident(nameField_), Ident(table_)),
+    auto ds = dm_.OpenRead({QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(sql::QuoteName(nameField_), sql::QuoteName(table_)),
                             QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(parent),
-                            QStringLiteral("order by %1").arg(Ident(nameField_))});
+                            QStringLiteral("order by %1").arg(sql::QuoteName(nameField_))});
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TFolderNode n;
         n.Id = ds->AsInteger(QStringLiteral("id"));
         n.Name = ds->AsString(nameField_);
-        auto count = dm_.OpenRead({QStringLiteral("select count(*) as `ChildCount` from %1").arg(Ident(table_)),
+        auto count = dm_.OpenRead({QStringLiteral("select count(*) as `ChildCount` from %1").arg(sql::QuoteName(table_)),
                                    QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(n.Id)});
         n.HasChildren = count->AsInteger(QStringLiteral("ChildCount")) > 0;
         out << n;
@@ -193,7 +191,7 @@ QList<TFolderData::TFolderNode> TFolderData::SubFolders(qint64 parent) {
 }
 
 qint64 TFolderData::ParentOf(qint64 id) {
-    auto ds = dm_.OpenRead({QStringLiteral("select `parent` from %1 where `id`=%2").arg(Ident(table_)).arg(id)});
+    auto ds = dm_.OpenRead({QStringLiteral("select `parent` from %1 where `id`=%2").arg(sql::QuoteName(table_)).arg(id)});
     return ds->IsEmpty() ? 0 : ds->AsInteger(QStringLiteral("parent"));
 }
 
@@ -223,7 +221,7 @@ bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QStr
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
             conn.Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
-                             .arg(Ident(table_))
+                             .arg(sql::QuoteName(table_))
                              .arg(target)
                              .arg(user)
                              .arg(recordId));

@@ -702,7 +702,8 @@ TExecute TListData::EditorCommand() const {
 }
 
 bool TListData::EditFormExists(const TExecute& exec) {
-    const QString condition =
-        QStringLiteral("`file`=%1 and `alias`=%2").arg(sql::QuoteText(exec.ObjectAlias), sql::QuoteText(exec.FormAlias));
-    return !dm_.FindRecordS(QStringLiteral("forme"), condition, QStringLiteral("id")).isEmpty();
+    return !dm_.FindRecordS(QStringLiteral("forme"),
+                            {{QStringLiteral("file"), exec.ObjectAlias}, {QStringLiteral("alias"), exec.FormAlias}},
+                            QStringLiteral("id"))
+                .isEmpty();
 }
