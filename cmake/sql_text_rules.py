@@ -4,8 +4,9 @@
   SELECT, INSERT, UPDATE, DELETE, WHERE) may be filled by `.arg` only with a name through the one name helper
   (`sql::QuoteName`, `sql::NameList`) or with a fixed literal of the program. A value is bound as a parameter
   (":name"); a piece of SQL that code puts together is joined with `+`.
-- A window header keeps its widgets private: no `Q*` pointer member in the public part of a class or struct in an
-  `X_window.h`. The headers that still have them are listed in an allow-list that only shrinks.
+  The files that still do it are listed with their count in an allow-list that only shrinks.
+- A window header keeps its widgets private: no pointer member to a Qt widget class in the public part of a class
+  or struct in an `X_window.h`. The headers that still have them are listed in an allow-list that only shrinks.
 
 The scanner reads C++ as text: comments are dropped, string literals kept whole. It sees the `.arg` that follows the
 literal it fills (through `QStringLiteral(...)`, `QString(...)`, parentheses, a `?:` between literals and a chain of
@@ -117,6 +118,8 @@ def receiver(text, dot):
                 i -= 1
         if i >= 0 and text[i] == ".":
             i -= 1
+            while i >= 0 and text[i].isspace():
+                i -= 1
             continue
         break
     return text[i + 1:end + 1]
@@ -177,8 +180,9 @@ def sql_arg_problems(path):
     return problems
 
 
-def public_widget_members(path):
-    """(line, type, name) of each Q* pointer member in the public part of a class or struct."""
+def public_widget_members(path, widgets):
+    """(line, type, name) of each pointer member to a widget class (a name of widgets) in the public part of a
+    class or struct."""
     text = strip_comments(path.read_text(encoding="utf-8", errors="replace"))
     text = LITERAL.sub('""', text)
     found = []
@@ -197,7 +201,7 @@ def public_widget_members(path):
                 body = QT_MACRO.sub(" ", body).strip()
                 if c == ";" and stack[-1][1] == "public" and "(" not in body.split("=")[0]:
                     w = WIDGET_MEMBER.match(body)
-                    if w:
+                    if w and w.group(1) in widgets:
                         found.append((text.count("\n", 0, start + statement.find(w.group(1))) + 1, w.group(1),
                                       w.group(2)))
             if c == "{":
@@ -236,14 +240,14 @@ def read_allow_list(path):
     return names
 
 
-def widget_problems(src, allowed):
+def widget_problems(src, allowed, widgets):
     """Window headers with a public widget member that the allow-list does not name, and names of the list that
     have none any more (the list only shrinks)."""
     src = pathlib.Path(src)
     problems, clean = [], set()
     for path in sorted(src.rglob("*_window.h")):
         rel = path.relative_to(src).as_posix()
-        members = public_widget_members(path)
+        members = public_widget_members(path, widgets)
         if not members:
             clean.add(rel)
             continue
@@ -259,4 +263,37 @@ def widget_problems(src, allowed):
         elif not (src / rel).is_file():
             problems.append(f"{rel}: the allow-list of public widgets names a header that does not exist: remove it "
                             f"from the list")
+    return problems
+
+
+def read_counts(path):
+    """{path under src/: count} of the allow-list of values put into SQL text by .arg ("path count" a line)."""
+    counts = {}
+    for line in read_allow_list(path):
+        name, _, count = line.rpartition(" ")
+        counts[name.strip()] = int(count)
+    return counts
+
+
+def sql_problems(src, allowed):
+    """The .arg calls that put a value into SQL text, but for those of a file the allow-list still counts; and each
+    count of the list that is more than its file has (the list only shrinks)."""
+    src = pathlib.Path(src)
+    problems = []
+    found = {}
+    for path in sorted(src.rglob("*")):
+        if path.suffix in (".h", ".cpp") and path.is_file():
+            rel = path.relative_to(src).as_posix()
+            found[rel] = sql_arg_problems(path)
+    for rel, lines in found.items():
+        allowance = allowed.get(rel, 0)
+        if len(lines) > allowance:
+            problems.extend(lines if allowance == 0 else
+                            lines + [f"{rel}: {len(lines)} values put into SQL text by .arg, the allow-list of them "
+                                     f"counts {allowance}"])
+    for rel, allowance in allowed.items():
+        have = len(found.get(rel, []))
+        if have < allowance:
+            problems.append(f"{rel}: the allow-list of values put into SQL text by .arg counts {allowance}, the file "
+                            f"has {have} now: lower the count to {have}" + (" (remove the line)" if have == 0 else ""))
     return problems
