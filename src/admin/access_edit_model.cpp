@@ -1,6 +1,7 @@
 #include "admin/access_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/proptext.h"
@@ -137,7 +138,7 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
     int newId = id_;
     QString serverText;
     bool taken = false;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         // A set is chosen by its name in the users' editor: two sets of one name are refused before the write.
         sql::Query find(c);
         find.Add(QStringLiteral("select `id` from `access` where `name`=:name and `id`<>:id lock in share mode"))

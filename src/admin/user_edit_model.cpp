@@ -1,6 +1,7 @@
 #include "admin/user_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/lang.h"
@@ -206,7 +207,7 @@ bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
     int newId = Record.Id;
     bool duplicate = false;
     QString serverText;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query q(c);
         for (const QString& l : lines) q.Add(l);
         q.BindText(QStringLiteral("username"), name)

@@ -161,27 +161,7 @@ QStringList DumpCreateLines(const QString& table, const std::vector<TDumpColumn>
 
 void AppendQuotedBytes(QByteArray& out, const char* data, size_t length) {
     out += '\'';
-    const char* start = data;
-    const char* end = data + length;
-    for (const char* p = data; p < end; ++p) {
-        const char c = *p;
-        const char* escape = nullptr;
-        switch (c) {
-        case '\0': escape = "\\0"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\x1a': escape = "\\Z"; break;
-        case '\\': escape = "\\\\"; break;
-        case '\'': escape = "\\'"; break;
-        case '"': escape = "\\\""; break;
-        case '`': escape = "\\`"; break;
-        default: continue;
-        }
-        out.append(start, p - start);
-        out.append(escape, 2);
-        start = p + 1;
-    }
-    out.append(start, end - start);
+    sql::AppendEscapedBytes(out, QByteArrayView(data, static_cast<qsizetype>(length)), sql::ControlChars::KeepTabs);
     out += '\'';
 }
 

@@ -187,7 +187,6 @@ bool TDMform::CreateTableBalanceStart() {
     sql::Connection* c = ConnectionOk();
     if (!c) return false;
     try {
-        c->SetAutoCommit(false);
         c->Execute(CreateTableBalanceStartLines().join('\n'));
         return true;
     } catch (const sql::Error& e) {

@@ -90,7 +90,6 @@ void TDMform::InsertPhoto(const QString& table, const QString& alias, const QStr
                     {QStringLiteral("author"), AuthorIdText.toInt()}},
                    shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
                        QLatin1Char(' '));
-    if (sql::Connection* c = ConnectionOk()) c->SetAutoCommit(true);
 }
 
 QString TDMform::BlobSteamToStr(const QByteArray* bytes) {

@@ -543,4 +543,30 @@ QString AlterTable(const QString& table, const QStringList& clauses) {
 
 QString DropTable(const QString& table) { return QStringLiteral("DROP TABLE ") + Name(LowerText(table)); }
 
+QString UpgradeColumn(const QString& table, const TArrStrucDb& wanted, int index, bool add) {
+    const TStrucDb& w = wanted.at(index);
+    QString s = QStringLiteral("alter table ") + Name(table.toLower()) + u' ';
+    if (add)
+        s += QStringLiteral("add COLUMN ") + Name(w.Name) + u' ' + w.Type;
+    else
+        s += QStringLiteral("CHANGE COLUMN ") + Name(w.Name) + u' ' + Name(w.Name) + u' ' + w.Type;
+    static const QStringList sized = {QStringLiteral("int"),  QStringLiteral("tinyint"), QStringLiteral("char"),
+                                      QStringLiteral("varchar"), QStringLiteral("numeric"), QStringLiteral("decimal")};
+    if (sized.contains(w.Type)) {
+        s += u'(' + QString::number(w.Len);
+        if (w.Type == QLatin1String("numeric") || w.Type == QLatin1String("decimal")) s += u',' + QString::number(w.Dec);
+        s += QStringLiteral(") ");
+    }
+    if (!w.Nullable) s += QStringLiteral(" not null ");
+    if (!w.Default.isEmpty()) s += QStringLiteral(" default ") + w.Default + u' ';
+    if (index > 0) s += QStringLiteral("after ") + Name(wanted.at(index - 1).Name) + u';';
+    return s;
+}
+
+QString WidenTextColumn(const QString& table, const QString& column, int width) {
+    return QStringLiteral("alter table %1 change column %2 %2 varchar(%3) not null default ''")
+        .arg(Name(table), Name(column))
+        .arg(width);
+}
+
 }  // namespace ddl

@@ -1,6 +1,7 @@
 // Field rights of constants: loading one entry per rights set, writing only what changed, rows matched without
 // letter case, a renamed constant carrying its rows, and a save inside the caller's transaction.
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "admin/field_rights.h"
 #include "admin_fixture.h"
 #include "platform/sql.h"
@@ -19,7 +20,7 @@ protected:
     }
     bool Save(const QString& oldField, const QString& newField, const TArrAccessField& list) {
         QString error;
-        return WriteInTransaction(dm, [&](sql::Connection& c) {
+        return ExecTransaction(dm, [&](sql::Connection& c) {
             SaveFieldRights(c, "constant", oldField, newField, list, dm.AuthorId, NowText());
         }, error);
     }
