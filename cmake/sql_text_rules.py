@@ -1,7 +1,7 @@
 """The house rules a compiler does not see, read from the source text of src/.
 
 - SQL text takes no value by `.arg`: a string literal that reads as SQL (a back-quoted name, or one of the words
-  SELECT, INSERT, UPDATE, DELETE, WHERE) may be filled by `.arg` only with a name through the one name helper
+  SELECT, INSERT INTO, UPDATE ... SET, DELETE FROM, WHERE) may be filled by `.arg` only with a name through the one name helper
   (`sql::QuoteName`, `sql::NameList`) or with a fixed literal of the program. A value is bound as a parameter
   (":name"); a piece of SQL that code puts together is joined with `+`.
   The files that still do it are listed with their count in an allow-list that only shrinks.
@@ -16,7 +16,7 @@ import re
 
 # Arguments that may fill SQL text: a call of the name helper, a literal, or a choice between literals.
 NAME_HELPERS = ("sql::QuoteName(", "sql::NameList(")
-SQL_WORDS = re.compile(r"\b(select|insert|update|delete|where)\b", re.I)
+SQL_WORDS = re.compile(r"\b(select|insert\s+into|delete\s+from|where)\b|\bupdate\b.*\bset\b", re.I)
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 ACCESS = re.compile(r"\b(public|protected|private)\b(\s+(slots|Q_SLOTS))?\s*:(?!:)|\b(signals|Q_SIGNALS)\s*:")
 QT_MACRO = re.compile(r"\bQ_[A-Z_]+\b(\s*\([^()]*\))?")

@@ -131,7 +131,8 @@ TBoundStatement BrowserQuery(const TBrowserQueryInput& in) {
     if (kind == u"reports" && in.FilterOn) {
         const auto add = [&](const char* column, const char* param, const QString& value) {
             if (value.isEmpty()) return;
-            cond << QStringLiteral("lower(`main`.`%1`)=:%2").arg(QLatin1String(column), QLatin1String(param));
+            cond << QStringLiteral("lower(`main`.") + sql::QuoteName(QLatin1String(column)) + QStringLiteral(")=:") +
+                        QLatin1String(param);
             st.Params.insert(QLatin1String(param), value.toLower());
         };
         add("idtable", "filtertable", in.FilterTable);

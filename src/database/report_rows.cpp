@@ -82,13 +82,14 @@ AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString&
         columns << sql::QuoteName(values[i].first);
         params << QStringLiteral(":v%1").arg(i);
     }
-    const QString t = sql::QuoteName(LowerText(table));
     return RunAliasInsert(
         dm,
         [&](sql::Query& q) {
-            q.Add(QStringLiteral("INSERT INTO %1 (%2)").arg(t, columns.join(QStringLiteral(", "))))
-                .Add(QStringLiteral("SELECT %1 FROM DUAL").arg(params.join(QStringLiteral(", "))))
-                .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)").arg(t));
+            q.Add(QStringLiteral("INSERT INTO %1 (").arg(sql::QuoteName(LowerText(table))) +
+                  columns.join(QStringLiteral(", ")) + u')')
+                .Add(QStringLiteral("SELECT ") + params.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL"))
+                .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)")
+                         .arg(sql::QuoteName(LowerText(table))));
             q.BindText(QStringLiteral("alias"), alias).BindText(QStringLiteral("lower"), LowerText(alias));
             for (qsizetype i = 0; i < values.size(); ++i) q.Bind(QStringLiteral("v%1").arg(i), values[i].second);
         },

@@ -180,7 +180,7 @@ bool TDMform::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) {
 // ---- accounts and reports
 
 bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {
-    const QString condition = QStringLiteral("`id`=%1").arg(sql::QuoteText(accountId));
+    const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     const QString list = ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
     Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
@@ -189,7 +189,7 @@ bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) 
 }
 
 void TDMform::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
-    const QString condition = QStringLiteral("`id`=%1").arg(sql::QuoteText(accountId));
+    const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     // Each entry is written back with its first three parts.
     std::vector<TServiceListEntry> entries = ReadServiceList(
         ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);

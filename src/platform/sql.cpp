@@ -828,10 +828,25 @@ void WalkCode(const QString& s, Visit visit) {
 
 }  // namespace
 
+namespace {
+Query Bound(Connection& connection, const Statement& statement) {
+    Query q(connection);
+    for (const QString& line : statement.lines) q.Add(line);
+    for (auto p = statement.params.cbegin(); p != statement.params.cend(); ++p) q.Bind(p.key(), p.value());
+    return q;
+}
+}  // namespace
+
+quint64 Execute(Connection& connection, const Statement& statement) { return Bound(connection, statement).Exec(); }
+
+std::unique_ptr<Dataset> Open(Connection& connection, const Statement& statement) {
+    return Bound(connection, statement).Open();
+}
+
 QString EqualColumns(const ColumnValues& where, QVariantMap& params, const QString& qualifier) {
     QStringList terms;
     for (const ColumnValue& c : where) {
-        const QString name = QStringLiteral("where%1").arg(terms.size());
+        const QString name = QStringLiteral("where") + QString::number(terms.size());
         terms << qualifier + QuoteName(c.column) + QStringLiteral("=:") + name;
         params.insert(name, c.value);
     }

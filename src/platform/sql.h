@@ -453,6 +453,16 @@ using ColumnValues = std::vector<ColumnValue>;
 // goes before each column.
 QString EqualColumns(const ColumnValues& where, QVariantMap& params, const QString& qualifier = {});
 
+// A statement and the values of its parameters, as a builder of statements hands it to the code that runs it.
+struct Statement {
+    QStringList lines;
+    QVariantMap params;
+    QString Text() const { return lines.join(QLatin1Char('\n')); }
+};
+// Runs it as a Query with every parameter bound: the affected rows, or the rows it returns.
+quint64 Execute(Connection& connection, const Statement& statement);
+std::unique_ptr<Dataset> Open(Connection& connection, const Statement& statement);
+
 // One named parameter found in a statement.
 struct ParamRef {
     QString name;
