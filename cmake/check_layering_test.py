@@ -142,7 +142,7 @@ class LayeringCheck(unittest.TestCase):
              'c.Execute(QString("update `t` set `v`=%1 where `id`=%2").arg(sql::QuoteName(v), Number(x)));\n',
              "billing/bad.cpp:1: .arg(Number(x)) puts a value into SQL text"),
             ("either of two statements",
-             'const QString s = (update ? QStringLiteral("update %1") : QStringLiteral("insert %1")).arg(n);\n',
+             'const QString s = (update ? QStringLiteral("update t set n=%1") : QStringLiteral("insert into t values (%1)")).arg(n);\n',
              "billing/bad.cpp:1: .arg(n) puts a value into SQL text"),
             ("a piece of SQL by .arg",
              'lines << QStringLiteral("WHERE %1").arg(condition);\n',

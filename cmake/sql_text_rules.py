@@ -54,13 +54,22 @@ def skip_literal(text, i, step):
     """From the quote at i, the index past the other quote of the literal (walking forward or back)."""
     q = text[i]
     j = i + step
-    while 0 <= j < len(text) and text[j] != q:
+    while 0 <= j < len(text):
         if step > 0 and text[j] == "\\":
-            j += 1
-        elif step < 0 and j > 0 and text[j - 1] == "\\":
-            j -= 1
+            j += 2
+            continue
+        if text[j] == q and (step > 0 or escapes_before(text, j) % 2 == 0):
+            break
         j += step
     return j + step
+
+
+def escapes_before(text, j):
+    """How many backslashes stand right before position j."""
+    n = 0
+    while j - n - 1 >= 0 and text[j - n - 1] == "\\":
+        n += 1
+    return n
 
 
 def opening(text, close):
