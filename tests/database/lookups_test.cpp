@@ -106,7 +106,7 @@ TEST_F(Lookups, AccountsAddressesAndMeters) {
     EXPECT_EQ(dm.NameAddresAcc("999", ","), QStringLiteral("Не найден адрес по л/с 999"));
     EXPECT_EQ(dm.CountLs(), 1);
     EXPECT_EQ(dm.FindRecordQ(acc, "accounts", {{"code", "0000000124"}}, "id"), 41);
-    EXPECT_EQ(dm.FindRecordQ(acc, "houses", {{"id", 5}}, "count"), 1);
+    EXPECT_EQ(dm.FindRecordQ(acc, "houses", {{"id", 7}}, "count"), 1);
     EXPECT_EQ(dm.KolCount("40", 6), 1);
     EXPECT_EQ(dm.KolCount("40", 8), 1);
     EXPECT_EQ(dm.KolValCount("40", 6), 2);
