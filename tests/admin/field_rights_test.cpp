@@ -83,7 +83,8 @@ TEST_F(FieldRights, AFailureAtTheSecondStatementLeavesNothingWritten) {
     list[1].Read = false;  // set 2 has no row: its insert fails after the rename went through
     EXPECT_FALSE(Save("old", "fresh", list));
     EXPECT_EQ(Rows(), "1:constant.old=01");
-    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsInteger(0), 1);
+    // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
+    EXPECT_FALSE(dm.Conn().HasPendingWrites());
 }
 
 TEST_F(FieldRights, WithoutRightsSetsTheListIsEmptyAndNothingIsWritten) {

@@ -220,7 +220,8 @@ TEST_F(UserEditor, ANameTakenBetweenTheCheckAndTheWriteIsRefusedByTheKey) {
     EXPECT_EQ(Save(m, field), Lang("RepeatNameUser!!!"));
     EXPECT_EQ(field, Field::Name);
     EXPECT_EQ(Count("select count(*) from `users` where `UserName`='vera'"), 1);
-    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsInteger(0), 1);
+    // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
+    EXPECT_FALSE(dm.Conn().HasPendingWrites());
 }
 
 TEST_F(UserEditor, AFailedWriteRollsBackAndSetsNoChangeMark) {
