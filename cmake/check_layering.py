@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
 """Checks the includes of src/ against the declared layers.
 
-usage: check_layering.py LAYERS SRC
+usage: check_layering.py LAYERS SRC [PUBLIC_WIDGETS SQL_ARGS]
 
 LAYERS is the file CMake writes from the billing_library declarations (layers.txt in the build folder): one line a
 folder, "name gui|core uses...". A folder may include its own headers and those of the folders it uses, directly or
 through another. A core folder includes no widget header (Qt Widgets or PrintSupport), and neither does a model file
 (X_model.h / X_model.cpp) of any folder, directly or through a header of src/: a model holds state, SQL and
 decisions, its window holds the widgets.
-Prints every offending include; exits 1 on any."""
+With the source text rules of sql_text_rules.py: no value put into SQL text by `.arg`, and no public widget member in
+a window header (X_window.h) that PUBLIC_WIDGETS, the list of headers that still have them, does not name; SQL_ARGS
+counts the values each file still puts into SQL text by .arg.
+Prints every offending line; exits 1 on any."""
 import pathlib
 import re
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import sql_text_rules  # noqa: E402
 
 WIDGET_MODULES = ("QtWidgets", "QtPrintSupport")
 OTHER_MODULES = ("QtCore", "QtGui", "QtNetwork")
@@ -118,8 +124,18 @@ def widget_chain(src, path, widgets, memo):
     return chain
 
 
-def check(layers, src, widgets):
+def check(layers, src, widgets, public_widget_headers=(), sql_arg_counts=None):
+    """The problems of the tree: its includes against the layers, values put into SQL text by .arg outside the
+    counts of sql_arg_counts ({file under src: count}), and public widget members of window headers outside
+    public_widget_headers."""
     src = pathlib.Path(src)
+    problems = include_problems(layers, src, widgets)
+    problems.extend(sql_text_rules.sql_problems(src, sql_arg_counts or {}))
+    problems.extend(sql_text_rules.widget_problems(src, list(public_widget_headers), widgets))
+    return problems
+
+
+def include_problems(layers, src, widgets):
     problems = []
     memo = {}
     for path in sorted(src.rglob("*")):
@@ -165,15 +181,17 @@ def check(layers, src, widgets):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 5):
         print(__doc__)
         return 2
     layers = read_layers(argv[1])
+    allowed = sql_text_rules.read_allow_list(argv[3]) if len(argv) == 5 else []
+    counts = sql_text_rules.read_counts(argv[4]) if len(argv) == 5 else {}
     widgets = widget_headers()
     if "QWidget" not in widgets:
         print("no Qt Widgets headers found under " + ", ".join(QT_BASES))
         return 2
-    problems = check(layers, argv[2], widgets)
+    problems = check(layers, argv[2], widgets, allowed, counts)
     for p in problems:
         print(p)
     return 1 if problems else 0

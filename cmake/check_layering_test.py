@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Tests of the layering check on small source trees of its own: a tree that keeps the rules passes, and each kind
-of offending include fails with a line that names the file and the include."""
+of offending include, value put into SQL text by .arg, and public widget member of a window header fails with a line
+that names the file. With BILLING_LAYERS and BILLING_SRC set (ctest sets them), the real tree passes too."""
+import os
 import pathlib
 import sys
 import tempfile
@@ -31,11 +33,40 @@ GOOD = {
         '#include "billing/pay_model.h"\n#include "shell/frame.h"\n#include <QtWidgets/QLineEdit>\n',
     "designers/form_window.cpp": '#include "shell/frame.h"\n#include <QPrinter>\n',
     "app/main.cpp": '#include "billing/pay_model.h"\n#include "designers/form_window.h"\n#include <QApplication>\n',
+    # SQL text filled by .arg with names through the name helper, fixed words, and a message that is no SQL
+    "billing/pay_read.cpp": """#include "billing/pay_model.h"
+QStringList Lines(const QString& table, bool next, int id) {
+    return {QStringLiteral("select * from %1 as `p`").arg(sql::QuoteName(table)),
+            QStringLiteral("where `p`.`id`=:id order by `p`.`code` %1").arg(next ? QString() : QStringLiteral("desc")),
+            QStringLiteral("select %1, %2").arg(sql::QuoteName(a), sql::NameList(b)),
+            QStringLiteral("Нет в справочнике (%1)").arg(id)};  // a message: QStringLiteral("where %1").arg(id)
+}
+""",
+    # a window whose widgets are private, a struct of plain data, and public functions returning widgets
+    "billing/pay_window.h": """#pragma once
+#include <QWidget>
+class QLineEdit;
+struct TPayRow { QString* text = nullptr; int id = 0; };
+class TPayWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPayWindow(QWidget* parent = nullptr);
+    QLineEdit* SumEdit() const { return sum_; }
+    static QWidget* Make(QWidget* parent);
+signals:
+    void Saved(QWidget* by);
+protected:
+    QLineEdit* shown_ = nullptr;
+private:
+    QLineEdit* sum_ = nullptr;
+    struct Page { int n; };
+};
+""",
 }
 
 
 class LayeringCheck(unittest.TestCase):
-    def run_check(self, changes):
+    def run_check(self, changes, public_widgets=(), sql_counts=None):
         """Writes the good tree with the changes (path: text, None deletes) and the layers; the check's lines."""
         with tempfile.TemporaryDirectory() as tmp:
             root = pathlib.Path(tmp)
@@ -49,7 +80,8 @@ class LayeringCheck(unittest.TestCase):
                 path.parent.mkdir(parents=True, exist_ok=True)
                 path.write_text(text)
             layers = check_layering.read_layers(root / "layers.txt")
-            problems = check_layering.check(layers, root / "src", check_layering.widget_headers())
+            problems = check_layering.check(layers, root / "src", check_layering.widget_headers(), public_widgets,
+                                            sql_counts)
             return [p.replace(str(root / "src") + "/", "") for p in problems]
 
     def test_widget_headers_come_from_the_installed_qt(self):
@@ -96,6 +128,66 @@ class LayeringCheck(unittest.TestCase):
                 problems = self.run_check(changes)
                 self.assertEqual(len(problems), 1, problems)
                 self.assertTrue(problems[0].startswith(expected), problems[0])
+
+    def test_values_put_into_sql_text(self):
+        cases = [
+            ("an integer key by .arg",
+             'QString s = QStringLiteral("delete from `pay` where `id`=%1").arg(id);\n',
+             "billing/bad.cpp:1: .arg(id) puts a value into SQL text"),
+            ("a date between hand-typed quotes, after a name through the helper",
+             'auto l = QStringLiteral("select * from %1\\nwhere `date`=\\"%2\\"")\n'
+             '             .arg(sql::QuoteName(t)).arg(month);\n',
+             "billing/bad.cpp:2: .arg(month) puts a value into SQL text"),
+            ("a value as the second of two arguments",
+             'c.Execute(QString("update `t` set `v`=%1 where `id`=%2").arg(sql::QuoteName(v), Number(x)));\n',
+             "billing/bad.cpp:1: .arg(Number(x)) puts a value into SQL text"),
+            ("either of two statements",
+             'const QString s = (update ? QStringLiteral("update t set n=%1") : QStringLiteral("insert into t values (%1)")).arg(n);\n',
+             "billing/bad.cpp:1: .arg(n) puts a value into SQL text"),
+            ("a piece of SQL by .arg",
+             'lines << QStringLiteral("WHERE %1").arg(condition);\n',
+             "billing/bad.cpp:1: .arg(condition) puts a value into SQL text"),
+        ]
+        for what, text, expected in cases:
+            with self.subTest(what):
+                problems = self.run_check({"billing/bad.cpp": text})
+                self.assertEqual(len(problems), 1, problems)
+                self.assertTrue(problems[0].startswith(expected), problems[0])
+
+    def test_public_widgets_of_a_window_header(self):
+        public = ('#pragma once\n#include <QWidget>\nclass TPayWindow : public QWidget {\n    Q_OBJECT\npublic:\n'
+                  '    TPayWindow();\n    QLineEdit *SumEdit = nullptr;\nprivate:\n    QLabel* label_;\n};\n')
+        problems = self.run_check({"billing/pay_window.h": public})
+        self.assertEqual(len(problems), 1, problems)
+        self.assertIn("billing/pay_window.h:7: the window header billing/pay_window.h has the public widget member "
+                      "QLineEdit* SumEdit", problems[0])
+        # a struct's members are public; a header that is no window header is not looked at
+        as_struct = '#pragma once\nstruct TPayForm {\n    QComboBox* Kind;\n};\n'
+        self.assertEqual(len(self.run_check({"billing/pay_window.h": as_struct})), 1)
+        self.assertEqual(self.run_check({"billing/pay_frame.h": as_struct}), [])
+        # the allow-list lets a header keep them, and fails once the header has none
+        self.assertEqual(self.run_check({"billing/pay_window.h": public}, ["billing/pay_window.h"]), [])
+        stale = self.run_check({}, ["billing/pay_window.h"])
+        self.assertEqual(len(stale), 1, stale)
+        self.assertIn("has none now: remove it from the list", stale[0])
+
+    def test_counts_of_values_still_put_into_sql_text(self):
+        text = ('QString a = QStringLiteral("where `id`=%1").arg(id);\n'
+                'QString b = QStringLiteral("where `id`=%1").arg(other);\n')
+        self.assertEqual(self.run_check({"billing/bad.cpp": text}, sql_counts={"billing/bad.cpp": 2}), [])
+        more = self.run_check({"billing/bad.cpp": text}, sql_counts={"billing/bad.cpp": 1})
+        self.assertEqual(len(more), 3, more)
+        self.assertIn("the allow-list of them counts 1", more[2])
+        fewer = self.run_check({"billing/bad.cpp": text}, sql_counts={"billing/bad.cpp": 3})
+        self.assertEqual(len(fewer), 1, fewer)
+        self.assertIn("lower the count to 2", fewer[0])
+
+    @unittest.skipUnless(os.environ.get("BILLING_LAYERS") and os.environ.get("BILLING_SRC"), "no real tree given")
+    def test_the_real_tree_passes(self):
+        cmake = pathlib.Path(__file__).resolve().parent
+        argv = ["check_layering.py", os.environ["BILLING_LAYERS"], os.environ["BILLING_SRC"],
+                str(cmake / "public_widget_headers.txt"), str(cmake / "sql_arg_files.txt")]
+        self.assertEqual(check_layering.main(argv), 0)
 
     def test_uses_are_transitive(self):
         # billing uses shell, which uses data, which uses base

@@ -1,6 +1,7 @@
 #include "admin/access_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/proptext.h"
@@ -110,16 +111,15 @@ void TAccessEditModel::SetRight(int row, Right right, bool on) {
     if (ValidRow(row)) SetRightOf(entries_[row], right, on);
 }
 
-QStringList TAccessEditModel::UpdateLines(const QString& now, int author) const {
+QStringList TAccessEditModel::UpdateLines() const {
     return {QStringLiteral("update `access` set "), QStringLiteral("`name`=:name"), QStringLiteral(",`comment`=:comment"),
-            QStringLiteral(",`info`=:info"), QStringLiteral(",`date_upd`='%1'").arg(now),
-            QStringLiteral(",`author`=%1").arg(author), QStringLiteral("WHERE `Id`=%1").arg(id_)};
+            QStringLiteral(",`info`=:info"), QStringLiteral(",`date_upd`=:now"), QStringLiteral(",`author`=:author"),
+            QStringLiteral("WHERE `Id`=:id")};
 }
 
-QStringList TAccessEditModel::InsertLines(const QString& now, int author) const {
+QStringList TAccessEditModel::InsertLines() const {
     return {QStringLiteral("insert into `access` ("), QStringLiteral("`name`,`comment`,`info`,`date_ins`,`author`)"),
-            QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral("'%1',").arg(now),
-            QString::number(author), QStringLiteral(" )")};
+            QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral(":now,:author )")};
 }
 
 bool TAccessEditModel::Save(TDMform& dm, QString& error) {
@@ -132,12 +132,13 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
     if (error.isEmpty()) error = TextFitRefusal(QStringLiteral("Комментарий"), Comment, 255);
     if (!error.isEmpty()) return false;
     const bool update = mode_ == QLatin1String("e");
-    const QStringList lines = update ? UpdateLines(NowText(), dm.AuthorId) : InsertLines(NowText(), dm.AuthorId);
+    const QStringList lines = update ? UpdateLines() : InsertLines();
+    const QString now = NowText();
     const QString info = TextOfEntries(entries_);
     int newId = id_;
     QString serverText;
     bool taken = false;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         // A set is chosen by its name in the users' editor: two sets of one name are refused before the write.
         sql::Query find(c);
         find.Add(QStringLiteral("select `id` from `access` where `name`=:name and `id`<>:id lock in share mode"))
@@ -148,7 +149,10 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
         sql::Query q(c);
         for (const QString& l : lines) q.Add(l);
         q.BindText(QStringLiteral("name"), Name).BindText(QStringLiteral("comment"), Comment)
-            .BindText(QStringLiteral("info"), info);
+            .BindText(QStringLiteral("info"), info)
+            .BindText(QStringLiteral("now"), now)
+            .Bind(QStringLiteral("author"), dm.AuthorId);
+        if (update) q.Bind(QStringLiteral("id"), id_);
         q.Exec();
         if (!update) newId = int(c.LastInsertId());
     }, serverText);

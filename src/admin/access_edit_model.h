@@ -60,9 +60,10 @@ public:
     // its column or the write failed; nothing is then written and the editor stays as it is.
     bool Save(TDMform& dm, QString& error);
 
-    // Tests: the statement lines of the two writes.
-    QStringList UpdateLines(const QString& now, int author) const;
-    QStringList InsertLines(const QString& now, int author) const;
+    // The statements of a save; the caller binds :name, :comment, :info, :now (the time of the write), :author and,
+    // for an update, :id.
+    QStringList UpdateLines() const;
+    QStringList InsertLines() const;
 
 private:
     bool ValidRow(int row) const { return row >= 0 && row < entries_.size(); }

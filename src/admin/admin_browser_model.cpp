@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/lang.h"
+#include "database/write_exec.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "windows/folder_data.h"
@@ -130,7 +131,8 @@ TBoundStatement BrowserQuery(const TBrowserQueryInput& in) {
     if (kind == u"reports" && in.FilterOn) {
         const auto add = [&](const char* column, const char* param, const QString& value) {
             if (value.isEmpty()) return;
-            cond << QStringLiteral("lower(`main`.`%1`)=:%2").arg(QLatin1String(column), QLatin1String(param));
+            cond << QStringLiteral("lower(`main`.") + sql::QuoteName(QLatin1String(column)) + QStringLiteral(")=:") +
+                        QLatin1String(param);
             st.Params.insert(QLatin1String(param), value.toLower());
         };
         add("idtable", "filtertable", in.FilterTable);
@@ -378,7 +380,7 @@ bool TBrowserModel::CheckDelete(int row, QString& question, QString& refusal) {
     QString error;
     // The rules are read in a transaction of their own that writes nothing: the delete checks them again.
     const qint64 id = IdAt(row);
-    const bool ok = WriteInTransaction(dm_, [&](sql::Connection& c) { CheckDeleteRules(c, id, block); }, error);
+    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) { CheckDeleteRules(c, id, block); }, error);
     if (!ok) {
         refusal = error;
         return false;
@@ -391,7 +393,7 @@ bool TBrowserModel::CheckDelete(int row, QString& question, QString& refusal) {
 bool TBrowserModel::Delete(qint64 id, QString& error, bool* blocked) {
     bool block = false;
     const QString table = kind_->Kind;
-    const bool ok = WriteInTransaction(dm_, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
         CheckDeleteRules(c, id, block);
         sql::Query q(c);
         if (block) q.Add(QStringLiteral("update `users` set `block`=1 where `id`=:id"));
@@ -405,7 +407,7 @@ bool TBrowserModel::Delete(qint64 id, QString& error, bool* blocked) {
 
 bool TBrowserModel::Move(qint64 id, qint64 target, QString& error) {
     const QString table = kind_->Kind;
-    return WriteInTransaction(dm_, [&](sql::Connection& c) {
+    return ExecTransaction(dm_, [&](sql::Connection& c) {
         const auto parentOf = [&](qint64 row) {
             sql::Query q(c);
             q.Add(QStringLiteral("select `parent` from ") + sql::QuoteName(table) + QStringLiteral(" where `id`=:id"));

@@ -296,7 +296,7 @@ bool TAdminDbModel::Delete(TDMform& dm, int tab, const QString& alias, QString& 
     if (tab != kTabEnums && dm.IsTable(a)) {
         if (!ExecWrite(dm, {ddl::DropTable(a)}, {}, error)) return false;
     }
-    return WriteInTransaction(
+    return ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             const auto run = [&](const QString& statement) {

@@ -1,6 +1,7 @@
 #include "admin/admin_enum_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/lang.h"
@@ -97,7 +98,7 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
     }
     const QString name = Source.isEmpty() ? alias : Name;
     quint64 id = 0;
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             id = 0;
@@ -132,7 +133,7 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
 
 bool TAdminEnumModel::SaveHeader(TDMform& dm, QString& error) {
     if (!HasRow()) return false;
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             Run(c,
@@ -218,7 +219,7 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
     const qint64 number = code.toLongLong();
     bool repeated = false;
     quint64 newId = 0;
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             repeated = false;
@@ -265,7 +266,7 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
 bool TAdminEnumModel::DeleteValue(TDMform& dm, qint64 id, QString& error, qint64& priorId) {
     const int row = RowOfId(id);
     priorId = row > 0 ? IdAt(row - 1) : 0;
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             Run(c, {QStringLiteral("delete from `listings` where `id`=:id and `alias`=:alias")},

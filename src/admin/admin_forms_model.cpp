@@ -1,6 +1,7 @@
 #include "admin/admin_forms_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/form_desc.h"
 #include "common/lang.h"
@@ -91,7 +92,7 @@ QString AddFailed(const QString& server) {
 
 bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error) {
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); },
         error);
     if (!ok) error = AddFailed(error);
@@ -100,7 +101,7 @@ bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QS
 
 bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
     bool edit = false, list = false;
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             edit = list = false;
@@ -125,7 +126,7 @@ bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& add
 
 bool NewListView(TDMform& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
     QString made;
-    const bool ok = WriteInTransaction(
+    const bool ok = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             sql::Query maxId(c);
@@ -180,7 +181,7 @@ bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QS
 bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
     QString question;
     if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return false;
-    return WriteInTransaction(
+    return ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             sql::Query q(c);

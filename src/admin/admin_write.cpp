@@ -10,18 +10,6 @@
 
 namespace admin {
 
-bool WriteInTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error) {
-    const bool ok = ExecTransaction(dm, body, error);
-    if (sql::Connection* c = dm.ConnectionOk()) {
-        try {
-            c->SetAutoCommit(true);
-        } catch (const sql::Error&) {
-            // The change itself is settled; a connection that refuses this is reported by its next statement.
-        }
-    }
-    return ok;
-}
-
 QString SaveFailedText(bool update, const QString& what, const QString& serverText) {
     return Shell().GetLangItem(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
            QStringLiteral(" \"") + what + QStringLiteral("\"+. ") + CapError + u' ' + serverText;

@@ -1,23 +1,10 @@
-// What the administration editors share when they write: one transaction with auto-commit switched on again
-// afterwards, and the wording of a failed save.
+// What the administration editors share when they write: the wording of a failed save and the time of a write.
+// Their changes are ExecTransaction (database/write_exec.h).
 #pragma once
 
 #include <QString>
 
-#include <functional>
-
-class TDMform;
-
-namespace sql {
-class Connection;
-}
-
 namespace admin {
-
-// Runs Body as one transaction (ExecTransaction) and switches the connection's auto-commit on again afterwards,
-// so later reads of the program see what others commit. False with the server's text in Error when the body
-// failed; nothing of it is then written.
-bool WriteInTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error);
 
 // The text of a failed save: the caption of "ErrCorTableEntries" (update) or "ErrAddTableEntries" (insert),
 // " \"<what>\"+", ". ", the caption of "Error", a blank and the server's text.

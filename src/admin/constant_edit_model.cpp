@@ -1,6 +1,7 @@
 #include "admin/constant_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/field_types.h"
@@ -251,7 +252,7 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
     QString serverText;
     unsigned serverCode = 0;
     QString column;  // the mirrored `setup` column, when there is one
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         column.clear();  // a body run again finds it anew
         try {
             if (BeforeWrite) BeforeWrite();

@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "common/lang.h"
+#include "database/write_exec.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 
@@ -89,7 +90,7 @@ bool TInterfacesModel::Delete(TDMform& dm, int id, QString& error) {
     }
     int users = 0;
     QString serverText;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         // The users are counted under a lock of the set's row, so no user can be given the set meanwhile
         // without waiting for the delete.
         sql::Query lock(c);

@@ -1,6 +1,7 @@
 #include "admin/proc_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/lang.h"
@@ -83,7 +84,7 @@ bool TProcEditModel::Save(TDMform& dm, QString& error, Field& field) {
     int newId = id_;
     bool gone = false;
     QString serverText;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query q(c);
         if (isNew_) {
             q.Add(QStringLiteral("INSERT into `procedures` ("))

@@ -1,6 +1,7 @@
 #include "admin/user_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/lang.h"
@@ -18,7 +19,7 @@ constexpr unsigned kDuplicateKey = 1062;
 
 QList<TSetItem> ReadSets(TDMform& dm, const QString& table) {
     QList<TSetItem> sets;
-    auto ds = dm.OpenRead({QStringLiteral("select `id`, `name` from `%1`").arg(table), QStringLiteral("order by `name`")});
+    auto ds = dm.OpenRead({QStringLiteral("select `id`, `name` from ") + sql::QuoteName(table), QStringLiteral("order by `name`")});
     for (ds->First(); !ds->Eof(); ds->Next())
         sets << TSetItem{int(ds->AsInteger(QStringLiteral("id"))), ds->AsString(QStringLiteral("name"))};
     return sets;
@@ -34,7 +35,8 @@ int TUserEditModel::StoredLevel(TDMform& dm, int id) {
 }
 
 bool TUserEditModel::SetExists(TDMform& dm, const QString& table, int id) {
-    auto ds = dm.OpenRead({QStringLiteral("select `id` from `%1` where `id`=:id").arg(table)}, {{QStringLiteral("id"), id}});
+    auto ds = dm.OpenRead({QStringLiteral("select `id` from %1 where `id`=:id").arg(sql::QuoteName(table))},
+                          {{QStringLiteral("id"), id}});
     return !ds->IsEmpty();
 }
 
@@ -151,20 +153,18 @@ QString TUserEditModel::Check(TDMform& dm, Field& field) {
     return {};
 }
 
-QStringList TUserEditModel::UpdateLines(bool withPassword, const QString& now, int author) const {
+QStringList TUserEditModel::UpdateLines(bool withPassword) const {
     QStringList l = {QStringLiteral("update `users` set "), QStringLiteral("`username`=:username"),
                      QStringLiteral(",`last_name`=:last_name"), QStringLiteral(",`first_name`=:first_name"),
-                     QStringLiteral(",`middle_name`=:middle_name"),
-                     QStringLiteral(",`interface`=%1").arg(Record.Interface),
-                     QStringLiteral(",`SetRight`=%1").arg(Record.SetRight), QStringLiteral(",`comment`=:comment"),
-                     QStringLiteral(",`block`=%1").arg(Record.Block ? 1 : 0)};
+                     QStringLiteral(",`middle_name`=:middle_name"), QStringLiteral(",`interface`=:interface"),
+                     QStringLiteral(",`SetRight`=:setright"), QStringLiteral(",`comment`=:comment"),
+                     QStringLiteral(",`block`=:block")};
     if (withPassword) l << QStringLiteral(",`password`=:password");
-    l << QStringLiteral(",`date_upd`='%1'").arg(now) << QStringLiteral(",`author`=%1").arg(author)
-      << QStringLiteral("WHERE `Id`=%1").arg(Record.Id);
+    l << QStringLiteral(",`date_upd`=:now") << QStringLiteral(",`author`=:author") << QStringLiteral("WHERE `Id`=:id");
     return l;
 }
 
-QStringList TUserEditModel::InsertLines(bool withPassword, const QString& now, int author) const {
+QStringList TUserEditModel::InsertLines(bool withPassword) const {
     return {QStringLiteral("insert into `users` ("),
             QStringLiteral("`username`,`last_name`,`first_name`,`middle_name`,`comment`,") +
                 (withPassword ? QStringLiteral("`password`,") : QString()) +
@@ -172,12 +172,7 @@ QStringList TUserEditModel::InsertLines(bool withPassword, const QString& now, i
             QStringLiteral("`date_ins`,`author`) "), QStringLiteral(" values ("),
             QStringLiteral(":username,:last_name,:first_name,:middle_name,:comment,") +
                 (withPassword ? QStringLiteral(":password,") : QString()),
-            QStringLiteral("%1,%2,%3,%4,")
-                .arg(Record.Stat)
-                .arg(Record.Interface)
-                .arg(Record.SetRight)
-                .arg(Record.Block ? 1 : 0),
-            QStringLiteral("'%1',").arg(now), QString::number(author), QStringLiteral(" )")};
+            QStringLiteral(":stat,:interface,:setright,:block,"), QStringLiteral(":now,:author )")};
 }
 
 bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
@@ -197,19 +192,26 @@ bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
         hash = HashPassword(NewPassword.trimmed(), login.CaseInsensitive);
     }
     const QString name = Record.UserName.trimmed();
-    const QStringList lines = update ? UpdateLines(withPassword, NowText(), dm.AuthorId)
-                                     : InsertLines(withPassword, NowText(), dm.AuthorId);
+    const QStringList lines = update ? UpdateLines(withPassword) : InsertLines(withPassword);
+    const QString now = NowText();
     int newId = Record.Id;
     bool duplicate = false;
     QString serverText;
-    const bool ok = WriteInTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query q(c);
         for (const QString& l : lines) q.Add(l);
         q.BindText(QStringLiteral("username"), name)
             .BindText(QStringLiteral("last_name"), Record.LastName)
             .BindText(QStringLiteral("first_name"), Record.FirstName)
             .BindText(QStringLiteral("middle_name"), Record.MiddleName)
-            .BindText(QStringLiteral("comment"), Record.Comment);
+            .BindText(QStringLiteral("comment"), Record.Comment)
+            .Bind(QStringLiteral("stat"), Record.Stat)
+            .Bind(QStringLiteral("interface"), Record.Interface)
+            .Bind(QStringLiteral("setright"), Record.SetRight)
+            .Bind(QStringLiteral("block"), Record.Block ? 1 : 0)
+            .BindText(QStringLiteral("now"), now)
+            .Bind(QStringLiteral("author"), dm.AuthorId)
+            .Bind(QStringLiteral("id"), Record.Id);
         if (withPassword) q.BindText(QStringLiteral("password"), hash);
         if (BeforeWrite) BeforeWrite();
         try {

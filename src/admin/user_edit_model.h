@@ -87,8 +87,9 @@ public:
     bool Save(TDMform& dm, QString& error, Field& field);
 
     // Tests: the statement lines of the two writes.
-    QStringList UpdateLines(bool withPassword, const QString& now, int author) const;
-    QStringList InsertLines(bool withPassword, const QString& now, int author) const;
+    // The caller binds the record's values, :now (the time of the write), :author and :id.
+    QStringList UpdateLines(bool withPassword) const;
+    QStringList InsertLines(bool withPassword) const;
 
 private:
     QString Lang(const QString& key) const;

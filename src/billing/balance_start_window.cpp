@@ -323,7 +323,7 @@ void TFormBalanceStart::ModeChange(int mode) {
     cbMode->setCurrentIndex(mode);
     List->Repaint();
     ShowCurrentOpening();
-    dm_.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), QStringLiteral("`id`=1"), QString::number(mode));
+    dm_.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), sql::ColumnValues{{QStringLiteral("id"), 1}}, QString::number(mode));
     Shell().Settings.insert(QStringLiteral("setup.balance_mode"), mode);
 }
 

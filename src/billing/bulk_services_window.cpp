@@ -372,7 +372,7 @@ void TFormTools::OkClick() {
     ShowInfo(nullptr, BulkDoneText(change.Function, last_.Accounts, last_.Changed));
     if (!last_.Failures.empty()) ShowWarning(nullptr, BulkFailuresText(last_.Failures));
     const QString sort = SortOrderText(sortOrder_);
-    if (sort != sortAtOpening_ && dm_.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), QStringLiteral("`id`=1"), sort))
+    if (sort != sortAtOpening_ && dm_.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), sql::ColumnValues{{QStringLiteral("id"), 1}}, sort))
         sortAtOpening_ = sort;
 }
 

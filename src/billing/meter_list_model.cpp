@@ -13,8 +13,6 @@
 
 namespace {
 
-QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
-
 }  // namespace
 
 TMeterTables MeterTablesOf(const QString& kind) {
@@ -32,57 +30,67 @@ TMeterTables MeterTablesOf(const QString& kind) {
 
 // ------------------------------------------------------------------------------------------------ statements
 
-QStringList MeterListSql(const QString& meterTable, qint64 ownerId) {
-    return {QStringLiteral("select c.*, s.name, u.username "),
-            QStringLiteral("from %1 as c").arg(Lower(meterTable)),
-            QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
-            QStringLiteral("left join `users` as u on (c.Author = u.Id) "),
-            QStringLiteral("where c.idowner=%1").arg(ownerId), QStringLiteral("order by c.service, c.number;")};
+sql::Statement MeterListSql(const QString& meterTable, qint64 ownerId) {
+    return {{QStringLiteral("select c.*, s.name, u.username "),
+             QStringLiteral("from %1 as c").arg(sql::QuoteName(meterTable.toLower())),
+             QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
+             QStringLiteral("left join `users` as u on (c.Author = u.Id) "), QStringLiteral("where c.idowner=:owner"),
+             QStringLiteral("order by c.service, c.number;")},
+            {{QStringLiteral("owner"), ownerId}}};
 }
 
-QStringList ReadingListSql(const QString& readingTable, qint64 meterId) {
-    return {QStringLiteral("select i.*, u.username"), QStringLiteral("from %1 as `i`").arg(Lower(readingTable)),
-            QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) "),
-            QStringLiteral("where `i`.`idowner`=%1").arg(meterId),
-            QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")};
+sql::Statement ReadingListSql(const QString& readingTable, qint64 meterId) {
+    return {{QStringLiteral("select i.*, u.username"),
+             QStringLiteral("from %1 as `i`").arg(sql::QuoteName(readingTable.toLower())),
+             QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) "),
+             QStringLiteral("where `i`.`idowner`=:meter"), QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")},
+            {{QStringLiteral("meter"), meterId}}};
 }
 
-QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
-                             double value, double volume, double now, int userId) {
-    return {QStringLiteral("INSERT into %1 (").arg(Lower(readingTable)),
-            QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, `info`, "),
-            QStringLiteral("`date_ins`, `author`) "),
-            QStringLiteral(" VALUES ("),
-            QString::number(meterId),
-            QStringLiteral(",'%1'").arg(month),
-            QStringLiteral(",'%1'").arg(DateToSQL(dateIn)),
-            QStringLiteral(",%1").arg(MeterSqlNumber(value)),
-            QStringLiteral(",%1").arg(MeterSqlNumber(volume)),
-            QStringLiteral(",:info"),
-            QStringLiteral(",'%1'").arg(tdt::ToSqlDateTime(now)),
-            QStringLiteral(",%1").arg(userId),
-            QStringLiteral(" )")};
+namespace {
+
+// The values a reading's insert and update write; the meter numbers as the meter's own text.
+QVariantMap ReadingParams(const QString& month, double dateIn, double value, double volume, double now, int userId) {
+    return {{QStringLiteral("month"), month},
+            {QStringLiteral("date_in"), DateToSQL(dateIn)},
+            {QStringLiteral("value"), MeterSqlNumber(value)},
+            {QStringLiteral("volume"), MeterSqlNumber(volume)},
+            {QStringLiteral("now"), tdt::ToSqlDateTime(now)},
+            {QStringLiteral("author"), userId}};
 }
 
-QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
-                             double value, double volume, double now, int userId) {
-    return {QStringLiteral("UPDATE %1 SET ").arg(Lower(readingTable)),
-            QStringLiteral("`date_month`='%1'").arg(month),
-            QStringLiteral(",`date_in`='%1'").arg(DateToSQL(dateIn)),
-            QStringLiteral(",`value`='%1'").arg(MeterSqlNumber(value)),
-            QStringLiteral(",`volume`='%1'").arg(MeterSqlNumber(volume)),
-            QStringLiteral(",`Info`=:info"),
-            QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)),
-            QStringLiteral(",`author`=%1").arg(userId),
-            QStringLiteral("WHERE `Id`=%1").arg(readingId)};
+}  // namespace
+
+sql::Statement InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
+                                double value, double volume, double now, int userId) {
+    sql::Statement s{{QStringLiteral("INSERT into %1 (").arg(sql::QuoteName(readingTable.toLower())),
+                      QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, `info`, "),
+                      QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
+                      QStringLiteral(":id,:month,:date_in,:value,:volume,:info,:now,:author )")},
+                     ReadingParams(month, dateIn, value, volume, now, userId)};
+    s.params.insert(QStringLiteral("id"), meterId);
+    return s;
 }
 
-QString DeleteRowSql(const QString& table, qint64 id) {
-    return QStringLiteral("delete from %1 where `id`=%2").arg(sql::QuoteName(table)).arg(id);
+sql::Statement UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
+                                double value, double volume, double now, int userId) {
+    sql::Statement s{{QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(readingTable.toLower())),
+                      QStringLiteral("`date_month`=:month"), QStringLiteral(",`date_in`=:date_in"),
+                      QStringLiteral(",`value`=:value"), QStringLiteral(",`volume`=:volume"),
+                      QStringLiteral(",`Info`=:info"), QStringLiteral(",`date_upd`=:now"),
+                      QStringLiteral(",`author`=:author"), QStringLiteral("WHERE `Id`=:id")},
+                     ReadingParams(month, dateIn, value, volume, now, userId)};
+    s.params.insert(QStringLiteral("id"), readingId);
+    return s;
 }
 
-QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number) {
-    return QStringLiteral("UPDATE %1 SET `number`=%2 WHERE `Id`=%3;").arg(Lower(meterTable)).arg(number).arg(meterId);
+sql::Statement DeleteRowSql(const QString& table, qint64 id) {
+    return {{QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(table))}, {{QStringLiteral("id"), id}}};
+}
+
+sql::Statement MeterNumberSql(const QString& meterTable, qint64 meterId, int number) {
+    return {{QStringLiteral("UPDATE %1 SET `number`=:number WHERE `Id`=:id;").arg(sql::QuoteName(meterTable.toLower()))},
+            {{QStringLiteral("number"), number}, {QStringLiteral("id"), meterId}}};
 }
 
 // ------------------------------------------------------------------------------------------------ the model
@@ -98,7 +106,8 @@ void TMeterListModel::Setup(const QString& kind, const TAccess& access, qint64 o
 void TMeterListModel::LoadMeters() {
     meterRow_ = -1;
     try {
-        meters_ = dm_.OpenRead(MeterListSql(tables_.Meters, ownerId_));
+        const sql::Statement list = MeterListSql(tables_.Meters, ownerId_);
+        meters_ = dm_.OpenRead(list.lines, list.params);
     } catch (const sql::Error& e) {
         meters_.reset();
         ShowError(nullptr, e.Message());
@@ -112,7 +121,8 @@ void TMeterListModel::LoadReadings() {
     readings_.reset();
     if (meterRow_ < 0) return;
     try {
-        readings_ = dm_.OpenRead(ReadingListSql(tables_.Readings, MeterId()));
+        const sql::Statement list = ReadingListSql(tables_.Readings, MeterId());
+        readings_ = dm_.OpenRead(list.lines, list.params);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -254,13 +264,13 @@ void TMeterListModel::ReportWriteError(const QString& key, const QString& table,
     else ShowError(nullptr, text);
 }
 
-bool TMeterListModel::WriteAll(const QStringList& statements, const QString& errorKey, const QString& table,
+bool TMeterListModel::WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
                                const std::function<void()>& journal) const {
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-            for (const QString& s : statements) conn.Execute(s);
+            for (const sql::Statement& s : statements) sql::Execute(conn, s);
             if (journal) journal();
         });
         return true;
@@ -271,10 +281,10 @@ bool TMeterListModel::WriteAll(const QStringList& statements, const QString& err
 }
 
 void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const {
-    auto ds = c.Open(QStringLiteral("select `id`, `value`, `volume` from %1 where `idowner`=%2 "
-                                    "order by `date_month`, `date_in`, `id`")
-                         .arg(Lower(tables_.Readings))
-                         .arg(meterId));
+    auto ds = sql::Open(c, {{QStringLiteral("select `id`, `value`, `volume` from %1 where `idowner`=:meter "
+                                            "order by `date_month`, `date_in`, `id`")
+                                 .arg(sql::QuoteName(tables_.Readings.toLower()))},
+                            {{QStringLiteral("meter"), meterId}}});
     const int idField = ds->FieldIndex(QStringLiteral("id"));
     const int valueField = ds->FieldIndex(QStringLiteral("value"));
     const int volumeField = ds->FieldIndex(QStringLiteral("volume"));
@@ -287,9 +297,10 @@ void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint
                                      : MeterConsumption(ds->AsFloatAt(r, valueField), ds->AsFloatAt(r - 1, valueField),
                                                         Direction(), Scale());
         if (MeterSqlNumber(volume) == MeterSqlNumber(ds->AsFloatAt(r, volumeField))) continue;
-        c.Execute(QStringLiteral("update %1 set `volume`=%2 where `id`=%3")
-                      .arg(Lower(tables_.Readings), MeterSqlNumber(volume))
-                      .arg(ds->AsIntegerAt(r, idField)));
+        sql::Execute(c, {{QStringLiteral("update %1 set `volume`=:volume where `id`=:id")
+                              .arg(sql::QuoteName(tables_.Readings.toLower()))},
+                         {{QStringLiteral("volume"), MeterSqlNumber(volume)},
+                          {QStringLiteral("id"), ds->AsIntegerAt(r, idField)}}});
     }
 }
 
@@ -326,15 +337,13 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
     try {
         qint64 id = 0;
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-            sql::Query q(conn);
-            const QStringList lines =
+            sql::Statement s =
                 Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
                                           dm_.AuthorId)
                        : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
                                           dm_.AuthorId);
-            for (const QString& l : lines) q.Add(l);
-            q.Bind(QStringLiteral("info"), entry.Note);
-            q.Exec();
+            s.params.insert(QStringLiteral("info"), entry.Note);
+            sql::Execute(conn, s);
             id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();
             JournalReading(dm_, Adding ? 4 : 5, tables_.Readings, id, meterId, value);
             // A reading of a closed month changes the consumption of every later reading of the meter.
@@ -358,12 +367,12 @@ bool TMeterListModel::DeleteMeter() {
     const qint64 id = MeterId();
     // The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share
     // mode"), so that no other workstation can add a reading between the check and the delete.
-    const QString countReadings = QStringLiteral("select count(*) as `n` from %1 where `idowner`=%2")
-                                      .arg(Lower(tables_.Readings))
-                                      .arg(id);
+    const sql::Statement countReadings{
+        {QStringLiteral("select count(*) as `n` from %1 where `idowner`=:meter").arg(sql::QuoteName(tables_.Readings.toLower()))},
+        {{QStringLiteral("meter"), id}}};
     qint64 readings = 0;
     try {
-        auto ds = dm_.OpenRead({countReadings});
+        auto ds = dm_.OpenRead(countReadings.lines, countReadings.params);
         readings = ds->AsInteger("n");
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
@@ -385,8 +394,10 @@ bool TMeterListModel::DeleteMeter() {
     if (!c) return false;
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-            readings = conn.Open(countReadings + QStringLiteral(" lock in share mode"))->AsInteger("n");
-            if (readings == 0) conn.Execute(DeleteRowSql(tables_.Meters, id));
+            sql::Statement locked = countReadings;
+            locked.lines.last() += QStringLiteral(" lock in share mode");
+            readings = sql::Open(conn, locked)->AsInteger("n");
+            if (readings == 0) sql::Execute(conn, DeleteRowSql(tables_.Meters, id));
         }, {.lockRanges = true});
     } catch (const sql::Error& e) {
         ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Meters, e.Message(), true);

@@ -27,16 +27,15 @@ struct TMeterTables {
 TMeterTables MeterTablesOf(const QString& kind);
 
 // ---- statements
-QStringList MeterListSql(const QString& meterTable, qint64 ownerId);
-QStringList ReadingListSql(const QString& readingTable, qint64 meterId);
-// The insert of a reading; the note is the parameter ":info".
-QStringList InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
-                             double value, double volume, double now, int userId);
-// The update of a reading; the note is the parameter ":info".
-QStringList UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
-                             double value, double volume, double now, int userId);
-QString DeleteRowSql(const QString& table, qint64 id);
-QString MeterNumberSql(const QString& meterTable, qint64 meterId, int number);
+// Every value is bound; the insert and the update of a reading leave the note, the parameter ":info", to the caller.
+sql::Statement MeterListSql(const QString& meterTable, qint64 ownerId);
+sql::Statement ReadingListSql(const QString& readingTable, qint64 meterId);
+sql::Statement InsertReadingSql(const QString& readingTable, qint64 meterId, const QString& month, double dateIn,
+                                double value, double volume, double now, int userId);
+sql::Statement UpdateReadingSql(const QString& readingTable, qint64 readingId, const QString& month, double dateIn,
+                                double value, double volume, double now, int userId);
+sql::Statement DeleteRowSql(const QString& table, qint64 id);
+sql::Statement MeterNumberSql(const QString& meterTable, qint64 meterId, int number);
 
 // The entry panel's values when OK is pressed.
 struct TReadingEntry {
@@ -139,7 +138,7 @@ public:
 private:
     // Runs the statements in one transaction, with the change's journal row written by journal (when given) inside
     // it; on failure rolls back and says so in a plain message.
-    bool WriteAll(const QStringList& statements, const QString& errorKey, const QString& table,
+    bool WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
                   const std::function<void()>& journal = {}) const;
     void ReportWriteError(const QString& key, const QString& table, const QString& message, bool plain) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;

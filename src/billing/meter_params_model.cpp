@@ -17,10 +17,23 @@
 
 namespace {
 
-QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
-
-void BindTexts(sql::Query& q, const TMeterPassport& p) {
+// The passport's values of the save's statements, every one a parameter named after its column.
+void BindPassport(sql::Query& q, const TMeterPassport& p) {
     q.Bind(QStringLiteral("sn"), p.Sn)
+        .Bind(QStringLiteral("sc_dir"), p.ScDir)
+        .Bind(QStringLiteral("scheme"), p.Scheme)
+        .BindText(QStringLiteral("date_pr"), DateToSQL(p.DatePr))
+        .BindText(QStringLiteral("date_check0"), DateToSQL(p.DateCheck0))
+        .BindText(QStringLiteral("date_check1"), DateToSQL(p.DateCheck1))
+        .BindText(QStringLiteral("date_check2"), DateToSQL(p.DateCheck2))
+        .BindText(QStringLiteral("date_start"), DateToSQL(p.DateStart))
+        .BindText(QStringLiteral("date_end"), DateToSQL(p.DateEnd))
+        .Bind(QStringLiteral("int_check"), p.IntCheck)
+        .Bind(QStringLiteral("size_len"), p.SizeLen)
+        .Bind(QStringLiteral("size_dec"), p.SizeDec)
+        .BindText(QStringLiteral("koef_trans"), MeterSqlNumber(p.KoefTrans))
+        .Bind(QStringLiteral("service"), p.Service)
+        .Bind(QStringLiteral("number"), p.Number)
         .Bind(QStringLiteral("stamp"), p.Stamp)
         .Bind(QStringLiteral("place"), p.Place)
         .Bind(QStringLiteral("model"), p.Model)
@@ -31,71 +44,53 @@ void BindTexts(sql::Query& q, const TMeterPassport& p) {
         .Bind(QStringLiteral("reasoff"), p.ReasonOff);
 }
 
-QString Number(double value) { return MeterSqlNumber(value); }
-
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------ statements
 
 namespace {
 
-// The passport's columns with their values as statement text (a bound parameter or a literal), in one order for the
-// UPDATE and the INSERT of a meter.
-std::vector<std::pair<QString, QString>> PassportColumns(const TMeterPassport& p) {
-    const auto date = [](double d) { return u'\'' + DateToSQL(d) + u'\''; };
-    return {{QStringLiteral("sn"), QStringLiteral(":sn")},
-            {QStringLiteral("sc_dir"), QStringLiteral("%1").arg(p.ScDir)},
-            {QStringLiteral("scheme"), QStringLiteral("%1").arg(p.Scheme)},
-            {QStringLiteral("date_pr"), date(p.DatePr)},
-            {QStringLiteral("date_check0"), date(p.DateCheck0)},
-            {QStringLiteral("date_check1"), date(p.DateCheck1)},
-            {QStringLiteral("date_check2"), date(p.DateCheck2)},
-            {QStringLiteral("date_start"), date(p.DateStart)},
-            {QStringLiteral("date_end"), date(p.DateEnd)},
-            {QStringLiteral("int_check"), QStringLiteral("%1").arg(p.IntCheck)},
-            {QStringLiteral("stamp"), QStringLiteral(":stamp")},
-            {QStringLiteral("place"), QStringLiteral(":place")},
-            {QStringLiteral("model"), QStringLiteral(":model")},
-            {QStringLiteral("size_len"), QStringLiteral("%1").arg(p.SizeLen)},
-            {QStringLiteral("size_dec"), QStringLiteral("%1").arg(p.SizeDec)},
-            {QStringLiteral("producer"), QStringLiteral(":producer")},
-            {QStringLiteral("koef_trans"), Number(p.KoefTrans)},
-            {QStringLiteral("comment"), QStringLiteral(":comment")},
-            {QStringLiteral("class"), QStringLiteral(":class")},
-            {QStringLiteral("accgispu"), QStringLiteral(":accgispu")},
-            {QStringLiteral("reasoff"), QStringLiteral(":reasoff")}};
+// The passport's columns, in one order for the UPDATE and the INSERT of a meter; each value is the parameter named
+// after its column.
+const QStringList& PassportColumns() {
+    static const QStringList columns{
+        QStringLiteral("sn"),         QStringLiteral("sc_dir"),      QStringLiteral("scheme"),
+        QStringLiteral("date_pr"),    QStringLiteral("date_check0"), QStringLiteral("date_check1"),
+        QStringLiteral("date_check2"), QStringLiteral("date_start"), QStringLiteral("date_end"),
+        QStringLiteral("int_check"),  QStringLiteral("stamp"),       QStringLiteral("place"),
+        QStringLiteral("model"),      QStringLiteral("size_len"),    QStringLiteral("size_dec"),
+        QStringLiteral("producer"),   QStringLiteral("koef_trans"),  QStringLiteral("comment"),
+        QStringLiteral("class"),      QStringLiteral("accgispu"),    QStringLiteral("reasoff")};
+    return columns;
 }
 
 }  // namespace
 
-QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now,
-                           int userId) {
-    QStringList out{QStringLiteral("UPDATE %1 SET ").arg(Lower(meterTable))};
-    for (const auto& [column, value] : PassportColumns(p))
-        out << (out.size() == 1 ? QString() : QStringLiteral(",")) + u'`' + column + QStringLiteral("`=") + value;
-    out << QStringLiteral(",`date_upd`='%1'").arg(tdt::ToSqlDateTime(now)) << QStringLiteral(",`author`=%1").arg(userId)
-        << QStringLiteral("WHERE `Id`=%1").arg(meterId);
+QStringList MeterUpdateSql(const QString& meterTable) {
+    QStringList out{QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(meterTable.toLower()))};
+    for (const QString& column : PassportColumns())
+        out << (out.size() == 1 ? QString() : QStringLiteral(",")) + sql::QuoteName(column) + QStringLiteral("=:") +
+                   column;
+    out << QStringLiteral(",`date_upd`=:now") << QStringLiteral(",`author`=:author") << QStringLiteral("WHERE `Id`=:id");
     return out;
 }
 
-QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMeterPassport& p, double now,
-                           int userId) {
+QStringList MeterInsertSql(const QString& meterTable) {
     QStringList columns{QStringLiteral("`idowner`"), QStringLiteral("`service`"), QStringLiteral("`number`")};
-    QStringList values{QString::number(ownerId), QStringLiteral("%1").arg(p.Service), QStringLiteral("%1").arg(p.Number)};
-    for (const auto& [column, value] : PassportColumns(p)) {
-        columns << u'`' + column + u'`';
-        values << value;
+    QStringList values{QStringLiteral(":id"), QStringLiteral(":service"), QStringLiteral(":number")};
+    for (const QString& column : PassportColumns()) {
+        columns << sql::QuoteName(column);
+        values << u':' + column;
     }
     columns << QStringLiteral("`date_ins`") << QStringLiteral("`author`");
-    values << u'\'' + tdt::ToSqlDateTime(now) + u'\'' << QString::number(userId);
-    return {QStringLiteral("INSERT into %1 (").arg(Lower(meterTable)), columns.join(QStringLiteral(", ")) + u')',
+    values << QStringLiteral(":now") << QStringLiteral(":author");
+    return {QStringLiteral("INSERT into %1 (").arg(sql::QuoteName(meterTable.toLower())), columns.join(QStringLiteral(", ")) + u')',
             QStringLiteral(" VALUES ("), values.join(u',') + u')'};
 }
 
-QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId) {
-    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from %1").arg(Lower(meterTable)),
-            QStringLiteral("where `idowner`=%1 and `service`=%2").arg(ownerId).arg(serviceId),
-            QStringLiteral("order by `service`, `number`")};
+QStringList MeterNumbersSql(const QString& meterTable) {
+    return {QStringLiteral("select `service`, `number` "), QStringLiteral("from %1").arg(sql::QuoteName(meterTable.toLower())),
+            QStringLiteral("where `idowner`=:owner and `service`=:service"), QStringLiteral("order by `service`, `number`")};
 }
 
 // ------------------------------------------------------------------------------------------------ the model
@@ -119,8 +114,9 @@ bool TMeterParamsModel::Setup(QChar mode, const QString& kind, qint64 meterId, i
             Services.push_back({static_cast<int>(services->AsInteger("id")), services->AsString("name"),
                                 static_cast<int>(services->AsInteger("pu_year"))});
         if (!New()) {
-            auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(Lower(tables_.Meters)),
-                                    QStringLiteral("where `id`=%1").arg(meterId_)});
+            auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(tables_.Meters.toLower())),
+                                    QStringLiteral("where `id`=:id")},
+                                   {{QStringLiteral("id"), meterId_}});
             if (ds->IsEmpty()) {
                 ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NotFound")) + QStringLiteral(" ") +
                                        QString::number(meterId_));
@@ -170,7 +166,8 @@ const TMeteredService* TMeterParamsModel::ServiceOf(int serviceId) const {
 
 int TMeterParamsModel::SetNumber(int serviceId) {
     try {
-        auto ds = dm_.OpenRead(MeterNumbersSql(tables_.Meters, ownerId_, serviceId));
+        auto ds = dm_.OpenRead(MeterNumbersSql(tables_.Meters),
+                               {{QStringLiteral("owner"), ownerId_}, {QStringLiteral("service"), serviceId}});
         if (ds->IsEmpty()) return 1;
         ds->Last();
         return static_cast<int>(ds->AsInteger("number")) + 1;
@@ -300,10 +297,12 @@ bool TMeterParamsModel::Save() {
                 }
             }
             sql::Query q(conn);
-            const QStringList lines = New() ? MeterInsertSql(tables_.Meters, ownerId_, Passport, now, dm_.AuthorId)
-                                            : MeterUpdateSql(tables_.Meters, meterId_, Passport, now, dm_.AuthorId);
+            const QStringList lines = New() ? MeterInsertSql(tables_.Meters) : MeterUpdateSql(tables_.Meters);
             for (const QString& l : lines) q.Add(l);
-            BindTexts(q, Passport);
+            BindPassport(q, Passport);
+            q.BindText(QStringLiteral("now"), tdt::ToSqlDateTime(now))
+                .Bind(QStringLiteral("author"), dm_.AuthorId)
+                .Bind(QStringLiteral("id"), New() ? ownerId_ : meterId_);
             q.Exec();
             if (New()) id = static_cast<qint64>(conn.LastInsertId());
         });

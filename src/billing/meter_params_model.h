@@ -55,11 +55,12 @@ struct TMeteredService {
     int PuYear = 0;
 };
 
-// The statements of the save; the texts are the parameters :sn, :stamp, :place, :model, :producer, :comment,
-// :class, :accgispu and :reasoff.
-QStringList MeterUpdateSql(const QString& meterTable, qint64 meterId, const TMeterPassport& p, double now, int userId);
-QStringList MeterInsertSql(const QString& meterTable, qint64 ownerId, const TMeterPassport& p, double now, int userId);
-QStringList MeterNumbersSql(const QString& meterTable, qint64 ownerId, int serviceId);
+// The statements of the save: every value a parameter, the passport's named after their columns, with :now (the time
+// of the write), :author, and :id (the meter of an update, the account of an insert).
+QStringList MeterUpdateSql(const QString& meterTable);
+QStringList MeterInsertSql(const QString& meterTable);
+// The service and number of the account's meters of a service (:owner, :service).
+QStringList MeterNumbersSql(const QString& meterTable);
 
 class TMeterParamsModel {
 public:

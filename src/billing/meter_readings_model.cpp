@@ -44,15 +44,15 @@ QStringList EntryAccountSql() {
             QStringLiteral("where `accounts`.`code`=:code"), QStringLiteral("limit 1")};
 }
 
-QStringList EntryMetersSql(qint64 accountId) {
+QStringList EntryMetersSql() {
     return {QStringLiteral("select "), QStringLiteral("c.*, s.name "), QStringLiteral("from `counters` as c"),
             QStringLiteral("left join `services` as s on (c.Service = s.Id) "),
-            QStringLiteral("where c.idowner=%1").arg(accountId), QStringLiteral("order by c.service, c.number;")};
+            QStringLiteral("where c.idowner=:owner"), QStringLiteral("order by c.service, c.number;")};
 }
 
-QStringList EntryMonthSql(qint64 meterId, const QString& month) {
+QStringList EntryMonthSql() {
     return {QStringLiteral("select i.* from `countersval` as i"),
-            QStringLiteral("where i.idowner=%1 and i.date_month<=:month").arg(meterId),
+            QStringLiteral("where i.idowner=:meter and i.date_month<=:month"),
             QStringLiteral("order by i.date_month, i.date_in;")};
 }
 
@@ -60,7 +60,7 @@ QStringList NeighbourAccountSql(bool next) {
     return {QStringLiteral("select `counters`.*, `accounts`.`id` as `AccId`, `accounts`.`code` as `AccCode` from "
                            "`counters`"),
             QStringLiteral("left join `accounts` on (`accounts`.`id` = `counters`.`idowner`) "),
-            QStringLiteral("where `accounts`.`code`%1:code").arg(next ? QLatin1Char('>') : QLatin1Char('<')),
+            next ? QStringLiteral("where `accounts`.`code`>:code") : QStringLiteral("where `accounts`.`code`<:code"),
             QStringLiteral("order by `accounts`.`code` %1").arg(next ? QString() : QStringLiteral("desc")),
             QStringLiteral("limit 1")};
 }
@@ -111,7 +111,7 @@ void TMeterEntryModel::BuildRows() {
     ClosedCount = 0;
     std::unique_ptr<sql::Dataset> ds;
     try {
-        ds = dm_.OpenRead(EntryMetersSql(accountId_));
+        ds = dm_.OpenRead(EntryMetersSql(), {{QStringLiteral("owner"), accountId_}});
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return;
@@ -165,7 +165,7 @@ void TMeterEntryModel::LoadRowMonth(MeterEntryRow& row, bool afterMonthChange) {
     row.NoPreviousShown = false;
     std::unique_ptr<sql::Dataset> ds;
     try {
-        ds = dm_.OpenRead(EntryMonthSql(row.MeterId, month_), {{QStringLiteral("month"), month_}});
+        ds = dm_.OpenRead(EntryMonthSql(), {{QStringLiteral("meter"), row.MeterId}, {QStringLiteral("month"), month_}});
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return;
@@ -331,32 +331,36 @@ bool TMeterEntryModel::Store() {
                 ids[i] = row.ReadingId;
                 if (value > 0 && row.ReadingId > 0) {
                     failing = QStringLiteral("ErrCorTableEntries");
-                    conn.Execute(QStringList{QStringLiteral("UPDATE `countersval` SET "),
-                                           QStringLiteral("`value`=%1").arg(MeterSqlNumber(value)),
-                                           QStringLiteral(",`volume`=%1").arg(MeterSqlNumber(row.Volume)),
-                                           QStringLiteral(",`date_in`='%1'").arg(DateToSQL(ReadingDate)),
-                                           QStringLiteral(",`date_upd`=\"%1\"").arg(now),
-                                           QStringLiteral(",`author`=%1").arg(dm_.AuthorId),
-                                           QStringLiteral("WHERE `id`=%1;").arg(row.ReadingId)}
-                                   .join(QLatin1Char('\n')));
+                    sql::Execute(conn, {{QStringLiteral("UPDATE `countersval` SET "), QStringLiteral("`value`=:value"),
+                                         QStringLiteral(",`volume`=:volume"), QStringLiteral(",`date_in`=:date_in"),
+                                         QStringLiteral(",`date_upd`=:now"), QStringLiteral(",`author`=:author"),
+                                         QStringLiteral("WHERE `id`=:id;")},
+                                        {{QStringLiteral("value"), MeterSqlNumber(value)},
+                                         {QStringLiteral("volume"), MeterSqlNumber(row.Volume)},
+                                         {QStringLiteral("date_in"), DateToSQL(ReadingDate)},
+                                         {QStringLiteral("now"), now},
+                                         {QStringLiteral("author"), dm_.AuthorId},
+                                         {QStringLiteral("id"), row.ReadingId}}});
                     JournalReading(dm_, 5, QStringLiteral("countersval"), row.ReadingId, row.MeterId, value);
                 } else if (value > 0) {
                     failing = QStringLiteral("ErrAddTableEntries");
-                    conn.Execute(QStringList{QStringLiteral("INSERT into `countersval` ("),
-                                           QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, "),
-                                           QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
-                                           QString::number(row.MeterId), QStringLiteral(",'%1'").arg(month_),
-                                           QStringLiteral(",'%1'").arg(DateToSQL(ReadingDate)),
-                                           QStringLiteral(",%1").arg(MeterSqlNumber(value)),
-                                           QStringLiteral(",%1").arg(MeterSqlNumber(row.Volume)),
-                                           QStringLiteral(",'%1'").arg(now),
-                                           QStringLiteral(",%1 )").arg(dm_.AuthorId)}
-                                   .join(QLatin1Char('\n')));
+                    sql::Execute(conn, {{QStringLiteral("INSERT into `countersval` ("),
+                                         QStringLiteral("`idowner`, `date_month`, `date_in`, `value`, `volume`, "),
+                                         QStringLiteral("`date_ins`, `author`) "), QStringLiteral(" VALUES ("),
+                                         QStringLiteral(":meter,:month,:date_in,:value,:volume,:now,:author )")},
+                                        {{QStringLiteral("meter"), row.MeterId},
+                                         {QStringLiteral("month"), month_},
+                                         {QStringLiteral("date_in"), DateToSQL(ReadingDate)},
+                                         {QStringLiteral("value"), MeterSqlNumber(value)},
+                                         {QStringLiteral("volume"), MeterSqlNumber(row.Volume)},
+                                         {QStringLiteral("now"), now},
+                                         {QStringLiteral("author"), dm_.AuthorId}}});
                     ids[i] = static_cast<qint64>(conn.LastInsertId());
                     JournalReading(dm_, 4, QStringLiteral("countersval"), ids[i], row.MeterId, value);
                 } else if (row.CurrentValue > 0 && row.ReadingId > 0) {
                     failing = QStringLiteral("ErrDeleteTableRecord");
-                    conn.Execute(QStringLiteral("delete from `countersval`  where `id`=%1").arg(row.ReadingId));
+                    sql::Execute(conn, {{QStringLiteral("delete from `countersval`  where `id`=:id")},
+                                        {{QStringLiteral("id"), row.ReadingId}}});
                     JournalReading(dm_, 6, QStringLiteral("countersval"), row.ReadingId, row.MeterId, row.CurrentValue);
                     ids[i] = 0;
                 }

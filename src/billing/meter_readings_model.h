@@ -74,8 +74,8 @@ struct MeterEntryInfo {
 };
 
 QStringList EntryAccountSql();  // the account by the parameter :code
-QStringList EntryMetersSql(qint64 accountId);
-QStringList EntryMonthSql(qint64 meterId, const QString& month);
+QStringList EntryMetersSql();  // the account is the parameter :owner
+QStringList EntryMonthSql();   // the meter and the month are :meter and :month
 QStringList NeighbourAccountSql(bool next);  // the current code is the parameter :code
 
 class TMeterEntryModel {

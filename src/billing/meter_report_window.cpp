@@ -27,8 +27,6 @@ using namespace richdoc;
 
 namespace {
 
-QString Lower(const QString& table) { return sql::QuoteName(table.toLower()); }
-
 // Styles of the report: body text, bold ("Itog"), bold underlined title ("Double"); paragraphs left, centred,
 // right.
 constexpr int kNormal = 0;
@@ -56,7 +54,7 @@ QDate ToQDate(double date) {
 
 QStringList MeterReportMetersSql(const QString& meterTable, const QString& ownerId) {
     return {QStringLiteral("select "), QStringLiteral("`c`.*, `s`.`name`, `u`.`username` "),
-            QStringLiteral("from %1 as `c`").arg(Lower(meterTable)),
+            QStringLiteral("from %1 as `c`").arg(sql::QuoteName(meterTable.toLower())),
             QStringLiteral("left join `services` as `s` on (`c`.`service` = `s`.`id`) "),
             QStringLiteral("left join `users` as `u` on (`c`.`author` = `u`.`id`) "),
             QStringLiteral("where `c`.`idowner`=%1").arg(ownerId.toLongLong()),
@@ -65,7 +63,7 @@ QStringList MeterReportMetersSql(const QString& meterTable, const QString& owner
 
 QStringList MeterReportReadingsSql(const QString& readingTable, qint64 meterId) {
     return {QStringLiteral("select "), QStringLiteral("`i`.*, `u`.`username` "),
-            QStringLiteral("from %1 as `i`").arg(Lower(readingTable)),
+            QStringLiteral("from %1 as `i`").arg(sql::QuoteName(readingTable.toLower())),
             QStringLiteral("left join `users` as `u` on (`i`.`author` = `u`.`id`) "),
             QStringLiteral("where `i`.`idowner`=%1").arg(meterId),
             QStringLiteral("order by `i`.`date_month`, `i`.`date_in`;")};

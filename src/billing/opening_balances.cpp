@@ -75,7 +75,7 @@ TFiles OpeningRegistryRow() {
 }
 
 void EnsureOpeningTable(TDMform& dm) {
-    if (dm.FindRecordS(QStringLiteral("files"), QStringLiteral("`alias`=\"balance_start\""), QStringLiteral("id")).isEmpty())
+    if (dm.FindRecordS(QStringLiteral("files"), {{QStringLiteral("alias"), QStringLiteral("balance_start")}}, QStringLiteral("id")).isEmpty())
         dm.InsertFiles(OpeningRegistryRow());
 }
 

@@ -51,7 +51,7 @@ void InitListViews(TDMform& dm, TComboValues& combo, const QString& table, const
     if (c == u"list") views = QStringLiteral("forml");
     else if (c == u"edit") views = QStringLiteral("forme");
     else return;
-    auto rows = dm.OpenRead({QStringLiteral("select `alias`, `name` from `%1`").arg(views),
+    auto rows = dm.OpenRead({QStringLiteral("select `alias`, `name` from %1").arg(sql::QuoteName(views)),
                              QStringLiteral("where `file`=:file")},
                             {{QStringLiteral("file"), table}});
     for (rows->First(); !rows->Eof(); rows->Next()) {

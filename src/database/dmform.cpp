@@ -152,11 +152,14 @@ bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params
     return false;
 }
 
-bool TDMform::Replace(const QString& table, const QString& field, const QString& condition, const QString& value) {
+bool TDMform::Replace(const QString& table, const QString& field, const sql::ColumnValues& where, const QString& value) {
     quint64 n = 0;
-    const bool ok = WriteStatement({QStringLiteral("update %1 set %2=:value where %3;")
-                                        .arg(sql::QuoteName(table.toLower()), sql::QuoteName(field), condition)},
-                                   {{QStringLiteral("value"), value}}, QStringLiteral("ErrCorTableEntries"), table, &n);
+    QVariantMap params{{QStringLiteral("value"), value}};
+    const QString condition = sql::EqualColumns(where, params);
+    const bool ok = WriteStatement({QStringLiteral("update %1 set %2=:value where ")
+                                            .arg(sql::QuoteName(table.toLower()), sql::QuoteName(field)) +
+                                        condition + u';'},
+                                   params, QStringLiteral("ErrCorTableEntries"), table, &n);
     return ok && n > 0;
 }
 

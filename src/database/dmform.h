@@ -167,9 +167,8 @@ public:
     // errorKey + "\"" + table + "\" " + the server's message, and returns false. affected gets the rows changed.
     bool WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
                         const QString& table, quint64* affected = nullptr);
-    // update `table` set `field`=:value where condition; true when a row changed. Condition is an SQL
-    // fragment written by the caller, who binds any outside value in it.
-    bool Replace(const QString& table, const QString& field, const QString& condition, const QString& value);
+    // update `table` set `field`=:value where the condition; true when a row changed.
+    bool Replace(const QString& table, const QString& field, const sql::ColumnValues& where, const QString& value);
 
     // ---- folders and the machine
     void SetCurrentFolder();
@@ -184,15 +183,18 @@ public:
     // Sets the data-changed mark.
     void MarkChanged(const QString& table, int id, const QString& action = QString());
 
-    // ---- record lookups (lookups.cpp). Keys and names given by callers are bound as parameters; a
-    // Condition argument is an SQL fragment whose outside values the caller binds or escapes itself.
+    // ---- record lookups (lookups.cpp). Keys, names and the values of a condition are bound as parameters;
+    // names go through sql::QuoteName.
     QString FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field);
-    QString FindRecordS(const QString& table, const QString& condition, const QString& field);
-    int FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& condition,
+    QString FindRecordS(const QString& table, const sql::ColumnValues& where, const QString& field);
+    // The script built-in FIND alone: its condition is the script's own SQL text, judged by the typed-SQL guard
+    // (database/typed_sql.h) when the script runs read-only.
+    QString FindRecordWhere(const QString& table, const QString& condition, const QString& field);
+    int FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const sql::ColumnValues& where,
                     const QString& mode);
-    QString ReadField(const QString& table, const QString& field, const QString& condition);
-    bool IsUniqueKey(const QString& table, const QString& condition);
-    double SumField(const QString& table, const QString& field, const QString& condition);
+    QString ReadField(const QString& table, const QString& field, const sql::ColumnValues& where);
+    bool IsUniqueKey(const QString& table, const sql::ColumnValues& where);
+    double SumField(const QString& table, const QString& field, const sql::ColumnValues& where);
     QString RetFieldType(const QString& table, const QString& field);
     QString NameGetDateDoc(const QString& table, const QString& id);
     struct ParentItem {
@@ -446,9 +448,9 @@ public:
     bool ClearPay(const QString& payId);
     // Assignments: the caller's "`sum<N>`=<value>," pairs, an SQL fragment.
     bool ReplacePaySub(const QString& payId, const QString& assignments);
-    // Write volume<N> / sum<N> into the register rows of Condition; false after a failed write.
-    bool ReplaceVolume(int serviceId, const QString& condition, double volume);
-    bool ReplaceSum(int serviceId, const QString& condition, double sum);
+    // Write volume<N> / sum<N> into the register rows of the condition; false after a failed write.
+    bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume);
+    bool ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum);
     // Adds Values to Fields (both ","-lists) in the rows of Condition; returns the number of ",". Lists of
     // different lengths raise EConvertError "Неравное число параметров!".
     int AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition);
@@ -678,6 +680,10 @@ public:
     static constexpr int kSystemTableCount = 18;
 
 private:
+    // The field of the first row of the condition; "" when none, the server's error shown and kept in LastError.
+    QString FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
+                      const QString& field);
+
     ShellServices& shell_;
     std::unique_ptr<sql::Connection> connection_;
     sql::ConnectParams params_;

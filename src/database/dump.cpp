@@ -37,7 +37,6 @@ QString Quoted(const QString& text) {
     return codepage::FromCp1251(out);
 }
 
-QString BackQuoted(const QString& name) { return sql::QuoteName(name); }
 
 // MariaDB lists "current_timestamp()"; the script writes the portable form.
 QString PortableTimestamp(QString text) {
@@ -90,7 +89,7 @@ QString DumpFooterLine(const QDateTime& now) {
 }
 
 QString DumpColumnLine(const TDumpColumn& c, const QString& tableCharset, const QString& tableCollation) {
-    QString s = QStringLiteral("     ") + BackQuoted(c.Field) + u' ' + c.SqlType;
+    QString s = QStringLiteral("     ") + sql::QuoteName(c.Field) + u' ' + c.SqlType;
     if (!c.Charset.isEmpty() && c.Charset.compare(tableCharset, Qt::CaseInsensitive) != 0) {
         s += QStringLiteral(" CHARACTER SET ") + c.Charset;
         if (!c.Collation.isEmpty()) s += QStringLiteral(" COLLATE ") + c.Collation;
@@ -110,7 +109,7 @@ QStringList DumpKeyLines(const std::vector<TDumpIndexRow>& rows) {
     bool open = false;
     QString key;
     for (const TDumpIndexRow& r : rows) {
-        QString column = BackQuoted(r.Column);
+        QString column = sql::QuoteName(r.Column);
         if (r.SubPart > 0) column += u'(' + QString::number(r.SubPart) + u')';
         if (open && r.KeyName == current) {
             key += QStringLiteral(", ") + column;
@@ -126,7 +125,7 @@ QStringList DumpKeyLines(const std::vector<TDumpIndexRow>& rows) {
             if (r.IndexType == QLatin1String("FULLTEXT")) kind = QStringLiteral("FULLTEXT ");
             else if (r.IndexType == QLatin1String("SPATIAL")) kind = QStringLiteral("SPATIAL ");
             else if (!r.NonUnique) kind = QStringLiteral("UNIQUE ");
-            key = QStringLiteral("     ") + kind + QStringLiteral("KEY ") + BackQuoted(r.KeyName) + QStringLiteral(" (") +
+            key = QStringLiteral("     ") + kind + QStringLiteral("KEY ") + sql::QuoteName(r.KeyName) + QStringLiteral(" (") +
                   column;
         }
     }
@@ -144,7 +143,7 @@ QString DumpTableOptions(const QString& engine, const QString& charset, const QS
 QStringList DumpCreateLines(const QString& table, const std::vector<TDumpColumn>& columns,
                             const std::vector<TDumpIndexRow>& keys, const QString& engine, const QString& charset,
                             const QString& collation, bool defaultCollation, const QString& comment) {
-    const QString name = BackQuoted(table);
+    const QString name = sql::QuoteName(table);
     QStringList lines = {QString(), QStringLiteral("--"), QStringLiteral("-- Table structure for table ") + name,
                          QStringLiteral("--"), QStringLiteral("DROP TABLE IF EXISTS ") + name + u';',
                          QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" ( ")};
@@ -162,27 +161,7 @@ QStringList DumpCreateLines(const QString& table, const std::vector<TDumpColumn>
 
 void AppendQuotedBytes(QByteArray& out, const char* data, size_t length) {
     out += '\'';
-    const char* start = data;
-    const char* end = data + length;
-    for (const char* p = data; p < end; ++p) {
-        const char c = *p;
-        const char* escape = nullptr;
-        switch (c) {
-        case '\0': escape = "\\0"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\x1a': escape = "\\Z"; break;
-        case '\\': escape = "\\\\"; break;
-        case '\'': escape = "\\'"; break;
-        case '"': escape = "\\\""; break;
-        case '`': escape = "\\`"; break;
-        default: continue;
-        }
-        out.append(start, p - start);
-        out.append(escape, 2);
-        start = p + 1;
-    }
-    out.append(start, end - start);
+    sql::AppendEscapedBytes(out, QByteArrayView(data, static_cast<qsizetype>(length)), sql::ControlChars::KeepTabs);
     out += '\'';
 }
 
@@ -532,7 +511,7 @@ void TDumpSQL::WriteAll(Output& output) {
     if (Progress) {
         TotalRows = 0;
         for (const QString& t : Tables)
-            TotalRows += conn.Open(QStringLiteral("select count(*) as `CountResult` from ") + BackQuoted(t))->AsInteger(0);
+            TotalRows += conn.Open(QStringLiteral("select count(*) as `CountResult` from ") + sql::QuoteName(t))->AsInteger(0);
         Progress->Start(TotalRows);
     }
 
@@ -618,7 +597,7 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     auto cs = cq.Open();
     std::vector<TDumpColumn> columns;
     std::vector<DumpValueKind> kinds;
-    QByteArray insert = "INSERT INTO " + codepage::ToCp1251(BackQuoted(table)) + " (";
+    QByteArray insert = "INSERT INTO " + codepage::ToCp1251(sql::QuoteName(table)) + " (";
     for (cs->First(); !cs->Eof(); cs->Next()) {
         TDumpColumn c;
         c.Field = cs->AsString(0);
@@ -649,7 +628,7 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     }
     insert += ") VALUES\r\n";
 
-    auto ks = conn.Open(QStringLiteral("SHOW INDEX FROM ") + BackQuoted(table));
+    auto ks = conn.Open(QStringLiteral("SHOW INDEX FROM ") + sql::QuoteName(table));
     std::vector<TDumpIndexRow> keys;
     for (ks->First(); !ks->Eof(); ks->Next()) {
         TDumpIndexRow k;
@@ -663,7 +642,7 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     out.Lines(DumpCreateLines(table, columns, keys, engine, charset, collation, defaultCollation, comment));
 
     // The rows, streamed: the statement is read as it arrives, never held whole in memory.
-    const QByteArray select = codepage::ToCp1251(QStringLiteral("select * from ") + BackQuoted(table));
+    const QByteArray select = codepage::ToCp1251(QStringLiteral("select * from ") + sql::QuoteName(table));
     MYSQL* my = conn.Handle();
     if (mysql_real_query(my, select.constData(), static_cast<unsigned long>(select.size())) != 0)
         throw sql::Error(mysql_errno(my), codepage::FromCp1251(QByteArray(mysql_error(my))), codepage::FromCp1251(select));
@@ -677,7 +656,7 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     const unsigned n = mysql_num_fields(res);
     if (n != kinds.size()) throw sql::Error(0, QStringLiteral("the columns of \"%1\" changed during the dump").arg(table));
 
-    const QByteArray name = codepage::ToCp1251(BackQuoted(table));
+    const QByteArray name = codepage::ToCp1251(sql::QuoteName(table));
     QByteArray line;
     line.reserve(1 << 16);
     bool have = false;

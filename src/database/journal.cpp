@@ -79,7 +79,6 @@ bool TDMform::CreateTableJurOp() {
     sql::Connection* c = ConnectionOk();
     if (!c) return false;
     try {
-        c->SetAutoCommit(false);
         c->Execute(CreateTableJurOpLines().join('\n'));
         return true;
     } catch (const sql::Error& e) {

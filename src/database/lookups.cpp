@@ -13,14 +13,19 @@
 #include <QRegularExpression>
 
 namespace {
-QString N(const QString& name) { return sql::QuoteName(name); }
-QString T(const QString& table) { return sql::QuoteName(table.toLower()); }
 const QString kKey = QStringLiteral("key");
+
+// "select `field` from `table`" and the condition's line, if any.
+QStringList SelectWhere(const QString& field, const QString& table, const QString& condition) {
+    QStringList lines{QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(table.toLower()))};
+    if (!condition.isEmpty()) lines << QStringLiteral("where ") + condition;
+    return lines;
+}
 }  // namespace
 
 QString TDMform::FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field) {
     if (key.isEmpty()) return {};
-    QStringList lines{QStringLiteral("select %1 from %2").arg(N(field), T(table))};
+    QStringList lines{QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(table.toLower()))};
     QVariantMap params;
     if (keyKind == QLatin1String("alias")) {
         lines << QStringLiteral("where Lower(`alias`)=:key");
@@ -33,10 +38,20 @@ QString TDMform::FindRecord(const QString& keyKind, const QString& table, const 
     return ds->IsEmpty() ? QString() : ds->AsString(field);
 }
 
-QString TDMform::FindRecordS(const QString& table, const QString& condition, const QString& field) {
+QString TDMform::FindRecordS(const QString& table, const sql::ColumnValues& where, const QString& field) {
+    QVariantMap params;
+    const QString condition = sql::EqualColumns(where, params);
+    return FindFirst(table, condition, params, field);
+}
+
+QString TDMform::FindRecordWhere(const QString& table, const QString& condition, const QString& field) {
+    return FindFirst(table, condition, {}, field);
+}
+
+QString TDMform::FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
+                           const QString& field) {
     try {
-        auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(N(field), T(table)),
-                            QStringLiteral("where %1").arg(condition)});
+        auto ds = OpenRead(SelectWhere(field, table, condition), params);
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
@@ -45,27 +60,29 @@ QString TDMform::FindRecordS(const QString& table, const QString& condition, con
     }
 }
 
-int TDMform::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& condition,
+int TDMform::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const sql::ColumnValues& where,
                          const QString& mode) {
     dataset.reset();
     QStringList lines;
+    QVariantMap params;
     if (table.toLower() == QLatin1String("accounts")) {
         lines << QStringLiteral("select `accounts`.*, `houses`.`flras` as `sdm_flras`  from `accounts`")
               << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ")
-              << QStringLiteral("where `accounts`.%1").arg(condition);
+              << QStringLiteral("where ") + sql::EqualColumns(where, params, QStringLiteral("`accounts`."));
     } else {
-        lines << QStringLiteral("select * from %1").arg(T(table)) << QStringLiteral("where %1").arg(condition);
+        lines << QStringLiteral("select * from %1").arg(sql::QuoteName(table.toLower()))
+              << QStringLiteral("where ") + sql::EqualColumns(where, params);
     }
-    dataset = OpenRead(lines);
+    dataset = OpenRead(lines, params);
     if (mode == QLatin1String("id")) return dataset->IsEmpty() ? 0 : static_cast<int>(dataset->AsInteger("id"));
     return dataset->RecordCount();
 }
 
-QString TDMform::ReadField(const QString& table, const QString& field, const QString& condition) {
-    QStringList lines{QStringLiteral("select %1 from %2").arg(N(field), T(table))};
-    if (!condition.isEmpty()) lines << QStringLiteral("WHERE %1;").arg(condition);
+QString TDMform::ReadField(const QString& table, const QString& field, const sql::ColumnValues& where) {
+    QVariantMap params;
+    const QStringList lines = SelectWhere(field, table, sql::EqualColumns(where, params));
     try {
-        auto ds = OpenRead(lines);
+        auto ds = OpenRead(lines, params);
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
         Messages().MessageDlg(shell_.GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) + "\"" + table +
@@ -75,26 +92,31 @@ QString TDMform::ReadField(const QString& table, const QString& field, const QSt
     }
 }
 
-bool TDMform::IsUniqueKey(const QString& table, const QString& condition) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as CountResult"), QStringLiteral("from %1").arg(T(table)),
-                        QStringLiteral("where %1").arg(condition)});
+bool TDMform::IsUniqueKey(const QString& table, const sql::ColumnValues& where) {
+    QVariantMap params;
+    const QString condition = sql::EqualColumns(where, params);
+    auto ds = OpenRead({QStringLiteral("select count(*) as CountResult"), QStringLiteral("from %1").arg(sql::QuoteName(table.toLower())),
+                        QStringLiteral("where ") + condition},
+                       params);
     return ds->AsInteger("CountResult") == 0;
 }
 
-double TDMform::SumField(const QString& table, const QString& field, const QString& condition) {
-    QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from %2").arg(N(field), N(table))};
-    if (!condition.isEmpty()) lines << QStringLiteral("WHERE %1").arg(condition);
-    auto ds = OpenRead(lines);
+double TDMform::SumField(const QString& table, const QString& field, const sql::ColumnValues& where) {
+    QVariantMap params;
+    const QString condition = sql::EqualColumns(where, params);
+    QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from %2").arg(sql::QuoteName(field), sql::QuoteName(table))};
+    if (!condition.isEmpty()) lines << QStringLiteral("WHERE ") + condition;
+    auto ds = OpenRead(lines, params);
     return ds->IsEmpty() ? 0.0 : ds->AsFloat("SumResult");
 }
 
 QString TDMform::RetFieldType(const QString& table, const QString& field) {
-    auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(N(field), T(table)), QStringLiteral("limit 1")});
+    auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(table.toLower())), QStringLiteral("limit 1")});
     return RetDataType(*ds, field);
 }
 
 QString TDMform::NameGetDateDoc(const QString& table, const QString& id) {
-    auto ds = OpenRead({QStringLiteral("select `date` from %1").arg(T(table)), QStringLiteral("where `id`=:key")},
+    auto ds = OpenRead({QStringLiteral("select `date` from %1").arg(sql::QuoteName(table.toLower())), QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     if (ds->IsEmpty()) return {};
     const QString letter = RetDataType(*ds, QStringLiteral("date"));
@@ -105,8 +127,9 @@ QString TDMform::NameGetDateDoc(const QString& table, const QString& id) {
 }
 
 TDMform::ParentItem TDMform::GetParentItem(int id, const QString& table) {
-    auto ds = OpenRead({QStringLiteral("select `id`, `parent`, `isfolder` from %1").arg(T(table)),
-                        QStringLiteral("where `id`=%1").arg(id)});
+    auto ds = OpenRead({QStringLiteral("select `id`, `parent`, `isfolder` from %1").arg(sql::QuoteName(table.toLower())),
+                        QStringLiteral("where `id`=:key")},
+                       {{kKey, id}});
     ParentItem r;
     if (ds->IsEmpty()) return r;
     r.Id = static_cast<int>(ds->AsInteger("id"));
@@ -130,9 +153,9 @@ QString TDMform::NameItem(const QString& id, const QString& table, const QString
     static const QRegularExpression split(QStringLiteral("[ ,.;]"));
     QStringList cols;
     for (const QString& c : fields.split(split))
-        if (!c.isEmpty()) cols << QStringLiteral("%1").arg(N(c));  // separators in a row give no column
+        if (!c.isEmpty()) cols << sql::QuoteName(c);  // separators in a row give no column
     if (cols.isEmpty()) return {};
-    auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(cols.join(','), T(table)),
+    auto ds = OpenRead({QStringLiteral("select ") + cols.join(',') + QStringLiteral(" from ") + sql::QuoteName(table.toLower()),
                         QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     if (ds->IsEmpty()) return {};
@@ -145,7 +168,7 @@ QString TDMform::GetName(const QString& alias, const QString& field) {
     static const QStringList kSystem{"reports", "users", "template", "constant"};
     if (kSystem.contains(alias)) return shell_.GetLangItem(alias, QString());
     try {
-        auto ds = OpenRead({QStringLiteral("select %1 from `files`").arg(N(field)), QStringLiteral("where `alias`=:key")},
+        auto ds = OpenRead({QStringLiteral("select %1 from `files`").arg(sql::QuoteName(field)), QStringLiteral("where `alias`=:key")},
                            {{kKey, alias}});
         if (ds->IsEmpty()) {
             ShowError(nullptr, CapNotFound + " \"" + alias + "\"!!!", true);
@@ -222,8 +245,8 @@ Value TDMform::GetConstant(const QString& alias) {
 }
 
 namespace {
-QString NameOrMissing(TDMform& dm, const QStringList& lines, bool shortName, const QString& missing) {
-    auto ds = dm.OpenRead(lines);
+QString NameOrMissing(TDMform& dm, const QStringList& lines, int id, bool shortName, const QString& missing) {
+    auto ds = dm.OpenRead(lines, {{kKey, id}});
     if (ds->IsEmpty()) return missing;
     return ds->AsString(shortName ? QStringLiteral("name_short") : QStringLiteral("name"));
 }
@@ -232,27 +255,28 @@ QString NameOrMissing(TDMform& dm, const QStringList& lines, bool shortName, con
 QString TDMform::NameEdiz(int measureId, bool shortName) {
     return NameOrMissing(*this,
                          {QStringLiteral("select `id`, `name`, `name_short` from `measure`"),
-                          QStringLiteral("where `id`=%1").arg(measureId)},
-                         shortName, QStringLiteral("Нет в спр. едизм. (%1)").arg(measureId));
+                          QStringLiteral("where `id`=:key")},
+                         measureId, shortName, QStringLiteral("Нет в спр. едизм. (%1)").arg(measureId));
 }
 
 QString TDMform::NameUSLUGA(int serviceId, bool shortName) {
     return NameOrMissing(*this,
                          {QStringLiteral("select `name`, `name_short`"), QStringLiteral("from `services`"),
-                          QStringLiteral("where `id`=%1").arg(serviceId)},
-                         shortName, QStringLiteral("Нет в спр (%1)").arg(serviceId));
+                          QStringLiteral("where `id`=:key")},
+                         serviceId, shortName, QStringLiteral("Нет в спр (%1)").arg(serviceId));
 }
 
 bool TDMform::OkService(int serviceId) {
     auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult`"), QStringLiteral("from `services`"),
-                        QStringLiteral("where `id`=%1").arg(serviceId)});
+                        QStringLiteral("where `id`=:key")},
+                       {{kKey, serviceId}});
     return ds->AsInteger("CountResult") > 0;
 }
 
 QString TDMform::NameOrg(int orgId, bool shortName) {
     return NameOrMissing(*this,
-                         {QStringLiteral("select `name`, `name_short` from `org`"), QStringLiteral("where `id`=%1").arg(orgId)},
-                         shortName, QStringLiteral("Нет в спр.организаций (%1)").arg(orgId));
+                         {QStringLiteral("select `name`, `name_short` from `org`"), QStringLiteral("where `id`=:key")},
+                         orgId, shortName, QStringLiteral("Нет в спр.организаций (%1)").arg(orgId));
 }
 
 QString TDMform::NameOrgOpl(int placeId) { return NameItem(QString::number(placeId), QStringLiteral("orgpay"), QStringLiteral("Name")); }
@@ -278,7 +302,8 @@ QString TDMform::NameEnum(const QString& alias, const QString& code, const QStri
 
 QString TDMform::RetUser(int userId, int mode) {
     auto ds = OpenRead({QStringLiteral("select `Username`, `last_name`, `first_name`, `middle_name`"),
-                        QStringLiteral("from `users`"), QStringLiteral("WHERE `Id`=%1").arg(userId)});
+                        QStringLiteral("from `users`"), QStringLiteral("WHERE `Id`=:key")},
+                       {{kKey, userId}});
     if (ds->IsEmpty()) return {};
     if (mode == 0) return ds->AsString("username");
     if (mode == 1)
@@ -316,8 +341,9 @@ bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key
 QString TDMform::FindName(int id, const QString& table) {
     const bool houses = table.toLower() == QLatin1String("houses");
     auto ds = OpenRead({houses ? QStringLiteral("select `street`,`home`,`home_alpha` from `houses`")
-                               : QStringLiteral("select `name` from %1").arg(T(table)),
-                        QStringLiteral("where `id`=%1").arg(id)});
+                               : QStringLiteral("select `name` from %1").arg(sql::QuoteName(table.toLower())),
+                        QStringLiteral("where `id`=:key")},
+                       {{kKey, id}});
     if (ds->IsEmpty()) return {};
     if (houses) return ds->AsString("street") + " " + ds->AsString("home") + ds->AsString("home_alpha");
     return ds->AsString("name");
@@ -358,18 +384,18 @@ Money TDMform::SumPeni(const QString& accountId, const QString& month) {
 
 int TDMform::KolCount(const QString& accountId, int serviceId) {
     auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `counters`"),
-                        QStringLiteral("where `idowner`=:owner"), QStringLiteral(" and `service`=%1").arg(serviceId),
+                        QStringLiteral("where `idowner`=:owner"), QStringLiteral(" and `service`=:service"),
                         QStringLiteral(" and (`date_end`='0000-00-00' or `date_end`='1899-12-30')")},
-                       {{QStringLiteral("owner"), accountId}});
+                       {{QStringLiteral("owner"), accountId}, {QStringLiteral("service"), serviceId}});
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
 int TDMform::KolValCount(const QString& accountId, int serviceId) {
     auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `countersval` as `i`"),
                         QStringLiteral("left join `counters` as `c` on (`i`.`IdOwner` = `c`.`id`) "),
-                        QStringLiteral("WHERE `c`.`idowner`=:owner"), QStringLiteral(" and `c`.`service`=%1").arg(serviceId),
+                        QStringLiteral("WHERE `c`.`idowner`=:owner"), QStringLiteral(" and `c`.`service`=:service"),
                         QStringLiteral(" and (`c`.`date_end`=\"0000-00-00\" or `c`.`date_end`=\"1899-12-30\")")},
-                       {{QStringLiteral("owner"), accountId}});
+                       {{QStringLiteral("owner"), accountId}, {QStringLiteral("service"), serviceId}});
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
@@ -377,8 +403,8 @@ int TDMform::CountPU(const QString& accountCode, int serviceId) {
     QStringList lines{QStringLiteral("select count(*) as `CountResult` from `counters`"),
                       QStringLiteral("left join `accounts` on (`accounts`.`id` = `counters`.`idowner`) "),
                       QStringLiteral("where `accounts`.`code`=:key ")};
-    if (serviceId >= 0) lines << QStringLiteral(" and `counters`.`service`=%1").arg(serviceId);
-    auto ds = OpenRead(lines, {{kKey, accountCode}});
+    if (serviceId >= 0) lines << QStringLiteral(" and `counters`.`service`=:service");
+    auto ds = OpenRead(lines, {{kKey, accountCode}, {QStringLiteral("service"), serviceId}});
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 

@@ -25,7 +25,7 @@ bool TDMform::RetCountValue(const QString& ownerId, const QString& month, int se
                                                                     : QStringLiteral("countershome");
     auto ds = OpenRead({QStringLiteral("select i.date_month, i.value, c.date_end from %1 as `i`")
                             .arg(sql::QuoteName(readings)),
-                        QStringLiteral("left join `%1` as `c` on (`i`.`IdOwner` = `c`.`Id`) ").arg(meters),
+                        QStringLiteral("left join %1 as `c` on (`i`.`IdOwner` = `c`.`Id`) ").arg(sql::QuoteName(meters)),
                         QStringLiteral("where `c`.`idowner`=:owner"),
                         QStringLiteral(" and `c`.`Service`=:service and `c`.`Number`=:number"),
                         QStringLiteral(" and `i`.`date_month`<=:month"), QStringLiteral("order by `i`.`date_month` desc"),

@@ -24,7 +24,6 @@ QString MonthCondition(bool oneMonth) {
 }
 }  // namespace
 
-QString Ident(const QString& name) { return sql::QuoteName(name); }
 
 bool IsArchiveTextField(const QString& field) {
     return field == QLatin1String("first_name") || field == QLatin1String("last_name") ||
@@ -58,8 +57,8 @@ QList<int> ServiceIdList(const QString& list) {
 
 QStringList ArchiveLines(const QString& field, bool textField, bool oneMonth) {
     QStringList lines;
-    lines << (textField ? QStringLiteral("select %1").arg(Ident(field))
-                        : QStringLiteral("select sum(%1) as `SumResult`").arg(Ident(field)))
+    lines << (textField ? QStringLiteral("select %1").arg(sql::QuoteName(field))
+                        : QStringLiteral("select sum(%1) as `SumResult`").arg(sql::QuoteName(field)))
           << QStringLiteral("from `reg_accounts`") << QStringLiteral("WHERE `idowner`=:account")
           << (oneMonth ? QStringLiteral(" and `date`=:from") : QStringLiteral(" and (`date`>=:from and `date`<=:to)"));
     // The text of a range is that of its earliest month.
@@ -68,11 +67,11 @@ QStringList ArchiveLines(const QString& field, bool textField, bool oneMonth) {
 }
 
 QStringList AccountColumnLines(const QString& field) {
-    return {QStringLiteral("select %1 from `accounts` where `id`=:account").arg(Ident(field))};
+    return {QStringLiteral("select %1 from `accounts` where `id`=:account").arg(sql::QuoteName(field))};
 }
 
 QStringList ArchiveVarLines(const QString& field) {
-    return {QStringLiteral("select %1 from `reg_accounts`").arg(Ident(field)),
+    return {QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(field)),
             QStringLiteral("where `idowner`=:account and `date`=:month")};
 }
 
@@ -82,7 +81,7 @@ QStringList VolumeLines(int serviceId) {
 }
 
 QStringList SumArcLines(const QString& field, const QString& condition) {
-    QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from `reg_accounts`").arg(Ident(field))};
+    QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from `reg_accounts`").arg(sql::QuoteName(field))};
     if (!condition.trimmed().isEmpty()) lines << QStringLiteral("where ") + condition;
     return lines;
 }
@@ -113,13 +112,13 @@ QStringList DateWorkLines(bool oneAccount) {
 }
 
 QStringList SumRegisterLines(const QString& table, const QString& expression, bool oneMonth) {
-    return {QStringLiteral("select sum(%1) as `SumResult` from %2").arg(expression, Ident(table)),
+    return {QStringLiteral("select sum(%1) as `SumResult` from %2").arg(expression, sql::QuoteName(table)),
             QStringLiteral("where `idowner`=:owner"),
             oneMonth ? QStringLiteral("and `date`=:from") : QStringLiteral("and `date`>=:from and `date`<=:to")};
 }
 
 QStringList ReadTableLines(const QString& table, bool oneRow) {
-    QStringList lines{QStringLiteral("select * from %1").arg(Ident(table))};
+    QStringList lines{QStringLiteral("select * from %1").arg(sql::QuoteName(table))};
     if (oneRow) lines << QStringLiteral("where `id`=:id");
     return lines;
 }
@@ -195,7 +194,7 @@ QStringList PaySplitLines(const QString& sumExpression) {
 }
 
 QStringList ServiceColumnLines(const QString& field) {
-    return {QStringLiteral("select %1 from `services`").arg(Ident(field)), QStringLiteral("WHERE `id`=:service")};
+    return {QStringLiteral("select %1 from `services`").arg(sql::QuoteName(field)), QStringLiteral("WHERE `id`=:service")};
 }
 
 QStringList PenaltySettingsLines() { return {QStringLiteral("select * from `setup` WHERE `id`=1")}; }

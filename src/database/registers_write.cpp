@@ -30,7 +30,7 @@ TStrucDb Wanted(const QString& name, const QString& type, int len, int dec, bool
 void ArchivedColumns(TDMform& dm, const QString& alias, int extraLen, TArrStrucDb& struc) {
     TArrStrucDb periodic;
     TDMform::ReadStrucDbList(dm.ReadField(QStringLiteral("files"), QStringLiteral("structure"),
-                                          QStringLiteral("`alias`=\"%1\"").arg(alias)),
+                                          {{QStringLiteral("alias"), alias}}),
                              2, periodic);
     for (const TStrucDb& p : periodic) {
         const bool number = p.Type == QLatin1String("N");
@@ -187,16 +187,19 @@ bool TDMform::ReplacePaySub(const QString& payId, const QString& assignments) {
 
 namespace {
 
-bool ReplaceRegister(TDMform& dm, const QString& column, const QString& condition, double value) {
+bool ReplaceRegister(TDMform& dm, const QString& column, const sql::ColumnValues& where, double value) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
+            QVariantMap params;
+            const QString condition = sql::EqualColumns(where, params);
             sql::Query q(conn);
             q.Add(QStringLiteral("update `reg_accounts` set"))
                 .Add(QStringLiteral("%1=:value").arg(sql::QuoteName(column)))
                 .Add(QStringLiteral("where ") + condition)
                 .Bind(QStringLiteral("value"), value);
+            for (auto p = params.cbegin(); p != params.cend(); ++p) q.Bind(p.key(), p.value());
             q.Exec();
         });
         return true;
@@ -208,12 +211,12 @@ bool ReplaceRegister(TDMform& dm, const QString& column, const QString& conditio
 
 }  // namespace
 
-bool TDMform::ReplaceVolume(int serviceId, const QString& condition, double volume) {
-    return ReplaceRegister(*this, QStringLiteral("volume%1").arg(serviceId), condition, volume);
+bool TDMform::ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
+    return ReplaceRegister(*this, QStringLiteral("volume%1").arg(serviceId), where, volume);
 }
 
-bool TDMform::ReplaceSum(int serviceId, const QString& condition, double sum) {
-    return ReplaceRegister(*this, QStringLiteral("sum%1").arg(serviceId), condition, sum);
+bool TDMform::ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
+    return ReplaceRegister(*this, QStringLiteral("sum%1").arg(serviceId), where, sum);
 }
 
 int TDMform::AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {

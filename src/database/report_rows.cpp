@@ -17,8 +17,6 @@ constexpr unsigned kDuplicateKey = 1062;
 constexpr unsigned kDeadlock = 1213;
 constexpr int kAliasTries = 20;
 
-QString TableName(const QString& table) { return sql::QuoteName(LowerText(table)); }
-QString ColumnName(const QString& column) { return sql::QuoteName(column); }
 
 // The text a LIKE pattern needs to match the text itself.
 QString LikeLiteral(const QString& text) {
@@ -57,7 +55,7 @@ AliasInsert RunAliasInsert(TDMform& dm, const std::function<void(sql::Query&)>& 
 }  // namespace
 
 int NextAliasNumber(TDMform& dm, const QString& table, const QString& prefix) {
-    auto rows = dm.OpenRead({QStringLiteral("select `alias` from %1").arg(TableName(table)),
+    auto rows = dm.OpenRead({QStringLiteral("select `alias` from %1").arg(sql::QuoteName(LowerText(table))),
                              QStringLiteral("where lower(`alias`) like :pattern")},
                             {{QStringLiteral("pattern"), LikeLiteral(LowerText(prefix)) + QLatin1Char('%')}});
     qint64 largest = 0;
@@ -81,16 +79,17 @@ AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString&
     QStringList columns{QStringLiteral("`alias`")};
     QStringList params{QStringLiteral(":alias")};
     for (qsizetype i = 0; i < values.size(); ++i) {
-        columns << ColumnName(values[i].first);
+        columns << sql::QuoteName(values[i].first);
         params << QStringLiteral(":v%1").arg(i);
     }
-    const QString t = TableName(table);
     return RunAliasInsert(
         dm,
         [&](sql::Query& q) {
-            q.Add(QStringLiteral("INSERT INTO %1 (%2)").arg(t, columns.join(QStringLiteral(", "))))
-                .Add(QStringLiteral("SELECT %1 FROM DUAL").arg(params.join(QStringLiteral(", "))))
-                .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)").arg(t));
+            q.Add(QStringLiteral("INSERT INTO %1 (").arg(sql::QuoteName(LowerText(table))) +
+                  columns.join(QStringLiteral(", ")) + u')')
+                .Add(QStringLiteral("SELECT ") + params.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL"))
+                .Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE lower(`alias`)=:lower)")
+                         .arg(sql::QuoteName(LowerText(table))));
             q.BindText(QStringLiteral("alias"), alias).BindText(QStringLiteral("lower"), LowerText(alias));
             for (qsizetype i = 0; i < values.size(); ++i) q.Bind(QStringLiteral("v%1").arg(i), values[i].second);
         },

@@ -187,7 +187,6 @@ bool TDMform::CreateTableBalanceStart() {
     sql::Connection* c = ConnectionOk();
     if (!c) return false;
     try {
-        c->SetAutoCommit(false);
         c->Execute(CreateTableBalanceStartLines().join('\n'));
         return true;
     } catch (const sql::Error& e) {
@@ -197,7 +196,8 @@ bool TDMform::CreateTableBalanceStart() {
 }
 
 void TDMform::ExclusiveMode(bool on, const QString& reason) {
-    const QString table = QStringLiteral("setup"), where = QStringLiteral("id=1");
+    const QString table = QStringLiteral("setup");
+    const sql::ColumnValues where{{QStringLiteral("id"), 1}};
     if (on) {
         Replace(table, QStringLiteral("fclose"), where, QStringLiteral("1"));
         Replace(table, QStringLiteral("ExclMode"), where, QStringLiteral("1"));

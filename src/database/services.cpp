@@ -11,9 +11,6 @@
 
 namespace {
 
-QString Ident(const QString& name) { return sql::QuoteName(name); }
-QString TableIdent(const QString& table) { return Ident(LowerText(table)); }
-
 QString NotFoundTemplate(TDMform& dm, const QString& alias) {
     return dm.Shell().GetLangItem(QStringLiteral("NotFoundTemplate")) + QStringLiteral(" \"") + alias +
            QStringLiteral("\"!!!");
@@ -31,7 +28,7 @@ void WriteAndCommit(TDMform& dm, const QStringList& lines, const QVariantMap& pa
 
 QString TDMform::GetTemplate(const QString& alias, const QString& field) {
     if (alias.isEmpty()) return QString();
-    auto ds = OpenRead({QStringLiteral("select %1 from `template`").arg(Ident(field)),
+    auto ds = OpenRead({QStringLiteral("select %1 from `template`").arg(sql::QuoteName(field)),
                         QStringLiteral("where lower(`type`)='temp' and `alias`=:alias")},
                        {{QStringLiteral("alias"), alias}});
     if (ds->IsEmpty()) {
@@ -93,7 +90,6 @@ void TDMform::InsertPhoto(const QString& table, const QString& alias, const QStr
                     {QStringLiteral("author"), AuthorIdText.toInt()}},
                    shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
                        QLatin1Char(' '));
-    if (sql::Connection* c = ConnectionOk()) c->SetAutoCommit(true);
 }
 
 QString TDMform::BlobSteamToStr(const QByteArray* bytes) {
@@ -104,8 +100,8 @@ QString TDMform::BlobSteamToStr(const QByteArray* bytes) {
 // ---- tables and records
 
 int TDMform::CountTableKey(const QString& table, const QString& field, const QString& value) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
-                        QStringLiteral("WHERE %1=:value").arg(Ident(field))},
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
+                        QStringLiteral("WHERE %1=:value").arg(sql::QuoteName(field))},
                        {{QStringLiteral("value"), value}});
     return static_cast<int>(ds->AsInteger(0));
 }
@@ -115,27 +111,27 @@ QString LockLine(bool lockRows) { return lockRows ? QStringLiteral("lock in shar
 }  // namespace
 
 int TDMform::CountChild(const QString& table, const QString& parentId, bool lockRows) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
                         QStringLiteral("WHERE `parent`=:parent"), LockLine(lockRows)},
                        {{QStringLiteral("parent"), parentId}});
     return static_cast<int>(ds->AsInteger(0));
 }
 
 int TDMform::RetTableCount(const QString& table, const QString& condition) {
-    QString line = QStringLiteral("select count(*) as `number` from %1").arg(TableIdent(table));
+    QString line = QStringLiteral("select count(*) as `number` from %1").arg(sql::QuoteName(LowerText(table)));
     if (!condition.isEmpty()) line += QStringLiteral(" where ") + condition;
     return static_cast<int>(OpenRead({line})->AsInteger(QStringLiteral("number")));
 }
 
 int TDMform::RetTableId(const QString& table, const QString& condition) {
-    QString line = QStringLiteral("select `id` from %1").arg(TableIdent(table));
+    QString line = QStringLiteral("select `id` from %1").arg(sql::QuoteName(LowerText(table)));
     if (!condition.isEmpty()) line += QStringLiteral(" where ") + condition;
     auto ds = OpenRead({line});
     return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(0));
 }
 
 bool TDMform::OkRecord(const QString& table, const QString& condition) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(TableIdent(table)),
+    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
                         QStringLiteral("where ") + condition});
     return ds->AsInteger(0) > 0;
 }
@@ -143,19 +139,19 @@ bool TDMform::OkRecord(const QString& table, const QString& condition) {
 int TDMform::GetMaxKey(const QString& table, const QString& field) {
     // A code that is not a number casts to 0; the server warns but does not fail.
     auto ds = OpenRead({QStringLiteral("SELECT max(cast(%1 as unsigned)) AS `MaxKey` from %2")
-                            .arg(Ident(field), TableIdent(table))});
+                            .arg(sql::QuoteName(field), sql::QuoteName(LowerText(table)))});
     return static_cast<int>(ds->AsInteger(0)) + 1;
 }
 
 void TDMform::DeleteRecord(const QString& table, const QString& id) {
-    WriteAndCommit(*this, {QStringLiteral("delete from %1 where `id`=:id").arg(TableIdent(table))},
+    WriteAndCommit(*this, {QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(LowerText(table)))},
                    {{QStringLiteral("id"), id}},
                    shell_.GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
                        QStringLiteral("\".") + CapError);
 }
 
 int TDMform::NumberRelated(const QString& table, const QString& ownerId, bool lockRows) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(TableIdent(table)),
+    auto ds = OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(sql::QuoteName(LowerText(table))),
                         LockLine(lockRows)},
                        {{QStringLiteral("owner"), ownerId}});
     return static_cast<int>(ds->AsInteger(0));
@@ -184,7 +180,7 @@ bool TDMform::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) {
 // ---- accounts and reports
 
 bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {
-    const QString condition = QStringLiteral("`id`=%1").arg(sql::QuoteText(accountId));
+    const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     const QString list = ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
     Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
@@ -193,7 +189,7 @@ bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) 
 }
 
 void TDMform::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
-    const QString condition = QStringLiteral("`id`=%1").arg(sql::QuoteText(accountId));
+    const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     // Each entry is written back with its first three parts.
     std::vector<TServiceListEntry> entries = ReadServiceList(
         ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);

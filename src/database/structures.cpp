@@ -14,8 +14,6 @@
 
 namespace {
 
-QString Ident(const QString& name) { return sql::QuoteName(name); }
-
 // A length or decimals value: its digits and "-"; 0 when they do not read as a number.
 int LenValue(const QString& text) {
     try {
@@ -169,7 +167,7 @@ QString TDMform::RetDbaseType(TStrucSQL& column) {
 // ---- columns from the server
 
 int TDMform::FindRecSQL(const QString& table, const QString& field) {
-    auto ds = OpenRead({QStringLiteral("describe %1").arg(Ident(LowerText(table)))});
+    auto ds = OpenRead({QStringLiteral("describe %1").arg(sql::QuoteName(LowerText(table)))});
     const QString f = LowerText(field);
     for (ds->First(); !ds->Eof(); ds->Next())
         if (LowerText(ds->AsString(QStringLiteral("field"))) == f) return 0;
@@ -178,7 +176,7 @@ int TDMform::FindRecSQL(const QString& table, const QString& field) {
 
 void TDMform::TableToStrucArray(const QString& table, TArrStrucDb& struc) {
     struc.clear();
-    auto ds = OpenRead({QStringLiteral("describe %1").arg(Ident(LowerText(table)))});
+    auto ds = OpenRead({QStringLiteral("describe %1").arg(sql::QuoteName(LowerText(table)))});
     if (ds->IsEmpty()) {
         ShowMessage(NotFoundDesc(*this, table));
         return;
@@ -198,7 +196,7 @@ void TDMform::TableToStrucArray(const QString& table, TArrStrucDb& struc) {
 }
 
 QString TDMform::TableToStruc(const QString& table, const QString& kind) {
-    auto ds = OpenRead({QStringLiteral("describe %1").arg(Ident(LowerText(table)))});
+    auto ds = OpenRead({QStringLiteral("describe %1").arg(sql::QuoteName(LowerText(table)))});
     QString out;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         bool take = false;
@@ -216,7 +214,7 @@ QString TDMform::TableToStruc(const QString& table, const QString& kind) {
 int TDMform::ColumnsToArray(TArrStrucSQL& columns, const QString& table, bool markClear) {
     columns.clear();
     const QString t = LowerText(table);
-    auto ds = OpenRead({QStringLiteral("SHOW columns from %1").arg(Ident(t))});
+    auto ds = OpenRead({QStringLiteral("SHOW columns from %1").arg(sql::QuoteName(t))});
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TStrucSQL c;
         c.Field = ds->AsString(QStringLiteral("field"));
@@ -282,7 +280,7 @@ void TDMform::ServerColumns(const QString& table, TArrStrucDb& columns) {
 void TDMform::TableIndexes(const QString& table, TArrIndexTable& indexes) {
     indexes.clear();
     const QString t = LowerText(table);
-    auto ds = OpenRead({QStringLiteral("SHOW INDEX FROM %1").arg(Ident(t))});
+    auto ds = OpenRead({QStringLiteral("SHOW INDEX FROM %1").arg(sql::QuoteName(t))});
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const QString column = ds->AsString(QStringLiteral("Column_name"));
         if (ds->AsInteger(QStringLiteral("Seq_in_index")) > 1 && !indexes.empty()) {
@@ -544,5 +542,31 @@ QString AlterTable(const QString& table, const QStringList& clauses) {
 }
 
 QString DropTable(const QString& table) { return QStringLiteral("DROP TABLE ") + Name(LowerText(table)); }
+
+QString UpgradeColumn(const QString& table, const TArrStrucDb& wanted, int index, bool add) {
+    const TStrucDb& w = wanted.at(index);
+    QString s = QStringLiteral("alter table ") + Name(table.toLower()) + u' ';
+    if (add)
+        s += QStringLiteral("add COLUMN ") + Name(w.Name) + u' ' + w.Type;
+    else
+        s += QStringLiteral("CHANGE COLUMN ") + Name(w.Name) + u' ' + Name(w.Name) + u' ' + w.Type;
+    static const QStringList sized = {QStringLiteral("int"),  QStringLiteral("tinyint"), QStringLiteral("char"),
+                                      QStringLiteral("varchar"), QStringLiteral("numeric"), QStringLiteral("decimal")};
+    if (sized.contains(w.Type)) {
+        s += u'(' + QString::number(w.Len);
+        if (w.Type == QLatin1String("numeric") || w.Type == QLatin1String("decimal")) s += u',' + QString::number(w.Dec);
+        s += QStringLiteral(") ");
+    }
+    if (!w.Nullable) s += QStringLiteral(" not null ");
+    if (!w.Default.isEmpty()) s += QStringLiteral(" default ") + w.Default + u' ';
+    if (index > 0) s += QStringLiteral("after ") + Name(wanted.at(index - 1).Name) + u';';
+    return s;
+}
+
+QString WidenTextColumn(const QString& table, const QString& column, int width) {
+    return QStringLiteral("alter table %1 change column %2 %2 varchar(%3) not null default ''")
+        .arg(Name(table), Name(column))
+        .arg(width);
+}
 
 }  // namespace ddl

@@ -59,4 +59,11 @@ QString DropIndex(const QString& name);
 QString AlterTable(const QString& table, const QStringList& clauses);
 QString DropTable(const QString& table);
 
+// The start's structure upgrade of a column the program wants (wanted[index], its server type, length, decimals,
+// nullability and default as the upgrade lists them): "alter table `t` add COLUMN `c` <type>..." when add, else
+// "... CHANGE COLUMN `c` `c` <type>...", placed after the wanted column before it ("after `b`;").
+QString UpgradeColumn(const QString& table, const TArrStrucDb& wanted, int index, bool add);
+// A text column made varchar(width) not null default '' keeping its name as the server spells it.
+QString WidenTextColumn(const QString& table, const QString& column, int width);
+
 }  // namespace ddl

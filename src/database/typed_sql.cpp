@@ -100,32 +100,4 @@ double TimeLimit() {
     return ok && seconds > 0 ? seconds : 60.0;
 }
 
-TReadOnlyRun::TReadOnlyRun(sql::Connection* conn, double seconds, std::function<void(const QString&)> check)
-    : conn_(conn) {
-    if (!conn_) return;
-    conn_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3));
-    try {
-        conn_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
-    } catch (...) {
-        conn_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
-        throw;
-    }
-    commitAfterReads_ = conn_->CommitAfterReads();
-    conn_->SetCommitAfterReads(false);
-    conn_->SetStatementCheck(std::move(check));
-}
-
-TReadOnlyRun::~TReadOnlyRun() {
-    if (!conn_) return;
-    conn_->SetStatementCheck({});
-    conn_->SetCommitAfterReads(commitAfterReads_);
-    try {
-        conn_->Rollback();
-        conn_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
-    } catch (const std::exception&) {
-        // A destructor has no one to tell; a lost connection has nothing to roll back and starts its next
-        // session with the default time limit.
-    }
-}
-
 }  // namespace typedsql

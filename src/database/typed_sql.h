@@ -51,23 +51,6 @@ QString Refusal(const QString& text, const TRights& rights, const QString& what)
 // or not a positive number.
 double TimeLimit();
 
-// The server's error for a statement stopped by max_statement_time, and for a write in a read-only transaction.
-constexpr unsigned kStatementTimeout = 1969;
-constexpr unsigned kReadOnlyTransaction = 1792;
-
-// A read-only run on the connection, undone when it ends: "SET SESSION max_statement_time", a read-only
-// transaction that reads do not end (commits after reads are held), and, when given, a check every statement
-// sent meanwhile passes first (it throws to refuse). A null connection makes it do nothing.
-class TReadOnlyRun {
-public:
-    TReadOnlyRun(sql::Connection* conn, double seconds, std::function<void(const QString&)> check = {});
-    ~TReadOnlyRun();
-    TReadOnlyRun(const TReadOnlyRun&) = delete;
-    TReadOnlyRun& operator=(const TReadOnlyRun&) = delete;
-
-private:
-    sql::Connection* conn_;
-    bool commitAfterReads_ = true;
-};
+// The run itself is sql::ReadOnlyTransaction (platform/sql.h), under TimeLimit and with Refusal as its check.
 
 }  // namespace typedsql

@@ -4,6 +4,7 @@
 #include "common/captions.h"
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "database/structures.h"
 #include "platform/sql.h"
 
 namespace {
@@ -25,26 +26,6 @@ int CompareColumn(const TStrucDb& wanted, const TArrStrucDb& existing) {
             result = 4;
     }
     return result;
-}
-
-QString AlterColumnStatement(const QString& table, const TArrStrucDb& wanted, int index, int result) {
-    const TStrucDb& w = wanted.at(index);
-    QString s = QStringLiteral("alter table `") + table.toLower() + QStringLiteral("` ");
-    if (result == 1)
-        s += QStringLiteral("add COLUMN `") + w.Name + QStringLiteral("` ") + w.Type;
-    else
-        s += QStringLiteral("CHANGE COLUMN `") + w.Name + QStringLiteral("` `") + w.Name + QStringLiteral("` ") + w.Type;
-    static const QStringList sized = {QStringLiteral("int"),  QStringLiteral("tinyint"), QStringLiteral("char"),
-                                      QStringLiteral("varchar"), QStringLiteral("numeric"), QStringLiteral("decimal")};
-    if (sized.contains(w.Type)) {
-        s += u'(' + QString::number(w.Len);
-        if (w.Type == QLatin1String("numeric") || w.Type == QLatin1String("decimal")) s += u',' + QString::number(w.Dec);
-        s += QStringLiteral(") ");
-    }
-    if (!w.Nullable) s += QStringLiteral(" not null ");
-    if (!w.Default.isEmpty()) s += QStringLiteral(" default ") + w.Default + u' ';
-    if (index > 0) s += QStringLiteral("after `") + wanted.at(index - 1).Name + QStringLiteral("`;");
-    return s;
 }
 
 TStrucDb WantedColumn(const QString& name, const QString& type, int len, int dec, bool isUnsigned,
@@ -175,7 +156,7 @@ int TStructureUpgrade::UpgradeTable(const QString& table, const TArrStrucDb& wan
         if (result == 0 || IsKeyColumn(wanted.at(j).Name)) continue;
         ++count;
         if (!apply) continue;
-        ExecAlter(AlterColumnStatement(name, wanted, j, result), name);
+        ExecAlter(ddl::UpgradeColumn(name, wanted, j, result == 1), name);
         // The next column is compared with what the table holds now (its "after" anchor may be new).
         try {
             existing = ReadExistingColumns(*c, name);

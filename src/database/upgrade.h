@@ -23,11 +23,6 @@ class Connection;
 // columns other than "id").
 int CompareColumn(const TStrucDb& wanted, const TArrStrucDb& existing);
 
-// The ALTER TABLE statement for the wanted column at position index (0-based) of the list, given its
-// comparison result (1 adds the column, 2-4 redefine it). The column after which it goes is named only for
-// index > 0.
-QString AlterColumnStatement(const QString& table, const TArrStrucDb& wanted, int index, int result);
-
 // A wanted column: MySQL type name in lower case, length, decimals, unsigned, default as written into the
 // statement (empty: no default clause). Every wanted column is "not null".
 TStrucDb WantedColumn(const QString& name, const QString& type, int len, int dec, bool isUnsigned,

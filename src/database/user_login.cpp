@@ -4,6 +4,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "database/structures.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 
@@ -186,9 +187,7 @@ bool TUserLogin::EnsurePasswordColumn() {
     for (const sql::ColumnInfo& col : sql::ListColumns(*c, QStringLiteral("users"))) {
         if (col.name.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0) continue;
         if (col.size >= kPasswordColumnWidth && col.typeName.contains(QLatin1String("char"))) return true;
-        c->Execute(QStringLiteral("alter table `users` change column %1 %1 varchar(%2) not null default ''")
-                       .arg(sql::QuoteName(col.name))
-                       .arg(kPasswordColumnWidth));
+        c->Execute(ddl::WidenTextColumn(QStringLiteral("users"), col.name, kPasswordColumnWidth));
         return true;
     }
     return false;

@@ -85,9 +85,8 @@ QStringList TDMform::OtherSessions() {
     if (!c.Connected() || !c.Clustered()) return out;
     sql::Query q(c);
     q.SetSQL(QStringLiteral("select `computer`, `node`, `author` from `workstations` where `skey`<>:k and "
-                            "`beat`>=utc_timestamp() - interval %1 second order by `started`")
-                 .arg(kSessionStaleSeconds));
-    q.Bind(QStringLiteral("k"), sessionKey_);
+                            "`beat`>=utc_timestamp() - interval :stale second order by `started`"));
+    q.Bind(QStringLiteral("k"), sessionKey_).Bind(QStringLiteral("stale"), kSessionStaleSeconds);
     try {
         auto ds = q.Open();
         for (ds->First(); !ds->Eof(); ds->Next())

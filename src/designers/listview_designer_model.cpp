@@ -239,7 +239,7 @@ QStringList TViewDesignerModel::UpdateLines(QVariantMap& params, const QString& 
     params.insert(QStringLiteral("caption"), ViewCaption);
     const auto part = [&](bool changed, const char* column, const char* param, const QString& text) {
         if (!changed) return;
-        l << QStringLiteral(",`%1`=:%2").arg(QLatin1String(column), QLatin1String(param));
+        l << QStringLiteral(",") + sql::QuoteName(QLatin1String(column)) + QStringLiteral("=:") + QLatin1String(param);
         params.insert(QLatin1String(param), text);
     };
     part(ColumnsChanged, "list", "list", texts.List);

@@ -155,7 +155,7 @@ int Tk_DMform::InsertInkass(const QString& mode) {
     row.Author = UserId();
     QString error;
     const int id = static_cast<int>(
-        InsertRow(dm_, KkmInkassInsertLines(row, mode), {{QStringLiteral("sn_kkm"), row.Serial}}, error));
+        InsertRow(dm_, KkmInkassInsertLines(row, mode), KkmInkassParams(row), error));
     if (id == 0 && !error.isEmpty())
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_inkass\".") +
                                CapError + error);

@@ -51,6 +51,7 @@ struct KkmInkassStart {
 };
 // Mode "start" writes the two clocks; every caller passes it.
 QStringList KkmInkassInsertLines(const KkmInkassStart& row, const QString& mode);
+QVariantMap KkmInkassParams(const KkmInkassStart& row);
 
 // Lines of the fiscal operations log.
 QString KkmLogSaleLine(qint64 receipt, const QString& account, const QString& dateTime, Money amount, int service,

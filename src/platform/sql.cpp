@@ -828,6 +828,31 @@ void WalkCode(const QString& s, Visit visit) {
 
 }  // namespace
 
+namespace {
+Query Bound(Connection& connection, const Statement& statement) {
+    Query q(connection);
+    for (const QString& line : statement.lines) q.Add(line);
+    for (auto p = statement.params.cbegin(); p != statement.params.cend(); ++p) q.Bind(p.key(), p.value());
+    return q;
+}
+}  // namespace
+
+quint64 Execute(Connection& connection, const Statement& statement) { return Bound(connection, statement).Exec(); }
+
+std::unique_ptr<Dataset> Open(Connection& connection, const Statement& statement) {
+    return Bound(connection, statement).Open();
+}
+
+QString EqualColumns(const ColumnValues& where, QVariantMap& params, const QString& qualifier) {
+    QStringList terms;
+    for (const ColumnValue& c : where) {
+        const QString name = QStringLiteral("where") + QString::number(terms.size());
+        terms << qualifier + QuoteName(c.column) + QStringLiteral("=:") + name;
+        params.insert(name, c.value);
+    }
+    return terms.join(QStringLiteral(" and "));
+}
+
 std::vector<ParamRef> ScanParams(const QString& s) {
     std::vector<ParamRef> out;
     WalkCode(s, [&](qsizetype i) -> qsizetype {
@@ -987,34 +1012,48 @@ QString NameList(const QString& list) {
     return out.join(u',');
 }
 
+namespace {
+
+// The escape of one character of a text literal; null when the character stands as it is.
+const char* EscapeOf(char16_t c, ControlChars control) {
+    switch (c) {
+    case 0: return "\\0";
+    case 8: return control == ControlChars::KeepTabs ? nullptr : "\\b";
+    case 9: return control == ControlChars::KeepTabs ? nullptr : "\\t";
+    case 10: return "\\n";
+    case 13: return "\\r";
+    case 26: return "\\Z";
+    case u'"': return "\\\"";
+    case u'\'': return "\\'";
+    case u'\\': return "\\\\";
+    case u'`': return "\\`";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 QString EscapeText(const QString& text, ControlChars control) {
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0: out += QStringLiteral("\\0"); break;
-        case 8:
-            if (control == ControlChars::KeepTabs) out += c;
-            else out += QStringLiteral("\\b");
-            break;
-        case 9:
-            if (control == ControlChars::KeepTabs) out += c;
-            else out += QStringLiteral("\\t");
-            break;
-        case 10: out += QStringLiteral("\\n"); break;
-        case 13: out += QStringLiteral("\\r"); break;
-        case 26: out += QStringLiteral("\\Z"); break;
-        case u'"':
-        case u'\'':
-        case u'\\':
-        case u'`':
-            out += u'\\';
-            out += c;
-            break;
-        default: out += c;
-        }
+        if (const char* e = EscapeOf(c.unicode(), control)) out += QLatin1String(e);
+        else out += c;
     }
     return out;
+}
+
+void AppendEscapedBytes(QByteArray& out, QByteArrayView bytes, ControlChars control) {
+    const char* start = bytes.data();
+    const char* end = start + bytes.size();
+    for (const char* p = start; p < end; ++p) {
+        const char* e = EscapeOf(static_cast<unsigned char>(*p), control);
+        if (!e) continue;
+        out.append(start, p - start);
+        out.append(e);
+        start = p + 1;
+    }
+    out.append(start, end - start);
 }
 
 QString QuoteText(const QString& text) { return u'\'' + EscapeText(text) + u'\''; }
@@ -1047,6 +1086,34 @@ QString Literal(const QVariant& value, const std::function<QString(const QString
     case QMetaType::QDateTime:
         return '\'' + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + '\'';
     default: return '\'' + escape(value.toString()) + '\'';
+    }
+}
+
+ReadOnlyTransaction::ReadOnlyTransaction(Connection* connection, double seconds,
+                                         std::function<void(const QString&)> check)
+    : connection_(connection) {
+    if (!connection_) return;
+    connection_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3));
+    try {
+        connection_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
+    } catch (...) {
+        connection_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
+        throw;
+    }
+    commitAfterReads_ = connection_->CommitAfterReads();
+    connection_->SetCommitAfterReads(false);
+    connection_->SetStatementCheck(std::move(check));
+}
+
+ReadOnlyTransaction::~ReadOnlyTransaction() {
+    if (!connection_) return;
+    connection_->SetStatementCheck({});
+    connection_->SetCommitAfterReads(commitAfterReads_);
+    try {
+        connection_->Rollback();
+        connection_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
+    } catch (const std::exception&) {
+        // A connection lost meanwhile has no transaction and no session left to undo.
     }
 }
 

@@ -145,7 +145,6 @@ public:
     // kTransactionMisuse instead of ending the caller's transaction half way.
     void Commit();
     void Rollback();
-    void SetAutoCommit(bool on);
     // True while a RunTransaction body runs on this connection.
     bool InTransaction() const { return inTransaction_; }
     // Said by a RunTransaction body right before it does something outside the base that cannot be taken back
@@ -188,6 +187,8 @@ private:
     void Run(const QByteArray& bytes, const QString& statement);
     // Connects to one server of the list and sets the session up; throws Error.
     void ConnectTo(const ServerAddress& server);
+    // Only the transaction helper switches auto-commit (off for its body); the session is set up with it off.
+    void SetAutoCommit(bool on);
 
     st_mysql* mysql_ = nullptr;
     std::vector<ServerAddress> servers_;
@@ -262,6 +263,25 @@ void RunTransaction(Connection& connection, const std::function<void(Connection&
 // Lenient: the statements run under the lenient sql_mode (TransactionOptions::lenient), inside a running
 // transaction too (the mode goes back to strict after them).
 void RunWrite(Connection& connection, const std::function<void(Connection&)>& statements, bool lenient = false);
+
+// A read-only run on the connection for the life of the object, the one way to read under a guard: the session's
+// statement time limit set ("SET SESSION max_statement_time", undone at the end), a read-only transaction that
+// reads do not end (commits after reads are held) and that the end rolls back, and, when given, a check every
+// statement sent meanwhile passes first (it throws to refuse). A null connection makes it do nothing. The server
+// refuses a write inside it with kReadOnlyTransaction and stops a statement past the limit with kStatementTimeout.
+class ReadOnlyTransaction {
+public:
+    ReadOnlyTransaction(Connection* connection, double seconds, std::function<void(const QString&)> check = {});
+    ~ReadOnlyTransaction();
+    ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+    ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+private:
+    Connection* connection_;
+    bool commitAfterReads_ = true;
+};
+constexpr unsigned kStatementTimeout = 1969;
+constexpr unsigned kReadOnlyTransaction = 1792;
 
 // The values of a stored or streamed row set.
 class Dataset {
@@ -422,6 +442,27 @@ private:
     std::unique_ptr<Dataset> kept_;
 };
 
+// A condition of columns each equal to a value, as lookups and register writes take it: written
+// "`a`=:where0 and `b`=:where1", every column through QuoteName and every value bound.
+struct ColumnValue {
+    QString column;
+    QVariant value;
+};
+using ColumnValues = std::vector<ColumnValue>;
+// The condition's text ("" for none), its values added to params as "where0", "where1"...; the qualifier ("`t`.")
+// goes before each column.
+QString EqualColumns(const ColumnValues& where, QVariantMap& params, const QString& qualifier = {});
+
+// A statement and the values of its parameters, as a builder of statements hands it to the code that runs it.
+struct Statement {
+    QStringList lines;
+    QVariantMap params;
+    QString Text() const { return lines.join(QLatin1Char('\n')); }
+};
+// Runs it as a Query with every parameter bound: the affected rows, or the rows it returns.
+quint64 Execute(Connection& connection, const Statement& statement);
+std::unique_ptr<Dataset> Open(Connection& connection, const Statement& statement);
+
 // One named parameter found in a statement.
 struct ParamRef {
     QString name;
@@ -456,6 +497,8 @@ QString NameList(const QString& list);
 // write them so).
 enum class ControlChars { Escaped, KeepTabs };
 QString EscapeText(const QString& text, ControlChars control = ControlChars::Escaped);
+// The same escaping of text already in the bytes of the wire (Windows-1251, or binary), appended to out.
+void AppendEscapedBytes(QByteArray& out, QByteArrayView bytes, ControlChars control);
 // A complete text literal: the text escaped, between single quotes.
 QString QuoteText(const QString& text);
 

@@ -63,15 +63,8 @@ QString BarCodeSampleCaption(const QString& sample) {
 
 namespace {
 
-QString Quoted(const QString& fixedText) { return QLatin1Char('\'') + fixedText + QLatin1Char('\''); }
-
-// A stored choice comes from the window's own fixed lists; anything else is written as the first entry, so no
-// outside text ever stands in the statement.
-QString Choice(const QString& name, const QStringList& names) {
-    return Quoted(names.contains(name) ? name : names.first());
-}
-
-QString Number(double value) { return QString::number(value, 'g', 15); }
+// A stored choice comes from the window's own fixed lists; anything else is written as the first entry.
+QString Choice(const QString& name, const QStringList& names) { return names.contains(name) ? name : names.first(); }
 
 }  // namespace
 
@@ -82,20 +75,35 @@ BarCodeStatement BarCodeUpdate1D(int id, const TInfoBarCode& d, const QString& s
                QStringLiteral("`name`=:name"),
                QStringLiteral(",`type`=:type"),
                QStringLiteral(",`text`=:text"),
-               QStringLiteral(",`showtext`=") + Choice(d.ShowText, BarCodeShowTextNames()),
-               QStringLiteral(",`top`=") + QString::number(d.Top),
-               QStringLiteral(",`left`=") + QString::number(d.Left),
-               QStringLiteral(",`height`=") + QString::number(d.Height),
-               QStringLiteral(",`width`=") + QString::number(width),
-               QStringLiteral(",`angle`=") + QString::number(d.Angle),
-               QStringLiteral(",`ratio`=") + Number(d.Ratio),
-               QStringLiteral(",`modul`=") + QString::number(d.Modul),
-               QStringLiteral(",`cs`=") + Quoted(d.CS ? QStringLiteral("1") : QStringLiteral("0")),
-               QStringLiteral(",`cs_method`=") + Choice(d.CSMethod, BarCodeMethodNames()),
-               QStringLiteral(",`date_upd`=\"") + now + QLatin1Char('"'),
-               QStringLiteral(",`author`=") + QString::number(author),
-               QStringLiteral("WHERE (`Id`=") + QString::number(id) + QLatin1Char(')')};
-    s.Params = {{QStringLiteral("name"), d.Name}, {QStringLiteral("type"), d.Type}, {QStringLiteral("text"), sample}};
+               QStringLiteral(",`showtext`=:showtext"),
+               QStringLiteral(",`top`=:top"),
+               QStringLiteral(",`left`=:left"),
+               QStringLiteral(",`height`=:height"),
+               QStringLiteral(",`width`=:width"),
+               QStringLiteral(",`angle`=:angle"),
+               QStringLiteral(",`ratio`=:ratio"),
+               QStringLiteral(",`modul`=:modul"),
+               QStringLiteral(",`cs`=:cs"),
+               QStringLiteral(",`cs_method`=:cs_method"),
+               QStringLiteral(",`date_upd`=:now"),
+               QStringLiteral(",`author`=:author"),
+               QStringLiteral("WHERE (`Id`=:id)")};
+    s.Params = {{QStringLiteral("name"), d.Name},
+                {QStringLiteral("type"), d.Type},
+                {QStringLiteral("text"), sample},
+                {QStringLiteral("showtext"), Choice(d.ShowText, BarCodeShowTextNames())},
+                {QStringLiteral("top"), d.Top},
+                {QStringLiteral("left"), d.Left},
+                {QStringLiteral("height"), d.Height},
+                {QStringLiteral("width"), width},
+                {QStringLiteral("angle"), d.Angle},
+                {QStringLiteral("ratio"), d.Ratio},
+                {QStringLiteral("modul"), d.Modul},
+                {QStringLiteral("cs"), d.CS ? QStringLiteral("1") : QStringLiteral("0")},
+                {QStringLiteral("cs_method"), Choice(d.CSMethod, BarCodeMethodNames())},
+                {QStringLiteral("now"), now},
+                {QStringLiteral("author"), author},
+                {QStringLiteral("id"), id}};
     return s;
 }
 
@@ -106,16 +114,28 @@ BarCodeStatement BarCodeUpdate2D(int id, const TInfoBarCode& d, const QString& t
                QStringLiteral("`name`=:name"),
                QStringLiteral(",`type`=:type"),
                QStringLiteral(",`text`=:text"),
-               QStringLiteral(",`top`=") + QString::number(d.Top),
-               QStringLiteral(",`left`=") + QString::number(d.Top),
-               QStringLiteral(",`height`=") + QString::number(d.Height),
-               QStringLiteral(",`width`=") + QString::number(widthCopy),
-               QStringLiteral(",`cs_method`=") + Choice(d.CSMethod, barcode::QrEncodingNames()),
-               QStringLiteral(",`error`=") + QString::number(d.Error),
-               QStringLiteral(",`date_upd`=\"") + now + QLatin1Char('"'),
-               QStringLiteral(",`author`=") + QString::number(author),
-               QStringLiteral("WHERE (`Id`=") + QString::number(id) + QLatin1Char(')')};
-    s.Params = {{QStringLiteral("name"), d.Name}, {QStringLiteral("type"), d.Type}, {QStringLiteral("text"), text}};
+               QStringLiteral(",`top`=:top"),
+               QStringLiteral(",`left`=:left"),
+               QStringLiteral(",`height`=:height"),
+               QStringLiteral(",`width`=:width"),
+               QStringLiteral(",`cs_method`=:cs_method"),
+               QStringLiteral(",`error`=:error"),
+               QStringLiteral(",`date_upd`=:now"),
+               QStringLiteral(",`author`=:author"),
+               QStringLiteral("WHERE (`Id`=:id)")};
+    // The two-dimensional code keeps its top in `left` too, as the window always stored it.
+    s.Params = {{QStringLiteral("name"), d.Name},
+                {QStringLiteral("type"), d.Type},
+                {QStringLiteral("text"), text},
+                {QStringLiteral("top"), d.Top},
+                {QStringLiteral("left"), d.Top},
+                {QStringLiteral("height"), d.Height},
+                {QStringLiteral("width"), widthCopy},
+                {QStringLiteral("cs_method"), Choice(d.CSMethod, barcode::QrEncodingNames())},
+                {QStringLiteral("error"), d.Error},
+                {QStringLiteral("now"), now},
+                {QStringLiteral("author"), author},
+                {QStringLiteral("id"), id}};
     return s;
 }
 
@@ -129,22 +149,22 @@ BarCodeStatement BarCodeInsert1D(const TInfoBarCode& d, const QString& sample, i
                QStringLiteral(" VALUES ("),
                QStringLiteral("'New 1D barcode'"),
                QStringLiteral(",'1D'"),
-               QStringLiteral(",:type"),
-               QStringLiteral(",:text"),
-               QLatin1Char(',') + Choice(d.ShowText, BarCodeShowTextNames()),
-               QLatin1Char(',') + QString::number(d.Top),
-               QLatin1Char(',') + QString::number(d.Left),
-               QLatin1Char(',') + QString::number(d.Height),
-               QLatin1Char(',') + QString::number(width),
-               QLatin1Char(',') + QString::number(d.Angle),
-               QLatin1Char(',') + Number(d.Ratio),
-               QLatin1Char(',') + QString::number(d.Modul),
-               QLatin1Char(',') + Quoted(d.CS ? QStringLiteral("1") : QStringLiteral("0")),
-               QLatin1Char(',') + Choice(d.CSMethod, BarCodeMethodNames()),
-               QLatin1Char(',') + Quoted(now),
-               QLatin1Char(',') + QString::number(author),
-               QStringLiteral(" )")};
-    s.Params = {{QStringLiteral("type"), d.Type}, {QStringLiteral("text"), sample}};
+               QStringLiteral(",:type,:text,:showtext,:top,:left,:height,:width,:angle,:ratio,:modul,:cs,:cs_method"),
+               QStringLiteral(",:now,:author )")};
+    s.Params = {{QStringLiteral("type"), d.Type},
+                {QStringLiteral("text"), sample},
+                {QStringLiteral("showtext"), Choice(d.ShowText, BarCodeShowTextNames())},
+                {QStringLiteral("top"), d.Top},
+                {QStringLiteral("left"), d.Left},
+                {QStringLiteral("height"), d.Height},
+                {QStringLiteral("width"), width},
+                {QStringLiteral("angle"), d.Angle},
+                {QStringLiteral("ratio"), d.Ratio},
+                {QStringLiteral("modul"), d.Modul},
+                {QStringLiteral("cs"), d.CS ? QStringLiteral("1") : QStringLiteral("0")},
+                {QStringLiteral("cs_method"), Choice(d.CSMethod, BarCodeMethodNames())},
+                {QStringLiteral("now"), now},
+                {QStringLiteral("author"), author}};
     return s;
 }
 
@@ -165,8 +185,7 @@ BarCodeStatement BarCodeInsert2D(const QString& now, int author) {
                QStringLiteral(",150"),
                QStringLiteral(",'Auto'"),
                QStringLiteral(",1"),
-               QLatin1Char(',') + Quoted(now),
-               QLatin1Char(',') + QString::number(author),
-               QStringLiteral(" )")};
+               QStringLiteral(",:now,:author )")};
+    s.Params = {{QStringLiteral("now"), now}, {QStringLiteral("author"), author}};
     return s;
 }

@@ -42,7 +42,7 @@ namespace {
 
 QString SelectionErrorText(const std::exception& error) {
     auto* e = dynamic_cast<const sql::Error*>(&error);
-    if (e && e->Code() == typedsql::kStatementTimeout)
+    if (e && e->Code() == sql::kStatementTimeout)
         return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(typedsql::TimeLimit());
     return ScriptErrorMessage(error);
 }
@@ -89,7 +89,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     // The trial and the selection run read-only and under the statement time limit.
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
-    std::optional<typedsql::TReadOnlyRun> guard;
+    std::optional<sql::ReadOnlyTransaction> guard;
     try {
         if (!where.isEmpty()) {
             const QString refusal = typedsql::Refusal(where, typedsql::ReadRights(dm_), QStringLiteral("Фильтр"));
@@ -109,7 +109,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
                 dm_.OpenRead(FilterTrialSql(in.Table, where));
                 result.FilterIsSql = true;
             } catch (const sql::Error& e) {
-                if (e.Code() == typedsql::kStatementTimeout) {
+                if (e.Code() == sql::kStatementTimeout) {
                     ShowError(nullptr, SelectionErrorText(e));
                     return result;
                 }

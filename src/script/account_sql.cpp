@@ -206,8 +206,8 @@ TSqlText PenaltySql(const TAccountPeriod& p) {
     return s;
 }
 
-QString RegisterRowCondition(qint64 accountId, const QString& month) {
-    return QStringLiteral("`idowner`=%1 and `date`=\"%2\"").arg(accountId).arg(month);
+sql::ColumnValues RegisterRowCondition(qint64 accountId, const QString& month) {
+    return {{QStringLiteral("idowner"), accountId}, {QStringLiteral("date"), month}};
 }
 
 TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month) {

@@ -8,6 +8,8 @@
 // day of the period, so a payment made late on the period's last day still counts.
 #pragma once
 
+#include "platform/sql.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -64,9 +66,9 @@ TSqlText PenaltySql(const TAccountPeriod& p);
 
 // ---- the register row of one month
 
-// The condition of the account's register row of a month, written out (the register writers take a condition
-// text): "`idowner`=<id> and `date`="<month>"". The month must be six digits (IsMonthText).
-QString RegisterRowCondition(qint64 accountId, const QString& month);
+// The condition of the account's register row of a month (`idowner` and `date`, bound). The month must be six
+// digits (IsMonthText).
+sql::ColumnValues RegisterRowCondition(qint64 accountId, const QString& month);
 // `volume<Service>` of the account's register row of a month.
 TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month);
 // `tarif<Service>` of the account's register row of a month.

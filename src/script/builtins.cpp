@@ -79,14 +79,14 @@ Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
     rights.Rights = dm->AuthorRights;
     const double limit = typedsql::TimeLimit();
     try {
-        typedsql::TReadOnlyRun run(conn, limit, [&rights](const QString& statement) {
+        sql::ReadOnlyTransaction run(conn, limit, [&rights](const QString& statement) {
             const QString refusal = typedsql::Refusal(statement, rights, QStringLiteral("Запрос"));
             if (!refusal.isEmpty()) throw EScriptError(refusal);
         });
         return entry.Fn(call);
     } catch (const sql::Error& e) {
-        if (e.Code() == typedsql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
-        if (e.Code() == typedsql::kStatementTimeout)
+        if (e.Code() == sql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
+        if (e.Code() == sql::kStatementTimeout)
             throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limit));
         throw;
     }

@@ -159,7 +159,7 @@ QString SplitAssignments(const TDMform& dm, const QString& split) {
         named.insert(GetListItem(GetListItem(split, i, QStringLiteral(";")), 1, QStringLiteral(",")).toInt());
     QString assignments;
     for (int n : dm.NacServices)
-        if (!named.contains(n)) assignments += QStringLiteral("`sum%1`=0,").arg(n);
+        if (!named.contains(n)) assignments += sql::QuoteName(QStringLiteral("sum%1").arg(n)) + QStringLiteral("=0,");
     return assignments + SumOrgUpdateList(split);
 }
 

@@ -166,7 +166,7 @@ Value ReplaceRegister(TCall& c, bool volume) {
     const QString month = MonthArg(c, 2);
     const TAccountPeriod p = CurrentAccountPeriod(c.An);
     if (p.AccountId <= 0) return false;
-    const QString condition = RegisterRowCondition(p.AccountId, month);
+    const sql::ColumnValues condition = RegisterRowCondition(p.AccountId, month);
     if (dm.IsUniqueKey(QStringLiteral("reg_accounts"), condition) &&
         dm.InsertRegAccounts(QString::number(p.AccountId), month) == 0)
         return false;

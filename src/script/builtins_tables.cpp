@@ -252,7 +252,7 @@ Value Query(TCall& c) {
 
 Value Find(TCall& c) {
     CheckSingleStatement(c.C(0));
-    return Value(Dm(c).FindRecordS(c.C(1), c.C(0), QStringLiteral("id")).toInt());
+    return Value(Dm(c).FindRecordWhere(c.C(1), c.C(0), QStringLiteral("id")).toInt());
 }
 
 Value Replace(TCall& c) {

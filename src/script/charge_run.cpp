@@ -154,13 +154,15 @@ private:
                 } else {
                     rows += QStringLiteral("NULL");
                 }
-                if (first) rows += QStringLiteral(" as `v%1`").arg(service);
+                if (first) rows += QStringLiteral(" as ") + sql::QuoteName(QStringLiteral("v%1").arg(service));
             }
         }
         QString set;
         for (const int service : services) {
             if (!set.isEmpty()) set += QStringLiteral(", ");
-            set += QStringLiteral("`r`.`volume%1` = coalesce(`t`.`v%1`, `r`.`volume%1`)").arg(service);
+            const QString volume = sql::QuoteName(QStringLiteral("volume%1").arg(service));
+            set += QStringLiteral("`r`.") + volume + QStringLiteral(" = coalesce(`t`.") +
+                   sql::QuoteName(QStringLiteral("v%1").arg(service)) + QStringLiteral(", `r`.") + volume + u')';
         }
         try {
             // The batch's rows drive the join, each looking up its register row by (account, month): only the

@@ -95,12 +95,11 @@ TDateRange WorkMonthRange() {
     return r;
 }
 
-QString WorkMonthVolumeCondition(const QString& accountId) {
+sql::ColumnValues WorkMonthVolumeCondition(const QString& accountId) {
     bool ok = false;
     const qint64 id = accountId.trimmed().toLongLong(&ok);
     if (!ok) throw EScriptError(QStringLiteral("Invalid account id \"") + accountId + QLatin1Char('"'));
-    return QStringLiteral("`idowner`=") + QString::number(id) + QStringLiteral(" and `date`=\"") + WorkPeriod() +
-           QLatin1Char('"');
+    return {{QStringLiteral("idowner"), id}, {QStringLiteral("date"), WorkPeriod()}};
 }
 
 // ---- the per-call data

@@ -115,9 +115,9 @@ private:
 
 // The working month as a period of months.
 TDateRange WorkMonthRange();
-// The condition of an account's register row of the working month: "`idowner`=<id> and `date`=\"yyyymm\"".
+// The condition of an account's register row of the working month (`idowner` and `date`, bound).
 // Raises EScriptError when the id is not a whole number.
-QString WorkMonthVolumeCondition(const QString& accountId);
+sql::ColumnValues WorkMonthVolumeCondition(const QString& accountId);
 
 // The fixed methods and VAT.
 class TChargeCore {

@@ -27,24 +27,25 @@ const QStringList& SetupInlinedColumns() {
     return columns;
 }
 
-QStringList SetupUpdateLines(const TSetupValues& values, const QString& changedAt, int author) {
+QStringList SetupUpdateLines() {
     QStringList lines{QStringLiteral("UPDATE `setup` SET ")};
     bool first = true;
-    for (const QString& column : SetupBoundColumns()) {
-        lines << (first ? QString() : QStringLiteral(",")) + QStringLiteral("`%1`=:%1").arg(column);
+    for (const QString& column : SetupBoundColumns() + SetupInlinedColumns()) {
+        lines << (first ? QString() : QStringLiteral(",")) + sql::QuoteName(column) + QStringLiteral("=:") + column;
         first = false;
     }
-    for (const QString& column : SetupInlinedColumns())
-        lines << QStringLiteral(",%1='%2'").arg(column).arg(values.Numbers.value(column));
-    lines << QStringLiteral(",`date_upd`=\"%1\"").arg(changedAt);
-    lines << QStringLiteral(",author=%1").arg(author);
-    lines << QStringLiteral("where `id`=1");
+    lines << QStringLiteral(",`date_upd`=:date_upd") << QStringLiteral(",author=:author") << QStringLiteral("where `id`=1");
     return lines;
 }
 
-QVariantMap SetupUpdateParams(const TSetupValues& values) {
+QVariantMap SetupUpdateParams(const TSetupValues& values, const QString& changedAt, int author) {
     QVariantMap params;
     for (const QString& column : SetupBoundColumns()) params.insert(column, values.Texts.value(column));
+    // The numbers as texts, as the settings were always written.
+    for (const QString& column : SetupInlinedColumns())
+        params.insert(column, QString::number(values.Numbers.value(column)));
+    params.insert(QStringLiteral("date_upd"), changedAt);
+    params.insert(QStringLiteral("author"), author);
     return params;
 }
 
@@ -70,8 +71,8 @@ const std::vector<TSetupConstant>& SetupConstants() {
     return constants;
 }
 
-QStringList ConstantUpdateLines(const QString& alias) {
-    return {QStringLiteral("update `constant` set `value`=:value where lower(`alias`)=\"%1\";").arg(alias)};
+QStringList ConstantUpdateLines() {
+    return {QStringLiteral("update `constant` set `value`=:value where lower(`alias`)=:alias;")};
 }
 
 QString SetupUpdateErrorText(const QString& serverMessage) {
@@ -89,15 +90,15 @@ bool SaveOrgSettings(TDMform& dm, const TSetupValues& values, const std::vector<
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             inConstants = false;
             sql::Query update(conn);
-            for (const QString& line : SetupUpdateLines(values, changedAt, author)) update.Add(line);
-            const QVariantMap params = SetupUpdateParams(values);
+            for (const QString& line : SetupUpdateLines()) update.Add(line);
+            const QVariantMap params = SetupUpdateParams(values, changedAt, author);
             for (auto it = params.cbegin(); it != params.cend(); ++it) update.Bind(it.key(), it.value());
             update.Exec();
             inConstants = true;
             for (const auto& [alias, value] : constants) {
                 sql::Query q(conn);
-                for (const QString& line : ConstantUpdateLines(alias)) q.Add(line);
-                q.Bind(QStringLiteral("value"), value);
+                for (const QString& line : ConstantUpdateLines()) q.Add(line);
+                q.Bind(QStringLiteral("value"), value).BindText(QStringLiteral("alias"), alias);
                 q.Exec();
             }
             inConstants = false;

@@ -29,12 +29,12 @@ struct TSetupValues {
     QMap<QString, int> Numbers;
 };
 
-// The statement's lines: "UPDATE `setup` SET ", one line per bound column ("`name`=:name", ",`addres`=:addres"
-// ...), one per inlined column (",monpeni='3'" ...), the change time between double quotes, the author, and
+// The statement's lines: "UPDATE `setup` SET ", one line per column of texts and then of numbers ("`name`=:name",
+// ",`addres`=:addres" ... ",`monpeni`=:monpeni" ...), the change time (:date_upd), the author (:author), and
 // "where `id`=1".
-QStringList SetupUpdateLines(const TSetupValues& values, const QString& changedAt, int author);
-// Every bound column's parameter, as text.
-QVariantMap SetupUpdateParams(const TSetupValues& values);
+QStringList SetupUpdateLines();
+// The statement's parameters: every column's value as text, the change time and the author.
+QVariantMap SetupUpdateParams(const TSetupValues& values, const QString& changedAt, int author);
 
 // A `constant` row that mirrors a setup value: the bound column whose control writes it, and its alias.
 struct TSetupConstant {
@@ -42,8 +42,8 @@ struct TSetupConstant {
     const char* Alias;
 };
 const std::vector<TSetupConstant>& SetupConstants();
-// "update `constant` set `value`=:value where lower(`alias`)="<alias>";"
-QStringList ConstantUpdateLines(const QString& alias);
+// "update `constant` set `value`=:value where lower(`alias`)=:alias;"
+QStringList ConstantUpdateLines();
 
 // The failure text of the `setup` UPDATE: the caption of "ErrCorTableEntries", " \"SetUp\"!!!", the caption of
 // "Error", a blank and the server's message.

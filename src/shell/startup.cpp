@@ -130,8 +130,8 @@ bool TStartUp::Run() {
                        SettingColour(s, "view.hint.color"));
     // 16-17. The organisation row, the versions written back, the caption with the working month.
     ReadSetupTable();
-    dm_.Replace(QStringLiteral("setup"), QStringLiteral("Version"), QStringLiteral("`id`=1"), VersionText);
-    dm_.Replace(QStringLiteral("setup"), QStringLiteral("VersionSQL"), QStringLiteral("`id`=1"), dm_.RetVersionMySQL(true));
+    dm_.Replace(QStringLiteral("setup"), QStringLiteral("Version"), sql::ColumnValues{{QStringLiteral("id"), 1}}, VersionText);
+    dm_.Replace(QStringLiteral("setup"), QStringLiteral("VersionSQL"), sql::ColumnValues{{QStringLiteral("id"), 1}}, dm_.RetVersionMySQL(true));
     form_.ComputerName = dm_.ComputerName();
     form_.VersionText = VersionText;
     form_.ViewDateRas();

@@ -28,13 +28,13 @@ QString CheckTreeNameColumn(const QString& table) {
 }
 
 QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFolders, const QString& nameColumn,
-                                 const QString& filter, int parent) {
+                                 const QString& filter) {
     QStringList lines;
     if (isList) {
         lines << QStringLiteral("select * from `listings`") << QStringLiteral("where `alias`=:alias");
     } else if (withFolders) {
         lines << QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(sql::QuoteName(nameColumn), sql::QuoteName(table.toLower()))
-              << QStringLiteral("where `parent`=%1").arg(parent);
+              << QStringLiteral("where `parent`=:parent");
     } else {
         // A table without folders: all its rows at one level.
         lines << QStringLiteral("select `id`, %1 from %2").arg(sql::QuoteName(nameColumn), sql::QuoteName(table.toLower()))
@@ -122,7 +122,8 @@ void TFrameFileCheckTree::LoadChildren(QTreeWidgetItem* node) {
     try {
         QVariantMap params;
         if (list) params.insert(QStringLiteral("alias"), files_.Alias.isEmpty() ? table_ : files_.Alias);
-        auto ds = dm_->OpenRead(CheckTreeChildrenSql(table_, list, withFolders_, name, filter_, parentKey), params);
+        else params.insert(QStringLiteral("parent"), parentKey);
+        auto ds = dm_->OpenRead(CheckTreeChildrenSql(table_, list, withFolders_, name, filter_), params);
         // Folders with children of their own: one count for the level.
         std::set<qint64> withChildren;
         if (!list && withFolders_ && !ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, table_, parentKey, true);

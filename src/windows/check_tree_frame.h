@@ -12,11 +12,11 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The statement lines that read the children of parent P of a table: for an enumeration (a `files` type "list")
-// the values of its alias in `listings` (":alias"), otherwise the rows whose `parent` is P, then the filter (a
-// condition the form's designer wrote) and the order by the name column. Table is a checked name.
+// The statement lines that read the children of a parent of a table: for an enumeration (a `files` type "list")
+// the values of its alias in `listings` (":alias"), otherwise the rows whose `parent` is the parameter :parent,
+// then the filter (a condition the form's designer wrote) and the order by the name column.
 QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFolders, const QString& nameColumn,
-                                 const QString& filter, int parent);
+                                 const QString& filter);
 // The name column: "UserName" for `users`, "Name" for every other table.
 QString CheckTreeNameColumn(const QString& table);
 

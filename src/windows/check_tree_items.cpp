@@ -119,11 +119,10 @@ int BeginLoadingChildren(QTreeWidgetItem* node) {
 }
 
 std::set<qint64> RowsWithChildren(TDMform& dm, const QString& table, int parent, bool foldersOnly) {
-    const QString t = table.toLower();
     auto counts = dm.OpenRead(
-        {QStringLiteral("select `parent`, count(*) as `ChildCount` from `%1`").arg(t),
-         QStringLiteral("where `parent` in (select `id` from `%1` where `parent`=:parent%2)")
-             .arg(t, foldersOnly ? QStringLiteral(" and `isfolder`<>2") : QString()),
+        {QStringLiteral("select `parent`, count(*) as `ChildCount` from %1").arg(sql::QuoteName(table.toLower())),
+         QStringLiteral("where `parent` in (select `id` from %1 where `parent`=:parent").arg(sql::QuoteName(table.toLower())) +
+             (foldersOnly ? QStringLiteral(" and `isfolder`<>2)") : QStringLiteral(")")),
          QStringLiteral("group by `parent`")},
         {{QStringLiteral("parent"), parent}});
     std::set<qint64> out;

@@ -202,10 +202,10 @@ bool DocumentDateLocked(const QString& rowMonth, const QString& workPeriod) {
 // ---- new key values
 
 QString NextCodeSql(const QString& table, const QString& column) {
-    const QString c = sql::QuoteName(column);
     if (column.toLower() == u"id")
-        return QStringLiteral("SELECT max(%1) as `MaxValue` FROM %2").arg(c, sql::QuoteName(table));
-    return QStringLiteral("SELECT max(cast(%1 as unsigned)) as `MaxValue` FROM %2").arg(c, sql::QuoteName(table));
+        return QStringLiteral("SELECT max(%1) as `MaxValue` FROM %2").arg(sql::QuoteName(column), sql::QuoteName(table));
+    return QStringLiteral("SELECT max(cast(%1 as unsigned)) as `MaxValue` FROM %2")
+        .arg(sql::QuoteName(column), sql::QuoteName(table));
 }
 
 QString NextCodeValue(qint64 max, const QString& column, int lenKey, const QString& codeFill) {

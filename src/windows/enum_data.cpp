@@ -10,27 +10,27 @@
 
 #include <QRegularExpression>
 
-QStringList EnumUpdateLines(const QString& now, int userId, qint64 id) {
+QStringList EnumUpdateLines() {
     return {QStringLiteral("UPDATE `listings` SET "),
             QStringLiteral("`alias`=:alias"),
             QStringLiteral(",`code`=:code"),
             QStringLiteral(",`name`=:name"),
             QStringLiteral(",`name_short`=:nameshort"),
             QStringLiteral(",`comment`=:comment"),
-            QStringLiteral(",`date_upd`='%1'").arg(now),
-            QStringLiteral(",`author`=%1").arg(userId),
-            QStringLiteral("WHERE `Id`=%1").arg(id)};
+            QStringLiteral(",`date_upd`=:now"),
+            QStringLiteral(",`author`=:author"),
+            QStringLiteral("WHERE `Id`=:id")};
 }
 
-QStringList EnumInsertLines(const QString& now, int userId) {
+QStringList EnumInsertLines() {
     return {QStringLiteral("INSERT into `listings` ("),
             QStringLiteral("`alias`, `code`, `name`, `name_short`, `comment`, "),
             QStringLiteral("`date_ins`, `author`) "),
             QStringLiteral(" VALUES ("),
             QStringLiteral(":alias"),
             QStringLiteral(",:code,:name,:nameshort,:comment"),
-            QStringLiteral(",'%1'").arg(now),
-            QStringLiteral(",%1").arg(userId),
+            QStringLiteral(",:now"),
+            QStringLiteral(",:author"),
             QStringLiteral(" )")};
 }
 
@@ -230,7 +230,8 @@ bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
     const bool update = mode == u"k";
     sql::Query q(*c);
-    for (const QString& line : update ? EnumUpdateLines(now, user, id) : EnumInsertLines(now, user)) q.Add(line);
+    for (const QString& line : update ? EnumUpdateLines() : EnumInsertLines()) q.Add(line);
+    q.BindText(QStringLiteral("now"), now).Bind(QStringLiteral("author"), user).Bind(QStringLiteral("id"), id);
     q.BindText(QStringLiteral("alias"), Alias)
         .BindText(QStringLiteral("code"), values.Code)
         .BindText(QStringLiteral("name"), values.Name)
@@ -282,7 +283,9 @@ bool TEnumData::DeleteCurrent(const QString& info) {
     // The value and its journal row go together: a failure of either leaves both as they were.
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
-            const quint64 affected = conn.Execute(QStringLiteral("delete from `listings` where `id`=%1").arg(id));
+            sql::Query del(conn);
+            del.SetSQL(QStringLiteral("delete from `listings` where `id`=:id")).Bind(QStringLiteral("id"), id);
+            const quint64 affected = del.Exec();
             if (affected > 0) {
                 TDMform::TJurOp op;
                 TDMform::InitJurOp(6, table, static_cast<int>(id), info, op);

@@ -14,9 +14,10 @@
 class TDMform;
 
 // The statements of the edit panel's OK. The alias and the four edits are bound (":alias", ":code", ":name",
-// ":nameshort", ":comment"); Now is "yyyy-mm-dd hh:mm:ss".
-QStringList EnumUpdateLines(const QString& now, int userId, qint64 id);
-QStringList EnumInsertLines(const QString& now, int userId);
+// ":nameshort", ":comment"), and so are the time of the write (":now", "yyyy-mm-dd hh:mm:ss"), the author
+// (":author") and the updated row (":id").
+QStringList EnumUpdateLines();
+QStringList EnumInsertLines();
 // The next code of a numeric enumeration: the highest code that reads as a whole number, plus 1; 1 when none.
 qint64 NextEnumCode(const QStringList& codes);
 

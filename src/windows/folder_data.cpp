@@ -10,40 +10,34 @@
 
 #include <QSet>
 
-namespace {
-
-QString Ident(const QString& name) { return sql::QuoteName(name); }
-
-}  // namespace
-
 QString FolderNameField(const QString& table) {
     return LowerText(table) == u"users" ? QStringLiteral("username") : QStringLiteral("name");
 }
 
-QStringList FolderUpdateLines(const QString& table, bool hasCode, const QString& now, int userId, qint64 recordId) {
-    QStringList lines{QStringLiteral("UPDATE %1 SET ").arg(Ident(table)), QStringLiteral("`isfolder`=1")};
+QStringList FolderUpdateLines(const QString& table, bool hasCode) {
+    QStringList lines{QStringLiteral("UPDATE %1 SET ").arg(sql::QuoteName(table)), QStringLiteral("`isfolder`=1")};
     if (hasCode) lines << QStringLiteral(",`id`=:code");
-    lines << QStringLiteral(",%1=:name").arg(Ident(FolderNameField(table))) << QStringLiteral(",`name_short`=:nameshort")
-          << QStringLiteral(",`comment`=:comment") << QStringLiteral(",`date_upd`='%1'").arg(now)
-          << QStringLiteral(",`author`=%1").arg(userId) << QStringLiteral("WHERE `id`=%1").arg(recordId);
+    lines << QStringLiteral(",%1=:name").arg(sql::QuoteName(FolderNameField(table))) << QStringLiteral(",`name_short`=:nameshort")
+          << QStringLiteral(",`comment`=:comment") << QStringLiteral(",`date_upd`=:now") << QStringLiteral(",`author`=:author")
+          << QStringLiteral("WHERE `id`=:id");
     return lines;
 }
 
-QStringList FolderInsertLines(const QString& table, qint64 parentId, bool hasCode, const QStringList& textColumns,
-                              const QStringList& uniqueColumns, const QString& now, int userId) {
-    QStringList lines{QStringLiteral("INSERT into %1 (").arg(Ident(table))};
+QStringList FolderInsertLines(const QString& table, bool hasCode, const QStringList& textColumns,
+                              const QStringList& uniqueColumns) {
+    QStringList lines{QStringLiteral("INSERT into %1 (").arg(sql::QuoteName(table))};
     lines << (hasCode ? QStringLiteral("`isfolder`, `parent`, `id`, %1, `name_short`, `comment`, ")
                       : QStringLiteral("`isfolder`, `parent`, %1, `name_short`, `comment`, "))
-                 .arg(Ident(FolderNameField(table)));
-    for (const QString& c : textColumns) lines << Ident(c) + QStringLiteral(", ");
-    for (const QString& c : uniqueColumns) lines << Ident(c) + QStringLiteral(", ");
+                 .arg(sql::QuoteName(FolderNameField(table)));
+    for (const QString& c : textColumns) lines << sql::QuoteName(c) + QStringLiteral(", ");
+    for (const QString& c : uniqueColumns) lines << sql::QuoteName(c) + QStringLiteral(", ");
     lines << QStringLiteral("`date_ins`, `author`) ") << QStringLiteral(" VALUES (") << QStringLiteral("1")
-          << QStringLiteral(",%1").arg(parentId);
+          << QStringLiteral(",:parent");
     if (hasCode) lines << QStringLiteral(",:code");
     lines << QStringLiteral(",:name") << QStringLiteral(",:nameshort") << QStringLiteral(",:comment");
     for (qsizetype i = 0; i < textColumns.size(); ++i) lines << QStringLiteral(",''");
     for (qsizetype i = 0; i < uniqueColumns.size(); ++i) lines << QStringLiteral(",:uniquecode");
-    lines << QStringLiteral(",'%1'").arg(now) << QStringLiteral(",%1").arg(userId) << QStringLiteral(" )");
+    lines << QStringLiteral(",:now") << QStringLiteral(",:author") << QStringLiteral(" )");
     return lines;
 }
 
@@ -60,7 +54,7 @@ TFolderData::TFolderData(TDMform& dm, const QString& table)
     : dm_(dm), table_(LowerText(table)), nameField_(FolderNameField(table)) {}
 
 qint64 TFolderData::NextId() {
-    auto ds = dm_.OpenRead({QStringLiteral("SELECT MAX(`id`) AS `id` from %1").arg(Ident(table_))});
+    auto ds = dm_.OpenRead({QStringLiteral("SELECT MAX(`id`) AS `id` from %1").arg(sql::QuoteName(table_))});
     return ds->AsInteger(QStringLiteral("id")) + 1;
 }
 
@@ -68,9 +62,10 @@ bool TFolderData::ReadRow(qint64 id, TFolderRow& row) {
     const bool full = MissingFolderColumn().isEmpty();
     auto ds = dm_.OpenRead(
         {full ? QStringLiteral("select `id`, %1, `name_short`, `comment`, `isfolder`, `parent` from %2")
-                    .arg(Ident(nameField_), Ident(table_))
-              : QStringLiteral("select * from %1").arg(Ident(table_)),
-         QStringLiteral("where `id`=%1").arg(id)});
+                    .arg(sql::QuoteName(nameField_), sql::QuoteName(table_))
+              : QStringLiteral("select * from %1").arg(sql::QuoteName(table_)),
+         QStringLiteral("where `id`=:id")},
+        {{QStringLiteral("id"), id}});
     if (ds->IsEmpty()) return false;
     const auto text = [&](const char* field) {
         return ds->HasField(QLatin1String(field)) ? ds->AsString(QLatin1String(field)) : QString();
@@ -123,7 +118,8 @@ bool TFolderData::SaveFolder(TSave& save) {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             sql::Query q(conn);
             if (update) {
-                for (const QString& l : FolderUpdateLines(table_, save.HasCode, now, user, save.RecordId)) q.Add(l);
+                for (const QString& l : FolderUpdateLines(table_, save.HasCode)) q.Add(l);
+                q.Bind(QStringLiteral("id"), save.RecordId);
             } else {
                 const QStringList text = dm_.TableToStruc(table_, QStringLiteral("text")).split(',', Qt::SkipEmptyParts);
                 QStringList unique;
@@ -137,24 +133,26 @@ bool TFolderData::SaveFolder(TSave& save) {
                     if (!own.contains(t)) textColumns << t;
                 for (const QString& u : unique)
                     if (!own.contains(u) && !textColumns.contains(u)) uniqueColumns << u;
-                for (const QString& l :
-                     FolderInsertLines(table_, save.ParentId, save.HasCode, textColumns, uniqueColumns, now, user))
-                    q.Add(l);
+                for (const QString& l : FolderInsertLines(table_, save.HasCode, textColumns, uniqueColumns)) q.Add(l);
+                q.Bind(QStringLiteral("parent"), save.ParentId);
                 if (!uniqueColumns.isEmpty()) q.BindText(QStringLiteral("uniquecode"), QStringLiteral("folder-") + save.Code);
             }
             if (save.HasCode) q.BindText(QStringLiteral("code"), save.Code.trimmed());
             q.BindText(QStringLiteral("name"), save.Name)
                 .BindText(QStringLiteral("nameshort"), save.NameShort)
-                .BindText(QStringLiteral("comment"), save.Comment);
+                .BindText(QStringLiteral("comment"), save.Comment)
+                .BindText(QStringLiteral("now"), now)
+                .Bind(QStringLiteral("author"), user);
             q.Exec();
             if (update) {
                 save.Id = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
                 // A folder whose id changed takes its rows along.
                 if (save.HasCode && save.Id != save.RecordId) {
                     sql::Query children(conn);
-                    children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(Ident(table_)))
-                        .Add(QStringLiteral("WHERE `parent`=%1").arg(save.RecordId))
-                        .Bind(QStringLiteral("code"), save.Id);
+                    children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(sql::QuoteName(table_)))
+                        .Add(QStringLiteral("WHERE `parent`=:id"))
+                        .Bind(QStringLiteral("code"), save.Id)
+                        .Bind(QStringLiteral("id"), save.RecordId);
                     children.Exec();
                 }
             } else {
@@ -170,15 +168,17 @@ bool TFolderData::SaveFolder(TSave& save) {
 
 QList<TFolderData::TFolderNode> TFolderData::SubFolders(qint64 parent) {
     QList<TFolderNode> out;
-    auto ds = dm_.OpenRead({QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(Ident(nameField_), Ident(table_)),
-                            QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(parent),
-                            QStringLiteral("order by %1").arg(Ident(nameField_))});
+    auto ds = dm_.OpenRead({QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(sql::QuoteName(nameField_), sql::QuoteName(table_)),
+                            QStringLiteral("where `parent`=:parent and `isfolder`=1"),
+                            QStringLiteral("order by %1").arg(sql::QuoteName(nameField_))},
+                           {{QStringLiteral("parent"), parent}});
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TFolderNode n;
         n.Id = ds->AsInteger(QStringLiteral("id"));
         n.Name = ds->AsString(nameField_);
-        auto count = dm_.OpenRead({QStringLiteral("select count(*) as `ChildCount` from %1").arg(Ident(table_)),
-                                   QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(n.Id)});
+        auto count = dm_.OpenRead({QStringLiteral("select count(*) as `ChildCount` from %1").arg(sql::QuoteName(table_)),
+                                   QStringLiteral("where `parent`=:parent and `isfolder`=1")},
+                                  {{QStringLiteral("parent"), n.Id}});
         n.HasChildren = count->AsInteger(QStringLiteral("ChildCount")) > 0;
         out << n;
     }
@@ -186,7 +186,8 @@ QList<TFolderData::TFolderNode> TFolderData::SubFolders(qint64 parent) {
 }
 
 qint64 TFolderData::ParentOf(qint64 id) {
-    auto ds = dm_.OpenRead({QStringLiteral("select `parent` from %1 where `id`=%2").arg(Ident(table_)).arg(id)});
+    auto ds = dm_.OpenRead({QStringLiteral("select `parent` from %1 where `id`=:id").arg(sql::QuoteName(table_))},
+                           {{QStringLiteral("id"), id}});
     return ds->IsEmpty() ? 0 : ds->AsInteger(QStringLiteral("parent"));
 }
 
@@ -215,11 +216,13 @@ bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QStr
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
-            conn.Execute(QStringLiteral("UPDATE %1 SET \n`parent`=%2\n,`author`=%3\nWHERE `Id`=%4")
-                             .arg(Ident(table_))
-                             .arg(target)
-                             .arg(user)
-                             .arg(recordId));
+            sql::Query q(conn);
+            q.SetSQL(QStringLiteral("UPDATE %1 SET \n`parent`=:parent\n,`author`=:author\nWHERE `Id`=:id")
+                         .arg(sql::QuoteName(table_)))
+                .Bind(QStringLiteral("parent"), target)
+                .Bind(QStringLiteral("author"), user)
+                .Bind(QStringLiteral("id"), recordId);
+            q.Exec();
         });
         return true;
     } catch (const sql::Error& e) {

@@ -14,13 +14,13 @@ class TDMform;
 // The column that names a row: "username" for `users`, "name" otherwise.
 QString FolderNameField(const QString& table);
 
-// The UPDATE of an edited folder. The folder keeps its parent. With HasCode its id is written from ":code";
-// ":name", ":nameshort", ":comment" are bound; Now is "yyyy-mm-dd hh:mm:ss".
-QStringList FolderUpdateLines(const QString& table, bool hasCode, const QString& now, int userId, qint64 recordId);
-// The INSERT of a new folder in ParentId: with HasCode its id from ":code"; each text column gets an empty text,
-// each column with a unique key the bound ":uniquecode" ("folder-<code>").
-QStringList FolderInsertLines(const QString& table, qint64 parentId, bool hasCode, const QStringList& textColumns,
-                              const QStringList& uniqueColumns, const QString& now, int userId);
+// The UPDATE of an edited folder (:id). The folder keeps its parent. With HasCode its id is written from ":code";
+// ":name", ":nameshort", ":comment", ":now" ("yyyy-mm-dd hh:mm:ss") and ":author" are bound.
+QStringList FolderUpdateLines(const QString& table, bool hasCode);
+// The INSERT of a new folder in :parent: with HasCode its id from ":code"; each text column gets an empty text,
+// each column with a unique key the bound ":uniquecode" ("folder-<code>"); the rest as in the UPDATE.
+QStringList FolderInsertLines(const QString& table, bool hasCode, const QStringList& textColumns,
+                              const QStringList& uniqueColumns);
 
 // True when Target is Folder itself or lies inside it: Target's chain of parents (ParentOf gives a row's parent,
 // 0 at the top) reaches Folder. A chain that runs in a circle ends the walk.

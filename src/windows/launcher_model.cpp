@@ -292,9 +292,8 @@ QString NewLauncherAlias(TDMform& dm) {
     const int next = dm.GetMaxKey(QStringLiteral("formi"), QStringLiteral("id"));
     QString alias;
     for (int i = 0; i <= 100; ++i) {
-        // The alias is made of our own digits only, so it stands in the condition as it is.
         alias = QStringLiteral("formi_%1").arg(next + i);
-        if (dm.IsUniqueKey(QStringLiteral("formi"), QStringLiteral("`alias`=\"%1\"").arg(alias))) break;
+        if (dm.IsUniqueKey(QStringLiteral("formi"), {{QStringLiteral("alias"), alias}})) break;
     }
     return alias;
 }

@@ -468,16 +468,17 @@ void TListData::SetByFolders(bool on) {
 
 QList<TListData::TFolderNode> TListData::FolderChildren(qint64 parent) {
     QList<TFolderNode> nodes;
-    const QString table = sql::QuoteName(Table);
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from %1").arg(table),
-                                QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(parent)});
+        auto ds = dm_.OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from %1").arg(sql::QuoteName(Table)),
+                                QStringLiteral("where `parent`=:parent and `isfolder`=1")},
+                               {{QStringLiteral("parent"), parent}});
         for (ds->First(); !ds->Eof(); ds->Next()) {
             TFolderNode n;
             n.Id = ds->AsInteger(QStringLiteral("id"));
             n.Name = ds->AsString(QStringLiteral("name"));
-            auto count = dm_.OpenRead({QStringLiteral("select count(*) as ChildCount from %1").arg(table),
-                                       QStringLiteral("where `parent`=%1 and `isfolder`=1").arg(n.Id)});
+            auto count = dm_.OpenRead({QStringLiteral("select count(*) as ChildCount from %1").arg(sql::QuoteName(Table)),
+                                       QStringLiteral("where `parent`=:parent and `isfolder`=1")},
+                                      {{QStringLiteral("parent"), n.Id}});
             n.HasChildren = count->AsInteger(0) > 0;
             nodes << n;
         }
@@ -651,8 +652,10 @@ bool TListData::DeleteCurrent(const QString& info) {
             else if (folder && dm_.CountChild(Table, key, true) > 0)
                 refusal = TDeleteVerdict::NonEmptyFolder;
             if (refusal != TDeleteVerdict::Allowed) return;
-            const quint64 affected =
-                conn.Execute(QStringLiteral("delete from %1 where `id`=%2").arg(sql::QuoteName(Table)).arg(id));
+            sql::Query del(conn);
+            del.SetSQL(QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(Table)))
+                .Bind(QStringLiteral("id"), id);
+            const quint64 affected = del.Exec();
             if (affected > 0) {
                 TDMform::TJurOp op;
                 TDMform::InitJurOp(6, Table, static_cast<int>(id), info, op);
@@ -702,7 +705,8 @@ TExecute TListData::EditorCommand() const {
 }
 
 bool TListData::EditFormExists(const TExecute& exec) {
-    const QString condition =
-        QStringLiteral("`file`=%1 and `alias`=%2").arg(sql::QuoteText(exec.ObjectAlias), sql::QuoteText(exec.FormAlias));
-    return !dm_.FindRecordS(QStringLiteral("forme"), condition, QStringLiteral("id")).isEmpty();
+    return !dm_.FindRecordS(QStringLiteral("forme"),
+                            {{QStringLiteral("file"), exec.ObjectAlias}, {QStringLiteral("alias"), exec.FormAlias}},
+                            QStringLiteral("id"))
+                .isEmpty();
 }

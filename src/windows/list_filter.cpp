@@ -126,6 +126,5 @@ QString FilterFieldTitle(const TStrucDb& field) {
 }
 
 QString FilterCountText(const QString& table, const QString& where) {
-    return QStringLiteral("select count(*) as `CountResult` from %1 as `m`\nwhere %2")
-        .arg(sql::QuoteName(table), where);
+    return QStringLiteral("select count(*) as `CountResult` from %1 as `m`\nwhere ").arg(sql::QuoteName(table)) + where;
 }

@@ -36,7 +36,6 @@ bool IsWrapped(const QString& c) {
 }
 
 // A column name of the grid definition: a plain name as written, any other checked and back-quoted.
-QString Name(const QString& name) { return sql::QuoteName(name, sql::NameStyle::PlainAsWritten); }
 
 QString FolderCondition(qint64 folder, bool quoted) {
     const QString f = QString::number(folder);
@@ -134,22 +133,22 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
         if (!col.Valid) {
             col.Field = QStringLiteral("id");
         } else if (info.Ref.isEmpty()) {
-            select(QStringLiteral("m.") + Name(info.Name));
+            select(QStringLiteral("m.") + sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
             col.Field = info.Name;
             col.Fields = QStringList{info.Name};
         } else if (info.Ref == u"listings") {
-            select(QStringLiteral("m.") + Name(info.Name));
+            select(QStringLiteral("m.") + sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
             select(QStringLiteral("r%1.name as name%1").arg(N));
             q.Joins << QStringLiteral("left join `listings` as r%1 on (m.%2=r%1.`code` and Lower(r%1.`alias`)='%3')")
-                           .arg(N, Name(info.Name), sql::EscapeText(LowerText(info.IdEnum)));
+                           .arg(N, sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten), sql::EscapeText(LowerText(info.IdEnum)));
             col.Field = QStringLiteral("name") + N;
             col.Fields = QStringList{col.Field};
         } else {
-            select(QStringLiteral("m.") + Name(info.Name));
+            select(QStringLiteral("m.") + sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
             const bool reg = info.Ref == u"reg_accounts";
-            if (reg) select(QStringLiteral("r%1.%2 as %2").arg(N, Name(refFields.first())));
+            if (reg) select(QStringLiteral("r%1.%2 as %2").arg(N, sql::QuoteName(refFields.first(), sql::NameStyle::PlainAsWritten)));
             for (const QString& f : refFields) {
-                select(QStringLiteral("r%1.%2 as %3").arg(N, Name(f), Name(f + N)));
+                select(QStringLiteral("r%1.%2 as %3").arg(N, sql::QuoteName(f, sql::NameStyle::PlainAsWritten), sql::QuoteName(f + N, sql::NameStyle::PlainAsWritten)));
                 col.Fields << f + N;
             }
             col.Field = col.Fields.first();
@@ -158,7 +157,7 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
                 q.Joins << QStringLiteral("left join `reg_accounts` as r%1 on (m.id=r%1.idowner ) and (r%1.`date`=\"%2\" )")
                                .arg(N, sql::EscapeText(info.Date));
             else
-                q.Joins << QStringLiteral("left join %1 as r%2 on (m.%3=r%2.id )").arg(sql::QuoteName(info.Ref), N, Name(info.Name));
+                q.Joins << QStringLiteral("left join %1 as r%2 on (m.%3=r%2.id )").arg(sql::QuoteName(info.Ref), N, sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
         }
 
         // A column that selects nothing cannot order the rows.

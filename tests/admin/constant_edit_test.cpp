@@ -308,7 +308,8 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     EXPECT_EQ(w->findChild<QLineEdit*>("textEdit")->text(), "Не сохранится");
     EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое");
     EXPECT_EQ(Count("select count(*) from `accessf`"), 0);
-    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsInteger(0), 1);
+    // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
+    EXPECT_FALSE(dm.Conn().HasPendingWrites());
 }
 
 TEST_F(ConstantEditor, FieldRightsAreSavedWithTheConstantAndFollowARename) {

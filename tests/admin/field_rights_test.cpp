@@ -1,6 +1,7 @@
 // Field rights of constants: loading one entry per rights set, writing only what changed, rows matched without
 // letter case, a renamed constant carrying its rows, and a save inside the caller's transaction.
 #include "admin/admin_write.h"
+#include "database/write_exec.h"
 #include "admin/field_rights.h"
 #include "admin_fixture.h"
 #include "platform/sql.h"
@@ -19,7 +20,7 @@ protected:
     }
     bool Save(const QString& oldField, const QString& newField, const TArrAccessField& list) {
         QString error;
-        return WriteInTransaction(dm, [&](sql::Connection& c) {
+        return ExecTransaction(dm, [&](sql::Connection& c) {
             SaveFieldRights(c, "constant", oldField, newField, list, dm.AuthorId, NowText());
         }, error);
     }
@@ -82,7 +83,8 @@ TEST_F(FieldRights, AFailureAtTheSecondStatementLeavesNothingWritten) {
     list[1].Read = false;  // set 2 has no row: its insert fails after the rename went through
     EXPECT_FALSE(Save("old", "fresh", list));
     EXPECT_EQ(Rows(), "1:constant.old=01");
-    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsInteger(0), 1);
+    // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
+    EXPECT_FALSE(dm.Conn().HasPendingWrites());
 }
 
 TEST_F(FieldRights, WithoutRightsSetsTheListIsEmptyAndNothingIsWritten) {

@@ -96,17 +96,17 @@ TEST_F(UserEditor, PasswordsFollowTheLoginsCaseRule) {
 TEST_F(UserEditor, AnUntouchedPasswordPageKeepsTheStoredPasswordAndTheLevelStays) {
     TUserEditModel m = Open(10, "e");
     EXPECT_EQ(m.OfferedLevels(), QList<int>({3}));
-    EXPECT_FALSE(m.UpdateLines(false, "2024-01-01 00:00:00", 7).join(' ').contains("password"));
-    EXPECT_TRUE(m.UpdateLines(true, "2024-01-01 00:00:00", 7).join(' ').contains(",`password`=:password"));
+    EXPECT_FALSE(m.UpdateLines(false).join(' ').contains("password"));
+    EXPECT_TRUE(m.UpdateLines(true).join(' ').contains(",`password`=:password"));
     // Columns and values of an insert line up, with the password and without it.
     m.Record.Stat = 4;
     for (bool withPassword : {false, true}) {
         const QString pw = withPassword ? "`password`," : "";
         const QString pv = withPassword ? ":password," : "";
-        EXPECT_EQ(m.InsertLines(withPassword, "2024-01-01 00:00:00", 7).join(""),
+        EXPECT_EQ(m.InsertLines(withPassword).join(""),
                   "insert into `users` (`username`,`last_name`,`first_name`,`middle_name`,`comment`," + pw +
                       "`stat`,`interface`,`SetRight`,`block`,`date_ins`,`author`)  values (:username,:last_name,"
-                      ":first_name,:middle_name,:comment," + pv + "4,1,2,0,'2024-01-01 00:00:00',7 )");
+                      ":first_name,:middle_name,:comment," + pv + ":stat,:interface,:setright,:block,:now,:author )");
     }
     m.Record.Stat = 0;  // not written for an existing user
     m.Record.UserName = "ANNA";  // only the case changes: still unique
@@ -220,7 +220,8 @@ TEST_F(UserEditor, ANameTakenBetweenTheCheckAndTheWriteIsRefusedByTheKey) {
     EXPECT_EQ(Save(m, field), Lang("RepeatNameUser!!!"));
     EXPECT_EQ(field, Field::Name);
     EXPECT_EQ(Count("select count(*) from `users` where `UserName`='vera'"), 1);
-    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsInteger(0), 1);
+    // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
+    EXPECT_FALSE(dm.Conn().HasPendingWrites());
 }
 
 TEST_F(UserEditor, AFailedWriteRollsBackAndSetsNoChangeMark) {

@@ -14,34 +14,39 @@
 #include <functional>
 #include <utility>
 
-namespace {
-
-QString Lines(const QStringList& l) { return l.join(QLatin1Char('\n')); }
-
-}  // namespace
 
 TEST(MeterListSql, StatementsOfTheListAndOfReadings) {
-    EXPECT_EQ(Lines(MeterListSql(QStringLiteral("CountersHome"), 12)),
-              QStringLiteral("select c.*, s.name, u.username \nfrom `countershome` as c\n"
-                             "left join `services` as s on (c.Service = s.Id) \n"
-                             "left join `users` as u on (c.Author = u.Id) \nwhere c.idowner=12\n"
-                             "order by c.service, c.number;"));
-    EXPECT_EQ(Lines(ReadingListSql(QStringLiteral("CountersVal"), 7)),
+    const sql::Statement list = MeterListSql(QStringLiteral("CountersHome"), 12);
+    EXPECT_EQ(list.Text(), QStringLiteral("select c.*, s.name, u.username \nfrom `countershome` as c\n"
+                                          "left join `services` as s on (c.Service = s.Id) \n"
+                                          "left join `users` as u on (c.Author = u.Id) \nwhere c.idowner=:owner\n"
+                                          "order by c.service, c.number;"));
+    EXPECT_EQ(list.params, QVariantMap({{"owner", qint64(12)}}));
+    EXPECT_EQ(ReadingListSql(QStringLiteral("CountersVal"), 7).Text(),
               QStringLiteral("select i.*, u.username\nfrom `countersval` as `i`\n"
-                             "left join `users` as `u` on (`i`.`Author` = `u`.`Id`) \nwhere `i`.`idowner`=7\n"
+                             "left join `users` as `u` on (`i`.`Author` = `u`.`Id`) \nwhere `i`.`idowner`=:meter\n"
                              "order by `i`.`date_month`, `i`.`date_in`;"));
     const double date = tdt::EncodeDate(2026, 3, 10), now = date + tdt::EncodeTime(9, 5, 0);
-    EXPECT_EQ(Lines(InsertReadingSql(QStringLiteral("CountersVal"), 7, QStringLiteral("202603"), date, 105.153, 2.113,
-                                     now, 4)),
-              QStringLiteral("INSERT into `countersval` (\n`idowner`, `date_month`, `date_in`, `value`, `volume`, "
-                             "`info`, \n`date_ins`, `author`) \n VALUES (\n7\n,'202603'\n,'2026-03-10'\n,105.153\n"
-                             ",2.113\n,:info\n,'2026-03-10 09:05:00'\n,4\n )"));
-    EXPECT_EQ(Lines(UpdateReadingSql(QStringLiteral("CountersValHome"), 9, QStringLiteral("202602"), date, 10, 0.5,
-                                     now, 4)),
-              QStringLiteral("UPDATE `countersvalhome` SET \n`date_month`='202602'\n,`date_in`='2026-03-10'\n"
-                             ",`value`='10'\n,`volume`='0.5'\n,`Info`=:info\n,`date_upd`='2026-03-10 09:05:00'\n"
-                             ",`author`=4\nWHERE `Id`=9"));
-    EXPECT_EQ(DeleteRowSql(QStringLiteral("Counters"), 3), QStringLiteral("delete from `Counters` where `id`=3"));
+    const sql::Statement insert =
+        InsertReadingSql(QStringLiteral("CountersVal"), 7, QStringLiteral("202603"), date, 105.153, 2.113, now, 4);
+    EXPECT_EQ(insert.Text(), QStringLiteral("INSERT into `countersval` (\n`idowner`, `date_month`, `date_in`, `value`, "
+                                            "`volume`, `info`, \n`date_ins`, `author`) \n VALUES (\n"
+                                            ":id,:month,:date_in,:value,:volume,:info,:now,:author )"));
+    EXPECT_EQ(insert.params, QVariantMap({{"id", qint64(7)},
+                                          {"month", "202603"},
+                                          {"date_in", "2026-03-10"},
+                                          {"value", "105.153"},
+                                          {"volume", "2.113"},
+                                          {"now", "2026-03-10 09:05:00"},
+                                          {"author", 4}}));
+    const sql::Statement update =
+        UpdateReadingSql(QStringLiteral("CountersValHome"), 9, QStringLiteral("202602"), date, 10, 0.5, now, 4);
+    EXPECT_EQ(update.Text(), QStringLiteral("UPDATE `countersvalhome` SET \n`date_month`=:month\n,`date_in`=:date_in\n"
+                                            ",`value`=:value\n,`volume`=:volume\n,`Info`=:info\n,`date_upd`=:now\n"
+                                            ",`author`=:author\nWHERE `Id`=:id"));
+    EXPECT_EQ(update.params.value("value").toString(), "10");
+    EXPECT_EQ(update.params.value("id").toLongLong(), 9);
+    EXPECT_EQ(DeleteRowSql(QStringLiteral("Counters"), 3).Text(), QStringLiteral("delete from `Counters` where `id`=:id"));
 }
 
 class MeterListTest : public MeterTest {

@@ -89,13 +89,13 @@ TEST(DataModule, FailedReplaceRollsBackAndReportsFailure) {
     TDMform dm(shell);
     ASSERT_TRUE(Connect(dm, db.Params()));
 
-    EXPECT_TRUE(dm.Replace("T", "name", "`id`=1", QStringLiteral("один'; --")));
-    EXPECT_FALSE(dm.Replace("t", "name", "`id`=2", "nobody"));  // no row changed
+    EXPECT_TRUE(dm.Replace("T", "name", {{"id", 1}}, QStringLiteral("один'; --")));
+    EXPECT_FALSE(dm.Replace("t", "name", {{"id", 2}}, "nobody"));  // no row changed
     EXPECT_TRUE(rec.boxes.empty());
 
     // An uncommitted change in the transaction must not be committed by a failed write.
     dm.ConnectionOk()->Execute("insert into t values (5, 'pending')");
-    EXPECT_FALSE(dm.Replace("t", "no_column", "`id`=1", "x"));
+    EXPECT_FALSE(dm.Replace("t", "no_column", {{"id", 1}}, "x"));
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith(QStringLiteral("Ошибка изменения записей таблицы \"t\" Unknown column")))
         << rec.boxes[0].text.toStdString();

@@ -15,22 +15,25 @@ TEST_F(Lookups, RecordsByAliasIdAndCondition) {
     EXPECT_EQ(dm.FindReport("alias", "PAYLIST", "id"), "501");
     EXPECT_TRUE(dm.OkReport("paylist"));
     EXPECT_FALSE(dm.OkReport(""));
-    EXPECT_EQ(dm.FindRecordS("reports", "`id`=501", "alias"), "PayList");
-    EXPECT_EQ(dm.ReadField("reports", "name", "`id`=999"), "");
-    EXPECT_FALSE(dm.IsUniqueKey("reports", "`alias`='PayList'"));
+    EXPECT_EQ(dm.FindRecordS("reports", {{"id", 501}}, "alias"), "PayList");
+    EXPECT_EQ(dm.FindRecordS("reports", {{"alias", "X'Y"}}, "id"), "502");  // bound, not inlined
+    EXPECT_EQ(dm.FindRecordWhere("reports", "`id`=501", "alias"), "PayList");
+    EXPECT_EQ(dm.ReadField("reports", "name", {{"id", 999}}), "");
+    EXPECT_FALSE(dm.IsUniqueKey("reports", {{"alias", "PayList"}}));
+    EXPECT_TRUE(dm.IsUniqueKey("reports", {{"alias", "' or '1'='1"}}));
     EXPECT_TRUE(rec.boxes.empty());
 
     // Errors of the catching routines: FindRecordS in the error box with LastError, ReadField in a plain box.
-    EXPECT_EQ(dm.FindRecordS("reports", "`nothing`=1", "name"), "");
+    EXPECT_EQ(dm.FindRecordS("reports", {{"nothing", 1}}, "name"), "");
     EXPECT_FALSE(dm.LastError.isEmpty());
     shell.Captions.insert("ErrReadTableEntries", QStringLiteral("Ошибка чтения "));
-    EXPECT_EQ(dm.ReadField("Reports", "nothing", ""), "");
+    EXPECT_EQ(dm.ReadField("Reports", "nothing", {}), "");
     ASSERT_EQ(rec.boxes.size(), 2u);
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
     EXPECT_EQ(rec.boxes[1].kind, MsgDlgType::Custom);
     EXPECT_TRUE(rec.boxes[1].text.startsWith(QStringLiteral("Ошибка чтения \"Reports\" Unknown column")));
     // The other lookups let the error reach the caller.
-    EXPECT_THROW(dm.IsUniqueKey("reports", "`nothing`=1"), sql::Error);
+    EXPECT_THROW(dm.IsUniqueKey("reports", {{"nothing", 1}}), sql::Error);
 }
 
 TEST_F(Lookups, TreesNamesAndSums) {
@@ -59,8 +62,8 @@ TEST_F(Lookups, TreesNamesAndSums) {
                           {"code", "2"}, {"comment", QStringLiteral("у окна")}};
     for (const auto& c : cases) EXPECT_EQ(dm.NameEnum("place", "2", c.field), c.want) << c.field;
     EXPECT_EQ(dm.NameEnum("place", "9", ""), "");
-    EXPECT_DOUBLE_EQ(dm.SumField("org", "id", ""), 1.0 + 77.0);
-    EXPECT_DOUBLE_EQ(dm.SumField("org", "id", "`id`>1000"), 0.0);
+    EXPECT_DOUBLE_EQ(dm.SumField("org", "id", {}), 1.0 + 77.0);
+    EXPECT_DOUBLE_EQ(dm.SumField("org", "id", {{"id", 1000}}), 0.0);
 }
 
 TEST_F(Lookups, ConstantsConvertByTheirType) {
@@ -102,8 +105,8 @@ TEST_F(Lookups, AccountsAddressesAndMeters) {
     EXPECT_EQ(dm.NameAddresAcc("0000000123", ", кв."), QStringLiteral("Мира 3, кв.15б"));
     EXPECT_EQ(dm.NameAddresAcc("999", ","), QStringLiteral("Не найден адрес по л/с 999"));
     EXPECT_EQ(dm.CountLs(), 1);
-    EXPECT_EQ(dm.FindRecordQ(acc, "accounts", "`code`='0000000124'", "id"), 41);
-    EXPECT_EQ(dm.FindRecordQ(acc, "houses", "`id`>0", "count"), 1);
+    EXPECT_EQ(dm.FindRecordQ(acc, "accounts", {{"code", "0000000124"}}, "id"), 41);
+    EXPECT_EQ(dm.FindRecordQ(acc, "houses", {{"id", 7}}, "count"), 1);
     EXPECT_EQ(dm.KolCount("40", 6), 1);
     EXPECT_EQ(dm.KolCount("40", 8), 1);
     EXPECT_EQ(dm.KolValCount("40", 6), 2);

@@ -185,13 +185,13 @@ TEST_F(RegistersTest, ClearingAndReplacing) {
     EXPECT_TRUE(dm.ReplacePaySub("4", "`sum2`=4.5,"));
     EXPECT_EQ(Value("select concat(`sum2`) from `pay` where `id`=4"), "4.50");
 
-    EXPECT_TRUE(dm.ReplaceVolume(2, "`id`=1", 12.34567));
-    EXPECT_TRUE(dm.ReplaceSum(2, "`id`=1", 99.5));
+    EXPECT_TRUE(dm.ReplaceVolume(2, {{"id", 1}}, 12.34567));
+    EXPECT_TRUE(dm.ReplaceSum(2, {{"id", 1}}, 99.5));
     EXPECT_EQ(Value("select concat(`volume2`, '/', `sum2`) from `reg_accounts` where `id`=1"), "12.34567/99.50");
     EXPECT_TRUE(rec.Texts().isEmpty());
     // A service without register columns: the write fails and says so.
-    EXPECT_FALSE(dm.ReplaceVolume(300, "`id`=1", 1));
-    EXPECT_FALSE(dm.ReplaceSum(300, "`id`=1", 1));
+    EXPECT_FALSE(dm.ReplaceVolume(300, {{"id", 1}}, 1));
+    EXPECT_FALSE(dm.ReplaceSum(300, {{"id", 1}}, 1));
     EXPECT_EQ(rec.Texts().size(), 2);
 
     // No charged service: nothing to clear, no statement is sent.

@@ -48,8 +48,8 @@ TEST_F(ServicesTest, PicturesAndBlobText) {
     EXPECT_EQ(dm.CountPhoto("houses", "it's"), 0);
     EXPECT_EQ(Value("select concat(`idowner`, '/', `author`, '/', `type`) from `photo` order by `id` limit 1"),
               "0/4/jpg");
-    // The insert leaves the connection in auto-commit mode.
-    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsString(0), "1");
+    // The insert leaves the session as it was set up: auto-commit is switched by the transaction helper alone.
+    EXPECT_EQ(dm.Conn().Open("select @@autocommit")->AsString(0), "0");
 
     const QByteArray two = QByteArray::fromHex("01AB");
     const QByteArray none;

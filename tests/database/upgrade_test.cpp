@@ -1,6 +1,7 @@
 #include "dm_fixture.h"
 
 #include "common/captions.h"
+#include "database/structures.h"
 #include "database/upgrade.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(UpgradeStatements, TextsOfAddedAndRedefinedColumns) {
     for (const Case& c : cases) {
         const int index = IndexOf(c.list, c.column);
         ASSERT_GE(index, 0) << c.column;
-        EXPECT_EQ(AlterColumnStatement(c.table, c.list, index, c.result), c.statement);
+        EXPECT_EQ(ddl::UpgradeColumn(c.table, c.list, index, c.result == 1), c.statement);
     }
 }
 

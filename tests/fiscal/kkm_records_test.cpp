@@ -53,8 +53,7 @@ TEST(KkmRecords, PaymentAndRefundRowsNameTheirColumnsInOrder) {
                            "`fio`, `address`, ",
                            "`date_ins`, `author`) ",
                            " VALUES (",
-                           "'15','2024-03-05 10:15:30',50.5,3,1,2,'1',41,:sn_kkm,4,'1',0,1,1,3,0,:fio,:addres,"
-                           "'2024-03-05 10:15:31',7",
+                           ":idowner,:date,50.5,3,1,2,'1',41,:sn_kkm,4,'1',0,1,1,3,0,:fio,:addres,:date_ins,7",
                            " )"}));
     EXPECT_EQ(KkmPayInsertLines(RefundRow()),
               QStringList({"INSERT into `kkm_pay` (",
@@ -64,11 +63,15 @@ TEST(KkmRecords, PaymentAndRefundRowsNameTheirColumnsInOrder) {
                            "`fio`, `address`, ",
                            "`date_ins`, `author`) ",
                            " VALUES (",
-                           "'15','2024-03-06 09:00:00','10:15:30',50.5,3,1,'3',45,41,:sn_kkm,4,'1',0,1,1,3,'0',:fio,"
-                           ":addres,'2024-03-05 10:15:31',7",
+                           ":idowner,:date,:time_storno,50.5,3,1,'3',45,41,:sn_kkm,4,'1',0,1,1,3,:status,:fio,"
+                           ":addres,:date_ins,7",
                            " )"}));
     EXPECT_EQ(KkmPayParams(PaymentRow()),
-              QVariantMap({{"sn_kkm", "00106100000001"}, {"fio", "Иванов Иван Иванович"}, {"addres", "Ленина 5-12"}}));
+              QVariantMap({{"sn_kkm", "00106100000001"}, {"fio", "Иванов Иван Иванович"}, {"addres", "Ленина 5-12"},
+                           {"idowner", "15"}, {"date", "2024-03-05 10:15:30"}, {"date_ins", "2024-03-05 10:15:31"}}));
+    const QVariantMap refund = KkmPayParams(RefundRow());
+    EXPECT_EQ(refund.value("time_storno").toString(), "10:15:30");
+    EXPECT_EQ(refund.value("status").toString(), "0");
 }
 
 TEST(KkmRecords, StartRowOfAShiftAndTheLogLines) {
@@ -85,8 +88,10 @@ TEST(KkmRecords, StartRowOfAShiftAndTheLogLines) {
     EXPECT_EQ(KkmInkassInsertLines(r, "start"),
               QStringList({"INSERT into `kkm_inkass` (", "`FilialNumber`, `IdComputer`, `date`, `n_sh`, `sn_kkm`,",
                            "`kkm_DateStart`,`pc_DateStart`,", "`date_ins`, `author`) ", " VALUES (",
-                           "2,3,'2024-03-05',1,:sn_kkm,'2024-03-05 10:14:00','2024-03-05 10:15:30','2024-03-05 10:15:30',7",
-                           " )"}));
+                           "2,3,:date,1,:sn_kkm,:kkm_datestart,:pc_datestart,:date_ins,7", " )"}));
+    EXPECT_EQ(KkmInkassParams(r), QVariantMap({{"sn_kkm", "x"}, {"date", "2024-03-05"},
+                                               {"kkm_datestart", "2024-03-05 10:14:00"},
+                                               {"pc_datestart", "2024-03-05 10:15:30"}, {"date_ins", "2024-03-05 10:15:30"}}));
     EXPECT_EQ(KkmLogSaleLine(41, "00012", "2024-03-05 10:15:30", Money(5050), 3, 2),
               QStringLiteral("Продажа;Чек=41;ЛицСчет=00012;Дата=2024-03-05 10:15:30;Сумма=50.5;Услуга=3;2;"));
     EXPECT_EQ(KkmLogRefundLine(45, 41, "12", "2024-03-06 09:00:00", Money(123450), 3),

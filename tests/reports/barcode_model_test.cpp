@@ -1,9 +1,9 @@
-// The statements of the bar-code definitions window as text: what is bound, what is written out.
+// The statements of the bar-code definitions window: every value bound.
 #include "reports/barcode_model.h"
 
 #include <gtest/gtest.h>
 
-TEST(BarCodeStatements, UpdateAndInsertTexts) {
+TEST(BarCodeStatements, EveryValueIsBound) {
     TInfoBarCode d;
     d.Name = QStringLiteral("Счёт");
     d.Type = QStringLiteral("Code 25 Interleaved ");
@@ -12,26 +12,28 @@ TEST(BarCodeStatements, UpdateAndInsertTexts) {
     d.CSMethod = QStringLiteral("csmModulo10");
     const BarCodeStatement u = BarCodeUpdate1D(5, d, QStringLiteral("0123"), 140, QStringLiteral("2024-05-01 10:00:00"), 3);
     EXPECT_EQ(u.Lines.join(QLatin1Char('\n')),
-              QStringLiteral("UPDATE `barcode` SET \n`name`=:name\n,`type`=:type\n,`text`=:text\n,`showtext`='bcoCode'\n"
-                             ",`top`=1\n,`left`=2\n,`height`=50\n,`width`=140\n,`angle`=90\n,`ratio`=2.5\n,`modul`=2\n"
-                             ",`cs`='1'\n,`cs_method`='csmModulo10'\n,`date_upd`=\"2024-05-01 10:00:00\"\n,`author`=3\n"
-                             "WHERE (`Id`=5)"));
-    EXPECT_EQ(u.Params.value(QStringLiteral("type")).toString(), QStringLiteral("Code 25 Interleaved "));
-    EXPECT_EQ(u.Params.value(QStringLiteral("text")).toString(), QStringLiteral("0123"));
+              QStringLiteral("UPDATE `barcode` SET \n`name`=:name\n,`type`=:type\n,`text`=:text\n,`showtext`=:showtext\n"
+                             ",`top`=:top\n,`left`=:left\n,`height`=:height\n,`width`=:width\n,`angle`=:angle\n"
+                             ",`ratio`=:ratio\n,`modul`=:modul\n,`cs`=:cs\n,`cs_method`=:cs_method\n,`date_upd`=:now\n"
+                             ",`author`=:author\nWHERE (`Id`=:id)"));
+    const QVariantMap expected{{"name", QStringLiteral("Счёт")}, {"type", QStringLiteral("Code 25 Interleaved ")},
+                               {"text", "0123"}, {"showtext", "bcoCode"}, {"top", 1}, {"left", 2}, {"height", 50},
+                               {"width", 140}, {"angle", 90}, {"ratio", 2.5}, {"modul", 2}, {"cs", "1"},
+                               {"cs_method", "csmModulo10"}, {"now", "2024-05-01 10:00:00"}, {"author", 3}, {"id", 5}};
+    EXPECT_EQ(u.Params, expected);
 
-    // A choice that is not one of the window's own never reaches the statement.
+    // A choice that is not one of the window's own is written as the first entry.
     d.ShowText = QStringLiteral("x'); drop table `barcode`; --");
     d.CSMethod = QStringLiteral("?");
-    const QString lines = BarCodeInsert1D(d, QStringLiteral("0123"), 140, QStringLiteral("2024-05-01 10:00:00"), 3)
-                              .Lines.join(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.contains(QStringLiteral("\n,'bcoNone'\n")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("\n,'csmNone'\n")));
-    EXPECT_FALSE(lines.contains(QStringLiteral("drop")));
+    const BarCodeStatement i = BarCodeInsert1D(d, QStringLiteral("0123"), 140, QStringLiteral("2024-05-01 10:00:00"), 3);
+    EXPECT_EQ(i.Params.value("showtext").toString(), "bcoNone");
+    EXPECT_EQ(i.Params.value("cs_method").toString(), "csmNone");
+    EXPECT_EQ(i.Lines.join(QString()).count(QLatin1Char(':')), i.Params.size());  // one parameter a value
 
     EXPECT_EQ(BarCodeInsert2D(QStringLiteral("2024-05-01 10:00:00"), 3).Lines.join(QString()),
               QStringLiteral("INSERT into `barcode` (`name`, `dimension`, `type`, `text`, `top`, `left`, `height`, "
                              "`width`, `cs_method`,`error`,date_ins, author)  VALUES ('New 2D barcode','2D','QR-code',"
-                             "'Test is a two-dimensional barcode',4,4,150,150,'Auto',1,'2024-05-01 10:00:00',3 )"));
+                             "'Test is a two-dimensional barcode',4,4,150,150,'Auto',1,:now,:author )"));
 }
 
 TEST(BarCodeSample, IsCutForEanAndTheTwoDigitSupplement) {

@@ -205,8 +205,11 @@ TEST(AccountSql, GoldenTexts) {
     for (const GoldenCase& c : cases) EXPECT_EQ(Expand(c.sql), QString::fromUtf8(c.expected)) << c.name;
 }
 
-TEST(AccountSql, RegisterRowConditionIsWrittenOut) {
-    EXPECT_EQ(RegisterRowCondition(17, "202401"), "`idowner`=17 and `date`=\"202401\"");
+TEST(AccountSql, RegisterRowConditionIsBound) {
+    QVariantMap params;
+    EXPECT_EQ(sql::EqualColumns(RegisterRowCondition(17, "202401"), params), "`idowner`=:where0 and `date`=:where1");
+    EXPECT_EQ(params.value("where0").toLongLong(), 17);
+    EXPECT_EQ(params.value("where1").toString(), "202401");
 }
 
 TEST(AccountSql, ReadingInfoColumns) {

@@ -31,8 +31,8 @@ TSetupValues SampleValues() {
 
 }  // namespace
 
-TEST(OrgSettingsUpdate, TheStatementIsOneUpdateWithBoundTextsAndInlinedNumbers) {
-    const QStringList lines = SetupUpdateLines(SampleValues(), "2024-05-01 10:20:30", 7);
+TEST(OrgSettingsUpdate, TheStatementIsOneUpdateWithEveryValueBound) {
+    const QStringList lines = SetupUpdateLines();
     const QString golden =
         "UPDATE `setup` SET \n"
         "`name`=:name\n,`addres`=:addres\n,`zipcode`=:zipcode\n,`codereg`=:codereg\n,`region`=:region\n"
@@ -43,25 +43,26 @@ TEST(OrgSettingsUpdate, TheStatementIsOneUpdateWithBoundTextsAndInlinedNumbers) 
         ",`sberserv`=:sberserv\n,`f3_monthplat`=:f3_monthplat\n,`f3_monthpu`=:f3_monthpu\n"
         ",`Flag_PeniStart`=:Flag_PeniStart\n,`Flag_PeniNac`=:Flag_PeniNac\n,`Flag_PeniPay`=:Flag_PeniPay\n"
         ",`CF3_Result`=:CF3_Result\n"
-        ",monpeni='1'\n,daypeni='2'\n,arcedit='3'\n,editpu='4'\n,varpu='5'\n,regon='6'\n,regask='7'\n,regon1='8'\n"
-        ",regmod1='9'\n,regmod2='10'\n,regoff='11'\n"
-        ",`date_upd`=\"2024-05-01 10:20:30\"\n"
-        ",author=7\n"
+        ",`monpeni`=:monpeni\n,`daypeni`=:daypeni\n,`arcedit`=:arcedit\n,`editpu`=:editpu\n,`varpu`=:varpu\n"
+        ",`regon`=:regon\n,`regask`=:regask\n,`regon1`=:regon1\n,`regmod1`=:regmod1\n,`regmod2`=:regmod2\n"
+        ",`regoff`=:regoff\n"
+        ",`date_upd`=:date_upd\n"
+        ",author=:author\n"
         "where `id`=1";
     EXPECT_EQ(lines.join('\n'), golden);
 
-    // The parameters are exactly the bound columns: the time between double quotes holds none.
+    // The parameters are exactly the statement's.
     QStringList found;
     for (const sql::ParamRef& p : sql::ScanParams(lines.join('\n'))) found << p.name;
-    EXPECT_EQ(found, SetupBoundColumns());
-    EXPECT_TRUE(sql::ScanParams("x=\":late\", y='a :b'").empty());
-
-    const QVariantMap params = SetupUpdateParams(SampleValues());
-    EXPECT_EQ(params.size(), SetupBoundColumns().size());
-    EXPECT_EQ(params.value("Flag_PeniNac").typeId(), QMetaType::QString);  // every parameter is bound as text
+    const QVariantMap params = SetupUpdateParams(SampleValues(), "2024-05-01 10:20:30", 7);
+    EXPECT_EQ(found.size(), params.size());
+    for (const QString& name : found) EXPECT_TRUE(params.contains(name)) << name.toStdString();
+    EXPECT_EQ(params.value("Flag_PeniNac").typeId(), QMetaType::QString);  // the texts and the numbers as text
     EXPECT_EQ(params.value("codsubs").toString(), "codsubs-text");
-    EXPECT_EQ(ConstantUpdateLines("cf3_result").join('\n'),
-              "update `constant` set `value`=:value where lower(`alias`)=\"cf3_result\";");
+    EXPECT_EQ(params.value("regoff").toString(), "11");
+    EXPECT_EQ(params.value("date_upd").toString(), "2024-05-01 10:20:30");
+    EXPECT_EQ(params.value("author").toInt(), 7);
+    EXPECT_EQ(ConstantUpdateLines().join('\n'), "update `constant` set `value`=:value where lower(`alias`)=:alias;");
 }
 
 TEST(OrgSettingsMappings, StoredSettingsAndTheWindowsChoices) {

@@ -22,26 +22,26 @@
 #include <QToolButton>
 
 TEST(EnumStatements, InsertAndUpdateOfAValue) {
-    EXPECT_EQ(EnumInsertLines("2024-03-05 10:11:12", 7).join('\n'),
+    EXPECT_EQ(EnumInsertLines().join('\n'),
               "INSERT into `listings` (\n"
               "`alias`, `code`, `name`, `name_short`, `comment`, \n"
               "`date_ins`, `author`) \n"
               " VALUES (\n"
               ":alias\n"
               ",:code,:name,:nameshort,:comment\n"
-              ",'2024-03-05 10:11:12'\n"
-              ",7\n"
+              ",:now\n"
+              ",:author\n"
               " )");
-    EXPECT_EQ(EnumUpdateLines("2024-03-05 10:11:12", 7, 42).join('\n'),
+    EXPECT_EQ(EnumUpdateLines().join('\n'),
               "UPDATE `listings` SET \n"
               "`alias`=:alias\n"
               ",`code`=:code\n"
               ",`name`=:name\n"
               ",`name_short`=:nameshort\n"
               ",`comment`=:comment\n"
-              ",`date_upd`='2024-03-05 10:11:12'\n"
-              ",`author`=7\n"
-              "WHERE `Id`=42");
+              ",`date_upd`=:now\n"
+              ",`author`=:author\n"
+              "WHERE `Id`=:id");
 }
 
 TEST(EnumStatements, NextCodeIsTheHighestNumberPlusOne) {

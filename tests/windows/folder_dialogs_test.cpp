@@ -21,7 +21,7 @@
 #include <QTreeWidget>
 
 TEST(FolderStatements, InsertAndUpdateOfAFolder) {
-    EXPECT_EQ(FolderInsertLines("sector", 10, true, {"notes"}, {"code"}, "2024-03-05 10:11:12", 3).join('\n'),
+    EXPECT_EQ(FolderInsertLines("sector", true, {"notes"}, {"code"}).join('\n'),
               "INSERT into `sector` (\n"
               "`isfolder`, `parent`, `id`, `name`, `name_short`, `comment`, \n"
               "`notes`, \n"
@@ -29,41 +29,41 @@ TEST(FolderStatements, InsertAndUpdateOfAFolder) {
               "`date_ins`, `author`) \n"
               " VALUES (\n"
               "1\n"
-              ",10\n"
+              ",:parent\n"
               ",:code\n"
               ",:name\n"
               ",:nameshort\n"
               ",:comment\n"
               ",''\n"
               ",:uniquecode\n"
-              ",'2024-03-05 10:11:12'\n"
-              ",3\n"
+              ",:now\n"
+              ",:author\n"
               " )");
-    EXPECT_EQ(FolderInsertLines("users", 0, false, {}, {}, "2024-03-05 10:11:12", 3).join('\n'),
+    EXPECT_EQ(FolderInsertLines("users", false, {}, {}).join('\n'),
               "INSERT into `users` (\n"
               "`isfolder`, `parent`, `username`, `name_short`, `comment`, \n"
               "`date_ins`, `author`) \n"
               " VALUES (\n"
               "1\n"
-              ",0\n"
+              ",:parent\n"
               ",:name\n"
               ",:nameshort\n"
               ",:comment\n"
-              ",'2024-03-05 10:11:12'\n"
-              ",3\n"
+              ",:now\n"
+              ",:author\n"
               " )");
     // The edited folder keeps its parent.
-    EXPECT_EQ(FolderUpdateLines("sector", true, "2024-03-05 10:11:12", 3, 15).join('\n'),
+    EXPECT_EQ(FolderUpdateLines("sector", true).join('\n'),
               "UPDATE `sector` SET \n"
               "`isfolder`=1\n"
               ",`id`=:code\n"
               ",`name`=:name\n"
               ",`name_short`=:nameshort\n"
               ",`comment`=:comment\n"
-              ",`date_upd`='2024-03-05 10:11:12'\n"
-              ",`author`=3\n"
-              "WHERE `id`=15");
-    EXPECT_FALSE(FolderUpdateLines("sector", false, "x", 3, 15).join('\n').contains("`id`=:code"));
+              ",`date_upd`=:now\n"
+              ",`author`=:author\n"
+              "WHERE `id`=:id");
+    EXPECT_FALSE(FolderUpdateLines("sector", false).join('\n').contains("`id`=:code"));
 }
 
 TEST(FolderStatements, AFolderHoldsItsSubFoldersButNotItsParent) {

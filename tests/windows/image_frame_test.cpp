@@ -182,13 +182,13 @@ TEST_F(ImageFrameTest, StoredPicturesAreShownAndAnOldDocumentIsKeptAsItIs) {
 }
 
 TEST(CheckTreeSql, StatementsOfTablesAndEnumerations) {
-    EXPECT_EQ(CheckTreeChildrenSql("Sector", false, true, "Name", "", 4),
-              (QStringList{"select `id`, `Name`, `isfolder`, `parent` from `sector`", "where `parent`=4",
+    EXPECT_EQ(CheckTreeChildrenSql("Sector", false, true, "Name", ""),
+              (QStringList{"select `id`, `Name`, `isfolder`, `parent` from `sector`", "where `parent`=:parent",
                            "order by `Name`"}));
-    EXPECT_EQ(CheckTreeChildrenSql("users", false, true, "UserName", "`block`=0", 0),
-              (QStringList{"select `id`, `UserName`, `isfolder`, `parent` from `users`", "where `parent`=0",
+    EXPECT_EQ(CheckTreeChildrenSql("users", false, true, "UserName", "`block`=0"),
+              (QStringList{"select `id`, `UserName`, `isfolder`, `parent` from `users`", "where `parent`=:parent",
                            "and `block`=0", "order by `UserName`"}));
-    EXPECT_EQ(CheckTreeChildrenSql("state", true, true, "Name", "", 0),
+    EXPECT_EQ(CheckTreeChildrenSql("state", true, true, "Name", ""),
               (QStringList{"select * from `listings`", "where `alias`=:alias", "order by `Name`"}));
     EXPECT_EQ(CheckTreeNameColumn("USERS"), "UserName");
     EXPECT_EQ(CheckTreeNameColumn("sector"), "Name");
