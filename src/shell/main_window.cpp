@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTableView>
 #include <QUrl>
 
 namespace {
@@ -47,6 +49,17 @@ QString KeyGroup(const QString& keyPath) {
 }
 
 const QString kReestrKey = QStringLiteral("\\Software\\TalvexSQL");
+
+// How much wider a shown window must be for the columns of its grids to show without scrolling: the largest width
+// of columns a grid's viewport hides (0 when every grid shows its columns whole).
+int HiddenColumnsWidth(QWidget* window) {
+    int hidden = 0;
+    for (const QTableView* grid : window->findChildren<QTableView*>()) {
+        if (!grid->isVisible() || grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+        hidden = std::max(hidden, grid->horizontalHeader()->length() - grid->viewport()->width());
+    }
+    return hidden;
+}
 
 }  // namespace
 
@@ -175,6 +188,13 @@ void TForm1::PanelMDI(QWidget* window) {
             frame->resize(size);
         }
         window->show();
+        // A window sized by its buttons may leave its grid's columns behind a scroll bar: it grows by the width they
+        // need, as far as the area has room.
+        if (fitArea && !frame->isMaximized() && frame->isVisible()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (const int hidden = HiddenColumnsWidth(window); hidden > 0)
+                frame->resize(std::min(frame->width() + hidden, area.width()), frame->height());
+        }
         // The area's own placement may put a big window partly outside: it is moved back in.
         if (fitArea && !frame->isMaximized()) {
             const QRect g = frame->geometry();

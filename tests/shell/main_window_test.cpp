@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QUrl>
 #include <QDir>
 #include <QKeyEvent>
@@ -27,7 +28,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -338,6 +341,26 @@ TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
     EXPECT_LT(smallFrame->height(), 200);
     EXPECT_GE(small->width(), 300);
     EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(smallFrame->geometry()));
+
+    // A window sized by its buttons grows until its grid's columns show whole; one whose columns need more than the
+    // area takes the area's width and scrolls the rest.
+    const auto gridWindow = [](const QString& name, int columns) {
+        auto* w = new TWorkWindow(name, "mvqgrid.htm");
+        auto* grid = new QTableView(w);
+        auto* model = new QStandardItemModel(3, columns, grid);
+        grid->setModel(model);
+        for (int c = 0; c < columns; ++c) grid->setColumnWidth(c, 120);
+        (new QVBoxLayout(w))->addWidget(grid);
+        w->ShowInMain();
+        QApplication::processEvents();
+        return grid;
+    };
+    const QTableView* fits = gridWindow("FormSixColumns", 6);
+    EXPECT_LE(fits->horizontalHeader()->length(), fits->viewport()->width());
+    EXPECT_LT(form.FrameOf(fits->parentWidget())->width(), area.width());
+    const QTableView* wide = gridWindow("FormTwentyColumns", 20);
+    EXPECT_EQ(form.FrameOf(wide->parentWidget())->width(), area.width());
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(form.FrameOf(wide->parentWidget())->geometry()));
 
     form.FrameOf(plain)->showMaximized();
     form.MdiArea->setActiveSubWindow(form.FrameOf(plain));
