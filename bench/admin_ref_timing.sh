@@ -11,7 +11,7 @@ build=${2:-build-bench}
 rounds=${3:-15}
 . bench/private_server.sh
 bench_private_server "$build" admin_ref_bench admin-ref-bench
-"${client[@]}" -e "set global innodb_buffer_pool_size=1073741824"
+"${server_admin[@]}" -e "set global innodb_buffer_pool_size=1073741824"
 "${client[@]}" -e "create database bench_admin default character set cp1251"
 "${client[@]}" --default-character-set=utf8mb4 bench_admin < db/work_db.sql
 "$build/bin/admin_ref_bench" "$host" "$port" "$user" bench_admin "$n" "$rounds"

@@ -21,3 +21,18 @@ inline bool BenchServerArgs(const QStringList& args, int count, const char* usag
     p.database = args[4];
     return true;
 }
+
+// The connection that watches and settles the server between steps (its global status, flushing dirty pages):
+// the server's administrator, root through the private server's socket (BENCH_SERVER_SOCKET, set by the timing
+// scripts), since the program's account may not change the server's settings; without it the benchmark's own
+// account, on a server where that account may.
+inline sql::ConnectParams BenchMonitorParams(const sql::ConnectParams& p) {
+    sql::ConnectParams m = p;
+    if (const QString socket = qEnvironmentVariable("BENCH_SERVER_SOCKET"); !socket.isEmpty()) {
+        m.host = QStringLiteral("localhost");
+        m.socket = socket;
+        m.user = QStringLiteral("root");
+        m.password.clear();
+    }
+    return m;
+}

@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
     sql::Connection monitor;
     try {
-        monitor.Connect(p);
+        monitor.Connect(BenchMonitorParams(p));
         auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` order by `id` limit 1")});
         int y = 0, m = 0, d = 0;
         tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);

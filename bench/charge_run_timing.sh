@@ -15,7 +15,7 @@ build=${2:-build-bench}
 rounds=${3:-3}
 . bench/private_server.sh
 bench_private_server "$build" charge_run_bench charge-bench
-"${client[@]}" -e "set global innodb_buffer_pool_size=2147483648"
+"${server_admin[@]}" -e "set global innodb_buffer_pool_size=2147483648"
 "${client[@]}" -e "create database bench_charges default character set cp1251"
 python3 tools/gen_demo_db.py --accounts "$n" --bench-services --output - |
   "${client[@]}" --default-character-set=utf8mb4 bench_charges

@@ -4,6 +4,7 @@
 // figure is the median of many runs after a warm-up, printed side by side with its ratio (target: each within
 // twice its bare select).
 //   kkm_journal_bench HOST PORT USER DATABASE DAY SERIAL     (the password comes from MYSQL_PWD)
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "fiscal/kkm_dmform.h"
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
         if (ds->RecordCount() != shiftRows) std::abort();
     });
     met &= Compare("registry sums of the shift", registry, "bare select of the shift's rows", bareShift);
-    std::printf("registry sums: payments %s, refunded %s, refunds %s\n", qPrintable(KkmFixedText(sums.Payments)),
-                qPrintable(KkmFixedText(sums.Refunded)), qPrintable(KkmFixedText(sums.Returns)));
+    std::printf("registry sums: payments %s, refunded %s, refunds %s\n", qPrintable(Money(sums.Payments).FixedText()),
+                qPrintable(Money(sums.Refunded).FixedText()), qPrintable(Money(sums.Returns).FixedText()));
     std::printf("target: each within twice its bare select: %s\n", met ? "met" : "NOT met");
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "billing/month_closing.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "common/money.h"
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     TDMform dm(shell);
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
     dm.AuthorIdText = QStringLiteral("1");
-    sql::ConnectParams mp = p;
+    sql::ConnectParams mp = BenchMonitorParams(p);
     mp.database = QStringLiteral("information_schema");
     sql::Connection monitor;
     QTemporaryDir dir;
@@ -278,13 +279,21 @@ int main(int argc, char** argv) {
         {
             sql::Connection bare;
             bare.Connect(p);
-            bare.SetAutoCommit(false);
+            // Sent in one transaction that is rolled back at its end, as the rehearsal below is.
+            struct TBaselineEnd : std::runtime_error {
+                TBaselineEnd() : std::runtime_error("baseline") {}
+            };
             count.Start();
             t.restart();
-            for (const QString& s : statements) bare.Execute(s);
-            baseTime = Seconds(t);
+            try {
+                sql::RunTransaction(bare, [&](sql::Connection& c) {
+                    for (const QString& s : statements) c.Execute(s);
+                    baseTime = Seconds(t);
+                    throw TBaselineEnd();
+                });
+            } catch (const TBaselineEnd&) {
+            }
             count.Print("stage 3 baseline:");
-            bare.Rollback();
         }
         WaitForPurge(monitor);
         // Stage 3 alone, as a rehearsal rolled back at its commit (the baseline is rolled back too).
@@ -352,8 +361,8 @@ int main(int argc, char** argv) {
         std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
         std::printf("stage 1 (median):      %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
                     stage1Time, stage1Ok ? "ok" : "FAILED", mc.ErrorCount,
-                    qPrintable(billing::KopecksText(mc.OpeningDebit)), qPrintable(billing::KopecksText(mc.OpeningCredit)),
-                    qPrintable(billing::KopecksText(mc.ChargedTotal)), qPrintable(billing::KopecksText(mc.PaidTotal)));
+                    qPrintable(Money(mc.OpeningDebit).DecimalText()), qPrintable(Money(mc.OpeningCredit).DecimalText()),
+                    qPrintable(Money(mc.ChargedTotal).DecimalText()), qPrintable(Money(mc.PaidTotal).DecimalText()));
         std::printf("stage 3 baseline:      %.2f s, %d statements\n", baseTime, static_cast<int>(statements.size()));
         std::printf("stage 3 (rehearsal, up to its commit): %.2f s, %d statements; work file read and loaded "
                     "%.2f s (of which reading and building the statements %.2f s)\n",

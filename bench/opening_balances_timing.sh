@@ -15,7 +15,7 @@ sqlfile=${3:-}
 rounds=${4:-3}
 . bench/private_server.sh
 bench_private_server "$build" opening_balances_bench opening-bench
-"${client[@]}" -e "set global innodb_buffer_pool_size=2147483648"
+"${server_admin[@]}" -e "set global innodb_buffer_pool_size=2147483648"
 "${client[@]}" -e "create database bench_opening default character set cp1251"
 if [ -n "$sqlfile" ]; then
   [ -s "$sqlfile" ] || python3 tools/gen_demo_db.py --accounts "$n" --bench-services --output "$sqlfile"

@@ -1,5 +1,6 @@
 # Sourced by the timing scripts: builds TARGET with benchmarks on in BUILD, starts a private MariaDB in a temporary
-# folder (stopped and removed on exit) and sets host, port, user, MYSQL_PWD and the client command `client`.
+# folder (stopped and removed on exit) and sets host, port, user, MYSQL_PWD, the client command `client` and the
+# server administrator's `server_admin`.
 #   bench_private_server BUILD TARGET PREFIX
 bench_private_server() {
     local build=$1 target=$2 prefix=$3
@@ -17,6 +18,10 @@ bench_private_server() {
     port=$(sed -n 's/^port=//p' "$conn")
     user=$(sed -n 's/^user=//p' "$conn")
     client=(mariadb -h "$host" -P "$port" -u "$user")
+    # The server's own settings (the buffer pool's size) are the administrator's: the program's account may not
+    # change them. Root of this machine reaches the private server through its socket.
+    server_admin=(mariadb --defaults-file="$dir/my.cnf" -uroot)
+    export BENCH_SERVER_SOCKET=$(sed -n 's/^socket=//p' "$conn")
 }
 
 # Generates a base of N accounts into DATABASE for the payment benchmarks: meter readings, residents and

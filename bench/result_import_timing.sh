@@ -13,7 +13,7 @@ rounds=${3:-2}
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
 . bench/private_server.sh
 bench_private_server "$build" result_import_bench result-import-bench
-"${client[@]}" -e "set global innodb_buffer_pool_size=1073741824"
+"${server_admin[@]}" -e "set global innodb_buffer_pool_size=1073741824"
 "${client[@]}" -e "create database bench_import default character set cp1251"
 python3 tools/gen_demo_db.py --accounts "$n" --jobs "${JOBS:-3}" --output - | "${client[@]}" --default-character-set=utf8mb4 bench_import
 echo "accounts: $n"
