@@ -271,6 +271,9 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     // A ComboEdit switched to a ComboBox at once; Close keeps the new type.
     auto* d = Props<TFormAdminObj2>(w, w->ElementControl("ADDRES"));
     ASSERT_NE(d, nullptr);
+    d->ShowPage(3);
+    Grab(d, "input-dialog-reference.png");
+    d->ShowPage(0);
     EXPECT_EQ(d->FieldValue("Kind").toString(), "Поле ввода с кнопкой выбора справочника");
     EXPECT_TRUE(d->FieldShown("FieldFound"));  // bound to a column of the table
     EXPECT_EQ(d->FieldText("FieldType"), "Числовой");
@@ -290,6 +293,8 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     EXPECT_TRUE(els[els.Find("ADDRES")].FontBold);
     d = Props<TFormAdminObj2>(w, w->ElementControl("SERVICES"));
     ASSERT_NE(d, nullptr);
+    d->ShowPage(3);
+    Grab(d, "input-dialog-grid.png");
     const int gridColor = els[els.Find("SERVICES")].Color;
     d->PickBackground(QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(els[els.Find("SERVICES")].Color, gridColor);
@@ -318,6 +323,8 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     Grab(d, "input-dialog.png");
     d->ShowPage(3);
     Grab(d, "input-dialog-view.png");
+    d->ShowPage(2);
+    Grab(d, "input-dialog-list.png");
     w->Select(w->ElementControl("PROPFLAT"));
     ASSERT_TRUE(d->Apply());
     EXPECT_FALSE(d->isVisible());
@@ -818,6 +825,8 @@ TEST_F(FormPropsTest, PeriodFrameHtmlLabelAndTheMaskSelectGroupOnADocumentTable)
     d3->SetFieldValue("ShowMenu", false);
     d3->SetFieldValue("Caption", "Период");
     Grab(d3, "period-dialog.png");
+    d3->ShowPage(1);
+    Grab(d3, "period-dialog-view.png");
     ASSERT_TRUE(d3->Apply());
     EXPECT_FALSE(els[els.Find(period)].ShowMenu);
     EXPECT_EQ(els[els.Find(period)].Caption, "Период");
