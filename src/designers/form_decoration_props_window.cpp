@@ -152,39 +152,39 @@ void TFormAdminObj3::Execute(int index) {
     e.Type = e.Type.toUpper();
     const TDecorationValues v = DecorationValuesOf(e);
     const QString t = e.Type;
+    const TDecorationRows rows = DecorationRows(t);
     oldName_ = e.Name;
     editName_->setText(e.Name);
     editName_->setEnabled(false);
     nameError_->hide();
     editObj_->setText(Lang(DecorationKindCaption(t)));
     editCaption_->setText(v.Caption);
-    editCaption_->setEnabled(t != u"BEVEL");
-    buttonList_->setVisible(t == u"LABEL" || t == u"LABELHTML");
+    editCaption_->setEnabled(rows.Caption);
+    buttonList_->setVisible(rows.CaptionList);
     editHint_->setText(v.Hint);
     SetBounds(ControlBounds());
     LoadFields<TDecorationValues>(kViewFields, v);
     cbStyle_->clear();
-    if (t == u"SYSTEMDATE") {
+    if (rows.StyleChoice) {
         cbStyle_->addItems(PeriodStyleChoices());
         cbStyle_->setCurrentIndex(v.PeriodStyle);
     } else {
         cbStyle_->addItem(QStringLiteral("Организация, участки, дома"));
     }
-    cbStyle_->setEnabled(t == u"SYSTEMDATE");
+    cbStyle_->setEnabled(rows.StyleChoice);
     // The rows of the View tab the kind has.
     auto* form = qobject_cast<QFormLayout*>(cbStyle_->parentWidget()->layout());
     const auto row = [this, form](const char* key, bool shown) {
         form->setRowVisible(Field<QWidget>(QString::fromLatin1(key)), shown);
     };
-    const bool line = t == u"LINE";
-    row("Angle", t == u"LABEL");
-    for (const char* key : {"Slope", "LineStyle", "Arrow", "LineWidth"}) row(key, line);
-    row("BorderStyle", t == u"BEVEL");
-    row("PeriodStyle", t == u"SYSTEMDATE" || t == u"SYSTEMKEY");
-    for (const char* key : {"ShowBorder", "ShowTitle", "ShowMenu", "ShowLabel"}) row(key, t == u"SYSTEMDATE");
+    row("Angle", rows.Angle);
+    for (const char* key : {"Slope", "LineStyle", "Arrow", "LineWidth"}) row(key, rows.Line);
+    row("BorderStyle", rows.Border);
+    row("PeriodStyle", rows.Style);
+    for (const char* key : {"ShowBorder", "ShowTitle", "ShowMenu", "ShowLabel"}) row(key, rows.PeriodTicks);
     font_->SetLook(FontOf(e));
-    background_->SetColor(line ? e.LineColor : e.Color);
-    pages_->setTabEnabled(1, t != u"LABELHTML");
+    background_->SetColor(rows.Line ? e.LineColor : e.Color);
+    pages_->setTabEnabled(1, rows.ViewTab);
     Script(QStringLiteral("OnActivation"))->SetText(v.OnActivate);
     Script(QStringLiteral("OnClick"))->SetText(v.OnClick);
     MarkScriptTabs();

@@ -268,10 +268,7 @@ void TFormAdminObj2::ModeChanged() {
 }
 
 void TFormAdminObj2::LookUpField() {
-    const QString name = editField_->text().trimmed();
-    const TStrucDb* found = nullptr;
-    for (const TStrucDb& f : designer_.Model().Fields)
-        if (!name.isEmpty() && f.Name.compare(name, Qt::CaseInsensitive) == 0) found = &f;
+    const TStrucDb* found = BoundColumn(designer_.Model().Fields, editField_->text());
     imageOk_->setVisible(found != nullptr);
     cbType_->setCurrentIndex(found ? FieldTypeChoice(found->Type) : -1);
     spinEditLen_->setValue(found ? found->Len : 0);
@@ -293,12 +290,9 @@ void TFormAdminObj2::ShowKind() {
     cbButtonClear_->setVisible(p.ClearButton);
     pages_->setTabVisible(pages_->indexOf(listTab_), p.ListTab);
     pages_->setTabVisible(pages_->indexOf(dataTab_), p.DataTab);
-    const QString t = e.Type.toUpper();
-    const bool caption = t == u"CHECKBOX" || t == u"STRINGGRID" || t == u"RADIOGROUP" || t == u"CHECKTREE" || p.ListTab;
-    labelCaption_->setVisible(caption);
-    editCaption_->setVisible(caption);
-    if (t == u"COMBOBOX" && !sprav) memoRg_->setEnabled(cbFormat_->currentIndex() == 0);
-    else memoRg_->setEnabled(true);
+    labelCaption_->setVisible(p.Caption);
+    editCaption_->setVisible(p.Caption);
+    memoRg_->setEnabled(ValuesEditable(e.Type, sprav, cbFormat_->currentIndex()));
 }
 
 void TFormAdminObj2::FormatChanged(int format) {
@@ -353,13 +347,7 @@ void TFormAdminObj2::Execute(int index) {
     comboBoxMode_->setCurrentIndex(v.ButtonMode);
     ModeChanged();
     editFieldSelect_->setText(v.SelectFields);
-    int len = v.Len, dec = v.Dec;
-    if (e.Type == u"NUMERICEDIT" && len == 0)
-        for (const TStrucDb& f : designer_.Model().Fields)
-            if (f.Name.compare(v.Field, Qt::CaseInsensitive) == 0) {
-                len = f.Len;
-                dec = f.Dec;
-            }
+    const auto [len, dec] = ShownNumberLength(v, designer_.Model().Fields);
     fSpinEditLen_->setValue(len);
     fSpinEditDec_->setValue(dec);
     cbCalculator_->setChecked(v.Calculator);

@@ -141,6 +141,59 @@ TEST(FormPropsTables, ViewPanelsModesNamesAndStyleWords) {
     EXPECT_EQ(FunctionIndex("Nonsense"), 0);
 }
 
+TEST(FormPropsTables, DecorationRowsCaptionsBoundColumnsAndNumberLengths) {
+    struct Case {
+        const char* type;
+        // caption list angle line border style choice ticks view
+        std::array<bool, 9> r;
+    };
+    const Case cases[] = {
+        {"Label", {1, 1, 1, 0, 0, 0, 0, 0, 1}},     {"LABELHTML", {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"LINE", {1, 0, 0, 1, 0, 0, 0, 0, 1}},      {"BEVEL", {0, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {"SYSTEMDATE", {1, 0, 0, 0, 0, 1, 1, 1, 1}}, {"SystemKey", {1, 0, 0, 0, 0, 1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const TDecorationRows r = DecorationRows(c.type);
+        const std::array<bool, 9> got = {r.Caption, r.CaptionList, r.Angle, r.Line, r.Border,
+                                         r.Style, r.StyleChoice, r.PeriodTicks, r.ViewTab};
+        EXPECT_EQ(got, c.r) << c.type;
+    }
+    // The caption row of an input, and the values box of a value list only while its format is the list.
+    for (const auto& [type, sprav, caption] : {std::tuple{"CHECKBOX", false, true}, {"COMBOBOX", false, true},
+                                               {"COMBOBOX", true, false}, {"MASKEDIT", false, false}}) {
+        EXPECT_EQ(ShowViewPanels(type, sprav).Caption, caption) << type << " " << sprav;
+    }
+    EXPECT_TRUE(ValuesEditable("ComboBox", false, 0));
+    EXPECT_FALSE(ValuesEditable("ComboBox", false, 2));
+    EXPECT_TRUE(ValuesEditable("ComboBox", true, 1));
+    EXPECT_TRUE(ValuesEditable("RADIOGROUP", false, 1));
+
+    // The bound column by name (any case, trimmed; the last of the name), and a number's shown length.
+    TStrucDb sum, code, again;
+    sum.Name = "SUM";
+    sum.Len = 12;
+    sum.Dec = 2;
+    code.Name = "code";
+    again.Name = "Sum";
+    again.Len = 14;
+    again.Dec = 4;
+    const TArrStrucDb fields = {sum, code, again};
+    EXPECT_EQ(BoundColumn(fields, " sum "), &fields[2]);
+    EXPECT_EQ(BoundColumn(fields, "CODE"), &fields[1]);
+    EXPECT_EQ(BoundColumn(fields, ""), nullptr);
+    EXPECT_EQ(BoundColumn(fields, "none"), nullptr);
+    TInputValues v;
+    v.Type = "NUMERICEDIT";
+    v.Field = "sum";
+    EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(14, 4));
+    v.Len = 5;
+    v.Dec = 1;
+    EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(5, 1));
+    v.Type = "MASKEDIT";
+    v.Len = 0;
+    EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(0, 1));
+}
+
 TEST(FormPropsTables, ValuesWrittenByOk) {
     EXPECT_EQ(ComboItemsText({"a", "b"}), "a\\u0013\\u0010b\\u0013\\u0010");
     EXPECT_EQ(ComboItemLines("a\\u0013\\u0010b\\u0013\\u0010"), QStringList({"a", "b"}));
