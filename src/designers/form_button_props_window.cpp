@@ -95,8 +95,7 @@ void TFormAdminObj4::Execute(int index) {
     e.Type = e.Type.toUpper();
     const QString t = e.Type;
     const bool button = t == u"BITBTN";
-    // A picture or rich text names its object after the element until it is given another name.
-    if (!button && e.IdHiperObj.trimmed().isEmpty()) e.IdHiperObj = e.Name;
+    NameObjectAfterElement(e);
     const TButtonValues v = ButtonValuesOf(e);
     oldName_ = e.Name;
     editObj_->setText(ButtonKindCaption(t));

@@ -473,6 +473,10 @@ int FunctionIndex(const QString& value) {
     return 0;
 }
 
+void NameObjectAfterElement(TObjInfo& e) {
+    if (Up(e.Type) != u"BITBTN" && e.IdHiperObj.trimmed().isEmpty()) e.IdHiperObj = e.Name;
+}
+
 TButtonValues ButtonValuesOf(const TObjInfo& e) {
     TButtonValues v;
     v.Type = Up(e.Type);

@@ -209,6 +209,8 @@ struct TButtonValues : TBoundsValues {
     QString OnActivate, OnEnter, OnExit, OnClick;
 };
 TButtonValues ButtonValuesOf(const TObjInfo& e);
+// A picture or rich text names its object after the element until it is given another name (done on opening).
+void NameObjectAfterElement(TObjInfo& e);
 // OK of the button dialog. A button going onto a sheet gets Parent Sheet and moves up and left by SheetShift (to
 // keep its place: a sheet's controls count from the sheet's corner); going back onto the form its Parent is
 // emptied and it moves back down and right.

@@ -80,7 +80,8 @@ public:
 
     // ---- for tests: the controls by their keys (the names of the dialog's values: "Caption", "Hint", "Top",
     // "Format" ...; "Kind" the kind box, "Name" the name box, "NameError" / "HintError" / "InfoLine" the refusal
-    // lines, "Bounds" the bounds group, "Font" and "Background" the choosers; the buttons by their captions' keys).
+    // lines, "Bounds" the bounds group, "Font" and "Background" the choosers, "FieldFound" the mark of a bound
+    // column, "MaskPanel" ... the input's panels; the buttons "ButtonEdit", "ButtonEditAlias", "ButtonList").
     // A text is the box's (a refusal line's) text, a list its row, a number its value, a tick its state, an icon
     // choice its index.
     QVariant FieldValue(const QString& key) const;

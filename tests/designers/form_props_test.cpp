@@ -192,6 +192,17 @@ TEST(FormPropsTables, DecorationRowsCaptionsBoundColumnsAndNumberLengths) {
     v.Type = "MASKEDIT";
     v.Len = 0;
     EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(0, 1));
+
+    // A picture's object is named after it until it has a name of its own; a button has none.
+    for (const auto& [type, kept, named] : {std::tuple{"Image", "", "Image1"}, {"RICHVIEW", "Text", "Text"},
+                                            {"BITBTN", "", ""}}) {
+        TObjInfo e;
+        e.Type = type;
+        e.Name = "Image1";
+        e.IdHiperObj = kept;
+        NameObjectAfterElement(e);
+        EXPECT_EQ(e.IdHiperObj, named) << type;
+    }
 }
 
 TEST(FormPropsTables, ValuesWrittenByOk) {
