@@ -87,16 +87,23 @@ void TFormPropDialog::SetFont(TObjInfo& e, const TFontLook& s) {
     e.FontStrikeOut = s.StrikeOut;
 }
 
-QWidget* TFormPropDialog::MakeField(QWidget* parent, const char* name, TFieldKind kind, const QString& caption,
-                                    int low, int high, QStringList (*choices)()) {
+void TFormPropDialog::AddField(QFormLayout* form, const char* key, const char* name, const char* langKey,
+                               const char* fallback, TFieldKind kind, int low, int high, QStringList (*choices)()) {
+    QWidget* parent = form->parentWidget();
     const QString objectName = QString::fromLatin1(name);
+    const QString shown = fallback ? QString::fromUtf8(fallback) : QString();
+    const QString caption = langKey ? Lang(QString::fromLatin1(langKey), shown) : shown;
+    QWidget* control = nullptr;
     switch (kind) {
-        case TFieldKind::Tick: return Check(parent, objectName, caption);
-        case TFieldKind::Number: return Spin(parent, objectName, low, high);
-        case TFieldKind::Choice: return Combo(parent, objectName, choices ? choices() : QStringList());
-        case TFieldKind::Text: break;
+        case TFieldKind::Tick: control = Check(parent, objectName, caption); break;
+        case TFieldKind::Number: control = Spin(parent, objectName, low, high); break;
+        case TFieldKind::Choice: control = Combo(parent, objectName, choices ? choices() : QStringList()); break;
+        case TFieldKind::Text: control = Line(parent, objectName); break;
     }
-    return Line(parent, objectName);
+    Keyed(QString::fromLatin1(key), control);
+    // A tick carries its caption beside it and has no row caption.
+    if (kind == TFieldKind::Tick) form->addRow(control);
+    else form->addRow(caption, control);
 }
 
 void TFormPropDialog::LoadField(const QString& key, const QVariant& value) {

@@ -192,9 +192,9 @@ protected:
     TColorChooser* background_ = nullptr;
 
 private:
-    // A control made from a table's row, by its kind.
-    QWidget* MakeField(QWidget* parent, const char* name, formprops::TFieldKind kind, const QString& caption, int low,
-                       int high, QStringList (*choices)());
+    // The row of a table's field added to Form: its control made by its kind and kept by its key.
+    void AddField(QFormLayout* form, const char* key, const char* name, const char* langKey, const char* fallback,
+                  formprops::TFieldKind kind, int low, int high, QStringList (*choices)());
     void LoadField(const QString& key, const QVariant& value);
     QVariant TakeField(const QString& key) const;
 
@@ -205,15 +205,7 @@ private:
 
 template <class V>
 void TFormPropDialog::BuildFields(QFormLayout* form, std::span<const formprops::TFieldDef<V>> fields) {
-    QWidget* parent = form->parentWidget();
-    for (const auto& f : fields) {
-        const QString fallback = f.Fallback ? QString::fromUtf8(f.Fallback) : QString();
-        const QString caption = f.LangKey ? Lang(QString::fromLatin1(f.LangKey), fallback) : fallback;
-        QWidget* control = Keyed(QString::fromLatin1(f.Key), MakeField(parent, f.Name, f.Kind, caption, f.Low, f.High,
-                                                                       f.Choices));
-        if (f.Kind == formprops::TFieldKind::Tick) form->addRow(control);
-        else form->addRow(caption, control);
-    }
+    for (const auto& f : fields) AddField(form, f.Key, f.Name, f.LangKey, f.Fallback, f.Kind, f.Low, f.High, f.Choices);
 }
 
 template <class V>

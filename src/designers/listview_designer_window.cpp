@@ -264,7 +264,7 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     connect(refFieldsEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { ColumnEdited([&](TInfoGrid& c) { c.Fields = t.trimmed().toLower(); }); });
     connect(dateCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        ColumnEdited([i](TInfoGrid& c) { c.Date = i == 1 ? QStringLiteral("now") : i == 2 ? QStringLiteral("prior") : QString(); });
+        ColumnEdited([i](TInfoGrid& c) { c.Date = designers::ColumnDateWord(i); });
     });
     // The reference group's own tick changes nothing: a chosen reference stays.
     connect(subjectGroup_, &QGroupBox::toggled, this, [this] {
@@ -608,7 +608,7 @@ void TFormAdminViews::ShowColumn() {
                                        Qt::MatchFixedString);
     refCombo_->setCurrentIndex(qMax(ref, 0));
     refFieldsEdit_->setText(c->Fields);
-    dateCombo_->setCurrentIndex(c->Date == u"now" ? 1 : c->Date == u"prior" ? 2 : 0);
+    dateCombo_->setCurrentIndex(designers::ColumnDateIndex(c->Date));
     sortGroup_->setChecked(c->Sort);
     sortFieldsEdit_->setText(c->FieldsSort);
     filling_ = false;

@@ -274,6 +274,13 @@ TEST(ViewDesignerRules, ColumnsOfFieldsFormatsCountersAndRules) {
     EXPECT_EQ(designers::ColumnFormatMode(1), "F-XXX");
     EXPECT_EQ(designers::ColumnFormatMode(2), "L");
     EXPECT_EQ(designers::ColumnFormatMode(0), "");
+    for (const auto& [date, index] : {std::pair{"now", 1}, {"prior", 2}, {"", 0}, {"Now", 0}}) {
+        EXPECT_EQ(designers::ColumnDateIndex(date), index) << date;
+        if (index > 0) {
+            EXPECT_EQ(designers::ColumnDateWord(index), date);
+        }
+    }
+    EXPECT_EQ(designers::ColumnDateWord(0), "");
 
     TArrInfoGrid shown(1);
     shown[0].Name = "code";
@@ -427,11 +434,13 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     w->ShowAddPanel();
     ASSERT_TRUE(w->AddPanelShown());
     int living = -1;
+    bool codeShown = false;
     QStringList lines = w->AddLines();
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].startsWith("+ code ")) EXPECT_TRUE(true);
+        codeShown |= lines[i].startsWith("+ code ");
         if (lines[i].startsWith("- space_living ")) living = i;
     }
+    EXPECT_TRUE(codeShown);
     ASSERT_GE(living, 0);
     const int all = lines.size();
     w->SetFieldValue("onlyNew", true);
