@@ -21,7 +21,6 @@
 #include <span>
 #include <variant>
 
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFont;
