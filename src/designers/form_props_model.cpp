@@ -143,7 +143,28 @@ TViewPanels ShowViewPanels(const QString& type, bool hasSprav) {
     p.ClearButton = t == u"COMBOEDIT" || (t == u"COMBOBOX" && hasSprav);
     p.ListTab = t == u"CHECKTREE" || valueCombo;
     p.DataTab = !p.ListTab;
+    p.Caption = t == u"CHECKBOX" || t == u"STRINGGRID" || t == u"RADIOGROUP" || t == u"CHECKTREE" || p.ListTab;
     return p;
+}
+
+bool ValuesEditable(const QString& type, bool hasSprav, int format) {
+    return Up(type) != u"COMBOBOX" || hasSprav || format == 0;
+}
+
+const TStrucDb* BoundColumn(const TArrStrucDb& fields, const QString& name) {
+    const QString n = name.trimmed();
+    const TStrucDb* found = nullptr;
+    for (const TStrucDb& f : fields)
+        if (!n.isEmpty() && f.Name.compare(n, Qt::CaseInsensitive) == 0) found = &f;
+    return found;
+}
+
+QPair<int, int> ShownNumberLength(const TInputValues& v, const TArrStrucDb& fields) {
+    QPair<int, int> shown(v.Len, v.Dec);
+    if (Up(v.Type) == u"NUMERICEDIT" && v.Len == 0)
+        for (const TStrucDb& f : fields)
+            if (f.Name.compare(v.Field, Qt::CaseInsensitive) == 0) shown = {f.Len, f.Dec};
+    return shown;
 }
 
 int ButtonModeIndex(const QString& mode) {
@@ -322,6 +343,21 @@ QString DecorationKindCaption(const QString& type) {
     return {};
 }
 
+TDecorationRows DecorationRows(const QString& type) {
+    const QString t = Up(type);
+    TDecorationRows r;
+    r.Caption = t != u"BEVEL";
+    r.CaptionList = t == u"LABEL" || t == u"LABELHTML";
+    r.Angle = t == u"LABEL";
+    r.Line = t == u"LINE";
+    r.Border = t == u"BEVEL";
+    r.Style = t == u"SYSTEMDATE" || t == u"SYSTEMKEY";
+    r.StyleChoice = t == u"SYSTEMDATE";
+    r.PeriodTicks = t == u"SYSTEMDATE";
+    r.ViewTab = t != u"LABELHTML";
+    return r;
+}
+
 namespace {
 const QStringList kLineWords = {QStringLiteral("clear"), QStringLiteral("dash"), QStringLiteral("dashdot"),
                                 QStringLiteral("dashdotdot"), QStringLiteral("dot"), QStringLiteral("solid")};
@@ -435,6 +471,10 @@ int FunctionIndex(const QString& value) {
     for (int i = 0; i < values.size(); ++i)
         if (values[i].compare(value.trimmed(), Qt::CaseInsensitive) == 0) return i;
     return 0;
+}
+
+void NameObjectAfterElement(TObjInfo& e) {
+    if (Up(e.Type) != u"BITBTN" && e.IdHiperObj.trimmed().isEmpty()) e.IdHiperObj = e.Name;
 }
 
 TButtonValues ButtonValuesOf(const TObjInfo& e) {

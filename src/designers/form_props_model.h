@@ -3,9 +3,11 @@
 // the values of each dialog are written into the element.
 #pragma once
 
+#include "common/field_types.h"
 #include "common/form_desc.h"
 
 #include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -68,8 +70,15 @@ struct TViewPanels {
     bool ClearButton = false;
     bool ListTab = false;
     bool DataTab = false;
+    bool Caption = false;  // the caption row of the common tab
 };
 TViewPanels ShowViewPanels(const QString& type, bool hasSprav);
+// Whether the values box can be typed into: a value list (COMBOBOX without Sprav) only while its format is the
+// value list (0); every other kind always.
+bool ValuesEditable(const QString& type, bool hasSprav, int format);
+// The column of the table an input is bound to: the last of that name (any case, the name trimmed); nullptr for
+// an empty name or none.
+const TStrucDb* BoundColumn(const TArrStrucDb& fields, const QString& name);
 
 // "table" 0, "file" 1, "directory" 2, any other 0; and back.
 int ButtonModeIndex(const QString& mode);
@@ -115,6 +124,9 @@ struct TInputValues : TBoundsValues {
 };
 // What the dialog shows for an element.
 TInputValues InputValuesOf(const TObjInfo& e);
+// The length and decimals a NUMERICEDIT shows: its own, or while its length is 0 those of its column (the last of
+// that name, any case). Other kinds show their own.
+QPair<int, int> ShownNumberLength(const TInputValues& v, const TArrStrucDb& fields);
 // Whether OK may write them: a RadioGroup needs at least one value (one without is left out of the saved text).
 // The language key of the refusal, or empty.
 QString InputRefusal(const TInputValues& v);
@@ -126,6 +138,22 @@ void ApplyFormatType(int format, TObjInfo& e);
 // ---- the decoration dialog
 
 QString DecorationKindCaption(const QString& type);  // "Text", "TextHtml", ... (language keys)
+// What the decoration dialog offers for a kind: the caption (not a frame's) with its list of lines (a label's),
+// the rows of the View tab (a label's angle; a line's slope, style, arrows and width; a frame's border style; the
+// style of the period and key frames, chosen only in the period frame, whose display ticks it alone has), and the
+// View tab itself (not for a rich-text label).
+struct TDecorationRows {
+    bool Caption = true;
+    bool CaptionList = false;
+    bool Angle = false;
+    bool Line = false;
+    bool Border = false;
+    bool Style = false;
+    bool StyleChoice = false;
+    bool PeriodTicks = false;
+    bool ViewTab = true;
+};
+TDecorationRows DecorationRows(const QString& type);
 QStringList LineStyleChoices();    // "Нет" ... "Сплошная линия"
 int LineStyleIndex(const QString& word);  // unknown: 0 ("Нет")
 QString LineStyleWord(int index);
@@ -181,6 +209,8 @@ struct TButtonValues : TBoundsValues {
     QString OnActivate, OnEnter, OnExit, OnClick;
 };
 TButtonValues ButtonValuesOf(const TObjInfo& e);
+// A picture or rich text names its object after the element until it is given another name (done on opening).
+void NameObjectAfterElement(TObjInfo& e);
 // OK of the button dialog. A button going onto a sheet gets Parent Sheet and moves up and left by SheetShift (to
 // keep its place: a sheet's controls count from the sheet's corner); going back onto the form its Parent is
 // emptied and it moves back down and right.

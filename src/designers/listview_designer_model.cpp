@@ -26,6 +26,12 @@ int ColumnFormatIndex(const QString& mode) {
     return 0;
 }
 
+int ColumnDateIndex(const QString& date) { return date == u"now" ? 1 : date == u"prior" ? 2 : 0; }
+
+QString ColumnDateWord(int index) {
+    return index == 1 ? QStringLiteral("now") : index == 2 ? QStringLiteral("prior") : QString();
+}
+
 QString ColumnFormatMode(int index) {
     if (index == 1) return QStringLiteral("F-XXX");
     if (index == 2) return QStringLiteral("L");

@@ -22,6 +22,9 @@ namespace designers {
 // The "Format" choice of a column's mode: "F-XXX" 1, "L" 2, anything else 0; and back.
 int ColumnFormatIndex(const QString& mode);
 QString ColumnFormatMode(int index);
+// The "Date" choice of a reference column: "now" 1, "prior" 2, anything else 0 (none); and back.
+int ColumnDateIndex(const QString& date);
+QString ColumnDateWord(int index);
 // A new column for a field of the table: its name, caption and reference; width min(200, max(length x 10, 50));
 // right-aligned for "N", centred and shown as yes/no (mode "L") for "L".
 TInfoGrid ColumnOfField(const TStrucDb& field);

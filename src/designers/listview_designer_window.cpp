@@ -70,33 +70,37 @@ TFormAdminViews::TFormAdminViews(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminViews"), QStringLiteral("mvqadminlist.htm"), parent), dm_(dm) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildHeader());
-    Pages = new QTabWidget(this);
-    Pages->setObjectName(QStringLiteral("pages"));
-    Pages->addTab(BuildColumnsPage(), Lang("Columns"));
-    Pages->addTab(BuildColorsPage(), Lang("Colors"));
-    Pages->addTab(BuildButtonsPage(), Lang("Buttons"));
-    Pages->addTab(BuildGridPage(), Lang("Grid"));
-    layout->addWidget(Pages, 1);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->addTab(BuildColumnsPage(), Lang("Columns"));
+    pages_->addTab(BuildColorsPage(), Lang("Colors"));
+    pages_->addTab(BuildButtonsPage(), Lang("Buttons"));
+    pages_->addTab(BuildGridPage(), Lang("Grid"));
+    layout->addWidget(pages_, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    OkButton = new QPushButton(Or(CapOk, "Ok"), this);
-    OkButton->setObjectName(QStringLiteral("okButton"));
-    HelpButton = new QPushButton(Or(CapHelp, "Help"), this);
-    HelpButton->setObjectName(QStringLiteral("helpButton"));
-    CancelButton = new QPushButton(Or(CapCancel, "Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("cancelButton"));
-    row->addWidget(OkButton);
-    row->addWidget(HelpButton);
-    row->addWidget(CancelButton);
+    okButton_ = new QPushButton(Or(CapOk, "Ok"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    helpButton_ = new QPushButton(Or(CapHelp, "Help"), this);
+    helpButton_->setObjectName(QStringLiteral("helpButton"));
+    cancelButton_ = new QPushButton(Or(CapCancel, "Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(okButton_);
+    row->addWidget(helpButton_);
+    row->addWidget(cancelButton_);
     layout->addLayout(row);
-    SetDefaultButton(OkButton);
-    connect(OkButton, &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(Pages, &QTabWidget::currentChanged, this, [this](int page) {
+    SetDefaultButton(okButton_);
+    connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 1) ShowRule();
-        if (page == 2) ShowButton(Frame->Selected());
+        if (page == 2) ShowButton(frame_->Selected());
     });
+    // The named controls of the window for the test interface (the toolbar frame and the script pane keep theirs).
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->objectName().isEmpty() && !frame_->isAncestorOf(w) && !clickScript_->isAncestorOf(w))
+            fields_.insert(w->objectName(), w);
 }
 
 // ================================================================================================ building
@@ -114,24 +118,24 @@ QWidget* TFormAdminViews::BuildHeader() {
     auto* tableAlias = field(QStringLiteral("tableAlias"), false);
     auto* tableName = field(QStringLiteral("tableName"), false);
     auto* viewAlias = field(QStringLiteral("viewAlias"), false);
-    ViewNameEdit = field(QStringLiteral("viewName"), true);
-    ViewCaptionEdit = field(QStringLiteral("viewCaption"), true);
+    viewNameEdit_ = field(QStringLiteral("viewName"), true);
+    viewCaptionEdit_ = field(QStringLiteral("viewCaption"), true);
     grid->addWidget(new QLabel(Or(CapTable, "Table"), box), 0, 0);
     grid->addWidget(tableAlias, 0, 1);
     grid->addWidget(tableName, 0, 2, 1, 2);
     grid->addWidget(new QLabel(Or(CapAlias, "Alias"), box), 1, 0);
     grid->addWidget(viewAlias, 1, 1);
     grid->addWidget(new QLabel(Or(CapName, "Name"), box), 1, 2);
-    grid->addWidget(ViewNameEdit, 1, 3);
+    grid->addWidget(viewNameEdit_, 1, 3);
     grid->addWidget(new QLabel(Or(CapCaption, "Caption"), box), 2, 0);
-    grid->addWidget(ViewCaptionEdit, 2, 1, 1, 3);
+    grid->addWidget(viewCaptionEdit_, 2, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 2);
-    connect(ViewNameEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(viewNameEdit_, &QLineEdit::textEdited, this, [this](const QString& t) {
         model_.ViewName = t;
         model_.HeaderChanged = true;
     });
-    connect(ViewCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(viewCaptionEdit_, &QLineEdit::textEdited, this, [this](const QString& t) {
         model_.ViewCaption = t;
         model_.HeaderChanged = true;
     });
@@ -146,138 +150,138 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     auto* split = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* tools = new QHBoxLayout;
-    ColumnNew = ListTool(page, QStringLiteral("columnNew"), Or(CapNew, "New"), 0);
-    ColumnDelete = ListTool(page, QStringLiteral("columnDelete"), Or(CapDelete, "Delete"), 2);
-    ColumnUp = ListTool(page, QStringLiteral("columnUp"), Or(CapUp, "Up"), -1);
-    ColumnUp->setArrowType(Qt::UpArrow);
-    ColumnDown = ListTool(page, QStringLiteral("columnDown"), Or(CapDown, "Down"), -1);
-    ColumnDown->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {ColumnNew, ColumnDelete, ColumnUp, ColumnDown}) tools->addWidget(b);
+    columnNew_ = ListTool(page, QStringLiteral("columnNew"), Or(CapNew, "New"), 0);
+    columnDelete_ = ListTool(page, QStringLiteral("columnDelete"), Or(CapDelete, "Delete"), 2);
+    columnUp_ = ListTool(page, QStringLiteral("columnUp"), Or(CapUp, "Up"), -1);
+    columnUp_->setArrowType(Qt::UpArrow);
+    columnDown_ = ListTool(page, QStringLiteral("columnDown"), Or(CapDown, "Down"), -1);
+    columnDown_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {columnNew_, columnDelete_, columnUp_, columnDown_}) tools->addWidget(b);
     tools->addStretch(1);
-    ColumnCounter = new QLabel(page);
-    ColumnCounter->setObjectName(QStringLiteral("columnCounter"));
-    tools->addWidget(ColumnCounter);
+    columnCounter_ = new QLabel(page);
+    columnCounter_->setObjectName(QStringLiteral("columnCounter"));
+    tools->addWidget(columnCounter_);
     left->addLayout(tools);
-    ColumnList = new QListWidget(page);
-    ColumnList->setObjectName(QStringLiteral("columnList"));
-    ColumnList->installEventFilter(this);
-    left->addWidget(ColumnList, 1);
+    columnList_ = new QListWidget(page);
+    columnList_->setObjectName(QStringLiteral("columnList"));
+    columnList_->installEventFilter(this);
+    left->addWidget(columnList_, 1);
     split->addLayout(left, 2);
 
-    ColumnSide = new QStackedWidget(page);
-    auto* props = new QWidget(ColumnSide);
+    columnSide_ = new QStackedWidget(page);
+    auto* props = new QWidget(columnSide_);
     auto* form = new QFormLayout(props);
-    FieldEdit = new QLineEdit(props);
-    FieldEdit->setObjectName(QStringLiteral("fieldDb"));
-    FieldEdit->setReadOnly(true);
-    ColumnCaptionEdit = new QLineEdit(props);
-    ColumnCaptionEdit->setObjectName(QStringLiteral("columnCaption"));
-    WidthSpin = new QSpinBox(props);
-    WidthSpin->setObjectName(QStringLiteral("widthSpin"));
-    WidthSpin->setRange(0, 999999);
-    AlignCombo = new QComboBox(props);
-    AlignCombo->setObjectName(QStringLiteral("alignCombo"));
-    AlignCombo->addItems({Or(CapLeft, "Left"), Or(CapCenter, "Center"), Or(CapRight, "Right")});
-    FormatCombo = new QComboBox(props);
-    FormatCombo->setObjectName(QStringLiteral("formatCombo"));
-    FormatCombo->addItems({Lang("Default"), QStringLiteral("999 999 999.99"), Lang("Logical (Yes/No)")});
-    EmptyZeroCheck = new QCheckBox(Lang("EmptyZero"), props);
-    EmptyZeroCheck->setObjectName(QStringLiteral("emptyZero"));
-    form->addRow(Lang("FieldDB"), FieldEdit);
-    form->addRow(Or(CapCaption, "Caption"), ColumnCaptionEdit);
-    form->addRow(Or(CapWidth, "Width"), WidthSpin);
-    form->addRow(Lang("Alignment"), AlignCombo);
-    form->addRow(Or(CapFormat, "Format"), FormatCombo);
-    form->addRow(QString(), EmptyZeroCheck);
-    SubjectGroup = new QGroupBox(Lang("ShowAsSubject"), props);
-    SubjectGroup->setObjectName(QStringLiteral("subjectGroup"));
-    SubjectGroup->setCheckable(true);
-    auto* subject = new QFormLayout(SubjectGroup);
-    RefCombo = new QComboBox(SubjectGroup);
-    RefCombo->setObjectName(QStringLiteral("refCombo"));
-    RefFieldsEdit = new QLineEdit(SubjectGroup);
-    RefFieldsEdit->setObjectName(QStringLiteral("refFields"));
-    DateCombo = new QComboBox(SubjectGroup);
-    DateCombo->setObjectName(QStringLiteral("dateCombo"));
-    DateCombo->addItems({QString(), QStringLiteral("Текущая"), QStringLiteral("Предыдущая")});
-    subject->addRow(Or(CapTable, "Table"), RefCombo);
-    subject->addRow(Lang("FieldsDB"), RefFieldsEdit);
-    subject->addRow(Or(CapDate, "Date"), DateCombo);
-    form->addRow(SubjectGroup);
-    SortGroup = new QGroupBox(Lang("Sort"), props);
-    SortGroup->setObjectName(QStringLiteral("sortGroup"));
-    SortGroup->setCheckable(true);
-    auto* sort = new QFormLayout(SortGroup);
-    SortFieldsEdit = new QLineEdit(SortGroup);
-    SortFieldsEdit->setObjectName(QStringLiteral("sortFields"));
-    sort->addRow(Lang("FieldsDB"), SortFieldsEdit);
-    form->addRow(SortGroup);
-    ColumnSide->addWidget(props);
+    fieldEdit_ = new QLineEdit(props);
+    fieldEdit_->setObjectName(QStringLiteral("fieldDb"));
+    fieldEdit_->setReadOnly(true);
+    columnCaptionEdit_ = new QLineEdit(props);
+    columnCaptionEdit_->setObjectName(QStringLiteral("columnCaption"));
+    widthSpin_ = new QSpinBox(props);
+    widthSpin_->setObjectName(QStringLiteral("widthSpin"));
+    widthSpin_->setRange(0, 999999);
+    alignCombo_ = new QComboBox(props);
+    alignCombo_->setObjectName(QStringLiteral("alignCombo"));
+    alignCombo_->addItems({Or(CapLeft, "Left"), Or(CapCenter, "Center"), Or(CapRight, "Right")});
+    formatCombo_ = new QComboBox(props);
+    formatCombo_->setObjectName(QStringLiteral("formatCombo"));
+    formatCombo_->addItems({Lang("Default"), QStringLiteral("999 999 999.99"), Lang("Logical (Yes/No)")});
+    emptyZeroCheck_ = new QCheckBox(Lang("EmptyZero"), props);
+    emptyZeroCheck_->setObjectName(QStringLiteral("emptyZero"));
+    form->addRow(Lang("FieldDB"), fieldEdit_);
+    form->addRow(Or(CapCaption, "Caption"), columnCaptionEdit_);
+    form->addRow(Or(CapWidth, "Width"), widthSpin_);
+    form->addRow(Lang("Alignment"), alignCombo_);
+    form->addRow(Or(CapFormat, "Format"), formatCombo_);
+    form->addRow(QString(), emptyZeroCheck_);
+    subjectGroup_ = new QGroupBox(Lang("ShowAsSubject"), props);
+    subjectGroup_->setObjectName(QStringLiteral("subjectGroup"));
+    subjectGroup_->setCheckable(true);
+    auto* subject = new QFormLayout(subjectGroup_);
+    refCombo_ = new QComboBox(subjectGroup_);
+    refCombo_->setObjectName(QStringLiteral("refCombo"));
+    refFieldsEdit_ = new QLineEdit(subjectGroup_);
+    refFieldsEdit_->setObjectName(QStringLiteral("refFields"));
+    dateCombo_ = new QComboBox(subjectGroup_);
+    dateCombo_->setObjectName(QStringLiteral("dateCombo"));
+    dateCombo_->addItems({QString(), QStringLiteral("Текущая"), QStringLiteral("Предыдущая")});
+    subject->addRow(Or(CapTable, "Table"), refCombo_);
+    subject->addRow(Lang("FieldsDB"), refFieldsEdit_);
+    subject->addRow(Or(CapDate, "Date"), dateCombo_);
+    form->addRow(subjectGroup_);
+    sortGroup_ = new QGroupBox(Lang("Sort"), props);
+    sortGroup_->setObjectName(QStringLiteral("sortGroup"));
+    sortGroup_->setCheckable(true);
+    auto* sort = new QFormLayout(sortGroup_);
+    sortFieldsEdit_ = new QLineEdit(sortGroup_);
+    sortFieldsEdit_->setObjectName(QStringLiteral("sortFields"));
+    sort->addRow(Lang("FieldsDB"), sortFieldsEdit_);
+    form->addRow(sortGroup_);
+    columnSide_->addWidget(props);
 
-    auto* add = new QWidget(ColumnSide);
+    auto* add = new QWidget(columnSide_);
     auto* addLayout = new QVBoxLayout(add);
-    AddList = new QListWidget(add);
-    AddList->setObjectName(QStringLiteral("addList"));
-    OnlyNewCheck = new QCheckBox(Lang("OnlyNewItems"), add);
-    OnlyNewCheck->setObjectName(QStringLiteral("onlyNew"));
-    AddCounter = new QLabel(add);
-    AddCounter->setObjectName(QStringLiteral("addCounter"));
+    addList_ = new QListWidget(add);
+    addList_->setObjectName(QStringLiteral("addList"));
+    onlyNewCheck_ = new QCheckBox(Lang("OnlyNewItems"), add);
+    onlyNewCheck_->setObjectName(QStringLiteral("onlyNew"));
+    addCounter_ = new QLabel(add);
+    addCounter_->setObjectName(QStringLiteral("addCounter"));
     auto* addRow = new QHBoxLayout;
-    AddButton = new QPushButton(Or(CapAdd, "Add"), add);
-    AddButton->setObjectName(QStringLiteral("addButton"));
-    AddClose = new QPushButton(Or(CapClose, "Close"), add);
-    AddClose->setObjectName(QStringLiteral("addClose"));
-    addRow->addWidget(AddCounter, 1);
-    addRow->addWidget(AddButton);
-    addRow->addWidget(AddClose);
-    addLayout->addWidget(OnlyNewCheck);
-    addLayout->addWidget(AddList, 1);
+    addButton_ = new QPushButton(Or(CapAdd, "Add"), add);
+    addButton_->setObjectName(QStringLiteral("addButton"));
+    addClose_ = new QPushButton(Or(CapClose, "Close"), add);
+    addClose_->setObjectName(QStringLiteral("addClose"));
+    addRow->addWidget(addCounter_, 1);
+    addRow->addWidget(addButton_);
+    addRow->addWidget(addClose_);
+    addLayout->addWidget(onlyNewCheck_);
+    addLayout->addWidget(addList_, 1);
     addLayout->addLayout(addRow);
-    ColumnSide->addWidget(add);
-    split->addWidget(ColumnSide, 3);
+    columnSide_->addWidget(add);
+    split->addWidget(columnSide_, 3);
 
-    connect(ColumnList, &QListWidget::currentRowChanged, this, [this] {
+    connect(columnList_, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) ShowColumn();
     });
-    connect(ColumnNew, &QToolButton::clicked, this, [this] { ShowAddPanel(); });
-    connect(ColumnDelete, &QToolButton::clicked, this, [this] { DeleteColumn(); });
-    connect(ColumnUp, &QToolButton::clicked, this, [this] { MoveColumn(true); });
-    connect(ColumnDown, &QToolButton::clicked, this, [this] { MoveColumn(false); });
-    connect(ColumnCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(columnNew_, &QToolButton::clicked, this, [this] { ShowAddPanel(); });
+    connect(columnDelete_, &QToolButton::clicked, this, [this] { DeleteColumn(); });
+    connect(columnUp_, &QToolButton::clicked, this, [this] { MoveColumn(true); });
+    connect(columnDown_, &QToolButton::clicked, this, [this] { MoveColumn(false); });
+    connect(columnCaptionEdit_, &QLineEdit::textEdited, this, [this](const QString& t) {
         ColumnEdited([&](TInfoGrid& c) { c.Caption = t; });
-        if (QListWidgetItem* item = ColumnList->currentItem()) item->setText(t.isEmpty() ? CurrentColumn()->Name : t);
+        if (QListWidgetItem* item = columnList_->currentItem()) item->setText(t.isEmpty() ? CurrentColumn()->Name : t);
     });
-    connect(WidthSpin, &QSpinBox::valueChanged, this, [this](int v) { ColumnEdited([v](TInfoGrid& c) { c.Width = v; }); });
-    connect(AlignCombo, &QComboBox::currentIndexChanged, this,
+    connect(widthSpin_, &QSpinBox::valueChanged, this, [this](int v) { ColumnEdited([v](TInfoGrid& c) { c.Width = v; }); });
+    connect(alignCombo_, &QComboBox::currentIndexChanged, this,
             [this](int i) { ColumnEdited([i](TInfoGrid& c) { c.Align = static_cast<quint8>(qMax(i, 0)); }); });
-    connect(FormatCombo, &QComboBox::currentIndexChanged, this,
+    connect(formatCombo_, &QComboBox::currentIndexChanged, this,
             [this](int i) { ColumnEdited([i](TInfoGrid& c) { c.Mode = designers::ColumnFormatMode(i); }); });
-    connect(EmptyZeroCheck, &QCheckBox::toggled, this, [this](bool on) { ColumnEdited([on](TInfoGrid& c) { c.ZeroEmpty = on; }); });
-    connect(RefCombo, &QComboBox::activated, this, [this](int i) {
-        if (filling_ || ColumnList->currentRow() < 0) return;
-        model_.SetColumnReference(ColumnList->currentRow(), RefCombo->itemData(i).toString());
+    connect(emptyZeroCheck_, &QCheckBox::toggled, this, [this](bool on) { ColumnEdited([on](TInfoGrid& c) { c.ZeroEmpty = on; }); });
+    connect(refCombo_, &QComboBox::activated, this, [this](int i) {
+        if (filling_ || columnList_->currentRow() < 0) return;
+        model_.SetColumnReference(columnList_->currentRow(), refCombo_->itemData(i).toString());
     });
-    connect(RefFieldsEdit, &QLineEdit::textEdited, this,
+    connect(refFieldsEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { ColumnEdited([&](TInfoGrid& c) { c.Fields = t.trimmed().toLower(); }); });
-    connect(DateCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
-        ColumnEdited([i](TInfoGrid& c) { c.Date = i == 1 ? QStringLiteral("now") : i == 2 ? QStringLiteral("prior") : QString(); });
+    connect(dateCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        ColumnEdited([i](TInfoGrid& c) { c.Date = designers::ColumnDateWord(i); });
     });
     // The reference group's own tick changes nothing: a chosen reference stays.
-    connect(SubjectGroup, &QGroupBox::toggled, this, [this] {
+    connect(subjectGroup_, &QGroupBox::toggled, this, [this] {
         if (filling_) return;
-        const QSignalBlocker block(SubjectGroup);
-        if (TInfoGrid* c = CurrentColumn()) SubjectGroup->setChecked(!c->Ref.isEmpty() || SubjectGroup->isChecked());
+        const QSignalBlocker block(subjectGroup_);
+        if (TInfoGrid* c = CurrentColumn()) subjectGroup_->setChecked(!c->Ref.isEmpty() || subjectGroup_->isChecked());
     });
-    connect(SortGroup, &QGroupBox::toggled, this, [this](bool on) { ColumnEdited([on](TInfoGrid& c) { c.Sort = on; }); });
-    connect(SortFieldsEdit, &QLineEdit::textEdited, this,
+    connect(sortGroup_, &QGroupBox::toggled, this, [this](bool on) { ColumnEdited([on](TInfoGrid& c) { c.Sort = on; }); });
+    connect(sortFieldsEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { ColumnEdited([&](TInfoGrid& c) { c.FieldsSort = t.trimmed().toLower(); }); });
-    connect(OnlyNewCheck, &QCheckBox::toggled, this, [this] { FillAddList(); });
-    connect(AddList, &QListWidget::currentRowChanged, this, [this] { UpdateAddCounter(); });
-    connect(AddList, &QListWidget::itemChanged, this, [this] { UpdateAddCounter(); });
+    connect(onlyNewCheck_, &QCheckBox::toggled, this, [this] { FillAddList(); });
+    connect(addList_, &QListWidget::currentRowChanged, this, [this] { UpdateAddCounter(); });
+    connect(addList_, &QListWidget::itemChanged, this, [this] { UpdateAddCounter(); });
     // Enter or a double click on a field adds it (with the ticked ones).
-    connect(AddList, &QListWidget::itemActivated, this, [this] { AddChosenFields(); });
-    connect(AddButton, &QPushButton::clicked, this, [this] { AddChosenFields(); });
-    connect(AddClose, &QPushButton::clicked, this, [this] { ColumnSide->setCurrentIndex(0); });
+    connect(addList_, &QListWidget::itemActivated, this, [this] { AddChosenFields(); });
+    connect(addButton_, &QPushButton::clicked, this, [this] { AddChosenFields(); });
+    connect(addClose_, &QPushButton::clicked, this, [this] { columnSide_->setCurrentIndex(0); });
     return page;
 }
 
@@ -286,75 +290,75 @@ QWidget* TFormAdminViews::BuildColorsPage() {
     auto* split = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* tools = new QHBoxLayout;
-    RuleNew = ListTool(page, QStringLiteral("ruleNew"), Or(CapNew, "New"), 0);
-    RuleDelete = ListTool(page, QStringLiteral("ruleDelete"), Or(CapDelete, "Delete"), 2);
-    RuleUp = ListTool(page, QStringLiteral("ruleUp"), Or(CapUp, "Up"), -1);
-    RuleUp->setArrowType(Qt::UpArrow);
-    RuleDown = ListTool(page, QStringLiteral("ruleDown"), Or(CapDown, "Down"), -1);
-    RuleDown->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {RuleNew, RuleDelete, RuleUp, RuleDown}) tools->addWidget(b);
+    ruleNew_ = ListTool(page, QStringLiteral("ruleNew"), Or(CapNew, "New"), 0);
+    ruleDelete_ = ListTool(page, QStringLiteral("ruleDelete"), Or(CapDelete, "Delete"), 2);
+    ruleUp_ = ListTool(page, QStringLiteral("ruleUp"), Or(CapUp, "Up"), -1);
+    ruleUp_->setArrowType(Qt::UpArrow);
+    ruleDown_ = ListTool(page, QStringLiteral("ruleDown"), Or(CapDown, "Down"), -1);
+    ruleDown_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {ruleNew_, ruleDelete_, ruleUp_, ruleDown_}) tools->addWidget(b);
     tools->addStretch(1);
-    RuleCounter = new QLabel(page);
-    RuleCounter->setObjectName(QStringLiteral("ruleCounter"));
-    tools->addWidget(RuleCounter);
+    ruleCounter_ = new QLabel(page);
+    ruleCounter_->setObjectName(QStringLiteral("ruleCounter"));
+    tools->addWidget(ruleCounter_);
     left->addLayout(tools);
-    RuleList = new QListWidget(page);
-    RuleList->setObjectName(QStringLiteral("ruleList"));
-    RuleList->installEventFilter(this);
-    left->addWidget(RuleList, 1);
+    ruleList_ = new QListWidget(page);
+    ruleList_->setObjectName(QStringLiteral("ruleList"));
+    ruleList_->installEventFilter(this);
+    left->addWidget(ruleList_, 1);
     split->addLayout(left, 2);
 
     auto* right = new QWidget(page);
     auto* form = new QFormLayout(right);
-    CommentEdit = new QLineEdit(right);
-    CommentEdit->setObjectName(QStringLiteral("ruleComment"));
-    ConditionEdit = new QLineEdit(right);
-    ConditionEdit->setObjectName(QStringLiteral("ruleCondition"));
-    RuleFont = new TFontChooser(right);
-    RuleFont->setObjectName(QStringLiteral("ruleFont"));
-    RuleBackground = new TColorChooser(right);
-    RuleBackground->setObjectName(QStringLiteral("ruleBackground"));
+    commentEdit_ = new QLineEdit(right);
+    commentEdit_->setObjectName(QStringLiteral("ruleComment"));
+    conditionEdit_ = new QLineEdit(right);
+    conditionEdit_->setObjectName(QStringLiteral("ruleCondition"));
+    ruleFont_ = new TFontChooser(right);
+    ruleFont_->setObjectName(QStringLiteral("ruleFont"));
+    ruleBackground_ = new TColorChooser(right);
+    ruleBackground_->setObjectName(QStringLiteral("ruleBackground"));
     auto* highlight = new QGroupBox(Lang("Highlight"), right);
     auto* hl = new QHBoxLayout(highlight);
-    HighlightRow = new QRadioButton(Lang("Row"), highlight);
-    HighlightRow->setObjectName(QStringLiteral("highlightRow"));
-    HighlightColumn = new QRadioButton(Lang("Column"), highlight);
-    HighlightColumn->setObjectName(QStringLiteral("highlightColumn"));
-    ColumnSpin = new QSpinBox(highlight);
-    ColumnSpin->setObjectName(QStringLiteral("columnSpin"));
-    ColumnSpin->setRange(1, 999);
-    hl->addWidget(HighlightRow);
-    hl->addWidget(HighlightColumn);
-    hl->addWidget(ColumnSpin);
+    highlightRow_ = new QRadioButton(Lang("Row"), highlight);
+    highlightRow_->setObjectName(QStringLiteral("highlightRow"));
+    highlightColumn_ = new QRadioButton(Lang("Column"), highlight);
+    highlightColumn_->setObjectName(QStringLiteral("highlightColumn"));
+    columnSpin_ = new QSpinBox(highlight);
+    columnSpin_->setObjectName(QStringLiteral("columnSpin"));
+    columnSpin_->setRange(1, 999);
+    hl->addWidget(highlightRow_);
+    hl->addWidget(highlightColumn_);
+    hl->addWidget(columnSpin_);
     hl->addStretch(1);
-    Sample = new QLabel(right);
-    Sample->setObjectName(QStringLiteral("sample"));
-    Sample->setAutoFillBackground(true);
-    Sample->setFrameShape(QFrame::Box);
-    Sample->setMinimumHeight(36);
-    form->addRow(Or(CapComment, "Comment"), CommentEdit);
-    form->addRow(Lang("Condition"), ConditionEdit);
-    form->addRow(Or(CapFont, "Font") + QStringLiteral("..."), RuleFont);
-    form->addRow(Or(CapBackground, "Background") + QStringLiteral("..."), RuleBackground);
+    sample_ = new QLabel(right);
+    sample_->setObjectName(QStringLiteral("sample"));
+    sample_->setAutoFillBackground(true);
+    sample_->setFrameShape(QFrame::Box);
+    sample_->setMinimumHeight(36);
+    form->addRow(Or(CapComment, "Comment"), commentEdit_);
+    form->addRow(Lang("Condition"), conditionEdit_);
+    form->addRow(Or(CapFont, "Font") + QStringLiteral("..."), ruleFont_);
+    form->addRow(Or(CapBackground, "Background") + QStringLiteral("..."), ruleBackground_);
     form->addRow(highlight);
-    form->addRow(Lang("Sample"), Sample);
+    form->addRow(Lang("Sample"), sample_);
     split->addWidget(right, 3);
 
-    connect(RuleList, &QListWidget::currentRowChanged, this, [this] {
+    connect(ruleList_, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) ShowRule();
     });
-    connect(RuleNew, &QToolButton::clicked, this, [this] { NewRule(); });
-    connect(RuleDelete, &QToolButton::clicked, this, [this] { DeleteRule(); });
-    connect(RuleUp, &QToolButton::clicked, this, [this] { MoveRule(true); });
-    connect(RuleDown, &QToolButton::clicked, this, [this] { MoveRule(false); });
-    connect(CommentEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(ruleNew_, &QToolButton::clicked, this, [this] { NewRule(); });
+    connect(ruleDelete_, &QToolButton::clicked, this, [this] { DeleteRule(); });
+    connect(ruleUp_, &QToolButton::clicked, this, [this] { MoveRule(true); });
+    connect(ruleDown_, &QToolButton::clicked, this, [this] { MoveRule(false); });
+    connect(commentEdit_, &QLineEdit::textEdited, this, [this](const QString& t) {
         RuleEdited([&](TInfoColors& r) { r.Name = t; });
-        if (QListWidgetItem* item = RuleList->currentItem()) item->setText(t);
+        if (QListWidgetItem* item = ruleList_->currentItem()) item->setText(t);
     });
-    connect(ConditionEdit, &QLineEdit::textEdited, this,
+    connect(conditionEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { RuleEdited([&](TInfoColors& r) { r.Condition = t; }); });
-    connect(RuleFont, &TFontChooser::FontChanged, this, [this] {
-        const TFontLook s = RuleFont->Look();
+    connect(ruleFont_, &TFontChooser::FontChanged, this, [this] {
+        const TFontLook s = ruleFont_->Look();
         RuleEdited([&](TInfoColors& r) {
             r.FontName = s.Name;
             r.FontSize = s.Size;
@@ -365,20 +369,20 @@ QWidget* TFormAdminViews::BuildColorsPage() {
             r.FontStrikeOut = s.StrikeOut;
         });
     });
-    connect(RuleFont->ColorChooser(), &TColorChooser::ColorChanged, this,
+    connect(ruleFont_->ColorChooser(), &TColorChooser::ColorChanged, this,
             [this](int c) { RuleEdited([c](TInfoColors& r) { r.FontColor = c; }); });
-    connect(RuleBackground, &TColorChooser::ColorChanged, this,
+    connect(ruleBackground_, &TColorChooser::ColorChanged, this,
             [this](int c) { RuleEdited([c](TInfoColors& r) { r.Background = c; }); });
-    connect(HighlightRow, &QRadioButton::toggled, this, [this](bool on) {
-        ColumnSpin->setEnabled(!on && RuleList->currentRow() > 0);
+    connect(highlightRow_, &QRadioButton::toggled, this, [this](bool on) {
+        columnSpin_->setEnabled(!on && ruleList_->currentRow() > 0);
         if (on) RuleEdited([](TInfoColors& r) { r.Column = 0; });
     });
-    connect(HighlightColumn, &QRadioButton::toggled, this, [this](bool on) {
-        ColumnSpin->setEnabled(on);
-        if (on) RuleEdited([this](TInfoColors& r) { r.Column = ColumnSpin->value(); });
+    connect(highlightColumn_, &QRadioButton::toggled, this, [this](bool on) {
+        columnSpin_->setEnabled(on);
+        if (on) RuleEdited([this](TInfoColors& r) { r.Column = columnSpin_->value(); });
     });
-    connect(ColumnSpin, &QSpinBox::valueChanged, this, [this](int v) {
-        if (HighlightColumn->isChecked()) RuleEdited([v](TInfoColors& r) { r.Column = v; });
+    connect(columnSpin_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (highlightColumn_->isChecked()) RuleEdited([v](TInfoColors& r) { r.Column = v; });
     });
     return page;
 }
@@ -386,55 +390,55 @@ QWidget* TFormAdminViews::BuildColorsPage() {
 QWidget* TFormAdminViews::BuildButtonsPage() {
     auto* page = new QWidget(this);
     auto* split = new QHBoxLayout(page);
-    Frame = new TFrameInterface(page);
-    Frame->AddButtonAction->setText(Lang("Tool button"));
-    Frame->AddSpacerAction->setText(Lang("Spacer"));
-    Frame->AddToolbarAction->setText(Lang("Toolbar"));
-    split->addWidget(Frame, 2);
+    frame_ = new TFrameInterface(page);
+    frame_->AddButtonAction->setText(Lang("Tool button"));
+    frame_->AddSpacerAction->setText(Lang("Spacer"));
+    frame_->AddToolbarAction->setText(Lang("Toolbar"));
+    split->addWidget(frame_, 2);
     auto* right = new QVBoxLayout;
     auto* form = new QFormLayout;
-    ButtonType = new QComboBox(page);
-    ButtonType->setObjectName(QStringLiteral("buttonType"));
-    ButtonType->addItems({QStringLiteral("Кнопка"), QStringLiteral("Стандартная кнопка"), QStringLiteral("Разделитель"),
+    buttonType_ = new QComboBox(page);
+    buttonType_->setObjectName(QStringLiteral("buttonType"));
+    buttonType_->addItems({QStringLiteral("Кнопка"), QStringLiteral("Стандартная кнопка"), QStringLiteral("Разделитель"),
                           QStringLiteral("Группа"), QStringLiteral("Панель инструментов")});
-    ButtonType->setEnabled(false);
-    ButtonName = new QLineEdit(page);
-    ButtonName->setObjectName(QStringLiteral("buttonName"));
-    ButtonCaption = new QLineEdit(page);
-    ButtonCaption->setObjectName(QStringLiteral("buttonCaption"));
-    ButtonPrompt = new QLineEdit(page);
-    ButtonPrompt->setObjectName(QStringLiteral("buttonPrompt"));
-    ShowTitleCheck = new QCheckBox(Lang("ShowTitle"), page);
-    ShowTitleCheck->setObjectName(QStringLiteral("showTitle"));
-    ShowSearchCheck = new QCheckBox(Lang("ShowSearchBox"), page);
-    ShowSearchCheck->setObjectName(QStringLiteral("showSearch"));
-    ButtonEnabled = new QCheckBox(Or(CapEnabled, "Enabled"), page);
-    ButtonEnabled->setObjectName(QStringLiteral("buttonEnabled"));
-    ButtonVisible = new QCheckBox(Or(CapVisible, "Visible"), page);
-    ButtonVisible->setObjectName(QStringLiteral("buttonVisible"));
-    form->addRow(Or(CapType, "Type"), ButtonType);
-    form->addRow(Or(CapName, "Name"), ButtonName);
-    form->addRow(Or(CapCaption, "Caption"), ButtonCaption);
-    form->addRow(Or(CapPrompt, "Prompt"), ButtonPrompt);
+    buttonType_->setEnabled(false);
+    buttonName_ = new QLineEdit(page);
+    buttonName_->setObjectName(QStringLiteral("buttonName"));
+    buttonCaption_ = new QLineEdit(page);
+    buttonCaption_->setObjectName(QStringLiteral("buttonCaption"));
+    buttonPrompt_ = new QLineEdit(page);
+    buttonPrompt_->setObjectName(QStringLiteral("buttonPrompt"));
+    showTitleCheck_ = new QCheckBox(Lang("ShowTitle"), page);
+    showTitleCheck_->setObjectName(QStringLiteral("showTitle"));
+    showSearchCheck_ = new QCheckBox(Lang("ShowSearchBox"), page);
+    showSearchCheck_->setObjectName(QStringLiteral("showSearch"));
+    buttonEnabled_ = new QCheckBox(Or(CapEnabled, "Enabled"), page);
+    buttonEnabled_->setObjectName(QStringLiteral("buttonEnabled"));
+    buttonVisible_ = new QCheckBox(Or(CapVisible, "Visible"), page);
+    buttonVisible_->setObjectName(QStringLiteral("buttonVisible"));
+    form->addRow(Or(CapType, "Type"), buttonType_);
+    form->addRow(Or(CapName, "Name"), buttonName_);
+    form->addRow(Or(CapCaption, "Caption"), buttonCaption_);
+    form->addRow(Or(CapPrompt, "Prompt"), buttonPrompt_);
     auto* checks = new QGridLayout;
-    checks->addWidget(ShowTitleCheck, 0, 0);
-    checks->addWidget(ShowSearchCheck, 0, 1);
-    checks->addWidget(ButtonEnabled, 1, 0);
-    checks->addWidget(ButtonVisible, 1, 1);
+    checks->addWidget(showTitleCheck_, 0, 0);
+    checks->addWidget(showSearchCheck_, 0, 1);
+    checks->addWidget(buttonEnabled_, 1, 0);
+    checks->addWidget(buttonVisible_, 1, 1);
     form->addRow(checks);
     right->addLayout(form);
-    ButtonPages = new QTabWidget(page);
-    ButtonPages->setObjectName(QStringLiteral("buttonPages"));
-    ClickScript = new TScriptPane(ButtonPages);
-    ClickScript->setObjectName(QStringLiteral("clickScript"));
-    ButtonPages->addTab(ClickScript, Lang("Click"));
-    right->addWidget(ButtonPages, 1);
+    buttonPages_ = new QTabWidget(page);
+    buttonPages_->setObjectName(QStringLiteral("buttonPages"));
+    clickScript_ = new TScriptPane(buttonPages_);
+    clickScript_->setObjectName(QStringLiteral("clickScript"));
+    buttonPages_->addTab(clickScript_, Lang("Click"));
+    right->addWidget(buttonPages_, 1);
     split->addLayout(right, 3);
 
-    connect(Frame, &TFrameInterface::NodeSelected, this, [this](int node) { ShowButton(node); });
-    connect(Frame, &TFrameInterface::Changed, this, [this] { model_.ButtonsChanged = true; });
+    connect(frame_, &TFrameInterface::NodeSelected, this, [this](int node) { ShowButton(node); });
+    connect(frame_, &TFrameInterface::Changed, this, [this] { model_.ButtonsChanged = true; });
     // Edit opens the item property dialog of the menu-set designer on the button; OK puts the edited record back.
-    Frame->EditItem = [this](int node) {
+    frame_->EditItem = [this](int node) {
         if (!model_.Tree.Contains(node)) return;
         if (!itemDialog_) itemDialog_ = new TFormAdminMenu(dm_, this);
         itemDialog_->Model().CheckName = [this, node](const QString& name) {
@@ -447,22 +451,22 @@ QWidget* TFormAdminViews::BuildButtonsPage() {
                                  if (!model_.Tree.Contains(node)) return;
                                  model_.Tree.Item(node) = item;
                                  model_.ButtonsChanged = true;
-                                 Frame->RefreshNode(node);
+                                 frame_->RefreshNode(node);
                                  ShowButton(node);
                              });
     };
-    connect(ButtonName, &QLineEdit::editingFinished, this, [this] { ButtonNameLeft(); });
-    connect(ButtonCaption, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(buttonName_, &QLineEdit::editingFinished, this, [this] { ButtonNameLeft(); });
+    connect(buttonCaption_, &QLineEdit::textEdited, this, [this](const QString& t) {
         ButtonEdited([&](TMyInterface& b) { b.Caption = t; });
-        Frame->RefreshNode(buttonNode_);
+        frame_->RefreshNode(buttonNode_);
     });
-    connect(ButtonPrompt, &QLineEdit::textEdited, this,
+    connect(buttonPrompt_, &QLineEdit::textEdited, this,
             [this](const QString& t) { ButtonEdited([&](TMyInterface& b) { b.Hint = t; }); });
-    connect(ShowTitleCheck, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.UseCaption = on; }); });
-    connect(ShowSearchCheck, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.Panel = on; }); });
-    connect(ButtonEnabled, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.Enabled = on; }); });
-    connect(ButtonVisible, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.Visible = on; }); });
-    connect(ClickScript, &TScriptPane::TextChanged, this, [this] { ScriptLeft(); });
+    connect(showTitleCheck_, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.UseCaption = on; }); });
+    connect(showSearchCheck_, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.Panel = on; }); });
+    connect(buttonEnabled_, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.Enabled = on; }); });
+    connect(buttonVisible_, &QCheckBox::toggled, this, [this](bool on) { ButtonEdited([on](TMyInterface& b) { b.Visible = on; }); });
+    connect(clickScript_, &TScriptPane::TextChanged, this, [this] { ScriptLeft(); });
     return page;
 }
 
@@ -475,36 +479,36 @@ QWidget* TFormAdminViews::BuildGridPage() {
         layout->addWidget(c);
         return c;
     };
-    ColumnLinesCheck = check(QStringLiteral("columnLines"), "ColumnLines");
-    RowLinesCheck = check(QStringLiteral("rowLines"), "RowLines");
-    RowIndicatorCheck = check(QStringLiteral("rowIndicator"), "RowIndicator");
-    AlwaysShowSelectionCheck = check(QStringLiteral("alwaysShowSelection"), "AlwaysShowSelection");
-    XpThemesCheck = check(QStringLiteral("xpThemes"), "UseXPThemes");
-    DotNetCheck = check(QStringLiteral("dotNet"), "DotNetHighlighting");
+    columnLinesCheck_ = check(QStringLiteral("columnLines"), "ColumnLines");
+    rowLinesCheck_ = check(QStringLiteral("rowLines"), "RowLines");
+    rowIndicatorCheck_ = check(QStringLiteral("rowIndicator"), "RowIndicator");
+    alwaysShowSelectionCheck_ = check(QStringLiteral("alwaysShowSelection"), "AlwaysShowSelection");
+    xpThemesCheck_ = check(QStringLiteral("xpThemes"), "UseXPThemes");
+    dotNetCheck_ = check(QStringLiteral("dotNet"), "DotNetHighlighting");
     auto* title = new QGroupBox(Lang("Title"), page);
     auto* tl = new QFormLayout(title);
-    WordWrapCheck = new QCheckBox(Lang("WordWrap"), title);
-    WordWrapCheck->setObjectName(QStringLiteral("wordWrap"));
-    TitleHeightSpin = new QSpinBox(title);
-    TitleHeightSpin->setObjectName(QStringLiteral("titleHeight"));
-    TitleHeightSpin->setRange(0, 1000);
-    TitleHeightSpin->setSuffix(QStringLiteral(" %"));
-    TitleHeightSpin->setMaximumWidth(120);
-    tl->addRow(WordWrapCheck);
-    tl->addRow(Lang("TitleRowHeightProc"), TitleHeightSpin);
+    wordWrapCheck_ = new QCheckBox(Lang("WordWrap"), title);
+    wordWrapCheck_->setObjectName(QStringLiteral("wordWrap"));
+    titleHeightSpin_ = new QSpinBox(title);
+    titleHeightSpin_->setObjectName(QStringLiteral("titleHeight"));
+    titleHeightSpin_->setRange(0, 1000);
+    titleHeightSpin_->setSuffix(QStringLiteral(" %"));
+    titleHeightSpin_->setMaximumWidth(120);
+    tl->addRow(wordWrapCheck_);
+    tl->addRow(Lang("TitleRowHeightProc"), titleHeightSpin_);
     layout->addWidget(title);
     layout->addStretch(1);
     const auto tie = [this](QCheckBox* c, bool TGridProps::*flag) {
         connect(c, &QCheckBox::toggled, this, [this, flag](bool on) { GridEdited([&](TGridProps& g) { g.*flag = on; }); });
     };
-    tie(ColumnLinesCheck, &TGridProps::ColumnLines);
-    tie(RowLinesCheck, &TGridProps::RowLines);
-    tie(RowIndicatorCheck, &TGridProps::RowIndicator);
-    tie(AlwaysShowSelectionCheck, &TGridProps::AlwaysShowSelection);
-    tie(XpThemesCheck, &TGridProps::UseXPThemes);
-    tie(DotNetCheck, &TGridProps::DotNetHighlighting);
-    tie(WordWrapCheck, &TGridProps::WordWrap);
-    connect(TitleHeightSpin, &QSpinBox::valueChanged, this,
+    tie(columnLinesCheck_, &TGridProps::ColumnLines);
+    tie(rowLinesCheck_, &TGridProps::RowLines);
+    tie(rowIndicatorCheck_, &TGridProps::RowIndicator);
+    tie(alwaysShowSelectionCheck_, &TGridProps::AlwaysShowSelection);
+    tie(xpThemesCheck_, &TGridProps::UseXPThemes);
+    tie(dotNetCheck_, &TGridProps::DotNetHighlighting);
+    tie(wordWrapCheck_, &TGridProps::WordWrap);
+    connect(titleHeightSpin_, &QSpinBox::valueChanged, this,
             [this](int v) { GridEdited([v](TGridProps& g) { g.TitleRowHeight = static_cast<quint16>(v); }); });
     return page;
 }
@@ -528,35 +532,35 @@ bool TFormAdminViews::Execute(const QString& table, const QString& view, const Q
         else if (role == u"tableName") e->setText(model_.TableName);
         else if (role == u"view") e->setText(model_.View);
     }
-    ViewNameEdit->setText(model_.ViewName);
-    ViewCaptionEdit->setText(model_.ViewCaption);
+    viewNameEdit_->setText(model_.ViewName);
+    viewCaptionEdit_->setText(model_.ViewCaption);
     setWindowTitle(Lang("FormAdminViews") + QStringLiteral(" \"") + model_.TableName + QLatin1Char('"'));
-    RefCombo->clear();
-    RefCombo->addItem(QString(), QString());
-    for (const designers::TRefTable& t : model_.RefTables) RefCombo->addItem(t.Name, t.Alias);
+    refCombo_->clear();
+    refCombo_->addItem(QString(), QString());
+    for (const designers::TRefTable& t : model_.RefTables) refCombo_->addItem(t.Name, t.Alias);
     filling_ = false;
-    Pages->setCurrentIndex(0);
+    pages_->setCurrentIndex(0);
     ShowGrid();
-    Frame->InitFrame(QStringLiteral("panellist"), model_.Tree);
+    frame_->InitFrame(QStringLiteral("panellist"), model_.Tree);
     FillColumnList(0);
     FillRuleList(0);
-    ColumnSide->setCurrentIndex(0);
+    columnSide_->setCurrentIndex(0);
     if (model_.FromList) {
-        Pages->setTabEnabled(2, false);
-        ViewNameEdit->setEnabled(false);
-        ViewCaptionEdit->setEnabled(false);
+        pages_->setTabEnabled(2, false);
+        viewNameEdit_->setEnabled(false);
+        viewCaptionEdit_->setEnabled(false);
     }
-    OkButton->setEnabled(model_.Found);
+    okButton_->setEnabled(model_.Found);
     model_.ClearChanged();
     ShowInMain();
-    ColumnList->setFocus();
+    columnList_->setFocus();
     return true;
 }
 
 // ================================================================================================ columns
 
 TInfoGrid* TFormAdminViews::CurrentColumn() {
-    const int row = ColumnList->currentRow();
+    const int row = columnList_->currentRow();
     return row >= 0 && row < model_.Columns.size() ? &model_.Columns[row] : nullptr;
 }
 
@@ -570,91 +574,91 @@ void TFormAdminViews::ColumnEdited(const std::function<void(TInfoGrid&)>& edit) 
 
 void TFormAdminViews::FillColumnList(int select) {
     filling_ = true;
-    ColumnList->clear();
-    for (const TInfoGrid& c : model_.Columns) ColumnList->addItem(c.Caption.isEmpty() ? c.Name : c.Caption);
+    columnList_->clear();
+    for (const TInfoGrid& c : model_.Columns) columnList_->addItem(c.Caption.isEmpty() ? c.Name : c.Caption);
     filling_ = false;
-    ColumnList->setCurrentRow(qMin(select, ColumnList->count() - 1));
+    columnList_->setCurrentRow(qMin(select, columnList_->count() - 1));
     ShowColumn();
 }
 
 void TFormAdminViews::UpdateColumnCounter() {
-    ColumnCounter->setText(designers::CounterText(Lang("Columns") + QLatin1Char(' '), ColumnList->currentRow(),
-                                                  ColumnList->count()));
-    const int row = ColumnList->currentRow();
-    ColumnDelete->setEnabled(row >= 0);
-    ColumnUp->setEnabled(row > 0);
-    ColumnDown->setEnabled(row >= 0 && row < ColumnList->count() - 1);
+    columnCounter_->setText(designers::CounterText(Lang("Columns") + QLatin1Char(' '), columnList_->currentRow(),
+                                                  columnList_->count()));
+    const int row = columnList_->currentRow();
+    columnDelete_->setEnabled(row >= 0);
+    columnUp_->setEnabled(row > 0);
+    columnDown_->setEnabled(row >= 0 && row < columnList_->count() - 1);
 }
 
 void TFormAdminViews::ShowColumn() {
     UpdateColumnCounter();
-    ColumnSide->setCurrentIndex(0);
+    columnSide_->setCurrentIndex(0);
     const TInfoGrid* c = CurrentColumn();
-    ColumnSide->widget(0)->setEnabled(c != nullptr);
+    columnSide_->widget(0)->setEnabled(c != nullptr);
     if (!c) return;
     filling_ = true;
-    FieldEdit->setText(c->Name);
-    ColumnCaptionEdit->setText(c->Caption);
-    WidthSpin->setValue(c->Width);
-    AlignCombo->setCurrentIndex(qBound(0, static_cast<int>(c->Align), 2));
-    FormatCombo->setCurrentIndex(designers::ColumnFormatIndex(c->Mode));
-    EmptyZeroCheck->setChecked(c->ZeroEmpty);
-    SubjectGroup->setChecked(!c->Ref.isEmpty());
-    const int ref = RefCombo->findData(TViewDesignerModel::ReferenceShown(*c), Qt::UserRole,
+    fieldEdit_->setText(c->Name);
+    columnCaptionEdit_->setText(c->Caption);
+    widthSpin_->setValue(c->Width);
+    alignCombo_->setCurrentIndex(qBound(0, static_cast<int>(c->Align), 2));
+    formatCombo_->setCurrentIndex(designers::ColumnFormatIndex(c->Mode));
+    emptyZeroCheck_->setChecked(c->ZeroEmpty);
+    subjectGroup_->setChecked(!c->Ref.isEmpty());
+    const int ref = refCombo_->findData(TViewDesignerModel::ReferenceShown(*c), Qt::UserRole,
                                        Qt::MatchFixedString);
-    RefCombo->setCurrentIndex(qMax(ref, 0));
-    RefFieldsEdit->setText(c->Fields);
-    DateCombo->setCurrentIndex(c->Date == u"now" ? 1 : c->Date == u"prior" ? 2 : 0);
-    SortGroup->setChecked(c->Sort);
-    SortFieldsEdit->setText(c->FieldsSort);
+    refCombo_->setCurrentIndex(qMax(ref, 0));
+    refFieldsEdit_->setText(c->Fields);
+    dateCombo_->setCurrentIndex(designers::ColumnDateIndex(c->Date));
+    sortGroup_->setChecked(c->Sort);
+    sortFieldsEdit_->setText(c->FieldsSort);
     filling_ = false;
 }
 
 void TFormAdminViews::ShowAddPanel() {
     if (!model_.Found) return;
     FillAddList();
-    ColumnSide->setCurrentIndex(1);
-    AddList->setFocus();
+    columnSide_->setCurrentIndex(1);
+    addList_->setFocus();
 }
 
 void TFormAdminViews::FillAddList() {
-    AddList->clear();
-    for (int f : model_.AddEntries(OnlyNewCheck->isChecked())) {
-        auto* item = new QListWidgetItem(designers::AddPanelLine(model_.Fields[f], model_.Columns), AddList);
+    addList_->clear();
+    for (int f : model_.AddEntries(onlyNewCheck_->isChecked())) {
+        auto* item = new QListWidgetItem(designers::AddPanelLine(model_.Fields[f], model_.Columns), addList_);
         item->setData(Qt::UserRole, f);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    if (AddList->count() > 0) AddList->setCurrentRow(0);
+    if (addList_->count() > 0) addList_->setCurrentRow(0);
     UpdateAddCounter();
 }
 
 void TFormAdminViews::UpdateAddCounter() {
     int ticked = 0;
-    for (int i = 0; i < AddList->count(); ++i)
-        if (AddList->item(i)->checkState() == Qt::Checked) ++ticked;
-    AddCounter->setText(designers::CounterText(QString(), AddList->currentRow(), AddList->count(), ticked));
+    for (int i = 0; i < addList_->count(); ++i)
+        if (addList_->item(i)->checkState() == Qt::Checked) ++ticked;
+    addCounter_->setText(designers::CounterText(QString(), addList_->currentRow(), addList_->count(), ticked));
 }
 
 void TFormAdminViews::AddChosenFields() {
     std::vector<int> fields;
-    for (int i = 0; i < AddList->count(); ++i)
-        if (AddList->item(i)->checkState() == Qt::Checked) fields.push_back(AddList->item(i)->data(Qt::UserRole).toInt());
-    if (fields.empty() && AddList->currentItem()) fields.push_back(AddList->currentItem()->data(Qt::UserRole).toInt());
+    for (int i = 0; i < addList_->count(); ++i)
+        if (addList_->item(i)->checkState() == Qt::Checked) fields.push_back(addList_->item(i)->data(Qt::UserRole).toInt());
+    if (fields.empty() && addList_->currentItem()) fields.push_back(addList_->currentItem()->data(Qt::UserRole).toInt());
     const int last = model_.AddColumns(fields);
-    ColumnSide->setCurrentIndex(0);
+    columnSide_->setCurrentIndex(0);
     if (last >= 0) FillColumnList(last);
-    ColumnList->setFocus();
+    columnList_->setFocus();
 }
 
 void TFormAdminViews::DeleteColumn() {
-    const int row = ColumnList->currentRow();
+    const int row = columnList_->currentRow();
     if (row < 0) return;
     FillColumnList(model_.DeleteColumn(row));
 }
 
 void TFormAdminViews::MoveColumn(bool up) {
-    const int row = ColumnList->currentRow();
+    const int row = columnList_->currentRow();
     const int to = up ? row - 1 : row + 1;
     if (model_.SwapColumns(row, to)) FillColumnList(to);
 }
@@ -662,7 +666,7 @@ void TFormAdminViews::MoveColumn(bool up) {
 // ================================================================================================ colours
 
 TInfoColors* TFormAdminViews::CurrentRule() {
-    const int row = RuleList->currentRow();
+    const int row = ruleList_->currentRow();
     return row >= 0 && row < model_.Colors.size() ? &model_.Colors[row] : nullptr;
 }
 
@@ -677,37 +681,37 @@ void TFormAdminViews::RuleEdited(const std::function<void(TInfoColors&)>& edit) 
 
 void TFormAdminViews::FillRuleList(int select) {
     filling_ = true;
-    RuleList->clear();
-    for (const TInfoColors& r : model_.Colors) RuleList->addItem(r.Name);
+    ruleList_->clear();
+    for (const TInfoColors& r : model_.Colors) ruleList_->addItem(r.Name);
     filling_ = false;
-    RuleList->setCurrentRow(qMin(select, RuleList->count() - 1));
+    ruleList_->setCurrentRow(qMin(select, ruleList_->count() - 1));
     ShowRule();
 }
 
 void TFormAdminViews::ShowRule() {
-    const int row = RuleList->currentRow();
-    const int count = RuleList->count();
-    RuleCounter->setText(designers::CounterText(QStringLiteral("Условие "), row, count));
-    RuleDelete->setEnabled(designers::RuleMayDelete(row));
-    RuleUp->setEnabled(designers::RuleMayMoveUp(row));
-    RuleDown->setEnabled(designers::RuleMayMoveDown(row, count));
+    const int row = ruleList_->currentRow();
+    const int count = ruleList_->count();
+    ruleCounter_->setText(designers::CounterText(QStringLiteral("Условие "), row, count));
+    ruleDelete_->setEnabled(designers::RuleMayDelete(row));
+    ruleUp_->setEnabled(designers::RuleMayMoveUp(row));
+    ruleDown_->setEnabled(designers::RuleMayMoveDown(row, count));
     const TInfoColors* r = CurrentRule();
-    for (QWidget* w : {static_cast<QWidget*>(CommentEdit), static_cast<QWidget*>(RuleFont),
-                       static_cast<QWidget*>(RuleBackground)})
+    for (QWidget* w : {static_cast<QWidget*>(commentEdit_), static_cast<QWidget*>(ruleFont_),
+                       static_cast<QWidget*>(ruleBackground_)})
         w->setEnabled(r != nullptr);
     // Rule 1 is the list's main look: no condition and no highlight choice.
-    ConditionEdit->setEnabled(r && row > 0);
-    HighlightRow->setEnabled(r && row > 0);
-    HighlightColumn->setEnabled(r && row > 0);
+    conditionEdit_->setEnabled(r && row > 0);
+    highlightRow_->setEnabled(r && row > 0);
+    highlightColumn_->setEnabled(r && row > 0);
     if (!r) return;
     filling_ = true;
-    CommentEdit->setText(r->Name);
-    ConditionEdit->setText(r->Condition);
-    RuleFont->SetLook(RuleLook(*r));
-    RuleBackground->SetColor(r->Background);
-    (r->Column != 0 ? HighlightColumn : HighlightRow)->setChecked(true);
-    ColumnSpin->setValue(qMax(r->Column, 1));
-    ColumnSpin->setEnabled(r->Column != 0 && row > 0);
+    commentEdit_->setText(r->Name);
+    conditionEdit_->setText(r->Condition);
+    ruleFont_->SetLook(RuleLook(*r));
+    ruleBackground_->SetColor(r->Background);
+    (r->Column != 0 ? highlightColumn_ : highlightRow_)->setChecked(true);
+    columnSpin_->setValue(qMax(r->Column, 1));
+    columnSpin_->setEnabled(r->Column != 0 && row > 0);
     filling_ = false;
     ShowSample();
 }
@@ -715,12 +719,12 @@ void TFormAdminViews::ShowRule() {
 void TFormAdminViews::ShowSample() {
     const TInfoColors* r = CurrentRule();
     if (!r) return;
-    Sample->setText(designers::RuleSample(*r));
-    Sample->setFont(TFontChooser::ToFont(RuleLook(*r), font()));
-    QPalette p = Sample->palette();
+    sample_->setText(designers::RuleSample(*r));
+    sample_->setFont(TFontChooser::ToFont(RuleLook(*r), font()));
+    QPalette p = sample_->palette();
     p.setColor(QPalette::Window, TColorToDisplayColor(r->Background, palette()));
     if (r->FontColor != 0) p.setColor(QPalette::WindowText, TColorToDisplayColor(r->FontColor, palette()));
-    Sample->setPalette(p);
+    sample_->setPalette(p);
 }
 
 void TFormAdminViews::NewRule() {
@@ -728,13 +732,13 @@ void TFormAdminViews::NewRule() {
 }
 
 void TFormAdminViews::DeleteRule() {
-    const int row = RuleList->currentRow();
+    const int row = ruleList_->currentRow();
     if (!designers::RuleMayDelete(row)) return;
     FillRuleList(model_.DeleteRule(row));
 }
 
 void TFormAdminViews::MoveRule(bool up) {
-    const int row = RuleList->currentRow();
+    const int row = ruleList_->currentRow();
     if (model_.MoveRule(row, up)) FillRuleList(up ? row - 1 : row + 1);
 }
 
@@ -758,7 +762,7 @@ void TFormAdminViews::ShowClickIcon() {
     // The icon set of the base may stop before the script mark; the style's own mark stands in for it.
     QPixmap mark = ProgramIcon(kClickIcon, 16);
     const QIcon icon = mark.isNull() ? style()->standardIcon(QStyle::SP_FileDialogContentsView) : QIcon(mark);
-    ButtonPages->setTabIcon(0, script ? icon : QIcon());
+    buttonPages_->setTabIcon(0, script ? icon : QIcon());
 }
 
 void TFormAdminViews::ShowButton(int node) {
@@ -768,46 +772,46 @@ void TFormAdminViews::ShowButton(int node) {
     const QString kind = model_.Tree.Kind(node);
     const TMyInterface* b = CurrentButton();
     filling_ = true;
-    ButtonType->setCurrentIndex(designers::ButtonTypeIndex(kind));
-    const bool known = b && ButtonType->currentIndex() >= 0;
-    ButtonName->setEnabled(known && kind == u"button");
-    for (QWidget* w : std::initializer_list<QWidget*>{ButtonCaption, ButtonPrompt, ShowTitleCheck, ButtonEnabled,
-                                                      ButtonVisible, ClickScript})
+    buttonType_->setCurrentIndex(designers::ButtonTypeIndex(kind));
+    const bool known = b && buttonType_->currentIndex() >= 0;
+    buttonName_->setEnabled(known && kind == u"button");
+    for (QWidget* w : std::initializer_list<QWidget*>{buttonCaption_, buttonPrompt_, showTitleCheck_, buttonEnabled_,
+                                                      buttonVisible_, clickScript_})
         w->setEnabled(known);
-    ShowSearchCheck->setVisible(b && b->Name.compare(QStringLiteral("find"), Qt::CaseInsensitive) == 0);
-    ButtonName->setText(b ? b->Name : QString());
-    ButtonCaption->setText(b ? model_.Tree.Text(node) : QString());
-    ButtonPrompt->setText(b ? b->Hint : QString());
-    ShowTitleCheck->setChecked(b && b->UseCaption);
-    ShowSearchCheck->setChecked(b && b->Panel);
-    ButtonEnabled->setChecked(!b || b->Enabled);
-    ButtonVisible->setChecked(!b || b->Visible);
-    ClickScript->SetText(b ? b->OnClick : QString());
+    showSearchCheck_->setVisible(b && b->Name.compare(QStringLiteral("find"), Qt::CaseInsensitive) == 0);
+    buttonName_->setText(b ? b->Name : QString());
+    buttonCaption_->setText(b ? model_.Tree.Text(node) : QString());
+    buttonPrompt_->setText(b ? b->Hint : QString());
+    showTitleCheck_->setChecked(b && b->UseCaption);
+    showSearchCheck_->setChecked(b && b->Panel);
+    buttonEnabled_->setChecked(!b || b->Enabled);
+    buttonVisible_->setChecked(!b || b->Visible);
+    clickScript_->SetText(b ? b->OnClick : QString());
     filling_ = false;
     ShowClickIcon();
 }
 
 bool TFormAdminViews::ButtonNameLeft() {
     TMyInterface* b = CurrentButton();
-    if (!b || !ButtonName->isEnabled() || filling_) return true;
-    const QString name = ButtonName->text().trimmed();
+    if (!b || !buttonName_->isEnabled() || filling_) return true;
+    const QString name = buttonName_->text().trimmed();
     if (name == b->Name) return true;
     if (!model_.ButtonNameAccepted(buttonNode_, name)) {
-        ShowLangError(ButtonName, QStringLiteral("WrongNameID"), QString());
-        ButtonName->setFocus();
+        ShowLangError(buttonName_, QStringLiteral("WrongNameID"), QString());
+        buttonName_->setFocus();
         return false;
     }
     b->Name = name;
     model_.ButtonsChanged = true;
-    Frame->RefreshNode(buttonNode_);
+    frame_->RefreshNode(buttonNode_);
     return true;
 }
 
 void TFormAdminViews::ScriptLeft() {
     if (filling_) return;
     TMyInterface* b = CurrentButton();
-    if (!b || b->OnClick == ClickScript->Text()) return;
-    b->OnClick = ClickScript->Text();
+    if (!b || b->OnClick == clickScript_->Text()) return;
+    b->OnClick = clickScript_->Text();
     model_.ButtonsChanged = true;
     ShowClickIcon();
 }
@@ -817,14 +821,14 @@ void TFormAdminViews::ScriptLeft() {
 void TFormAdminViews::ShowGrid() {
     filling_ = true;
     const TGridProps& g = model_.Grid;
-    ColumnLinesCheck->setChecked(g.ColumnLines);
-    RowLinesCheck->setChecked(g.RowLines);
-    RowIndicatorCheck->setChecked(g.RowIndicator);
-    AlwaysShowSelectionCheck->setChecked(g.AlwaysShowSelection);
-    XpThemesCheck->setChecked(g.UseXPThemes);
-    DotNetCheck->setChecked(g.DotNetHighlighting);
-    WordWrapCheck->setChecked(g.WordWrap);
-    TitleHeightSpin->setValue(g.TitleRowHeight);
+    columnLinesCheck_->setChecked(g.ColumnLines);
+    rowLinesCheck_->setChecked(g.RowLines);
+    rowIndicatorCheck_->setChecked(g.RowIndicator);
+    alwaysShowSelectionCheck_->setChecked(g.AlwaysShowSelection);
+    xpThemesCheck_->setChecked(g.UseXPThemes);
+    dotNetCheck_->setChecked(g.DotNetHighlighting);
+    wordWrapCheck_->setChecked(g.WordWrap);
+    titleHeightSpin_->setValue(g.TitleRowHeight);
     filling_ = false;
 }
 
@@ -872,21 +876,118 @@ void TFormAdminViews::closeEvent(QCloseEvent* event) {
 }
 
 bool TFormAdminViews::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == ColumnList || watched == RuleList)) {
+    if (event->type() == QEvent::KeyPress && (watched == columnList_ || watched == ruleList_)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Insert) {
-            if (watched == ColumnList) ShowAddPanel();
+            if (watched == columnList_) ShowAddPanel();
             else NewRule();
             return true;
         }
         if (key == Qt::Key_Delete) {
-            if (watched == ColumnList) DeleteColumn();
+            if (watched == columnList_) DeleteColumn();
             else DeleteRule();
             return true;
         }
     }
     return TWorkWindow::eventFilter(watched, event);
 }
+
+// ================================================================================================ for tests
+
+QVariant TFormAdminViews::FieldValue(const QString& key) const {
+    QWidget* field = fields_.value(key);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(field)) return label->text();
+    if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentIndex();
+    if (auto* spin = qobject_cast<QSpinBox*>(field)) return spin->value();
+    if (auto* button = qobject_cast<QAbstractButton*>(field)) return button->isChecked();
+    if (auto* group = qobject_cast<QGroupBox*>(field)) return group->isChecked();
+    return {};
+}
+
+void TFormAdminViews::SetFieldValue(const QString& key, const QVariant& value) {
+    QWidget* field = fields_.value(key);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        edit->clear();
+        edit->insert(value.toString());
+    } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        combo->setCurrentIndex(value.toInt());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+        spin->setValue(value.toInt());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(field)) {
+        button->setChecked(value.toBool());
+    } else if (auto* group = qobject_cast<QGroupBox*>(field)) {
+        group->setChecked(value.toBool());
+    }
+}
+
+QString TFormAdminViews::FieldText(const QString& key) const {
+    if (auto* combo = qobject_cast<QComboBox*>(fields_.value(key))) return combo->currentText();
+    return FieldValue(key).toString();
+}
+
+bool TFormAdminViews::FieldShown(const QString& key) const {
+    QWidget* field = fields_.value(key);
+    return field && field->isVisibleTo(this);
+}
+
+bool TFormAdminViews::FieldEnabled(const QString& key) const {
+    QWidget* field = fields_.value(key);
+    return field && field->isEnabled();
+}
+
+bool TFormAdminViews::OkEnabled() const { return okButton_->isEnabled(); }
+int TFormAdminViews::CurrentPage() const { return pages_->currentIndex(); }
+void TFormAdminViews::ShowPage(int page) { pages_->setCurrentIndex(page); }
+bool TFormAdminViews::PageEnabled(int page) const { return pages_->isTabEnabled(page); }
+int TFormAdminViews::ColumnRows() const { return columnList_->count(); }
+int TFormAdminViews::CurrentColumnRow() const { return columnList_->currentRow(); }
+bool TFormAdminViews::AddPanelShown() const { return columnSide_->currentIndex() == 1; }
+
+QStringList TFormAdminViews::AddLines() const {
+    QStringList lines;
+    for (int i = 0; i < addList_->count(); ++i) lines << addList_->item(i)->text();
+    return lines;
+}
+
+void TFormAdminViews::TickAddLine(int row) {
+    if (QListWidgetItem* item = addList_->item(row)) item->setCheckState(Qt::Checked);
+}
+
+int TFormAdminViews::RuleRows() const { return ruleList_->count(); }
+
+void TFormAdminViews::ChooseColumnReference(const QString& alias) {
+    const int row = refCombo_->findData(alias);
+    refCombo_->setCurrentIndex(row);
+    emit refCombo_->activated(row);
+}
+
+void TFormAdminViews::PickRuleBackground(const QColor& color) {
+    ruleBackground_->PickColor = [color](QColor& c) {
+        c = color;
+        return true;
+    };
+    ruleBackground_->Choose();
+}
+
+void TFormAdminViews::SelectButtonNode(int node) {
+    frame_->Select(node);
+    if (node < 0) frame_->Tree()->setCurrentItem(nullptr);
+}
+
+int TFormAdminViews::SelectedButtonNode() const { return frame_->Selected(); }
+void TFormAdminViews::AddToolButton() { frame_->AddNode(TToolbarTree::AddKind::Button); }
+void TFormAdminViews::EditButtonNode() { frame_->EditButton->click(); }
+bool TFormAdminViews::EditButtonEnabled() const { return frame_->EditButton->isEnabled(); }
+bool TFormAdminViews::DeleteButtonEnabled() const { return frame_->DeleteButton->isEnabled(); }
+
+QString TFormAdminViews::CurrentButtonText() const {
+    const QTreeWidgetItem* item = frame_->Tree()->currentItem();
+    return item ? item->text(0) : QString();
+}
+
+void TFormAdminViews::SetClickScript(const QString& text) { clickScript_->SetText(text); }
+bool TFormAdminViews::ClickScriptMarked() const { return !buttonPages_->tabIcon(0).isNull(); }
 
 // ================================================================================================ registration
 

@@ -8,6 +8,9 @@
 #include "designers/listview_designer_model.h"
 #include "shell/work_window.h"
 
+#include <QHash>
+#include <QVariant>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -42,74 +45,42 @@ public:
 
     designers::TViewDesignerModel& Model() { return model_; }
 
-    // ---- controls (tests drive them as the user does)
-    QTabWidget* Pages = nullptr;
-    QLineEdit* ViewNameEdit = nullptr;
-    QLineEdit* ViewCaptionEdit = nullptr;
-    // Columns
-    QListWidget* ColumnList = nullptr;
-    QLabel* ColumnCounter = nullptr;
-    QToolButton* ColumnNew = nullptr;
-    QToolButton* ColumnDelete = nullptr;
-    QToolButton* ColumnUp = nullptr;
-    QToolButton* ColumnDown = nullptr;
-    QStackedWidget* ColumnSide = nullptr;
-    QLineEdit* FieldEdit = nullptr;
-    QLineEdit* ColumnCaptionEdit = nullptr;
-    QSpinBox* WidthSpin = nullptr;
-    QComboBox* AlignCombo = nullptr;
-    QComboBox* FormatCombo = nullptr;
-    QCheckBox* EmptyZeroCheck = nullptr;
-    QGroupBox* SubjectGroup = nullptr;
-    QComboBox* RefCombo = nullptr;
-    QLineEdit* RefFieldsEdit = nullptr;
-    QComboBox* DateCombo = nullptr;
-    QGroupBox* SortGroup = nullptr;
-    QLineEdit* SortFieldsEdit = nullptr;
-    QListWidget* AddList = nullptr;
-    QCheckBox* OnlyNewCheck = nullptr;
-    QLabel* AddCounter = nullptr;
-    QPushButton* AddButton = nullptr;
-    QPushButton* AddClose = nullptr;
-    // Colors
-    QListWidget* RuleList = nullptr;
-    QLabel* RuleCounter = nullptr;
-    QToolButton* RuleNew = nullptr;
-    QToolButton* RuleDelete = nullptr;
-    QToolButton* RuleUp = nullptr;
-    QToolButton* RuleDown = nullptr;
-    QLineEdit* CommentEdit = nullptr;
-    QLineEdit* ConditionEdit = nullptr;
-    TFontChooser* RuleFont = nullptr;
-    TColorChooser* RuleBackground = nullptr;
-    QRadioButton* HighlightRow = nullptr;
-    QRadioButton* HighlightColumn = nullptr;
-    QSpinBox* ColumnSpin = nullptr;
-    QLabel* Sample = nullptr;
-    // Buttons
-    TFrameInterface* Frame = nullptr;
-    QComboBox* ButtonType = nullptr;
-    QLineEdit* ButtonName = nullptr;
-    QLineEdit* ButtonCaption = nullptr;
-    QLineEdit* ButtonPrompt = nullptr;
-    QCheckBox* ShowTitleCheck = nullptr;
-    QCheckBox* ShowSearchCheck = nullptr;
-    QCheckBox* ButtonEnabled = nullptr;
-    QCheckBox* ButtonVisible = nullptr;
-    QTabWidget* ButtonPages = nullptr;
-    TScriptPane* ClickScript = nullptr;
-    // Grid
-    QCheckBox* ColumnLinesCheck = nullptr;
-    QCheckBox* RowLinesCheck = nullptr;
-    QCheckBox* RowIndicatorCheck = nullptr;
-    QCheckBox* AlwaysShowSelectionCheck = nullptr;
-    QCheckBox* XpThemesCheck = nullptr;
-    QCheckBox* DotNetCheck = nullptr;
-    QCheckBox* WordWrapCheck = nullptr;
-    QSpinBox* TitleHeightSpin = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* HelpButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    // ---- for tests: the controls by their object names ("viewName", "columnCaption", "ruleCondition",
+    // "buttonName", "rowIndicator" ...). A text is the box's (a counter's) text, a list its row, a number its
+    // value, a tick its state; a typed text is typed over the box's as the user types it.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    QString FieldText(const QString& key) const;  // the text a list shows
+    bool FieldShown(const QString& key) const;
+    bool FieldEnabled(const QString& key) const;
+    bool OkEnabled() const;
+    int CurrentPage() const;
+    void ShowPage(int page);
+    bool PageEnabled(int page) const;
+    // The column list: its rows and the current one; whether the add panel stands in place of the column's
+    // properties, its lines ("+ name ..." shown, "- name ..." not), and a line ticked.
+    int ColumnRows() const;
+    int CurrentColumnRow() const;
+    bool AddPanelShown() const;
+    QStringList AddLines() const;
+    void TickAddLine(int row);
+    int RuleRows() const;
+    // The reference table of the current column chosen by its alias, as the user picks it from the list.
+    void ChooseColumnReference(const QString& alias);
+    // The colour dialog of the rule's background answered with Color.
+    void PickRuleBackground(const QColor& color);
+    // The toolbar tree of the Buttons page: a node selected (-1 none), the selected one, a new button added, the
+    // item property dialog opened on the node, the states of Edit and Delete, the shown text of the current item.
+    void SelectButtonNode(int node);
+    int SelectedButtonNode() const;
+    void AddToolButton();
+    void EditButtonNode();
+    bool EditButtonEnabled() const;
+    bool DeleteButtonEnabled() const;
+    QString CurrentButtonText() const;
+    // The click script typed into its editor, and whether its tab is marked.
+    void SetClickScript(const QString& text);
+    bool ClickScriptMarked() const;
 
     // Column and rule actions as their buttons and keys do them.
     void ShowAddPanel();
@@ -154,6 +125,74 @@ private:
     void ShowClickIcon();
 
     TDMform& dm_;
+    QTabWidget* pages_ = nullptr;
+    QLineEdit* viewNameEdit_ = nullptr;
+    QLineEdit* viewCaptionEdit_ = nullptr;
+    // Columns
+    QListWidget* columnList_ = nullptr;
+    QLabel* columnCounter_ = nullptr;
+    QToolButton* columnNew_ = nullptr;
+    QToolButton* columnDelete_ = nullptr;
+    QToolButton* columnUp_ = nullptr;
+    QToolButton* columnDown_ = nullptr;
+    QStackedWidget* columnSide_ = nullptr;
+    QLineEdit* fieldEdit_ = nullptr;
+    QLineEdit* columnCaptionEdit_ = nullptr;
+    QSpinBox* widthSpin_ = nullptr;
+    QComboBox* alignCombo_ = nullptr;
+    QComboBox* formatCombo_ = nullptr;
+    QCheckBox* emptyZeroCheck_ = nullptr;
+    QGroupBox* subjectGroup_ = nullptr;
+    QComboBox* refCombo_ = nullptr;
+    QLineEdit* refFieldsEdit_ = nullptr;
+    QComboBox* dateCombo_ = nullptr;
+    QGroupBox* sortGroup_ = nullptr;
+    QLineEdit* sortFieldsEdit_ = nullptr;
+    QListWidget* addList_ = nullptr;
+    QCheckBox* onlyNewCheck_ = nullptr;
+    QLabel* addCounter_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* addClose_ = nullptr;
+    // Colors
+    QListWidget* ruleList_ = nullptr;
+    QLabel* ruleCounter_ = nullptr;
+    QToolButton* ruleNew_ = nullptr;
+    QToolButton* ruleDelete_ = nullptr;
+    QToolButton* ruleUp_ = nullptr;
+    QToolButton* ruleDown_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QLineEdit* conditionEdit_ = nullptr;
+    TFontChooser* ruleFont_ = nullptr;
+    TColorChooser* ruleBackground_ = nullptr;
+    QRadioButton* highlightRow_ = nullptr;
+    QRadioButton* highlightColumn_ = nullptr;
+    QSpinBox* columnSpin_ = nullptr;
+    QLabel* sample_ = nullptr;
+    // Buttons
+    TFrameInterface* frame_ = nullptr;
+    QComboBox* buttonType_ = nullptr;
+    QLineEdit* buttonName_ = nullptr;
+    QLineEdit* buttonCaption_ = nullptr;
+    QLineEdit* buttonPrompt_ = nullptr;
+    QCheckBox* showTitleCheck_ = nullptr;
+    QCheckBox* showSearchCheck_ = nullptr;
+    QCheckBox* buttonEnabled_ = nullptr;
+    QCheckBox* buttonVisible_ = nullptr;
+    QTabWidget* buttonPages_ = nullptr;
+    TScriptPane* clickScript_ = nullptr;
+    // Grid
+    QCheckBox* columnLinesCheck_ = nullptr;
+    QCheckBox* rowLinesCheck_ = nullptr;
+    QCheckBox* rowIndicatorCheck_ = nullptr;
+    QCheckBox* alwaysShowSelectionCheck_ = nullptr;
+    QCheckBox* xpThemesCheck_ = nullptr;
+    QCheckBox* dotNetCheck_ = nullptr;
+    QCheckBox* wordWrapCheck_ = nullptr;
+    QSpinBox* titleHeightSpin_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QHash<QString, QWidget*> fields_;  // the controls by their object names
     TFormAdminMenu* itemDialog_ = nullptr;  // the item property dialog, made on the first Edit
     designers::TViewDesignerModel model_;
     bool filling_ = false;

@@ -6,7 +6,10 @@
 
 #include "common/proptext.h"
 #include "designers/form_designer_window.h"
-#include "designers/form_props_window.h"
+#include "designers/form_button_props_window.h"
+#include "designers/form_container_props_window.h"
+#include "designers/form_decoration_props_window.h"
+#include "designers/form_input_props_window.h"
 #include "shell/window_names.h"
 #include "windows/date_frames.h"
 #include "windows/edit_window.h"
@@ -136,6 +139,70 @@ TEST(FormPropsTables, ViewPanelsModesNamesAndStyleWords) {
     EXPECT_EQ(FixedButton("BitBtn3"), 0);
     EXPECT_EQ(FunctionIndex("close"), 2);
     EXPECT_EQ(FunctionIndex("Nonsense"), 0);
+}
+
+TEST(FormPropsTables, DecorationRowsCaptionsBoundColumnsAndNumberLengths) {
+    struct Case {
+        const char* type;
+        // caption list angle line border style choice ticks view
+        std::array<bool, 9> r;
+    };
+    const Case cases[] = {
+        {"Label", {1, 1, 1, 0, 0, 0, 0, 0, 1}},     {"LABELHTML", {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"LINE", {1, 0, 0, 1, 0, 0, 0, 0, 1}},      {"BEVEL", {0, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {"SYSTEMDATE", {1, 0, 0, 0, 0, 1, 1, 1, 1}}, {"SystemKey", {1, 0, 0, 0, 0, 1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const TDecorationRows r = DecorationRows(c.type);
+        const std::array<bool, 9> got = {r.Caption, r.CaptionList, r.Angle, r.Line, r.Border,
+                                         r.Style, r.StyleChoice, r.PeriodTicks, r.ViewTab};
+        EXPECT_EQ(got, c.r) << c.type;
+    }
+    // The caption row of an input, and the values box of a value list only while its format is the list.
+    for (const auto& [type, sprav, caption] : {std::tuple{"CHECKBOX", false, true}, {"COMBOBOX", false, true},
+                                               {"COMBOBOX", true, false}, {"MASKEDIT", false, false}}) {
+        EXPECT_EQ(ShowViewPanels(type, sprav).Caption, caption) << type << " " << sprav;
+    }
+    EXPECT_TRUE(ValuesEditable("ComboBox", false, 0));
+    EXPECT_FALSE(ValuesEditable("ComboBox", false, 2));
+    EXPECT_TRUE(ValuesEditable("ComboBox", true, 1));
+    EXPECT_TRUE(ValuesEditable("RADIOGROUP", false, 1));
+
+    // The bound column by name (any case, trimmed; the last of the name), and a number's shown length.
+    TStrucDb sum, code, again;
+    sum.Name = "SUM";
+    sum.Len = 12;
+    sum.Dec = 2;
+    code.Name = "code";
+    again.Name = "Sum";
+    again.Len = 14;
+    again.Dec = 4;
+    const TArrStrucDb fields = {sum, code, again};
+    EXPECT_EQ(BoundColumn(fields, " sum "), &fields[2]);
+    EXPECT_EQ(BoundColumn(fields, "CODE"), &fields[1]);
+    EXPECT_EQ(BoundColumn(fields, ""), nullptr);
+    EXPECT_EQ(BoundColumn(fields, "none"), nullptr);
+    TInputValues v;
+    v.Type = "NUMERICEDIT";
+    v.Field = "sum";
+    EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(14, 4));
+    v.Len = 5;
+    v.Dec = 1;
+    EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(5, 1));
+    v.Type = "MASKEDIT";
+    v.Len = 0;
+    EXPECT_EQ(ShownNumberLength(v, fields), qMakePair(0, 1));
+
+    // A picture's object is named after it until it has a name of its own; a button has none.
+    for (const auto& [type, kept, named] : {std::tuple{"Image", "", "Image1"}, {"RICHVIEW", "Text", "Text"},
+                                            {"BITBTN", "", ""}}) {
+        TObjInfo e;
+        e.Type = type;
+        e.Name = "Image1";
+        e.IdHiperObj = kept;
+        NameObjectAfterElement(e);
+        EXPECT_EQ(e.IdHiperObj, named) << type;
+    }
 }
 
 TEST(FormPropsTables, ValuesWrittenByOk) {
@@ -268,26 +335,21 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     // A ComboEdit switched to a ComboBox at once; Close keeps the new type.
     auto* d = Props<TFormAdminObj2>(w, w->ElementControl("ADDRES"));
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->EditObj->text(), "Поле ввода с кнопкой выбора справочника");
-    EXPECT_TRUE(d->ImageOk->isVisibleTo(d->Pages->widget(1)));  // bound to a column of the table
-    EXPECT_EQ(d->cbType->currentText(), "Числовой");
-    EXPECT_TRUE(d->cbButtonClear->isVisibleTo(d->Pages->widget(3)));
-    d->cbFormat->setCurrentIndex(1);
+    d->ShowPage(3);
+    Grab(d, "input-dialog-reference.png");
+    d->ShowPage(0);
+    EXPECT_EQ(d->FieldValue("Kind").toString(), "Поле ввода с кнопкой выбора справочника");
+    EXPECT_TRUE(d->FieldShown("FieldFound"));  // bound to a column of the table
+    EXPECT_EQ(d->FieldText("FieldType"), "Числовой");
+    EXPECT_TRUE(d->FieldShown("ButtonClear"));
+    d->SetFieldValue("Format", 1);
     EXPECT_EQ(els[els.Find("ADDRES")].Type, "COMBOBOX");
-    EXPECT_EQ(d->EditObj->text(), "Выпадающий список справочника");
-    d->EditHint->setText("lost on Close");
+    EXPECT_EQ(d->FieldValue("Kind").toString(), "Выпадающий список справочника");
+    d->SetFieldValue("Hint", "lost on Close");
     // Font and Background act at once on an input (Close keeps them); a grid takes neither.
-    d->Background->PickColor = [](QColor& c) {
-        c = QColor(0x10, 0x20, 0x30);
-        return true;
-    };
-    d->Background->Choose();
-    d->Font->PickFont = [](QFont& f) {
-        f.setBold(true);
-        return true;
-    };
-    d->Font->Choose();
-    d->ButtonClose->click();
+    d->PickBackground(QColor(0x10, 0x20, 0x30));
+    d->PickFont([](QFont& f) { f.setBold(true); });
+    d->PressClose();
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(els[els.Find("ADDRES")].Type, "COMBOBOX");
     EXPECT_EQ(els[els.Find("ADDRES")].Hint, "");
@@ -295,38 +357,38 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     EXPECT_TRUE(els[els.Find("ADDRES")].FontBold);
     d = Props<TFormAdminObj2>(w, w->ElementControl("SERVICES"));
     ASSERT_NE(d, nullptr);
+    d->ShowPage(3);
+    Grab(d, "input-dialog-grid.png");
     const int gridColor = els[els.Find("SERVICES")].Color;
-    d->Background->PickColor = [](QColor& c) {
-        c = QColor(0x10, 0x20, 0x30);
-        return true;
-    };
-    d->Background->Choose();
+    d->PickBackground(QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(els[els.Find("SERVICES")].Color, gridColor);
-    d->ButtonClose->click();
+    d->PressClose();
 
     // Names refused at the name box leave the element as it was.
     d = Props<TFormAdminObj2>(w, w->ElementControl("PROPFLAT"));
     const int propflat = els.Find("PROPFLAT");
-    EXPECT_FALSE(d->cbOnlyCurrentDateDoc->isVisibleTo(d));  // accounts are no document table
-    EXPECT_EQ(d->cbFormat->count(), 3);
-    EXPECT_TRUE(d->Pages->isTabVisible(2));   // List
-    EXPECT_FALSE(d->Pages->isTabVisible(1));  // Data
-    EXPECT_FALSE(d->ButtonEdit->isHidden());
-    d->ButtonEdit->click();
+    EXPECT_FALSE(d->FieldShown("OnlyCurrentDateDoc"));  // accounts are no document table
+    EXPECT_EQ(d->FieldChoices("Format"), 3);
+    EXPECT_TRUE(d->PageShown(2));   // List
+    EXPECT_FALSE(d->PageShown(1));  // Data
+    EXPECT_TRUE(d->FieldShown("ButtonEdit"));
+    d->Press("ButtonEdit");
     for (const char* bad : {"1abc", "a b", "CODE"}) {
-        d->EditName->setText(bad);
+        d->SetFieldValue("Name", bad);
         EXPECT_FALSE(d->Apply()) << bad;
-        EXPECT_TRUE(d->NameError->isVisibleTo(d)) << bad;
+        EXPECT_TRUE(d->FieldShown("NameError")) << bad;
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(els[propflat].Name, "PROPFLAT");
     }
-    EXPECT_EQ(d->NameError->text(), Shell().GetLangItem("RepeatNameID!!!", "Такое имя уже есть на форме"));
-    d->EditName->setText("PROPFLAT");
-    d->EditHint->setText("Вид помещения по документам");
-    d->MemoRg->setPlainText("a\nb\n");
+    EXPECT_EQ(d->FieldValue("NameError").toString(), Shell().GetLangItem("RepeatNameID!!!", "Такое имя уже есть на форме"));
+    d->SetFieldValue("Name", "PROPFLAT");
+    d->SetFieldValue("Hint", "Вид помещения по документам");
+    d->SetFieldValue("Values", "a\nb\n");
     Grab(d, "input-dialog.png");
-    d->Pages->setCurrentIndex(3);
+    d->ShowPage(3);
     Grab(d, "input-dialog-view.png");
+    d->ShowPage(2);
+    Grab(d, "input-dialog-list.png");
     w->Select(w->ElementControl("PROPFLAT"));
     ASSERT_TRUE(d->Apply());
     EXPECT_FALSE(d->isVisible());
@@ -340,8 +402,8 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
 
     // A date format.
     d = Props<TFormAdminObj2>(w, w->ElementControl("CLOSE_DATE"));
-    d->cbFormat->setCurrentText("YYYY.MM");
-    d->cbEnable->setChecked(true);
+    d->SetFieldValue("Format", QString("YYYY.MM"));
+    d->SetFieldValue("NotEnabled", true);
     ASSERT_TRUE(d->Apply());
 
     ASSERT_TRUE(w->SaveDesign());
@@ -391,20 +453,19 @@ TEST_F(FormPropsTest, RadioGroupAfterListBoxAndItsValuesCannotBeEmptied) {
     const QString radio = w->ArmedName();
     w->MouseDownAt(sheet, {400, 300});
     auto* d = Props<TFormAdminObj2>(w, w->ElementControl(list));
-    EXPECT_FALSE(d->RgSpinEditTop->isVisibleTo(d->Pages->widget(3)));
-    EXPECT_TRUE(d->RgSpinEditColumns->isVisibleTo(d->Pages->widget(3)));
-    d->ButtonClose->click();
+    EXPECT_FALSE(d->FieldShown("StartY"));
+    EXPECT_TRUE(d->FieldShown("Columns"));
+    d->PressClose();
     d = Props<TFormAdminObj2>(w, w->ElementControl(radio));
-    for (QSpinBox* s : {d->RgSpinEditTop, d->RgSpinEditLeft, d->RgSpinEditColumns, d->RgSpinEditSpace})
-        EXPECT_TRUE(s->isVisibleTo(d->Pages->widget(3))) << s->objectName().toStdString();
+    for (const char* key : {"StartY", "StartX", "Columns", "Space"}) EXPECT_TRUE(d->FieldShown(key)) << key;
     const TObjInfo before = w->Model().Elements[w->Model().Elements.Find(radio)];
-    d->MemoRg->setPlainText("");
+    d->SetFieldValue("Values", "");
     EXPECT_FALSE(d->Apply());
-    EXPECT_TRUE(d->InfoLine->isVisibleTo(d));
-    EXPECT_EQ(d->Pages->currentIndex(), 3);
+    EXPECT_TRUE(d->FieldShown("InfoLine"));
+    EXPECT_EQ(d->CurrentPage(), 3);
     EXPECT_EQ(w->Model().Elements[w->Model().Elements.Find(radio)].Items, before.Items);
-    d->MemoRg->setPlainText("Да\nНет");
-    d->RgSpinEditColumns->setValue(2);
+    d->SetFieldValue("Values", "Да\nНет");
+    d->SetFieldValue("Columns", 2);
     ASSERT_TRUE(d->Apply());
     ASSERT_TRUE(w->SaveDesign());
     const TObjInfo* r = Find(Saved(), radio);
@@ -427,51 +488,47 @@ TEST_F(FormPropsTest, DecorationDialogAppliesLooksAtOnceAndStylesOnOk) {
 
     auto* d = Props<TFormAdminObj3>(w, w->ElementControl(line));
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->EditObj->text(), Shell().GetLangItem("Line"));
+    EXPECT_EQ(d->FieldValue("Kind").toString(), Shell().GetLangItem("Line"));
     const int li = els.Find(line);
     const QString styleBefore = els[li].Style;
-    d->cbSlope->setCurrentIndex(1);
-    d->cbArrow->setCurrentIndex(3);
-    d->EditLineWidth->setValue(3);
-    d->cbLineStyle->setCurrentText("Тире");
-    d->Background->PickColor = [](QColor& c) {
-        c = QColor(0, 0, 255);
-        return true;
-    };
-    d->Background->Choose();
+    d->SetFieldValue("Slope", 1);
+    d->SetFieldValue("Arrow", 3);
+    d->SetFieldValue("LineWidth", 3);
+    d->SetFieldValue("LineStyle", QString("Тире"));
+    d->PickBackground(QColor(0, 0, 255));
     // Applied at once: slope, arrows, width and colour; the style waits for OK.
     EXPECT_EQ(els[li].Slope, "down");
     EXPECT_EQ(els[li].Arrow, 3);
     EXPECT_EQ(els[li].LineWidth, 3);
     EXPECT_EQ(els[li].LineColor, 0xFF0000);  // blue as a TColor
     EXPECT_EQ(els[li].Style, styleBefore);
-    d->ButtonClose->click();
+    d->PressClose();
     EXPECT_EQ(els[li].Style, styleBefore);
     EXPECT_EQ(els[li].Slope, "down");
 
     d = Props<TFormAdminObj3>(w, w->ElementControl(line));
-    EXPECT_EQ(d->cbSlope->currentText(), "Вниз");
-    d->cbLineStyle->setCurrentText("Тире");
+    EXPECT_EQ(d->FieldText("Slope"), "Вниз");
+    d->SetFieldValue("LineStyle", QString("Тире"));
     Grab(d, "decoration-dialog.png");
-    d->Pages->setCurrentIndex(1);
+    d->ShowPage(1);
     Grab(d, "decoration-dialog-view.png");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(els[li].Style, "dash");
 
     // A renamed label; a name another control bears is refused.
     d = Props<TFormAdminObj3>(w, w->ElementControl("L_CODE"));
-    EXPECT_FALSE(d->ButtonList->isHidden());
-    d->ButtonEdit->click();
-    d->EditName->setText("L_FIRST_NAME");
+    EXPECT_TRUE(d->FieldShown("ButtonList"));
+    d->Press("ButtonEdit");
+    d->SetFieldValue("Name", "L_FIRST_NAME");
     EXPECT_FALSE(d->Apply());
     EXPECT_GE(els.Find("L_CODE"), 0);
-    d->EditName->setText("L_ACCOUNT");
+    d->SetFieldValue("Name", "L_ACCOUNT");
     ASSERT_TRUE(d->Apply());
     EXPECT_NE(w->ElementControl("L_ACCOUNT"), nullptr);
 
     d = Props<TFormAdminObj3>(w, w->ElementControl(bevel));
-    EXPECT_FALSE(d->EditCaption->isEnabled());
-    d->cbBorder->setCurrentText("Плоский закругленный");
+    EXPECT_FALSE(d->FieldEnabled("Caption"));
+    d->SetFieldValue("BorderStyle", QString("Плоский закругленный"));
     EXPECT_EQ(els[els.Find(bevel)].Style, "flatrounded");
     Press(d, Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
@@ -509,10 +566,10 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     for (const auto& [name, function] : {std::pair{"BITBTN1", "Ok"}, {"BITBTN2", "Close"}}) {
         auto* d = Props<TFormAdminObj4>(w, w->ElementControl(name));
         ASSERT_NE(d, nullptr);
-        EXPECT_FALSE(d->ButtonEdit->isEnabled());
-        EXPECT_FALSE(d->cbFunction->isEnabled());
-        EXPECT_EQ(d->cbFunction->currentIndex(), FunctionIndex(function));
-        d->ButtonClose->click();
+        EXPECT_FALSE(d->FieldEnabled("ButtonEdit"));
+        EXPECT_FALSE(d->FieldEnabled("Function"));
+        EXPECT_EQ(d->FieldValue("Function").toInt(), FunctionIndex(function));
+        d->PressClose();
     }
 
     // A picture names its object after itself as soon as the dialog opens.
@@ -522,8 +579,8 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     w->MouseDownAt(sheet, {460, 20});
     auto* d = Props<TFormAdminObj4>(w, w->ElementControl(image));
     EXPECT_EQ(els[els.Find(image)].IdHiperObj, image);
-    EXPECT_FALSE(d->ButtonPanel->isVisibleTo(d));
-    d->ButtonClose->click();
+    EXPECT_FALSE(d->FieldShown("ButtonPanel"));
+    d->PressClose();
 
     // A new button onto the sheet and back; its icon cleared at once.
     w->PressPalette(formdesign::TPaletteKind::Button);
@@ -540,13 +597,13 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     };
     const QPoint shown = shownAt();
     d = Props<TFormAdminObj4>(w, w->ElementControl(button));
-    EXPECT_EQ(d->Icon->Index(), 5);
-    EXPECT_EQ(d->EditTop->value(), top);
-    d->Icon->ClearButton()->click();
+    EXPECT_EQ(d->FieldValue("Image").toInt(), 5);
+    EXPECT_EQ(d->FieldValue("Top").toInt(), top);
+    d->ClearIcon();
     EXPECT_EQ(els[bi].Image, -1);
-    d->cbShow->setCurrentIndex(1);
-    d->EditCaption->setText("Печать");
-    d->cbFunction->setCurrentIndex(3);
+    d->SetFieldValue("Show", 1);
+    d->SetFieldValue("Caption", "Печать");
+    d->SetFieldValue("Function", 3);
     Grab(d, "button-dialog.png");
     ASSERT_TRUE(d->Apply());
     // On the sheet's panel at the same place: its top counts from the sheet's top.
@@ -592,9 +649,9 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     EXPECT_EQ(shownAt(), shown);
     Grab(w->FormPanel(), "designer-sheet-button.png");
     d = Props<TFormAdminObj4>(w, w->ElementControl(button));
-    EXPECT_EQ(d->cbShow->currentIndex(), 1);
-    EXPECT_EQ(d->EditTop->value(), onSheet.y());
-    d->cbShow->setCurrentIndex(0);
+    EXPECT_EQ(d->FieldValue("Show").toInt(), 1);
+    EXPECT_EQ(d->FieldValue("Top").toInt(), onSheet.y());
+    d->SetFieldValue("Show", 0);
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(again[ai].Parent, "");
     EXPECT_EQ(QPoint(again[ai].Left, again[ai].Top), QPoint(left, top));
@@ -613,26 +670,22 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     // refused at the field.
     auto* d = Props<TFormAdminObj1>(w, w->FormPanel());
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->EditObj->text(), "Форма");
-    EXPECT_FALSE(d->EditHint->isEnabled());
-    EXPECT_FALSE(d->Background->isEnabled());
-    d->ButtonEditAlias->click();
-    EXPECT_TRUE(d->EditHint->isEnabled());
-    d->EditHint->setText("ab");
-    EXPECT_FALSE(d->ButtonOk->isEnabled());
-    d->EditHint->setText("SECOND");
-    EXPECT_TRUE(d->ButtonOk->isEnabled());
+    EXPECT_EQ(d->FieldValue("Kind").toString(), "Форма");
+    EXPECT_FALSE(d->FieldEnabled("Hint"));
+    EXPECT_FALSE(d->FieldEnabled("Background"));
+    d->Press("ButtonEditAlias");
+    EXPECT_TRUE(d->FieldEnabled("Hint"));
+    d->SetFieldValue("Hint", "ab");
+    EXPECT_FALSE(d->OkEnabled());
+    d->SetFieldValue("Hint", "SECOND");
+    EXPECT_TRUE(d->OkEnabled());
     EXPECT_FALSE(d->Apply());
-    EXPECT_TRUE(d->HintError->isVisibleTo(d));
+    EXPECT_TRUE(d->FieldShown("HintError"));
     EXPECT_EQ(w->Model().NewAlias, "main");
-    d->EditHint->setText("main2");
-    d->EditCaption->setText("Лицевой счет");
+    d->SetFieldValue("Hint", "main2");
+    d->SetFieldValue("Caption", "Лицевой счет");
     // The form's font goes onto the form panel at once and into the Form entry.
-    d->Font->PickFont = [](QFont& f) {
-        f.setPointSize(11);
-        return true;
-    };
-    d->Font->Choose();
+    d->PickFont([](QFont& f) { f.setPointSize(11); });
     EXPECT_EQ(els[0].Size, 11);
     EXPECT_EQ(w->FormPanel()->font().pointSize(), 11);
     Grab(d, "form-dialog.png");
@@ -642,14 +695,14 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     // A sheet: the name locked, no picture written as -1, the order moved at once.
     w->SetActiveSheet(1);
     d = Props<TFormAdminObj1>(w, nullptr);
-    EXPECT_EQ(d->EditObj->text(), "Закладка на форме");
-    EXPECT_FALSE(d->EditName->isEnabled());
+    EXPECT_EQ(d->FieldValue("Kind").toString(), "Закладка на форме");
+    EXPECT_FALSE(d->FieldEnabled("Name"));
     const int sheet1 = els.Find("LIST1");
-    d->SpinnerOrder->setValue(0);
+    d->SetFieldValue("Order", 0);
     EXPECT_EQ(w->SheetTabOf(sheet1), 0);
-    d->Icon->SetIndex(7);
-    d->Icon->ClearButton()->click();
-    d->EditCaption->setText("Площади");
+    d->SetFieldValue("Image", 7);
+    d->ClearIcon();
+    d->SetFieldValue("Caption", "Площади");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(els[sheet1].Image, -1);
     EXPECT_EQ(els[sheet1].Name, "LIST1");
@@ -660,11 +713,11 @@ TEST_F(FormPropsTest, FormSheetAndPanelDialog) {
     const QString panel = w->ArmedName();
     w->MouseDownAt(w->SheetPanel(0), {300, 200});
     d = Props<TFormAdminObj1>(w, w->ElementControl(panel));
-    EXPECT_EQ(d->EditObj->text(), "Панель");
-    EXPECT_TRUE(d->GroupBoxCoord->isVisibleTo(d));
-    d->EditTop->setValue(210);
-    d->EditWidth->setValue(150);
-    d->EditCaption->setText("Группа");
+    EXPECT_EQ(d->FieldValue("Kind").toString(), "Панель");
+    EXPECT_TRUE(d->FieldShown("Bounds"));
+    d->SetFieldValue("Top", 210);
+    d->SetFieldValue("Width", 150);
+    d->SetFieldValue("Caption", "Группа");
     ASSERT_TRUE(d->Apply());
     EXPECT_EQ(w->ElementControl(panel)->geometry(), QRect(300, 210, 150, w->ElementControl(panel)->height()));
 
@@ -727,9 +780,13 @@ TEST_F(FormPropsTest, EveryDialogFindsInItsScriptsMarksTheirTabsAndClosesOnEsc) 
 TEST_F(FormPropsTest, EnterMovesToTheNextControlOnTheFirstTabsAndScriptsTakeANewLine) {
     TFormAdminForm* w = Open();
     ASSERT_NE(w, nullptr);
-    const auto d2 = [](TFormPropDialog* d) { return static_cast<TFormAdminObj2*>(d); };
-    const auto d3 = [](TFormPropDialog* d) { return static_cast<TFormAdminObj3*>(d); };
-    const auto d4 = [](TFormPropDialog* d) { return static_cast<TFormAdminObj4*>(d); };
+    // A control by its key, given the focus (its tabs brought up).
+    const auto field = [](const char* key) {
+        return [key](TFormPropDialog* d) {
+            d->FocusField(key);
+            return d->focusWidget();
+        };
+    };
     struct Case {
         const char* element;  // "" for the active sheet
         int tab;
@@ -737,17 +794,17 @@ TEST_F(FormPropsTest, EnterMovesToTheNextControlOnTheFirstTabsAndScriptsTakeANew
         bool moves;
     };
     const Case cases[] = {
-        {"", 0, [](TFormPropDialog* d) { return static_cast<TFormAdminObj1*>(d)->EditCaption; }, true},
-        {"CODE", 0, [&](TFormPropDialog* d) { return d2(d)->EditHint; }, true},
-        {"CODE", 1, [&](TFormPropDialog* d) { return d2(d)->EditSprav; }, true},
-        {"PROPFLAT", 2, [&](TFormPropDialog* d) { return d2(d)->EditFieldsList; }, true},
-        {"CODE", 3, [&](TFormPropDialog* d) { return d2(d)->EditMask; }, false},
-        {"PROPFLAT", 3, [&](TFormPropDialog* d) { return d2(d)->MemoRg; }, false},
+        {"", 0, field("Caption"), true},
+        {"CODE", 0, field("Hint"), true},
+        {"CODE", 1, field("Sprav"), true},
+        {"PROPFLAT", 2, field("ListFields"), true},
+        {"CODE", 3, field("EditMask"), false},
+        {"PROPFLAT", 3, field("Values"), false},
         {"CODE", 4, [](TFormPropDialog* d) { return d->Script("OnChange")->Editor(); }, false},
-        {"L_CODE", 0, [&](TFormPropDialog* d) { return d3(d)->EditHint; }, true},
-        {"L_CODE", 1, [&](TFormPropDialog* d) { return d3(d)->EditAngle; }, true},
+        {"L_CODE", 0, field("Hint"), true},
+        {"L_CODE", 1, field("Angle"), true},
         {"L_CODE", 2, [](TFormPropDialog* d) { return d->Script("OnActivation")->Editor(); }, false},
-        {"BITBTN1", 0, [&](TFormPropDialog* d) { return d4(d)->EditCaption; }, true},
+        {"BITBTN1", 0, field("Caption"), true},
         {"BITBTN1", 1, [](TFormPropDialog* d) { return d->Script("OnActivation")->Editor(); }, false},
         {"BITBTN1", 4, [](TFormPropDialog* d) { return d->Script("OnClick")->FindBar()->findChild<QLineEdit*>(); }, false},
     };
@@ -767,8 +824,8 @@ TEST_F(FormPropsTest, EnterMovesToTheNextControlOnTheFirstTabsAndScriptsTakeANew
         for (QWidget* p = target; p && p != d; p = p->parentWidget())
             if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
                 tabs->setCurrentWidget(p);
-        if (auto* pages = d->findChild<QTabWidget*>("PageControl")) {
-            EXPECT_EQ(pages->currentIndex(), c.tab);
+        if (d->PageCount() > 0) {
+            EXPECT_EQ(d->CurrentPage(), c.tab);
         }
         ASSERT_TRUE(target->isVisibleTo(d));
         target->setFocus();
@@ -782,7 +839,7 @@ TEST_F(FormPropsTest, EnterMovesToTheNextControlOnTheFirstTabsAndScriptsTakeANew
             EXPECT_EQ(lines->toPlainText().count('\n'), 1);
         }
         EXPECT_TRUE(d->isVisible());
-        d->ButtonClose->click();
+        d->PressClose();
     }
 }
 
@@ -810,13 +867,13 @@ TEST_F(FormPropsTest, PeriodFrameHtmlLabelAndTheMaskSelectGroupOnADocumentTable)
 
     auto* d2 = Props<TFormAdminObj2>(w, w->ElementControl(edit));
     ASSERT_NE(d2, nullptr);
-    EXPECT_TRUE(d2->cbOnlyCurrentDateDoc->isVisibleTo(d2));
-    EXPECT_TRUE(d2->MaskPanel->isVisibleTo(d2->Pages->widget(3)));
-    EXPECT_GT(d2->SelectTable->count(), 0);
-    d2->cbOnlyCurrentDateDoc->setChecked(true);
-    d2->cbButtonSelect->setChecked(true);
-    d2->ComboBoxMode->setCurrentIndex(2);
-    EXPECT_FALSE(d2->SelectTable->isEnabled());
+    EXPECT_TRUE(d2->FieldShown("OnlyCurrentDateDoc"));
+    EXPECT_TRUE(d2->FieldShown("MaskPanel"));
+    EXPECT_GT(d2->FieldChoices("SelectSprav"), 0);
+    d2->SetFieldValue("OnlyCurrentDateDoc", true);
+    d2->SetFieldValue("ButtonSelect", true);
+    d2->SetFieldValue("ButtonMode", 2);
+    EXPECT_FALSE(d2->FieldEnabled("SelectSprav"));
     ASSERT_TRUE(d2->Apply());
     const TObjInfo& e = els[els.Find(edit)];
     EXPECT_TRUE(e.OnlyCurrentDateDoc);
@@ -825,20 +882,22 @@ TEST_F(FormPropsTest, PeriodFrameHtmlLabelAndTheMaskSelectGroupOnADocumentTable)
 
     auto* d3 = Props<TFormAdminObj3>(w, w->ElementControl(period));
     ASSERT_NE(d3, nullptr);
-    EXPECT_TRUE(d3->cbStyle->isEnabled());
-    EXPECT_EQ(d3->cbStyle->count(), 2);
-    d3->cbStyle->setCurrentIndex(0);
+    EXPECT_TRUE(d3->FieldEnabled("PeriodStyle"));
+    EXPECT_EQ(d3->FieldChoices("PeriodStyle"), 2);
+    d3->SetFieldValue("PeriodStyle", 0);
     EXPECT_EQ(els[els.Find(period)].Style, "M");  // at once
-    d3->cbShowMenu->setChecked(false);
-    d3->EditCaption->setText("Период");
+    d3->SetFieldValue("ShowMenu", false);
+    d3->SetFieldValue("Caption", "Период");
     Grab(d3, "period-dialog.png");
+    d3->ShowPage(1);
+    Grab(d3, "period-dialog-view.png");
     ASSERT_TRUE(d3->Apply());
     EXPECT_FALSE(els[els.Find(period)].ShowMenu);
     EXPECT_EQ(els[els.Find(period)].Caption, "Период");
 
     d3 = Props<TFormAdminObj3>(w, w->ElementControl(html));
-    EXPECT_FALSE(d3->Pages->isTabEnabled(1));
-    d3->ButtonClose->click();
+    EXPECT_FALSE(d3->PageEnabled(1));
+    d3->PressClose();
 
     ASSERT_TRUE(w->SaveDesign()) << rec.Texts().join(" | ").toStdString();
     TArrObjInfo saved;

@@ -274,6 +274,13 @@ TEST(ViewDesignerRules, ColumnsOfFieldsFormatsCountersAndRules) {
     EXPECT_EQ(designers::ColumnFormatMode(1), "F-XXX");
     EXPECT_EQ(designers::ColumnFormatMode(2), "L");
     EXPECT_EQ(designers::ColumnFormatMode(0), "");
+    for (const auto& [date, index] : {std::pair{"now", 1}, {"prior", 2}, {"", 0}, {"Now", 0}}) {
+        EXPECT_EQ(designers::ColumnDateIndex(date), index) << date;
+        if (index > 0) {
+            EXPECT_EQ(designers::ColumnDateWord(index), date);
+        }
+    }
+    EXPECT_EQ(designers::ColumnDateWord(0), "");
 
     TArrInfoGrid shown(1);
     shown[0].Name = "code";
@@ -415,56 +422,54 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     TFormAdminViews* w = Opened<TFormAdminViews>();
     ASSERT_NE(w, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_TRUE(w->Model().FromList);
-    EXPECT_FALSE(w->Pages->isTabEnabled(2));
-    EXPECT_FALSE(w->ViewNameEdit->isEnabled());
-    EXPECT_FALSE(w->ViewCaptionEdit->isEnabled());
+    EXPECT_FALSE(w->PageEnabled(2));
+    EXPECT_FALSE(w->FieldEnabled("viewName"));
+    EXPECT_FALSE(w->FieldEnabled("viewCaption"));
     EXPECT_EQ(w->windowTitle(), "Форма просмотра \"Лицевые счета\"");
-    EXPECT_EQ(w->ColumnCounter->text(), "Колонки 1:10");
-    EXPECT_EQ(w->RuleCounter->text(), "Условие 1:4");
+    EXPECT_EQ(w->FieldValue("columnCounter").toString(), "Колонки 1:10");
+    EXPECT_EQ(w->FieldValue("ruleCounter").toString(), "Условие 1:4");
     Grab("listview_columns.png");
 
     // The add panel: the shown fields marked "+", only the new ones on request; one field ticked and added.
     w->ShowAddPanel();
-    ASSERT_EQ(w->ColumnSide->currentIndex(), 1);
+    ASSERT_TRUE(w->AddPanelShown());
     int living = -1;
-    for (int i = 0; i < w->AddList->count(); ++i) {
-        const QString line = w->AddList->item(i)->text();
-        if (line.startsWith("+ code ")) EXPECT_TRUE(true);
-        if (line.startsWith("- space_living ")) living = i;
+    bool codeShown = false;
+    QStringList lines = w->AddLines();
+    for (int i = 0; i < lines.size(); ++i) {
+        codeShown |= lines[i].startsWith("+ code ");
+        if (lines[i].startsWith("- space_living ")) living = i;
     }
+    EXPECT_TRUE(codeShown);
     ASSERT_GE(living, 0);
-    const int all = w->AddList->count();
-    w->OnlyNewCheck->setChecked(true);
-    EXPECT_EQ(w->AddList->count(), all - 10);
-    for (int i = 0; i < w->AddList->count(); ++i)
-        if (w->AddList->item(i)->text().startsWith("- space_living "))
-            w->AddList->item(i)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(w->AddCounter->text().endsWith(" / 1")) << w->AddCounter->text().toStdString();
+    const int all = lines.size();
+    w->SetFieldValue("onlyNew", true);
+    lines = w->AddLines();
+    EXPECT_EQ(lines.size(), all - 10);
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith("- space_living ")) w->TickAddLine(i);
+    const QString counter = w->FieldValue("addCounter").toString();
+    EXPECT_TRUE(counter.endsWith(" / 1")) << counter.toStdString();
     Grab("listview_add_panel.png");
     w->AddChosenFields();
     ASSERT_EQ(w->Model().Columns.size(), 11);
     const TInfoGrid added = w->Model().Columns.last();
     EXPECT_EQ(added.Name, "space_living");
     EXPECT_EQ(added.Align, 2);
-    EXPECT_EQ(w->ColumnList->currentRow(), 10);
-    EXPECT_EQ(w->ColumnCounter->text(), "Колонки 11:11");
+    EXPECT_EQ(w->CurrentColumnRow(), 10);
+    EXPECT_EQ(w->FieldValue("columnCounter").toString(), "Колонки 11:11");
     ASSERT_FALSE(added.Caption.isEmpty());
 
     // A colour rule: the rows with more than two registered get a yellow background.
-    w->Pages->setCurrentIndex(1);
+    w->ShowPage(1);
     w->NewRule();
-    EXPECT_EQ(w->RuleCounter->text(), "Условие 5:5");
-    EXPECT_EQ(w->CommentEdit->text(), "Шрифт и фон при условии");
-    w->ConditionEdit->setText("accounts.num_reg > 2");
-    emit w->ConditionEdit->textEdited("accounts.num_reg > 2");
-    w->RuleBackground->PickColor = [](QColor& c) {
-        c = QColor(255, 255, 0);
-        return true;
-    };
-    w->RuleBackground->Choose();
+    EXPECT_EQ(w->FieldValue("ruleCounter").toString(), "Условие 5:5");
+    EXPECT_EQ(w->FieldValue("ruleComment").toString(), "Шрифт и фон при условии");
+    w->SetFieldValue("ruleCondition", "accounts.num_reg > 2");
+    w->PickRuleBackground(QColor(255, 255, 0));
     EXPECT_EQ(w->Model().Colors.last().Background, 0x00FFFF);
     Grab("listview_colors.png");
-    w->Pages->setCurrentIndex(3);
+    w->ShowPage(3);
     Grab("listview_grid.png");
 
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
@@ -501,47 +506,44 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
 TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromTheListsToolbar) {
     TFormAdminViews* w = OpenAdmin();
     ASSERT_NE(w, nullptr) << rec.Texts().join(" | ").toStdString();
-    EXPECT_TRUE(w->Pages->isTabEnabled(2));
-    EXPECT_TRUE(w->ViewNameEdit->isEnabled());
-    w->Pages->setCurrentIndex(2);
-    TFrameInterface* frame = w->Frame;
+    EXPECT_TRUE(w->PageEnabled(2));
+    EXPECT_TRUE(w->FieldEnabled("viewName"));
+    w->ShowPage(2);
     const TToolbarTree& tree = w->Model().Tree;
-    frame->Select(NodeNamed(tree, "View"));
-    EXPECT_EQ(w->ButtonType->currentText(), "Стандартная кнопка");
-    EXPECT_FALSE(w->ButtonName->isEnabled());
-    EXPECT_FALSE(frame->EditButton->isEnabled());
-    EXPECT_FALSE(frame->DeleteButton->isEnabled());
-    frame->Select(NodeNamed(tree, "find"));
-    EXPECT_TRUE(w->ShowSearchCheck->isVisibleTo(w));
-    frame->Select(-1);
-    frame->Tree()->setCurrentItem(nullptr);
-    frame->AddNode(TToolbarTree::AddKind::Button);
-    const int node = frame->Selected();
+    w->SelectButtonNode(NodeNamed(tree, "View"));
+    EXPECT_EQ(w->FieldText("buttonType"), "Стандартная кнопка");
+    EXPECT_FALSE(w->FieldEnabled("buttonName"));
+    EXPECT_FALSE(w->EditButtonEnabled());
+    EXPECT_FALSE(w->DeleteButtonEnabled());
+    w->SelectButtonNode(NodeNamed(tree, "find"));
+    EXPECT_TRUE(w->FieldShown("showSearch"));
+    w->SelectButtonNode(-1);
+    w->AddToolButton();
+    const int node = w->SelectedButtonNode();
     ASSERT_GE(node, 0);
     EXPECT_EQ(tree.Parent(node), NodeNamed(tree, "PanelList1"));
-    EXPECT_EQ(w->ButtonType->currentText(), "Кнопка");
-    EXPECT_TRUE(w->ButtonName->isEnabled());
-    EXPECT_FALSE(w->ShowSearchCheck->isVisibleTo(w));
+    EXPECT_EQ(w->FieldText("buttonType"), "Кнопка");
+    EXPECT_TRUE(w->FieldEnabled("buttonName"));
+    EXPECT_FALSE(w->FieldShown("showSearch"));
     // A typed name is refused when another button bears it or it is no identifier.
     for (const char* bad : {"FIND", "2x", "с кириллицей"}) {
         rec.Clear();
-        w->ButtonName->setText(bad);
+        w->SetFieldValue("buttonName", bad);
         EXPECT_FALSE(w->ButtonNameLeft()) << bad;
         ASSERT_EQ(rec.boxes.size(), 1u) << bad;
         EXPECT_EQ(rec.boxes[0].text, form.GetLangItem("WrongNameID")) << bad;
     }
-    w->ButtonName->setText("Greet");
+    w->SetFieldValue("buttonName", "Greet");
     EXPECT_TRUE(w->ButtonNameLeft());
-    w->ButtonCaption->setText("Приветствие");
-    emit w->ButtonCaption->textEdited("Приветствие");
-    EXPECT_EQ(frame->Tree()->currentItem()->text(0), "Приветствие");
-    EXPECT_TRUE(w->ButtonPages->tabIcon(0).isNull());
-    w->ClickScript->SetText("СООБЩЕНИЕ(\"Привет из кнопки\")");
+    w->SetFieldValue("buttonCaption", "Приветствие");
+    EXPECT_EQ(w->CurrentButtonText(), "Приветствие");
+    EXPECT_FALSE(w->ClickScriptMarked());
+    w->SetClickScript("СООБЩЕНИЕ(\"Привет из кнопки\")");
     w->ScriptLeft();
-    EXPECT_FALSE(w->ButtonPages->tabIcon(0).isNull());
+    EXPECT_TRUE(w->ClickScriptMarked());
     // Edit opens the item property dialog on the button; what its OK takes goes back into the tree.
-    ASSERT_TRUE(frame->EditButton->isEnabled());
-    frame->EditButton->click();
+    ASSERT_TRUE(w->EditButtonEnabled());
+    w->EditButtonNode();
     auto* props = w->findChild<TFormAdminMenu*>();
     ASSERT_NE(props, nullptr);
     EXPECT_EQ(props->CaptionEdit->text(), "Приветствие");
@@ -574,8 +576,8 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     TFormAdminViews* w = OpenAdmin();
     ASSERT_NE(w, nullptr);
     const QString before = ViewText("properties");
-    w->Pages->setCurrentIndex(3);
-    w->RowIndicatorCheck->toggle();
+    w->ShowPage(3);
+    w->SetFieldValue("rowIndicator", !w->FieldValue("rowIndicator").toBool());
     EXPECT_TRUE(w->Model().GridChanged);
     rec.answers = {mrCancel};
     w->CloseWindow();
@@ -603,12 +605,12 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     ToolButton(accounts, "View")->click();
     w = Opened<TFormAdminViews>();
     ASSERT_NE(w, nullptr);
-    emit w->ColumnCaptionEdit->textEdited("Счет");
+    w->SetFieldValue("columnCaption", "Счет");
     // A reference to an enumeration table is kept as "listings" with the enumeration's alias.
-    emit w->RefCombo->activated(w->RefCombo->findData("place"));
+    w->ChooseColumnReference("place");
     EXPECT_EQ(w->Model().Columns[0].Ref, "listings");
     EXPECT_EQ(w->Model().Columns[0].IdEnum, "place");
-    emit w->RefCombo->activated(w->RefCombo->findData("houses"));
+    w->ChooseColumnReference("houses");
     EXPECT_EQ(w->Model().Columns[0].Ref, "houses");
     EXPECT_EQ(w->Model().Columns[0].IdEnum, "");
     dm.Changed = dm.ViewChanged = false;
@@ -645,9 +647,9 @@ TEST_F(ViewDesignerDemo, AUserAboveLevelOneMayNotChangeAViewAndAMissingViewCanno
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains("nosuch"));
-    EXPECT_FALSE(w->OkButton->isEnabled());
-    EXPECT_EQ(w->ColumnList->count(), 0);
-    EXPECT_EQ(w->RuleList->count(), 0);
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_EQ(w->ColumnRows(), 0);
+    EXPECT_EQ(w->RuleRows(), 0);
 }
 
 }  // namespace
