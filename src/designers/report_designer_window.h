@@ -3,7 +3,8 @@
 // (parameters and launcher windows), Logic (four scripts and the activation script), Filter, Columns and Results,
 // with a status bar for the lists and the caret. The object browser and the open dialog of "adminreportdefs"
 // open it as "reportdesigner" (Alias, FolderId, Mode "n", "c", "e"). Its state and decisions are
-// designers::TReportDesignerModel.
+// designers::TReportDesignerModel; the tabs Page to Logic are built in report_designer_tabs.cpp, the tabs Columns
+// and Results are the column editors of report_column_editors.h.
 #pragma once
 
 #include "designers/report_column_editors.h"
