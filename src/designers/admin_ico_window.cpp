@@ -41,93 +41,93 @@ TFormAdminIco::TFormAdminIco(TDMform& dm, QWidget* parent)
     auto* group = new QButtonGroup(this);
     const auto& choices = designers::IconSetChoices();
     for (int i = 0; i < 3; ++i) {
-        SizeButtons[i] = new QRadioButton(choices[i].Caption, sizeBox);
-        SizeButtons[i]->setObjectName(choices[i].Alias);
-        group->addButton(SizeButtons[i], i);
-        sizeLayout->addWidget(SizeButtons[i]);
+        sizeButtons_[i] = new QRadioButton(choices[i].Caption, sizeBox);
+        sizeButtons_[i]->setObjectName(choices[i].Alias);
+        group->addButton(sizeButtons_[i], i);
+        sizeLayout->addWidget(sizeButtons_[i]);
     }
     left->addWidget(sizeBox);
 
     auto* sampleBox = new QGroupBox(this);
     auto* sampleLayout = new QVBoxLayout(sampleBox);
-    SampleCaption = new QLabel(sampleBox);
-    SampleCaption->setObjectName(QStringLiteral("sampleCaption"));
-    Sample = new QLabel(sampleBox);
-    Sample->setObjectName(QStringLiteral("sample"));
-    Sample->setAlignment(Qt::AlignCenter);
-    Sample->setMinimumSize(32 * kSampleScale + 8, 32 * kSampleScale + 8);
-    Sample->setFrameShape(QFrame::StyledPanel);
-    sampleLayout->addWidget(SampleCaption);
-    sampleLayout->addWidget(Sample, 0, Qt::AlignHCenter);
+    sampleCaption_ = new QLabel(sampleBox);
+    sampleCaption_->setObjectName(QStringLiteral("sampleCaption"));
+    sample_ = new QLabel(sampleBox);
+    sample_->setObjectName(QStringLiteral("sample"));
+    sample_->setAlignment(Qt::AlignCenter);
+    sample_->setMinimumSize(32 * kSampleScale + 8, 32 * kSampleScale + 8);
+    sample_->setFrameShape(QFrame::StyledPanel);
+    sampleLayout->addWidget(sampleCaption_);
+    sampleLayout->addWidget(sample_, 0, Qt::AlignHCenter);
     left->addWidget(sampleBox);
 
-    DragCheck = new QCheckBox(QStringLiteral("Перетаскивание"), this);
-    DragCheck->setObjectName(QStringLiteral("dragCheck"));
-    left->addWidget(DragCheck);
+    dragCheck_ = new QCheckBox(QStringLiteral("Перетаскивание"), this);
+    dragCheck_->setObjectName(QStringLiteral("dragCheck"));
+    left->addWidget(dragCheck_);
     left->addStretch(1);
-    auto* note = new QLabel(this);
-    note->setObjectName(QStringLiteral("moveNote"));
-    note->setWordWrap(true);
-    note->setMaximumWidth(200);
-    note->hide();
-    left->addWidget(note);
+    moveNote_ = new QLabel(this);
+    moveNote_->setObjectName(QStringLiteral("moveNote"));
+    moveNote_->setWordWrap(true);
+    moveNote_->setMaximumWidth(200);
+    moveNote_->hide();
+    left->addWidget(moveNote_);
     layout->addLayout(left);
 
-    IconView = new QListWidget(this);
-    IconView->setObjectName(QStringLiteral("iconView"));
-    IconView->setViewMode(QListView::IconMode);
-    IconView->setResizeMode(QListView::Adjust);
-    IconView->setMovement(QListView::Static);
-    IconView->setWrapping(true);
-    IconView->setUniformItemSizes(true);
-    IconView->setSpacing(2);
-    IconView->setDragDropMode(QAbstractItemView::NoDragDrop);
-    IconView->viewport()->installEventFilter(this);
-    IconView->installEventFilter(this);
-    layout->addWidget(IconView, 1);
+    iconView_ = new QListWidget(this);
+    iconView_->setObjectName(QStringLiteral("iconView"));
+    iconView_->setViewMode(QListView::IconMode);
+    iconView_->setResizeMode(QListView::Adjust);
+    iconView_->setMovement(QListView::Static);
+    iconView_->setWrapping(true);
+    iconView_->setUniformItemSizes(true);
+    iconView_->setSpacing(2);
+    iconView_->setDragDropMode(QAbstractItemView::NoDragDrop);
+    iconView_->viewport()->installEventFilter(this);
+    iconView_->installEventFilter(this);
+    layout->addWidget(iconView_, 1);
 
     auto* buttons = new QVBoxLayout;
-    NewButton = new QPushButton(CapNew, this);
-    NewButton->setObjectName(QStringLiteral("newButton"));
-    EditButton = new QPushButton(CapEdit, this);
-    EditButton->setObjectName(QStringLiteral("editButton"));
-    DeleteButton = new QPushButton(CapDelete, this);
-    DeleteButton->setObjectName(QStringLiteral("deleteButton"));
-    DeleteButton->setEnabled(false);  // items name icons by number: an icon is never removed
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName(QStringLiteral("okButton"));
-    HelpButton = new QPushButton(CapHelp, this);
-    CloseButton = new QPushButton(CapClose, this);
-    CloseButton->setObjectName(QStringLiteral("closeButton"));
-    for (QPushButton* b : {NewButton, EditButton, DeleteButton}) buttons->addWidget(b);
+    newButton_ = new QPushButton(CapNew, this);
+    newButton_->setObjectName(QStringLiteral("newButton"));
+    editButton_ = new QPushButton(CapEdit, this);
+    editButton_->setObjectName(QStringLiteral("editButton"));
+    deleteButton_ = new QPushButton(CapDelete, this);
+    deleteButton_->setObjectName(QStringLiteral("deleteButton"));
+    deleteButton_->setEnabled(false);  // items name icons by number: an icon is never removed
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    helpButton_ = new QPushButton(CapHelp, this);
+    closeButton_ = new QPushButton(CapClose, this);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    for (QPushButton* b : {newButton_, editButton_, deleteButton_}) buttons->addWidget(b);
     buttons->addStretch(1);
-    for (QPushButton* b : {OkButton, HelpButton, CloseButton}) buttons->addWidget(b);
+    for (QPushButton* b : {okButton_, helpButton_, closeButton_}) buttons->addWidget(b);
     layout->addLayout(buttons);
-    SetDefaultButton(OkButton);
+    SetDefaultButton(okButton_);
 
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
         if (id != model_.Choice()) ChooseSize(id);
     });
-    connect(IconView, &QListWidget::currentRowChanged, this, [this] { UpdateSample(); UpdateButtons(); });
-    connect(DragCheck, &QCheckBox::toggled, this, [this, note](bool on) {
-        IconView->setDragEnabled(on);
-        IconView->viewport()->setAcceptDrops(on);
-        IconView->setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
-        note->setText(designers::TAdminIcoModel::MoveNote());
-        note->setVisible(on);
+    connect(iconView_, &QListWidget::currentRowChanged, this, [this] { UpdateSample(); UpdateButtons(); });
+    connect(dragCheck_, &QCheckBox::toggled, this, [this](bool on) {
+        iconView_->setDragEnabled(on);
+        iconView_->viewport()->setAcceptDrops(on);
+        iconView_->setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+        moveNote_->setText(designers::TAdminIcoModel::MoveNote());
+        moveNote_->setVisible(on);
     });
-    connect(NewButton, &QPushButton::clicked, this, [this] { NewClick(); });
-    connect(EditButton, &QPushButton::clicked, this, [this] { EditClick(); });
-    connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(newButton_, &QPushButton::clicked, this, [this] { NewClick(); });
+    connect(editButton_, &QPushButton::clicked, this, [this] { EditClick(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
     resize(760, 480);
 }
 
 bool TFormAdminIco::Execute() {
     if (!ChooseSize(0)) return false;
     ShowInMain();
-    IconView->setFocus();  // the arrows move among the icons
+    iconView_->setFocus();  // the arrows move among the icons
     return true;
 }
 
@@ -135,10 +135,10 @@ bool TFormAdminIco::ChooseSize(int choice) {
     QString error;
     if (!model_.Load(dm_, choice, error)) {
         if (!error.isEmpty()) ShowError(nullptr, error);
-        if (SizeButtons[model_.Choice()]) SizeButtons[model_.Choice()]->setChecked(true);
+        if (sizeButtons_[model_.Choice()]) sizeButtons_[model_.Choice()]->setChecked(true);
         return false;
     }
-    SizeButtons[choice]->setChecked(true);
+    sizeButtons_[choice]->setChecked(true);
     if (model_.Foreign()) ShowWarning(nullptr, designers::TAdminIcoModel::ForeignMessage());
     Fill(0);
     return true;
@@ -146,16 +146,16 @@ bool TFormAdminIco::ChooseSize(int choice) {
 
 void TFormAdminIco::Fill(int select) {
     const int size = model_.Size();
-    IconView->clear();
-    IconView->setIconSize(QSize(size, size));
-    IconView->setGridSize(QSize(std::max(size + 12, 34), size + fontMetrics().height() + 10));
+    iconView_->clear();
+    iconView_->setIconSize(QSize(size, size));
+    iconView_->setGridSize(QSize(std::max(size + 12, 34), size + fontMetrics().height() + 10));
     const auto& icons = model_.Icons();
     for (int i = 0; i < icons.size(); ++i) {
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(icons[i])), QString::number(i), IconView);
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(icons[i])), QString::number(i), iconView_);
         item->setTextAlignment(Qt::AlignHCenter);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
     }
-    if (!icons.isEmpty()) IconView->setCurrentRow(std::clamp(select, 0, static_cast<int>(icons.size()) - 1));
+    if (!icons.isEmpty()) iconView_->setCurrentRow(std::clamp(select, 0, static_cast<int>(icons.size()) - 1));
     UpdateSample();
     UpdateButtons();
 }
@@ -163,18 +163,18 @@ void TFormAdminIco::Fill(int select) {
 void TFormAdminIco::UpdateSample() {
     const int index = SelectedIcon();
     if (index < 0) {
-        Sample->clear();
-        SampleCaption->setText(Lang("CurrentIcon"));
+        sample_->clear();
+        sampleCaption_->setText(Lang("CurrentIcon"));
         return;
     }
     const QImage& icon = model_.Icons()[index];
-    Sample->setPixmap(QPixmap::fromImage(icon.scaled(icon.size() * kSampleScale)));
-    SampleCaption->setText(model_.SampleCaption(index));
+    sample_->setPixmap(QPixmap::fromImage(icon.scaled(icon.size() * kSampleScale)));
+    sampleCaption_->setText(model_.SampleCaption(index));
 }
 
 void TFormAdminIco::UpdateButtons() {
-    OkButton->setEnabled(model_.Changed());
-    EditButton->setEnabled(model_.Count() > 0);
+    okButton_->setEnabled(model_.Changed());
+    editButton_->setEnabled(model_.Count() > 0);
 }
 
 QString TFormAdminIco::ChoosePicture() {
@@ -213,7 +213,7 @@ bool TFormAdminIco::EditClick() {
 }
 
 bool TFormAdminIco::MoveIcon(int from, int to) {
-    if (!DragCheck->isChecked() || !model_.Move(from, to)) return false;
+    if (!dragCheck_->isChecked() || !model_.Move(from, to)) return false;
     Fill(to);
     return true;
 }
@@ -231,29 +231,44 @@ bool TFormAdminIco::OkClick() {
     return true;
 }
 
-void TFormAdminIco::SelectIcon(int index) { IconView->setCurrentRow(index); }
+void TFormAdminIco::SelectIcon(int index) { iconView_->setCurrentRow(index); }
 
-int TFormAdminIco::SelectedIcon() const { return IconView->currentRow(); }
+int TFormAdminIco::SelectedIcon() const { return iconView_->currentRow(); }
+
+int TFormAdminIco::CheckedSize() const {
+    for (int i = 0; i < 3; ++i)
+        if (sizeButtons_[i]->isChecked()) return i;
+    return -1;
+}
+
+int TFormAdminIco::IconCount() const { return iconView_->count(); }
+QString TFormAdminIco::IconText(int index) const { return iconView_->item(index)->text(); }
+QSize TFormAdminIco::IconSize() const { return iconView_->iconSize(); }
+QString TFormAdminIco::SampleCaptionText() const { return sampleCaption_->text(); }
+bool TFormAdminIco::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormAdminIco::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+void TFormAdminIco::SetDragging(bool on) { dragCheck_->setChecked(on); }
+QString TFormAdminIco::MoveNoteText() const { return moveNote_->text(); }
 
 bool TFormAdminIco::eventFilter(QObject* watched, QEvent* event) {
-    if (IconView && watched == IconView && event->type() == QEvent::KeyPress) {
+    if (iconView_ && watched == iconView_ && event->type() == QEvent::KeyPress) {
         // Enter on an icon replaces it, as Edit does.
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            if (EditButton->isEnabled()) EditClick();
+            if (editButton_->isEnabled()) EditClick();
             return true;
         }
     }
-    if (IconView && watched == IconView->viewport() &&
+    if (iconView_ && watched == iconView_->viewport() &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->source() != IconView || !DragCheck->isChecked()) {
+        if (drop->source() != iconView_ || !dragCheck_->isChecked()) {
             drop->ignore();
             return true;
         }
         if (event->type() == QEvent::Drop) {
-            const QListWidgetItem* target = IconView->itemAt(drop->position().toPoint());
-            if (target) MoveIcon(SelectedIcon(), IconView->row(target));
+            const QListWidgetItem* target = iconView_->itemAt(drop->position().toPoint());
+            if (target) MoveIcon(SelectedIcon(), iconView_->row(target));
         }
         // The view is filled again from the model; it must not move or remove anything itself.
         drop->setDropAction(Qt::CopyAction);

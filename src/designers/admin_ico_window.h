@@ -35,17 +35,17 @@ public:
 
     designers::TAdminIcoModel& Model() { return model_; }
 
-    QRadioButton* SizeButtons[3] = {nullptr, nullptr, nullptr};
-    QListWidget* IconView = nullptr;
-    QLabel* Sample = nullptr;
-    QLabel* SampleCaption = nullptr;
-    QCheckBox* DragCheck = nullptr;
-    QPushButton* NewButton = nullptr;
-    QPushButton* EditButton = nullptr;
-    QPushButton* DeleteButton = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* HelpButton = nullptr;
-    QPushButton* CloseButton = nullptr;
+    // ---- for tests: what the controls show
+    int CheckedSize() const;  // the size choice ticked, -1: none
+    int IconCount() const;
+    QString IconText(int index) const;
+    QSize IconSize() const;
+    QString SampleCaptionText() const;
+    bool OkEnabled() const;
+    bool DeleteEnabled() const;
+    // Ticks or clears "Drag and drop"; the note it shows.
+    void SetDragging(bool on);
+    QString MoveNoteText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +60,19 @@ private:
     TDMform& dm_;
     designers::TAdminIcoModel model_;
     bool closing_ = false;
+
+    QRadioButton* sizeButtons_[3] = {nullptr, nullptr, nullptr};
+    QListWidget* iconView_ = nullptr;
+    QLabel* sample_ = nullptr;
+    QLabel* sampleCaption_ = nullptr;
+    QCheckBox* dragCheck_ = nullptr;
+    QLabel* moveNote_ = nullptr;
+    QPushButton* newButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
 };
 
 namespace designers {

@@ -7,6 +7,7 @@
 #include "common/shortcut_text.h"
 #include "windows/designer_widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -45,114 +46,114 @@ TFormAdminMenu::TFormAdminMenu(TDMform& dm, QWidget* parent)
     setWindowTitle(Shell().GetLangItem(QStringLiteral("Properties")));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    Pages = new QTabWidget(this);
-    layout->addWidget(Pages, 1);
+    pages_ = new QTabWidget(this);
+    layout->addWidget(pages_, 1);
 
     // Page "Common".
-    CommonPage = new QWidget(Pages);
-    auto* common = new QFormLayout(CommonPage);
+    commonPage_ = new QWidget(pages_);
+    auto* common = new QFormLayout(commonPage_);
     auto* nameRow = new QHBoxLayout;
-    NameEdit = new QLineEdit(CommonPage);
-    NameEdit->setObjectName(QStringLiteral("nameEdit"));
-    NameButton = new QToolButton(CommonPage);
-    NameButton->setText(QStringLiteral("✎"));
-    NameButton->setToolTip(Lang("Edit"));
-    nameRow->addWidget(NameEdit, 1);
-    nameRow->addWidget(NameButton);
+    nameEdit_ = new QLineEdit(commonPage_);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    nameButton_ = new QToolButton(commonPage_);
+    nameButton_->setText(QStringLiteral("✎"));
+    nameButton_->setToolTip(Lang("Edit"));
+    nameRow->addWidget(nameEdit_, 1);
+    nameRow->addWidget(nameButton_);
     common->addRow(Lang("Name"), nameRow);
-    ItemEdit = new QLineEdit(CommonPage);
-    common->addRow(Lang("Item"), ItemEdit);
-    CaptionEdit = new QLineEdit(CommonPage);
-    CaptionEdit->setObjectName(QStringLiteral("captionEdit"));
-    common->addRow(Lang("Caption"), CaptionEdit);
-    CheckBoxUseCaption = new QCheckBox(QStringLiteral("Показывать надпись на кнопке"), CommonPage);
-    CheckBoxUseCaption->setObjectName(QStringLiteral("CheckBoxUseCaption"));
-    common->addRow(QString(), CheckBoxUseCaption);
-    PromptEdit = new QLineEdit(CommonPage);
-    common->addRow(Lang("Prompt"), PromptEdit);
-    HotKeyEdit = new QKeySequenceEdit(CommonPage);
-    HotKeyEdit->setClearButtonEnabled(true);
-    common->addRow(Lang("HotKey"), HotKeyEdit);
-    IconCombo = new TIconCombo(CommonPage);
-    common->addRow(Lang("Icon"), IconCombo);
+    itemEdit_ = new QLineEdit(commonPage_);
+    common->addRow(Lang("Item"), itemEdit_);
+    captionEdit_ = new QLineEdit(commonPage_);
+    captionEdit_->setObjectName(QStringLiteral("captionEdit"));
+    common->addRow(Lang("Caption"), captionEdit_);
+    useCaptionCheck_ = new QCheckBox(QStringLiteral("Показывать надпись на кнопке"), commonPage_);
+    useCaptionCheck_->setObjectName(QStringLiteral("CheckBoxUseCaption"));
+    common->addRow(QString(), useCaptionCheck_);
+    promptEdit_ = new QLineEdit(commonPage_);
+    common->addRow(Lang("Prompt"), promptEdit_);
+    hotKeyEdit_ = new QKeySequenceEdit(commonPage_);
+    hotKeyEdit_->setClearButtonEnabled(true);
+    common->addRow(Lang("HotKey"), hotKeyEdit_);
+    iconCombo_ = new TIconCombo(commonPage_);
+    common->addRow(Lang("Icon"), iconCombo_);
     auto* lookRow = new QHBoxLayout;
-    FontChooser = new TFontChooser(CommonPage);
-    BackgroundChooser = new TColorChooser(CommonPage);
-    BackgroundChooser->setToolTip(Lang("Background"));
-    lookRow->addWidget(FontChooser, 1);
-    lookRow->addWidget(new QLabel(Lang("Background"), CommonPage));
-    lookRow->addWidget(BackgroundChooser);
+    fontChooser_ = new TFontChooser(commonPage_);
+    backgroundChooser_ = new TColorChooser(commonPage_);
+    backgroundChooser_->setToolTip(Lang("Background"));
+    lookRow->addWidget(fontChooser_, 1);
+    lookRow->addWidget(new QLabel(Lang("Background"), commonPage_));
+    lookRow->addWidget(backgroundChooser_);
     common->addRow(Lang("Font"), lookRow);
     auto* stateRow = new QHBoxLayout;
-    EnabledCheck = new QCheckBox(Lang("Enabled"), CommonPage);
-    VisibleCheck = new QCheckBox(Lang("Visible"), CommonPage);
-    stateRow->addWidget(EnabledCheck);
-    stateRow->addWidget(VisibleCheck);
+    enabledCheck_ = new QCheckBox(Lang("Enabled"), commonPage_);
+    visibleCheck_ = new QCheckBox(Lang("Visible"), commonPage_);
+    stateRow->addWidget(enabledCheck_);
+    stateRow->addWidget(visibleCheck_);
     stateRow->addStretch(1);
     common->addRow(QString(), stateRow);
-    StyleCombo = new QComboBox(CommonPage);
-    StyleCombo->addItems({QStringLiteral("Button"), QStringLiteral("DropDown")});
-    common->addRow(Lang("Style"), StyleCombo);
-    styleLabel_ = common->labelForField(StyleCombo);
-    commonOnly_ = {PromptEdit, HotKeyEdit, IconCombo, EnabledCheck, VisibleCheck, CheckBoxUseCaption,
-                   common->labelForField(PromptEdit), common->labelForField(HotKeyEdit),
-                   common->labelForField(IconCombo)};
-    Pages->addTab(CommonPage, Shell().GetLangItem(QStringLiteral("Common")));
+    styleCombo_ = new QComboBox(commonPage_);
+    styleCombo_->addItems({QStringLiteral("Button"), QStringLiteral("DropDown")});
+    common->addRow(Lang("Style"), styleCombo_);
+    styleLabel_ = common->labelForField(styleCombo_);
+    commonOnly_ = {promptEdit_, hotKeyEdit_, iconCombo_, enabledCheck_, visibleCheck_, useCaptionCheck_,
+                   common->labelForField(promptEdit_), common->labelForField(hotKeyEdit_),
+                   common->labelForField(iconCombo_)};
+    pages_->addTab(commonPage_, Shell().GetLangItem(QStringLiteral("Common")));
 
     // Page "Execute".
-    ExecutePage = new QWidget(Pages);
-    auto* exec = new QFormLayout(ExecutePage);
-    TypeCombo = new QComboBox(ExecutePage);
-    TypeCombo->setObjectName(QStringLiteral("typeCombo"));
-    ObjectCombo = new QComboBox(ExecutePage);
-    ObjectCombo->setObjectName(QStringLiteral("objectCombo"));
-    ObjectCombo->setMaxVisibleItems(20);
-    CommandCombo = new QComboBox(ExecutePage);
-    ParamsCombo = new QComboBox(ExecutePage);
-    QueryEdit = new QLineEdit(ExecutePage);
-    DialogCombo = new QComboBox(ExecutePage);
-    CurrentItemCheck = new QCheckBox(Lang("CurrentItem"), ExecutePage);
-    exec->addRow(Lang("Type"), TypeCombo);
-    exec->addRow(Lang("Object"), ObjectCombo);
-    exec->addRow(Lang("Command"), CommandCombo);
-    exec->addRow(Lang("Parameters"), ParamsCombo);
-    exec->addRow(Lang("Query"), QueryEdit);
-    exec->addRow(Lang("FormDialog"), DialogCombo);
-    exec->addRow(QString(), CurrentItemCheck);
-    Pages->addTab(ExecutePage, Lang("Execute"));
+    executePage_ = new QWidget(pages_);
+    auto* exec = new QFormLayout(executePage_);
+    typeCombo_ = new QComboBox(executePage_);
+    typeCombo_->setObjectName(QStringLiteral("typeCombo"));
+    objectCombo_ = new QComboBox(executePage_);
+    objectCombo_->setObjectName(QStringLiteral("objectCombo"));
+    objectCombo_->setMaxVisibleItems(20);
+    commandCombo_ = new QComboBox(executePage_);
+    paramsCombo_ = new QComboBox(executePage_);
+    queryEdit_ = new QLineEdit(executePage_);
+    dialogCombo_ = new QComboBox(executePage_);
+    currentItemCheck_ = new QCheckBox(Lang("CurrentItem"), executePage_);
+    exec->addRow(Lang("Type"), typeCombo_);
+    exec->addRow(Lang("Object"), objectCombo_);
+    exec->addRow(Lang("Command"), commandCombo_);
+    exec->addRow(Lang("Parameters"), paramsCombo_);
+    exec->addRow(Lang("Query"), queryEdit_);
+    exec->addRow(Lang("FormDialog"), dialogCombo_);
+    exec->addRow(QString(), currentItemCheck_);
+    pages_->addTab(executePage_, Lang("Execute"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName(QStringLiteral("okButton"));
-    CancelButton = new QPushButton(Lang("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    cancelButton_ = new QPushButton(Lang("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
     layout->addLayout(buttons);
-    OkButton->setAutoDefault(false);
-    CancelButton->setAutoDefault(false);
+    okButton_->setAutoDefault(false);
+    cancelButton_->setAutoDefault(false);
 
-    connect(NameButton, &QToolButton::clicked, this, [this] {
-        NameEdit->setEnabled(!NameEdit->isEnabled());
-        if (NameEdit->isEnabled()) NameEdit->setFocus();
+    connect(nameButton_, &QToolButton::clicked, this, [this] {
+        nameEdit_->setEnabled(!nameEdit_->isEnabled());
+        if (nameEdit_->isEnabled()) nameEdit_->setFocus();
     });
-    connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(TypeCombo, &QComboBox::currentIndexChanged, this, [this] {
+    connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(typeCombo_, &QComboBox::currentIndexChanged, this, [this] {
         if (filling_) return;
         FillObjects(QString());
     });
-    connect(ObjectCombo, &QComboBox::currentIndexChanged, this, [this] {
+    connect(objectCombo_, &QComboBox::currentIndexChanged, this, [this] {
         if (filling_) return;
         FillCommands(model_.Item().Command);
     });
-    connect(CommandCombo, &QComboBox::currentIndexChanged, this, [this] {
+    connect(commandCombo_, &QComboBox::currentIndexChanged, this, [this] {
         if (filling_) return;
-        FillCommands(ComboValue(CommandCombo));
+        FillCommands(ComboValue(commandCombo_));
     });
-    connect(FontChooser, &TFontChooser::FontChanged, this, [this] {
-        const TFontLook f = FontChooser->Look();
+    connect(fontChooser_, &TFontChooser::FontChanged, this, [this] {
+        const TFontLook f = fontChooser_->Look();
         TMyInterface& it = model_.Working();
         it.FontName = f.Name;
         if (f.Size > 0) it.FontSize = f.Size;
@@ -163,7 +164,7 @@ TFormAdminMenu::TFormAdminMenu(TDMform& dm, QWidget* parent)
         it.FontStrikeOut = f.StrikeOut;
         UpdatePreview();
     });
-    connect(BackgroundChooser, &TColorChooser::ColorChanged, this, [this](int color) {
+    connect(backgroundChooser_, &TColorChooser::ColorChanged, this, [this](int color) {
         if (color != 0) model_.Working().Color = color;
         UpdatePreview();
     });
@@ -175,9 +176,9 @@ void TFormAdminMenu::Execute(const TMyInterface& item, designers::ItemTreeKind k
     onApply_ = std::move(onApply);
     model_.Start(item, kind, separator, hasChildren);
     styleLabel_->setVisible(model_.PanelKind() && !separator);
-    StyleCombo->setVisible(model_.PanelKind() && !separator);
-    CheckBoxUseCaption->setEnabled(model_.PanelKind());
-    ExecutePage->setEnabled(model_.ExecuteEnabled());
+    styleCombo_->setVisible(model_.PanelKind() && !separator);
+    useCaptionCheck_->setEnabled(model_.PanelKind());
+    executePage_->setEnabled(model_.ExecuteEnabled());
     InitForm();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -185,9 +186,9 @@ void TFormAdminMenu::Execute(const TMyInterface& item, designers::ItemTreeKind k
     raise();
     activateWindow();
     if (separator)
-        CancelButton->setFocus();
+        cancelButton_->setFocus();
     else
-        CaptionEdit->setFocus();
+        captionEdit_->setFocus();
 }
 
 void TFormAdminMenu::InitForm() {
@@ -195,56 +196,56 @@ void TFormAdminMenu::InitForm() {
     const designers::TMenuDialogValues& v = model_.Initial();
     const TMyInterface& it = model_.Item();
     const bool sep = model_.Separator();
-    Pages->setCurrentWidget(CommonPage);
-    Pages->setTabVisible(Pages->indexOf(ExecutePage), model_.ExecuteVisible());
-    NameEdit->setText(v.Name);
-    NameEdit->setEnabled(false);
-    ItemEdit->setText(v.Item);
-    CaptionEdit->setText(v.Caption);
-    CheckBoxUseCaption->setChecked(v.UseCaption);
-    EnabledCheck->setChecked(v.Enabled);
-    VisibleCheck->setChecked(v.Visible);
-    StyleCombo->setCurrentText(v.Style);
-    PromptEdit->setText(v.Hint);
-    HotKeyEdit->setKeySequence(ShortCutTextToKeys(v.Shortcut));
-    IconCombo->SetIndex(v.Image);
-    FontChooser->SetLook({it.FontName, it.FontSize, it.FontColor, it.FontBold, it.FontItalic, it.FontUnderline,
+    pages_->setCurrentWidget(commonPage_);
+    pages_->setTabVisible(pages_->indexOf(executePage_), model_.ExecuteVisible());
+    nameEdit_->setText(v.Name);
+    nameEdit_->setEnabled(false);
+    itemEdit_->setText(v.Item);
+    captionEdit_->setText(v.Caption);
+    useCaptionCheck_->setChecked(v.UseCaption);
+    enabledCheck_->setChecked(v.Enabled);
+    visibleCheck_->setChecked(v.Visible);
+    styleCombo_->setCurrentText(v.Style);
+    promptEdit_->setText(v.Hint);
+    hotKeyEdit_->setKeySequence(ShortCutTextToKeys(v.Shortcut));
+    iconCombo_->SetIndex(v.Image);
+    fontChooser_->SetLook({it.FontName, it.FontSize, it.FontColor, it.FontBold, it.FontItalic, it.FontUnderline,
                           it.FontStrikeOut});
-    BackgroundChooser->SetColor(it.Color);
+    backgroundChooser_->SetColor(it.Color);
     for (QWidget* w : commonOnly_)
         if (w) w->setVisible(!sep);
     if (sep) {
         styleLabel_->setVisible(false);
-        StyleCombo->setVisible(false);
+        styleCombo_->setVisible(false);
     }
-    NameButton->setEnabled(!sep);
-    ItemEdit->setEnabled(!sep);
-    CaptionEdit->setEnabled(!sep);
-    OkButton->setEnabled(model_.OkEnabled());
-    FontChooser->setEnabled(!sep);
-    BackgroundChooser->setEnabled(!sep);
+    nameButton_->setEnabled(!sep);
+    itemEdit_->setEnabled(!sep);
+    captionEdit_->setEnabled(!sep);
+    okButton_->setEnabled(model_.OkEnabled());
+    fontChooser_->setEnabled(!sep);
+    backgroundChooser_->setEnabled(!sep);
     UpdatePreview();
     if (model_.ExecuteVisible()) {
-        FillCombo(TypeCombo, model_.Kinds(), v.Kind);
-        FillCombo(DialogCombo, designers::TAdminMenuModel::Dialogs(), v.Dialog);
-        QueryEdit->setText(v.Query);
+        FillCombo(typeCombo_, model_.Kinds(), v.Kind);
+        FillCombo(dialogCombo_, designers::TAdminMenuModel::Dialogs(), v.Dialog);
+        queryEdit_->setText(v.Query);
         filling_ = false;
         FillObjects(v.Object);
-        CurrentItemCheck->setChecked(v.CurrentItem);
+        currentItemCheck_->setChecked(v.CurrentItem);
     }
     filling_ = false;
 }
 
 void TFormAdminMenu::FillObjects(const QString& select) {
-    const QString kind = ComboValue(TypeCombo);
+    const QString kind = ComboValue(typeCombo_);
     filling_ = true;
-    FillCombo(ObjectCombo, model_.Objects(kind), select);
+    FillCombo(objectCombo_, model_.Objects(kind), select);
     filling_ = false;
     FillCommands(model_.Item().Command);
 }
 
 void TFormAdminMenu::FillCommands(const QString& command) {
-    const QString kind = ComboValue(TypeCombo);
+    const QString kind = ComboValue(typeCombo_);
     const bool wasFilling = filling_;
     filling_ = true;
     const TComboValues commands = model_.Commands(kind);
@@ -252,21 +253,21 @@ void TFormAdminMenu::FillCommands(const QString& command) {
     for (const QString& c : commands.Values)
         if (c.compare(command, Qt::CaseInsensitive) == 0) select = c;
     if (commands.Values.size() == 1) select = commands.Values.first();
-    FillCombo(CommandCombo, commands, select);
-    const designers::TExecuteControls c = model_.ControlsFor(kind, ComboValue(CommandCombo));
-    CommandCombo->setEnabled(c.CommandEnabled);
-    const QString object = ComboValue(ObjectCombo);
+    FillCombo(commandCombo_, commands, select);
+    const designers::TExecuteControls c = model_.ControlsFor(kind, ComboValue(commandCombo_));
+    commandCombo_->setEnabled(c.CommandEnabled);
+    const QString object = ComboValue(objectCombo_);
     const TMyInterface& it = model_.Item();
     const bool stored = object.compare(it.Object, Qt::CaseInsensitive) == 0;
-    FillCombo(ParamsCombo, c.ParamsEnabled ? model_.Params(object, ComboValue(CommandCombo)) : TComboValues{},
+    FillCombo(paramsCombo_, c.ParamsEnabled ? model_.Params(object, ComboValue(commandCombo_)) : TComboValues{},
               stored ? it.Id : QString());
-    ParamsCombo->setEnabled(c.ParamsEnabled);
-    QueryEdit->setEnabled(c.QueryEnabled);
-    if (!c.QueryEnabled) QueryEdit->clear();
-    else if (stored && QueryEdit->text().isEmpty()) QueryEdit->setText(it.Query);
-    DialogCombo->setEnabled(c.DialogEnabled);
-    CurrentItemCheck->setEnabled(c.CurrentItemEnabled);
-    if (!c.CurrentItemEnabled) CurrentItemCheck->setChecked(false);
+    paramsCombo_->setEnabled(c.ParamsEnabled);
+    queryEdit_->setEnabled(c.QueryEnabled);
+    if (!c.QueryEnabled) queryEdit_->clear();
+    else if (stored && queryEdit_->text().isEmpty()) queryEdit_->setText(it.Query);
+    dialogCombo_->setEnabled(c.DialogEnabled);
+    currentItemCheck_->setEnabled(c.CurrentItemEnabled);
+    if (!c.CurrentItemEnabled) currentItemCheck_->setChecked(false);
     filling_ = wasFilling;
 }
 
@@ -275,33 +276,62 @@ void TFormAdminMenu::UpdatePreview() {
     QFont f = TFontChooser::ToFont({it.FontName, it.FontSize, 0, it.FontBold, it.FontItalic, it.FontUnderline,
                                     it.FontStrikeOut},
                                    font());
-    CaptionEdit->setFont(f);
+    captionEdit_->setFont(f);
     QPalette p = palette();
     if (it.Color != 0) p.setColor(QPalette::Base, TColorToDisplayColor(it.Color, palette()));
     if (it.FontColor != 0) p.setColor(QPalette::Text, TColorToDisplayColor(it.FontColor, palette()));
-    CaptionEdit->setPalette(p);
+    captionEdit_->setPalette(p);
 }
 
 designers::TMenuDialogValues TFormAdminMenu::Values() const {
     designers::TMenuDialogValues v;
-    v.Name = NameEdit->text();
-    v.Item = ItemEdit->text();
-    v.Caption = CaptionEdit->text();
-    v.UseCaption = CheckBoxUseCaption->isChecked();
-    v.Hint = PromptEdit->text();
-    v.Shortcut = ShortCutTextAfterEdit(model_.Item().Shortcut, HotKeyEdit->keySequence());
-    v.Image = IconCombo->Index();
-    v.Enabled = EnabledCheck->isChecked();
-    v.Visible = VisibleCheck->isChecked();
-    v.Style = StyleCombo->currentText();
-    v.Kind = ComboValue(TypeCombo);
-    v.Object = ComboValue(ObjectCombo);
-    v.Command = ComboValue(CommandCombo);
-    v.Param = ComboValue(ParamsCombo);
-    v.Query = QueryEdit->text();
-    v.Dialog = ComboValue(DialogCombo);
-    v.CurrentItem = CurrentItemCheck->isChecked();
+    v.Name = nameEdit_->text();
+    v.Item = itemEdit_->text();
+    v.Caption = captionEdit_->text();
+    v.UseCaption = useCaptionCheck_->isChecked();
+    v.Hint = promptEdit_->text();
+    v.Shortcut = ShortCutTextAfterEdit(model_.Item().Shortcut, hotKeyEdit_->keySequence());
+    v.Image = iconCombo_->Index();
+    v.Enabled = enabledCheck_->isChecked();
+    v.Visible = visibleCheck_->isChecked();
+    v.Style = styleCombo_->currentText();
+    v.Kind = ComboValue(typeCombo_);
+    v.Object = ComboValue(objectCombo_);
+    v.Command = ComboValue(commandCombo_);
+    v.Param = ComboValue(paramsCombo_);
+    v.Query = queryEdit_->text();
+    v.Dialog = ComboValue(dialogCombo_);
+    v.CurrentItem = currentItemCheck_->isChecked();
     return v;
+}
+
+void TFormAdminMenu::TypeName(const QString& name) { nameEdit_->setText(name); }
+void TFormAdminMenu::TypeCaption(const QString& caption) { captionEdit_->setText(caption); }
+void TFormAdminMenu::TypeHint(const QString& hint) { promptEdit_->setText(hint); }
+void TFormAdminMenu::ChooseKind(const QString& kind) { typeCombo_->setCurrentIndex(typeCombo_->findData(kind)); }
+void TFormAdminMenu::ChooseObject(const QString& object) {
+    objectCombo_->setCurrentIndex(objectCombo_->findData(object));
+}
+void TFormAdminMenu::SetItemVisible(bool visible) { visibleCheck_->setChecked(visible); }
+void TFormAdminMenu::PressNameButton() { nameButton_->click(); }
+void TFormAdminMenu::ShowExecutePage() { pages_->setCurrentWidget(executePage_); }
+bool TFormAdminMenu::NameEnabled() const { return nameEdit_->isEnabled(); }
+bool TFormAdminMenu::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormAdminMenu::CancelFocused() const {
+    return QApplication::focusWidget() == cancelButton_ || focusWidget() == cancelButton_;
+}
+bool TFormAdminMenu::CommonRowsShown() const { return !promptEdit_->isHidden() && !iconCombo_->isHidden(); }
+bool TFormAdminMenu::ExecuteTabShown() const { return pages_->isTabVisible(pages_->indexOf(executePage_)); }
+bool TFormAdminMenu::ExecutePageEnabled() const { return executePage_->isEnabled(); }
+
+designers::TExecuteControls TFormAdminMenu::ExecuteShown() const {
+    designers::TExecuteControls c;
+    c.CommandEnabled = commandCombo_->isEnabled();
+    c.ParamsEnabled = paramsCombo_->isEnabled();
+    c.QueryEnabled = queryEdit_->isEnabled();
+    c.DialogEnabled = dialogCombo_->isEnabled();
+    c.CurrentItemEnabled = currentItemCheck_->isEnabled();
+    return c;
 }
 
 void TFormAdminMenu::keyPressEvent(QKeyEvent* event) {
@@ -318,15 +348,15 @@ void TFormAdminMenu::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TFormAdminMenu::OkClick() {
-    if (!OkButton->isEnabled()) return false;
+    if (!okButton_->isEnabled()) return false;
     TMyInterface result;
     QString complaint;
     if (!model_.Apply(Values(), result, complaint)) {
-        NameEdit->setEnabled(true);
-        ShowError(NameEdit, Shell().GetLangItem(complaint) + (complaint == u"AlreadyExists"
-                                                                  ? QStringLiteral(": \"") + NameEdit->text() + u'"'
+        nameEdit_->setEnabled(true);
+        ShowError(nameEdit_, Shell().GetLangItem(complaint) + (complaint == u"AlreadyExists"
+                                                                  ? QStringLiteral(": \"") + nameEdit_->text() + u'"'
                                                                   : QString()));
-        NameEdit->setFocus();
+        nameEdit_->setFocus();
         return false;
     }
     if (onApply_) onApply_(result);

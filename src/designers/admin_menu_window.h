@@ -35,31 +35,25 @@ public:
 
     designers::TAdminMenuModel& Model() { return model_; }
 
-    QTabWidget* Pages = nullptr;
-    QWidget* CommonPage = nullptr;
-    QWidget* ExecutePage = nullptr;
-    QLineEdit* NameEdit = nullptr;
-    QToolButton* NameButton = nullptr;
-    QLineEdit* ItemEdit = nullptr;
-    QLineEdit* CaptionEdit = nullptr;
-    QCheckBox* CheckBoxUseCaption = nullptr;
-    QLineEdit* PromptEdit = nullptr;
-    QKeySequenceEdit* HotKeyEdit = nullptr;
-    TIconCombo* IconCombo = nullptr;
-    QCheckBox* EnabledCheck = nullptr;
-    QCheckBox* VisibleCheck = nullptr;
-    QComboBox* StyleCombo = nullptr;
-    TFontChooser* FontChooser = nullptr;
-    TColorChooser* BackgroundChooser = nullptr;
-    QComboBox* TypeCombo = nullptr;
-    QComboBox* ObjectCombo = nullptr;
-    QComboBox* CommandCombo = nullptr;
-    QComboBox* ParamsCombo = nullptr;
-    QLineEdit* QueryEdit = nullptr;
-    QComboBox* DialogCombo = nullptr;
-    QCheckBox* CurrentItemCheck = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    // ---- for tests: typing and choosing as the user does, and what the controls show (the values: Values())
+    void TypeName(const QString& name);
+    void TypeCaption(const QString& caption);
+    void TypeHint(const QString& hint);
+    // The Execute page's type and object chosen by their value.
+    void ChooseKind(const QString& kind);
+    void ChooseObject(const QString& object);
+    void SetItemVisible(bool visible);
+    void PressNameButton();
+    void ShowExecutePage();
+    bool NameEnabled() const;
+    bool OkEnabled() const;
+    bool CancelFocused() const;
+    // The prompt, hot key, icon and state rows shown (not for a separator).
+    bool CommonRowsShown() const;
+    bool ExecuteTabShown() const;
+    bool ExecutePageEnabled() const;
+    // The Execute controls as enabled now.
+    designers::TExecuteControls ExecuteShown() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,4 +69,30 @@ private:
     QWidget* styleLabel_ = nullptr;
     QList<QWidget*> commonOnly_;  // hidden for a separator
     bool filling_ = false;
+
+    QTabWidget* pages_ = nullptr;
+    QWidget* commonPage_ = nullptr;
+    QWidget* executePage_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QToolButton* nameButton_ = nullptr;
+    QLineEdit* itemEdit_ = nullptr;
+    QLineEdit* captionEdit_ = nullptr;
+    QCheckBox* useCaptionCheck_ = nullptr;
+    QLineEdit* promptEdit_ = nullptr;
+    QKeySequenceEdit* hotKeyEdit_ = nullptr;
+    TIconCombo* iconCombo_ = nullptr;
+    QCheckBox* enabledCheck_ = nullptr;
+    QCheckBox* visibleCheck_ = nullptr;
+    QComboBox* styleCombo_ = nullptr;
+    TFontChooser* fontChooser_ = nullptr;
+    TColorChooser* backgroundChooser_ = nullptr;
+    QComboBox* typeCombo_ = nullptr;
+    QComboBox* objectCombo_ = nullptr;
+    QComboBox* commandCombo_ = nullptr;
+    QComboBox* paramsCombo_ = nullptr;
+    QLineEdit* queryEdit_ = nullptr;
+    QComboBox* dialogCombo_ = nullptr;
+    QCheckBox* currentItemCheck_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "platform/tdatetime.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
+#include "shell/window_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,6 +259,19 @@ bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
     stored_ = bytes;
     dm.MarkChanged(QStringLiteral("template"), id_);
     return true;
+}
+
+TOpenSource TemplateOpenSource() {
+    TOpenSource source;
+    source.Title = QStringLiteral("Шаблоны");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template` where lower(`type`)='temp' "
+                               "order by `id`")};
+    source.NewCaption = QStringLiteral("Новый");
+    source.Target = QLatin1String(winname::kTemplateEditor);
+    source.Args = [](const QString& mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Mode"), mode}, {QStringLiteral("Id"), row.Id}, {QStringLiteral("FolderId"), 0}};
+    };
+    return source;
 }
 
 }  // namespace designers

@@ -5,6 +5,7 @@
 // copy carries the source's bytes.
 #pragma once
 
+#include "designers/open_model.h"
 #include "platform/richdoc/document.h"
 
 #include <QByteArray>
@@ -79,5 +80,9 @@ private:
     bool opened_ = false;
     QString workFile_;
 };
+
+// The open command "admintemplatedefs": the `template` rows of type "temp" in the order of their id; a choice opens
+// "templateeditor" (Mode, Id, FolderId 0).
+TOpenSource TemplateOpenSource();
 
 }  // namespace designers

@@ -34,65 +34,65 @@ TFormAdminTemplate::TFormAdminTemplate(TDMform& dm, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
-    NameEdit = new QLineEdit(this);
-    NameEdit->setObjectName(QStringLiteral("nameEdit"));
-    CommentEdit = new QLineEdit(this);
-    CommentEdit->setObjectName(QStringLiteral("commentEdit"));
-    fields->addRow(CapName, NameEdit);
-    fields->addRow(CapComment, CommentEdit);
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    commentEdit_ = new QLineEdit(this);
+    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
+    fields->addRow(CapName, nameEdit_);
+    fields->addRow(CapComment, commentEdit_);
     layout->addLayout(fields);
 
-    FormatBox = new QGroupBox(CapFormat, this);
-    auto* formats = new QHBoxLayout(FormatBox);
-    WordButton = new QRadioButton(QStringLiteral("Word"), FormatBox);
-    WordButton->setObjectName(QStringLiteral("wordButton"));
-    ExcelButton = new QRadioButton(QStringLiteral("Excel"), FormatBox);
-    ExcelButton->setObjectName(QStringLiteral("excelButton"));
+    formatBox_ = new QGroupBox(CapFormat, this);
+    auto* formats = new QHBoxLayout(formatBox_);
+    wordButton_ = new QRadioButton(QStringLiteral("Word"), formatBox_);
+    wordButton_->setObjectName(QStringLiteral("wordButton"));
+    excelButton_ = new QRadioButton(QStringLiteral("Excel"), formatBox_);
+    excelButton_->setObjectName(QStringLiteral("excelButton"));
     // The pictures the object browser shows for the two kinds of templates.
-    WordButton->setIcon(DocIcon(QStringLiteral("x-office-document"), QStringLiteral("W")));
-    ExcelButton->setIcon(DocIcon(QStringLiteral("x-office-spreadsheet"), QStringLiteral("X")));
-    formats->addWidget(WordButton);
-    formats->addWidget(ExcelButton);
+    wordButton_->setIcon(DocIcon(QStringLiteral("x-office-document"), QStringLiteral("W")));
+    excelButton_->setIcon(DocIcon(QStringLiteral("x-office-spreadsheet"), QStringLiteral("X")));
+    formats->addWidget(wordButton_);
+    formats->addWidget(excelButton_);
     formats->addStretch(1);
-    layout->addWidget(FormatBox);
+    layout->addWidget(formatBox_);
 
-    StateLabel = new QLabel(this);
-    StateLabel->setObjectName(QStringLiteral("stateLabel"));
-    StateLabel->setWordWrap(true);
-    layout->addWidget(StateLabel);
+    stateLabel_ = new QLabel(this);
+    stateLabel_->setObjectName(QStringLiteral("stateLabel"));
+    stateLabel_->setWordWrap(true);
+    layout->addWidget(stateLabel_);
     layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    OpenButton = new QPushButton(Lang("OpenTemplate"), this);
-    OpenButton->setObjectName(QStringLiteral("openButton"));
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName(QStringLiteral("okButton"));
-    CancelButton = new QPushButton(CapCancel, this);
-    CancelButton->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(OpenButton);
+    openButton_ = new QPushButton(Lang("OpenTemplate"), this);
+    openButton_->setObjectName(QStringLiteral("openButton"));
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    cancelButton_ = new QPushButton(CapCancel, this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(openButton_);
     buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
     layout->addLayout(buttons);
-    SetDefaultButton(OkButton);
+    SetDefaultButton(okButton_);
 
     editor_ = new QTextEdit(this);
     editor_->hide();
     editor_->setDocument(&model_.Doc().Text());
 
-    connect(NameEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
-    connect(WordButton, &QRadioButton::toggled, this, [this](bool on) {
+    connect(nameEdit_, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(wordButton_, &QRadioButton::toggled, this, [this](bool on) {
         model_.Format = on ? QStringLiteral("rvf") : QStringLiteral("xls");
         UpdateButtons();
     });
-    connect(OpenButton, &QPushButton::clicked, this, [this] { OpenTemplateClick(); });
-    connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(openButton_, &QPushButton::clicked, this, [this] { OpenTemplateClick(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
     // A document edited in the document window comes back modified: OK turns bold.
     connect(&model_.Doc().Text(), &QTextDocument::modificationChanged, this, [this](bool changed) {
-        QFont f = OkButton->font();
+        QFont f = okButton_->font();
         f.setBold(changed);
-        OkButton->setFont(f);
+        okButton_->setFont(f);
     });
     resize(460, 230);
 }
@@ -115,27 +115,41 @@ bool TFormAdminTemplate::Execute(const QString& mode, int id, int folderId) {
     return true;
 }
 
+QString TFormAdminTemplate::NameText() const { return nameEdit_->text(); }
+void TFormAdminTemplate::TypeName(const QString& name) { nameEdit_->setText(name); }
+void TFormAdminTemplate::TypeComment(const QString& comment) { commentEdit_->setText(comment); }
+bool TFormAdminTemplate::WordChosen() const { return wordButton_->isChecked(); }
+bool TFormAdminTemplate::FormatPicturesShown() const {
+    return !wordButton_->icon().isNull() && !excelButton_->icon().isNull();
+}
+void TFormAdminTemplate::ChooseExcel() { excelButton_->setChecked(true); }
+bool TFormAdminTemplate::FormatEnabled() const { return formatBox_->isEnabled(); }
+QString TFormAdminTemplate::StateText() const { return stateLabel_->text(); }
+bool TFormAdminTemplate::OpenEnabled() const { return openButton_->isEnabled(); }
+bool TFormAdminTemplate::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormAdminTemplate::OkBold() const { return okButton_->font().bold(); }
+
 void TFormAdminTemplate::ShowModel() {
     setWindowTitle(model_.Caption(Lang("Template")));
-    NameEdit->setText(model_.Name);
-    CommentEdit->setText(model_.Comment);
+    nameEdit_->setText(model_.Name);
+    commentEdit_->setText(model_.Comment);
     const bool word = model_.Format == u"rvf";
-    WordButton->setChecked(word);
-    ExcelButton->setChecked(!word);
-    FormatBox->setEnabled(model_.FormatEditable());
+    wordButton_->setChecked(word);
+    excelButton_->setChecked(!word);
+    formatBox_->setEnabled(model_.FormatEditable());
     UpdateButtons();
 }
 
 void TFormAdminTemplate::TakeInput() {
-    model_.Name = NameEdit->text();
-    model_.Comment = CommentEdit->text();
+    model_.Name = nameEdit_->text();
+    model_.Comment = commentEdit_->text();
 }
 
 void TFormAdminTemplate::UpdateButtons() {
-    OkButton->setEnabled(!NameEdit->text().trimmed().isEmpty());
+    okButton_->setEnabled(!nameEdit_->text().trimmed().isEmpty());
     const bool old = model_.OldDocument();
-    OpenButton->setEnabled(!old);
-    StateLabel->setText(old ? richdoc::OldFormatMessage()
+    openButton_->setEnabled(!old);
+    stateLabel_->setText(old ? richdoc::OldFormatMessage()
                             : model_.Opened() && model_.Format == u"xls" ? model_.WorkFile() : QString());
 }
 
@@ -151,7 +165,7 @@ bool TFormAdminTemplate::OpenTemplateClick() {
             ShowError(nullptr, error);
             return false;
         }
-        docWindow_ = OpenWorkFileDocument(model_.Doc(), model_.DocumentWorkFileName(), NameEdit->text(), true, this,
+        docWindow_ = OpenWorkFileDocument(model_.Doc(), model_.DocumentWorkFileName(), nameEdit_->text(), true, this,
                                           editor_);
         return docWindow_ != nullptr;
     }
@@ -169,15 +183,15 @@ bool TFormAdminTemplate::OpenTemplateClick() {
         return false;
     }
     if (!warning.isEmpty()) ShowWarning(nullptr, warning);
-    NameEdit->setText(model_.Name);
-    FormatBox->setEnabled(false);  // the work file is a workbook now
+    nameEdit_->setText(model_.Name);
+    formatBox_->setEnabled(false);  // the work file is a workbook now
     UpdateButtons();
     if (!OpenInProgram(model_.WorkFile())) ShowError(nullptr, model_.WorkFile());
     return true;
 }
 
 bool TFormAdminTemplate::OkClick() {
-    if (!OkButton->isEnabled()) return false;
+    if (!okButton_->isEnabled()) return false;
     TakeInput();
     QString error;
     if (!model_.Save(dm_, error)) {
@@ -219,16 +233,7 @@ void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm) {
         delete window;
         return false;
     });
-    TOpenSource source;
-    source.Title = QStringLiteral("Шаблоны");
-    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `template` where lower(`type`)='temp' "
-                               "order by `id`")};
-    source.NewCaption = QStringLiteral("Новый");
-    source.Target = QLatin1String(winname::kTemplateEditor);
-    source.Args = [](const QString& mode, const TOpenRow& row) {
-        return QVariantMap{{QStringLiteral("Mode"), mode}, {QStringLiteral("Id"), row.Id}, {QStringLiteral("FolderId"), 0}};
-    };
-    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenTemplateDefs), source);
+    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenTemplateDefs), TemplateOpenSource());
 }
 
 }  // namespace designers

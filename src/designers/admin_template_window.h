@@ -42,15 +42,18 @@ public:
     // Opens a file in the desktop's program for it; ShellOpen unless a test replaces it.
     std::function<bool(const QString&)> OpenInProgram;
 
-    QLineEdit* NameEdit = nullptr;
-    QLineEdit* CommentEdit = nullptr;
-    QGroupBox* FormatBox = nullptr;
-    QRadioButton* WordButton = nullptr;
-    QRadioButton* ExcelButton = nullptr;
-    QLabel* StateLabel = nullptr;
-    QPushButton* OpenButton = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    // ---- for tests: typing into the fields and what the controls show
+    QString NameText() const;
+    void TypeName(const QString& name);
+    void TypeComment(const QString& comment);
+    bool WordChosen() const;
+    bool FormatPicturesShown() const;  // each format choice shows its picture
+    void ChooseExcel();
+    bool FormatEnabled() const;
+    QString StateText() const;  // the line under the format: the old format's message or the work file
+    bool OpenEnabled() const;
+    bool OkEnabled() const;
+    bool OkBold() const;  // the document came back changed from the document window
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +68,16 @@ private:
     QTextEdit* editor_ = nullptr;  // hidden: the document window copies the edited document back into it
     QPointer<TPrintForm> docWindow_;
     bool closing_ = false;
+
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QGroupBox* formatBox_ = nullptr;
+    QRadioButton* wordButton_ = nullptr;
+    QRadioButton* excelButton_ = nullptr;
+    QLabel* stateLabel_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 namespace designers {

@@ -11,6 +11,7 @@
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
+#include "shell/window_names.h"
 
 #include <QHash>
 
@@ -190,6 +191,24 @@ bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
     return true;
 }
 
+TTreeButtons TInterfacesEditModel::TreeButtons(ItemTreeKind kind, int selected, bool expanded) const {
+    const TItemTree& tree = Tree(kind);
+    TTreeButtons b;
+    const bool isSelected = selected >= 0;
+    const bool expandedGroup = isSelected && tree.HasChildren(selected) && expanded;
+    const bool orphanTop = isSelected && tree.Parent(selected) < 0 && tree.IsOrphan(selected);
+    const bool top = isSelected && tree.Parent(selected) < 0 && !orphanTop;
+    b.Delete = isSelected;
+    b.Edit = isSelected && !top && !expandedGroup;
+    b.Up = isSelected && !expandedGroup && !orphanTop && tree.PreviousSibling(selected) >= 0;
+    b.Down = isSelected && !expandedGroup && !orphanTop && tree.NextSibling(selected) >= 0;
+    const bool below = isSelected && !top && !orphanTop;
+    b.AddItem = below;
+    b.AddSeparator = below;
+    b.AddGroup = kind == ItemTreeKind::Menu ? !orphanTop : (!isSelected || top);
+    return b;
+}
+
 int AuthorLevel(TDMform& dm) {
     constexpr int kNoAdministrator = 99;
     try {
@@ -199,6 +218,18 @@ int AuthorLevel(TDMform& dm) {
     } catch (const sql::Error&) {
         return kNoAdministrator;
     }
+}
+
+TOpenSource MenuSetOpenSource() {
+    TOpenSource source;
+    source.Title = QStringLiteral("Наборы меню");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
+    source.NewCaption = QStringLiteral("Новый");
+    source.Target = QLatin1String(winname::kMenuSetDesigner);
+    source.Args = [](const QString& mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), mode}};
+    };
+    return source;
 }
 
 }  // namespace designers

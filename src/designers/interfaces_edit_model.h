@@ -5,6 +5,7 @@
 #pragma once
 
 #include "designers/item_tree_model.h"
+#include "designers/open_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,18 @@
 class TDMform;
 
 namespace designers {
+
+// Which commands of a tree's toolbar act for the selected node.
+struct TTreeButtons {
+    bool AddItem = false;
+    bool AddSeparator = false;
+    bool AddGroup = false;
+    bool Delete = false;
+    bool Down = false;
+    bool Up = false;
+    bool Edit = false;
+    bool operator==(const TTreeButtons&) const = default;
+};
 
 class TInterfacesEditModel {
 public:
@@ -45,6 +58,11 @@ public:
     bool HasChanges() const;
     void SetLoaded(bool loaded) { loaded_ = loaded; }
     bool Saved() const { return saved_; }
+
+    // The toolbar of a tree for its selected node (-1: none), shown expanded or not: an expanded group and a
+    // top-level node are not edited, an expanded group does not move, the orphans' mark holds still, items go
+    // below the top level, a group of the menu goes anywhere and a toolbar only among the toolbars.
+    TTreeButtons TreeButtons(ItemTreeKind kind, int selected, bool expanded) const;
 
     // Names of the set that are no identifiers or that several items bear, each once, in tree order.
     QStringList OffendingNames() const;
@@ -88,5 +106,9 @@ private:
 
 // The level (`users`.`stat`) of the working user; a user that cannot be read counts as no administrator.
 int AuthorLevel(TDMform& dm);
+
+// The open command "adminmenusets": the rows of `interface` in the order of their id; a choice opens
+// "menusetdesigner" (Id, Mode).
+TOpenSource MenuSetOpenSource();
 
 }  // namespace designers

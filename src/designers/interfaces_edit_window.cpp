@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -37,52 +38,80 @@ int NodeId(const QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRo
 
 }  // namespace
 
+struct TFormAdminInterfacesEdit::Pane {
+    QGroupBox* Box = nullptr;
+    QToolBar* Bar = nullptr;
+    QToolButton* New = nullptr;
+    QAction* AddItem = nullptr;
+    QAction* AddSeparator = nullptr;
+    QAction* AddGroup = nullptr;
+    QAction* Delete = nullptr;
+    QAction* Down = nullptr;
+    QAction* Up = nullptr;
+    QAction* Edit = nullptr;
+    QTreeWidget* Tree = nullptr;
+    QSet<int> Collapsed;
+};
+
+TFormAdminInterfacesEdit::Pane& TFormAdminInterfacesEdit::pane(ItemTreeKind kind) {
+    return kind == ItemTreeKind::Menu ? *menu_ : *panel_;
+}
+
+const TFormAdminInterfacesEdit::Pane& TFormAdminInterfacesEdit::pane(ItemTreeKind kind) const {
+    return kind == ItemTreeKind::Menu ? *menu_ : *panel_;
+}
+
 TFormAdminInterfacesEdit::TFormAdminInterfacesEdit(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormAdminInterfacesEdit"), QStringLiteral("mvqadmininter.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormAdminInterfacesEdit"), QStringLiteral("mvqadmininter.htm"), parent),
+      dm_(dm),
+      menu_(std::make_unique<Pane>()),
+      panel_(std::make_unique<Pane>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Lang("Interface"));
     model_.SetTranslate([](const QString& key) { return Shell().GetLangItem(key); });
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
-    NameEdit = new QLineEdit(this);
-    NameEdit->setObjectName(QStringLiteral("nameEdit"));
-    CommentEdit = new QLineEdit(this);
-    CommentEdit->setObjectName(QStringLiteral("commentEdit"));
-    CommentEdit->setMinimumWidth(50);
-    fields->addRow(Lang("Name"), NameEdit);
-    fields->addRow(Lang("Comment"), CommentEdit);
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    commentEdit_ = new QLineEdit(this);
+    commentEdit_->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit_->setMinimumWidth(50);
+    fields->addRow(Lang("Name"), nameEdit_);
+    fields->addRow(Lang("Comment"), commentEdit_);
     layout->addLayout(fields);
 
     auto* trees = new QHBoxLayout;
     BuildPane(ItemTreeKind::Menu, this);
     BuildPane(ItemTreeKind::Panel, this);
-    trees->addWidget(menu_.Box, 1);
-    trees->addWidget(panel_.Box, 1);
+    trees->addWidget(menu_->Box, 1);
+    trees->addWidget(panel_->Box, 1);
     layout->addLayout(trees, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName(QStringLiteral("okButton"));
-    HelpButton = new QPushButton(Lang("Help"), this);
-    CancelButton = new QPushButton(Lang("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(OkButton);
-    buttons->addWidget(HelpButton);
-    buttons->addWidget(CancelButton);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    helpButton_ = new QPushButton(Lang("Help"), this);
+    cancelButton_ = new QPushButton(Lang("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(okButton_);
+    buttons->addWidget(helpButton_);
+    buttons->addWidget(cancelButton_);
     layout->addLayout(buttons);
-    SetDefaultButton(OkButton);
+    SetDefaultButton(okButton_);
 
-    connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(NameEdit, &QLineEdit::textEdited, this, [this] { NameOrCommentEdited(); });
-    connect(CommentEdit, &QLineEdit::textEdited, this, [this] { NameOrCommentEdited(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(nameEdit_, &QLineEdit::textEdited, this, [this] { NameOrCommentEdited(); });
+    connect(commentEdit_, &QLineEdit::textEdited, this, [this] { NameOrCommentEdited(); });
 
     props_ = new TFormAdminMenu(dm_, this);
     resize(900, 560);
 }
+
+TFormAdminInterfacesEdit::~TFormAdminInterfacesEdit() = default;
 
 void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
     Pane& p = pane(kind);
@@ -164,14 +193,14 @@ bool TFormAdminInterfacesEdit::Execute(int id, const QString& mode) {
         ShowError(nullptr, error);
         return false;
     }
-    NameEdit->setText(model_.Name);
-    CommentEdit->setText(model_.Comment);
+    nameEdit_->setText(model_.Name);
+    commentEdit_->setText(model_.Comment);
     Rebuild(ItemTreeKind::Menu, -1);
     Rebuild(ItemTreeKind::Panel, -1);
     model_.SetLoaded(true);
     UpdateTreeButtons();
     ShowInMain();
-    NameEdit->setFocus();
+    nameEdit_->setFocus();
     // A stored text whose names the main window cannot use is opened and kept as it is; its names said once.
     const QStringList wrong = model_.OffendingNames();
     if (!wrong.isEmpty())
@@ -251,15 +280,46 @@ int TFormAdminInterfacesEdit::SelectedNode(ItemTreeKind kind) const {
     return id >= 0 && model_.Tree(kind).Contains(id) ? id : -1;
 }
 
-QAction* TFormAdminInterfacesEdit::AddAction(ItemTreeKind kind, NewNodeKind what) const {
+QString TFormAdminInterfacesEdit::NameText() const { return nameEdit_->text(); }
+void TFormAdminInterfacesEdit::TypeName(const QString& name) { nameEdit_->setText(name); }
+void TFormAdminInterfacesEdit::TypeComment(const QString& comment) { commentEdit_->setText(comment); }
+
+QStringList TFormAdminInterfacesEdit::TopTexts(ItemTreeKind kind) const {
+    QStringList texts;
+    const QTreeWidget* tree = pane(kind).Tree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QStringList TFormAdminInterfacesEdit::ChildTexts(ItemTreeKind kind, int topRow) const {
+    QStringList texts;
+    const QTreeWidgetItem* top = pane(kind).Tree->topLevelItem(topRow);
+    for (int i = 0; top && i < top->childCount(); ++i) texts << top->child(i)->text(0);
+    return texts;
+}
+
+void TFormAdminInterfacesEdit::ExpandSelected(ItemTreeKind kind, bool expanded) {
+    if (QTreeWidgetItem* node = pane(kind).Tree->currentItem()) node->setExpanded(expanded);
+}
+
+bool TFormAdminInterfacesEdit::ToolbarEnabled(ItemTreeKind kind) const { return pane(kind).Bar->isEnabled(); }
+
+designers::TTreeButtons TFormAdminInterfacesEdit::ButtonsShown(ItemTreeKind kind) const {
     const Pane& p = pane(kind);
-    return what == NewNodeKind::Item ? p.AddItem : what == NewNodeKind::Separator ? p.AddSeparator : p.AddGroup;
+    designers::TTreeButtons b;
+    b.AddItem = p.AddItem->isEnabled();
+    b.AddSeparator = p.AddSeparator->isEnabled();
+    b.AddGroup = p.AddGroup->isEnabled();
+    b.Delete = p.Delete->isEnabled();
+    b.Down = p.Down->isEnabled();
+    b.Up = p.Up->isEnabled();
+    b.Edit = p.Edit->isEnabled();
+    return b;
 }
 
 void TFormAdminInterfacesEdit::UpdateTreeButtons() {
     for (ItemTreeKind kind : {ItemTreeKind::Menu, ItemTreeKind::Panel}) {
         Pane& p = pane(kind);
-        const designers::TItemTree& tree = model_.Tree(kind);
         // A tree's toolbar acts for the tree worked in last.
         p.Bar->setEnabled(!activeSet_ || active_ == kind);
         // The tree worked in shows its title in the selection colour.
@@ -267,21 +327,15 @@ void TFormAdminInterfacesEdit::UpdateTreeButtons() {
                                  ? QStringLiteral("QGroupBox::title { color: palette(highlight); }")
                                  : QString();
         if (p.Box->styleSheet() != look) p.Box->setStyleSheet(look);
-        const int id = SelectedNode(kind);
-        const bool selected = id >= 0;
-        const QTreeWidgetItem* node = pane(kind).Tree->currentItem();
-        const bool expandedGroup = selected && tree.HasChildren(id) && node && node->isExpanded();
-        const bool orphanTop = selected && tree.Parent(id) < 0 && tree.IsOrphan(id);
-        const bool top = selected && tree.Parent(id) < 0 && !orphanTop;
-        p.Delete->setEnabled(selected);
-        p.Edit->setEnabled(selected && !top && !expandedGroup);
-        p.Up->setEnabled(selected && !expandedGroup && !orphanTop && tree.PreviousSibling(id) >= 0);
-        p.Down->setEnabled(selected && !expandedGroup && !orphanTop && tree.NextSibling(id) >= 0);
-        const bool below = selected && !top && !orphanTop;
-        p.AddItem->setEnabled(below);
-        p.AddSeparator->setEnabled(below);
-        // A group of the menu goes anywhere; a toolbar only among the toolbars (or into an empty tree).
-        p.AddGroup->setEnabled(kind == ItemTreeKind::Menu ? !orphanTop : (!selected || top));
+        const QTreeWidgetItem* node = p.Tree->currentItem();
+        const designers::TTreeButtons b = model_.TreeButtons(kind, SelectedNode(kind), node && node->isExpanded());
+        p.Delete->setEnabled(b.Delete);
+        p.Edit->setEnabled(b.Edit);
+        p.Up->setEnabled(b.Up);
+        p.Down->setEnabled(b.Down);
+        p.AddItem->setEnabled(b.AddItem);
+        p.AddSeparator->setEnabled(b.AddSeparator);
+        p.AddGroup->setEnabled(b.AddGroup);
     }
 }
 
@@ -355,20 +409,20 @@ bool TFormAdminInterfacesEdit::EditClick(ItemTreeKind kind) {
 }
 
 void TFormAdminInterfacesEdit::NameOrCommentEdited() {
-    QFont f = OkButton->font();
+    QFont f = okButton_->font();
     f.setBold(true);
-    OkButton->setFont(f);
+    okButton_->setFont(f);
 }
 
 bool TFormAdminInterfacesEdit::OkClick() {
-    model_.Name = NameEdit->text();
-    model_.Comment = CommentEdit->text();
+    model_.Name = nameEdit_->text();
+    model_.Comment = commentEdit_->text();
     QString error;
     if (!model_.Save(dm_, error)) {
         if (!error.isEmpty()) ShowError(nullptr, error);
         return false;  // the window stays with everything entered
     }
-    NameEdit->setFocus();
+    nameEdit_->setFocus();
     CloseWindow();
     return true;
 }
@@ -397,8 +451,8 @@ bool TFormAdminInterfacesEdit::eventFilter(QObject* watched, QEvent* event) {
             (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
             auto* drop = static_cast<QDropEvent*>(event);
             const ItemTreeKind from =
-                drop->source() == menu_.Tree ? ItemTreeKind::Menu : ItemTreeKind::Panel;
-            const bool ours = drop->source() == menu_.Tree || drop->source() == panel_.Tree;
+                drop->source() == menu_->Tree ? ItemTreeKind::Menu : ItemTreeKind::Panel;
+            const bool ours = drop->source() == menu_->Tree || drop->source() == panel_->Tree;
             if (!ours || from != kind) {
                 drop->ignore();  // nothing comes from the other tree or from outside
                 return true;
@@ -421,8 +475,8 @@ bool TFormAdminInterfacesEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormAdminInterfacesEdit::closeEvent(QCloseEvent* event) {
-    model_.Name = NameEdit->text();
-    model_.Comment = CommentEdit->text();
+    model_.Name = nameEdit_->text();
+    model_.Comment = commentEdit_->text();
     // An untouched set closes without the question.
     if (!model_.Saved() && !closing_ && model_.HasChanges()) {
         if (AskYesNo(this, model_.CloseQuestion())) {
@@ -463,15 +517,7 @@ void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm) {
         delete window;
         return false;
     });
-    TOpenSource source;
-    source.Title = QStringLiteral("Наборы меню");
-    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
-    source.NewCaption = QStringLiteral("Новый");
-    source.Target = QLatin1String(winname::kMenuSetDesigner);
-    source.Args = [](const QString& mode, const TOpenRow& row) {
-        return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), mode}};
-    };
-    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenMenuSets), source);
+    RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenMenuSets), MenuSetOpenSource());
 }
 
 }  // namespace designers

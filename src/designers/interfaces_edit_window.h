@@ -6,14 +6,10 @@
 #include "designers/interfaces_edit_model.h"
 #include "shell/work_window.h"
 
-#include <QSet>
+#include <memory>
 
-class QAction;
-class QGroupBox;
 class QLineEdit;
-class QToolBar;
-class QToolButton;
-class QTreeWidget;
+class QPushButton;
 class QTreeWidgetItem;
 class TDMform;
 class TFormAdminMenu;
@@ -22,6 +18,7 @@ class TFormAdminInterfacesEdit : public TWorkWindow {
     Q_OBJECT
 public:
     explicit TFormAdminInterfacesEdit(TDMform& dm, QWidget* parent = nullptr);
+    ~TFormAdminInterfacesEdit() override;
 
     // Loads the set and gives the window its tab; false (said) when the row cannot be read.
     bool Execute(int id, const QString& mode);
@@ -41,44 +38,29 @@ public:
 
     designers::TInterfacesEditModel& Model() { return model_; }
     TFormAdminMenu* Properties() const { return props_; }
-    QTreeWidget* TreeWidget(designers::ItemTreeKind kind) const { return pane(kind).Tree; }
-    QToolBar* TreeBar(designers::ItemTreeKind kind) const { return pane(kind).Bar; }
-    // The tool buttons' actions: New's entries (item, separator, group), Delete, Down, Up, Edit.
-    QAction* AddAction(designers::ItemTreeKind kind, designers::NewNodeKind what) const;
-    QAction* DeleteAction(designers::ItemTreeKind kind) const { return pane(kind).Delete; }
-    QAction* UpAction(designers::ItemTreeKind kind) const { return pane(kind).Up; }
-    QAction* DownAction(designers::ItemTreeKind kind) const { return pane(kind).Down; }
-    QAction* EditAction(designers::ItemTreeKind kind) const { return pane(kind).Edit; }
 
-    QLineEdit* NameEdit = nullptr;
-    QLineEdit* CommentEdit = nullptr;
-    QPushButton* OkButton = nullptr;
-    QPushButton* HelpButton = nullptr;
-    QPushButton* CancelButton = nullptr;
+    // ---- for tests: the fields, the trees as shown and their toolbars
+    QString NameText() const;
+    void TypeName(const QString& name);
+    void TypeComment(const QString& comment);
+    // The texts of a tree's top-level entries, and of the entries under one of them.
+    QStringList TopTexts(designers::ItemTreeKind kind) const;
+    QStringList ChildTexts(designers::ItemTreeKind kind, int topRow) const;
+    // Opens or closes the selected entry as its arrow does.
+    void ExpandSelected(designers::ItemTreeKind kind, bool expanded);
+    bool ToolbarEnabled(designers::ItemTreeKind kind) const;
+    // The commands of the toolbar as enabled now.
+    designers::TTreeButtons ButtonsShown(designers::ItemTreeKind kind) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Pane {
-        QGroupBox* Box = nullptr;
-        QToolBar* Bar = nullptr;
-        QToolButton* New = nullptr;
-        QAction* AddItem = nullptr;
-        QAction* AddSeparator = nullptr;
-        QAction* AddGroup = nullptr;
-        QAction* Delete = nullptr;
-        QAction* Down = nullptr;
-        QAction* Up = nullptr;
-        QAction* Edit = nullptr;
-        QTreeWidget* Tree = nullptr;
-        QSet<int> Collapsed;
-    };
-    Pane& pane(designers::ItemTreeKind kind) { return kind == designers::ItemTreeKind::Menu ? menu_ : panel_; }
-    const Pane& pane(designers::ItemTreeKind kind) const {
-        return kind == designers::ItemTreeKind::Menu ? menu_ : panel_;
-    }
+    // A tree with its group box and toolbar (interfaces_edit_window.cpp).
+    struct Pane;
+    Pane& pane(designers::ItemTreeKind kind);
+    const Pane& pane(designers::ItemTreeKind kind) const;
     void BuildPane(designers::ItemTreeKind kind, QWidget* parent);
     void Rebuild(designers::ItemTreeKind kind, int selectId);
     QTreeWidgetItem* AddNode(designers::ItemTreeKind kind, QTreeWidgetItem* parent, int id);
@@ -90,13 +72,19 @@ private:
 
     TDMform& dm_;
     designers::TInterfacesEditModel model_;
-    Pane menu_;
-    Pane panel_;
+    std::unique_ptr<Pane> menu_;
+    std::unique_ptr<Pane> panel_;
     designers::ItemTreeKind active_ = designers::ItemTreeKind::Menu;
     bool activeSet_ = false;
     TFormAdminMenu* props_ = nullptr;
     bool rebuilding_ = false;
     bool closing_ = false;
+
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* commentEdit_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 class WindowFactory;

@@ -9,6 +9,7 @@
 #include "database/dmform.h"
 #include "database/report_tables.h"
 #include "platform/richdoc/document.h"
+#include "shell/window_names.h"
 
 #include <QRegularExpression>
 
@@ -59,6 +60,13 @@ QStringList NamesOf(const List& items) {
 QStringList ColumnTypes(bool results) {
     QStringList t{QStringLiteral("N"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("L")};
     if (!results) t << QStringLiteral("G");
+    return t;
+}
+
+QStringList ColumnTypeNames(bool results) {
+    QStringList t{QStringLiteral("Цифровой"), QStringLiteral("Символьный"), QStringLiteral("Дата"),
+                  QStringLiteral("Логический")};
+    if (!results) t << QStringLiteral("Гипертекст");
     return t;
 }
 
@@ -506,6 +514,21 @@ bool TReportDesignerModel::Save(TDMform& dm) {
     Alias = row.Alias;
     TakeRow(row, true);
     return true;
+}
+
+TOpenSource ReportOpenSource() {
+    TOpenSource source;
+    source.Title = QStringLiteral("Редактор отчетов");
+    source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `reports`"),
+                  QStringLiteral("where `isfolder`<>1 and `is_template`=0"), QStringLiteral("order by `name`")};
+    source.NewCaption = QStringLiteral("Новый");
+    // As in the object browser, a new report starts from the chosen one (its texts and dialog).
+    source.NewFromRow = true;
+    source.Target = QLatin1String(winname::kReportDesigner);
+    source.Args = [](const QString& mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Alias"), row.Alias}, {QStringLiteral("Mode"), mode}};
+    };
+    return source;
 }
 
 }  // namespace designers

@@ -7,6 +7,7 @@
 #include "common/font_look.h"
 #include "common/report_desc.h"
 #include "database/report_rows.h"
+#include "designers/open_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ int LimitDecimals(int width, int decimals);
 
 // The type letters a list offers: N, C, D, L and, for the columns, G. Another letter counts as N.
 QStringList ColumnTypes(bool results);
+// The names the Type choice shows for them (the parameters offer the results' types).
+QStringList ColumnTypeNames(bool results);
 QString ShownType(const QString& type, bool results);
 // What choosing a type shows: the width (N, C 10, D 8, L 1, G 10) with decimals 0; decimals editable only for N;
 // the width editable for every type but G; the sum checks only for N.
@@ -77,6 +80,9 @@ public:
     bool Move(bool up);
     bool MayMoveUp() const { return Selected > 0; }
     bool MayMoveDown() const { return Selected >= 0 && Selected < int(Items.size()) - 1; }
+    // The decimals a column keeps when its decimals field is left: a result's leave room for the integer part
+    // and the point (LimitDecimals); a column's stay as typed.
+    int LeftDecimals(int width, int decimals) const { return results_ ? LimitDecimals(width, decimals) : decimals; }
     // "Списк полей для таблицы" / "Списк полей для суммирования" and "Поля n:count".
     QString StatusTitle() const;
     QString StatusCounter() const;
@@ -181,5 +187,9 @@ public:
 
 // Whether a stored header text gives a non-empty value to that key (without case).
 bool HeaderHasKey(const QString& details, const QString& key);
+
+// The open command "adminreportdefs": the reports that are no register layouts by name; a choice opens
+// "reportdesigner" (Alias, Mode), and New starts from the chosen report (its texts and dialog).
+TOpenSource ReportOpenSource();
 
 }  // namespace designers

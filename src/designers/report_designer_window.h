@@ -3,9 +3,11 @@
 // (parameters and launcher windows), Logic (four scripts and the activation script), Filter, Columns and Results,
 // with a status bar for the lists and the caret. The object browser and the open dialog of "adminreportdefs"
 // open it as "reportdesigner" (Alias, FolderId, Mode "n", "c", "e"). Its state and decisions are
-// designers::TReportDesignerModel.
+// designers::TReportDesignerModel; the tabs Page to Logic are built in report_designer_tabs.cpp, the tabs Columns
+// and Results are the column editors of report_column_editors.h.
 #pragma once
 
+#include "designers/report_column_editors.h"
 #include "designers/report_designer_model.h"
 #include "shell/work_window.h"
 
@@ -45,84 +47,9 @@ public:
 
     designers::TReportDesignerModel& Model() { return model_; }
     const richdoc::Document& Preview() const { return *preview_; }
-
-    // The controls a column list tab holds (Columns and Results).
-    struct ColumnPage {
-        QListWidget* List = nullptr;
-        QToolButton *Add = nullptr, *Delete = nullptr, *Up = nullptr, *Down = nullptr;
-        QLineEdit* Name = nullptr;
-        QComboBox* Type = nullptr;
-        QSpinBox* Width = nullptr;
-        QSpinBox* Decimals = nullptr;
-        QLineEdit* Group = nullptr;
-        QComboBox* Format = nullptr;
-        QComboBox* Output = nullptr;
-        QSpinBox* Number = nullptr;
-        QCheckBox* Sort = nullptr;
-        QComboBox* Align = nullptr;
-        QComboBox* VAlign = nullptr;
-        QCheckBox *Sum = nullptr, *SumPage = nullptr, *SumReport = nullptr, *KeyGroup = nullptr, *KeyItog = nullptr;
-        TScriptPane* Formula = nullptr;
-    };
-
-    // ---- controls (tests drive them as the user does)
-    QLineEdit* NameEdit = nullptr;
-    QComboBox* KindCombo = nullptr;
-    QComboBox* TableCombo = nullptr;
-    QComboBox* ModeExecCombo = nullptr;
-    QTabWidget* Pages = nullptr;
-    QLabel* StatusTitle = nullptr;
-    QLabel* StatusInfo = nullptr;
-    // Page
-    QComboBox* ReportCalcCombo = nullptr;
-    TIconCombo* Icon = nullptr;
-    QLineEdit* AliasEdit = nullptr;
-    QListWidget* LibraryList = nullptr;
-    QComboBox* FormatCombo = nullptr;
-    QSpinBox *RowsList = nullptr, *RowsFirst = nullptr;
-    QSpinBox *TopMargin = nullptr, *LeftMargin = nullptr, *BottomMargin = nullptr, *RightMargin = nullptr;
-    QRadioButton *Portrait = nullptr, *Landscape = nullptr;
-    QCheckBox *NumberSheets = nullptr, *NumberColumns = nullptr, *ShowDateTime = nullptr, *ReadOnlyCheck = nullptr;
-    QCheckBox *ItogList = nullptr, *ItogPage = nullptr, *ItogSeparately = nullptr;
-    QCheckBox *HeadFirst = nullptr, *FootLast = nullptr, *NowDate = nullptr, *DatePeriod = nullptr, *Month = nullptr,
-              *NowDateEnd = nullptr;
-    QPushButton* FormDialogButton = nullptr;
-    // Table
-    QComboBox* BorderType = nullptr;
-    QSpinBox *CellPadding = nullptr, *BorderWidth = nullptr;
-    QSpinBox *CellHS = nullptr, *CellVS = nullptr, *BorderHS = nullptr, *BorderVS = nullptr;
-    QListWidget* LookList = nullptr;
-    QPushButton* FontButton = nullptr;
-    QPushButton* FillButton = nullptr;
-    QTextEdit* Sample = nullptr;
-    // Template: title, heading, body, footer, totals, spreadsheet body, spreadsheet totals
-    QLineEdit* TemplateEdits[7] = {};
-    QToolButton* TemplatePicks[7] = {};
-    QToolButton* TemplateClears[7] = {};
-    // Options
-    QListWidget* ParmList = nullptr;
-    QToolButton *ParmAdd = nullptr, *ParmDelete = nullptr, *ParmUp = nullptr, *ParmDown = nullptr;
-    QLineEdit* ParmName = nullptr;
-    QLineEdit* ParmComment = nullptr;
-    QComboBox* ParmType = nullptr;
-    QSpinBox* ParmWidth = nullptr;
-    QSpinBox* ParmDecimals = nullptr;
-    QLineEdit* ParmListEdit = nullptr;
-    QListWidget* WindowList = nullptr;
-    // Logic and Filter
-    QTabWidget* LogicPages = nullptr;
-    TScriptPane* ProceduresScript = nullptr;
-    TScriptPane* ActiveScript = nullptr;
-    TScriptPane* BeforScript = nullptr;
-    TScriptPane* InCycleScript = nullptr;
-    TScriptPane* AfterScript = nullptr;
-    TScriptPane* FilterScript = nullptr;
-    // Columns and Results
-    ColumnPage Cols;
-    ColumnPage Res;
-    QPushButton* OkButton = nullptr;
-    QPushButton* HelpButton = nullptr;
-    QPushButton* CloseButton = nullptr;
+    // The tabs Columns and Results.
+    TReportColumnsEditor& ColumnsEditor() { return *columns_; }
+    TReportResultsEditor& ResultsEditor() { return *results_; }
 
     // Picks the font or the fill of the selected colour entry (tests replace the dialogs).
     std::function<bool(designers::TLookFont& font)> PickFont;
@@ -130,16 +57,48 @@ public:
     void FontClick();
     void FillClick();
 
-    // The list actions as their buttons and the keys Ins and Del do them.
-    void AddColumn(bool results);
-    void DeleteColumn(bool results);
-    void MoveColumn(bool results, bool up);
+    // The parameter list's actions as their buttons and the keys Ins and Del do them; leaving a parameter's
+    // fields stores them.
     void AddParm();
     void DeleteParm();
     void MoveParm(bool up);
-    // Stores what a field of the selected column shows (what leaving it does); the parameter's fields likewise.
-    void ColumnFieldLeft(bool results, QObject* field);
     void ParmFieldsLeft();
+
+    // The object browser's answer to a template pick (PickTemplate opens it in pick mode with this window as the
+    // target): the name and alias of the template chosen for the report part of that format.
+    Q_INVOKABLE void TemplatePicked(const QString& part, const QString& format, const QString& name, const QString& alias);
+
+    // ---- for tests: what the controls show, and typing, choosing and pressing as the user does
+    QString NameText() const;
+    void TypeName(const QString& name);
+    // The kind of the top panel (0 list, 1 template, 2 without cycle) chosen as the user does.
+    void ChooseKind(int kind);
+    int KindShown() const;
+    bool KindEnabled() const;
+    QString ModeExecText() const;
+    bool ModeExecEnabled() const;
+    QString TableShown() const;  // the alias of the table chosen
+    QString AliasText() const;
+    QString FormatText() const;
+    bool FormDialogEnabled() const;
+    bool MonthShown() const;  // "run month by month", only for a template
+    bool NumberSheetsEnabled() const;
+    void ClickNumberColumns();
+    int PageCount() const;
+    void ShowPage(int page);
+    bool PageShown(int page) const;
+    QString LogicTabText(int tab) const;
+    QString StatusTitleText() const;
+    QString StatusInfoText() const;
+    // The template slots: 0 title, 1 heading, 2 body, 3 footer, 4 totals, 5 spreadsheet body, 6 spreadsheet totals.
+    void PressTemplatePick(int slot);
+    QString TemplateText(int slot) const;
+    // The colour entries of the Table tab.
+    void SelectLookEntry(int entry);
+    bool FillEnabled() const;
+    bool OkEnabled() const;
+    void PressOk();
+    void PressClose();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,15 +110,9 @@ private:
     QWidget* BuildTemplate();
     QWidget* BuildOptions();
     QWidget* BuildLogic();
-    QWidget* BuildColumns(bool results);
-    ColumnPage& PageOf(bool results) { return results ? Res : Cols; }
-    designers::TColumnList& ListOf(bool results) { return results ? model_.Results : model_.Columns; }
+    // The column editor a tab holds, or null.
+    TReportColumnEditor* ColumnEditorOnPage(int page) const;
     void ShowAll();
-    void ShowColumn(bool results);
-    void FillColumnList(bool results);
-    void ColumnTypeChosen(bool results);
-    void OutputChosen(bool results);
-    void NumberLeft(bool results);
     void ShowParm();
     void FillParmList();
     void ShowLook();
@@ -169,11 +122,6 @@ private:
     void ShowStatus();
     void ShowCaret(TScriptPane* pane);
     void PickTemplate(int slot);
-public:
-    // The object browser's answer to a template pick (PickTemplate opens it in pick mode with this window as the
-    // target): the name and alias of the template chosen for the report part of that format.
-    Q_INVOKABLE void TemplatePicked(const QString& part, const QString& format, const QString& name, const QString& alias);
-private:
     void ClearTemplate(int slot);
     void ShowTemplates();
     void DefineEdited(const std::function<void(TReportDefine&)>& edit, bool redraw);
@@ -182,6 +130,65 @@ private:
     designers::TReportDesignerModel model_;
     std::unique_ptr<richdoc::Document> preview_;
     bool filling_ = false;
+
+    // Top panel and status bar
+    QLineEdit* nameEdit_ = nullptr;
+    QComboBox* kindCombo_ = nullptr;
+    QComboBox* tableCombo_ = nullptr;
+    QComboBox* modeExecCombo_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QLabel* statusTitle_ = nullptr;
+    QLabel* statusInfo_ = nullptr;
+    // Page
+    QComboBox* reportCalcCombo_ = nullptr;
+    TIconCombo* icon_ = nullptr;
+    QLineEdit* aliasEdit_ = nullptr;
+    QListWidget* libraryList_ = nullptr;
+    QComboBox* formatCombo_ = nullptr;
+    QSpinBox *rowsList_ = nullptr, *rowsFirst_ = nullptr;
+    QSpinBox *topMargin_ = nullptr, *leftMargin_ = nullptr, *bottomMargin_ = nullptr, *rightMargin_ = nullptr;
+    QRadioButton *portrait_ = nullptr, *landscape_ = nullptr;
+    QCheckBox *numberSheets_ = nullptr, *numberColumns_ = nullptr, *showDateTime_ = nullptr, *readOnlyCheck_ = nullptr;
+    QCheckBox *itogList_ = nullptr, *itogPage_ = nullptr, *itogSeparately_ = nullptr;
+    QCheckBox *headFirst_ = nullptr, *footLast_ = nullptr, *nowDate_ = nullptr, *datePeriod_ = nullptr,
+              *month_ = nullptr, *nowDateEnd_ = nullptr;
+    QPushButton* formDialogButton_ = nullptr;
+    // Table
+    QComboBox* borderType_ = nullptr;
+    QSpinBox *cellPadding_ = nullptr, *borderWidth_ = nullptr;
+    QSpinBox *cellHS_ = nullptr, *cellVS_ = nullptr, *borderHS_ = nullptr, *borderVS_ = nullptr;
+    QListWidget* lookList_ = nullptr;
+    QPushButton* fontButton_ = nullptr;
+    QPushButton* fillButton_ = nullptr;
+    QTextEdit* sample_ = nullptr;
+    // Template: title, heading, body, footer, totals, spreadsheet body, spreadsheet totals
+    QLineEdit* templateEdits_[7] = {};
+    QToolButton* templatePicks_[7] = {};
+    QToolButton* templateClears_[7] = {};
+    // Options
+    QListWidget* parmList_ = nullptr;
+    QToolButton *parmAdd_ = nullptr, *parmDelete_ = nullptr, *parmUp_ = nullptr, *parmDown_ = nullptr;
+    QLineEdit* parmName_ = nullptr;
+    QLineEdit* parmComment_ = nullptr;
+    QComboBox* parmType_ = nullptr;
+    QSpinBox* parmWidth_ = nullptr;
+    QSpinBox* parmDecimals_ = nullptr;
+    QLineEdit* parmListEdit_ = nullptr;
+    QListWidget* windowList_ = nullptr;
+    // Logic and Filter
+    QTabWidget* logicPages_ = nullptr;
+    TScriptPane* proceduresScript_ = nullptr;
+    TScriptPane* activeScript_ = nullptr;
+    TScriptPane* beforScript_ = nullptr;
+    TScriptPane* inCycleScript_ = nullptr;
+    TScriptPane* afterScript_ = nullptr;
+    TScriptPane* filterScript_ = nullptr;
+    // Columns and Results
+    TReportColumnsEditor* columns_ = nullptr;
+    TReportResultsEditor* results_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
 };
 
 // Registers "reportdesigner" (args Alias, FolderId, Mode) and the open command "adminreportdefs" over the reports

@@ -6,12 +6,7 @@
 #include "designers/admin_ico_window.h"
 #include "shell/icon_strip.h"
 
-#include <QCheckBox>
 #include <QFile>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -109,19 +104,19 @@ protected:
 TEST_F(IconSetEditor, ANewAndAReplacedPictureStandAtTheirNumbersAfterTheSave) {
     TFormAdminIco* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->SizeButtons[0]->isChecked());
-    EXPECT_EQ(w->IconView->count(), 8);
-    EXPECT_EQ(w->IconView->item(3)->text(), "3");
-    EXPECT_EQ(w->SampleCaption->text(), "Иконка 0 : 8");
-    EXPECT_FALSE(w->OkButton->isEnabled());
-    EXPECT_FALSE(w->DeleteButton->isEnabled());
+    EXPECT_TRUE(w->CheckedSize() == 0);
+    EXPECT_EQ(w->IconCount(), 8);
+    EXPECT_EQ(w->IconText(3), "3");
+    EXPECT_EQ(w->SampleCaptionText(), "Иконка 0 : 8");
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_FALSE(w->DeleteEnabled());
 
     files.answers = {PictureFile(Picture(16, 16, Qt::green), "green.png"),
                      PictureFile(Picture(12, 12, Qt::blue), "blue.bmp")};
     ASSERT_TRUE(w->NewClick());
     EXPECT_EQ(w->SelectedIcon(), 8);
-    EXPECT_EQ(w->SampleCaption->text(), "Иконка 8 : 9");
-    EXPECT_TRUE(w->OkButton->isEnabled());
+    EXPECT_EQ(w->SampleCaptionText(), "Иконка 8 : 9");
+    EXPECT_TRUE(w->OkEnabled());
     w->SelectIcon(3);
     ASSERT_TRUE(w->EditClick());
     EXPECT_EQ(w->SelectedIcon(), 3);
@@ -129,7 +124,7 @@ TEST_F(IconSetEditor, ANewAndAReplacedPictureStandAtTheirNumbersAfterTheSave) {
     Grab(w, "icon_set_editor.png");
 
     ASSERT_TRUE(w->OkClick()) << rec.Texts().join('|').toStdString();
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_EQ(Value("select `author` from `ico` where `alias`='Ico16'"), "7");
     const QList<QImage> icons = Loaded(QStringLiteral("Ico16"), 16);
     ASSERT_EQ(icons.size(), 9);
@@ -144,8 +139,8 @@ TEST_F(IconSetEditor, DraggingTwoOntoFiveRenumbersThreeToFiveOnlyWhileTicked) {
     TFormAdminIco* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->MoveIcon(2, 5));  // "Drag and drop" not ticked
-    w->DragCheck->setChecked(true);
-    EXPECT_FALSE(w->findChild<QLabel*>("moveNote")->text().isEmpty());
+    w->SetDragging(true);
+    EXPECT_FALSE(w->MoveNoteText().isEmpty());
     ASSERT_TRUE(w->MoveIcon(2, 5));
     EXPECT_EQ(w->SelectedIcon(), 5);
     std::vector<int> greys;
@@ -163,12 +158,12 @@ TEST_F(IconSetEditor, SwitchingSizesDropsUnsavedChanges) {
     files.answers = {PictureFile(Picture(16, 16, Qt::green), "green.png")};
     ASSERT_TRUE(w->NewClick());
     ASSERT_TRUE(w->ChooseSize(1));
-    EXPECT_EQ(w->IconView->count(), 5);
-    EXPECT_EQ(w->IconView->iconSize(), QSize(24, 24));
+    EXPECT_EQ(w->IconCount(), 5);
+    EXPECT_EQ(w->IconSize(), QSize(24, 24));
     EXPECT_EQ(w->Model().Alias(), "Ico24");
     ASSERT_TRUE(w->ChooseSize(0));
-    EXPECT_EQ(w->IconView->count(), 8);
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_EQ(w->IconCount(), 8);
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_EQ(Count("select count(*) from `ico` where `alias`='Ico16' and length(`ico`) > 0"), 1);
 }
 
@@ -178,7 +173,7 @@ TEST_F(IconSetEditor, AMissingRowIsCreatedByTheSave) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->ChooseSize(1));
     EXPECT_TRUE(w->Model().RowMissing());
-    const int builtIn = w->IconView->count();
+    const int builtIn = w->IconCount();
     EXPECT_EQ(builtIn, BuiltInStrip(24).size());  // what the main window shows without a row
     files.answers = {PictureFile(Picture(30, 20, Qt::green), "wide.png")};  // cropped in width
     ASSERT_TRUE(w->NewClick());
@@ -196,7 +191,7 @@ TEST_F(IconSetEditor, ASetOfAnotherFormatIsReportedAndReplacedOnlyAfterTheQuesti
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Model().Foreign());
     EXPECT_EQ(rec.Texts().size(), 1u);
-    EXPECT_EQ(w->IconView->count(), BuiltInStrip(16).size());
+    EXPECT_EQ(w->IconCount(), BuiltInStrip(16).size());
     files.answers = {PictureFile(Picture(16, 16, Qt::green), "green.png")};
     ASSERT_TRUE(w->NewClick());
     rec.Clear();
@@ -204,7 +199,7 @@ TEST_F(IconSetEditor, ASetOfAnotherFormatIsReportedAndReplacedOnlyAfterTheQuesti
     EXPECT_FALSE(w->OkClick());
     EXPECT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(Value("select hex(`ico`) from `ico` where `alias`='Ico16'"), QString::fromLatin1(old.toHex().toUpper()));
-    EXPECT_TRUE(w->OkButton->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
     rec.answers = {mrYes};
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Loaded(QStringLiteral("Ico16"), 16).size(), BuiltInStrip(16).size() + 1);
@@ -220,8 +215,8 @@ TEST_F(IconSetEditor, AFailedSaveKeepsTheWindowTheChangesAndTheMark) {
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Ошибка изменения записи в таблице \"Ico\"."));
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
-    EXPECT_TRUE(w->OkButton->isEnabled());
-    EXPECT_EQ(w->IconView->count(), 9);
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_EQ(w->IconCount(), 9);
     // Closing asks; Cancel keeps the window.
     rec.answers = {mrCancel};
     w->close();
@@ -244,8 +239,8 @@ TEST_F(IconSetEditor, AFileThatIsNoPictureIsRefusedAndNothingIsAdded) {
     EXPECT_FALSE(w->EditClick());
     EXPECT_EQ(rec.boxes.size(), 2u);
     EXPECT_TRUE(rec.boxes[0].text.contains("notes.bmp"));
-    EXPECT_EQ(w->IconView->count(), 8);
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_EQ(w->IconCount(), 8);
+    EXPECT_FALSE(w->OkEnabled());
 }
 
 TEST_F(IconSetEditor, OnlyAdministratorsOpenIt) {

@@ -8,12 +8,7 @@
 #include "windows/designer_widgets.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,12 +29,6 @@ int Find(const TItemTree& tree, const QString& name) {
     return -1;
 }
 
-void Choose(QComboBox* combo, const QString& value) {
-    const int at = combo->findData(value);
-    ASSERT_GE(at, 0) << value.toStdString();
-    combo->setCurrentIndex(at);
-}
-
 class MenuSetDesigner : public DesignerTest {
 protected:
     TFormAdminInterfacesEdit* Open(int id, const QString& mode) {
@@ -56,13 +45,15 @@ protected:
         EXPECT_TRUE(w->EditClick(kind));
         TFormAdminMenu* d = w->Properties();
         EXPECT_TRUE(d->isVisible());
-        d->CaptionEdit->setText(caption);
-        Choose(d->TypeCombo, "system");
-        Choose(d->ObjectCombo, command);
-        EXPECT_FALSE(d->CommandCombo->isEnabled());  // the one command, selected
-        EXPECT_EQ(d->CommandCombo->currentData().toString(), "execute");
-        EXPECT_FALSE(d->DialogCombo->isEnabled());
-        EXPECT_FALSE(d->QueryEdit->isEnabled());
+        d->TypeCaption(caption);
+        d->ChooseKind("system");
+        d->ChooseObject(command);
+        EXPECT_EQ(d->Values().Object, command);
+        const designers::TExecuteControls shown = d->ExecuteShown();
+        EXPECT_FALSE(shown.CommandEnabled);  // the one command, selected
+        EXPECT_EQ(d->Values().Command, "execute");
+        EXPECT_FALSE(shown.DialogEnabled);
+        EXPECT_FALSE(shown.QueryEnabled);
         EXPECT_TRUE(d->OkClick());
         return tree.Item(id).Name;
     }
@@ -74,7 +65,7 @@ TEST_F(MenuSetDesigner, AnItemAndAButtonAddedToSetOneAreBuiltAndRunByTheMainWind
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();  // the shipped names are sound
     const TItemTree& menu = w->Model().Tree(Menu);
     const TItemTree& panel = w->Model().Tree(Panel);
-    EXPECT_EQ(w->TreeWidget(Menu)->topLevelItem(0)->text(0), "Справочники");  // captions from language keys
+    EXPECT_EQ(w->TopTexts(Menu).value(0), "Справочники");  // captions from language keys
 
     const QString item = AddCommand(w, Menu, "mCalculator", "Мой калькулятор", "calculator");
     EXPECT_EQ(menu.Parent(Find(menu, item)), Find(menu, "mService"));
@@ -87,7 +78,7 @@ TEST_F(MenuSetDesigner, AnItemAndAButtonAddedToSetOneAreBuiltAndRunByTheMainWind
     Grab(w, "menu-set-designer.png");
     ASSERT_TRUE(w->EditClick(Menu));
     Grab(w->Properties(), "item-properties.png");
-    w->Properties()->Pages->setCurrentWidget(w->Properties()->ExecutePage);
+    w->Properties()->ShowExecutePage();
     Grab(w->Properties(), "item-properties-execute.png");
     w->Properties()->reject();
     ASSERT_TRUE(w->OkClick());
@@ -156,7 +147,7 @@ TEST_F(MenuSetDesigner, AFailedSaveRollsBackSaysSoAndKeepsTheWindow) {
     FailWrites("interface", "update");
     TFormAdminInterfacesEdit* w = Open(1, "e");
     ASSERT_TRUE(w);
-    w->NameEdit->setText("Другое имя");
+    w->TypeName("Другое имя");
     w->SelectNode(Menu, Find(w->Model().Tree(Menu), "mCalculator"));
     ASSERT_TRUE(w->AddTreeItem(Menu, NewNodeKind::Separator));
     dm.Changed = false;
@@ -169,7 +160,7 @@ TEST_F(MenuSetDesigner, AFailedSaveRollsBackSaysSoAndKeepsTheWindow) {
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
     EXPECT_FALSE(dm.Changed);
     EXPECT_EQ(Value("select `name` from `interface` where `id`=1"), "Основное меню");
-    EXPECT_EQ(w->NameEdit->text(), "Другое имя");
+    EXPECT_EQ(w->NameText(), "Другое имя");
     EXPECT_TRUE(w->Model().Changed(Menu));
 
     // An insert that fails leaves no row either.
@@ -201,14 +192,14 @@ TEST_F(MenuSetDesigner, AnEmptyNameOrATextPastItsColumnIsRefused) {
         for (const char* mode : {"e", "n"}) {
             TFormAdminInterfacesEdit* w = Open(mode == QLatin1String("e") ? 1 : 0, mode);
             ASSERT_TRUE(w);
-            w->NameEdit->setText(c.name);
-            w->CommentEdit->setText(c.comment);
+            w->TypeName(c.name);
+            w->TypeComment(c.comment);
             rec.Clear();
             EXPECT_FALSE(w->OkClick());
             Settle();
             EXPECT_EQ(rec.Texts(), QStringList{c.box});
             EXPECT_EQ(Opened<TFormAdminInterfacesEdit>(), w);
-            EXPECT_EQ(w->NameEdit->text(), c.name);
+            EXPECT_EQ(w->NameText(), c.name);
             EXPECT_EQ(Value("select concat_ws('|', `name`, `comment`, `date_upd`) from `interface` where `id`=1"), before);
             EXPECT_EQ(Count("select count(*) from `interface`"), 2);
             w->CloseWindow();  // the question to save is answered No
@@ -228,7 +219,7 @@ TEST_F(MenuSetDesigner, TextsStayByteForByteUnlessTheTreesChange) {
     // Only the name: `menu` and `panel` are not part of the statement.
     TFormAdminInterfacesEdit* w = Open(1, "e");
     ASSERT_TRUE(w);
-    w->NameEdit->setText("Новое имя");
+    w->TypeName("Новое имя");
     EXPECT_FALSE(w->Model().UpdateLines().join(" ").contains("`menu`"));
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Value("select `name` from `interface` where `id`=1"), "Новое имя");
@@ -237,14 +228,12 @@ TEST_F(MenuSetDesigner, TextsStayByteForByteUnlessTheTreesChange) {
     w = Open(1, "e");
     ASSERT_TRUE(w);
     // The orphan is shown apart under its mark.
-    const QTreeWidget* tree = w->TreeWidget(Menu);
-    const QTreeWidgetItem* mark = tree->topLevelItem(tree->topLevelItemCount() - 1);
-    EXPECT_EQ(mark->text(0), "Без родителя");
-    ASSERT_EQ(mark->childCount(), 1);
-    EXPECT_EQ(mark->child(0)->text(0), "Потерянный");
+    const QStringList tops = w->TopTexts(Menu);
+    EXPECT_EQ(tops.last(), "Без родителя");
+    EXPECT_EQ(w->ChildTexts(Menu, tops.size() - 1), QStringList{"Потерянный"});
     w->SelectNode(Menu, Find(w->Model().Tree(Menu), "mLost"));
     ASSERT_TRUE(w->EditClick(Menu));
-    EXPECT_EQ(w->Properties()->ObjectCombo->currentData().toString(), "test");  // not offered, shown as stored
+    EXPECT_EQ(w->Properties()->Values().Object, "test");  // not offered, shown as stored
     ASSERT_TRUE(w->Properties()->OkClick());
     w->SelectNode(Panel, Find(w->Model().Tree(Panel), "bHouses"));
     EXPECT_TRUE(w->Model().UpdateLines().join(" ").contains("`panel`"));
@@ -259,8 +248,8 @@ TEST_F(MenuSetDesigner, TextsStayByteForByteUnlessTheTreesChange) {
     const int setup = Find(items, "mSetup");
     w->SelectNode(Menu, setup);
     ASSERT_TRUE(w->EditClick(Menu));
-    EXPECT_EQ(w->Properties()->IconCombo->Index(), 27);
-    w->Properties()->VisibleCheck->setChecked(false);
+    EXPECT_EQ(w->Properties()->Values().Image, 27);
+    w->Properties()->SetItemVisible(false);
     ASSERT_TRUE(w->Properties()->OkClick());
     EXPECT_EQ(items.NodeIcon(setup, false), 33);
     ASSERT_TRUE(w->OkClick());
@@ -292,15 +281,16 @@ TEST_F(MenuSetDesigner, TreeButtonsQuestionsAndDragsBetweenTrees) {
         const TItemTree& tree = w->Model().Tree(c.kind);
         const int id = Find(tree, c.name);
         w->SelectNode(c.kind, id);
-        w->TreeWidget(c.kind)->currentItem()->setExpanded(c.expanded);
-        EXPECT_TRUE(w->TreeBar(c.kind)->isEnabled()) << c.name;
-        EXPECT_FALSE(w->TreeBar(c.kind == Menu ? Panel : Menu)->isEnabled()) << c.name;
-        EXPECT_EQ(w->DeleteAction(c.kind)->isEnabled(), c.del) << c.name;
-        EXPECT_EQ(w->EditAction(c.kind)->isEnabled(), c.edit) << c.name;
-        EXPECT_EQ(w->UpAction(c.kind)->isEnabled(), c.up) << c.name;
-        EXPECT_EQ(w->DownAction(c.kind)->isEnabled(), c.down) << c.name;
-        EXPECT_EQ(w->AddAction(c.kind, NewNodeKind::Item)->isEnabled(), c.item) << c.name;
-        EXPECT_EQ(w->AddAction(c.kind, NewNodeKind::Group)->isEnabled(), c.group) << c.name;
+        w->ExpandSelected(c.kind, c.expanded);
+        EXPECT_TRUE(w->ToolbarEnabled(c.kind)) << c.name;
+        EXPECT_FALSE(w->ToolbarEnabled(c.kind == Menu ? Panel : Menu)) << c.name;
+        const designers::TTreeButtons b = w->ButtonsShown(c.kind);
+        EXPECT_EQ(b.Delete, c.del) << c.name;
+        EXPECT_EQ(b.Edit, c.edit) << c.name;
+        EXPECT_EQ(b.Up, c.up) << c.name;
+        EXPECT_EQ(b.Down, c.down) << c.name;
+        EXPECT_EQ(b.AddItem, c.item) << c.name;
+        EXPECT_EQ(b.AddGroup, c.group) << c.name;
     }
 
     // The delete questions; No keeps the node.
@@ -344,36 +334,35 @@ TEST_F(MenuSetDesigner, TreeButtonsQuestionsAndDragsBetweenTrees) {
     w->SelectNode(Menu, menu.Children(group)[0]);
     ASSERT_TRUE(w->EditClick(Menu));
     TFormAdminMenu* d = w->Properties();
-    EXPECT_FALSE(d->NameEdit->isEnabled());
-    d->NameButton->click();
-    EXPECT_TRUE(d->NameEdit->isEnabled());
+    EXPECT_FALSE(d->NameEnabled());
+    d->PressNameButton();
+    EXPECT_TRUE(d->NameEnabled());
     rec.Clear();
-    d->NameEdit->setText("bAccounts");  // a button of the toolbar
+    d->TypeName("bAccounts");  // a button of the toolbar
     EXPECT_FALSE(d->OkClick());
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains("уже существует"));
-    d->NameEdit->setText("9lives");
+    d->TypeName("9lives");
     EXPECT_FALSE(d->OkClick());
-    d->NameEdit->setText("mMyGroupItem");
+    d->TypeName("mMyGroupItem");
     EXPECT_TRUE(d->OkClick());
 
     // A separator opens with Cancel focused, OK off and its fields hidden.
     w->SelectNode(Menu, Find(menu, "mAccounts"));
     ASSERT_TRUE(w->AddTreeItem(Menu, NewNodeKind::Separator));
     ASSERT_TRUE(w->EditClick(Menu));
-    EXPECT_FALSE(d->OkButton->isEnabled());
-    EXPECT_TRUE(d->PromptEdit->isHidden());
-    EXPECT_TRUE(d->IconCombo->isHidden());
-    EXPECT_EQ(d->Pages->isTabVisible(1), false);
-    EXPECT_EQ(d->ItemEdit->text(), "spacer");
-    EXPECT_EQ(QApplication::focusWidget() == d->CancelButton || d->focusWidget() == d->CancelButton, true);
+    EXPECT_FALSE(d->OkEnabled());
+    EXPECT_FALSE(d->CommonRowsShown());
+    EXPECT_FALSE(d->ExecuteTabShown());
+    EXPECT_EQ(d->Values().Item, "spacer");
+    EXPECT_TRUE(d->CancelFocused());
     d->reject();
 
     // A group of the menu opens with page Execute disabled.
     w->SelectNode(Menu, group);
-    w->TreeWidget(Menu)->currentItem()->setExpanded(false);
+    w->ExpandSelected(Menu, false);
     ASSERT_TRUE(w->EditClick(Menu));
-    EXPECT_FALSE(d->ExecutePage->isEnabled());
+    EXPECT_FALSE(d->ExecutePageEnabled());
     d->reject();
 
     // Closing unsaved asks; No closes without a save.
@@ -401,7 +390,7 @@ TEST_F(MenuSetDesigner, AnUntouchedSetClosesWithoutAskingToSave) {
 
     w = Open(1, "e");
     ASSERT_TRUE(w);
-    w->NameEdit->setText("Другое имя");
+    w->TypeName("Другое имя");
     rec.Clear();
     rec.answers.push_back(mrNo);
     w->CloseWindow();
@@ -421,7 +410,7 @@ TEST_F(MenuSetDesigner, TheOpenCommandListsTheSetsAndOnlyAdministratorsGetIn) {
     TFormAdminInterfacesEdit* w = Opened<TFormAdminInterfacesEdit>();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->Model().Id(), 2);
-    EXPECT_EQ(w->NameEdit->text(), "Меню без администрирования");
+    EXPECT_EQ(w->NameText(), "Меню без администрирования");
     EXPECT_EQ(w->HelpTopic(), "mvqadmininter.htm");
 
     // A new set starts empty; adding to an empty tree gives a top-level item.

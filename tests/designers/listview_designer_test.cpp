@@ -546,8 +546,8 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
     w->EditButtonNode();
     auto* props = w->findChild<TFormAdminMenu*>();
     ASSERT_NE(props, nullptr);
-    EXPECT_EQ(props->CaptionEdit->text(), "Приветствие");
-    props->PromptEdit->setText("Сказать привет");
+    EXPECT_EQ(props->Values().Caption, "Приветствие");
+    props->TypeHint("Сказать привет");
     ASSERT_TRUE(props->OkClick()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(tree.Item(node).Hint, "Сказать привет");
     EXPECT_EQ(tree.Item(node).Name, "Greet");

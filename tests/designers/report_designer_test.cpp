@@ -21,19 +21,10 @@
 #include "shell/window_names.h"
 #include "windows/designer_widgets.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -380,20 +371,20 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
     TFormAdminReportInfo* w = Open("accruals", "e");
     ASSERT_TRUE(w) << rec.Texts().join("|").toStdString();
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
-    EXPECT_EQ(w->NameEdit->text(), "Ведомость начислений и оплат");
-    EXPECT_EQ(w->KindCombo->currentIndex(), 0);
-    EXPECT_FALSE(w->KindCombo->isEnabled());      // the kind is fixed in edit mode
-    EXPECT_FALSE(w->ModeExecCombo->isEnabled());  // a list runs by its cycle
-    EXPECT_EQ(w->ModeExecCombo->currentText(), form.GetLangItem("List"));  // shown as the language names it
-    EXPECT_EQ(w->TableCombo->currentData().toString(), "accounts");
-    EXPECT_EQ(w->AliasEdit->text(), "accruals");
-    EXPECT_TRUE(w->FormDialogButton->isEnabled());
-    EXPECT_FALSE(w->Month->isVisibleTo(w));
-    EXPECT_EQ(w->FormatCombo->currentText(), "Word");
-    EXPECT_GT(w->Cols.List->count(), 0);
-    EXPECT_EQ(w->Cols.List->currentRow(), 0);
-    for (int i = 0; i < w->Pages->count(); ++i) {
-        w->Pages->setCurrentIndex(i);
+    EXPECT_EQ(w->NameText(), "Ведомость начислений и оплат");
+    EXPECT_EQ(w->KindShown(), 0);
+    EXPECT_FALSE(w->KindEnabled());      // the kind is fixed in edit mode
+    EXPECT_FALSE(w->ModeExecEnabled());  // a list runs by its cycle
+    EXPECT_EQ(w->ModeExecText(), form.GetLangItem("List"));  // shown as the language names it
+    EXPECT_EQ(w->TableShown(), "accounts");
+    EXPECT_EQ(w->AliasText(), "accruals");
+    EXPECT_TRUE(w->FormDialogEnabled());
+    EXPECT_FALSE(w->MonthShown());
+    EXPECT_EQ(w->FormatText(), "Word");
+    EXPECT_GT(w->ColumnsEditor().Count(), 0);
+    EXPECT_EQ(w->ColumnsEditor().CurrentRow(), 0);
+    for (int i = 0; i < w->PageCount(); ++i) {
+        w->ShowPage(i);
         Grab(w, QStringLiteral("report-designer-%1.png").arg(i));
     }
     // A template is picked through the object browser in pick mode, which answers with the part and format.
@@ -402,7 +393,7 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
         pick = args;
         return true;
     });
-    w->TemplatePicks[5]->click();  // the spreadsheet template of the rows
+    w->PressTemplatePick(5);  // the spreadsheet template of the rows
     EXPECT_EQ(pick.value("Kind").toString(), "template");
     EXPECT_EQ(pick.value("Caller").toString(), "FormAdminReportInfo");
     EXPECT_EQ(pick.value("Part").toString(), "item");
@@ -410,24 +401,24 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
     EXPECT_EQ(pick.value("Target").value<QObject*>(), w);
     QMetaObject::invokeMethod(w, "TemplatePicked", Qt::DirectConnection, Q_ARG(QString, "item"), Q_ARG(QString, "xls"),
                               Q_ARG(QString, "Выписка"), Q_ARG(QString, "temp_x"));
-    EXPECT_EQ(w->TemplateEdits[5]->text(), "Выписка");
+    EXPECT_EQ(w->TemplateText(5), "Выписка");
     EXPECT_EQ(w->Model().Mask.ItemExcelSheet, "temp_x");
     Windows().Register(winname::kAdminBrowser, nullptr);
-    w->Pages->setCurrentIndex(6);
-    EXPECT_EQ(w->StatusTitle->text(), "Списк полей для таблицы");
-    EXPECT_EQ(w->StatusInfo->text(), QStringLiteral("Поля 1:%1").arg(w->Cols.List->count()));
-    w->Pages->setCurrentIndex(7);
-    EXPECT_EQ(w->StatusTitle->text(), "Списк полей для суммирования");
-    w->Pages->setCurrentIndex(0);
-    EXPECT_TRUE(w->StatusTitle->text().isEmpty());
+    w->ShowPage(6);
+    EXPECT_EQ(w->StatusTitleText(), "Списк полей для таблицы");
+    EXPECT_EQ(w->StatusInfoText(), QStringLiteral("Поля 1:%1").arg(w->ColumnsEditor().Count()));
+    w->ShowPage(7);
+    EXPECT_EQ(w->StatusTitleText(), "Списк полей для суммирования");
+    w->ShowPage(0);
+    EXPECT_TRUE(w->StatusTitleText().isEmpty());
 
     // Table: "Фон..." only for the text entries; a font chosen for the heading text redraws the sample.
-    w->Pages->setCurrentIndex(1);
+    w->ShowPage(1);
     for (int e = 0; e < 7; ++e) {
-        w->LookList->setCurrentRow(e);
-        EXPECT_EQ(w->FillButton->isEnabled(), e == 1 || e == 3 || e == 6) << e;
+        w->SelectLookEntry(e);
+        EXPECT_EQ(w->FillEnabled(), e == 1 || e == 3 || e == 6) << e;
     }
-    w->LookList->setCurrentRow(3);
+    w->SelectLookEntry(3);
     w->PickFont = [](TLookFont& f) {
         f.Name = "Courier New";
         f.Size = 14;
@@ -438,14 +429,14 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
         c = 0x00FF00;
         return true;
     };
-    w->FontButton->click();
-    w->FillButton->click();
+    w->FontClick();
+    w->FillClick();
     EXPECT_EQ(w->Model().Define.SriftTitle, "Courier New");
     EXPECT_EQ(w->Model().Define.ColorTF, 0x00FF00);
     EXPECT_EQ(w->Preview().Style(0).fontName, "Courier New");
     QTextTable* sample = w->Preview().Tables().front();
     EXPECT_EQ(richdoc::CellProperty(sample, 0, 0, richdoc::CellColor).toInt(), 0x00FF00);
-    w->NumberColumns->click();
+    w->ClickNumberColumns();
     EXPECT_EQ(w->Preview().Tables().front()->rows(), 5);
     Grab(w, "report-designer-look.png");
 }
@@ -458,63 +449,59 @@ TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
     const QString dialog = Value("select `dialog1` from `reports` where `alias`='accruals'");
     TFormAdminReportInfo* w = Open("accruals", "e");
     ASSERT_TRUE(w);
-    w->Pages->setCurrentIndex(6);
-    const int count = w->Cols.List->count();
-    w->Cols.List->setCurrentRow(count - 1);
-    w->Cols.Add->click();
-    EXPECT_EQ(w->Cols.List->count(), count + 1);
-    EXPECT_EQ(w->Cols.List->currentItem()->text(), "New-1");
-    EXPECT_EQ(w->StatusInfo->text(), QStringLiteral("Поля %1:%1").arg(count + 1));
-    w->Cols.Name->setText("Площадь");
-    emit w->Cols.Name->textEdited("Площадь");
-    EXPECT_EQ(w->Cols.List->currentItem()->text(), "Площадь");
-    w->Cols.Formula->SetText("ALLTRIM(STR(accounts.space_total, 8, 2))");
+    w->ShowPage(6);
+    const int count = w->ColumnsEditor().Count();
+    w->ColumnsEditor().SelectRow(count - 1);
+    w->ColumnsEditor().AddColumn();
+    EXPECT_EQ(w->ColumnsEditor().Count(), count + 1);
+    EXPECT_EQ(w->ColumnsEditor().CurrentText(), "New-1");
+    EXPECT_EQ(w->StatusInfoText(), QStringLiteral("Поля %1:%1").arg(count + 1));
+    w->ColumnsEditor().TypeName("Площадь");
+    EXPECT_EQ(w->ColumnsEditor().CurrentText(), "Площадь");
+    w->ColumnsEditor().SetFormula("ALLTRIM(STR(accounts.space_total, 8, 2))");
     // Type D shows width 8 and decimals 0; leaving another field without visiting the width keeps the stored one.
     const int storedLen = w->Model().Columns.Current()->Len;
-    w->Cols.Type->setCurrentIndex(2);
-    emit w->Cols.Type->activated(2);
-    EXPECT_EQ(w->Cols.Width->value(), 8);
-    EXPECT_EQ(w->Cols.Decimals->value(), 0);
-    EXPECT_EQ(w->Cols.Format->count(), 16);
-    w->Cols.Sort->click();
+    w->ColumnsEditor().ChooseType(2);
+    auto fields = w->ColumnsEditor().Shown();
+    EXPECT_EQ(fields.Width, 8);
+    EXPECT_EQ(fields.Decimals, 0);
+    EXPECT_EQ(fields.FormatCount, 16);
+    w->ColumnsEditor().ClickSort();
     EXPECT_EQ(w->Model().Columns.Current()->Len, storedLen);
     EXPECT_EQ(w->Model().Columns.Current()->Type, "D");
     // Type G: the single output "Гипертекст номер" whose number goes to Number.
-    w->Cols.Type->setCurrentIndex(4);
-    emit w->Cols.Type->activated(4);
-    EXPECT_EQ(w->Cols.Output->count(), 1);
-    EXPECT_FALSE(w->Cols.Width->isEnabled());
-    EXPECT_TRUE(w->Cols.Number->isEnabled());
-    w->Cols.Number->setValue(2);
-    emit w->Cols.Number->editingFinished();
+    w->ColumnsEditor().ChooseType(4);
+    fields = w->ColumnsEditor().Shown();
+    EXPECT_EQ(fields.OutputCount, 1);
+    EXPECT_FALSE(fields.WidthEnabled);
+    EXPECT_TRUE(fields.NumberEnabled);
+    w->ColumnsEditor().LeaveNumber(2);
     EXPECT_EQ(w->Model().Columns.Current()->Number, 2);
     EXPECT_EQ(w->Model().Columns.Current()->NumberTable, 0);
     // Results: width 5 and decimals 4 give 3 when the decimals are left, width 1 gives 0.
-    w->Pages->setCurrentIndex(7);
-    w->Res.Add->click();
-    ASSERT_EQ(w->Res.List->count(), 1);
-    EXPECT_EQ(w->Res.Type->count(), 4);
+    w->ShowPage(7);
+    w->ResultsEditor().AddColumn();
+    ASSERT_EQ(w->ResultsEditor().Count(), 1);
+    EXPECT_EQ(w->ResultsEditor().Shown().TypeCount, 4);
     for (auto [width, dec, expected] : {std::tuple(5, 4, 3), std::tuple(1, 0, 0), std::tuple(10, 2, 2)}) {
-        w->Res.Width->setValue(width);
-        emit w->Res.Width->editingFinished();
-        w->Res.Decimals->setValue(dec);
-        emit w->Res.Decimals->editingFinished();
+        w->ResultsEditor().LeaveWidth(width);
+        w->ResultsEditor().LeaveDecimals(dec);
         EXPECT_EQ(w->Model().Results.Current()->Dec, expected) << width << "/" << dec;
-        EXPECT_EQ(w->Res.Decimals->value(), expected);
+        EXPECT_EQ(w->ResultsEditor().Shown().Decimals, expected);
     }
-    w->Res.Delete->click();
-    EXPECT_EQ(w->Res.List->count(), 0);
-    w->Pages->setCurrentIndex(6);
+    w->ResultsEditor().DeleteColumn();
+    EXPECT_EQ(w->ResultsEditor().Count(), 0);
+    w->ShowPage(6);
     // Type C: width 10, decimals 0 and disabled, one output choice for each of three; the width reaches the column
     // when it is left.
-    w->Cols.Type->setCurrentIndex(1);
-    emit w->Cols.Type->activated(1);
-    EXPECT_EQ(w->Cols.Width->value(), 10);
-    EXPECT_FALSE(w->Cols.Decimals->isEnabled());
-    EXPECT_EQ(w->Cols.Output->count(), 3);
-    emit w->Cols.Width->editingFinished();
+    w->ColumnsEditor().ChooseType(1);
+    fields = w->ColumnsEditor().Shown();
+    EXPECT_EQ(fields.Width, 10);
+    EXPECT_FALSE(fields.DecimalsEnabled);
+    EXPECT_EQ(fields.OutputCount, 3);
+    w->ColumnsEditor().LeaveWidth(fields.Width);
     Grab(w, "report-designer-column-added.png");
-    w->OkButton->click();
+    w->PressOk();
     Settle();
     EXPECT_FALSE(IsOpen(w));
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
@@ -575,14 +562,14 @@ TEST_F(ReportDesigner, CopyInsertsANewRowWithAllTextsAndTheDialog) {
     };
     TFormAdminReportInfo* w = Open("Chi_da_kasha", "c");
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->KindCombo->isEnabled());
-    EXPECT_TRUE(w->Month->isVisibleTo(w));  // a template is run month by month when asked
-    EXPECT_FALSE(w->Pages->isTabVisible(1));
-    EXPECT_FALSE(w->NumberSheets->isEnabled());
-    EXPECT_FALSE(w->FormDialogButton->isEnabled());
-    EXPECT_EQ(w->AliasEdit->text(), "");
-    EXPECT_EQ(w->LogicPages->tabText(2), "1");  // by item: the cycle tabs are numbered
-    w->OkButton->click();
+    EXPECT_TRUE(w->KindEnabled());
+    EXPECT_TRUE(w->MonthShown());  // a template is run month by month when asked
+    EXPECT_FALSE(w->PageShown(1));
+    EXPECT_FALSE(w->NumberSheetsEnabled());
+    EXPECT_FALSE(w->FormDialogEnabled());
+    EXPECT_EQ(w->AliasText(), "");
+    EXPECT_EQ(w->LogicTabText(2), "1");  // by item: the cycle tabs are numbered
+    w->PressOk();
     Settle();
     EXPECT_FALSE(IsOpen(w)) << rec.Texts().join("|").toStdString();
     QStringList copied = row("Chi_da_kasha-1");
@@ -598,10 +585,9 @@ TEST_F(ReportDesigner, CopyInsertsANewRowWithAllTextsAndTheDialog) {
     w = Open("", "n", 3);
     ASSERT_TRUE(w);
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join("|").toStdString();
-    w->NameEdit->setText("Отчёт №5 (итоги)/2026.");
-    w->KindCombo->setCurrentIndex(0);
-    emit w->KindCombo->activated(0);
-    w->OkButton->click();
+    w->TypeName("Отчёт №5 (итоги)/2026.");
+    w->ChooseKind(0);
+    w->PressOk();
     Settle();
     EXPECT_EQ(Value("select `alias` from `reports` where `name`='Отчёт №5 (итоги)/2026.'"), "Otchyet_5_itogi2026");
     EXPECT_EQ(Value("select concat(`parent`, ' ', `type`, ' ', `modeexec`, ' ', `Interfaces`) from `reports` "
@@ -616,20 +602,20 @@ TEST_F(ReportDesigner, FailedSaveKeepsTheWindowAndAMissingRowWritesNothing) {
     FailWrites("reports", "update");
     TFormAdminReportInfo* w = Open("accruals", "e");
     ASSERT_TRUE(w);
-    w->NameEdit->setText("Другое имя");
-    w->Pages->setCurrentIndex(6);
-    w->Cols.Add->click();
+    w->TypeName("Другое имя");
+    w->ShowPage(6);
+    w->ColumnsEditor().AddColumn();
     EXPECT_FALSE(w->SaveClick());
     Settle();
     EXPECT_TRUE(IsOpen(w));
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains("\"Reports\"!!!")) << rec.boxes[0].text.toStdString();
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
-    EXPECT_EQ(w->NameEdit->text(), "Другое имя");
+    EXPECT_EQ(w->NameText(), "Другое имя");
     EXPECT_TRUE(w->Model().Columns.Names().contains("New-1"));
     EXPECT_EQ(Value("select concat(`name`, `items`) from `reports` where `alias`='accruals'"), before);
     Grab(w, "report-designer-refused.png");
-    w->CloseButton->click();
+    w->PressClose();
     Settle();
 
     rec.Clear();
@@ -639,7 +625,7 @@ TEST_F(ReportDesigner, FailedSaveKeepsTheWindowAndAMissingRowWritesNothing) {
     ASSERT_TRUE(w);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains("\"nosuch\"!!!"));
-    w->NameEdit->setText("Новый отчет");
+    w->TypeName("Новый отчет");
     EXPECT_FALSE(w->SaveClick());
     EXPECT_EQ(rec.boxes.size(), 2u);
     EXPECT_TRUE(IsOpen(w));
@@ -657,21 +643,21 @@ TEST_F(ReportDesigner, ABlankNameOrANamePastItsColumnIsRefused) {
         SCOPED_TRACE(mode);
         TFormAdminReportInfo* w = Open("accruals", mode);
         ASSERT_TRUE(w);
-        w->NameEdit->setText("   ");
-        EXPECT_FALSE(w->OkButton->isEnabled());
+        w->TypeName("   ");
+        EXPECT_FALSE(w->OkEnabled());
         rec.Clear();
         EXPECT_FALSE(w->SaveClick());
         EXPECT_EQ(rec.Texts(), QStringList{"Не заполнено поле \"" + caption + "\""});
-        w->NameEdit->setText(QString(10000, u'о'));
+        w->TypeName(QString(10000, u'о'));
         rec.Clear();
         EXPECT_FALSE(w->SaveClick());
         EXPECT_EQ(rec.Texts(), QStringList{"Поле \"" + caption + "\" вмещает не больше 255 символов"});
-        EXPECT_EQ(w->NameEdit->text().size(), 10000);
+        EXPECT_EQ(w->NameText().size(), 10000);
         EXPECT_TRUE(IsOpen(w));
         EXPECT_EQ(Value("select concat(`name`, `date_upd`) from `reports` where `alias`='accruals'"), before);
         EXPECT_EQ(Count("select count(*) from `reports`"), rows);
-        w->NameEdit->setText(w->Model().Row.Name);
-        w->CloseButton->click();
+        w->TypeName(w->Model().Row.Name);
+        w->PressClose();
         Settle();
     }
 }
@@ -692,7 +678,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     EXPECT_EQ(designer.value("Table").toString(), "accounts");
     EXPECT_EQ(designer.value("Mode").toString(), "e");
     EXPECT_EQ(designer.value("Caption").toString(), w->windowTitle());
-    w->CloseButton->click();
+    w->PressClose();
     Settle();
 
     // The form designer itself opens on the report's dialog.
@@ -746,7 +732,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     opened = Opened<TFormAdminReportInfo>();
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->Model().Mode, "n");
-    EXPECT_EQ(opened->NameEdit->text(), "Ведомость начислений и оплат");
+    EXPECT_EQ(opened->NameText(), "Ведомость начислений и оплат");
     EXPECT_EQ(opened->Model().Columns.Items.size(), 7);
     EXPECT_TRUE(opened->SaveClick());
     EXPECT_EQ(Count("select count(*) from `reports` r join `reports` s on s.`alias`='accruals' "

@@ -16,11 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -86,15 +82,14 @@ TEST_F(TemplateEditor, ANewTemplateStartsAsANewDocumentAndOnlyItChoosesTheFormat
     TFormAdminTemplate* w = Open("n", 0, 4);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Новый шаблон");
-    EXPECT_EQ(w->NameEdit->text(), "Новый");
-    EXPECT_TRUE(w->WordButton->isChecked());
-    EXPECT_FALSE(w->WordButton->icon().isNull());  // each choice shows its picture
-    EXPECT_FALSE(w->ExcelButton->icon().isNull());
-    EXPECT_TRUE(w->FormatBox->isEnabled());
-    w->NameEdit->clear();
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_EQ(w->NameText(), "Новый");
+    EXPECT_TRUE(w->WordChosen());
+    EXPECT_TRUE(w->FormatPicturesShown());
+    EXPECT_TRUE(w->FormatEnabled());
+    w->TypeName("");
+    EXPECT_FALSE(w->OkEnabled());
     Grab(w, "template_editor_new.png");
-    w->NameEdit->setText("Квитанция");
+    w->TypeName("Квитанция");
     // Never opened: saved as an empty document under the next "temp_" alias, in the folder given.
     ASSERT_TRUE(w->OkClick()) << rec.Texts().join('|').toStdString();
     Settle();
@@ -113,7 +108,7 @@ TEST_F(TemplateEditor, ANewTemplateStartsAsANewDocumentAndOnlyItChoosesTheFormat
     // A second new template (a spreadsheet one, never opened: an empty workbook) takes the next number.
     w = Open("n");
     ASSERT_NE(w, nullptr);
-    w->ExcelButton->setChecked(true);
+    w->ChooseExcel();
     ASSERT_TRUE(w->OkClick());
     const int second = Count("select max(`id`) from `template`");
     EXPECT_EQ(Value(QStringLiteral("select `alias` from `template` where `id`=%1").arg(second)),
@@ -133,9 +128,9 @@ TEST_F(TemplateEditor, AnEditWithoutOpeningKeepsTheBytesAndCopiesCarryThem) {
     TFormAdminTemplate* w = Open("e", id);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Изменить шаблон");
-    EXPECT_FALSE(w->FormatBox->isEnabled());
-    w->NameEdit->setText("Другое имя");
-    w->CommentEdit->setText("новый");
+    EXPECT_FALSE(w->FormatEnabled());
+    w->TypeName("Другое имя");
+    w->TypeComment("новый");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Value(QStringLiteral("select concat(`name`,'|',`comment`,'|',`author`) from `template` where `id`=%1").arg(id)),
               "Другое имя|новый|7");
@@ -143,7 +138,7 @@ TEST_F(TemplateEditor, AnEditWithoutOpeningKeepsTheBytesAndCopiesCarryThem) {
     // A copy, not opened: a new row, a new alias, the same bytes.
     w = Open("c", id);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->NameEdit->text(), "Другое имя");
+    EXPECT_EQ(w->NameText(), "Другое имя");
     ASSERT_TRUE(w->OkClick());
     const int copy = Count("select max(`id`) from `template`");
     EXPECT_NE(copy, id);
@@ -156,12 +151,12 @@ TEST_F(TemplateEditor, AnOlderDocumentIsShownAsSuchNeverOpenedAndKept) {
     const int id = AddTemplate("temp_old", "rvf", old);
     TFormAdminTemplate* w = Open("e", id);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->StateLabel->text(), richdoc::OldFormatMessage());
-    EXPECT_FALSE(w->OpenButton->isEnabled());
+    EXPECT_EQ(w->StateText(), richdoc::OldFormatMessage());
+    EXPECT_FALSE(w->OpenEnabled());
     EXPECT_FALSE(w->OpenTemplateClick());
     EXPECT_EQ(w->DocumentWindow(), nullptr);
     Grab(w, "template_editor_old.png");
-    w->CommentEdit->setText("проверено");
+    w->TypeComment("проверено");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Stored(QStringLiteral("`id`=%1").arg(id)), old);
 }
@@ -188,7 +183,7 @@ TEST_F(TemplateEditor, ADocumentEditedInTheDocumentWindowIsSavedAndFilledByTheRu
     ASSERT_TRUE(doc->Save());
     doc->close();
     Settle();
-    EXPECT_TRUE(w->OkButton->font().bold());
+    EXPECT_TRUE(w->OkBold());
     ASSERT_TRUE(w->OkClick()) << rec.Texts().join('|').toStdString();
     richdoc::Document saved;
     ASSERT_TRUE(richdoc::LoadDocument(Stored(QStringLiteral("`id`=%1").arg(id)), saved).ok);
@@ -235,10 +230,10 @@ TEST_F(TemplateEditor, ASpreadsheetFromAChosenFileLeavesItUntouchedAndStoresXlsx
 
     TFormAdminTemplate* w = Open("n");
     ASSERT_NE(w, nullptr);
-    w->ExcelButton->setChecked(true);
+    w->ChooseExcel();
     files.answers = {chosen};
     ASSERT_TRUE(w->OpenTemplateClick()) << rec.Texts().join('|').toStdString();
-    EXPECT_EQ(w->NameEdit->text(), "Выписка");
+    EXPECT_EQ(w->NameText(), "Выписка");
     ASSERT_EQ(shellOpened.size(), 1);
     const QString work = shellOpened[0];
     EXPECT_EQ(QFileInfo(work).fileName(), "Выписка_7.xlsx");
@@ -263,7 +258,7 @@ TEST_F(TemplateEditor, ASpreadsheetFromAChosenFileLeavesItUntouchedAndStoresXlsx
     // A file that is no workbook is refused and changes nothing.
     w = Open("n");
     ASSERT_NE(w, nullptr);
-    w->ExcelButton->setChecked(true);
+    w->ChooseExcel();
     QFile text(dir.filePath("notes.xls"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("no workbook");
@@ -272,7 +267,7 @@ TEST_F(TemplateEditor, ASpreadsheetFromAChosenFileLeavesItUntouchedAndStoresXlsx
     files.answers = {text.fileName()};
     EXPECT_FALSE(w->OpenTemplateClick());
     EXPECT_EQ(rec.Texts(), QStringList{"Incorrect or unsupported file type!"});
-    EXPECT_EQ(w->NameEdit->text(), "Новый");
+    EXPECT_EQ(w->NameText(), "Новый");
     EXPECT_EQ(shellOpened.size(), 1);
 }
 
@@ -310,7 +305,7 @@ TEST_F(TemplateEditor, AFailedSaveKeepsTheWindowWithItsInput) {
     const int id = AddTemplate("temp_doc", "rvf", Container("Счет"));
     TFormAdminTemplate* w = Open("e", id);
     ASSERT_NE(w, nullptr);
-    w->NameEdit->setText("Новое имя");
+    w->TypeName("Новое имя");
     FailWrites("template", "update");
     EXPECT_FALSE(w->OkClick());
     ASSERT_EQ(rec.boxes.size(), 1u);
@@ -318,7 +313,7 @@ TEST_F(TemplateEditor, AFailedSaveKeepsTheWindowWithItsInput) {
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
     Settle();
     EXPECT_EQ(Opened<TFormAdminTemplate>(), w);
-    EXPECT_EQ(w->NameEdit->text(), "Новое имя");
+    EXPECT_EQ(w->NameText(), "Новое имя");
     // An insert refused the same way.
     const int rows = Count("select count(*) from `template`");
     FailWrites("template", "insert");
@@ -349,14 +344,14 @@ TEST_F(TemplateEditor, ANameOrCommentPastItsColumnIsRefusedAndNothingIsCut) {
         SCOPED_TRACE(c.what);
         TFormAdminTemplate* w = Open("e", id);
         ASSERT_NE(w, nullptr);
-        w->NameEdit->setText(c.name);
-        w->CommentEdit->setText(c.comment);
+        w->TypeName(c.name);
+        w->TypeComment(c.comment);
         rec.Clear();
         EXPECT_FALSE(w->OkClick());
         EXPECT_EQ(rec.Texts(), QStringList{c.box});
         Settle();
         EXPECT_EQ(Opened<TFormAdminTemplate>(), w);
-        EXPECT_EQ(w->NameEdit->text(), c.name);
+        EXPECT_EQ(w->NameText(), c.name);
         EXPECT_EQ(Value(QStringLiteral("select concat_ws('|', `name`, `comment`, `date_upd`) from `template` where `id`=%1").arg(id)),
                   before);
         w->CloseWindow();
