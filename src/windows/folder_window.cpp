@@ -224,6 +224,22 @@ TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
     resize(420, 460);
 }
 
+QLineEdit* TFormAddFolder::FieldEdit(Field field) const {
+    switch (field) {
+    case Field::Code: return EditCode;
+    case Field::Name: return EditName;
+    case Field::NameShort: return EditNameShort;
+    case Field::Comment: return EditComment;
+    }
+    return nullptr;
+}
+
+QString TFormAddFolder::FieldText(Field field) const { return FieldEdit(field)->text(); }
+void TFormAddFolder::SetFieldText(Field field, const QString& text) { FieldEdit(field)->setText(text); }
+void TFormAddFolder::PasteIntoField(Field field, const QString& text) { FieldEdit(field)->insert(text); }
+bool TFormAddFolder::CodeShown() const { return !EditCode->isHidden(); }
+bool TFormAddFolder::IsFieldControl(Field field, const QWidget* control) const { return control == FieldEdit(field); }
+
 QString TFormMoveInFolder::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
 
 bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 selectId) {
@@ -282,14 +298,29 @@ void TFormMoveInFolder::LoadChildren(QTreeWidgetItem* node) {
     if (children.isEmpty()) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+QTreeWidgetItem* TFormMoveInFolder::FolderNode(qint64 folderId) const {
+    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == folderId) return *it;
+    return nullptr;
+}
+
 bool TFormMoveInFolder::SelectFolder(qint64 folderId) {
-    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it) {
-        if ((*it)->data(0, kIdRole).toLongLong() == folderId) {
-            TreeFolders->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem* node = FolderNode(folderId);
+    if (node) TreeFolders->setCurrentItem(node);
+    return node != nullptr;
+}
+
+QString TFormMoveInFolder::NameText() const { return LabelName->text(); }
+
+QStringList TFormMoveInFolder::FolderNames() const {
+    QStringList names;
+    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it) names << (*it)->text(0);
+    return names;
+}
+
+bool TFormMoveInFolder::FolderExpanded(qint64 folderId) const {
+    const QTreeWidgetItem* node = FolderNode(folderId);
+    return node && node->isExpanded();
 }
 
 bool TFormMoveInFolder::OkClick() {

@@ -155,7 +155,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     auto* add = Active<TFormAddFolder>(form);
     ASSERT_NE(add, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(add->windowTitle(), "Создание папки");
-    EXPECT_EQ(add->EditName->text(), "Новая папка");
+    EXPECT_EQ(add->FieldText(TFormAddFolder::Field::Name), "Новая папка");
     Grab(add, "folder_add.png");
     ASSERT_TRUE(add->OkClick());
     QCoreApplication::processEvents();
@@ -164,7 +164,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     sectors->MoveToFolder();
     auto* move = Active<TFormMoveInFolder>(form);
     ASSERT_NE(move, nullptr);
-    EXPECT_EQ(move->LabelName->text(), "Группа \"Новая папка\"");
+    EXPECT_EQ(move->NameText(), "Группа \"Новая папка\"");
     Grab(move, "folder_move.png");
     move->CloseWindow();
 
