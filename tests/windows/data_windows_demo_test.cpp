@@ -140,7 +140,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     EXPECT_EQ(enumeration->Data().RowCount(), 4);
     EXPECT_EQ(enumeration->Data().NextCode, 5);
     enumeration->EditClick("c");
-    EXPECT_EQ(enumeration->RzGroupBoxEdit->title(), "Копировать");
+    EXPECT_EQ(enumeration->PanelTitle(), "Копировать");
     form.MdiArea->activeSubWindow()->resize(900, 420);
     Grab(enumeration, "enumeration_copy.png");
     enumeration->CancelClick();
