@@ -10,6 +10,7 @@
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
 
+#include <array>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -406,13 +407,8 @@ void RegisterEnumerationWindow(WindowFactory& factory, TDMform& dm) {
 }
 
 QLineEdit* TFormSprOne::FieldEdit(Field field) const {
-    switch (field) {
-    case Field::Code: return EditCode;
-    case Field::Name: return EditName;
-    case Field::NameShort: return EditNameShort;
-    case Field::Comment: return EditComment;
-    }
-    return nullptr;
+    const std::array<QLineEdit*, 4> edits{EditCode, EditName, EditNameShort, EditComment};  // in Field's order
+    return edits[static_cast<size_t>(field)];
 }
 
 QString TFormSprOne::FieldText(Field field) const { return FieldEdit(field)->text(); }

@@ -8,6 +8,7 @@
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
+#include <array>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -225,13 +226,8 @@ TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
 }
 
 QLineEdit* TFormAddFolder::FieldEdit(Field field) const {
-    switch (field) {
-    case Field::Code: return EditCode;
-    case Field::Name: return EditName;
-    case Field::NameShort: return EditNameShort;
-    case Field::Comment: return EditComment;
-    }
-    return nullptr;
+    const std::array<QLineEdit*, 4> edits{EditCode, EditName, EditNameShort, EditComment};  // in Field's order
+    return edits[static_cast<size_t>(field)];
 }
 
 QString TFormAddFolder::FieldText(Field field) const { return FieldEdit(field)->text(); }
