@@ -411,33 +411,7 @@ void TFormAdminFilter::LoadReference(const TStrucDb& field) {
     RefCombo->clear();
     const QString ref = LowerText(field.Ref);
     try {
-        std::unique_ptr<sql::Dataset> ds;
-        QStringList display{QStringLiteral("NAME")};
-        QString key = QStringLiteral("id");
-        if (dm_.IsEnum(ref)) {
-            key = QStringLiteral("code");
-            ds = dm_.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
-                               QStringLiteral("order by NAME")},
-                              {{QStringLiteral("alias"), ref}});
-        } else {
-            QString order = QStringLiteral("NAME");
-            if (ref == u"houses") {
-                display = {QStringLiteral("STREET"), QStringLiteral("HOME"), QStringLiteral("HOME_ALPHA")};
-                order = QStringLiteral("STREET,HOME,HOME_ALPHA");
-            } else if (ref == u"users") {
-                display = {QStringLiteral("USERNAME")};
-                order = QStringLiteral("USERNAME");
-            }
-            ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(ref)),
-                               QStringLiteral("order by ") + order});
-        }
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList parts;
-            for (const QString& d : display)
-                if (ds->HasField(d)) parts << ds->AsString(d).trimmed();
-            parts.removeAll(QString());
-            RefCombo->addItem(parts.join(QLatin1Char(' ')), ds->AsString(key));
-        }
+        for (const TFilterRefEntry& e : FilterReferenceEntries(dm_, ref)) RefCombo->addItem(e.Text, e.Key);
     } catch (const sql::Error& e) {
         ShowError(RefCombo, e.Message());
     }
@@ -486,9 +460,8 @@ TFormAdminFilter::OkOutcome TFormAdminFilter::OkClick() {
     const QString where = Where();
     qint64 count = 0;
     try {
-        sql::Connection* c = dm_.ConnectionOk();
-        if (!c) return OkOutcome::WhereError;
-        count = c->Open(FilterCountText(table_, where))->AsInteger(QStringLiteral("CountResult"));
+        count = FilterRowCount(dm_, table_, where);
+        if (count < 0) return OkOutcome::WhereError;
     } catch (const sql::Error& e) {
         ShowMessage(Lang(QStringLiteral("ErrorWhere")) + QLatin1Char(' ') + e.Message());
         return OkOutcome::WhereError;
