@@ -509,3 +509,52 @@ void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm) {
         return true;
     });
 }
+
+int TFormAdminFilter::FieldRowCount() const { return ListBoxFields->count(); }
+QString TFormAdminFilter::FieldRowText(int row) const { return ListBoxFields->item(row)->text(); }
+QColor TFormAdminFilter::FieldRowColour(int row) const { return ListBoxFields->item(row)->background().color(); }
+int TFormAdminFilter::ChosenFieldRow() const { return ListBoxFields->currentRow(); }
+void TFormAdminFilter::ChooseFieldRow(int row) { ListBoxFields->setCurrentRow(row); }
+void TFormAdminFilter::SetAllItems(bool on) { JvCheckBoxAllItems->setChecked(on); }
+void TFormAdminFilter::SetSorted(bool on) { SbSort->setChecked(on); }
+bool TFormAdminFilter::CaseChecked() const { return CheckBoxCase->isChecked(); }
+
+QWidget* TFormAdminFilter::EditorOf(ValueEditor editor) const {
+    switch (editor) {
+    case ValueEditor::Text: return EditValue;
+    case ValueEditor::Logical: return CheckBoxValue;
+    case ValueEditor::Date: return DateEditValue;
+    case ValueEditor::Number: return NumberEdit;
+    case ValueEditor::Whole: return SpinEdit;
+    case ValueEditor::Reference: return RefCombo;
+    }
+    return nullptr;
+}
+
+bool TFormAdminFilter::ValueEditorShown(ValueEditor editor) const {
+    return PanelValue->currentWidget() == EditorOf(editor)->parentWidget();
+}
+
+void TFormAdminFilter::SetTextValue(const QString& text) { EditValue->setText(text); }
+void TFormAdminFilter::SetDateValue(const QString& text) { DateEditValue->setText(text); }
+void TFormAdminFilter::SetWholeValue(int value) { SpinEdit->setValue(value); }
+int TFormAdminFilter::WholeMaximum() const { return SpinEdit->maximum(); }
+void TFormAdminFilter::ClickLogical() { CheckBoxValue->click(); }
+void TFormAdminFilter::SetLogical(bool on) { CheckBoxValue->setChecked(on); }
+
+void TFormAdminFilter::KeyInLogical(int key) {
+    CheckBoxValue->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(CheckBoxValue, &press);
+}
+
+int TFormAdminFilter::RefCount() const { return RefCombo->count(); }
+QString TFormAdminFilter::RefText(int index) const { return RefCombo->itemText(index); }
+QString TFormAdminFilter::RefKey(int index) const { return RefCombo->itemData(index).toString(); }
+void TFormAdminFilter::ChooseRef(int index) { RefCombo->setCurrentIndex(index); }
+int TFormAdminFilter::ModeCount() const { return ComboBoxMode->count(); }
+int TFormAdminFilter::ModeIndex() const { return ComboBoxMode->currentIndex(); }
+void TFormAdminFilter::SetMode(int index) { ComboBoxMode->setCurrentIndex(index); }
+QString TFormAdminFilter::ConditionLine(int row) const { return ListBoxFilter->item(row)->text(); }
+bool TFormAdminFilter::DeleteEnabled() const { return SbDel->isEnabled(); }
+void TFormAdminFilter::SetConnector(int index) { cbAndOr->setCurrentIndex(index); }

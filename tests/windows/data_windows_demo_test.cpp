@@ -102,24 +102,24 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     auto* filter = Active<TFormAdminFilter>(form);
     ASSERT_NE(filter, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(filter->windowTitle(), "Фильтры \"Лицевые счета\"");
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "last_name") filter->ListBoxFields->setCurrentRow(i);
-    filter->ComboBoxMode->setCurrentIndex(1);  // the beginning
-    filter->EditValue->setText("Ив");
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "last_name") filter->ChooseFieldRow(i);
+    filter->SetMode(1);  // the beginning
+    filter->SetTextValue("Ив");
     filter->AddClick();
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "close_is") filter->ListBoxFields->setCurrentRow(i);
-    filter->CheckBoxValue->click();
-    filter->cbAndOr->setCurrentIndex(0);
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "close_is") filter->ChooseFieldRow(i);
+    filter->ClickLogical();
+    filter->SetConnector(0);
     filter->AddClick();
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "addres") filter->ListBoxFields->setCurrentRow(i);
-    EXPECT_EQ(filter->ListBoxFilter->item(0)->text(), "left(Фамилия) = \"Ив\" и");
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "addres") filter->ChooseFieldRow(i);
+    EXPECT_EQ(filter->ConditionLine(0), "left(Фамилия) = \"Ив\" и");
     Grab(filter, "list_filter.png");
-    filter->CheckBoxValue->setChecked(false);
+    filter->SetLogical(false);
     filter->ClearClick();
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "last_name") filter->ListBoxFields->setCurrentRow(i);
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "last_name") filter->ChooseFieldRow(i);
     filter->AddClick();
     ASSERT_EQ(filter->OkClick(), TFormAdminFilter::OkOutcome::Opened) << rec.Texts().join(" | ").toStdString();
     auto* filtered = Active<TFormListOne>(form);
