@@ -2,6 +2,7 @@
 
 #include "admin/admin_ref_model.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "database/structures.h"
 
 #include <algorithm>
@@ -106,6 +107,16 @@ int TFieldDialogModel::Save(TAdminRefModel& designer) const {
     target.OldLen = oldLen;
     target.OldDec = oldDec;
     return Position;
+}
+
+std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table) {
+    auto ds = dm.OpenRead({QStringLiteral("select `type`, `alias`, `name` from `files`"),
+                           QStringLiteral("where (`alias`<>:table)"), QStringLiteral("order by `name`")},
+                          {{QStringLiteral("table"), table}});
+    std::vector<std::pair<QString, QString>> tables;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        tables.emplace_back(ds->AsString(QStringLiteral("name")), LowerText(ds->AsString(QStringLiteral("alias"))));
+    return tables;
 }
 
 }  // namespace admin

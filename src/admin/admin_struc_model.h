@@ -5,6 +5,8 @@
 #include "common/field_types.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 class TDMform;
 
@@ -39,6 +41,10 @@ TFieldControls FieldControls(const QString& table, const QString& letter, int le
 
 // The picker's choice appended to a comma list: "code" and "name" give "code,name"; an empty list gives "name".
 QString AppendPickedField(const QString& list, const QString& name);
+
+// The tables a field of table Table may refer to (every registered table but itself), by name, as {name, alias in
+// lower case}. Raises sql::Error.
+std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table);
 
 // The field dialog's record: opened on a position of the designer's field list in mode "n" (a new field after it)
 // or "k" (that field).

@@ -146,11 +146,7 @@ void TFormAdminStruc::Execute(admin::TAdminRefModel& designer, int position, con
     refCombo_->clear();
     refCombo_->addItem(QString(), QString());
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select `type`, `alias`, `name` from `files`"),
-                                QStringLiteral("where (`alias`<>:table)"), QStringLiteral("order by `name`")},
-                               {{QStringLiteral("table"), model_.Table}});
-        for (ds->First(); !ds->Eof(); ds->Next())
-            refCombo_->addItem(ds->AsString(QStringLiteral("name")), LowerText(ds->AsString(QStringLiteral("alias"))));
+        for (const auto& [name, alias] : admin::ReferenceTables(dm_, model_.Table)) refCombo_->addItem(name, alias);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }

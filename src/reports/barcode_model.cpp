@@ -1,5 +1,7 @@
 #include "reports/barcode_model.h"
 
+#include "database/write_exec.h"
+
 using barcode::Symbology;
 
 const QStringList& BarCodeTypeList() {
@@ -188,4 +190,10 @@ BarCodeStatement BarCodeInsert2D(const QString& now, int author) {
                QStringLiteral(",:now,:author )")};
     s.Params = {{QStringLiteral("now"), now}, {QStringLiteral("author"), author}};
     return s;
+}
+
+QStringList BarCodeListLines() { return {QStringLiteral("select * from `barcode`"), QStringLiteral("order by `id`")}; }
+
+bool WriteBarCode(TDMform& dm, const BarCodeStatement& statement, QString& error, quint64* newId) {
+    return ExecWrite(dm, statement.Lines, statement.Params, error, nullptr, newId);
 }

@@ -27,6 +27,8 @@ bool BarCodeCheckDigitOffered(barcode::Symbology symbology);
 // "Образец штрих-кода (<length>)"
 QString BarCodeSampleCaption(const QString& sample);
 
+class TDMform;
+
 // One statement and its bound parameters.
 struct BarCodeStatement {
     QStringList Lines;
@@ -45,3 +47,9 @@ BarCodeStatement BarCodeInsert1D(const TInfoBarCode& shown, const QString& sampl
                                  int author);
 // A new QR definition "New 2D barcode" with the standard settings.
 BarCodeStatement BarCodeInsert2D(const QString& now, int author);
+
+// The list of the window: every definition in the order of its id.
+QStringList BarCodeListLines();
+// Runs one of the statements above as one write; false with the error (empty when it was shown already). NewId, when
+// given, takes the id of an inserted row.
+bool WriteBarCode(TDMform& dm, const BarCodeStatement& statement, QString& error, quint64* newId = nullptr);

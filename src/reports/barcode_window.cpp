@@ -6,7 +6,6 @@
 #include "common/shell_services.h"
 #include "database/barcodes.h"
 #include "database/dmform.h"
-#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "reports/barcode_model.h"
 #include "reports/print_form.h"
@@ -279,7 +278,7 @@ void TFormBarCode::Execute() {
 }
 
 bool TFormBarCode::OpenList(int positionId) {
-    return rows_.Open(dm_, {QStringLiteral("select * from `barcode`"), QStringLiteral("order by `id`")}, positionId, this);
+    return rows_.Open(dm_, BarCodeListLines(), positionId, this);
 }
 
 bool TFormBarCode::ShowRow(int id) { return rows_.ShowRow(id); }
@@ -431,7 +430,7 @@ bool TFormBarCode::Save() {
         linear_ ? BarCodeUpdate1D(id, d, SampleText->text(), PictureWidth->value(), now, Shell().UserId)
                 : BarCodeUpdate2D(id, d, QrText->toPlainText(), SizeCopy->value(), now, Shell().UserId);
     QString error;
-    if (!ExecWrite(dm_, s.Lines, s.Params, error)) {
+    if (!WriteBarCode(dm_, s, error)) {
         if (!error.isEmpty())
             ShowMessage(Lang("ErrCorTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
                         error);
@@ -456,7 +455,7 @@ bool TFormBarCode::NewBarCode(const QString& dimension) {
                                       : BarCodeInsert2D(now, Shell().UserId);
     QString error;
     quint64 newId = 0;
-    if (!ExecWrite(dm_, s.Lines, s.Params, error, nullptr, &newId)) {
+    if (!WriteBarCode(dm_, s, error, &newId)) {
         if (!error.isEmpty())
             ShowMessage(Lang("ErrAddTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
                         error);

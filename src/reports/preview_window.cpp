@@ -4,6 +4,7 @@
 #include "reports/doc_icons.h"
 #include "reports/print_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -251,4 +252,19 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TWorkWindow::eventFilter(watched, event);
+}
+
+QString TPreviewForm::PageLabel() const { return LabelPage->text(); }
+
+PageButtonStates TPreviewForm::ButtonStates() const {
+    return {BtnFirst->isEnabled(), BtnPrior->isEnabled(), BtnNext->isEnabled(), BtnLast->isEnabled()};
+}
+
+QString TPreviewForm::ZoomText() const { return cmb->currentText(); }
+bool TPreviewForm::FitsWidth() const { return rvpp->zoomMode() == QPrintPreviewWidget::FitToWidth; }
+
+void TPreviewForm::TypeZoomAndEnter(const QString& text) {
+    cmb->lineEdit()->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(cmb->lineEdit(), &enter);
 }

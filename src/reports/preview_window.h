@@ -64,6 +64,18 @@ public:
     // Lays the pages out again (after the document changed).
     void UpdatePreview();
 
+    // ---- test interface: the page panel and the zoom box as shown
+    QString PageLabel() const;
+    PageButtonStates ButtonStates() const;
+    QString ZoomText() const;
+    bool FitsWidth() const;
+    // Types a text into the zoom box and presses Enter there.
+    void TypeZoomAndEnter(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QPrintPreviewWidget* rvpp = nullptr;
     QComboBox* cmb = nullptr;
     QLabel* LabelPage = nullptr;
@@ -78,10 +90,6 @@ public:
     QToolButton* BtnFullPage = nullptr;
     QToolButton* BtnClose = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void RefreshPagePanel();
     void ShowZoom();
     void Paint(QPrinter* printer);

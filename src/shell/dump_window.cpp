@@ -201,3 +201,18 @@ void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {
     Shell().Settings.insert(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
     event->accept();
 }
+
+QString TFormAdminDumpSave::PrefixText() const { return EditPrefix->text(); }
+QString TFormAdminDumpSave::FileNameText() const { return EditFullName->text(); }
+
+void TFormAdminDumpSave::TypePrefix(const QString& prefix) {
+    EditPrefix->setText(prefix);
+    emit EditPrefix->textEdited(prefix);
+}
+
+void TFormAdminDumpSave::SetFileName(const QString& name) { EditFullName->setText(name); }
+void TFormAdminDumpSave::SetPacked(bool on) { JvCheckBoxPackDump->setChecked(on); }
+bool TFormAdminDumpSave::OkEnabled() const { return BitBtnOk->isEnabled(); }
+bool TFormAdminDumpSave::CancelEnabled() const { return BitBtnEsc->isEnabled(); }
+QString TFormAdminDumpSave::PrefixLabelText() const { return LabelPrefix->text(); }
+QString TFormAdminDumpSave::FileNameLabelText() const { return LabelFullName->text(); }

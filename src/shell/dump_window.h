@@ -38,6 +38,22 @@ public:
     // Opens the help topic; empty does nothing.
     std::function<void(const QString&)> OnHelp;
 
+    // ---- test interface: the edits as a user types them, the check box and the buttons' states
+    QString PrefixText() const;
+    QString FileNameText() const;
+    // Types a prefix: the proposed name follows it.
+    void TypePrefix(const QString& prefix);
+    void SetFileName(const QString& name);
+    void SetPacked(bool on);
+    bool OkEnabled() const;
+    bool CancelEnabled() const;
+    QString PrefixLabelText() const;
+    QString FileNameLabelText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     QLineEdit* EditPrefix;
     QLineEdit* EditFullName;
     QCheckBox* JvCheckBoxPackDump;
@@ -52,10 +68,6 @@ public:
     QProgressBar* RzProgressStatus1;
     QLabel* RzGlyphStatusTime;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     QDate CurrentDate() const;
     // Why the prefix or the name is no plain file name; empty when both are.
     QString NameRefusal() const;

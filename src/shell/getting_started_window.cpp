@@ -257,3 +257,9 @@ void TFormStart::LinkClicked(int step, int link) {
         ShowHelpTopic(l.Topic);
     }
 }
+
+bool TFormStart::PriorEnabled() const { return ButtonPrior->isEnabled(); }
+bool TFormStart::NextEnabled() const { return ButtonNext->isEnabled(); }
+QString TFormStart::StepText() const { return RichViewStep->toPlainText(); }
+bool TFormStart::ShowAtStart() const { return CheckBoxShow->isChecked(); }
+void TFormStart::SetShowAtStart(bool on) { CheckBoxShow->setChecked(on); }

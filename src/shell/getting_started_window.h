@@ -54,13 +54,20 @@ public:
     // Shows a help topic (tests record it); empty: the program's help.
     std::function<void(const QString&)> OnHelp;
 
+    // ---- test interface: the buttons' states, the step's text and the check box
+    bool PriorEnabled() const;
+    bool NextEnabled() const;
+    QString StepText() const;
+    bool ShowAtStart() const;
+    void SetShowAtStart(bool on);
+
+private:
     QTextBrowser* RichViewStep;
     QCheckBox* CheckBoxShow;
     QPushButton* ButtonPrior;
     QPushButton* ButtonNext;
     QPushButton* ButtonClose;
 
-private:
     void Render();
 
     int step_ = 1;

@@ -184,3 +184,15 @@ QString OrgSettingsRefusal(const TSetupValues& values) {
         return QStringLiteral("Не заполнено поле \"%1\"").arg(Shell().GetLangItem(QStringLiteral("Name")));
     return {};
 }
+
+std::unique_ptr<sql::Dataset> ReadSetupRow(TDMform& dm) {
+    return dm.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
+}
+
+std::vector<std::pair<QString, QString>> ReadOlsonZones(TDMform& dm) {
+    auto olson = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE lower(`alias`)=\"olson\""),
+                              QStringLiteral("order by `code`")});
+    std::vector<std::pair<QString, QString>> zones;
+    for (olson->First(); !olson->Eof(); olson->Next()) zones.emplace_back(olson->AsString("name"), olson->AsString("code"));
+    return zones;
+}

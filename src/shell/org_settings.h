@@ -11,10 +11,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class TDMform;
+namespace sql {
+class Dataset;
+}
 
 // ---- the `setup` row
 
@@ -83,6 +87,10 @@ QString OrgSettingsRefusal(const TSetupValues& values);
 // The `setup` columns' types as the server describes them ("int(11) unsigned", "char(6)"), by lower-case name.
 // Raises sql::Error.
 QHash<QString, QString> ReadSetupColumnTypes(TDMform& dm);
+// The organisation's settings row (`setup` row 1; empty when there is none). Raises sql::Error.
+std::unique_ptr<sql::Dataset> ReadSetupRow(TDMform& dm);
+// The time zones of the "olson" enumeration in the order of their codes, as {name, code}. Raises sql::Error.
+std::vector<std::pair<QString, QString>> ReadOlsonZones(TDMform& dm);
 // Why a value does not fit a column of that server type, naming the field by Caption: a text longer than its
 // char or varchar, a number outside its integer or decimal type (TextFitRefusal, NumberRangeRefusal); empty when
 // it fits or the type is neither.

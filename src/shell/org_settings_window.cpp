@@ -802,12 +802,9 @@ bool TFormSet::LoadSetupRow() {
     startTableCombo->clear();
     hiddenColumns_.clear();
     try {
-        auto olson = dm_.OpenRead({QStringLiteral("select * from `listings`"),
-                                   QStringLiteral("WHERE lower(`alias`)=\"olson\""), QStringLiteral("order by `code`")});
-        for (olson->First(); !olson->Eof(); olson->Next())
-            olsonCombo->addItem(olson->AsString("name"), olson->AsString("code"));
+        for (const auto& [name, code] : ReadOlsonZones(dm_)) olsonCombo->addItem(name, code);
 
-        auto row = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
+        auto row = ReadSetupRow(dm_);
         auto text = [&](const char* column) { return row->IsEmpty() ? QString() : row->AsString(column); };
         auto number = [&](const char* column) { return row->IsEmpty() ? 0 : static_cast<int>(row->AsInteger(column)); };
         const double dateCalc = row->IsEmpty() ? 0 : row->AsDateTime("date_calc");
@@ -990,7 +987,7 @@ void TFormSet::StoreSettingsBlock() {
 void TFormSet::AfterSave() {
     form_.OrganisationName = TextField(QStringLiteral("name"))->text();
     try {
-        auto row = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
+        auto row = ReadSetupRow(dm_);
         if (!row->IsEmpty()) {
             QVariantMap& b = Block();
             b.insert(QStringLiteral("setup.addres"), row->AsString("addres"));

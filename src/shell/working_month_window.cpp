@@ -22,41 +22,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-// ------------------------------------------------------------------------------------------------ decisions
-
-TLoadedPeriod LoadedPeriodOf(double workDate) {
-    const QString ymd = DateTimeToKey(0, QString(), workDate);  // "yyyymmdd"
-    return {ymd.left(4).toInt(), ymd.mid(4, 2).toInt()};
-}
-
-bool SetMonthOkEnabled(int year, int month, const TLoadedPeriod& loaded) {
-    return year != loaded.Year || month != loaded.Month;
-}
-
-bool RollBackOkEnabled(const QString& typed, const QString& code, bool codeSwitchedOff) {
-    return codeSwitchedOff || typed == code;
-}
-
-QString WorkingMonthSQL(int year, int month) {
-    return QStringLiteral("%1-%2-01 00:00:00").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
-}
-
-QString SetMonthQuestion(const QString& monthName, int year, const QString& yearWord) {
-    return QStringLiteral("Хотите изменить расчетную дату на\n") + monthName + QLatin1Char(' ') + QString::number(year) +
-           QLatin1Char(' ') + yearWord + QStringLiteral(" ?");
-}
-
-QString SetMonthRefusedText() {
-    return QStringLiteral("Изменить расчетную дату можно только один раз в начале работы!!!\n"
-                          "Не могу изменить расчетную дату!!!");
-}
-
-bool WriteWorkingMonth(TDMform& dm, const QString& sqlDate) {
-    return dm.WriteStatement({QStringLiteral("update `setup` set `date_calc`=:value where id=1;")},
-                             {{QStringLiteral("value"), sqlDate}}, QStringLiteral("ErrCorTableEntries"),
-                             QStringLiteral("setup"));
-}
-
 // ------------------------------------------------------------------------------------------------ the window
 
 namespace {
@@ -372,3 +337,23 @@ void TFormDateSet::RollBack() {
     ShowInfo(BitBtnOk, Shell().GetLangItem(QStringLiteral("SuccessfulCompletion!")));
     CloseWindow();
 }
+
+int TFormDateSet::Year() const { return SpinEditYear->value(); }
+void TFormDateSet::SetYear(int year) { SpinEditYear->setValue(year); }
+int TFormDateSet::MonthIndex() const { return ComboBoxMonth->currentIndex(); }
+QString TFormDateSet::MonthText() const { return ComboBoxMonth->currentText(); }
+void TFormDateSet::SetMonthIndex(int index) { ComboBoxMonth->setCurrentIndex(index); }
+bool TFormDateSet::ReadOnlyChecked() const { return CheckBoxReadOnly->isChecked(); }
+void TFormDateSet::SetReadOnly(bool on) { CheckBoxReadOnly->setChecked(on); }
+bool TFormDateSet::YearEditable() const { return SpinEditYear->isEnabled(); }
+bool TFormDateSet::MonthEditable() const { return ComboBoxMonth->isEnabled(); }
+int TFormDateSet::Page() const { return PageControl->currentIndex(); }
+void TFormDateSet::SetPage(int index) { PageControl->setCurrentIndex(index); }
+QString TFormDateSet::WorkMonthText() const { return LabelWorkMonth->text(); }
+QString TFormDateSet::BackMonthText() const { return LabelBackMonth->text(); }
+QString TFormDateSet::CodeText() const { return LabelCode->text(); }
+void TFormDateSet::TypeCode(const QString& text) { EditCode->setText(text); }
+void TFormDateSet::SetCodeOff(bool on) { CheckBoxCodeOff->setChecked(on); }
+void TFormDateSet::FocusCode() { EditCode->setFocus(); }
+bool TFormDateSet::OkEnabled() const { return BitBtnOk->isEnabled(); }
+bool TFormDateSet::CancelEnabled() const { return BitBtnCancel->isEnabled(); }

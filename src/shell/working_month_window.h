@@ -10,6 +10,7 @@
 #pragma once
 
 #include "shell/work_window.h"
+#include "shell/working_month_model.h"
 
 #include <functional>
 
@@ -21,27 +22,6 @@ class QSpinBox;
 class QTabWidget;
 class TDMform;
 class TForm1;
-
-// ---- decisions of the window, apart from its widgets
-
-// Year and month of a working date (taken from its "yyyymmdd" text).
-struct TLoadedPeriod {
-    int Year = 0;
-    int Month = 0;
-};
-TLoadedPeriod LoadedPeriodOf(double workDate);
-// "Ok" of the first page: the year or the month differs from the loaded period.
-bool SetMonthOkEnabled(int year, int month, const TLoadedPeriod& loaded);
-// "Ok" of the second page: the typed text equals the code (case-sensitive), or the code is switched off.
-bool RollBackOkEnabled(const QString& typed, const QString& code, bool codeSwitchedOff);
-// The stored form of a month: its first day "yyyy-mm-01 00:00:00".
-QString WorkingMonthSQL(int year, int month);
-// The question before setting: "Хотите изменить расчетную дату на", a line break, "<month> <year> <Year> ?".
-QString SetMonthQuestion(const QString& monthName, int year, const QString& yearWord);
-// The message of a register that already holds balances.
-QString SetMonthRefusedText();
-// Writes `setup`.`date_calc` of row 1 (one statement, committed); false after an error box.
-bool WriteWorkingMonth(TDMform& dm, const QString& sqlDate);
 
 // The years a working month may have: those the date column can hold.
 inline constexpr int kFirstWorkingYear = 1000;
@@ -68,6 +48,31 @@ public:
     // Makes the 12-character confirmation code (tests fix it).
     std::function<QString()> MakeCode;
 
+    // ---- test interface: the controls' values and states as a user sees and sets them
+    int Year() const;
+    void SetYear(int year);
+    int MonthIndex() const;  // 0 for January
+    QString MonthText() const;
+    void SetMonthIndex(int index);
+    bool ReadOnlyChecked() const;
+    void SetReadOnly(bool on);
+    bool YearEditable() const;
+    bool MonthEditable() const;
+    int Page() const;
+    void SetPage(int index);
+    QString WorkMonthText() const;
+    QString BackMonthText() const;
+    QString CodeText() const;
+    void TypeCode(const QString& text);
+    void SetCodeOff(bool on);
+    void FocusCode();
+    bool OkEnabled() const;
+    bool CancelEnabled() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QTabWidget* PageControl;
     QWidget* TabSheetSet;
     QWidget* TabSheetChange;
@@ -85,10 +90,6 @@ public:
     QPushButton* BitBtnHelp;
     QPushButton* BitBtnCancel;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void ShowLoaded();
     void UpdateOkFirstPage();
     void UpdateOkSecondPage();

@@ -6,6 +6,7 @@
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -250,3 +251,24 @@ void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm) {
     });
     factory.Register(QLatin1String(winname::kScriptTest), [&dm](const QVariantMap&) { return TestCalc(dm); });
 }
+
+QString TFormCalc::ExpressionsText() const { return rve->toPlainText(); }
+void TFormCalc::SetExpressionsText(const QString& text) { rve->setPlainText(text); }
+QString TFormCalc::ResultsText() const { return rvR->toPlainText(); }
+const QTextDocument* TFormCalc::ResultsDocument() const { return rvR->document(); }
+
+namespace {
+
+void SendKey(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+void TFormCalc::KeyInExpressions(int key) { SendKey(rve, key); }
+void TFormCalc::KeyInResults(int key) { SendKey(rvR, key); }
+void TFormCalc::QueueKeyInExpressions(int key) {
+    QCoreApplication::postEvent(rve, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+}
+QString TFormCalc::CalculateCaption() const { return BitBtn1->text(); }

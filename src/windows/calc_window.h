@@ -12,6 +12,7 @@
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QTextDocument;
 class TDMform;
 class WindowFactory;
 
@@ -34,6 +35,23 @@ public:
     const std::vector<TCalcLine>& Results() const { return results_; }
     TFormulaCalculator& Calculator() { return calc_; }
 
+    // ---- test interface: the two panes' texts, keys typed into them, the calculate button's caption
+    QString ExpressionsText() const;
+    void SetExpressionsText(const QString& text);
+    QString ResultsText() const;
+    const QTextDocument* ResultsDocument() const;
+    // A key pressed in the expressions or the results pane; queued: posted, to arrive when events are let through.
+    void KeyInExpressions(int key);
+    void KeyInResults(int key);
+    void QueueKeyInExpressions(int key);
+    QString CalculateCaption() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     QPlainTextEdit* rve;    // the expressions
     QPlainTextEdit* rvR;    // the results, one line per expression line
     QSplitter* JvxSplitter2;
@@ -43,12 +61,6 @@ public:
     QPushButton* BitBtn3;   // help
     QPushButton* BitBtn4;   // close
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void ShowResults();
     bool PumpAndAskCancel();
 

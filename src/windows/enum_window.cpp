@@ -10,6 +10,7 @@
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
 
+#include <array>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -404,3 +405,26 @@ void RegisterEnumerationWindow(WindowFactory& factory, TDMform& dm) {
         return true;
     });
 }
+
+QLineEdit* TFormSprOne::FieldEdit(Field field) const {
+    const std::array<QLineEdit*, 4> edits{EditCode, EditName, EditNameShort, EditComment};  // in Field's order
+    return edits[static_cast<size_t>(field)];
+}
+
+QString TFormSprOne::FieldText(Field field) const { return FieldEdit(field)->text(); }
+void TFormSprOne::SetFieldText(Field field, const QString& text) { FieldEdit(field)->setText(text); }
+int TFormSprOne::CodeMaxLength() const { return EditCode->maxLength(); }
+QString TFormSprOne::PanelTitle() const { return RzGroupBoxEdit->title(); }
+QString TFormSprOne::StatusText() const { return RzFieldStatus1->text(); }
+bool TFormSprOne::NewEnabled() const { return SbNew->isEnabled(); }
+bool TFormSprOne::DeleteEnabled() const { return SbDelete->isEnabled(); }
+void TFormSprOne::ClickRow(int row) { RxDBGrid1->setCurrentIndex(data_.Model().index(row, 1)); }
+
+void TFormSprOne::KeyInGrid(int key, const QString& text) {
+    RxDBGrid1->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(RxDBGrid1, &press);
+}
+
+int TFormSprOne::SortSection() const { return RxDBGrid1->horizontalHeader()->sortIndicatorSection(); }
+void TFormSprOne::SetFindText(const QString& text) { EditFind->setText(text); }

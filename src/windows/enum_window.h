@@ -52,7 +52,29 @@ public:
     bool Picking() const { return !data_.CallerName.isEmpty(); }
     QString EditMode() const { return mode_; }
 
-    // ---- controls
+    // ---- test interface: the edit panel's fields, the grid, the find box and the buttons' states
+    enum class Field { Code, Name, NameShort, Comment };
+    QString FieldText(Field field) const;
+    void SetFieldText(Field field, const QString& text);
+    int CodeMaxLength() const;
+    QString PanelTitle() const;
+    QString StatusText() const;
+    bool NewEnabled() const;
+    bool DeleteEnabled() const;
+    // Clicks a row of the grid (0-based).
+    void ClickRow(int row);
+    // A key pressed in the focused grid (text: the character it types).
+    void KeyInGrid(int key, const QString& text = {});
+    int SortSection() const;
+    void SetFindText(const QString& text);
+
+    // The size a new window opens at in the work area.
+    QSize sizeHint() const override { return QSize(900, 480); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QToolBar* PanelEnum;
     QToolButton* SbNew;
     QToolButton* SbCopy;
@@ -71,13 +93,7 @@ public:
     QTableView* RxDBGrid1;
     QLabel* RzFieldStatus1;
 
-    // The size a new window opens at in the work area.
-    QSize sizeHint() const override { return QSize(900, 480); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
+    QLineEdit* FieldEdit(Field field) const;
     void AfterRowsChanged();
     void SyncGrid();
     bool HandleKey(QWidget* target, QKeyEvent* event);

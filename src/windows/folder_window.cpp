@@ -8,6 +8,7 @@
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
+#include <array>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -224,6 +225,17 @@ TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
     resize(420, 460);
 }
 
+QLineEdit* TFormAddFolder::FieldEdit(Field field) const {
+    const std::array<QLineEdit*, 4> edits{EditCode, EditName, EditNameShort, EditComment};  // in Field's order
+    return edits[static_cast<size_t>(field)];
+}
+
+QString TFormAddFolder::FieldText(Field field) const { return FieldEdit(field)->text(); }
+void TFormAddFolder::SetFieldText(Field field, const QString& text) { FieldEdit(field)->setText(text); }
+void TFormAddFolder::PasteIntoField(Field field, const QString& text) { FieldEdit(field)->insert(text); }
+bool TFormAddFolder::CodeShown() const { return !EditCode->isHidden(); }
+bool TFormAddFolder::IsFieldControl(Field field, const QWidget* control) const { return control == FieldEdit(field); }
+
 QString TFormMoveInFolder::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
 
 bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 selectId) {
@@ -282,14 +294,29 @@ void TFormMoveInFolder::LoadChildren(QTreeWidgetItem* node) {
     if (children.isEmpty()) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+QTreeWidgetItem* TFormMoveInFolder::FolderNode(qint64 folderId) const {
+    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == folderId) return *it;
+    return nullptr;
+}
+
 bool TFormMoveInFolder::SelectFolder(qint64 folderId) {
-    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it) {
-        if ((*it)->data(0, kIdRole).toLongLong() == folderId) {
-            TreeFolders->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
+    QTreeWidgetItem* node = FolderNode(folderId);
+    if (node) TreeFolders->setCurrentItem(node);
+    return node != nullptr;
+}
+
+QString TFormMoveInFolder::NameText() const { return LabelName->text(); }
+
+QStringList TFormMoveInFolder::FolderNames() const {
+    QStringList names;
+    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it) names << (*it)->text(0);
+    return names;
+}
+
+bool TFormMoveInFolder::FolderExpanded(qint64 folderId) const {
+    const QTreeWidgetItem* node = FolderNode(folderId);
+    return node && node->isExpanded();
 }
 
 bool TFormMoveInFolder::OkClick() {

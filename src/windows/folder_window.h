@@ -27,6 +27,19 @@ public:
     // OK: true when the folder was saved and the window closes; on an error the window stays with the input.
     bool OkClick();
 
+    // ---- test interface: the edits by field
+    enum class Field { Code, Name, NameShort, Comment };
+    QString FieldText(Field field) const;
+    void SetFieldText(Field field, const QString& text);
+    // Pastes text at the caret, as a user does.
+    void PasteIntoField(Field field, const QString& text);
+    bool CodeShown() const;
+    // Whether a message box pointing at control points at that field's edit.
+    bool IsFieldControl(Field field, const QWidget* control) const;
+
+private:
+    QLineEdit* FieldEdit(Field field) const;
+
     QLabel* LabelCode;
     QLineEdit* EditCode;
     QLineEdit* EditName;
@@ -34,8 +47,6 @@ public:
     QLineEdit* EditComment;
     QPushButton* BitBtn1;
     QPushButton* BitBtnCancel;
-
-private:
     QString Lang(const QString& key) const;
 
     TDMform& dm_;
@@ -60,6 +71,15 @@ public:
     // Selects the node of that folder (0 the root); false when the tree has none.
     bool SelectFolder(qint64 folderId);
 
+    // ---- test interface: the row's caption and the tree as shown
+    QString NameText() const;
+    // The folders' names, depth first from the root.
+    QStringList FolderNames() const;
+    bool FolderExpanded(qint64 folderId) const;
+
+private:
+    QTreeWidgetItem* FolderNode(qint64 folderId) const;
+
     QLabel* LabelName;
     QLabel* LabelSelect;
     QTreeWidget* TreeFolders;
@@ -67,8 +87,6 @@ public:
     QToolButton* RzBitBtnTurn;
     QPushButton* BitBtn1;
     QPushButton* BitBtnCancel;
-
-private:
     void LoadChildren(QTreeWidgetItem* node);
     QString Lang(const QString& key) const;
 

@@ -321,3 +321,12 @@ bool SaveLauncherRow(TDMform& dm, TLauncherSave& s, bool isNew) {
     }
     return false;
 }
+
+bool UserMayDesign(TDMform& dm, int user) {
+    try {
+        auto users = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")}, {{QStringLiteral("id"), user}});
+        return !users->IsEmpty() && users->AsInteger(QStringLiteral("stat")) <= 1;
+    } catch (const sql::Error&) {
+        return false;  // no answer: no designing
+    }
+}

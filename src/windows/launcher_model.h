@@ -100,6 +100,8 @@ TLauncherRow ReadLauncherRow(TDMform& dm, const QString& alias);
 // the conversion's message is returned (empty when all was read).
 QString ReadDetailsItems(const QString& details, TArrInfoItems& items);
 TArrInfoItems ReadBoundEntries(TDMform& dm, const QString& id);
+// Whether the user may design launcher windows: a user of level 0 or 1. No answer of the base: no.
+bool UserMayDesign(TDMform& dm, int user);
 // The number of items of window Id (alias Alias): the rows bound to it in `reports`, `files` and `formi`, plus the
 // details items of kind "system". An id that is no number has no bound rows.
 int GetActionsCount(TDMform& dm, const QString& id, const QString& alias);

@@ -308,12 +308,7 @@ TFormInterfaceWindow::~TFormInterfaceWindow() = default;
 
 bool TFormInterfaceWindow::MayDesign() const {
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : Shell().UserId;
-    try {
-        auto users = dm_.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")}, {{QStringLiteral("id"), user}});
-        return !users->IsEmpty() && users->AsInteger(QStringLiteral("stat")) <= 1;
-    } catch (const sql::Error&) {
-        return false;  // no answer: no designing
-    }
+    return UserMayDesign(dm_, user);
 }
 
 void TFormInterfaceWindow::OpenDesign() {

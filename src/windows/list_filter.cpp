@@ -6,6 +6,7 @@
 #include "platform/sql.h"
 
 #include <QRegularExpression>
+#include <memory>
 
 namespace {
 
@@ -127,4 +128,41 @@ QString FilterFieldTitle(const TStrucDb& field) {
 
 QString FilterCountText(const QString& table, const QString& where) {
     return QStringLiteral("select count(*) as `CountResult` from %1 as `m`\nwhere ").arg(sql::QuoteName(table)) + where;
+}
+
+qint64 FilterRowCount(TDMform& dm, const QString& table, const QString& where) {
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return -1;
+    return c->Open(FilterCountText(table, where))->AsInteger(QStringLiteral("CountResult"));
+}
+
+QList<TFilterRefEntry> FilterReferenceEntries(TDMform& dm, const QString& ref) {
+    std::unique_ptr<sql::Dataset> ds;
+    QStringList display{QStringLiteral("NAME")};
+    QString key = QStringLiteral("id");
+    if (dm.IsEnum(ref)) {
+        key = QStringLiteral("code");
+        ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
+                          QStringLiteral("order by NAME")},
+                         {{QStringLiteral("alias"), ref}});
+    } else {
+        QString order = QStringLiteral("NAME");
+        if (ref == u"houses") {
+            display = {QStringLiteral("STREET"), QStringLiteral("HOME"), QStringLiteral("HOME_ALPHA")};
+            order = QStringLiteral("STREET,HOME,HOME_ALPHA");
+        } else if (ref == u"users") {
+            display = {QStringLiteral("USERNAME")};
+            order = QStringLiteral("USERNAME");
+        }
+        ds = dm.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(ref)), QStringLiteral("order by ") + order});
+    }
+    QList<TFilterRefEntry> entries;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QStringList parts;
+        for (const QString& d : display)
+            if (ds->HasField(d)) parts << ds->AsString(d).trimmed();
+        parts.removeAll(QString());
+        entries.append({parts.join(QLatin1Char(' ')), ds->AsString(key)});
+    }
+    return entries;
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class TDMform;
+
 // One condition of the list filter.
 struct TFilter {
     bool Active = true;
@@ -62,3 +64,15 @@ QString FilterFieldTitle(const TStrucDb& field);
 
 // The statement that tests a where text: the count of the table's rows it selects.
 QString FilterCountText(const QString& table, const QString& where);
+// The count of the table's rows a where text selects; -1 without a connection (its message shown by the data
+// module). Throws sql::Error when the statement fails.
+qint64 FilterRowCount(TDMform& dm, const QString& table, const QString& where);
+
+// One value of a reference field's list: the text shown and the value the condition compares.
+struct TFilterRefEntry {
+    QString Text;
+    QString Key;
+};
+// The values of a reference field's table (an enumeration's values by code, another table's rows by id), by name
+// (houses by street, number and letter; users by user name). Throws sql::Error.
+QList<TFilterRefEntry> FilterReferenceEntries(TDMform& dm, const QString& ref);

@@ -411,33 +411,7 @@ void TFormAdminFilter::LoadReference(const TStrucDb& field) {
     RefCombo->clear();
     const QString ref = LowerText(field.Ref);
     try {
-        std::unique_ptr<sql::Dataset> ds;
-        QStringList display{QStringLiteral("NAME")};
-        QString key = QStringLiteral("id");
-        if (dm_.IsEnum(ref)) {
-            key = QStringLiteral("code");
-            ds = dm_.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
-                               QStringLiteral("order by NAME")},
-                              {{QStringLiteral("alias"), ref}});
-        } else {
-            QString order = QStringLiteral("NAME");
-            if (ref == u"houses") {
-                display = {QStringLiteral("STREET"), QStringLiteral("HOME"), QStringLiteral("HOME_ALPHA")};
-                order = QStringLiteral("STREET,HOME,HOME_ALPHA");
-            } else if (ref == u"users") {
-                display = {QStringLiteral("USERNAME")};
-                order = QStringLiteral("USERNAME");
-            }
-            ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(ref)),
-                               QStringLiteral("order by ") + order});
-        }
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList parts;
-            for (const QString& d : display)
-                if (ds->HasField(d)) parts << ds->AsString(d).trimmed();
-            parts.removeAll(QString());
-            RefCombo->addItem(parts.join(QLatin1Char(' ')), ds->AsString(key));
-        }
+        for (const TFilterRefEntry& e : FilterReferenceEntries(dm_, ref)) RefCombo->addItem(e.Text, e.Key);
     } catch (const sql::Error& e) {
         ShowError(RefCombo, e.Message());
     }
@@ -486,9 +460,8 @@ TFormAdminFilter::OkOutcome TFormAdminFilter::OkClick() {
     const QString where = Where();
     qint64 count = 0;
     try {
-        sql::Connection* c = dm_.ConnectionOk();
-        if (!c) return OkOutcome::WhereError;
-        count = c->Open(FilterCountText(table_, where))->AsInteger(QStringLiteral("CountResult"));
+        count = FilterRowCount(dm_, table_, where);
+        if (count < 0) return OkOutcome::WhereError;
     } catch (const sql::Error& e) {
         ShowMessage(Lang(QStringLiteral("ErrorWhere")) + QLatin1Char(' ') + e.Message());
         return OkOutcome::WhereError;
@@ -536,3 +509,52 @@ void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm) {
         return true;
     });
 }
+
+int TFormAdminFilter::FieldRowCount() const { return ListBoxFields->count(); }
+QString TFormAdminFilter::FieldRowText(int row) const { return ListBoxFields->item(row)->text(); }
+QColor TFormAdminFilter::FieldRowColour(int row) const { return ListBoxFields->item(row)->background().color(); }
+int TFormAdminFilter::ChosenFieldRow() const { return ListBoxFields->currentRow(); }
+void TFormAdminFilter::ChooseFieldRow(int row) { ListBoxFields->setCurrentRow(row); }
+void TFormAdminFilter::SetAllItems(bool on) { JvCheckBoxAllItems->setChecked(on); }
+void TFormAdminFilter::SetSorted(bool on) { SbSort->setChecked(on); }
+bool TFormAdminFilter::CaseChecked() const { return CheckBoxCase->isChecked(); }
+
+QWidget* TFormAdminFilter::EditorOf(ValueEditor editor) const {
+    switch (editor) {
+    case ValueEditor::Text: return EditValue;
+    case ValueEditor::Logical: return CheckBoxValue;
+    case ValueEditor::Date: return DateEditValue;
+    case ValueEditor::Number: return NumberEdit;
+    case ValueEditor::Whole: return SpinEdit;
+    case ValueEditor::Reference: return RefCombo;
+    }
+    return nullptr;
+}
+
+bool TFormAdminFilter::ValueEditorShown(ValueEditor editor) const {
+    return PanelValue->currentWidget() == EditorOf(editor)->parentWidget();
+}
+
+void TFormAdminFilter::SetTextValue(const QString& text) { EditValue->setText(text); }
+void TFormAdminFilter::SetDateValue(const QString& text) { DateEditValue->setText(text); }
+void TFormAdminFilter::SetWholeValue(int value) { SpinEdit->setValue(value); }
+int TFormAdminFilter::WholeMaximum() const { return SpinEdit->maximum(); }
+void TFormAdminFilter::ClickLogical() { CheckBoxValue->click(); }
+void TFormAdminFilter::SetLogical(bool on) { CheckBoxValue->setChecked(on); }
+
+void TFormAdminFilter::KeyInLogical(int key) {
+    CheckBoxValue->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(CheckBoxValue, &press);
+}
+
+int TFormAdminFilter::RefCount() const { return RefCombo->count(); }
+QString TFormAdminFilter::RefText(int index) const { return RefCombo->itemText(index); }
+QString TFormAdminFilter::RefKey(int index) const { return RefCombo->itemData(index).toString(); }
+void TFormAdminFilter::ChooseRef(int index) { RefCombo->setCurrentIndex(index); }
+int TFormAdminFilter::ModeCount() const { return ComboBoxMode->count(); }
+int TFormAdminFilter::ModeIndex() const { return ComboBoxMode->currentIndex(); }
+void TFormAdminFilter::SetMode(int index) { ComboBoxMode->setCurrentIndex(index); }
+QString TFormAdminFilter::ConditionLine(int row) const { return ListBoxFilter->item(row)->text(); }
+bool TFormAdminFilter::DeleteEnabled() const { return SbDel->isEnabled(); }
+void TFormAdminFilter::SetConnector(int index) { cbAndOr->setCurrentIndex(index); }

@@ -54,7 +54,45 @@ public:
     // The working value and key of a field, as its editor left them.
     QString WorkingValue(const QString& field) const { return values_.value(field); }
 
-    // ---- controls
+    // ---- test interface: the field list, the value editors, the modes and the conditions as a user sees them
+    int FieldRowCount() const;
+    QString FieldRowText(int row) const;
+    QColor FieldRowColour(int row) const;
+    int ChosenFieldRow() const;
+    void ChooseFieldRow(int row);
+    void SetAllItems(bool on);
+    void SetSorted(bool on);
+    bool CaseChecked() const;
+    // The editor of the value shown for the chosen field.
+    enum class ValueEditor { Text, Logical, Date, Number, Whole, Reference };
+    bool ValueEditorShown(ValueEditor editor) const;
+    void SetTextValue(const QString& text);
+    void SetDateValue(const QString& text);
+    void SetWholeValue(int value);
+    int WholeMaximum() const;
+    void ClickLogical();
+    void SetLogical(bool on);
+    // A key pressed in the focused logical value's box.
+    void KeyInLogical(int key);
+    int RefCount() const;
+    QString RefText(int index) const;
+    QString RefKey(int index) const;
+    void ChooseRef(int index);
+    int ModeCount() const;
+    int ModeIndex() const;
+    void SetMode(int index);
+    // The connector of the next condition (0 "and", 1 "or").
+    void SetConnector(int index);
+    QString ConditionLine(int row) const;
+    bool DeleteEnabled() const;
+
+    // The size a new window opens at in the work area.
+    QSize sizeHint() const override { return QSize(780, 500); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QCheckBox* JvCheckBoxAllItems;
     QToolButton* SbSort;
     QListWidget* ListBoxFields;
@@ -78,14 +116,7 @@ public:
     QPushButton* BitBtnHelp;
     QPushButton* BitBtnOk;
     QPushButton* BitBtnCancel;
-
-    // The size a new window opens at in the work area.
-    QSize sizeHint() const override { return QSize(780, 500); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
+    QWidget* EditorOf(ValueEditor editor) const;
     void FillFieldList();
     void ShowEditor();
     void ModeChanged(int index);

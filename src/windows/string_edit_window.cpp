@@ -25,24 +25,6 @@ constexpr int kFieldWidth = 300;
 
 }  // namespace
 
-QStringList ServiceTariffsSql() {
-    return {QStringLiteral("select "),
-            QStringLiteral("`price`.*, `m`.`id` as `IdEdiz`, `m`.`name` as `NameEdiz`, `m`.`name_short`, `m`.`count`, "),
-            QStringLiteral("`priceval`.`value`, `priceval`.`date_start`, `priceval`.`date_end`"),
-            QStringLiteral("from `price`"),
-            QStringLiteral("left join `measure` as m on (`price`.`measure` = `m`.`id`) "),
-            QStringLiteral("left join `priceval` on (`price`.`id` = `priceval`.`idowner`) "),
-            QStringLiteral("and ( (year(`priceval`.`date_end`)=0)"),
-            QStringLiteral("or (year(`priceval`.`date_end`)=1899) "),
-            QStringLiteral("or (left(`priceval`.`date_end`,7)=:month ) "),
-            QStringLiteral("or (left(`priceval`.`date_start`,7)=:month ) ) "),
-            QStringLiteral("where `price`.`service`=:service")};
-}
-
-QString TariffEntryText(double value, const QString& name) {
-    return QString::number(value, 'f', 5) + QStringLiteral(" ¦ ") + name;
-}
-
 TFormStringEdit::TFormStringEdit(TDMform* dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormStringEdit"), QStringLiteral("mvqstringedit.htm"), parent), dm_(dm) {
     auto makeLabel = [this](const char* name, const QString& text) {
@@ -94,13 +76,13 @@ int TFormStringEdit::Chosen(const QComboBox* box) const {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
-void TFormStringEdit::FillLookup(QComboBox* box, const QStringList& sql, int select) {
+void TFormStringEdit::FillLookup(QComboBox* box, const std::function<std::vector<TRowEditEntry>()>& read,
+                                 int select) {
     const QSignalBlocker block(box);
     box->clear();
     if (!dm_) return;
     try {
-        auto ds = dm_->OpenRead(sql);
-        for (ds->First(); !ds->Eof(); ds->Next()) box->addItem(ds->AsString("name"), ds->AsInteger("id"));
+        for (const TRowEditEntry& e : read()) box->addItem(e.Text, e.Id);
     } catch (const sql::Error& e) {
         ShowError(box, e.Message());
     }
@@ -114,18 +96,15 @@ void TFormStringEdit::FillTariffs(int selectPrice) {
     const int service = Chosen(ServiceBox);
     try {
         const QString month = DateTimeToKey(3, QStringLiteral("-"), WorkPeriodDate(QStringLiteral("min"))).left(7);
-        auto ds = dm_->OpenRead(ServiceTariffsSql(),
-                                {{QStringLiteral("month"), month}, {QStringLiteral("service"), service}});
-        for (ds->First(); !ds->Eof(); ds->Next())
-            PriceBox->addItem(TariffEntryText(ds->AsFloat("value"), ds->AsString("name")), ds->AsInteger("id"));
+        for (const TRowEditEntry& e : ServiceTariffEntries(*dm_, month, service)) PriceBox->addItem(e.Text, e.Id);
     } catch (const sql::Error& e) {
         ShowError(PriceBox, e.Message());
     }
     if (PriceBox->count() == 0) return;
-    PriceBox->setCurrentIndex(mode_ == QLatin1String("k") && selectPrice > 0 ? PriceBox->findData(selectPrice) : 0);
+    PriceBox->setCurrentIndex(mode_ == TRowEditMode::Change && selectPrice > 0 ? PriceBox->findData(selectPrice) : 0);
 }
 
-void TFormStringEdit::Execute(const QString& mode, const QString& elementName, const QString& kinds,
+void TFormStringEdit::Execute(TRowEditMode mode, const QString& elementName, const QString& kinds,
                               const QString& value, int row, int tag, const QString& hostName) {
     mode_ = mode;
     elementName_ = elementName;
@@ -134,7 +113,7 @@ void TFormStringEdit::Execute(const QString& mode, const QString& elementName, c
     value_ = value;
     row_ = row;
     tag_ = tag;
-    const bool edit = mode == QLatin1String("k");
+    const bool edit = mode == TRowEditMode::Change;
     oldRow_ = edit ? ValueRows(value).value(row - 1) : QString();
     const QStringList cells = oldRow_.split(QLatin1Char(','));
     auto cellOf = [&](const char* kind) {
@@ -174,11 +153,9 @@ void TFormStringEdit::Execute(const QString& mode, const QString& elementName, c
     }
 
     if (kinds_.contains(QStringLiteral("SERVICES")))
-        FillLookup(ServiceBox,
-                   {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")},
-                   edit ? cellOf("SERVICES").toInt() : 0);
+        FillLookup(ServiceBox, [this] { return ChargedServiceEntries(*dm_); }, edit ? cellOf("SERVICES").toInt() : 0);
     if (kinds_.contains(QStringLiteral("ORG")))
-        FillLookup(OrgBox, {QStringLiteral("select * from `org`")}, edit ? cellOf("ORG").toInt() : 0);
+        FillLookup(OrgBox, [this] { return OrganisationEntries(*dm_); }, edit ? cellOf("ORG").toInt() : 0);
     FillTariffs(edit ? cellOf("PRICE").toInt() : 0);
     PercentSpin->setValue(edit ? cellOf("PROC").toInt() : 100);
 
@@ -195,7 +172,7 @@ void TFormStringEdit::Execute(const QString& mode, const QString& elementName, c
 void TFormStringEdit::showEvent(QShowEvent* event) {
     TWorkWindow::showEvent(event);
     // A new row starts by choosing its service: the list opens at once.
-    if (mode_ != QLatin1String("k") && ServiceBox->isVisibleTo(this) && ServiceBox->count() > 0)
+    if (mode_ != TRowEditMode::Change && ServiceBox->isVisibleTo(this) && ServiceBox->count() > 0)
         QTimer::singleShot(0, ServiceBox, [box = ServiceBox] {
             if (box->isVisible()) box->showPopup();
         });
@@ -243,3 +220,42 @@ bool TFormStringEdit::eventFilter(QObject* watched, QEvent* event) {
     }
     return TWorkWindow::eventFilter(watched, event);
 }
+
+QComboBox* TFormStringEdit::Box(Field field) const {
+    switch (field) {
+    case Field::Service: return ServiceBox;
+    case Field::Org: return OrgBox;
+    case Field::Price: return PriceBox;
+    case Field::Percent: return nullptr;
+    }
+    return nullptr;
+}
+
+QWidget* TFormStringEdit::FieldWidget(Field field) const {
+    if (field == Field::Percent) return PercentSpin;
+    return Box(field);
+}
+
+int TFormStringEdit::EntryCount(Field field) const { return Box(field)->count(); }
+QString TFormStringEdit::EntryText(Field field, int index) const { return Box(field)->itemText(index); }
+int TFormStringEdit::ChosenIndex(Field field) const { return Box(field)->currentIndex(); }
+int TFormStringEdit::ChosenId(Field field) const { return Chosen(Box(field)); }
+void TFormStringEdit::ChooseIndex(Field field, int index) { Box(field)->setCurrentIndex(index); }
+void TFormStringEdit::ChooseId(Field field, int id) { Box(field)->setCurrentIndex(Box(field)->findData(id)); }
+void TFormStringEdit::ClearPrice() { ButtonClearPrice->click(); }
+int TFormStringEdit::Percent() const { return PercentSpin->value(); }
+void TFormStringEdit::SetPercent(int percent) { PercentSpin->setValue(percent); }
+bool TFormStringEdit::FieldShown(Field field) const { return !FieldWidget(field)->isHidden(); }
+int TFormStringEdit::FieldTop(Field field) const { return FieldWidget(field)->y(); }
+
+int TFormStringEdit::LabelTop(Field field) const {
+    switch (field) {
+    case Field::Service: return LabelService->y();
+    case Field::Org: return LabelOrg->y();
+    case Field::Price: return LabelPrice->y();
+    case Field::Percent: return LabelPercent->y();
+    }
+    return 0;
+}
+
+bool TFormStringEdit::OkEnabled() const { return ButtonOk->isEnabled(); }

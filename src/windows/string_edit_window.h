@@ -6,26 +6,23 @@
 #include "shell/work_window.h"
 #include "windows/string_grid_model.h"
 
+#include <functional>
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QSpinBox;
 class QToolButton;
 class TDMform;
 
-// The tariff query of the row editor: the tariffs of a service with their values of the working month (":month"
-// is "yyyy-mm", ":service" the service id).
-QStringList ServiceTariffsSql();
-// The entry of one tariff in the tariff list: the value with five decimals, " ¦ " and the tariff's name.
-QString TariffEntryText(double value, const QString& name);
-
 class TFormStringEdit : public TWorkWindow {
     Q_OBJECT
 public:
     explicit TFormStringEdit(TDMform* dm, QWidget* parent = nullptr);
 
-    // Mode "n" inserts a row before row Row, "k" changes row Row (rows counted from 1). ElementName is the grid
+    // Mode Insert puts a row before row Row, Change changes row Row (rows counted from 1). ElementName is the grid
     // frame's component name and HostName its window's, used to hand the result back.
-    void Execute(const QString& mode, const QString& elementName, const QString& kinds, const QString& value, int row,
+    void Execute(TRowEditMode mode, const QString& elementName, const QString& kinds, const QString& value, int row,
                  int tag, const QString& hostName);
     // The row as it would be stored now, and the value text with it.
     QString RowText() const;
@@ -35,6 +32,30 @@ public:
     void FillTariffs(int selectPrice);
     void CheckOk();
 
+    // ---- test interface: the fields by kind, as a user sees and sets them
+    enum class Field { Service, Org, Price, Percent };
+    // The lists (Service, Org, Price): their entries, the entry chosen (-1 none) and its id (0 none).
+    int EntryCount(Field field) const;
+    QString EntryText(Field field, int index) const;
+    int ChosenIndex(Field field) const;
+    int ChosenId(Field field) const;
+    void ChooseIndex(Field field, int index);
+    void ChooseId(Field field, int id);
+    // The button beside the tariff list: no tariff.
+    void ClearPrice();
+    int Percent() const;
+    void SetPercent(int percent);
+    // Where a field and its label stand (every kind).
+    bool FieldShown(Field field) const;
+    int FieldTop(Field field) const;
+    int LabelTop(Field field) const;
+    bool OkEnabled() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
     QLabel* LabelService;
     QComboBox* ServiceBox;
     QLabel* LabelOrg;
@@ -47,16 +68,13 @@ public:
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void FillLookup(QComboBox* box, const QStringList& sql, int select);
+    void FillLookup(QComboBox* box, const std::function<std::vector<TRowEditEntry>()>& read, int select);
+    QComboBox* Box(Field field) const;
+    QWidget* FieldWidget(Field field) const;
     int Chosen(const QComboBox* box) const;
 
     TDMform* dm_;
-    QString mode_;
+    TRowEditMode mode_ = TRowEditMode::Insert;
     QString elementName_;
     QString hostName_;
     QStringList kinds_;

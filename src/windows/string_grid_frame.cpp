@@ -154,17 +154,17 @@ void TFrameStringGrid::SelectRow(int row) {
     UpdateButtons();
 }
 
-void TFrameStringGrid::OpenEditor(const QString& mode) {
+void TFrameStringGrid::OpenEditor(TRowEditMode mode) {
     auto* editor = new TFormStringEdit(dm_);
     editor->Execute(mode, objectName(), kinds_.join(QLatin1Char(',')) + QLatin1Char(','), value_, CurrentRow(), tag_,
                     CallerName);
     Modified = true;
 }
 
-void TFrameStringGrid::AddClick() { OpenEditor(QStringLiteral("n")); }
+void TFrameStringGrid::AddClick() { OpenEditor(TRowEditMode::Insert); }
 
 void TFrameStringGrid::EditClick() {
-    if (rows_ > 0) OpenEditor(QStringLiteral("k"));
+    if (rows_ > 0) OpenEditor(TRowEditMode::Change);
 }
 
 void TFrameStringGrid::DeleteClick() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/form_desc.h"
+#include "windows/string_grid_model.h"
 
 #include <QGroupBox>
 #include <QStringList>
@@ -62,7 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OpenEditor(const QString& mode);
+    void OpenEditor(TRowEditMode mode);
     void SelectRow(int row);
 
     TDMform* dm_;

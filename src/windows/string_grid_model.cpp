@@ -1,6 +1,8 @@
 // The value text of the value-list grid.
 #include "windows/string_grid_model.h"
 
+#include "database/dmform.h"
+
 #include <algorithm>
 
 namespace {
@@ -56,13 +58,60 @@ QString EditorRowText(const QStringList& kinds, const TStringEditChoice& choice,
     return cells.join(QLatin1Char(','));
 }
 
-QString ApplyEditorRow(const QString& text, const QString& mode, int row, const QString& rowText) {
+QString ApplyEditorRow(const QString& text, TRowEditMode mode, int row, const QString& rowText) {
     QStringList rows = ValueRows(text);
-    if (mode == QLatin1String("k")) {
+    if (mode == TRowEditMode::Change) {
         if (row < 1 || row > rows.size()) return text;
         rows[row - 1] = rowText;
     } else {
         rows.insert(std::clamp(row - 1, 0, static_cast<int>(rows.size())), rowText);
     }
     return JoinRows(rows);
+}
+
+namespace {
+
+std::vector<TRowEditEntry> NamedEntries(TDMform& dm, const QStringList& sql) {
+    std::vector<TRowEditEntry> entries;
+    auto ds = dm.OpenRead(sql);
+    for (ds->First(); !ds->Eof(); ds->Next())
+        entries.push_back({static_cast<int>(ds->AsInteger("id")), ds->AsString("name")});
+    return entries;
+}
+
+}  // namespace
+
+std::vector<TRowEditEntry> ChargedServiceEntries(TDMform& dm) {
+    return NamedEntries(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")});
+}
+
+std::vector<TRowEditEntry> OrganisationEntries(TDMform& dm) {
+    return NamedEntries(dm, {QStringLiteral("select * from `org`")});
+}
+
+QStringList ServiceTariffsSql() {
+    return {QStringLiteral("select "),
+            QStringLiteral("`price`.*, `m`.`id` as `IdEdiz`, `m`.`name` as `NameEdiz`, `m`.`name_short`, `m`.`count`, "),
+            QStringLiteral("`priceval`.`value`, `priceval`.`date_start`, `priceval`.`date_end`"),
+            QStringLiteral("from `price`"),
+            QStringLiteral("left join `measure` as m on (`price`.`measure` = `m`.`id`) "),
+            QStringLiteral("left join `priceval` on (`price`.`id` = `priceval`.`idowner`) "),
+            QStringLiteral("and ( (year(`priceval`.`date_end`)=0)"),
+            QStringLiteral("or (year(`priceval`.`date_end`)=1899) "),
+            QStringLiteral("or (left(`priceval`.`date_end`,7)=:month ) "),
+            QStringLiteral("or (left(`priceval`.`date_start`,7)=:month ) ) "),
+            QStringLiteral("where `price`.`service`=:service")};
+}
+
+QString TariffEntryText(double value, const QString& name) {
+    return QString::number(value, 'f', 5) + QStringLiteral(" ¦ ") + name;
+}
+
+std::vector<TRowEditEntry> ServiceTariffEntries(TDMform& dm, const QString& month, int service) {
+    std::vector<TRowEditEntry> entries;
+    auto ds = dm.OpenRead(ServiceTariffsSql(), {{QStringLiteral("month"), month}, {QStringLiteral("service"), service}});
+    for (ds->First(); !ds->Eof(); ds->Next())
+        entries.push_back(
+            {static_cast<int>(ds->AsInteger("id")), TariffEntryText(ds->AsFloat("value"), ds->AsString("name"))});
+    return entries;
 }

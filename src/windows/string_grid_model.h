@@ -8,6 +8,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+class TDMform;
 
 // The kinds of a ","-list (a "," is added when the list does not end with one), upper-cased.
 QStringList ColumnKinds(const QString& items);
@@ -29,6 +32,27 @@ struct TStringEditChoice {
 // the tariff or 0, PROC the percentage; a column the editor has no field for (VALUE or an unknown kind) keeps
 // its cell of the edited row (empty for a new row), so later cells stay in their columns.
 QString EditorRowText(const QStringList& kinds, const TStringEditChoice& choice, const QString& oldRow);
-// The value text after the row editor: mode "k" replaces row Row, any other mode inserts the row before row Row
-// (appended when the text has fewer rows).
-QString ApplyEditorRow(const QString& text, const QString& mode, int row, const QString& rowText);
+// What the row editor does with its row: inserts it before the current row, or changes the current row.
+enum class TRowEditMode { Insert, Change };
+// The value text after the row editor: Change replaces row Row, Insert puts the row before row Row (appended when
+// the text has fewer rows).
+QString ApplyEditorRow(const QString& text, TRowEditMode mode, int row, const QString& rowText);
+
+// ---- the row editor's lists (each throws sql::Error)
+
+// One entry of a list of the row editor: the row's id and the text shown.
+struct TRowEditEntry {
+    int Id = 0;
+    QString Text;
+};
+// The services that are charged (`flag_nac` "1"), by name.
+std::vector<TRowEditEntry> ChargedServiceEntries(TDMform& dm);
+// The organisations, by name.
+std::vector<TRowEditEntry> OrganisationEntries(TDMform& dm);
+// The tariff query of the row editor: the tariffs of a service with their values of the working month (":month"
+// is "yyyy-mm", ":service" the service id).
+QStringList ServiceTariffsSql();
+// The entry of one tariff in the tariff list: the value with five decimals, " ¦ " and the tariff's name.
+QString TariffEntryText(double value, const QString& name);
+// The tariffs of a service with their values of the month ("yyyy-mm"), as TariffEntryText shows them.
+std::vector<TRowEditEntry> ServiceTariffEntries(TDMform& dm, const QString& month, int service);

@@ -410,28 +410,26 @@ TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
     w->BaseFolder = dir.path();
     w->Today = [] { return QDate(2020, 7, 19); };
     w->Execute();
-    EXPECT_EQ(w->EditPrefix->text(), "Base");
-    EXPECT_EQ(w->EditFullName->text(), "Base2020-07-19.sql");
+    EXPECT_EQ(w->PrefixText(), "Base");
+    EXPECT_EQ(w->FileNameText(), "Base2020-07-19.sql");
     EXPECT_EQ(w->OutputFolder(), dir.path() + "/" + db.Name() + "/Backup");
-    w->EditPrefix->clear();
-    w->EditPrefix->setText("Dump");
-    emit w->EditPrefix->textEdited("Dump");
-    EXPECT_EQ(w->EditFullName->text(), "Dump2020-07-19.sql");
-    w->JvCheckBoxPackDump->setChecked(true);
-    w->BitBtnOk->click();
+    w->TypePrefix("Dump");
+    EXPECT_EQ(w->FileNameText(), "Dump2020-07-19.sql");
+    w->SetPacked(true);
+    w->RunDump();
     EXPECT_EQ(rec.Texts(), QStringList{CapDone.isEmpty() ? QString("Information !!!") : CapDone});
     EXPECT_TRUE(QFile::exists(w->OutputFolder() + "/Dump2020-07-19.sql.zip"));
     EXPECT_FALSE(QFile::exists(w->OutputFolder() + "/Dump2020-07-19.sql"));
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
 
     // a failed dump is reported and leaves the buttons usable
     rec.Clear();
     shell.DatabaseName = "no_such_database_here";
-    w->BitBtnOk->click();
+    w->RunDump();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
-    EXPECT_TRUE(w->BitBtnEsc->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_TRUE(w->CancelEnabled());
     EXPECT_TRUE(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
@@ -462,15 +460,14 @@ TEST_F(Dump, APrefixOrNameThatIsAPathIsRefusedAndNotKept) {
         w->BaseFolder = dir.path() + "/a/b/c/d/e";
         w->Today = [] { return QDate(2020, 7, 19); };
         w->Execute();
-        w->EditPrefix->setText(c.prefix);
-        emit w->EditPrefix->textEdited(c.prefix);
-        if (!c.fullName.isEmpty()) w->EditFullName->setText(c.fullName);
+        w->TypePrefix(c.prefix);
+        if (!c.fullName.isEmpty()) w->SetFileName(c.fullName);
         rec.Clear();
-        w->BitBtnOk->click();
+        w->RunDump();
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
         // The field is named by its label.
-        QString label = (c.field == "Префикс" ? w->LabelPrefix : w->LabelFullName)->text();
+        QString label = c.field == "Префикс" ? w->PrefixLabelText() : w->FileNameLabelText();
         while (label.endsWith(u':')) label.chop(1);
         EXPECT_TRUE(rec.boxes[0].text.startsWith("Поле \"" + label + "\" - имя файла, а не путь"))
             << rec.boxes[0].text.toStdString();

@@ -106,23 +106,23 @@ TEST_F(PreviewWindowTest, ThePreviewPagesThroughTheDocumentAndKeepsItsZoomOnBadI
     EXPECT_EQ(p->windowTitle(), QStringLiteral("Предосмотр"));
     EXPECT_EQ(p->PageCount(), 3);
     EXPECT_EQ(p->CurrentPage(), 1);
-    EXPECT_EQ(p->LabelPage->text(), QStringLiteral("1 из 3"));
-    EXPECT_FALSE(p->BtnFirst->isEnabled());
-    EXPECT_FALSE(p->BtnPrior->isEnabled());
-    EXPECT_TRUE(p->BtnNext->isEnabled());
-    p->BtnNext->click();
-    EXPECT_EQ(p->LabelPage->text(), QStringLiteral("2 из 3"));
-    EXPECT_TRUE(p->BtnFirst->isEnabled() && p->BtnLast->isEnabled());
-    p->BtnLast->click();
+    EXPECT_EQ(p->PageLabel(), QStringLiteral("1 из 3"));
+    EXPECT_FALSE(p->ButtonStates().first);
+    EXPECT_FALSE(p->ButtonStates().prior);
+    EXPECT_TRUE(p->ButtonStates().next);
+    p->GoNext();
+    EXPECT_EQ(p->PageLabel(), QStringLiteral("2 из 3"));
+    EXPECT_TRUE(p->ButtonStates().first && p->ButtonStates().last);
+    p->GoLast();
     EXPECT_EQ(p->CurrentPage(), 3);
-    EXPECT_FALSE(p->BtnNext->isEnabled());
-    EXPECT_FALSE(p->BtnLast->isEnabled());
-    p->BtnFirst->click();
+    EXPECT_FALSE(p->ButtonStates().next);
+    EXPECT_FALSE(p->ButtonStates().last);
+    p->GoFirst();
     EXPECT_EQ(p->CurrentPage(), 1);
 
     EXPECT_TRUE(p->ApplyZoomText(QStringLiteral("75%")));
     EXPECT_EQ(p->ZoomPercent(), 75);
-    EXPECT_EQ(p->cmb->currentText(), QStringLiteral("75%"));
+    EXPECT_EQ(p->ZoomText(), QStringLiteral("75%"));
     for (const char* bad : {"7", "600"}) {
         messages.Clear();
         EXPECT_FALSE(p->ApplyZoomText(QString::fromLatin1(bad)));
@@ -131,18 +131,16 @@ TEST_F(PreviewWindowTest, ThePreviewPagesThroughTheDocumentAndKeepsItsZoomOnBadI
         EXPECT_EQ(messages.boxes[0].kind, MsgDlgType::Error);
         EXPECT_EQ(p->ZoomPercent(), 75);
     }
-    p->BtnZoomIn->click();
+    p->ZoomIn();
     EXPECT_EQ(p->ZoomPercent(), 80);
-    p->BtnZoomOut->click();
-    p->BtnZoomOut->click();
+    p->ZoomOut();
+    p->ZoomOut();
     EXPECT_EQ(p->ZoomPercent(), 70);
     EXPECT_TRUE(p->ApplyZoomText(QStringLiteral("На ширину страницы")));
-    EXPECT_EQ(p->rvpp->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_TRUE(p->FitsWidth());
 
     // Enter in the zoom box applies the text and goes no further.
-    p->cmb->lineEdit()->setText(QStringLiteral("50"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(p->cmb->lineEdit(), &enter);
+    p->TypeZoomAndEnter(QStringLiteral("50"));
     EXPECT_EQ(p->ZoomPercent(), 50);
 }
 

@@ -412,7 +412,7 @@ TEST_F(PrintFormTest, ClosingADocumentWindowClosesOnlyItsOwnPreviews) {
         ++printed;
         return false;
     };
-    p1->BtnPrint->click();
+    p1->PrintDocument();
     EXPECT_EQ(printed, 1);
 
     first->close();

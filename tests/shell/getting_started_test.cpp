@@ -45,17 +45,17 @@ protected:
 TEST_F(GettingStarted, StepsMoveOneAtATimeBetweenTheFirstAndTheLast) {
     std::unique_ptr<TFormStart> w(Open());
     EXPECT_EQ(w->Step(), 1);
-    EXPECT_FALSE(w->ButtonPrior->isEnabled());
-    EXPECT_TRUE(w->RichViewStep->toPlainText().startsWith("Шаг 1 - Установить расчетную дату"));
+    EXPECT_FALSE(w->PriorEnabled());
+    EXPECT_TRUE(w->StepText().startsWith("Шаг 1 - Установить расчетную дату"));
     for (int step = 2; step <= kStartStepCount; ++step) {
-        w->ButtonNext->click();
+        w->ShowStep(w->Step() + 1);
         EXPECT_EQ(w->Step(), step);
     }
-    EXPECT_FALSE(w->ButtonNext->isEnabled());
-    EXPECT_TRUE(w->ButtonPrior->isEnabled());
-    EXPECT_TRUE(w->RichViewStep->toPlainText().contains("Настройка программы под требования заказчика"));
-    EXPECT_FALSE(w->RichViewStep->toPlainText().contains("Подробнее..."));  // the last step has no links
-    w->ButtonPrior->click();
+    EXPECT_FALSE(w->NextEnabled());
+    EXPECT_TRUE(w->PriorEnabled());
+    EXPECT_TRUE(w->StepText().contains("Настройка программы под требования заказчика"));
+    EXPECT_FALSE(w->StepText().contains("Подробнее..."));  // the last step has no links
+    w->ShowStep(w->Step() - 1);
     EXPECT_EQ(w->Step(), 14);
 }
 
@@ -116,15 +116,15 @@ TEST_F(GettingStarted, WithoutADispatcherACommandIsNotAvailable) {
 TEST_F(GettingStarted, TheCheckBoxIsTheStartSettingWhenTheWindowCloses) {
     shell.Settings.insert("other.starthelp", true);
     QPointer<TFormStart> w = Open();
-    EXPECT_TRUE(w->CheckBoxShow->isChecked());
-    w->CheckBoxShow->setChecked(false);
+    EXPECT_TRUE(w->ShowAtStart());
+    w->SetShowAtStart(false);
     EXPECT_TRUE(shell.Settings.value("other.starthelp").toBool());  // taken on close only
-    w->ButtonClose->click();
+    w->CloseWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(shell.Settings.value("other.starthelp").toBool());
     std::unique_ptr<TFormStart> again(Open());
-    EXPECT_FALSE(again->CheckBoxShow->isChecked());
+    EXPECT_FALSE(again->ShowAtStart());
 }
 
 TEST_F(GettingStarted, StepsAreDrawn) {

@@ -91,36 +91,36 @@ protected:
 
 TEST_F(WorkingMonthWindow, OkOfTheFirstPageNeedsAnotherMonth) {
     QPointer<TFormDateSet> w = Open();
-    EXPECT_EQ(w->SpinEditYear->value(), 2024);
-    EXPECT_EQ(w->ComboBoxMonth->currentText(), "Март");
-    EXPECT_TRUE(w->CheckBoxReadOnly->isChecked());
-    EXPECT_FALSE(w->SpinEditYear->isEnabled());
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
-    w->CheckBoxReadOnly->setChecked(false);
-    EXPECT_TRUE(w->ComboBoxMonth->isEnabled());
-    w->ComboBoxMonth->setCurrentIndex(4);
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
-    w->ComboBoxMonth->setCurrentIndex(2);
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
-    w->SpinEditYear->setValue(2023);
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_EQ(w->Year(), 2024);
+    EXPECT_EQ(w->MonthText(), "Март");
+    EXPECT_TRUE(w->ReadOnlyChecked());
+    EXPECT_FALSE(w->YearEditable());
+    EXPECT_FALSE(w->OkEnabled());
+    w->SetReadOnly(false);
+    EXPECT_TRUE(w->MonthEditable());
+    w->SetMonthIndex(4);
+    EXPECT_TRUE(w->OkEnabled());
+    w->SetMonthIndex(2);
+    EXPECT_FALSE(w->OkEnabled());
+    w->SetYear(2023);
+    EXPECT_TRUE(w->OkEnabled());
     // Another page and back: the loaded month again, read-only, Ok off.
     w->NextPage();
     w->NextPage();
-    EXPECT_EQ(w->PageControl->currentIndex(), 0);
-    EXPECT_EQ(w->SpinEditYear->value(), 2024);
-    EXPECT_TRUE(w->CheckBoxReadOnly->isChecked());
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
-    EXPECT_EQ(w->LabelWorkMonth->text(), MonthYearText(0, tdt::EncodeDate(2024, 3, 1)));
-    EXPECT_EQ(w->LabelBackMonth->text(), MonthYearText(0, tdt::EncodeDate(2024, 2, 1)));
+    EXPECT_EQ(w->Page(), 0);
+    EXPECT_EQ(w->Year(), 2024);
+    EXPECT_TRUE(w->ReadOnlyChecked());
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_EQ(w->WorkMonthText(), MonthYearText(0, tdt::EncodeDate(2024, 3, 1)));
+    EXPECT_EQ(w->BackMonthText(), MonthYearText(0, tdt::EncodeDate(2024, 2, 1)));
 }
 
 TEST_F(WorkingMonthWindow, SettingTheMonthClosesTheOtherWindowsAndStoresTheFirstDay) {
     QPointer<TWorkWindow> other = OtherWindow();
     QPointer<TFormDateSet> w = Open();
-    w->CheckBoxReadOnly->setChecked(false);
-    w->ComboBoxMonth->setCurrentIndex(0);
-    w->SpinEditYear->setValue(2025);
+    w->SetReadOnly(false);
+    w->SetMonthIndex(0);
+    w->SetYear(2025);
     rec.answers = {mrNo};
     w->OkClick();
     EXPECT_EQ(DateCalc(), "2024-03-01");  // No ends it
@@ -139,8 +139,8 @@ TEST_F(WorkingMonthWindow, SettingIsRefusedOnceTheRegisterHoldsBalances) {
     Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`) values (1, '202402', -150.25)"});
     QPointer<TWorkWindow> other = OtherWindow();
     QPointer<TFormDateSet> w = Open();
-    w->CheckBoxReadOnly->setChecked(false);
-    w->ComboBoxMonth->setCurrentIndex(5);
+    w->SetReadOnly(false);
+    w->SetMonthIndex(5);
     rec.answers = {mrYes};
     w->OkClick();
     Settle();
@@ -149,18 +149,18 @@ TEST_F(WorkingMonthWindow, SettingIsRefusedOnceTheRegisterHoldsBalances) {
     EXPECT_EQ(DateCalc(), "2024-03-01");
     EXPECT_FALSE(other.isNull());
     ASSERT_FALSE(w.isNull());
-    EXPECT_EQ(w->ComboBoxMonth->currentIndex(), 2);  // the loaded month is shown again
+    EXPECT_EQ(w->MonthIndex(), 2);  // the loaded month is shown again
 }
 
 TEST_F(WorkingMonthWindow, TheRollBackNeedsTheCodeAnArchiveAndTheDatabaseAlone) {
     QPointer<TFormDateSet> w = Open();
-    w->PageControl->setCurrentIndex(1);
-    EXPECT_EQ(w->LabelCode->text(), "Ab3dE5gH9jK1");
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
-    w->EditCode->setText("ab3de5gh9jk1");
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
-    w->EditCode->setText("Ab3dE5gH9jK1");
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    w->SetPage(1);
+    EXPECT_EQ(w->CodeText(), "Ab3dE5gH9jK1");
+    EXPECT_FALSE(w->OkEnabled());
+    w->TypeCode("ab3de5gh9jk1");
+    EXPECT_FALSE(w->OkEnabled());
+    w->TypeCode("Ab3dE5gH9jK1");
+    EXPECT_TRUE(w->OkEnabled());
 
     // No archive of February.
     w->OkClick();
@@ -202,8 +202,8 @@ TEST_F(WorkingMonthWindow, AWorkstationThatConnectsWhileTheRollBackIsPreparedSto
     auto* other = new LateWorkstation(db.Params(), late);
     other->ShowInMain();
     QPointer<TFormDateSet> w = Open();
-    w->PageControl->setCurrentIndex(1);
-    w->CheckBoxCodeOff->setChecked(true);
+    w->SetPage(1);
+    w->SetCodeOff(true);
     w->OkClick();
     Settle();
     ASSERT_TRUE(late);  // the other window closed and its workstation connected
@@ -211,8 +211,8 @@ TEST_F(WorkingMonthWindow, AWorkstationThatConnectsWhileTheRollBackIsPreparedSto
     EXPECT_EQ(rec.boxes[0].text, TooManyConnectionsText(2));
     EXPECT_EQ(DateCalc(), "2024-03-01");
     ASSERT_FALSE(w.isNull());
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
-    EXPECT_TRUE(w->BitBtnCancel->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_TRUE(w->CancelEnabled());
 }
 
 TEST_F(WorkingMonthWindow, AnAccountThatCannotSeeOtherSessionsIsWarned) {
@@ -231,8 +231,8 @@ TEST_F(WorkingMonthWindow, AnAccountThatCannotSeeOtherSessionsIsWarned) {
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", "month_noproc", "pw1", p.database, p.port));
     ASSERT_TRUE(WaitForSessions(1));
     QPointer<TFormDateSet> w = Open();
-    w->PageControl->setCurrentIndex(1);
-    w->CheckBoxCodeOff->setChecked(true);
+    w->SetPage(1);
+    w->SetCodeOff(true);
     w->OkClick();
     Settle();
     ASSERT_GE(rec.boxes.size(), 2u);
@@ -245,13 +245,13 @@ TEST_F(WorkingMonthWindow, AnAccountThatCannotSeeOtherSessionsIsWarned) {
 TEST_F(WorkingMonthWindow, CtrlPageKeysMoveToTheNextPageAndBothPagesAreDrawn) {
     QPointer<TFormDateSet> w = Open();
     form.show();
-    w->EditCode->setFocus();
+    w->FocusCode();
     for (int expected : {0, 1}) {
-        EXPECT_EQ(w->PageControl->currentIndex(), expected);
+        EXPECT_EQ(w->Page(), expected);
         Grab(w->parentWidget(), QString("working_month_page%1.png").arg(expected));
         QKeyEvent key(QEvent::KeyPress, expected == 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
         QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), &key);
     }
-    EXPECT_EQ(w->PageControl->currentIndex(), 0);
+    EXPECT_EQ(w->Page(), 0);
     form.hide();
 }

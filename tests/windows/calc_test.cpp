@@ -31,11 +31,6 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
-void PressKey(QWidget* target, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-}
-
 // A working month of March 2024 and no database: lines run without tables.
 class CalcTest : public ::testing::Test {
 protected:
@@ -184,35 +179,35 @@ TEST_F(CalcTest, TheWindowCalculatesOnEnterInTheEditorAndShowsErrorsInOneBox) {
     w->Execute();
     EXPECT_EQ(w->windowTitle(), "Формульный калькулятор");
     EXPECT_EQ(w->HelpTopic(), "mvqcalc.htm");
-    EXPECT_EQ(w->BitBtn1->text(), "Расчитать");
+    EXPECT_EQ(w->CalculateCaption(), "Расчитать");
 
-    w->rve->setPlainText("a = 5\na * 2\n1/0\na + 1");
-    PressKey(w->rve, Qt::Key_Return);
-    EXPECT_EQ(w->rvR->toPlainText(),
+    w->SetExpressionsText("a = 5\na * 2\n1/0\na + 1");
+    w->KeyInExpressions(Qt::Key_Return);
+    EXPECT_EQ(w->ResultsText(),
               "5\n10\nОшибка этапа выполнения: Деление на ноль\n6");
     // The editor keeps the Enter as a new line at the end of the text.
-    EXPECT_EQ(w->rve->toPlainText(), "a = 5\na * 2\n1/0\na + 1\n");
+    EXPECT_EQ(w->ExpressionsText(), "a = 5\na * 2\n1/0\na + 1\n");
     EXPECT_EQ(rec.Texts(), QStringList({"Ошибка этапа выполнения: Деление на ноль"}));
     // Each result carries the name of its kind as a tip, and errors stand out.
-    const QTextDocument* results = w->rvR->document();
+    const QTextDocument* results = w->ResultsDocument();
     EXPECT_EQ(results->findBlockByNumber(0).begin().fragment().charFormat().toolTip(), "Цифровой");
     EXPECT_TRUE(results->findBlockByNumber(2).begin().fragment().charFormat().fontItalic());
 
     // Enter anywhere else calculates nothing.
     rec.Clear();
-    w->rve->setPlainText("2+2");
-    PressKey(w->rvR, Qt::Key_Return);
-    EXPECT_EQ(w->rvR->toPlainText(), "5\n10\nОшибка этапа выполнения: Деление на ноль\n6");
-    w->BitBtn1->click();
-    EXPECT_EQ(w->rvR->toPlainText(), "4");
+    w->SetExpressionsText("2+2");
+    w->KeyInResults(Qt::Key_Return);
+    EXPECT_EQ(w->ResultsText(), "5\n10\nОшибка этапа выполнения: Деление на ноль\n6");
+    w->Calculate();
+    EXPECT_EQ(w->ResultsText(), "4");
     EXPECT_TRUE(rec.boxes.empty());
 
-    w->BitBtn2->click();
-    EXPECT_TRUE(w->rve->toPlainText().isEmpty());
-    EXPECT_TRUE(w->rvR->toPlainText().isEmpty());
+    w->Clear();
+    EXPECT_TRUE(w->ExpressionsText().isEmpty());
+    EXPECT_TRUE(w->ResultsText().isEmpty());
 
     // Esc closes the window when nothing runs.
-    PressKey(w->rve, Qt::Key_Escape);
+    w->KeyInExpressions(Qt::Key_Escape);
     Settle();
     EXPECT_TRUE(guard.isNull());
 }
@@ -221,11 +216,11 @@ TEST_F(CalcTest, EscStopsARunningCalculationAndTheWindowStaysOpen) {
     auto* w = new TFormCalc(nullptr);
     QPointer<TFormCalc> guard = w;
     w->Execute();
-    w->rve->setPlainText("2\n" + LongLine() + "\n3");
+    w->SetExpressionsText("2\n" + LongLine() + "\n3");
     // Esc waits in the queue until the run lets events through at its cancel check.
-    QCoreApplication::postEvent(w->rve, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    w->QueueKeyInExpressions(Qt::Key_Escape);
     w->Calculate();
-    EXPECT_EQ(w->rvR->toPlainText(), "2\nThe script was stopped");  // the line after it does not run
+    EXPECT_EQ(w->ResultsText(), "2\nThe script was stopped");  // the line after it does not run
     EXPECT_TRUE(rec.boxes.empty());
     Settle();
     ASSERT_FALSE(guard.isNull());
@@ -233,12 +228,12 @@ TEST_F(CalcTest, EscStopsARunningCalculationAndTheWindowStaysOpen) {
 
     // Without Esc the same line runs to its end.
     w->Calculate();
-    EXPECT_EQ(w->rvR->toPlainText(), "2\n6 000\n3");
+    EXPECT_EQ(w->ResultsText(), "2\n6 000\n3");
 
     // Closing the window while it runs stops the run instead.
     QCoreApplication::postEvent(w, new QCloseEvent);
     w->Calculate();
-    EXPECT_EQ(w->rvR->toPlainText(), "2\nThe script was stopped");
+    EXPECT_EQ(w->ResultsText(), "2\nThe script was stopped");
     Settle();
     EXPECT_FALSE(guard.isNull());
     delete w;
@@ -260,7 +255,7 @@ TEST_F(CalcTest, TheCommandOpensOneWindowThatKeepsItsText) {
         if (qobject_cast<TFormCalc*>(top) && top->isVisible()) ++open;
     EXPECT_EQ(open, 1);
 
-    first->rve->setPlainText("acc.space_total * 2");
+    first->SetExpressionsText("acc.space_total * 2");
     first->close();
     Settle();
     ASSERT_TRUE(Windows().Open("calculator"));
@@ -268,7 +263,7 @@ TEST_F(CalcTest, TheCommandOpensOneWindowThatKeepsItsText) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* c = qobject_cast<TFormCalc*>(top); c && c->isVisible()) second = c;
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->rve->toPlainText(), "acc.space_total * 2");
+    EXPECT_EQ(second->ExpressionsText(), "acc.space_total * 2");
     second->close();
     Settle();
     // The factory's openers refer to this data module: leave none behind.
@@ -404,11 +399,11 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     ASSERT_TRUE(Windows().Open("calculator"));  // brought forward, not opened again
     EXPECT_EQ(form.MdiArea->subWindowList().size(), 1);
 
-    w->rve->setPlainText(QString::fromUtf8(
+    w->SetExpressionsText(QString::fromUtf8(
         "2+3=\nacc.space_total\nALLTRIM(acc.last_name) + \" И.\"\n.T.\nДатНач\nTIME()\ns = acc.space_total * 12.5\n"
         "s / 0\nROUND(s, 0)"));
     w->Calculate();
-    const QStringList shown = w->rvR->toPlainText().split('\n');
+    const QStringList shown = w->ResultsText().split('\n');
     ASSERT_EQ(shown.size(), 9);
     EXPECT_EQ(shown[0], "5");
     EXPECT_EQ(shown[1], "1 052.3");

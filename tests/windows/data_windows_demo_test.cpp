@@ -102,24 +102,24 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     auto* filter = Active<TFormAdminFilter>(form);
     ASSERT_NE(filter, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(filter->windowTitle(), "Фильтры \"Лицевые счета\"");
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "last_name") filter->ListBoxFields->setCurrentRow(i);
-    filter->ComboBoxMode->setCurrentIndex(1);  // the beginning
-    filter->EditValue->setText("Ив");
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "last_name") filter->ChooseFieldRow(i);
+    filter->SetMode(1);  // the beginning
+    filter->SetTextValue("Ив");
     filter->AddClick();
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "close_is") filter->ListBoxFields->setCurrentRow(i);
-    filter->CheckBoxValue->click();
-    filter->cbAndOr->setCurrentIndex(0);
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "close_is") filter->ChooseFieldRow(i);
+    filter->ClickLogical();
+    filter->SetConnector(0);
     filter->AddClick();
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "addres") filter->ListBoxFields->setCurrentRow(i);
-    EXPECT_EQ(filter->ListBoxFilter->item(0)->text(), "left(Фамилия) = \"Ив\" и");
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "addres") filter->ChooseFieldRow(i);
+    EXPECT_EQ(filter->ConditionLine(0), "left(Фамилия) = \"Ив\" и");
     Grab(filter, "list_filter.png");
-    filter->CheckBoxValue->setChecked(false);
+    filter->SetLogical(false);
     filter->ClearClick();
-    for (int i = 0; i < filter->ListBoxFields->count(); ++i)
-        if (filter->ShownFields()[i].Name == "last_name") filter->ListBoxFields->setCurrentRow(i);
+    for (int i = 0; i < filter->FieldRowCount(); ++i)
+        if (filter->ShownFields()[i].Name == "last_name") filter->ChooseFieldRow(i);
     filter->AddClick();
     ASSERT_EQ(filter->OkClick(), TFormAdminFilter::OkOutcome::Opened) << rec.Texts().join(" | ").toStdString();
     auto* filtered = Active<TFormListOne>(form);
@@ -140,7 +140,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     EXPECT_EQ(enumeration->Data().RowCount(), 4);
     EXPECT_EQ(enumeration->Data().NextCode, 5);
     enumeration->EditClick("c");
-    EXPECT_EQ(enumeration->RzGroupBoxEdit->title(), "Копировать");
+    EXPECT_EQ(enumeration->PanelTitle(), "Копировать");
     form.MdiArea->activeSubWindow()->resize(900, 420);
     Grab(enumeration, "enumeration_copy.png");
     enumeration->CancelClick();
@@ -155,7 +155,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     auto* add = Active<TFormAddFolder>(form);
     ASSERT_NE(add, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(add->windowTitle(), "Создание папки");
-    EXPECT_EQ(add->EditName->text(), "Новая папка");
+    EXPECT_EQ(add->FieldText(TFormAddFolder::Field::Name), "Новая папка");
     Grab(add, "folder_add.png");
     ASSERT_TRUE(add->OkClick());
     QCoreApplication::processEvents();
@@ -164,7 +164,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     sectors->MoveToFolder();
     auto* move = Active<TFormMoveInFolder>(form);
     ASSERT_NE(move, nullptr);
-    EXPECT_EQ(move->LabelName->text(), "Группа \"Новая папка\"");
+    EXPECT_EQ(move->NameText(), "Группа \"Новая папка\"");
     Grab(move, "folder_move.png");
     move->CloseWindow();
 

@@ -125,10 +125,10 @@ TEST_F(EnumTest, OpeningListsTheValuesInCodeOrderAndProposesTheNextCode) {
     EXPECT_EQ(Codes(d), QStringList({"1", "2", "9", "10"}));
     EXPECT_EQ(d.NextCode, 11);
     EXPECT_EQ(d.CurrentRow(), 0);
-    EXPECT_EQ(w->RzFieldStatus1->text(), "NumberRecords: 4");
+    EXPECT_EQ(w->StatusText(), "NumberRecords: 4");
     EXPECT_EQ(d.Model().headerData(2, Qt::Horizontal).toString(), "NameShort");
     EXPECT_EQ(d.Model().data(d.Model().index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
-    EXPECT_EQ(w->EditCode->maxLength(), 3);
+    EXPECT_EQ(w->CodeMaxLength(), 3);
     EXPECT_FALSE(w->Picking());
 
     // An older base keeps codes as texts: the last code in text order is "9", the highest is still 10.
@@ -147,14 +147,14 @@ TEST_F(EnumTest, OpeningListsTheValuesInCodeOrderAndProposesTheNextCode) {
     TFormSprOne* kinds = Window("kinds");
     EXPECT_EQ(kinds->Data().NextCode, 0);
     kinds->EditClick("n");
-    EXPECT_TRUE(kinds->EditCode->text().isEmpty());
+    EXPECT_TRUE(kinds->FieldText(TFormSprOne::Field::Code).isEmpty());
 
     // An alias that names no enumeration.
     rec.Clear();
     TFormSprOne* none = Window("streets");
     EXPECT_EQ(rec.Texts(), QStringList({"NotFound \"streets\"!!!"}));
     EXPECT_EQ(none->Data().RowCount(), 0);
-    EXPECT_FALSE(none->SbNew->isEnabled());
+    EXPECT_FALSE(none->NewEnabled());
 }
 
 TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
@@ -162,10 +162,10 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     // New: the next code and empty texts; the focus on the name.
     w->EditClick("n");
     EXPECT_TRUE(w->PanelOpen());
-    EXPECT_EQ(w->RzGroupBoxEdit->title(), "New");
-    EXPECT_EQ(w->EditCode->text(), "11");
-    EXPECT_TRUE(w->EditName->text().isEmpty());
-    w->EditName->setText("Перерасчет \"по\" заявлению \\ жильца");
+    EXPECT_EQ(w->PanelTitle(), "New");
+    EXPECT_EQ(w->FieldText(TFormSprOne::Field::Code), "11");
+    EXPECT_TRUE(w->FieldText(TFormSprOne::Field::Name).isEmpty());
+    w->SetFieldText(TFormSprOne::Field::Name, "Перерасчет \"по\" заявлению \\ жильца");
     ASSERT_TRUE(w->OkClick());
     EXPECT_FALSE(w->PanelOpen());
     const qint64 added = w->Data().CurrentId();
@@ -179,10 +179,10 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     ASSERT_TRUE(w->Data().LocateId(2));
     w->EditClick("c");
     EXPECT_EQ(w->EditMode(), "n");
-    EXPECT_EQ(w->RzGroupBoxEdit->title(), "Copy");
-    EXPECT_EQ(w->EditCode->text(), "12");
-    EXPECT_EQ(w->EditName->text(), "Некачественная услуга");
-    EXPECT_EQ(w->EditComment->text(), "по акту");
+    EXPECT_EQ(w->PanelTitle(), "Copy");
+    EXPECT_EQ(w->FieldText(TFormSprOne::Field::Code), "12");
+    EXPECT_EQ(w->FieldText(TFormSprOne::Field::Name), "Некачественная услуга");
+    EXPECT_EQ(w->FieldText(TFormSprOne::Field::Comment), "по акту");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(w->Data().RowCount(), 6);
     EXPECT_EQ(Value(2, "code"), "2");  // the source stays as it was
@@ -190,10 +190,10 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     // Edit: the row's code; moving to another row while the panel is open reloads it for that row.
     ASSERT_TRUE(w->Data().LocateId(3));
     w->EditClick("k");
-    EXPECT_EQ(w->EditCode->text(), "9");
-    w->RxDBGrid1->setCurrentIndex(w->Data().Model().index(0, 1));
-    EXPECT_EQ(w->EditName->text(), "Временное отсутствие");
-    w->EditNameShort->setText("Нет дома");
+    EXPECT_EQ(w->FieldText(TFormSprOne::Field::Code), "9");
+    w->ClickRow(0);
+    EXPECT_EQ(w->FieldText(TFormSprOne::Field::Name), "Временное отсутствие");
+    w->SetFieldText(TFormSprOne::Field::NameShort, "Нет дома");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Value(1, "name_short"), "Нет дома");
     EXPECT_EQ(w->Data().CurrentId(), 1);
@@ -205,7 +205,7 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     // The alias is bound: an alias with an apostrophe saves its values.
     TFormSprOne* quoted = Window("o'neil");
     quoted->EditClick("n");
-    quoted->EditName->setText("Первое");
+    quoted->SetFieldText(TFormSprOne::Field::Name, "Первое");
     ASSERT_TRUE(quoted->OkClick());
     EXPECT_EQ(Value(quoted->Data().CurrentId(), "alias"), "o'neil");
     EXPECT_EQ(quoted->Data().RowCount(), 1);
@@ -225,7 +225,7 @@ TEST_F(EnumTest, DeleteWritesItsJournalRowInTheSameTransaction) {
     EXPECT_EQ(j->AsInteger(2), 3);
     EXPECT_EQ(j->AsString(3), "Code=9, Name=Ремонт");
     EXPECT_EQ(w->Data().CurrentId(), 2);  // the value before it
-    EXPECT_EQ(w->RzFieldStatus1->text(), "NumberRecords: 3");
+    EXPECT_EQ(w->StatusText(), "NumberRecords: 3");
     // The main window's alert tells what was deleted.
     ASSERT_EQ(shell.Alerts.size(), 1);
     EXPECT_TRUE(shell.Alerts[0].startsWith("DeletedRecord\"")) << shell.Alerts[0].toStdString();
@@ -253,7 +253,7 @@ TEST_F(EnumTest, DeleteWritesItsJournalRowInTheSameTransaction) {
     // Without the Delete right the button stays off.
     TAccess noDelete = All();
     noDelete.Delete = false;
-    EXPECT_FALSE(Window("prper", noDelete)->SbDelete->isEnabled());
+    EXPECT_FALSE(Window("prper", noDelete)->DeleteEnabled());
 }
 
 TEST_F(EnumTest, APickerStandsOnTheCodeAndHandsBackCodeAndName) {
@@ -270,9 +270,7 @@ TEST_F(EnumTest, APickerStandsOnTheCodeAndHandsBackCodeAndName) {
     // Enter in the grid selects.
     w->show();
     QApplication::setActiveWindow(w);
-    w->RxDBGrid1->setFocus();
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(w->RxDBGrid1, &enter);
+    w->KeyInGrid(Qt::Key_Return);
     EXPECT_EQ(edit.text(), "Временное отсутствие");
     EXPECT_EQ(edit.actions().first()->toolTip(), "1");
     EXPECT_EQ(edit.property("ButtonHint").toString(), "1");
@@ -284,21 +282,17 @@ TEST_F(EnumTest, TypingInTheGridFindsInTheSortColumn) {
     TFormSprOne* w = Window("prper");
     ASSERT_TRUE(w->Data().SortBy("name"));
     EXPECT_EQ(w->Data().SortField, "name");
-    EXPECT_EQ(w->RxDBGrid1->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(w->SortSection(), 1);
     w->show();
     QApplication::setActiveWindow(w);
-    w->RxDBGrid1->setFocus();
-    for (const QString& ch : {QString("р"), QString("е")}) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
-        QApplication::sendEvent(w->RxDBGrid1, &key);
-    }
+    for (const QString& ch : {QString("р"), QString("е")}) w->KeyInGrid(Qt::Key_unknown, ch);
     EXPECT_EQ(w->Data().CurrentValue("name"), "Ремонт");
     // The sort field again: descending, the cursor stays on its value.
     ASSERT_TRUE(w->Data().SortBy("name"));
     EXPECT_TRUE(w->Data().Descending);
     EXPECT_EQ(w->Data().CurrentValue("name"), "Ремонт");
     EXPECT_EQ(w->Data().Model().CellText(0, 1), "Ремонт");
-    w->EditFind->setText("ав");
+    w->SetFindText("ав");
     w->FindText();
     EXPECT_EQ(w->Data().CurrentValue("name"), "Авария");
 }
@@ -332,16 +326,16 @@ TEST_F(EnumTest, BadValuesAreRefusedByNameAndNothingIsWritten) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(w->Data().LocateId(1));
         w->EditClick(c.mode);
-        w->EditCode->setText(c.code);
-        w->EditName->setText(c.name);
-        w->EditNameShort->setText(c.nameShort);
-        w->EditComment->setText(c.comment);
-        EXPECT_EQ(w->EditName->text(), c.name) << "nothing is cut while typing";
+        w->SetFieldText(TFormSprOne::Field::Code, c.code);
+        w->SetFieldText(TFormSprOne::Field::Name, c.name);
+        w->SetFieldText(TFormSprOne::Field::NameShort, c.nameShort);
+        w->SetFieldText(TFormSprOne::Field::Comment, c.comment);
+        EXPECT_EQ(w->FieldText(TFormSprOne::Field::Name), c.name) << "nothing is cut while typing";
         rec.Clear();
         EXPECT_FALSE(w->OkClick());
         EXPECT_EQ(rec.Texts(), QStringList{c.box});
         EXPECT_TRUE(w->PanelOpen());
-        EXPECT_EQ(w->EditComment->text(), c.comment);
+        EXPECT_EQ(w->FieldText(TFormSprOne::Field::Comment), c.comment);
         EXPECT_EQ(db.Conn()
                       .Open("select group_concat(concat_ws('|', `id`, `code`, `name`, `name_short`, `comment`) "
                             "order by `id`) from `listings`")

@@ -126,10 +126,10 @@ TEST_F(FolderTest, ANewFolderProposesTheNextIdAndFillsTextAndUniqueColumns) {
     Sql({"alter table `sector` add `notes` text, add unique key `code_u` (`code`)"});
     TFormAddFolder* w = AddFolder(10, 11, "n");
     EXPECT_EQ(w->windowTitle(), "CreateGroup");
-    EXPECT_EQ(w->EditCode->text(), "17");
-    EXPECT_EQ(w->EditName->text(), "NewFolder");
-    EXPECT_FALSE(w->EditCode->isHidden());
-    w->EditName->setText("Новый \"квартал\"");
+    EXPECT_EQ(w->FieldText(TFormAddFolder::Field::Code), "17");
+    EXPECT_EQ(w->FieldText(TFormAddFolder::Field::Name), "NewFolder");
+    EXPECT_TRUE(w->CodeShown());
+    w->SetFieldText(TFormAddFolder::Field::Name, "Новый \"квартал\"");
     ASSERT_TRUE(w->OkClick());
     auto row = db.Conn().Open("select `isfolder`, `parent`, `name`, `code`, `notes`, `author` from `sector` where `id`=17");
     ASSERT_EQ(row->RecordCount(), 1);
@@ -145,7 +145,7 @@ TEST_F(FolderTest, ANewFolderProposesTheNextIdAndFillsTextAndUniqueColumns) {
 
     // Without the code the server numbers the folder; the code edit is hidden.
     TFormAddFolder* auto_ = AddFolder(0, 0, "n", false);
-    EXPECT_TRUE(auto_->EditCode->isHidden());
+    EXPECT_FALSE(auto_->CodeShown());
     ASSERT_TRUE(auto_->OkClick());
     EXPECT_EQ(dm.ChangedId, 18);
     EXPECT_EQ(Parent(18), 0);
@@ -155,8 +155,8 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     // The list stands in another folder (0) while the folder Квартал of Город is edited.
     TFormAddFolder* w = AddFolder(0, 15, "k");
     EXPECT_EQ(w->windowTitle(), "EditFolder \"Квартал\"");
-    EXPECT_EQ(w->EditCode->text(), "15");
-    w->EditName->setText("Квартал А");
+    EXPECT_EQ(w->FieldText(TFormAddFolder::Field::Code), "15");
+    w->SetFieldText(TFormAddFolder::Field::Name, "Квартал А");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Parent(15), 10);
     EXPECT_EQ(Text("select `name` from `sector` where `id`=15"), "Квартал А");
@@ -164,9 +164,9 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
 
     // A new id: the folder's rows and sub-folders follow it.
     TFormAddFolder* city = AddFolder(0, 10, "k");
-    EXPECT_EQ(city->EditNameShort->text(), "Г.");
-    EXPECT_EQ(city->EditComment->text(), "центр");
-    city->EditCode->setText("50");
+    EXPECT_EQ(city->FieldText(TFormAddFolder::Field::NameShort), "Г.");
+    EXPECT_EQ(city->FieldText(TFormAddFolder::Field::Comment), "центр");
+    city->SetFieldText(TFormAddFolder::Field::Code, "50");
     ASSERT_TRUE(city->OkClick());
     EXPECT_EQ(Int("select count(*) from `sector` where `id`=10"), 0);
     EXPECT_EQ(Int("select count(*) from `sector` where `parent`=50"), 3);
@@ -177,33 +177,32 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     rec.Clear();
     dm.Changed = false;
     TFormAddFolder* clash = AddFolder(0, 13, "k");
-    clash->EditCode->setText("14");
-    clash->EditName->setText("Переименованная");
+    clash->SetFieldText(TFormAddFolder::Field::Code, "14");
+    clash->SetFieldText(TFormAddFolder::Field::Name, "Переименованная");
     EXPECT_FALSE(clash->OkClick());
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith("EDatabaseError ErrCorTableEntries \"sector .Error ")) << rec.boxes[0].text.toStdString();
-    EXPECT_EQ(clash->EditName->text(), "Переименованная");
+    EXPECT_EQ(clash->FieldText(TFormAddFolder::Field::Name), "Переименованная");
     EXPECT_EQ(Text("select `name` from `sector` where `id`=13"), "Пустая папка");
     EXPECT_FALSE(dm.Changed);
 
     // A short name or comment one character past the table's column (a paste, kept whole in its box): refused by
     // its label at its box, nothing written.
     const struct {
-        QLineEdit* TFormAddFolder::*edit;
+        TFormAddFolder::Field field;
         const char* label;
         int width;  // of `sector`.`name_short` and `comment`
-    } texts[] = {{&TFormAddFolder::EditNameShort, "NameShort", 20}, {&TFormAddFolder::EditComment, "Comment", 255}};
+    } texts[] = {{TFormAddFolder::Field::NameShort, "NameShort", 20}, {TFormAddFolder::Field::Comment, "Comment", 255}};
     for (const auto& t : texts) {
         SCOPED_TRACE(t.label);
         rec.Clear();
         TFormAddFolder* long_ = AddFolder(0, 13, "k");
-        QLineEdit* edit = long_->*t.edit;
-        edit->insert(QString(t.width + 1, u'ж'));
-        EXPECT_EQ(edit->text().size(), t.width + 1);
+        long_->PasteIntoField(t.field, QString(t.width + 1, u'ж'));
+        EXPECT_EQ(long_->FieldText(t.field).size(), t.width + 1);
         EXPECT_FALSE(long_->OkClick());
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_EQ(rec.boxes[0].text, QString("Поле \"%1\" вмещает не больше %2 символов").arg(t.label).arg(t.width));
-        EXPECT_EQ(rec.boxes[0].control, edit);
+        EXPECT_TRUE(long_->IsFieldControl(t.field, rec.boxes[0].control));
     }
     EXPECT_EQ(Text("select concat_ws('|', `name`, `name_short`, `comment`) from `sector` where `id`=13"),
               "Пустая папка||");
@@ -219,12 +218,10 @@ TEST_F(FolderTest, EditingAFolderOfATableWithoutFolderColumnsIsRefused) {
 TEST_F(FolderTest, MovesRefuseAFolderIntoItselfOrItsSubFolders) {
     TFormMoveInFolder* w = Move(10, 13);
     EXPECT_EQ(w->windowTitle(), "MoveFolder");
-    EXPECT_EQ(w->LabelName->text(), "Group \"Город\"");
+    EXPECT_EQ(w->NameText(), "Group \"Город\"");
     // The whole tree is read and expanded: the root, Город with Квартал, Пустая папка.
-    QStringList names;
-    for (QTreeWidgetItemIterator it(w->TreeFolders); *it; ++it) names << (*it)->text(0);
-    EXPECT_EQ(names, QStringList({"Участки", "Город", "Квартал", "Пустая папка"}));
-    EXPECT_TRUE(w->TreeFolders->topLevelItem(0)->child(0)->isExpanded());
+    EXPECT_EQ(w->FolderNames(), QStringList({"Участки", "Город", "Квартал", "Пустая папка"}));
+    EXPECT_TRUE(w->FolderExpanded(10));
 
     for (qint64 target : {10, 15}) {
         rec.Clear();
@@ -242,7 +239,7 @@ TEST_F(FolderTest, MovesRefuseAFolderIntoItselfOrItsSubFolders) {
 
     // A sector into a sub-folder and back to the top.
     TFormMoveInFolder* sector = Move(14, -1);
-    EXPECT_EQ(sector->LabelName->text(), "Name \"Отдельный участок\"");
+    EXPECT_EQ(sector->NameText(), "Name \"Отдельный участок\"");
     ASSERT_TRUE(sector->SelectFolder(15));
     ASSERT_TRUE(sector->OkClick());
     EXPECT_EQ(Parent(14), 15);

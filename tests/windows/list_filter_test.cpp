@@ -204,8 +204,8 @@ protected:
     }
 
     static void Choose(TFormAdminFilter* w, const QString& field) {
-        for (int i = 0; i < w->ListBoxFields->count(); ++i)
-            if (w->ShownFields()[i].Name == field) w->ListBoxFields->setCurrentRow(i);
+        for (int i = 0; i < w->FieldRowCount(); ++i)
+            if (w->ShownFields()[i].Name == field) w->ChooseFieldRow(i);
     }
 
     std::vector<QVariantMap> opened;
@@ -222,43 +222,43 @@ TEST_F(FilterWindowTest, TheFieldListLeavesOutStandardColumnsUntilAllAreAsked) {
     EXPECT_TRUE(names.contains("last_name"));
     for (const char* standard : {"idowner", "parent", "isfolder", "comment", "picture", "date_ins", "author"})
         EXPECT_FALSE(names.contains(standard)) << standard;
-    EXPECT_EQ(w->ListBoxFields->currentRow(), 0);
-    EXPECT_TRUE(w->CheckBoxCase->isChecked());
-    EXPECT_EQ(w->ListBoxFields->item(1)->background().color(), QColor("#E6E6FA"));
-    w->JvCheckBoxAllItems->setChecked(true);
+    EXPECT_EQ(w->ChosenFieldRow(), 0);
+    EXPECT_TRUE(w->CaseChecked());
+    EXPECT_EQ(w->FieldRowColour(1), QColor("#E6E6FA"));
+    w->SetAllItems(true);
     QStringList all;
     for (const TStrucDb& f : w->ShownFields()) all << f.Name;
     for (const char* standard : {"idowner", "parent", "isfolder", "comment", "picture", "date_ins", "author"})
         EXPECT_TRUE(all.contains(standard)) << standard;
-    w->SbSort->setChecked(true);
-    EXPECT_EQ(w->ListBoxFields->item(0)->text(), "Автор");  // by caption
+    w->SetSorted(true);
+    EXPECT_EQ(w->FieldRowText(0), "Автор");  // by caption
 }
 
 TEST_F(FilterWindowTest, ReferenceDropDownsKeyEnumerationsByCodeAndTablesById) {
     TFormAdminFilter* w = Open("recalc");
     Choose(w, "Reason");
-    EXPECT_EQ(w->PanelValue->currentWidget(), w->RefCombo->parentWidget());
-    ASSERT_EQ(w->RefCombo->count(), 2);
-    EXPECT_EQ(w->RefCombo->itemText(0), "Временное отсутствие");  // ordered by name
-    EXPECT_EQ(w->RefCombo->itemData(0).toString(), "2");
+    EXPECT_TRUE(w->ValueEditorShown(TFormAdminFilter::ValueEditor::Reference));
+    ASSERT_EQ(w->RefCount(), 2);
+    EXPECT_EQ(w->RefText(0), "Временное отсутствие");  // ordered by name
+    EXPECT_EQ(w->RefKey(0), "2");
     w->AddClick();
     EXPECT_EQ(w->Where(), "`m`.Reason=2");
 
     TFormAdminFilter* a = Open("accounts");
     Choose(a, "addres");
-    ASSERT_EQ(a->RefCombo->count(), 2);
-    EXPECT_EQ(a->RefCombo->itemText(1), "ул. Садовая 12 а");
-    a->RefCombo->setCurrentIndex(1);
+    ASSERT_EQ(a->RefCount(), 2);
+    EXPECT_EQ(a->RefText(1), "ул. Садовая 12 а");
+    a->ChooseRef(1);
     a->AddClick();
     EXPECT_EQ(a->Where(), "`m`.addres=2");
-    EXPECT_EQ(a->ListBoxFilter->item(0)->text(), "Адрес = \"ул. Садовая 12 а\"");
+    EXPECT_EQ(a->ConditionLine(0), "Адрес = \"ул. Садовая 12 а\"");
 }
 
 TEST_F(FilterWindowTest, OkTestsTheWhereTextAndOpensOneListPerPress) {
     TFormAdminFilter* w = Open("accounts");
     // An empty condition list takes the selected field's condition first.
     Choose(w, "last_name");
-    w->EditValue->setText("O\"Brien\\");
+    w->SetTextValue("O\"Brien\\");
     EXPECT_EQ(w->OkClick(), TFormAdminFilter::OkOutcome::Opened);
     ASSERT_EQ(w->Filters().size(), 1);
     ASSERT_EQ(opened.size(), 1u);
@@ -271,8 +271,8 @@ TEST_F(FilterWindowTest, OkTestsTheWhereTextAndOpensOneListPerPress) {
 
     // No matching rows: a message and no list.
     w->ClearClick();
-    EXPECT_FALSE(w->SbDel->isEnabled());
-    w->EditValue->setText("Нет такого");
+    EXPECT_FALSE(w->DeleteEnabled());
+    w->SetTextValue("Нет такого");
     w->AddClick();
     EXPECT_EQ(w->OkClick(), TFormAdminFilter::OkOutcome::NoRows);
     EXPECT_EQ(rec.Texts(), QStringList({"NoRecordsQuery!!!"}));
@@ -281,12 +281,10 @@ TEST_F(FilterWindowTest, OkTestsTheWhereTextAndOpensOneListPerPress) {
     // A logical field ticked, or a month: Enter in the value editor adds the condition.
     w->ClearClick();
     Choose(w, "close_is");
-    w->CheckBoxValue->click();
+    w->ClickLogical();
     w->show();
-    w->CheckBoxValue->setFocus();
     QApplication::setActiveWindow(w);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(w->CheckBoxValue, &enter);
+    w->KeyInLogical(Qt::Key_Return);
     ASSERT_EQ(w->Filters().size(), 1);
     EXPECT_EQ(w->Where(), "`m`.close_is=1");
     EXPECT_EQ(w->OkClick(), TFormAdminFilter::OkOutcome::Opened);
@@ -294,7 +292,7 @@ TEST_F(FilterWindowTest, OkTestsTheWhereTextAndOpensOneListPerPress) {
 
     // A where text the server refuses: its message, the conditions stay.
     rec.Clear();
-    w->cbAndOr->setCurrentIndex(1);
+    w->SetConnector(1);
     Choose(w, "s3");
     w->AddClick();
     Sql({"alter table `accounts` drop column `s3`"});
@@ -310,21 +308,21 @@ TEST_F(FilterWindowTest, OkTestsTheWhereTextAndOpensOneListPerPress) {
 TEST_F(FilterWindowTest, DatesChooseTheirPartAndKeepTheirValuePerField) {
     TFormAdminFilter* w = Open("accounts");
     Choose(w, "close_date");
-    EXPECT_EQ(w->ComboBoxMode->count(), 4);
-    w->DateEditValue->setText("31.01.2024");
+    EXPECT_EQ(w->ModeCount(), 4);
+    w->SetDateValue("31.01.2024");
     EXPECT_EQ(w->WorkingValue("close_date"), "2024-01-31");
-    w->ComboBoxMode->setCurrentIndex(1);  // year
-    EXPECT_EQ(w->PanelValue->currentWidget(), w->SpinEdit->parentWidget());
-    EXPECT_EQ(w->SpinEdit->maximum(), 9999);
-    w->SpinEdit->setValue(2024);
+    w->SetMode(1);  // year
+    EXPECT_TRUE(w->ValueEditorShown(TFormAdminFilter::ValueEditor::Whole));
+    EXPECT_EQ(w->WholeMaximum(), 9999);
+    w->SetWholeValue(2024);
     w->AddClick();
     // Another field and back: the mode chosen for the date is remembered.
     Choose(w, "last_name");
     Choose(w, "close_date");
-    EXPECT_EQ(w->ComboBoxMode->currentIndex(), 1);
-    w->ComboBoxMode->setCurrentIndex(0);
-    w->DateEditValue->setText("");
-    w->cbAndOr->setCurrentIndex(1);
+    EXPECT_EQ(w->ModeIndex(), 1);
+    w->SetMode(0);
+    w->SetDateValue("");
+    w->SetConnector(1);
     w->AddClick();
     EXPECT_EQ(w->Where(), "year(`m`.close_date)=2024 or `m`.close_date=\"0000-00-00\"");
 }

@@ -31,10 +31,10 @@ TEST(ValueText, RowsAndColumnKinds) {
     EXPECT_EQ(DeleteValueRow("1;2;3;", 2), "1;3;");
     EXPECT_EQ(SwapValueRows("1;2;3;", 1, 2), "2;1;3;");
     EXPECT_EQ(SwapValueRows("1;2;", 2, 3), "1;2;");
-    EXPECT_EQ(ApplyEditorRow("1;2;", "n", 2, "9"), "1;9;2;");
-    EXPECT_EQ(ApplyEditorRow("1;2;", "n", 5, "9"), "1;2;9;");  // fewer rows: appended
-    EXPECT_EQ(ApplyEditorRow("", "n", 1, "9"), "9;");
-    EXPECT_EQ(ApplyEditorRow("1;2;", "k", 2, "9"), "1;9;");
+    EXPECT_EQ(ApplyEditorRow("1;2;", TRowEditMode::Insert, 2, "9"), "1;9;2;");
+    EXPECT_EQ(ApplyEditorRow("1;2;", TRowEditMode::Insert, 5, "9"), "1;2;9;");  // fewer rows: appended
+    EXPECT_EQ(ApplyEditorRow("", TRowEditMode::Insert, 1, "9"), "9;");
+    EXPECT_EQ(ApplyEditorRow("1;2;", TRowEditMode::Change, 2, "9"), "1;9;");
 }
 
 TEST(ValueText, TheEditorKeepsTheCellsItHasNoFieldFor) {
@@ -47,7 +47,9 @@ TEST(ValueText, TheEditorKeepsTheCellsItHasNoFieldFor) {
     EXPECT_EQ(EditorRowText(withValue, {8, 2, 0, "100"}, ""), "8,,100,2,");
     // The whole value text round trips through an edit of one row.
     const QString value = "3,по заявке,50,1,x;4,,100,1,;";
-    EXPECT_EQ(ApplyEditorRow(value, "k", 1, EditorRowText(withValue, {3, 1, 0, "50"}, ValueRows(value)[0])), value);
+    EXPECT_EQ(ApplyEditorRow(value, TRowEditMode::Change, 1,
+                             EditorRowText(withValue, {3, 1, 0, "50"}, ValueRows(value)[0])),
+              value);
     EXPECT_EQ(TariffEntryText(12.5, "Отопление"), "12.50000 ¦ Отопление");
 }
 
@@ -170,24 +172,24 @@ TEST_F(StringGridTest, TheRowEditorInsertsBeforeTheCurrentRow) {
     TFormStringEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), "New");
-    EXPECT_EQ(editor->ServiceBox->count(), 2);  // charged services only
-    EXPECT_EQ(editor->ServiceBox->currentIndex(), -1);
-    EXPECT_FALSE(editor->ButtonOk->isEnabled());
-    EXPECT_TRUE(editor->OrgBox->isHidden());
-    EXPECT_EQ(editor->PercentSpin->value(), 100);
-    EXPECT_EQ(editor->ServiceBox->y(), 20);   // first field at 25 - 5
-    EXPECT_EQ(editor->PercentSpin->y(), 45);  // second at 50 - 5
-    EXPECT_EQ(editor->LabelPercent->y(), 48);
+    EXPECT_EQ(editor->EntryCount(TFormStringEdit::Field::Service), 2);  // charged services only
+    EXPECT_EQ(editor->ChosenIndex(TFormStringEdit::Field::Service), -1);
+    EXPECT_FALSE(editor->OkEnabled());
+    EXPECT_FALSE(editor->FieldShown(TFormStringEdit::Field::Org));
+    EXPECT_EQ(editor->Percent(), 100);
+    EXPECT_EQ(editor->FieldTop(TFormStringEdit::Field::Service), 20);   // first field at 25 - 5
+    EXPECT_EQ(editor->FieldTop(TFormStringEdit::Field::Percent), 45);  // second at 50 - 5
+    EXPECT_EQ(editor->LabelTop(TFormStringEdit::Field::Percent), 48);
 
-    editor->ServiceBox->setCurrentIndex(editor->ServiceBox->findData(3));
-    EXPECT_TRUE(editor->ButtonOk->isEnabled());
-    ASSERT_EQ(editor->PriceBox->count(), 2);
-    EXPECT_EQ(editor->PriceBox->itemText(0), "31.25000 ¦ Отопление общий");
-    EXPECT_EQ(editor->PriceBox->currentIndex(), 0);
-    editor->PriceBox->setCurrentIndex(1);
-    editor->PercentSpin->setValue(40);
+    editor->ChooseId(TFormStringEdit::Field::Service, 3);
+    EXPECT_TRUE(editor->OkEnabled());
+    ASSERT_EQ(editor->EntryCount(TFormStringEdit::Field::Price), 2);
+    EXPECT_EQ(editor->EntryText(TFormStringEdit::Field::Price, 0), "31.25000 ¦ Отопление общий");
+    EXPECT_EQ(editor->ChosenIndex(TFormStringEdit::Field::Price), 0);
+    editor->ChooseIndex(TFormStringEdit::Field::Price, 1);
+    editor->SetPercent(40);
     Grab(editor, "string_edit_new.png");
-    editor->ButtonOk->click();
+    editor->OkClick();
     Settle();
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_EQ(frame->Value(), "3,100,12;3,40,13;5,50,14;");
@@ -201,11 +203,11 @@ TEST_F(StringGridTest, EditingTheOnlyRowWithoutATariffStoresZero) {
     TFormStringEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), "Изменить");
-    EXPECT_EQ(editor->ServiceBox->currentData().toInt(), 3);
-    EXPECT_EQ(editor->PriceBox->currentData().toInt(), 12);
-    editor->ServiceBox->setCurrentIndex(editor->ServiceBox->findData(5));
-    editor->ButtonClearPrice->click();
-    editor->PercentSpin->setValue(100);
+    EXPECT_EQ(editor->ChosenId(TFormStringEdit::Field::Service), 3);
+    EXPECT_EQ(editor->ChosenId(TFormStringEdit::Field::Price), 12);
+    editor->ChooseId(TFormStringEdit::Field::Service, 5);
+    editor->ClearPrice();
+    editor->SetPercent(100);
     EXPECT_EQ(editor->RowText(), "5,100,0");
     editor->OkClick();
     Settle();
@@ -215,8 +217,8 @@ TEST_F(StringGridTest, EditingTheOnlyRowWithoutATariffStoresZero) {
     frame->EditClick();
     editor = Editor();
     ASSERT_NE(editor, nullptr);
-    editor->PercentSpin->setValue(7);
-    editor->ButtonCancel->click();
+    editor->SetPercent(7);
+    editor->CloseWindow();
     Settle();
     EXPECT_EQ(frame->Value(), "5,100,0;");
 }
@@ -233,9 +235,9 @@ TEST_F(StringGridTest, AValueColumnSurvivesTheRowEditor) {
     frame->EditClick();
     TFormStringEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->OrgBox->y(), 70);  // the third column's field
-    EXPECT_EQ(editor->OrgBox->currentData().toInt(), 21);
-    editor->OrgBox->setCurrentIndex(editor->OrgBox->findData(22));
+    EXPECT_EQ(editor->FieldTop(TFormStringEdit::Field::Org), 70);  // the third column's field
+    EXPECT_EQ(editor->ChosenId(TFormStringEdit::Field::Org), 21);
+    editor->ChooseId(TFormStringEdit::Field::Org, 22);
     editor->OkClick();
     Settle();
     EXPECT_EQ(frame->Value(), "3,договор 7,22;");
