@@ -328,16 +328,10 @@ void TFormServEdit::LoadLookups() {
     ComboPayPicker->clear();
     ComboMeterPicker->clear();
     try {
-        auto gis = dm_.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE `alias`='servicegis'"),
-                                 QStringLiteral("order by `code`")});
-        for (gis->First(); !gis->Eof(); gis->Next())
-            ComboGis->addItem(gis->AsString("name"), static_cast<int>(gis->AsInteger("code")));
-        auto charged = dm_.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where flag_nac='1'")});
-        for (charged->First(); !charged->Eof(); charged->Next()) {
-            const QString name = charged->AsString("name");
-            const int id = static_cast<int>(charged->AsInteger("id"));
-            ComboPayPicker->addItem(name, id);
-            ComboMeterPicker->addItem(name, id);
+        for (const TChoice& kind : ReadGisServiceKinds(dm_)) ComboGis->addItem(kind.Name, kind.Id);
+        for (const TChoice& service : ReadChargedServices(dm_)) {
+            ComboPayPicker->addItem(service.Name, service.Id);
+            ComboMeterPicker->addItem(service.Name, service.Id);
         }
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
@@ -414,8 +408,8 @@ void TFormServEdit::Fill(const TServiceRecord& r) {
     FillList(ListRecalc, recalcIds_, r.ListRecalc);
 }
 
-void TFormServEdit::Execute(int id, const QString& mode) {
-    mode_ = mode.toLower();
+void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
+    mode_ = mode;
     id_ = id;
     LoadLookups();
     Clear();
@@ -426,7 +420,7 @@ void TFormServEdit::Execute(int id, const QString& mode) {
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
-    if (mode_ == QLatin1String("e")) {
+    if (mode_ == editor::TRecordMode::Edit) {
         SpinCode->setReadOnly(true);
         if (found) Fill(record);
         chargedAtOpening_ = found && record.FlagNac;
@@ -457,7 +451,7 @@ void TFormServEdit::Execute(int id, const QString& mode) {
     GisKindChanged();
     Pages->setCurrentIndex(0);
     ShowInMain();
-    if (mode_ == QLatin1String("e")) EditName->setFocus();
+    if (mode_ == editor::TRecordMode::Edit) EditName->setFocus();
     else SpinCode->setFocus();
 }
 
@@ -540,11 +534,11 @@ void TFormServEdit::AddPicked(bool paymentList) {
 // ---- code check and saving
 
 bool TFormServEdit::CheckCode(bool onSave) {
-    if (mode_ == QLatin1String("e")) return true;
+    if (mode_ == editor::TRecordMode::Edit) return true;
     const int code = SpinCode->value();
     // Leaving the field checks for a repeated code in a new service; a save checks it in every insert mode.
     bool exists = false;
-    if (onSave || mode_ == QLatin1String("n")) {
+    if (onSave || mode_ == editor::TRecordMode::New) {
         try {
             exists = dm_.OkService(code);
         } catch (const sql::Error& e) {
@@ -651,7 +645,8 @@ bool TFormServEdit::eventFilter(QObject* watched, QEvent* event) {
 void RegisterServiceEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kServiceEditor), [&dm](const QVariantMap& args) {
         auto* window = new TFormServEdit(dm);
-        window->Execute(args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+        window->Execute(args.value(QStringLiteral("Id")).toInt(),
+                        editor::RecordModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString().toLower()));
         return true;
     });
 }

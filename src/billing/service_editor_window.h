@@ -32,8 +32,8 @@ public:
     explicit TFormServEdit(TDMform& dm, QWidget* parent = nullptr);
     ~TFormServEdit() override;
 
-    // Fills the window for service Id in mode "n" (new), "c" (copy) or "e" (edit) and shows it.
-    void Execute(int id, const QString& mode);
+    // Fills the window for service Id as a new service, a copy of it or the service itself, and shows it.
+    void Execute(int id, editor::TRecordMode mode);
     // "Записать" (and Ctrl+Enter): checks the code of a new service, writes the row, rebuilds the compiled
     // formulas and, for a service that became charged, the registers' columns; the window closes after a
     // successful save and stays open with the user's input after a refusal or a failed write.
@@ -43,7 +43,7 @@ public:
 
     // The record the fields describe now.
     TServiceRecord RecordOfFields() const;
-    const QString& Mode() const { return mode_; }
+    editor::TRecordMode Mode() const { return mode_; }
     // The picker's service appended to the payment list (true) or the meter list (false), as the plus buttons do.
     void AddPicked(bool paymentList);
 
@@ -128,7 +128,7 @@ private:
     void PickerChanged(bool paymentList);
 
     TDMform& dm_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     int id_ = 0;
     bool chargedAtOpening_ = false;
     int storedMop_ = 0;

@@ -25,9 +25,9 @@ public:
     explicit TFormTarEdit(TDMform& dm, QWidget* parent = nullptr);
     ~TFormTarEdit() override;
 
-    // Fills the window for tariff Id in mode "n" (new), "c" (copy) or "e" (edit) with the user's rights on
+    // Fills the window for tariff Id as a new tariff, a copy of it or the tariff itself, with the user's rights on
     // `price`, and shows it; CallerName is the list window brought forward after a save.
-    void Execute(const QString& callerName, qint64 id, const TAccess& access, const QString& mode);
+    void Execute(const QString& callerName, qint64 id, const TAccess& access, editor::TRecordMode mode);
 
     // "Добавить значение": the value editor starts a new period from the working month.
     void AddValueClick();
@@ -38,7 +38,7 @@ public:
     bool SaveValueClick();
     // "Удалить" (and Delete in the grid): the selected value after a confirmation.
     void DeleteValueClick();
-    // "Записать": in mode "e" the value first, then the tariff; the window closes after a successful save.
+    // "Записать": in mode Edit the value first, then the tariff; the window closes after a successful save.
     bool SaveClick();
 
     bool NewValueMode() const { return newValue_; }
@@ -98,7 +98,7 @@ private:
     TDMform& dm_;
     TTariffStore store_;
     QString callerName_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     qint64 id_ = 0;
     TAccess access_;
     TPriceValues values_;

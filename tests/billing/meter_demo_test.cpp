@@ -90,7 +90,7 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     list->EditMeter();
     TFormCountParm* params = LastWindowOf<TFormCountParm>();
     ASSERT_NE(params, nullptr);
-    EXPECT_FALSE(params->EditSn->text().isEmpty());
+    EXPECT_FALSE(params->FieldValue("sn").toString().isEmpty());
     MeterTest::Grab(params, QStringLiteral("meter_demo_params.png"));
 
     list->OpenReport();

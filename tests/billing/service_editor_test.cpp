@@ -106,7 +106,7 @@ protected:
         Sql({"insert into `listings` (`alias`, `code`, `name`) values ('servicegis', 1, 'Холодное водоснабжение'), "
              "('servicegis', 2, 'Отопление')"});
     }
-    TFormServEdit* Open(int id, const QString& mode) {
+    TFormServEdit* Open(int id, editor::TRecordMode mode) {
         auto* w = new TFormServEdit(dm);
         w->Execute(id, mode);
         return w;
@@ -122,7 +122,7 @@ protected:
 TEST_F(ServiceEditorWindow, AStoredListWithoutTheTrailingCommaShowsItsEntriesAndUncheckingOneDropsIt) {
     Sql({"update `services` set `flag_sum`=1, `flag_pay`=0, `vardel`=4, `list_pay`='3,5', `cod_nov`='000123' "
          "where `id`=12"});
-    QPointer<TFormServEdit> w = Open(12, "e");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
     EXPECT_EQ(w->windowTitle(), "Правка услуги \"Вывоз мусора\"");
     EXPECT_TRUE(w->SpinCode->isReadOnly());
     EXPECT_TRUE(w->CheckPay->isChecked()) << "paid only separately is paid";
@@ -147,7 +147,7 @@ TEST_F(ServiceEditorWindow, AStoredListWithoutTheTrailingCommaShowsItsEntriesAnd
 }
 
 TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMode) {
-    QPointer<TFormServEdit> w = Open(0, "n");
+    QPointer<TFormServEdit> w = Open(0, editor::TRecordMode::New);
     EXPECT_EQ(w->windowTitle(), "Новая услуга");
     EXPECT_EQ(w->SpinCode->value(), 13) << "the next free code";
     EXPECT_FALSE(w->SpinCode->isReadOnly());
@@ -179,7 +179,7 @@ TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMod
 
     // A copy is not checked for a repeated code when the field is left, but its save is.
     Settle();
-    QPointer<TFormServEdit> copy = Open(12, "c");
+    QPointer<TFormServEdit> copy = Open(12, editor::TRecordMode::Copy);
     copy->SpinCode->setValue(12);
     rec.Clear();
     LeaveCode(copy);
@@ -190,7 +190,7 @@ TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMod
 }
 
 TEST_F(ServiceEditorWindow, ANewServiceKeepsItsMeterServicesApartFromItsPaymentServicesAndBindsItsTexts) {
-    QPointer<TFormServEdit> w = Open(0, "n");
+    QPointer<TFormServEdit> w = Open(0, editor::TRecordMode::New);
     w->SpinCode->setValue(20);
     w->EditName->setText("Горячая вода 'ГВС' \"с\" \\ подогревом");
     w->CheckNac->click();
@@ -224,7 +224,7 @@ TEST_F(ServiceEditorWindow, ANewServiceKeepsItsMeterServicesApartFromItsPaymentS
 }
 
 TEST_F(ServiceEditorWindow, AServiceThatBecomesChargedWarnsAboutMissingRegisterColumnsAndGetsThem) {
-    QPointer<TFormServEdit> w = Open(12, "e");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
     w->CheckNac->click();
     EXPECT_TRUE(w->Pages->isTabEnabled(w->Pages->indexOf(w->PageFormula)));
     // The two warnings, then the register structure routine asks for pay, reg_accounts and reg_houses.
@@ -244,7 +244,7 @@ TEST_F(ServiceEditorWindow, AServiceThatBecomesChargedWarnsAboutMissingRegisterC
     // Saving it again, already charged, warns about nothing.
     Settle();
     rec.Clear();
-    QPointer<TFormServEdit> again = Open(12, "e");
+    QPointer<TFormServEdit> again = Open(12, editor::TRecordMode::Edit);
     ASSERT_TRUE(again->SaveClick());
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }
@@ -254,7 +254,7 @@ TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCo
     charges.Install();
     charges.InitServices();
     EXPECT_EQ(charges.ServiceSlots.count(5), 0u);
-    QPointer<TFormServEdit> w = Open(5, "e");
+    QPointer<TFormServEdit> w = Open(5, editor::TRecordMode::Edit);
     w->CheckEval->click();
     EXPECT_TRUE(w->EditFormula->isEnabled());
     w->EditFormula->setPlainText("RETURN 2 * 21");
@@ -265,7 +265,7 @@ TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCo
 
     // A formula that does not compile is reported by the rebuild; the service is saved all the same.
     Settle();
-    QPointer<TFormServEdit> bad = Open(5, "e");
+    QPointer<TFormServEdit> bad = Open(5, editor::TRecordMode::Edit);
     bad->EditFormula->setPlainText("RETURN (1 +");
     ASSERT_TRUE(bad->SaveClick());
     EXPECT_EQ(Value("select `formula` from `services` where `id`=5"), "RETURN (1 +");
@@ -274,7 +274,7 @@ TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCo
 }
 
 TEST_F(ServiceEditorWindow, KindsDivisionAndPenaltyStates) {
-    QPointer<TFormServEdit> w = Open(12, "e");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
     // A common-area service stores its main service's code.
     w->Pages->setCurrentIndex(4);
     w->Kind->button(1)->click();
@@ -325,7 +325,7 @@ TEST_F(ServiceEditorWindow, KindsDivisionAndPenaltyStates) {
 }
 
 TEST_F(ServiceEditorWindow, AFailedWriteKeepsTheWindowOpenWithTheInput) {
-    QPointer<TFormServEdit> w = Open(12, "e");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
     w->EditName->setText("Новое имя");
     Sql({"alter table `services` drop column `nogis`"});
     EXPECT_FALSE(w->SaveClick());
@@ -381,9 +381,9 @@ TEST_F(ServiceEditorWindow, AnEmptyNameOrANameLongerThanItsColumnIsRefused) {
     const QString before = Value("select " + columns + " from `services` where `id`=12");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* mode : {"e", "n"}) {
-            QPointer<TFormServEdit> w = Open(mode == QLatin1String("e") ? 12 : 0, mode);
-            if (mode == QLatin1String("n")) {
+        for (editor::TRecordMode mode : {editor::TRecordMode::Edit, editor::TRecordMode::New}) {
+            QPointer<TFormServEdit> w = Open(mode == editor::TRecordMode::Edit ? 12 : 0, mode);
+            if (mode == editor::TRecordMode::New) {
                 w->SpinCode->setValue(40);
                 w->EditName->setText("Вывоз мусора");
                 w->EditNameShort->setText("ВМ");

@@ -93,7 +93,7 @@ protected:
              "values (20, 5, 6, 'HV', 'HV', 'Холодная вода по счетчику', 10, 3)"});
         rights.Edit = rights.Insert = rights.Delete = true;
     }
-    TFormTarEdit* Open(qint64 id, const QString& mode) {
+    TFormTarEdit* Open(qint64 id, editor::TRecordMode mode) {
         auto* w = new TFormTarEdit(dm);
         w->Execute("FormListOnePrice", id, rights, mode);
         return w;
@@ -110,7 +110,7 @@ protected:
 TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOnTheLastOfJuly) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
     Sql({"update `price` set `last_value`=10.5, `date_start`='2024-03-01' where `id`=20"});
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     EXPECT_FALSE(w->NewValueMode());
     EXPECT_EQ(w->EditValue->text(), "10.500") << "the value shows the tariff's three decimals";
     EXPECT_EQ(w->PanelMessage(), "");
@@ -141,7 +141,7 @@ TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOn
 
 TEST_F(TariffEditorWindow, AValueWithItsOwnEndLeavesThePreviousOpenAndThePanelSaysNoValueIsInForce) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     w->AddValueClick();
     w->EditValue->setText("11");
     w->EditDateEnd->setText("31.12.2024");
@@ -156,7 +156,7 @@ TEST_F(TariffEditorWindow, TheListIsOrderedByStartWhateverOrderTheRowsWereEntere
     // The later value was entered first (lower id): the list and last_value still follow the dates.
     AddValueRow(40, "2024-04-02", "0000-00-00", "11");
     AddValueRow(41, "2024-01-01", "2024-03-31", "10");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     ASSERT_EQ(w->Values().size(), 2u);
     EXPECT_EQ(w->Values()[0].Id, 41);
     EXPECT_EQ(w->PanelMessage(), OneDayRuleText()) << "02.04 is two days after 31.03";
@@ -174,7 +174,7 @@ TEST_F(TariffEditorWindow, TheListIsOrderedByStartWhateverOrderTheRowsWereEntere
 }
 
 TEST_F(TariffEditorWindow, ATariffWithoutValuesOpensInNewValueModeAndAnEmptyStartSavesNothing) {
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     EXPECT_TRUE(w->NewValueMode());
     EXPECT_EQ(w->EditDateStart->text(), "01.08.2024");
     EXPECT_EQ(w->PanelMessage(), NoTariffInForceText());
@@ -195,7 +195,7 @@ TEST_F(TariffEditorWindow, ATariffWithoutValuesOpensInNewValueModeAndAnEmptyStar
 
 TEST_F(TariffEditorWindow, ANewValueThatWouldEndTheCurrentBeforeItStartsIsRefused) {
     AddValueRow(40, "2024-09-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     w->AddValueClick();  // starts 01.08.2024, before the value in force
     EXPECT_FALSE(w->SaveValueClick());
     EXPECT_EQ(rec.Texts().last(), StartNotAfterLastText(D(2024, 9, 1)));
@@ -208,7 +208,7 @@ TEST_F(TariffEditorWindow, ANewValueThatWouldEndTheCurrentBeforeItStartsIsRefuse
 
 TEST_F(TariffEditorWindow, ClosingTheCurrentValueAndInsertingTheNewOneFailTogether) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     // The new row cannot be inserted once its `info` column is gone.
     Sql({"alter table `priceval` drop column `info`"});
     w->AddValueClick();
@@ -223,13 +223,13 @@ TEST_F(TariffEditorWindow, ClosingTheCurrentValueAndInsertingTheNewOneFailTogeth
 }
 
 TEST_F(TariffEditorWindow, IdentifierRulesAndTheFixedTariffs) {
-    TFormTarEdit* fixed = Open(1, "e");  // PROCPENI of the template
+    TFormTarEdit* fixed = Open(1, editor::TRecordMode::Edit);  // PROCPENI of the template
     EXPECT_TRUE(fixed->EditAlias->isReadOnly());
     EXPECT_EQ(fixed->EditAlias->text(), "PROCPENI");
     fixed->CloseWindow();
     Settle();
 
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     EXPECT_FALSE(w->EditAlias->isReadOnly());
     EXPECT_TRUE(w->ButtonSave->isEnabled());
     w->EditAlias->setText("HV 2");
@@ -259,7 +259,7 @@ TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesT
     ASSERT_GT(form.TariffCache.size(), 20u);
     EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 10.5);
 
-    QPointer<TFormTarEdit> w = Open(20, "e");
+    QPointer<TFormTarEdit> w = Open(20, editor::TRecordMode::Edit);
     w->EditValue->setText("11.25");  // the value in the editor is saved first
     w->EditName->setText("Вода 'холодная' \"ХВС\"");
     w->CheckNds->setChecked(true);
@@ -278,7 +278,7 @@ TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesT
 }
 
 TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSourceValues) {
-    QPointer<TFormTarEdit> w = Open(0, "n");
+    QPointer<TFormTarEdit> w = Open(0, editor::TRecordMode::New);
     EXPECT_EQ(w->windowTitle(), "Ввод нового тарифа");
     EXPECT_FALSE(w->GroupValue->isEnabled());
     EXPECT_FALSE(w->ButtonSave->isEnabled()) << "no identifier yet";
@@ -296,7 +296,7 @@ TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSou
     EXPECT_EQ(dm.ChangedId, Value("select `id` from `price` where `alias`='VO'").toInt());
 
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* copy = Open(20, "c");
+    TFormTarEdit* copy = Open(20, editor::TRecordMode::Copy);
     EXPECT_EQ(copy->windowTitle(), "Данные тарифа или ставки");
     EXPECT_EQ(copy->Values().size(), 1u);
     EXPECT_EQ(copy->EditAlias->text(), "");
@@ -327,7 +327,7 @@ TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
 // no gap; deleting a value that closed none leaves the others as they are.
 TEST_F(TariffEditorWindow, DeletingAValueReopensTheValueItClosed) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     w->AddValueClick();
     w->EditValue->setText("12.75");
     ASSERT_TRUE(w->SaveValueClick()) << rec.Texts().join(" | ").toStdString();
@@ -350,7 +350,7 @@ TEST_F(TariffEditorWindow, DeletingAValueReopensTheValueItClosed) {
     three[1].DateEnd = D(2024, 2, 27);
     EXPECT_EQ(ValueToReopen(three, 2), -1) << "a value that did not close the one before it";
     w->CloseWindow();
-    w = Open(20, "e");
+    w = Open(20, editor::TRecordMode::Edit);
     ASSERT_EQ(w->Values().size(), 3u);
     w->GridValues->setCurrentCell(1, 0);
     rec.answers = {mrYes};
@@ -380,7 +380,7 @@ TEST_F(TariffEditorWindow, ValuesPastTheColumnAndNegativeValuesAreCheckedBeforeT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sql({"delete from `priceval` where `id`<>40", "update `priceval` set `date_end`='0000-00-00' where `id`=40"});
-        TFormTarEdit* w = Open(20, "e");
+        TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
         w->AddValueClick();
         w->EditValue->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(w->EditValue->text(), QString::fromUtf8(c.typed)) << "nothing is cut while typing";
@@ -408,7 +408,7 @@ TEST_F(TariffEditorWindow, AnIdentifierOrANamePastItsColumnIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TFormTarEdit* w = Open(20, "e");
+        TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
         QLineEdit* field = c.alias.isEmpty() ? w->EditName : w->EditAlias;
         const QString typed = c.alias.isEmpty() ? c.name : c.alias;
         field->setText(typed);
