@@ -383,6 +383,23 @@ void TFormTools::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
+bool TFormTools::OkEnabled() const { return ButtonOk->isEnabled(); }
+bool TFormTools::GroupEnabled(int group) const { return (group == 1 ? Group1 : Group2)->isEnabled(); }
+bool TFormTools::GroupShown(int group) const { return (group == 1 ? Group1 : Group2)->isVisibleTo(this); }
+QString TFormTools::GroupTitle(int group) const { return (group == 1 ? Group1 : Group2)->title(); }
+int TFormTools::ChosenTariff(int group) const { return TariffCombo(group)->currentData().toInt(); }
+bool TFormTools::SortShown() const { return PanelSort->isVisibleTo(this); }
+QStringList TFormTools::SortTexts() const {
+    QStringList texts;
+    for (int i = 0; i < ListSort->count(); ++i) texts << ListSort->item(i)->text();
+    return texts;
+}
+int TFormTools::SortRow() const { return ListSort->currentRow(); }
+void TFormTools::SetSortRow(int row) { ListSort->setCurrentRow(row); }
+bool TFormTools::SortUpEnabled() const { return ButtonSortUp->isEnabled(); }
+bool TFormTools::SortDownEnabled() const { return ButtonSortDown->isEnabled(); }
+QString TFormTools::StatusText() const { return LabelStatus->text(); }
+
 void RegisterBulkServices(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kBulkServices), [&dm](const QVariantMap&) {
         if (Shell().ChildActive(QStringLiteral("FORMTOOLS"))) return true;

@@ -134,8 +134,7 @@ TEST_F(MeterEntryTest, VolumesAgreeWithTheMeterList) {
         ASSERT_NE(list, nullptr);
         rec.answers = {mrYes};
         list->AddReading();
-        list->EditValue->setText(QString::fromUtf8(c.typed));
-        emit list->EditValue->textEdited(list->EditValue->text());
+        list->TypeValue(QString::fromUtf8(c.typed));
         ASSERT_TRUE(list->SaveReading());
         list->close();
         Settle();
