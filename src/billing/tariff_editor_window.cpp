@@ -7,6 +7,7 @@
 #include "database/dmform.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
+#include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -539,6 +540,63 @@ bool TFormTarEdit::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return TWorkWindow::eventFilter(watched, event);
+}
+
+QWidget* TFormTarEdit::FieldOf(const QString& key) const {
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"value", EditValue},       {"date_start", EditDateStart},     {"date_end", EditDateEnd},
+        {"alias", EditAlias},       {"name", EditName},                {"service", ComboService},
+        {"size_len", SpinLen},      {"size_dec", SpinDec},             {"nds", CheckNds},
+        {"addvalue", ButtonAddValue}, {"editvalue", ButtonEditValue},  {"savevalue", ButtonSaveValue},
+        {"deletevalue", ButtonDeleteValue}, {"save", ButtonSave},      {"close", ButtonClose}};
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+QVariant TFormTarEdit::FieldValue(const QString& key) const {
+    if (key == u"service") return ComboService->currentText();
+    return FieldValueOf(FieldOf(key));
+}
+void TFormTarEdit::SetFieldText(const QString& key, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+}
+void TFormTarEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormTarEdit::FieldEnabled(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && field->isEnabled();
+}
+bool TFormTarEdit::FieldReadOnly(const QString& key) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
+    return edit && edit->isReadOnly();
+}
+bool TFormTarEdit::FieldMarked(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && !field->styleSheet().isEmpty();
+}
+void TFormTarEdit::FocusField(const QString& key) {
+    if (QWidget* field = FieldOf(key)) field->setFocus();
+}
+void TFormTarEdit::ChooseService(int serviceId) {
+    ComboService->setCurrentIndex(ComboService->findData(serviceId));
+    emit ComboService->activated(ComboService->currentIndex());
+}
+QString TFormTarEdit::ButtonText(const QString& key) const {
+    const auto* button = qobject_cast<const QPushButton*>(FieldOf(key));
+    return button ? button->text() : QString();
+}
+bool TFormTarEdit::ValueGroupEnabled() const { return GroupValue->isEnabled(); }
+QString TFormTarEdit::ValueGroupTitle() const { return GroupValue->title(); }
+bool TFormTarEdit::ErrorPanelShown() const { return PanelError->isVisibleTo(this); }
+int TFormTarEdit::ValueRow() const { return GridValues->currentRow(); }
+void TFormTarEdit::ChooseValueRow(int row) { GridValues->setCurrentCell(row, 0); }
+QString TFormTarEdit::ValueCell(int row, int column) const {
+    const QTableWidgetItem* item = GridValues->item(row, column);
+    return item ? item->text() : QString();
+}
+bool TFormTarEdit::ValueCellBold(int row, int column) const {
+    const QTableWidgetItem* item = GridValues->item(row, column);
+    return item && item->font().bold();
 }
 
 void RegisterTariffEditor(WindowFactory& factory, TDMform& dm) {

@@ -47,6 +47,37 @@ public:
     // The text of the error panel; empty while it is hidden.
     QString PanelMessage() const;
 
+    // ---- for tests. The fields by key: "value", "date_start", "date_end", "alias", "name", "service" (a choice:
+    // its text), "size_len", "size_dec", "nds"; the buttons by key: "addvalue", "editvalue", "savevalue",
+    // "deletevalue", "save", "close".
+    QVariant FieldValue(const QString& key) const;  // as field_access.h reads it; a choice gives its text
+    void SetFieldText(const QString& key, const QString& text);  // a text field set as the program sets it
+    void SetFieldValue(const QString& key, const QVariant& value);  // a number or a tick
+    bool FieldEnabled(const QString& key) const;
+    bool FieldReadOnly(const QString& key) const;
+    bool FieldMarked(const QString& key) const;  // a date field's red border
+    void FocusField(const QString& key);
+    // Choosing the service of that id in its list, as the user does.
+    void ChooseService(int serviceId);
+    QString ButtonText(const QString& key) const;
+    // The value editor's group (enabled, title), whether the error panel shows.
+    bool ValueGroupEnabled() const;
+    QString ValueGroupTitle() const;
+    bool ErrorPanelShown() const;
+    // The value grid: the current row, choosing a row, a cell's text and whether it is bold.
+    int ValueRow() const;
+    void ChooseValueRow(int row);
+    QString ValueCell(int row, int column) const;
+    bool ValueCellBold(int row, int column) const;
+
+    // The size a new window opens at: room for every layout of its controls.
+    QSize sizeHint() const override { return {860, 470}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnActivate() override;
+
+private:
     QTableWidget* GridValues;
     QGroupBox* GroupValue;
     QLineEdit* EditValue;
@@ -71,14 +102,6 @@ public:
     QPushButton* ButtonSave;
     QPushButton* ButtonClose;
 
-    // The size a new window opens at: room for every layout of its controls.
-    QSize sizeHint() const override { return {860, 470}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void OnActivate() override;
-
-private:
     void LoadLookups();
     void ReloadValues(qint64 selectId);
     void FillGrid();
@@ -94,6 +117,7 @@ private:
     double ValueTyped() const;
     void ShowValue(double value);
     TTariffRecord RecordOfFields() const;
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     TTariffStore store_;
