@@ -40,6 +40,12 @@ qint64 ListServiceAmount(const sql::Dataset& rows, int row, int services, int se
 
 }  // namespace
 
+struct TFormBalanceStart::TServiceRow {
+    TSaldoByService Service;
+    QLabel* Label = nullptr;
+    QLineEdit* Edit = nullptr;
+};
+
 QString TFormBalanceStart::Lang(const QString& key) const { return ::Lang(key); }
 
 TFormBalanceStart::TFormBalanceStart(TDMform& dm, QWidget* parent)
@@ -245,6 +251,12 @@ void TFormBalanceStart::BuildOpeningGrid() {
     });
 }
 
+QString TFormBalanceStart::TotalText() const { return JvCalcEditAll->text(); }
+void TFormBalanceStart::SetTotalText(const QString& text) { JvCalcEditAll->setText(text); }
+bool TFormBalanceStart::OkEnabled() const { return BitBtnOk->isEnabled(); }
+bool TFormBalanceStart::CalculationEnabled() const { return ToolButtonRun->isEnabled(); }
+bool TFormBalanceStart::ReadOnlyShown() const { return !PanelOnlyRead->isHidden(); }
+
 QLineEdit* TFormBalanceStart::ServiceEdit(int serviceId) const {
     for (const TServiceRow& r : rows_)
         if (r.Service.Id == serviceId) return r.Edit;
@@ -323,7 +335,7 @@ void TFormBalanceStart::ModeChange(int mode) {
     cbMode->setCurrentIndex(mode);
     List->Repaint();
     ShowCurrentOpening();
-    dm_.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), sql::ColumnValues{{QStringLiteral("id"), 1}}, QString::number(mode));
+    StoreBalanceMode(dm_, mode);
     Shell().Settings.insert(QStringLiteral("setup.balance_mode"), mode);
 }
 

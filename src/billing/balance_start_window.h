@@ -49,6 +49,21 @@ public:
     // While a Calculation runs: asks it to stop (everything is rolled back).
     void CancelCalculation() { cancel_ = true; }
 
+    // ---- for tests: the account list (its rows, current row and sort), the total typed over (as the program
+    // sets it) and read, whether OK and "Calculation" can be pressed, whether the read-only note shows.
+    TAccountList& Accounts() { return *List; }
+    QString TotalText() const;
+    void SetTotalText(const QString& text);
+    bool OkEnabled() const;
+    bool CalculationEnabled() const;
+    bool ReadOnlyShown() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     TAccountList* List;
     QToolButton* ToolButtonRun;
     QLineEdit* EditDate;
@@ -64,17 +79,7 @@ public:
     QLabel* StatusPane;
     QProgressBar* Progress;
 
-    QSize sizeHint() const override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    struct TServiceRow {
-        TSaldoByService Service;
-        QLabel* Label = nullptr;
-        QLineEdit* Edit = nullptr;
-    };
+    struct TServiceRow;  // an opening service with its label and amount field
     void BuildServiceFields();
     void BuildOpeningGrid();
     QString Lang(const QString& key) const;

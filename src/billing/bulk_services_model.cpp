@@ -97,6 +97,15 @@ QString SortOrderText(const std::vector<int>& ids) {
     return text;
 }
 
+QString ReadServiceSortOrder(TDMform& dm) {
+    auto setup = dm.OpenRead({QStringLiteral("select `sortserv` from `setup` where `id`=1")});
+    return setup->IsEmpty() ? QString() : setup->AsString(0);
+}
+
+bool StoreServiceSortOrder(TDMform& dm, const QString& sort) {
+    return dm.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), sql::ColumnValues{{QStringLiteral("id"), 1}}, sort);
+}
+
 QStringList BulkAccountsLines(const TAccountSelection& selection) {
     QStringList lines = {QStringLiteral("select `accounts`.`id`, `accounts`.`code`, `accounts`.`services` from `accounts`"),
                          QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`Id`) "),

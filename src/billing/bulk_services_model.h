@@ -48,6 +48,10 @@ QStringList BulkFunctionNames();
 
 // The sort order text (`setup`.`sortserv`): ids each followed by "," (read with IdsOfList).
 QString SortOrderText(const std::vector<int>& ids);
+// The stored sort order (empty when `setup` has no row 1; raises sql::Error) and storing a new one (false after
+// the data module's message).
+QString ReadServiceSortOrder(TDMform& dm);
+bool StoreServiceSortOrder(TDMform& dm, const QString& sort);
 
 // The accounts a change applies to: an SQL condition from the key selection (over `accounts`, `houses` and
 // `sector`; empty for the whole company) and a list of account ids (empty for no restriction).

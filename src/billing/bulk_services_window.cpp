@@ -1,5 +1,6 @@
 #include "billing/bulk_services_window.h"
 
+#include "billing/choice_lists.h"
 #include "billing/service_editor_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -178,16 +179,12 @@ void TFormTools::Execute() {
     insertMenu_->clear();
     QString sort;
     try {
-        auto services = dm_.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
-        for (services->First(); !services->Eof(); services->Next()) {
-            const QString name = services->AsString("name");
-            const int id = static_cast<int>(services->AsInteger("id"));
-            ComboService1->addItem(name, id);
-            ComboService2->addItem(name, id);
-            insertMenu_->addAction(name)->setData(id);
+        for (const TChoice& service : ReadChargedServices(dm_)) {
+            ComboService1->addItem(service.Name, service.Id);
+            ComboService2->addItem(service.Name, service.Id);
+            insertMenu_->addAction(service.Name)->setData(service.Id);
         }
-        auto setup = dm_.OpenRead({QStringLiteral("select `sortserv` from `setup` where `id`=1")});
-        if (!setup->IsEmpty()) sort = setup->AsString(0);
+        sort = ReadServiceSortOrder(dm_);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -372,7 +369,7 @@ void TFormTools::OkClick() {
     ShowInfo(nullptr, BulkDoneText(change.Function, last_.Accounts, last_.Changed));
     if (!last_.Failures.empty()) ShowWarning(nullptr, BulkFailuresText(last_.Failures));
     const QString sort = SortOrderText(sortOrder_);
-    if (sort != sortAtOpening_ && dm_.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), sql::ColumnValues{{QStringLiteral("id"), 1}}, sort))
+    if (sort != sortAtOpening_ && StoreServiceSortOrder(dm_, sort))
         sortAtOpening_ = sort;
 }
 
@@ -385,6 +382,23 @@ void TFormTools::closeEvent(QCloseEvent* event) {
     }
     TWorkWindow::closeEvent(event);
 }
+
+bool TFormTools::OkEnabled() const { return ButtonOk->isEnabled(); }
+bool TFormTools::GroupEnabled(int group) const { return (group == 1 ? Group1 : Group2)->isEnabled(); }
+bool TFormTools::GroupShown(int group) const { return (group == 1 ? Group1 : Group2)->isVisibleTo(this); }
+QString TFormTools::GroupTitle(int group) const { return (group == 1 ? Group1 : Group2)->title(); }
+int TFormTools::ChosenTariff(int group) const { return TariffCombo(group)->currentData().toInt(); }
+bool TFormTools::SortShown() const { return PanelSort->isVisibleTo(this); }
+QStringList TFormTools::SortTexts() const {
+    QStringList texts;
+    for (int i = 0; i < ListSort->count(); ++i) texts << ListSort->item(i)->text();
+    return texts;
+}
+int TFormTools::SortRow() const { return ListSort->currentRow(); }
+void TFormTools::SetSortRow(int row) { ListSort->setCurrentRow(row); }
+bool TFormTools::SortUpEnabled() const { return ButtonSortUp->isEnabled(); }
+bool TFormTools::SortDownEnabled() const { return ButtonSortDown->isEnabled(); }
+QString TFormTools::StatusText() const { return LabelStatus->text(); }
 
 void RegisterBulkServices(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kBulkServices), [&dm](const QVariantMap&) {

@@ -51,6 +51,30 @@ public:
     // The change the controls describe now.
     TBulkChange ChangeOfControls() const;
 
+    // ---- for tests: the key frame (which accounts), whether OK can be pressed, group 1 or 2 (enabled, shown,
+    // title, its chosen tariff's `price` id), the sort panel shown, the sort list (texts, current row, choosing a
+    // row, the up and down buttons) and the status text.
+    TFrameKey& KeyFrame() { return *FrameKey; }
+    bool OkEnabled() const;
+    bool GroupEnabled(int group) const;
+    bool GroupShown(int group) const;
+    QString GroupTitle(int group) const;
+    int ChosenTariff(int group) const;
+    bool SortShown() const;
+    QStringList SortTexts() const;
+    int SortRow() const;
+    void SetSortRow(int row);
+    bool SortUpEnabled() const;
+    bool SortDownEnabled() const;
+    QString StatusText() const;
+
+    // The size a new window opens at: room for every layout of its controls.
+    QSize sizeHint() const override { return {920, 450}; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     QComboBox* ComboFunction;
     TFrameKey* FrameKey;
     QGroupBox* Group1;
@@ -71,13 +95,6 @@ public:
     QPushButton* ButtonHelp;
     QPushButton* ButtonCancel;
 
-    // The size a new window opens at: room for every layout of its controls.
-    QSize sizeHint() const override { return {920, 450}; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void FunctionChanged();
     void UpdateOk();
     void LoadTariffs(int group);

@@ -452,6 +452,12 @@ void TFormEndMonth::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
+bool TFormEndMonth::OkEnabled() const { return BitBtnOk->isEnabled(); }
+bool TFormEndMonth::CancelEnabled() const { return BitBtnCancel->isEnabled(); }
+void TFormEndMonth::CancelClick() { BitBtnCancel->click(); }
+bool TFormEndMonth::ArchiveChosen() const { return cbArc->isChecked(); }
+void TFormEndMonth::ChooseArchive(bool on) { cbArc->setChecked(on); }
+
 void RegisterMonthClosingWindows(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kMonthClosing), [&dm](const QVariantMap&) {
         if (dm.Shell().ChildActive(QStringLiteral("FORMENDMONTH"))) return true;

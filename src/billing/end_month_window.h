@@ -59,15 +59,13 @@ public:
     // The stage text shown (plain).
     QString StageText() const;
 
-    QTextBrowser* RichView;
-    QStatusBar* StatusBar;
-    QLabel* StatusPane;
-    QProgressBar* Progress;
-    QLabel* TimePane;
-    QPushButton* BitBtnOk;
-    QPushButton* BitBtnHelp;
-    QPushButton* BitBtnCancel;
-    QCheckBox* cbArc;
+    // ---- for tests: the buttons' states, a click on Cancel, the box "Создать архив".
+    bool OkEnabled() const;
+    bool CancelEnabled() const;
+    void CancelClick();
+    bool ArchiveChosen() const;
+    void ChooseArchive(bool on);
+
     // Where the archive of stage 2 is written (its "<database>/Backup" folder); the user's application-data
     // folder when empty.
     QString DumpFolder;
@@ -78,6 +76,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QTextBrowser* RichView;
+    QStatusBar* StatusBar;
+    QLabel* StatusPane;
+    QProgressBar* Progress;
+    QLabel* TimePane;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnHelp;
+    QPushButton* BitBtnCancel;
+    QCheckBox* cbArc;
+
     void PrepareClosing();
     void ShowStageText(bool showTotals, double mark);
     void RunControlStage();

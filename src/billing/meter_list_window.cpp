@@ -598,6 +598,53 @@ void TFormCount::OnActivate() {
     ShowMeters(id);
 }
 
+int TFormCount::MeterRows() const { return MeterGrid->model()->rowCount(); }
+int TFormCount::ReadingRows() const { return ReadingGrid->model()->rowCount(); }
+int TFormCount::MeterRow() const { return MeterGrid->currentIndex().row(); }
+int TFormCount::ReadingRow() const { return ReadingGrid->currentIndex().row(); }
+QString TFormCount::ReadingCell(int row, int column) const {
+    return ReadingGrid->model()->index(row, column).data().toString();
+}
+void TFormCount::ChooseMeterRow(int row) { MeterGrid->setCurrentIndex(MeterGrid->model()->index(row, 1)); }
+void TFormCount::ChooseReadingRow(int row) { ReadingGrid->setCurrentIndex(ReadingGrid->model()->index(row, 0)); }
+
+QLineEdit* TFormCount::TextField(const QString& key) const {
+    if (key == u"value") return EditValue;
+    if (key == u"volume") return EditVolume;
+    if (key == u"date") return EditDate;
+    return nullptr;
+}
+QString TFormCount::FieldText(const QString& key) const {
+    const QLineEdit* field = TextField(key);
+    return field ? field->text() : QString();
+}
+bool TFormCount::FieldEnabled(const QString& key) const {
+    const QLineEdit* field = TextField(key);
+    return field && field->isEnabled();
+}
+void TFormCount::TypeValue(const QString& text) {
+    EditValue->setText(text);
+    emit EditValue->textEdited(EditValue->text());
+}
+void TFormCount::TypeEntry(const QString& text) {
+    QLineEdit* field = ModeField();
+    field->setText(text);
+    emit field->textEdited(field->text());
+}
+bool TFormCount::ByVolume() const { return RadioVolume->isChecked(); }
+bool TFormCount::ArchiveEnabled() const { return CheckArchive->isEnabled(); }
+void TFormCount::ShowArchive(bool on) { CheckArchive->setChecked(on); }
+bool TFormCount::CommandEnabled(const QString& key) const {
+    const std::pair<const char*, const QAction*> actions[] = {
+        {"new", ActNew},   {"edit", ActEdit},         {"delete", ActDelete},          {"up", ActUp},
+        {"down", ActDown}, {"addreading", ActAddReading}, {"editreading", ActEditReading},
+        {"deletereading", ActDeleteReading}};
+    if (key == u"ok") return ButtonOk->isEnabled();
+    for (const auto& [name, action] : actions)
+        if (key == QLatin1String(name)) return action->isEnabled();
+    return false;
+}
+
 void TFormCount::closeEvent(QCloseEvent* event) {
     Shell().Settings.insert(model_.Tables().Flat() ? QStringLiteral("count.flat") : QStringLiteral("count.house"),
                             model_.Mode);

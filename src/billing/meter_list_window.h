@@ -53,6 +53,32 @@ public:
     // meter selected.
     void OnActivate() override;
 
+    // ---- for tests: the rows of the two grids, their current rows, a reading cell's text and choosing a row
+    // (as a click does); the entry panel's fields by key ("value", "volume", "date"): their text, whether they can
+    // be typed into, and typing a value (as a user does); the archive box; the commands' states by key ("new",
+    // "edit", "delete", "up", "down", "addreading", "editreading", "deletereading", "ok").
+    int MeterRows() const;
+    int ReadingRows() const;
+    int MeterRow() const;
+    int ReadingRow() const;
+    QString ReadingCell(int row, int column) const;
+    void ChooseMeterRow(int row);
+    void ChooseReadingRow(int row);
+    QString FieldText(const QString& key) const;
+    bool FieldEnabled(const QString& key) const;
+    void TypeValue(const QString& text);
+    // Typing into the field of the input mode (the value, or the volume in volume mode).
+    void TypeEntry(const QString& text);
+    bool ByVolume() const;
+    bool ArchiveEnabled() const;
+    void ShowArchive(bool on);
+    bool CommandEnabled(const QString& key) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // ---- controls
     QToolBar* MeterBar = nullptr;
     QAction* ActNew = nullptr;
@@ -83,11 +109,6 @@ public:
     QPushButton* ButtonCancel = nullptr;
     QCheckBox* CheckArchive = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildControls();
     void ShowMeters(qint64 selectId);
     void OnMeterRowChanged(int row);
@@ -102,6 +123,7 @@ private:
     void OnVolumeEdited();
     QLineEdit* ModeField() const;
     QString Caption() const;
+    QLineEdit* TextField(const QString& key) const;
 
     TDMform& dm_;
     TMeterListModel model_;

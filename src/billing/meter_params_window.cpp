@@ -5,6 +5,7 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "shell/field_access.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,7 +172,24 @@ void TFormCountParm::BuildControls() {
         EditNumber->setText(QString::number(model_.Passport.Number));
         ShowTariffPanel();
     });
+    fields_ = {{QStringLiteral("number"), EditNumber},     {QStringLiteral("service"), ComboService},
+               {QStringLiteral("sn"), EditSn},             {QStringLiteral("model"), EditModel},
+               {QStringLiteral("producer"), EditProducer}, {QStringLiteral("date_start"), EditDateStart},
+               {QStringLiteral("date_end"), EditDateEnd},  {QStringLiteral("reasoff"), EditReason},
+               {QStringLiteral("date_check2"), EditDateCheck2}, {QStringLiteral("stamp"), EditStamp},
+               {QStringLiteral("comment"), EditComment},   {QStringLiteral("accgispu"), EditAccGisPu}};
 }
+
+QVariant TFormCountParm::FieldValue(const QString& key) const { return FieldValueOf(fields_.value(key)); }
+void TFormCountParm::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(fields_.value(key), value); }
+bool TFormCountParm::FieldEnabled(const QString& key) const {
+    const QWidget* field = fields_.value(key);
+    return field && field->isEnabled();
+}
+const QWidget* TFormCountParm::Field(const QString& key) const { return fields_.value(key); }
+bool TFormCountParm::TariffHintsShown() const { return PanelTariff->isVisibleTo(this); }
+QString TFormCountParm::TariffText() const { return CheckTariff->text(); }
+QString TFormCountParm::ExtraDaysText() const { return CheckExtraDays->text(); }
 
 QList<QLineEdit*> TFormCountParm::DateFields() const {
     return {EditDateStart, EditDateEnd, EditDatePr, EditDateCheck0, EditDateCheck1, EditDateCheck2};

@@ -6,6 +6,8 @@
 #include "billing/meter_params_model.h"
 #include "shell/work_window.h"
 
+#include <QHash>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -32,6 +34,21 @@ public:
     // The service lookup was left: the number, check interval and tariff hints follow the service.
     void ServiceLeft();
 
+    // ---- for tests: the fields by their `counters` column ("number", "service", "sn", "model", "producer",
+    // "date_start", "date_end", "reasoff", "date_check2", "stamp", "comment", "accgispu"), read and typed as
+    // field_access.h does; Field is the control a message is shown at. The tariff hints of a first meter.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    const QWidget* Field(const QString& key) const;
+    bool TariffHintsShown() const;
+    QString TariffText() const;
+    QString ExtraDaysText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // ---- controls
     QLineEdit* EditNumber = nullptr;
     QComboBox* ComboService = nullptr;
@@ -61,10 +78,6 @@ public:
     QCheckBox* CheckTariff = nullptr;
     QCheckBox* CheckExtraDays = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildControls();
     void FillControls();
     void ReadControls();
@@ -74,4 +87,5 @@ private:
     QList<QLineEdit*> DateFields() const;
 
     TMeterParamsModel model_;
+    QHash<QString, QWidget*> fields_;
 };

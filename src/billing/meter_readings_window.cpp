@@ -171,6 +171,12 @@ void TFormEnterCount::Execute(bool lockAccount) {
 
 // ---- rows
 
+QString TFormEnterCount::AccountText() const { return EditAccount->text(); }
+QString TFormEnterCount::DateText() const { return EditDate->text(); }
+void TFormEnterCount::SetDateText(const QString& date) { EditDate->setText(date); }
+QString TFormEnterCount::InfoText() const { return Info->toPlainText(); }
+bool TFormEnterCount::OkEnabled() const { return ButtonOk->isEnabled(); }
+
 QLineEdit* TFormEnterCount::ValueField(int n) const {
     return rows_ ? rows_->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)) : nullptr;
 }

@@ -45,6 +45,18 @@ public:
     QLineEdit* PreviousField(int n) const;
     QLabel* VolumeLabel(int n) const;
 
+    // ---- for tests: the account code and the date shown, the date typed over (as the program sets it), the
+    // information text, whether OK can be pressed.
+    QString AccountText() const;
+    QString DateText() const;
+    void SetDateText(const QString& date);
+    QString InfoText() const;
+    bool OkEnabled() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLineEdit* EditAccount = nullptr;
     QToolButton* ButtonPick = nullptr;
     QToolButton* ButtonPrior = nullptr;
@@ -58,10 +70,6 @@ public:
     QPushButton* ButtonClose = nullptr;
     QPushButton* ButtonHelp = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildRowControls();
     void ShowRow(int index);
     void ShowInfo(const QString& message = QString(), bool stored = false);

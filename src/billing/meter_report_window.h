@@ -3,36 +3,14 @@
 // left out and the period; BuildMeterReport makes the document from that choice.
 #pragma once
 
-#include "database/dmform.h"
-#include "platform/richdoc/document.h"
+#include "billing/meter_report_model.h"
 #include "shell/work_window.h"
-
-#include <QSet>
-#include <memory>
 
 class QCheckBox;
 class QDateEdit;
 class QListWidget;
 class QPushButton;
 class TPrintForm;
-
-// What the report is made of.
-struct TMeterReportRequest {
-    QString Kind;          // "flat": account meters, anything else: house meters
-    QString OwnerId;       // the account or house id
-    TDateRange Range;      // the period; its texts' first six characters are the bound months
-    QSet<int> Services;    // the services whose meters are listed
-    bool OnlyWorking = true;  // closed meters left out
-};
-
-// The statements of the report.
-QStringList MeterReportMetersSql(const QString& meterTable, const QString& ownerId);
-QStringList MeterReportReadingsSql(const QString& readingTable, qint64 meterId);
-
-// The document: a heading with the owner, then a table with a title row per meter and a row per reading of the
-// period, each with the previous reading of the period (0 for the first) and the consumption between the two.
-// A failed read is shown and ends the document where it stands.
-std::unique_ptr<richdoc::Document> BuildMeterReport(TDMform& dm, const TMeterReportRequest& request);
 
 class TFormCountPrint : public TWorkWindow {
     Q_OBJECT
@@ -49,6 +27,11 @@ public:
     // "Выполнить": builds the document and opens it read-only in a document window; that window.
     TPrintForm* Run();
 
+    // ---- for tests: the services listed, and a click on "Все услуги".
+    int ServiceCount() const;
+    void ClickAllServices();
+
+private:
     QCheckBox* CheckAllServices = nullptr;
     QListWidget* ListServices = nullptr;
     QCheckBox* CheckOnlyWorking = nullptr;
@@ -57,7 +40,6 @@ public:
     QPushButton* ButtonRun = nullptr;
     QPushButton* ButtonClose = nullptr;
 
-private:
     void SetAllServices();
 
     TDMform& dm_;

@@ -424,3 +424,8 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     r.Ok = !r.Cancelled && r.Error.isEmpty();
     return r;
 }
+
+bool StoreBalanceMode(TDMform& dm, int mode) {
+    return dm.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), sql::ColumnValues{{QStringLiteral("id"), 1}},
+                      QString::number(mode));
+}

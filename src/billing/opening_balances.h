@@ -34,6 +34,8 @@ std::vector<TSaldoByService> ReadOpeningServices(TDMform& dm);
 
 // +1 for display mode 0, -1 for mode 1: stored = entered * factor.
 inline int BalanceFactor(int mode) { return mode == 1 ? -1 : 1; }
+// Stores the display mode (`setup`.`balance_mode`); false after the data module's message.
+bool StoreBalanceMode(TDMform& dm, int mode);
 
 // The per-service text: "N, amount;" for every non-zero amount, the amount in its shortest decimal form.
 using TServiceAmounts = std::vector<std::pair<int, qint64>>;

@@ -2,6 +2,7 @@
 #include "billing/payment_window.h"
 
 #include "billing/amount_fields.h"
+#include "billing/choice_lists.h"
 #include "billing/division_dialog.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -191,10 +192,7 @@ void TFormEnterPlat::InitWindow() {
     placeCombo_->clear();
     if (!fixed) {
         try {
-            auto ds = dm_.OpenRead(payment::PlacesLines());
-            for (ds->First(); !ds->Eof(); ds->Next())
-                placeCombo_->addItem(ds->AsString(QStringLiteral("name")),
-                                                static_cast<int>(ds->AsInteger(QStringLiteral("id"))));
+            for (const TChoice& place : ReadChoices(dm_, payment::PlacesLines())) placeCombo_->addItem(place.Name, place.Id);
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message());
         }

@@ -302,6 +302,16 @@ void TFormPeniReCalc::OnActivate() {
     }
 }
 
+void TFormPeniReCalc::SetFilterBoxes(bool penalty, bool recalculation) {
+    cbFilter1->setChecked(penalty);
+    cbFilter2->setChecked(recalculation);
+}
+QString TFormPeniReCalc::StartText() const { return JvCalcEditStart->text(); }
+void TFormPeniReCalc::SetStartText(const QString& text) { JvCalcEditStart->setText(text); }
+QString TFormPeniReCalc::RecalcText() const { return JvCalcEditReCalc->text(); }
+void TFormPeniReCalc::SetRecalcText(const QString& text) { JvCalcEditReCalc->setText(text); }
+bool TFormPeniReCalc::OkEnabled() const { return BitBtnMake->isEnabled(); }
+
 void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kPenaltyRecalc), [&dm](const QVariantMap&) {
         if (Shell().ChildActive(QStringLiteral("FORMPENIRECALC"))) return true;

@@ -41,6 +41,19 @@ public:
     bool Save();
     const std::vector<qint64>& ChangedAccounts() const { return changed_; }
 
+    // ---- for tests: the account list (its rows, current row and sort), the two filter boxes, the penalty
+    // figures typed over (as the program sets them) and read, whether OK can be pressed.
+    TAccountList& Accounts() { return *List; }
+    void SetFilterBoxes(bool penalty, bool recalculation);
+    QString StartText() const;
+    void SetStartText(const QString& text);
+    QString RecalcText() const;
+    void SetRecalcText(const QString& text);
+    bool OkEnabled() const;
+
+    QSize sizeHint() const override { return {1080, 600}; }
+
+private:
     TAccountList* List;
     QCheckBox* cbFilter1;
     QLineEdit* EditFrom;
@@ -58,9 +71,6 @@ public:
     QComboBox* ComboMode;
     QLabel* StatusCount;
 
-    QSize sizeHint() const override { return {1080, 600}; }
-
-private:
     void BuildPenaltyGrid();
     bool Changed(qint64& start, qint64& recalc) const;
     QString Lang(const QString& key) const;

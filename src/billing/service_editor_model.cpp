@@ -189,8 +189,8 @@ QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which) {
         which);
 }
 
-bool SaveServiceRecord(TDMform& dm, const QString& mode, const TServiceRecord& record) {
-    const bool update = mode == QLatin1String("e");
+bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceRecord& record) {
+    const bool update = mode == editor::TRecordMode::Edit;
     const QStringList lines = update ? ServiceUpdateLines(record, tdt::Now(), dm.AuthorId)
                                      : ServiceInsertLines(record, tdt::Now(), dm.AuthorId);
     const QVariantMap params = ServiceParams(record);
@@ -223,4 +223,10 @@ QStringList RegistersMissingColumns(TDMform& dm, int code) {
 
 QString RegisterChangeText(const QString& table) {
     return QStringLiteral("Необходимо изменить структуру регистра \"%1\"!").arg(table);
+}
+
+TChoices ReadGisServiceKinds(TDMform& dm) {
+    return ReadChoices(dm, {QStringLiteral("select * from `listings`"), QStringLiteral("WHERE `alias`='servicegis'"),
+                            QStringLiteral("order by `code`")},
+                       QStringLiteral("code"));
 }

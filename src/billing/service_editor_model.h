@@ -3,6 +3,9 @@
 // save (the compiled formulas rebuilt, the registers' columns of a service that became charged).
 #pragma once
 
+#include "billing/choice_lists.h"
+#include "windows/edit_model.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -81,12 +84,15 @@ QVariantMap ServiceParams(const TServiceRecord& r);
 // ---- reading and writing
 // The row of that id; false when there is none.
 bool ReadServiceRecord(TDMform& dm, int id, TServiceRecord& record);
-// Mode "e" updates the row, "n" and "c" insert it; one transaction. A failure rolls back, shows the error box
+// Mode Edit updates the row, New and Copy insert it; one transaction. A failure rolls back, shows the error box
 // and gives false.
-bool SaveServiceRecord(TDMform& dm, const QString& mode, const TServiceRecord& record);
+bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceRecord& record);
 
 // The register tables a newly charged service still lacks its columns in: "reg_accounts" without
 // balance<code>, "reg_houses" without sum<code>, "pay" without sum<code>, in that order.
 QStringList RegistersMissingColumns(TDMform& dm, int code);
 // The information box of a register that needs its structure changed.
 QString RegisterChangeText(const QString& table);
+
+// The kinds of a service in the housing information system (`listings` "servicegis"), by code.
+TChoices ReadGisServiceKinds(TDMform& dm);

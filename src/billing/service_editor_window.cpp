@@ -6,6 +6,7 @@
 #include "database/upgrade.h"
 #include "platform/sql.h"
 #include "script/charges.h"
+#include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/script_highlighter.h"
@@ -27,6 +28,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -328,16 +330,10 @@ void TFormServEdit::LoadLookups() {
     ComboPayPicker->clear();
     ComboMeterPicker->clear();
     try {
-        auto gis = dm_.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE `alias`='servicegis'"),
-                                 QStringLiteral("order by `code`")});
-        for (gis->First(); !gis->Eof(); gis->Next())
-            ComboGis->addItem(gis->AsString("name"), static_cast<int>(gis->AsInteger("code")));
-        auto charged = dm_.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where flag_nac='1'")});
-        for (charged->First(); !charged->Eof(); charged->Next()) {
-            const QString name = charged->AsString("name");
-            const int id = static_cast<int>(charged->AsInteger("id"));
-            ComboPayPicker->addItem(name, id);
-            ComboMeterPicker->addItem(name, id);
+        for (const TChoice& kind : ReadGisServiceKinds(dm_)) ComboGis->addItem(kind.Name, kind.Id);
+        for (const TChoice& service : ReadChargedServices(dm_)) {
+            ComboPayPicker->addItem(service.Name, service.Id);
+            ComboMeterPicker->addItem(service.Name, service.Id);
         }
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
@@ -414,8 +410,8 @@ void TFormServEdit::Fill(const TServiceRecord& r) {
     FillList(ListRecalc, recalcIds_, r.ListRecalc);
 }
 
-void TFormServEdit::Execute(int id, const QString& mode) {
-    mode_ = mode.toLower();
+void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
+    mode_ = mode;
     id_ = id;
     LoadLookups();
     Clear();
@@ -426,7 +422,7 @@ void TFormServEdit::Execute(int id, const QString& mode) {
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
-    if (mode_ == QLatin1String("e")) {
+    if (mode_ == editor::TRecordMode::Edit) {
         SpinCode->setReadOnly(true);
         if (found) Fill(record);
         chargedAtOpening_ = found && record.FlagNac;
@@ -457,7 +453,7 @@ void TFormServEdit::Execute(int id, const QString& mode) {
     GisKindChanged();
     Pages->setCurrentIndex(0);
     ShowInMain();
-    if (mode_ == QLatin1String("e")) EditName->setFocus();
+    if (mode_ == editor::TRecordMode::Edit) EditName->setFocus();
     else SpinCode->setFocus();
 }
 
@@ -540,11 +536,11 @@ void TFormServEdit::AddPicked(bool paymentList) {
 // ---- code check and saving
 
 bool TFormServEdit::CheckCode(bool onSave) {
-    if (mode_ == QLatin1String("e")) return true;
+    if (mode_ == editor::TRecordMode::Edit) return true;
     const int code = SpinCode->value();
     // Leaving the field checks for a repeated code in a new service; a save checks it in every insert mode.
     bool exists = false;
-    if (onSave || mode_ == QLatin1String("n")) {
+    if (onSave || mode_ == editor::TRecordMode::New) {
         try {
             exists = dm_.OkService(code);
         } catch (const sql::Error& e) {
@@ -648,10 +644,77 @@ bool TFormServEdit::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
+// ---- the test interface
+
+QWidget* TFormServEdit::FieldOf(const QString& key) const {
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"id", SpinCode},           {"name", EditName},           {"name_short", EditNameShort},
+        {"formula", EditFormula},   {"cod_oookp", EditCodOookp},  {"spr_gisjkh", EditSprGis},
+        {"cod_gisjkh", EditCodGis}, {"related", SpinRelated},     {"gis", ComboGis},
+        {"flag_all", CheckAll},     {"flag_pay", CheckPay},       {"flag_sum", CheckSum},
+        {"flag_on", CheckOn},       {"flag_pen", CheckPen},       {"flag_nac", CheckNac},
+        {"flag_pu", CheckPu},       {"flag_eval", CheckEval},     {"flag_jil", CheckJil},
+        {"flag_subs", CheckSubs},   {"division", GroupDivision},
+        {"paylist", GroupPayList},  {"meterlist", GroupMeterList}, {"meteradd", ButtonMeterAdd}};
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+QVariant TFormServEdit::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormServEdit::SetFieldText(const QString& key, const QString& text) {
+    QWidget* field = FieldOf(key);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) plain->setPlainText(text);
+}
+void TFormServEdit::PasteField(const QString& key, const QString& text) { SetFieldValueOf(FieldOf(key), text); }
+void TFormServEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormServEdit::FieldEnabled(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && field->isEnabled();
+}
+bool TFormServEdit::FieldReadOnly(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) return spin->isReadOnly();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field)) return edit->isReadOnly();
+    return false;
+}
+const QWidget* TFormServEdit::Field(const QString& key) const { return FieldOf(key); }
+void TFormServEdit::ClickField(const QString& key) {
+    if (auto* button = qobject_cast<QAbstractButton*>(FieldOf(key))) button->click();
+}
+void TFormServEdit::FocusField(const QString& key) {
+    if (QWidget* field = FieldOf(key)) field->setFocus();
+}
+int TFormServEdit::DivisionChoice() const { return Division->checkedId(); }
+void TFormServEdit::ChooseDivision(int id) { Division->button(id)->click(); }
+void TFormServEdit::ChooseKind(int id) { Kind->button(id)->click(); }
+void TFormServEdit::ChooseGisKind(int id) { GisKind->button(id)->click(); }
+QString TFormServEdit::RelatedCaption() const { return LabelRelated->text(); }
+int TFormServEdit::GisKindCount() const { return ComboGis->count(); }
+bool TFormServEdit::FormulaHighlighted() const {
+    return EditFormula->document()->findChild<TScriptHighlighter*>() != nullptr;
+}
+void TFormServEdit::ShowPage(int index) { Pages->setCurrentIndex(index); }
+bool TFormServEdit::FormulaPageEnabled() const { return Pages->isTabEnabled(Pages->indexOf(PageFormula)); }
+QStringList TFormServEdit::PayListTexts() const {
+    QStringList texts;
+    for (int i = 0; i < ListPay->count(); ++i) texts << ListPay->item(i)->text();
+    return texts;
+}
+bool TFormServEdit::PayListChecked(int row) const { return ListPay->item(row)->checkState() == Qt::Checked; }
+void TFormServEdit::SetPayListChecked(int row, bool on) { ListPay->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+void TFormServEdit::PickService(bool paymentList, int serviceId, bool activate) {
+    QComboBox* picker = paymentList ? ComboPayPicker : ComboMeterPicker;
+    picker->setCurrentIndex(picker->findData(serviceId));
+    if (activate) emit picker->activated(picker->currentIndex());
+}
+
 void RegisterServiceEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kServiceEditor), [&dm](const QVariantMap& args) {
         auto* window = new TFormServEdit(dm);
-        window->Execute(args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+        window->Execute(args.value(QStringLiteral("Id")).toInt(),
+                        editor::RecordModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString().toLower()));
         return true;
     });
 }

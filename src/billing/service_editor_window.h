@@ -32,8 +32,8 @@ public:
     explicit TFormServEdit(TDMform& dm, QWidget* parent = nullptr);
     ~TFormServEdit() override;
 
-    // Fills the window for service Id in mode "n" (new), "c" (copy) or "e" (edit) and shows it.
-    void Execute(int id, const QString& mode);
+    // Fills the window for service Id as a new service, a copy of it or the service itself, and shows it.
+    void Execute(int id, editor::TRecordMode mode);
     // "Записать" (and Ctrl+Enter): checks the code of a new service, writes the row, rebuilds the compiled
     // formulas and, for a service that became charged, the registers' columns; the window closes after a
     // successful save and stays open with the user's input after a refusal or a failed write.
@@ -43,10 +43,51 @@ public:
 
     // The record the fields describe now.
     TServiceRecord RecordOfFields() const;
-    const QString& Mode() const { return mode_; }
+    editor::TRecordMode Mode() const { return mode_; }
     // The picker's service appended to the payment list (true) or the meter list (false), as the plus buttons do.
     void AddPicked(bool paymentList);
 
+    // ---- for tests. The controls by the `services` column they show ("id", "name", "name_short", "formula",
+    // "cod_oookp", "spr_gisjkh", "cod_gisjkh", "related", "gis", the ticks "flag_all", "flag_pay", "flag_sum",
+    // "flag_on", "flag_pen", "flag_nac", "flag_pu", "flag_eval", "flag_jil", "flag_subs"), the groups "division", "paylist", "meterlist" and
+    // the button "meteradd". Read as field_access.h does; a text set as the program sets it, or pasted.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldText(const QString& key, const QString& text);
+    void PasteField(const QString& key, const QString& text);
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    bool FieldReadOnly(const QString& key) const;
+    // The control a message is shown at.
+    const QWidget* Field(const QString& key) const;
+    void ClickField(const QString& key);
+    void FocusField(const QString& key);
+    // The radio groups: the division of payments (by its stored number), the kind (0 МОП, 1 main) and the kind
+    // in the housing information system, as a click on their buttons.
+    int DivisionChoice() const;
+    void ChooseDivision(int id);
+    void ChooseKind(int id);
+    void ChooseGisKind(int id);
+    QString RelatedCaption() const;
+    int GisKindCount() const;
+    bool FormulaHighlighted() const;
+    // The pages: showing one, whether the formula page can be opened.
+    void ShowPage(int index);
+    bool FormulaPageEnabled() const;
+    // The payment list: its texts, a tick and setting it.
+    QStringList PayListTexts() const;
+    bool PayListChecked(int row) const;
+    void SetPayListChecked(int row, bool on);
+    // The picker of the payment list (true) or the meter list (false): a service chosen in it, as the user does
+    // (Activate) or only made current.
+    void PickService(bool paymentList, int serviceId, bool activate);
+
+    // The size a new window opens at: room for every layout of its controls.
+    QSize sizeHint() const override { return {720, 540}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QSpinBox* SpinCode;
     QLineEdit* EditName;
     QLineEdit* EditNameShort;
@@ -95,13 +136,6 @@ public:
     QPushButton* ButtonSave;
     QPushButton* ButtonClose;
 
-    // The size a new window opens at: room for every layout of its controls.
-    QSize sizeHint() const override { return {720, 540}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     QWidget* BuildParameters();
     QWidget* BuildFormula();
     QWidget* BuildPayment();
@@ -126,9 +160,10 @@ private:
     void KindClicked();
     void GisKindChanged();
     void PickerChanged(bool paymentList);
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     int id_ = 0;
     bool chargedAtOpening_ = false;
     int storedMop_ = 0;

@@ -307,9 +307,9 @@ bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
     return ok;
 }
 
-bool TTariffStore::SaveTariff(const QString& mode, qint64& id, const TTariffRecord& record) {
+bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record) {
     const double now = tdt::Now();
-    const bool update = mode == QLatin1String("e");
+    const bool update = mode == editor::TRecordMode::Edit;
     QString error;
     qint64 newId = 0;
     const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
@@ -329,3 +329,5 @@ bool TTariffStore::SaveTariff(const QString& mode, qint64& id, const TTariffReco
     if (!update) id = newId;
     return true;
 }
+
+TChoices ReadMeasures(TDMform& dm) { return ReadChoices(dm, {QStringLiteral("select * from `measure`")}); }

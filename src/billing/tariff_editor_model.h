@@ -8,6 +8,9 @@
 // every write of a value keeps them in step within the same transaction.
 #pragma once
 
+#include "billing/choice_lists.h"
+#include "windows/edit_model.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -88,6 +91,9 @@ QVariantMap PriceParams(const TTariffRecord& r);
 // The number text a value is written with: general format, "." as decimal separator.
 QString PriceNumberText(double value);
 
+// The measures a tariff is given in.
+TChoices ReadMeasures(TDMform& dm);
+
 // ---- the writes. Each is one transaction; a failure rolls it back, shows the error box of its table and gives
 // false.
 class TTariffStore {
@@ -108,8 +114,8 @@ public:
     // what is left (0 and no date when nothing is); all in one transaction.
     bool DeleteValue(qint64 tariffId, qint64 rowId);
 
-    // Mode "e" updates tariff Id; "n" and "c" insert a new tariff and set Id to the new row's id.
-    bool SaveTariff(const QString& mode, qint64& id, const TTariffRecord& record);
+    // Mode Edit updates tariff Id; New and Copy insert a new tariff and set Id to the new row's id.
+    bool SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record);
 
 private:
     TDMform& dm_;

@@ -7,6 +7,7 @@
 #include "database/dmform.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
+#include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -206,18 +207,18 @@ TFormTarEdit::TFormTarEdit(TDMform& dm, QWidget* parent)
 
 TFormTarEdit::~TFormTarEdit() = default;
 
-void TFormTarEdit::Execute(const QString& callerName, qint64 id, const TAccess& access, const QString& mode) {
+void TFormTarEdit::Execute(const QString& callerName, qint64 id, const TAccess& access, editor::TRecordMode mode) {
     callerName_ = callerName;
-    mode_ = mode.toLower();
+    mode_ = mode;
     access_ = access;
     id_ = id;
     // Opening: cleared fields, length 10 and two decimals, no service.
     TTariffRecord record;
     serviceKey_ = measureKey_ = -1;
     GroupProperties->setTitle(kProperties + QStringLiteral(" (%1)").arg(id));
-    if (mode_ == QLatin1String("e")) {
+    if (mode_ == editor::TRecordMode::Edit) {
         if (!store_.ReadTariff(id, record)) record = TTariffRecord();
-    } else if (mode_ == QLatin1String("n")) {
+    } else if (mode_ == editor::TRecordMode::New) {
         id_ = 0;
     }
     LoadLookups();
@@ -233,18 +234,18 @@ void TFormTarEdit::Execute(const QString& callerName, qint64 id, const TAccess& 
     measureKey_ = record.Measure;
     ComboService->setCurrentIndex(ComboService->findData(serviceKey_));
     ComboMeasure->setCurrentIndex(ComboMeasure->findData(measureKey_));
-    EditAlias->setReadOnly(IsFixedTariffIdentifier(record.Alias) && mode_ == QLatin1String("e"));
+    EditAlias->setReadOnly(IsFixedTariffIdentifier(record.Alias) && mode_ == editor::TRecordMode::Edit);
     SetValueDecimals();
 
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     ReloadValues(0);
     countAtOpening_ = static_cast<int>(values_.size());
 
-    const bool edit = mode_ == QLatin1String("e");
+    const bool edit = mode_ == editor::TRecordMode::Edit;
     GroupValue->setEnabled(edit);
     MarkDateField(EditDateStart, false);
     MarkDateField(EditDateEnd, true);
-    if (mode_ == QLatin1String("n")) setWindowTitle(kCaptionNew);
+    if (mode_ == editor::TRecordMode::New) setWindowTitle(kCaptionNew);
     EditValue->setReadOnly(!access_.Edit);
     ValueButtons();
     UpdateSaveEnabled();
@@ -259,12 +260,8 @@ void TFormTarEdit::LoadLookups() {
     ComboService->clear();
     ComboMeasure->clear();
     try {
-        auto services = dm_.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")});
-        for (services->First(); !services->Eof(); services->Next())
-            ComboService->addItem(services->AsString("name"), static_cast<int>(services->AsInteger("id")));
-        auto measures = dm_.OpenRead({QStringLiteral("select * from `measure`")});
-        for (measures->First(); !measures->Eof(); measures->Next())
-            ComboMeasure->addItem(measures->AsString("name"), static_cast<int>(measures->AsInteger("id")));
+        for (const TChoice& service : ReadChargedServices(dm_)) ComboService->addItem(service.Name, service.Id);
+        for (const TChoice& measure : ReadMeasures(dm_)) ComboMeasure->addItem(measure.Name, measure.Id);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -361,7 +358,7 @@ void TFormTarEdit::MarkDateField(QLineEdit* field, bool blankIsValid) {
 }
 
 void TFormTarEdit::ValueButtons() {
-    const bool edit = mode_ == QLatin1String("e");
+    const bool edit = mode_ == editor::TRecordMode::Edit;
     const bool rows = !values_.empty();
     ButtonAddValue->setEnabled(access_.Insert && edit);
     ButtonEditValue->setEnabled(access_.Edit && edit && rows);
@@ -503,7 +500,7 @@ TTariffRecord TFormTarEdit::RecordOfFields() const {
 bool TFormTarEdit::SaveClick() {
     if (!ButtonSave->isEnabled()) return false;
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
-    if (mode_ == QLatin1String("e") && !SaveValueClick()) return false;
+    if (mode_ == editor::TRecordMode::Edit && !SaveValueClick()) return false;
     const TTariffRecord record = RecordOfFields();
     if (const QString refusal = TariffTextsRefusal(record); !refusal.isEmpty()) {
         QLineEdit* field = record.Alias.size() > kTariffAliasWidth ? EditAlias : EditName;
@@ -545,13 +542,70 @@ bool TFormTarEdit::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
+QWidget* TFormTarEdit::FieldOf(const QString& key) const {
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"value", EditValue},       {"date_start", EditDateStart},     {"date_end", EditDateEnd},
+        {"alias", EditAlias},       {"name", EditName},                {"service", ComboService},
+        {"size_len", SpinLen},      {"size_dec", SpinDec},             {"nds", CheckNds},
+        {"addvalue", ButtonAddValue}, {"editvalue", ButtonEditValue},  {"savevalue", ButtonSaveValue},
+        {"deletevalue", ButtonDeleteValue}, {"save", ButtonSave},      {"close", ButtonClose}};
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+QVariant TFormTarEdit::FieldValue(const QString& key) const {
+    if (key == u"service") return ComboService->currentText();
+    return FieldValueOf(FieldOf(key));
+}
+void TFormTarEdit::SetFieldText(const QString& key, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+}
+void TFormTarEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormTarEdit::FieldEnabled(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && field->isEnabled();
+}
+bool TFormTarEdit::FieldReadOnly(const QString& key) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
+    return edit && edit->isReadOnly();
+}
+bool TFormTarEdit::FieldMarked(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && !field->styleSheet().isEmpty();
+}
+void TFormTarEdit::FocusField(const QString& key) {
+    if (QWidget* field = FieldOf(key)) field->setFocus();
+}
+void TFormTarEdit::ChooseService(int serviceId) {
+    ComboService->setCurrentIndex(ComboService->findData(serviceId));
+    emit ComboService->activated(ComboService->currentIndex());
+}
+QString TFormTarEdit::ButtonText(const QString& key) const {
+    const auto* button = qobject_cast<const QPushButton*>(FieldOf(key));
+    return button ? button->text() : QString();
+}
+bool TFormTarEdit::ValueGroupEnabled() const { return GroupValue->isEnabled(); }
+QString TFormTarEdit::ValueGroupTitle() const { return GroupValue->title(); }
+bool TFormTarEdit::ErrorPanelShown() const { return PanelError->isVisibleTo(this); }
+int TFormTarEdit::ValueRow() const { return GridValues->currentRow(); }
+void TFormTarEdit::ChooseValueRow(int row) { GridValues->setCurrentCell(row, 0); }
+QString TFormTarEdit::ValueCell(int row, int column) const {
+    const QTableWidgetItem* item = GridValues->item(row, column);
+    return item ? item->text() : QString();
+}
+bool TFormTarEdit::ValueCellBold(int row, int column) const {
+    const QTableWidgetItem* item = GridValues->item(row, column);
+    return item && item->font().bold();
+}
+
 void RegisterTariffEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kTariffEditor), [&dm](const QVariantMap& args) {
         auto* window = new TFormTarEdit(dm);
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         window->Execute(args.value(QStringLiteral("CallerName")).toString(),
                         args.value(QStringLiteral("Id")).toLongLong(), exec.Access,
-                        args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+                        editor::RecordModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString().toLower()));
         return true;
     });
 }

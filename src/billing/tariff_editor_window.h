@@ -25,9 +25,9 @@ public:
     explicit TFormTarEdit(TDMform& dm, QWidget* parent = nullptr);
     ~TFormTarEdit() override;
 
-    // Fills the window for tariff Id in mode "n" (new), "c" (copy) or "e" (edit) with the user's rights on
+    // Fills the window for tariff Id as a new tariff, a copy of it or the tariff itself, with the user's rights on
     // `price`, and shows it; CallerName is the list window brought forward after a save.
-    void Execute(const QString& callerName, qint64 id, const TAccess& access, const QString& mode);
+    void Execute(const QString& callerName, qint64 id, const TAccess& access, editor::TRecordMode mode);
 
     // "Добавить значение": the value editor starts a new period from the working month.
     void AddValueClick();
@@ -38,7 +38,7 @@ public:
     bool SaveValueClick();
     // "Удалить" (and Delete in the grid): the selected value after a confirmation.
     void DeleteValueClick();
-    // "Записать": in mode "e" the value first, then the tariff; the window closes after a successful save.
+    // "Записать": in mode Edit the value first, then the tariff; the window closes after a successful save.
     bool SaveClick();
 
     bool NewValueMode() const { return newValue_; }
@@ -47,6 +47,37 @@ public:
     // The text of the error panel; empty while it is hidden.
     QString PanelMessage() const;
 
+    // ---- for tests. The fields by key: "value", "date_start", "date_end", "alias", "name", "service" (a choice:
+    // its text), "size_len", "size_dec", "nds"; the buttons by key: "addvalue", "editvalue", "savevalue",
+    // "deletevalue", "save", "close".
+    QVariant FieldValue(const QString& key) const;  // as field_access.h reads it; a choice gives its text
+    void SetFieldText(const QString& key, const QString& text);  // a text field set as the program sets it
+    void SetFieldValue(const QString& key, const QVariant& value);  // a number or a tick
+    bool FieldEnabled(const QString& key) const;
+    bool FieldReadOnly(const QString& key) const;
+    bool FieldMarked(const QString& key) const;  // a date field's red border
+    void FocusField(const QString& key);
+    // Choosing the service of that id in its list, as the user does.
+    void ChooseService(int serviceId);
+    QString ButtonText(const QString& key) const;
+    // The value editor's group (enabled, title), whether the error panel shows.
+    bool ValueGroupEnabled() const;
+    QString ValueGroupTitle() const;
+    bool ErrorPanelShown() const;
+    // The value grid: the current row, choosing a row, a cell's text and whether it is bold.
+    int ValueRow() const;
+    void ChooseValueRow(int row);
+    QString ValueCell(int row, int column) const;
+    bool ValueCellBold(int row, int column) const;
+
+    // The size a new window opens at: room for every layout of its controls.
+    QSize sizeHint() const override { return {860, 470}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnActivate() override;
+
+private:
     QTableWidget* GridValues;
     QGroupBox* GroupValue;
     QLineEdit* EditValue;
@@ -71,14 +102,6 @@ public:
     QPushButton* ButtonSave;
     QPushButton* ButtonClose;
 
-    // The size a new window opens at: room for every layout of its controls.
-    QSize sizeHint() const override { return {860, 470}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void OnActivate() override;
-
-private:
     void LoadLookups();
     void ReloadValues(qint64 selectId);
     void FillGrid();
@@ -94,11 +117,12 @@ private:
     double ValueTyped() const;
     void ShowValue(double value);
     TTariffRecord RecordOfFields() const;
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     TTariffStore store_;
     QString callerName_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     qint64 id_ = 0;
     TAccess access_;
     TPriceValues values_;

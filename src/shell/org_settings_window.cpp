@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
+#include "shell/field_access.h"
 #include "shell/main_window.h"
 #include "shell/setup_file.h"
 #include "shell/window_factory.h"
@@ -1006,28 +1007,9 @@ void TFormSet::RestoreOnClose() { Block().insert(kKkmType, keptKkmType_); }
 
 // ------------------------------------------------------------------------------------------------ for tests
 
-QVariant TFormSet::FieldValue(const QString& key) const {
-    QWidget* field = fields_.value(key);
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
-    if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentIndex();
-    if (auto* spin = qobject_cast<QSpinBox*>(field)) return spin->value();
-    if (auto* button = qobject_cast<QAbstractButton*>(field)) return button->isChecked();
-    return {};
-}
+QVariant TFormSet::FieldValue(const QString& key) const { return FieldValueOf(fields_.value(key)); }
 
-void TFormSet::SetFieldValue(const QString& key, const QVariant& value) {
-    QWidget* field = fields_.value(key);
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
-        edit->clear();
-        edit->insert(value.toString());
-    } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
-        combo->setCurrentIndex(value.toInt());
-    } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
-        spin->setValue(value.toInt());
-    } else if (auto* button = qobject_cast<QAbstractButton*>(field)) {
-        button->setChecked(value.toBool());
-    }
-}
+void TFormSet::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(fields_.value(key), value); }
 
 bool TFormSet::FieldEnabled(const QString& key) const {
     QWidget* field = fields_.value(key);

@@ -150,17 +150,17 @@ TEST_F(BulkServicesWindow, AddingWithAnEmptyKeySelectionReachesEveryAccountInOne
     TFormTools* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Групповая обработка услуг");
-    EXPECT_FALSE(w->ButtonOk->isEnabled()) << "no function chosen";
-    EXPECT_FALSE(w->Group1->isEnabled());
+    EXPECT_FALSE(w->OkEnabled()) << "no function chosen";
+    EXPECT_FALSE(w->GroupEnabled(1));
     w->SetFunction(0);
-    EXPECT_EQ(w->Group2->title(), "При условии наличия услуги");
-    EXPECT_TRUE(w->Group2->isVisibleTo(w));
-    EXPECT_FALSE(w->PanelSort->isVisibleTo(w));
+    EXPECT_EQ(w->GroupTitle(2), "При условии наличия услуги");
+    EXPECT_TRUE(w->GroupShown(2));
+    EXPECT_FALSE(w->SortShown());
     w->SetService(1, 5);
-    EXPECT_EQ(w->ComboTariff1->currentData().toInt(), 30) << "the first tariff is chosen";
-    EXPECT_TRUE(w->ButtonOk->isEnabled());
-    EXPECT_EQ(w->FrameKey->Kind(), kkCompany);
-    EXPECT_EQ(w->FrameKey->title(), "Выполнить для");
+    EXPECT_EQ(w->ChosenTariff(1), 30) << "the first tariff is chosen";
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_EQ(w->KeyFrame().Kind(), kkCompany);
+    EXPECT_EQ(w->KeyFrame().title(), "Выполнить для");
     Grab(w, "bulk_services_add.png");
 
     w->OkClick();
@@ -169,8 +169,8 @@ TEST_F(BulkServicesWindow, AddingWithAnEmptyKeySelectionReachesEveryAccountInOne
     EXPECT_EQ(Services(103), "5,100,30;");
     EXPECT_EQ(Services(104), "2,100,7;1,100,12;5,100,30;");
     EXPECT_EQ(rec.Texts(), QStringList{"Выполнено. Обработано 4 л/с. Добавлено услуг 3"});
-    EXPECT_TRUE(w->ButtonOk->isEnabled());
-    EXPECT_EQ(w->LabelStatus->text(), "Выполнено...");
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_EQ(w->StatusText(), "Выполнено...");
 
     // With the condition service 2 only the account that has it gets service 6.
     rec.Clear();
@@ -186,20 +186,20 @@ TEST_F(BulkServicesWindow, AddingWithAnEmptyKeySelectionReachesEveryAccountInOne
 TEST_F(BulkServicesWindow, ReplaceAndDeleteOnTheChosenAccountsOnly) {
     TFormTools* w = Open();
     // The accounts of the sector "Северный" only.
-    w->FrameKey->SetKind(kkListLocality);
-    const auto south = w->FrameKey->Tree->findItems("Южный", Qt::MatchExactly | Qt::MatchRecursive);
+    w->KeyFrame().SetKind(kkListLocality);
+    const auto south = w->KeyFrame().Tree->findItems("Южный", Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(south.size(), 1);
     south.first()->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(w->FrameKey->Selection("Sql"), "(houses.sector1=1 ) ");
+    EXPECT_EQ(w->KeyFrame().Selection("Sql"), "(houses.sector1=1 ) ");
     w->SetFunction(1);
-    EXPECT_EQ(w->Group2->title(), "Заменить на услугу");
+    EXPECT_EQ(w->GroupTitle(2), "Заменить на услугу");
     w->SetService(1, 1);
     w->SetTariff(1, 0);
     w->SetService(2, 2);
-    EXPECT_FALSE(w->ButtonOk->isEnabled()) << "service 2 has no tariff to choose";
+    EXPECT_FALSE(w->OkEnabled()) << "service 2 has no tariff to choose";
     Sql({"insert into `price` (`id`, `service`, `alias`, `code`, `name`) values (50, 2, 'TR', 'TR', 'Ремонт')"});
     w->SetService(2, 2);
-    ASSERT_TRUE(w->ButtonOk->isEnabled());
+    ASSERT_TRUE(w->OkEnabled());
     Grab(w, "bulk_services_replace.png");
     w->OkClick();
     EXPECT_EQ(Services(101), "2,100,50;");
@@ -209,7 +209,7 @@ TEST_F(BulkServicesWindow, ReplaceAndDeleteOnTheChosenAccountsOnly) {
 
     rec.Clear();
     w->SetFunction(2);
-    EXPECT_FALSE(w->Group2->isVisibleTo(w));
+    EXPECT_FALSE(w->GroupShown(2));
     w->SetService(1, 5);
     w->SetTariff(1, 30);  // the accounts have tariff 31
     w->OkClick();
@@ -228,13 +228,13 @@ TEST_F(BulkServicesWindow, HousesPickedInTheStreetsWindowChooseTheAccounts) {
         requests.push_back(args);
         return true;
     });
-    w->FrameKey->SetKind(kkListHouses);
+    w->KeyFrame().SetKind(kkListHouses);
     Windows().Register("streets", nullptr);
     ASSERT_EQ(requests.size(), 1u);
     w->SetPendingHouses("9,");  // what the streets window hands back
     dm.AddressChoice = "9,";
     w->OnActivate();
-    EXPECT_EQ(w->FrameKey->Selection("Sql"), "accounts.addres=9");
+    EXPECT_EQ(w->KeyFrame().Selection("Sql"), "accounts.addres=9");
     EXPECT_TRUE(dm.AddressChoice.isNull()) << "the hand-back is used once";
     w->SetFunction(2);
     w->SetService(1, 1);
@@ -307,30 +307,30 @@ TEST_F(BulkServicesWindow, TheSortListAndTheCommonOrderOfServices) {
     Sql({"update `setup` set `sortserv`='5,9,77,1,' where `id`=1"});
     TFormTools* w = Open();
     w->SetFunction(3);
-    EXPECT_TRUE(w->PanelSort->isVisibleTo(w));
-    EXPECT_FALSE(w->Group1->isVisibleTo(w));
-    EXPECT_FALSE(w->Group2->isVisibleTo(w));
+    EXPECT_TRUE(w->SortShown());
+    EXPECT_FALSE(w->GroupShown(1));
+    EXPECT_FALSE(w->GroupShown(2));
     EXPECT_EQ(w->SortOrder(), (std::vector<int>{5, 9, 1})) << "a service that no longer exists leaves the order";
-    ASSERT_EQ(w->ListSort->count(), 3);
-    EXPECT_EQ(w->ListSort->item(0)->text(), "Холодное водоснабжение");
-    EXPECT_EQ(w->ListSort->currentRow(), 0);
-    EXPECT_FALSE(w->ButtonSortUp->isEnabled());
-    EXPECT_TRUE(w->ButtonSortDown->isEnabled());
+    ASSERT_EQ(w->SortTexts().size(), 3);
+    EXPECT_EQ(w->SortTexts().value(0), "Холодное водоснабжение");
+    EXPECT_EQ(w->SortRow(), 0);
+    EXPECT_FALSE(w->SortUpEnabled());
+    EXPECT_TRUE(w->SortDownEnabled());
 
     w->InsertSortService(5);
     EXPECT_EQ(rec.Texts(), QStringList{"Услуга \"Холодное водоснабжение\" уже есть в списке!"});
-    w->ListSort->setCurrentRow(2);
+    w->SetSortRow(2);
     w->InsertSortService(2);  // in front of the selected one
     EXPECT_EQ(w->SortOrder(), (std::vector<int>{5, 9, 2, 1}));
-    EXPECT_EQ(w->ListSort->currentRow(), 2);
+    EXPECT_EQ(w->SortRow(), 2);
     w->MoveSortService(-1);
     EXPECT_EQ(w->SortOrder(), (std::vector<int>{5, 2, 9, 1}));
-    w->ListSort->setCurrentRow(3);
+    w->SetSortRow(3);
     w->DeleteSortService();
     EXPECT_EQ(w->SortOrder(), (std::vector<int>{5, 2, 9}));
-    EXPECT_EQ(w->ListSort->currentRow(), 2) << "the selection moves to the new last item";
-    EXPECT_FALSE(w->ButtonSortDown->isEnabled());
-    w->ListSort->setCurrentRow(0);
+    EXPECT_EQ(w->SortRow(), 2) << "the selection moves to the new last item";
+    EXPECT_FALSE(w->SortDownEnabled());
+    w->SetSortRow(0);
     w->MoveSortService(1);
     EXPECT_EQ(w->SortOrder(), (std::vector<int>{2, 5, 9}));
     Grab(w, "bulk_services_sort.png");

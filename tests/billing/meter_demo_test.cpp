@@ -75,8 +75,8 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"), {{QStringLiteral("Execute"), QVariant::fromValue(rights)}}));
     TFormCount* list = LastWindowOf<TFormCount>();
     ASSERT_NE(list, nullptr);
-    EXPECT_GE(list->MeterGrid->model()->rowCount(), 1);
-    EXPECT_GE(list->ReadingGrid->model()->rowCount(), 6);
+    EXPECT_GE(list->MeterRows(), 1);
+    EXPECT_GE(list->ReadingRows(), 6);
     MeterTest::Grab(list, QStringLiteral("meter_demo_list.png"));
     MeterTest::Grab(&form, QStringLiteral("meter_demo_main.png"));
 
@@ -90,7 +90,7 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     list->EditMeter();
     TFormCountParm* params = LastWindowOf<TFormCountParm>();
     ASSERT_NE(params, nullptr);
-    EXPECT_FALSE(params->EditSn->text().isEmpty());
+    EXPECT_FALSE(params->FieldValue("sn").toString().isEmpty());
     MeterTest::Grab(params, QStringLiteral("meter_demo_params.png"));
 
     list->OpenReport();

@@ -61,9 +61,7 @@ protected:
     // Adds a reading through the panel: Add, the typed text in the field of the mode, OK.
     bool Enter(TFormCount* w, const QString& typed) {
         w->AddReading();
-        QLineEdit* field = w->Model().Mode == TMeterListModel::VolumeMode ? w->EditVolume : w->EditValue;
-        field->setText(typed);
-        emit field->textEdited(typed);
+        w->TypeEntry(typed);
         return w->SaveReading();
     }
     QString Stored(qint64 meter, const QString& month, const char* column = "volume") {
@@ -85,38 +83,38 @@ TEST_F(MeterListTest, ShowsTheOwnersMetersWithTheLastReadingInTheEntryPanel) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("ул. Лесная 7а-5, Петров Иван Сергеевич")))
         << w->windowTitle().toStdString();
-    EXPECT_EQ(w->MeterGrid->model()->rowCount(), 2);
-    EXPECT_EQ(w->ReadingGrid->model()->rowCount(), 3);
-    EXPECT_EQ(w->ReadingGrid->currentIndex().row(), 2);
-    EXPECT_EQ(w->ReadingGrid->model()->index(0, 0).data().toString(), QStringLiteral("2026 - январь"));
-    EXPECT_EQ(w->ReadingGrid->model()->index(1, 3).data().toString(), QStringLiteral("10.500"));
-    EXPECT_EQ(w->EditValue->text(), QStringLiteral("120.000"));
-    EXPECT_EQ(w->EditVolume->text(), QStringLiteral("9.500"));
+    EXPECT_EQ(w->MeterRows(), 2);
+    EXPECT_EQ(w->ReadingRows(), 3);
+    EXPECT_EQ(w->ReadingRow(), 2);
+    EXPECT_EQ(w->ReadingCell(0, 0), QStringLiteral("2026 - январь"));
+    EXPECT_EQ(w->ReadingCell(1, 3), QStringLiteral("10.500"));
+    EXPECT_EQ(w->FieldText("value"), QStringLiteral("120.000"));
+    EXPECT_EQ(w->FieldText("volume"), QStringLiteral("9.500"));
     // The working month's reading may be corrected at once; value mode is the default.
-    EXPECT_TRUE(w->EditValue->isEnabled());
-    EXPECT_FALSE(w->EditVolume->isEnabled());
-    EXPECT_TRUE(w->ButtonOk->isEnabled());
-    EXPECT_FALSE(w->ActUp->isEnabled());
-    EXPECT_TRUE(w->ActDown->isEnabled());
+    EXPECT_TRUE(w->FieldEnabled("value"));
+    EXPECT_FALSE(w->FieldEnabled("volume"));
+    EXPECT_TRUE(w->CommandEnabled("ok"));
+    EXPECT_FALSE(w->CommandEnabled("up"));
+    EXPECT_TRUE(w->CommandEnabled("down"));
     Grab(w, QStringLiteral("meter_list_flat.png"));
 
     // The second meter has no readings: the panel is closed until Add, its date the working month's last day.
-    w->MeterGrid->setCurrentIndex(w->MeterGrid->model()->index(1, 1));
-    EXPECT_EQ(w->ReadingGrid->model()->rowCount(), 0);
-    EXPECT_FALSE(w->ButtonOk->isEnabled());
-    EXPECT_EQ(w->EditDate->text(), QStringLiteral("31.03.2026"));
-    EXPECT_TRUE(w->ActAddReading->isEnabled());
-    EXPECT_FALSE(w->ActEditReading->isEnabled());
+    w->ChooseMeterRow(1);
+    EXPECT_EQ(w->ReadingRows(), 0);
+    EXPECT_FALSE(w->CommandEnabled("ok"));
+    EXPECT_EQ(w->FieldText("date"), QStringLiteral("31.03.2026"));
+    EXPECT_TRUE(w->CommandEnabled("addreading"));
+    EXPECT_FALSE(w->CommandEnabled("editreading"));
 }
 
 TEST_F(MeterListTest, AnOwnerWithoutMetersHasNothingToEdit) {
     TFormCount* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->ActAddReading->isEnabled());
-    EXPECT_FALSE(w->ActEdit->isEnabled());
-    EXPECT_FALSE(w->ActDelete->isEnabled());
-    EXPECT_TRUE(w->ActNew->isEnabled());
-    EXPECT_FALSE(w->ButtonOk->isEnabled());
+    EXPECT_FALSE(w->CommandEnabled("addreading"));
+    EXPECT_FALSE(w->CommandEnabled("edit"));
+    EXPECT_FALSE(w->CommandEnabled("delete"));
+    EXPECT_TRUE(w->CommandEnabled("new"));
+    EXPECT_FALSE(w->CommandEnabled("ok"));
 }
 
 // What the panel shows as the volume is what is stored, in both modes and for both directions; a roll-over is
@@ -152,11 +150,9 @@ TEST_F(MeterListTest, StoredVolumeIsTheConsumptionShown) {
         rec.Clear();
         rec.answers = {mrNo};
         w->AddReading();
-        QLineEdit* field = c.mode == TMeterListModel::VolumeMode ? w->EditVolume : w->EditValue;
-        field->setText(QString::fromUtf8(c.typed));
-        emit field->textEdited(field->text());
-        EXPECT_EQ(w->EditValue->text(), QString::fromUtf8(c.shownValue));
-        EXPECT_EQ(w->EditVolume->text(), QString::fromUtf8(c.shownVolume));
+        w->TypeEntry(QString::fromUtf8(c.typed));  // the field of mode c.mode
+        EXPECT_EQ(w->FieldText("value"), QString::fromUtf8(c.shownValue));
+        EXPECT_EQ(w->FieldText("volume"), QString::fromUtf8(c.shownVolume));
         if (c.rollOver) {
             // No keeps the entry open and stores nothing.
             EXPECT_FALSE(w->SaveReading());
@@ -184,25 +180,24 @@ TEST_F(MeterListTest, ArchiveReadingsChangeOnlyAfterTheArchiveBoxAndRecalculateL
     AddReading(meter, QStringLiteral("202603"), 20, 30);
     TFormCount* w = Open();
     ASSERT_NE(w, nullptr);
-    w->ReadingGrid->setCurrentIndex(w->ReadingGrid->model()->index(1, 0));
+    w->ChooseReadingRow(1);
     ASSERT_EQ(w->Model().ReadingId(), january);
-    EXPECT_FALSE(w->ButtonOk->isEnabled());
-    EXPECT_FALSE(w->ActEditReading->isEnabled());
-    EXPECT_FALSE(w->ActDeleteReading->isEnabled());
-    EXPECT_TRUE(w->CheckArchive->isEnabled());
+    EXPECT_FALSE(w->CommandEnabled("ok"));
+    EXPECT_FALSE(w->CommandEnabled("editreading"));
+    EXPECT_FALSE(w->CommandEnabled("deletereading"));
+    EXPECT_TRUE(w->ArchiveEnabled());
     // Delete is refused while the box is unchecked.
     EXPECT_FALSE(w->Model().DeleteReading(false));
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
 
-    w->CheckArchive->setChecked(true);
-    w->ReadingGrid->setCurrentIndex(w->ReadingGrid->model()->index(1, 0));
-    EXPECT_TRUE(w->ActEditReading->isEnabled());
+    w->ShowArchive(true);
+    w->ChooseReadingRow(1);
+    EXPECT_TRUE(w->CommandEnabled("editreading"));
     w->EditReading();
-    ASSERT_TRUE(w->EditValue->isEnabled());
-    w->EditValue->setText(QStringLiteral("99920"));
-    emit w->EditValue->textEdited(w->EditValue->text());
-    EXPECT_EQ(w->EditVolume->text(), QStringLiteral("20"));
+    ASSERT_TRUE(w->FieldEnabled("value"));
+    w->TypeValue(QStringLiteral("99920"));
+    EXPECT_EQ(w->FieldText("volume"), QStringLiteral("20"));
     ASSERT_TRUE(w->SaveReading());
     // January and every later reading are counted again, February's and March's through the new January value;
     // March's reading still rolls over.
@@ -221,11 +216,10 @@ TEST_F(MeterListTest, ASaveWhoseRecalculationFailsWritesNothing) {
             .arg(february));
     TFormCount* w = Open();
     ASSERT_NE(w, nullptr);
-    w->CheckArchive->setChecked(true);
-    w->ReadingGrid->setCurrentIndex(w->ReadingGrid->model()->index(0, 0));
+    w->ShowArchive(true);
+    w->ChooseReadingRow(0);
     w->EditReading();
-    w->EditValue->setText(QStringLiteral("105"));
-    emit w->EditValue->textEdited(w->EditValue->text());
+    w->TypeValue(QStringLiteral("105"));
     rec.Clear();
     EXPECT_FALSE(w->SaveReading());
     ASSERT_EQ(rec.boxes.size(), 1u);
@@ -234,7 +228,7 @@ TEST_F(MeterListTest, ASaveWhoseRecalculationFailsWritesNothing) {
     EXPECT_EQ(Value(QStringLiteral("select `value`+0 from `countersval` where `id`=%1").arg(january)),
               QStringLiteral("100"));
     // The input stays for another try; the journal row went with the rolled-back change.
-    EXPECT_EQ(w->EditValue->text(), QStringLiteral("105"));
+    EXPECT_EQ(w->FieldText("value"), QStringLiteral("105"));
     const QString journal = QStringLiteral("select group_concat(`func`,':',`idowner`,':',`info` order by `id`) "
                                            "from `jurop` where `table`='countersval'");
     EXPECT_EQ(Value(journal), QString());
@@ -255,7 +249,7 @@ TEST_F(MeterListTest, DeleteGuardsOfMetersAndReadings) {
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from `counters` where `id`=%1").arg(used)), QStringLiteral("1"));
 
-    w->MeterGrid->setCurrentIndex(w->MeterGrid->model()->index(1, 1));
+    w->ChooseMeterRow(1);
     rec.Clear();
     rec.answers = {mrYes};
     w->DeleteMeter();
@@ -308,12 +302,12 @@ TEST_F(MeterListTest, MetersAreReorderedWithinOneServiceOnly) {
     AddMeter(1, 9, 1);
     TFormCount* w = Open();
     ASSERT_NE(w, nullptr);
-    w->MeterGrid->setCurrentIndex(w->MeterGrid->model()->index(2, 1));
+    w->ChooseMeterRow(2);
     w->MoveUp();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Можно изменить порядок ПУ в пределах одной услуги!"));
 
-    w->MeterGrid->setCurrentIndex(w->MeterGrid->model()->index(1, 1));
+    w->ChooseMeterRow(1);
     rec.Clear();
     rec.answers = {mrYes};
     w->MoveUp();
@@ -324,7 +318,7 @@ TEST_F(MeterListTest, MetersAreReorderedWithinOneServiceOnly) {
     EXPECT_EQ(Value(QStringLiteral("select `number` from `counters` where `id`=%1").arg(second)), QStringLiteral("1"));
     // The moved meter stays selected, now first.
     EXPECT_EQ(w->Model().MeterId(), second);
-    EXPECT_EQ(w->MeterGrid->currentIndex().row(), 0);
+    EXPECT_EQ(w->MeterRow(), 0);
 }
 
 TEST_F(MeterListTest, RightsOfTheCommandGateTheCommands) {
@@ -334,12 +328,12 @@ TEST_F(MeterListTest, RightsOfTheCommandGateTheCommands) {
     readOnly.Access.Read = true;
     TFormCount* w = Open(readOnly);
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->ActNew->isEnabled());
-    EXPECT_FALSE(w->ActEdit->isEnabled());
-    EXPECT_FALSE(w->ActDelete->isEnabled());
-    EXPECT_FALSE(w->ActAddReading->isEnabled());
-    EXPECT_FALSE(w->ButtonOk->isEnabled());
-    EXPECT_FALSE(w->ActUp->isEnabled());
+    EXPECT_FALSE(w->CommandEnabled("new"));
+    EXPECT_FALSE(w->CommandEnabled("edit"));
+    EXPECT_FALSE(w->CommandEnabled("delete"));
+    EXPECT_FALSE(w->CommandEnabled("addreading"));
+    EXPECT_FALSE(w->CommandEnabled("ok"));
+    EXPECT_FALSE(w->CommandEnabled("up"));
 }
 
 TEST_F(MeterListTest, TheChangedMeterOfTheParametersIsSelectedOnActivation) {
@@ -351,11 +345,11 @@ TEST_F(MeterListTest, TheChangedMeterOfTheParametersIsSelectedOnActivation) {
     dm.MarkChanged(QStringLiteral("pay"), 5);
     w->OnActivate();
     EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(w->MeterGrid->model()->rowCount(), 1);
+    EXPECT_EQ(w->MeterRows(), 1);
     dm.MarkChanged(QStringLiteral("Counters"), static_cast<int>(added));
     w->OnActivate();
     EXPECT_FALSE(dm.Changed);
-    EXPECT_EQ(w->MeterGrid->model()->rowCount(), 2);
+    EXPECT_EQ(w->MeterRows(), 2);
     EXPECT_EQ(w->Model().MeterId(), added);
 }
 
@@ -363,7 +357,7 @@ TEST_F(MeterListTest, InputModeIsKeptInTheSettings) {
     form.Settings.insert(QStringLiteral("count.flat"), 1);
     TFormCount* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->RadioVolume->isChecked());
+    EXPECT_TRUE(w->ByVolume());
     w->SetInputMode(TMeterListModel::ValueMode);
     w->close();
     Settle();
@@ -409,7 +403,6 @@ TEST_F(MeterListTest, TypingMistakesSaveNothing) {
     // A value that is no number shows no volume while it is typed.
     w->SetInputMode(TMeterListModel::ValueMode);
     w->AddReading();
-    w->EditValue->setText(QStringLiteral("1x"));
-    emit w->EditValue->textEdited(w->EditValue->text());
-    EXPECT_TRUE(w->EditVolume->text().isEmpty());
+    w->TypeValue(QStringLiteral("1x"));
+    EXPECT_TRUE(w->FieldText("volume").isEmpty());
 }

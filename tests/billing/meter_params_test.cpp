@@ -67,8 +67,8 @@ TEST_F(MeterParamsTest, FirstFlatMeterMarksTheAccountForItsOwnService) {
         SCOPED_TRACE(c.service);
         TFormCountParm* w = Open(QStringLiteral("n"), 0, c.service, c.account);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->EditNumber->text(), QStringLiteral("1"));
-        w->EditSn->setText(QStringLiteral("A-%1").arg(c.service));
+        EXPECT_EQ(w->FieldValue("number").toString(), QStringLiteral("1"));
+        w->SetFieldValue("sn", QStringLiteral("A-%1").arg(c.service));
         ASSERT_TRUE(w->Accept());
         Settle();
         EXPECT_EQ(Account("mcw_is", c.account), QLatin1String(c.mcw));
@@ -87,7 +87,7 @@ TEST_F(MeterParamsTest, FirstFlatMeterMarksTheAccountForItsOwnService) {
     Sql("update `accounts` set `mcw_is`=0 where `id`=1");
     TFormCountParm* w = Open(QStringLiteral("n"), 0, 5, 1);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->EditNumber->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->FieldValue("number").toString(), QStringLiteral("2"));
     ASSERT_TRUE(w->Accept());
     EXPECT_EQ(Account("mcw_is"), QStringLiteral("0"));
 }
@@ -111,47 +111,46 @@ TEST_F(MeterParamsTest, EditingWritesThePassportWithTheReasonOfDisconnection) {
     const qint64 meter = AddMeter(1, 5, 2);
     TFormCountParm* w = Open(QStringLiteral("k"), meter, 5, 1);
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->ComboService->isEnabled());
-    EXPECT_EQ(w->EditSn->text(), QStringLiteral("SN-2"));
-    EXPECT_EQ(w->EditDateStart->text(), QStringLiteral("01.06.2025"));
-    EXPECT_TRUE(w->EditDateEnd->text().isEmpty());
+    EXPECT_FALSE(w->FieldEnabled("service"));
+    EXPECT_EQ(w->FieldValue("sn").toString(), QStringLiteral("SN-2"));
+    EXPECT_EQ(w->FieldValue("date_start").toString(), QStringLiteral("01.06.2025"));
+    EXPECT_TRUE(w->FieldValue("date_end").toString().isEmpty());
     Grab(w, QStringLiteral("meter_params_edit.png"));
-    w->EditDateEnd->setText(QStringLiteral("15.03.2026"));
-    w->EditReason->setText(QStringLiteral("Замена прибора ' учета"));
-    w->EditModel->setText(QStringLiteral("СВК-15"));
+    w->SetFieldValue("date_end", QStringLiteral("15.03.2026"));
+    w->SetFieldValue("reasoff", QStringLiteral("Замена прибора ' учета"));
+    w->SetFieldValue("model", QStringLiteral("СВК-15"));
     // A date that is not one keeps the dialog open.
-    w->EditDateCheck2->setText(QStringLiteral("31.02.2026"));
+    w->SetFieldValue("date_check2", QStringLiteral("31.02.2026"));
     EXPECT_FALSE(w->Accept());
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral("!!!")));
-    w->EditDateCheck2->clear();
+    w->SetFieldValue("date_check2", QString());
     // A text one character past its column (a paste, kept whole in its box): refused by its label at its box,
     // nothing written.
     const QString stored = Value(QStringLiteral("select concat_ws('|',`sn`,`model`,`producer`,`reasoff`,`stamp`,"
                                                 "`comment`,`accgispu`) from `counters` where `id`=%1")
                                      .arg(meter));
     const struct {
-        QLineEdit* edit;
+        const char* key;
         QString label;
         int width;
-    } texts[] = {{w->EditSn, "Серийный номер", 30},      {w->EditModel, "Тип (модель)", 50},
-                 {w->EditProducer, "Изготовитель", 100}, {w->EditReason, "Причина отключения", 100},
-                 {w->EditStamp, "Пломба", 30},           {w->EditComment, CapComment, 255},
-                 {w->EditAccGisPu, "Ид в ГИС ЖКХ", 50}};
+    } texts[] = {{"sn", "Серийный номер", 30},      {"model", "Тип (модель)", 50},
+                 {"producer", "Изготовитель", 100}, {"reasoff", "Причина отключения", 100},
+                 {"stamp", "Пломба", 30},           {"comment", CapComment, 255},
+                 {"accgispu", "Ид в ГИС ЖКХ", 50}};
     for (const auto& t : texts) {
         SCOPED_TRACE(t.label.toStdString());
-        const QString kept = t.edit->text();
+        const QString kept = w->FieldValue(t.key).toString();
         rec.Clear();
-        t.edit->clear();
-        t.edit->insert(QString(t.width + 1, u'ж'));
-        EXPECT_EQ(t.edit->text().size(), t.width + 1);
+        w->SetFieldValue(t.key, QString(t.width + 1, u'ж'));  // a paste
+        EXPECT_EQ(w->FieldValue(t.key).toString().size(), t.width + 1);
         EXPECT_FALSE(w->Accept());
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Поле \"%1\" вмещает не больше %2 символов")
                                          .arg(t.label)
                                          .arg(t.width));
-        EXPECT_EQ(rec.boxes[0].control, t.edit);
-        t.edit->setText(kept);
+        EXPECT_EQ(rec.boxes[0].control, w->Field(t.key));
+        w->SetFieldValue(t.key, kept);
     }
     EXPECT_EQ(Value(QStringLiteral("select concat_ws('|',`sn`,`model`,`producer`,`reasoff`,`stamp`,`comment`,`accgispu`) "
                                    "from `counters` where `id`=%1")
@@ -169,10 +168,10 @@ TEST_F(MeterParamsTest, EditingWritesThePassportWithTheReasonOfDisconnection) {
 TEST_F(MeterParamsTest, TariffHintsOfAFirstMeter) {
     TFormCountParm* w = Open(QStringLiteral("n"), 0, 5, 1);
     ASSERT_NE(w, nullptr);
-    w->EditDateStart->setText(QStringLiteral("05.03.2026"));
+    w->SetFieldValue("date_start", QStringLiteral("05.03.2026"));
     w->ServiceLeft();
-    EXPECT_TRUE(w->PanelTariff->isVisibleTo(w));
-    EXPECT_TRUE(w->CheckTariff->text().startsWith(QStringLiteral("Использовать тариф 45.68")));
-    EXPECT_EQ(w->CheckExtraDays->text(), QStringLiteral("Доначислить услугу за 4 дня"));
+    EXPECT_TRUE(w->TariffHintsShown());
+    EXPECT_TRUE(w->TariffText().startsWith(QStringLiteral("Использовать тариф 45.68")));
+    EXPECT_EQ(w->ExtraDaysText(), QStringLiteral("Доначислить услугу за 4 дня"));
     Grab(w, QStringLiteral("meter_params_new.png"));
 }

@@ -41,8 +41,8 @@ TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
     TFormEnterCount* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Разноска показаний приборов учета за март 2026 года"));
-    EXPECT_EQ(w->EditAccount->text(), QStringLiteral("0000000001"));
-    EXPECT_EQ(w->EditDate->text(), QStringLiteral("10.03.2026"));
+    EXPECT_EQ(w->AccountText(), QStringLiteral("0000000001"));
+    EXPECT_EQ(w->DateText(), QStringLiteral("10.03.2026"));
     ASSERT_EQ(w->Model().Rows.size(), 2u);  // the closed meter is only counted
     EXPECT_EQ(w->Model().ClosedCount, 1);
     EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("103.500"));
@@ -53,7 +53,7 @@ TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
     // The backward meter's consumption is previous - value.
     Type(w, 2, QStringLiteral("480"));
     EXPECT_EQ(w->VolumeLabel(2)->text(), QStringLiteral("20.000"));
-    const QString info = w->Info->toPlainText();
+    const QString info = w->InfoText();
     EXPECT_TRUE(info.contains(QStringLiteral("ФИО   Петров Иван Сергеевич, Адрес ул. Лесная 7а кв 5"))) << info.toStdString();
     // Hot water is not in the account's service list.
     EXPECT_TRUE(info.contains(QStringLiteral("Отсутствует услуга \"Горячее водоснабжение!!!"))) << info.toStdString();
@@ -73,7 +73,7 @@ TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
                         .arg(hot)),
               QStringLiteral("10.03.2026"));
     // A second store on a later date replaces the inserted reading: value, volume and the date it was replaced.
-    w->EditDate->setText(QStringLiteral("20.03.2026"));
+    w->SetDateText(QStringLiteral("20.03.2026"));
     ASSERT_TRUE(w->DateLeft());
     Type(w, 2, QStringLiteral("470.25"));
     ASSERT_TRUE(w->Store());
@@ -121,7 +121,7 @@ TEST_F(MeterEntryTest, VolumesAgreeWithTheMeterList) {
         ASSERT_NE(w, nullptr);
         Type(w, 1, QString::fromUtf8(c.typed));
         // A roll-over is warned about in the panel, and the volume shown is the one stored.
-        EXPECT_EQ(w->Info->toPlainText().contains(QStringLiteral("Неправильное показание счетчика!!!")), c.rollOver);
+        EXPECT_EQ(w->InfoText().contains(QStringLiteral("Неправильное показание счетчика!!!")), c.rollOver);
         EXPECT_EQ(w->VolumeLabel(1)->text().toDouble(), c.volume);
         rec.answers = {mrYes};  // the roll-over question, where there is one
         ASSERT_TRUE(w->Store());
@@ -134,8 +134,7 @@ TEST_F(MeterEntryTest, VolumesAgreeWithTheMeterList) {
         ASSERT_NE(list, nullptr);
         rec.answers = {mrYes};
         list->AddReading();
-        list->EditValue->setText(QString::fromUtf8(c.typed));
-        emit list->EditValue->textEdited(list->EditValue->text());
+        list->TypeValue(QString::fromUtf8(c.typed));
         ASSERT_TRUE(list->SaveReading());
         list->close();
         Settle();
@@ -179,7 +178,7 @@ TEST_F(MeterEntryTest, TheReadingDateMayLieInTheWorkingMonthOrTheNext) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         rec.Clear();
-        w->EditDate->setText(QString::fromUtf8(c.text));
+        w->SetDateText(QString::fromUtf8(c.text));
         EXPECT_EQ(w->DateLeft(), c.ok);
         if (!c.ok) {
             ASSERT_EQ(rec.boxes.size(), 1u);
@@ -199,12 +198,12 @@ TEST_F(MeterEntryTest, ThePanelNamesAnAccountWithoutWorkingMeters) {
     AddMeter(2, 5, 1, 0, 9, 3, QStringLiteral("counters"), QStringLiteral("2026-02-28"));
     TFormEnterCount* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->Info->toPlainText().contains(QStringLiteral("Нет ни одного прибора учета!!!")));
-    EXPECT_FALSE(w->ButtonOk->isEnabled());
+    EXPECT_TRUE(w->InfoText().contains(QStringLiteral("Нет ни одного прибора учета!!!")));
+    EXPECT_FALSE(w->OkEnabled());
     ASSERT_TRUE(w->AccountEntered(QStringLiteral("2")));
     EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000002"));
-    EXPECT_TRUE(w->Info->toPlainText().contains(QStringLiteral("Все приборы учета отключены!!!")));
-    EXPECT_FALSE(w->ButtonOk->isEnabled());
+    EXPECT_TRUE(w->InfoText().contains(QStringLiteral("Все приборы учета отключены!!!")));
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_EQ(form.CurrentAccountCode, QStringLiteral("0000000002"));
     EXPECT_EQ(form.CurrentAccountHolder, QStringLiteral("Сидорова Анна Павловна"));
 }
@@ -293,7 +292,7 @@ TEST_F(MeterEntryTest, TypingMistakesNeverChangeTheStoredReading) {
         if (QString::fromUtf8(c.name) == QStringLiteral("a roll-over declined")) {
             // The row stays as typed with the warning shown and the focus in it.
             EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("100"));
-            EXPECT_TRUE(w->Info->toPlainText().contains(QStringLiteral("Неправильное показание счетчика!!!")));
+            EXPECT_TRUE(w->InfoText().contains(QStringLiteral("Неправильное показание счетчика!!!")));
             Grab(w, QStringLiteral("meter_entry_rollover_declined.png"));
         }
         if (QString::fromUtf8(c.name) == QStringLiteral("a cleared reading kept"))

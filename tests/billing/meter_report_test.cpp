@@ -1,5 +1,6 @@
 // The meter report: readings of the period's months, the first of them counted from 0, the choice of services and
 // of closed meters, and the document handed to the document window.
+#include "billing/meter_report_model.h"
 #include "billing/meter_report_window.h"
 #include "meter_fixture.h"
 #include "reports/print_form.h"
@@ -102,18 +103,16 @@ TEST_F(MeterReportTest, TheWindowChoosesAndOpensTheDocumentWindow) {
                                {{QStringLiteral("OwnerId"), QStringLiteral("1")}, {QStringLiteral("Kind"), QStringLiteral("flat")}}));
     TFormCountPrint* w = OpenWindow<TFormCountPrint>();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->EditFrom->date(), QDate(2024, 3, 1));
-    EXPECT_EQ(w->EditTo->date(), QDate(2026, 3, 1));
-    EXPECT_TRUE(w->CheckOnlyWorking->isChecked());
-    ASSERT_EQ(w->ListServices->count(), 3);
+    EXPECT_TRUE(w->Request().OnlyWorking);
+    ASSERT_EQ(w->ServiceCount(), 3);
     EXPECT_EQ(w->Request().Services.size(), 3);
-    EXPECT_EQ(w->Request().Range.Period1.left(6), QStringLiteral("202403"));
-    EXPECT_EQ(w->Request().Range.Period2.left(6), QStringLiteral("202603"));
+    EXPECT_EQ(w->Request().Range.Period1, QStringLiteral("20240301"));
+    EXPECT_EQ(w->Request().Range.Period2, QStringLiteral("20260331"));
     Grab(w, QStringLiteral("meter_report_window.png"));
     // "Все услуги" sets every service to its own state.
-    w->CheckAllServices->click();
+    w->ClickAllServices();
     EXPECT_TRUE(w->Request().Services.isEmpty());
-    w->CheckAllServices->click();
+    w->ClickAllServices();
     TPrintForm* doc = w->Run();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->windowTitle(), QStringLiteral("Информация по приборам учета"));

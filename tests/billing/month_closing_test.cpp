@@ -551,13 +551,13 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     w->Execute();
     w->resize(700, 560);
     EXPECT_TRUE(w->windowTitle().startsWith(" март 2020")) << w->windowTitle().toStdString();
-    EXPECT_TRUE(w->BitBtnOk->isEnabled()) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(w->OkEnabled()) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(w->StageText().contains("Для того, чтобы начать 1-й этап завершения месяца нажмите Ok"));
     Grab(w, "end_month_start.png");
 
     w->BitBtnOkClick();
     EXPECT_EQ(w->Stage(), 2);
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
     const QString text = w->StageText();
     EXPECT_TRUE(text.contains("Сальдо начальное дебет")) << text.toStdString();
     EXPECT_TRUE(text.contains(GroupedAmount(w->Closing().PaidTotal))) << text.toStdString();
@@ -566,7 +566,7 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
 
     // The archive may well be written whole before the operator clears the box: it goes all the same.
     ASSERT_TRUE(WaitUntil([w] { return w->ArchiveWritten(); })) << "the archive started with stage 1 was never written";
-    w->cbArc->setChecked(false);
+    w->ChooseArchive(false);
     w->BitBtnOkClick();
     EXPECT_EQ(w->Stage(), 3);
     EXPECT_EQ(w->StageText().trimmed(), form.GetLangItem("Done!") + "\n" + form.GetLangItem("SuccessfulCompletion!"));
@@ -600,7 +600,7 @@ TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
     w->Execute();
     w->BitBtnOkClick();
     ASSERT_EQ(w->Stage(), 2);
-    ASSERT_TRUE(w->cbArc->isChecked());
+    ASSERT_TRUE(w->ArchiveChosen());
     const auto question = [&] {
         return std::count_if(rec.boxes.begin(), rec.boxes.end(), [](const auto& b) {
             return b.text.startsWith("Архив не создан: ") && b.text.endsWith("\nПродолжить завершение месяца без архива?") &&
@@ -612,7 +612,7 @@ TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
     w->BitBtnOkClick();
     EXPECT_EQ(question(), 1) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(w->Stage(), 2);
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
     EXPECT_TRUE(w->StageText().contains("Если Вас устраивают контрольные цифры")) << w->StageText().toStdString();
     EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 3, 1));
     db.Conn().Use(db.Name());
@@ -653,8 +653,8 @@ TEST_F(MonthClosingTest, CancelledArchiveAsksWhetherToGoOnWithoutIt) {
     QObject::connect(&poll, &QTimer::timeout, w, [&] {
         if (!w->WaitingForArchive()) return;
         poll.stop();
-        EXPECT_TRUE(w->BitBtnCancel->isEnabled());
-        w->BitBtnCancel->click();
+        EXPECT_TRUE(w->CancelEnabled());
+        w->CancelClick();
     });
     poll.start(1);
     rec.answers = {mrYes, mrNo};
@@ -664,7 +664,7 @@ TEST_F(MonthClosingTest, CancelledArchiveAsksWhetherToGoOnWithoutIt) {
                                         "Архив не создан: создание архива прервано оператором\n"
                                         "Продолжить завершение месяца без архива?"}));
     EXPECT_EQ(w->Stage(), 2);
-    EXPECT_TRUE(w->BitBtnOk->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
     QStringList files;
     for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         if (const QString f = it.next(); f.endsWith(".zip") || f.endsWith(".sql")) files << f;

@@ -218,8 +218,8 @@ TEST_F(OpeningPenaltyTest, ModeOneStoresTheNegatedAmountAndTheServicesAsEntered)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->Editable());
     EXPECT_EQ(w->Factor(), -1);
-    ASSERT_TRUE(w->List->LocateId(3));
-    w->JvCalcEditAll->setText("100");
+    ASSERT_TRUE(w->Accounts().LocateId(3));
+    w->SetTotalText("100");
     ASSERT_NE(w->ServiceEdit(1), nullptr);
     EXPECT_FALSE(w->ServiceEdit(1)->isEnabled()) << "account 3 has no service 1 and no amount for it";
     w->ServiceEdit(1)->setText("30");
@@ -230,13 +230,13 @@ TEST_F(OpeningPenaltyTest, ModeOneStoresTheNegatedAmountAndTheServicesAsEntered)
     EXPECT_EQ(Value("select date_format(`date`, '%Y-%m-%d') from `balance_start` where `idowner`=3"), "2024-08-01");
     ASSERT_EQ(rec.boxes.size(), 1u) << "the services differ from the total: a warning, and the save goes on";
     EXPECT_TRUE(rec.boxes[0].text.contains("-30")) << rec.boxes[0].text.toStdString();
-    EXPECT_EQ(w->List->CurrentId(), 3);
-    EXPECT_EQ(w->List->Model()->CellText(w->List->CurrentRow(), 5), "100.00") << "the grid shows the amount as typed";
-    EXPECT_EQ(w->JvCalcEditAll->text(), "100.00");
+    EXPECT_EQ(w->Accounts().CurrentId(), 3);
+    EXPECT_EQ(w->Accounts().Model()->CellText(w->Accounts().CurrentRow(), 5), "100.00") << "the grid shows the amount as typed";
+    EXPECT_EQ(w->TotalText(), "100.00");
 
     // Mode 0 shows the stored sign and is kept in the settings row.
     w->ModeChange(0);
-    EXPECT_EQ(w->JvCalcEditAll->text(), "-100.00");
+    EXPECT_EQ(w->TotalText(), "-100.00");
     EXPECT_EQ(Value("select `balance_mode`+0 from `setup` where `id`=1"), "0");
     Grab(w, "balance_start.png");
 }
@@ -280,9 +280,9 @@ TEST_F(OpeningPenaltyTest, ClosedMonthBalancesMakeTheWindowReadOnlyEvenWhenTheyC
     auto* w = Open<TFormBalanceStart>("balancestart");
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->Editable());
-    EXPECT_FALSE(w->BitBtnOk->isEnabled());
-    EXPECT_FALSE(w->ToolButtonRun->isEnabled());
-    EXPECT_FALSE(w->PanelOnlyRead->isHidden());
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_FALSE(w->CalculationEnabled());
+    EXPECT_TRUE(w->ReadOnlyShown());
     EXPECT_FALSE(w->SaveOpening());
     EXPECT_EQ(w->Calculate().Accounts, 0);
     EXPECT_EQ(Reg(3), "<none>");
@@ -293,22 +293,21 @@ TEST_F(OpeningPenaltyTest, PenaltyChangesAreWrittenWithTheirJournalRows) {
     Sql({"update `reg_accounts` set `peni_recalc`=2 where `idowner`=1"});
     auto* w = Open<TFormPeniReCalc>("penirecalc");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->List->RowCount(), 1) << "only account 1 has a penalty";
+    EXPECT_EQ(w->Accounts().RowCount(), 1) << "only account 1 has a penalty";
     // Account 3 is not listed by the filter: show every account, as an empty filter does.
-    w->cbFilter1->setChecked(false);
-    w->cbFilter2->setChecked(false);
+    w->SetFilterBoxes(false, false);
     w->ApplyFilter();
     EXPECT_EQ(w->Filter(), "");
-    ASSERT_EQ(w->List->RowCount(), 4);
-    ASSERT_TRUE(w->List->LocateId(3));
-    EXPECT_FALSE(w->BitBtnMake->isEnabled());
-    w->JvCalcEditReCalc->setText("-15.5");
+    ASSERT_EQ(w->Accounts().RowCount(), 4);
+    ASSERT_TRUE(w->Accounts().LocateId(3));
+    EXPECT_FALSE(w->OkEnabled());
+    w->SetRecalcText("-15.5");
     w->ValueChanged();
-    EXPECT_TRUE(w->BitBtnMake->isEnabled());
-    w->JvCalcEditReCalc->setText("0");
+    EXPECT_TRUE(w->OkEnabled());
+    w->SetRecalcText("0");
     w->ValueChanged();
-    EXPECT_FALSE(w->BitBtnMake->isEnabled()) << "the old value restored";
-    w->JvCalcEditReCalc->setText("-15.5");
+    EXPECT_FALSE(w->OkEnabled()) << "the old value restored";
+    w->SetRecalcText("-15.5");
     w->ValueChanged();
     ASSERT_TRUE(w->Save());
     EXPECT_EQ(K("select `peni_recalc` from `reg_accounts` where `idowner`=3 and `date`='202408'"), -1550)
@@ -316,34 +315,33 @@ TEST_F(OpeningPenaltyTest, PenaltyChangesAreWrittenWithTheirJournalRows) {
     EXPECT_EQ(Value("select concat(`func`, '|', `table`, '|', `info`) from `jurop` where `func` in (7, 9)"),
               "7|reg_accounts|code=13,SumBefor=0,SumAfter=-15.5");
     EXPECT_EQ(Value("select count(*) from `jurop` where `func` in (7, 9)"), "1");
-    EXPECT_FALSE(w->BitBtnMake->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
 
     // The start of the month: code 9. The changed account stays listed and marked after the default filter is set
     // again only until the filter is applied.
-    w->cbFilter1->setChecked(true);
-    w->cbFilter2->setChecked(true);
-    ASSERT_TRUE(w->List->LocateId(1));
-    w->JvCalcEditStart->setText("12.30");
+    w->SetFilterBoxes(true, true);
+    ASSERT_TRUE(w->Accounts().LocateId(1));
+    w->SetStartText("12.30");
     w->ValueChanged();
     ASSERT_TRUE(w->Save());
     EXPECT_EQ(Value("select `info` from `jurop` where `func`=9"), "code=11,SumBefor=4.5,SumAfter=12.3");
     EXPECT_EQ(w->ChangedAccounts(), (std::vector<qint64>{3, 1}));
-    EXPECT_FALSE(w->List->Model()->data(w->List->Model()->index(w->List->CurrentRow(), 0), Qt::DecorationRole).isNull());
+    EXPECT_FALSE(w->Accounts().Model()->data(w->Accounts().Model()->index(w->Accounts().CurrentRow(), 0), Qt::DecorationRole).isNull());
     Grab(w, "penalty_recalc.png");
     w->ApplyFilter();
     EXPECT_TRUE(w->ChangedAccounts().empty());
-    EXPECT_EQ(w->List->RowCount(), 2) << "accounts 1 and 3 now hold penalty figures";
+    EXPECT_EQ(w->Accounts().RowCount(), 2) << "accounts 1 and 3 now hold penalty figures";
 
     // A journal row that cannot be written takes the change back with it.
     Sql({"rename table `jurop` to `jurop_gone`"});
-    ASSERT_TRUE(w->List->LocateId(1));
-    w->JvCalcEditReCalc->setText("99");
+    ASSERT_TRUE(w->Accounts().LocateId(1));
+    w->SetRecalcText("99");
     w->ValueChanged();
     rec.Clear();
     EXPECT_FALSE(w->Save());
     EXPECT_EQ(K("select `peni_recalc` from `reg_accounts` where `idowner`=1 and `date`='202408'"), 200);
     EXPECT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(w->JvCalcEditReCalc->text(), "99") << "the input stays";
+    EXPECT_EQ(w->RecalcText(), "99") << "the input stays";
 }
 
 // Both windows on the demo base: the opening balances are read-only while closed months hold balances; with those
@@ -384,11 +382,11 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     auto* balances = qobject_cast<TFormBalanceStart*>(open("balancestart"));
     ASSERT_NE(balances, nullptr);
     EXPECT_FALSE(balances->Editable()) << "the demo's closed months hold balances";
-    EXPECT_EQ(balances->List->RowCount(), db.Conn().Open("select count(*) from accounts")->AsInteger(0));
+    EXPECT_EQ(balances->Accounts().RowCount(), db.Conn().Open("select count(*) from accounts")->AsInteger(0));
     GrabPicture(balances, "balance_start_demo.png");
     auto* penalty = qobject_cast<TFormPeniReCalc*>(open("penirecalc"));
     ASSERT_NE(penalty, nullptr);
-    penalty->List->SetSort(2, false);
+    penalty->Accounts().SetSort(2, false);
     GrabPicture(penalty, "penalty_recalc_demo.png");
     form.ActionCloseAllExecute();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

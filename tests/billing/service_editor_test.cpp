@@ -106,7 +106,7 @@ protected:
         Sql({"insert into `listings` (`alias`, `code`, `name`) values ('servicegis', 1, 'Холодное водоснабжение'), "
              "('servicegis', 2, 'Отопление')"});
     }
-    TFormServEdit* Open(int id, const QString& mode) {
+    TFormServEdit* Open(int id, editor::TRecordMode mode) {
         auto* w = new TFormServEdit(dm);
         w->Execute(id, mode);
         return w;
@@ -114,29 +114,29 @@ protected:
     // Leaves the code field for another control, as a user does.
     void LeaveCode(TFormServEdit* w) {
         ShowForm();
-        w->SpinCode->setFocus();
-        w->EditName->setFocus();
+        w->FocusField("id");
+        w->FocusField("name");
     }
 };
 
 TEST_F(ServiceEditorWindow, AStoredListWithoutTheTrailingCommaShowsItsEntriesAndUncheckingOneDropsIt) {
     Sql({"update `services` set `flag_sum`=1, `flag_pay`=0, `vardel`=4, `list_pay`='3,5', `cod_nov`='000123' "
          "where `id`=12"});
-    QPointer<TFormServEdit> w = Open(12, "e");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
     EXPECT_EQ(w->windowTitle(), "Правка услуги \"Вывоз мусора\"");
-    EXPECT_TRUE(w->SpinCode->isReadOnly());
-    EXPECT_TRUE(w->CheckPay->isChecked()) << "paid only separately is paid";
-    EXPECT_TRUE(w->GroupDivision->isEnabled());
-    EXPECT_EQ(w->Division->checkedId(), 4);
-    EXPECT_TRUE(w->GroupPayList->isEnabled());
-    ASSERT_EQ(w->ListPay->count(), 2);
-    EXPECT_EQ(w->ListPay->item(0)->text(), "Отопление");
-    EXPECT_EQ(w->ListPay->item(1)->checkState(), Qt::Checked);
-    EXPECT_FALSE(w->Pages->isTabEnabled(w->Pages->indexOf(w->PageFormula))) << "a service not charged has no formula";
-    w->Pages->setCurrentIndex(2);
+    EXPECT_TRUE(w->FieldReadOnly("id"));
+    EXPECT_TRUE(w->FieldValue("flag_pay").toBool()) << "paid only separately is paid";
+    EXPECT_TRUE(w->FieldEnabled("division"));
+    EXPECT_EQ(w->DivisionChoice(), 4);
+    EXPECT_TRUE(w->FieldEnabled("paylist"));
+    ASSERT_EQ(w->PayListTexts().size(), 2);
+    EXPECT_EQ(w->PayListTexts().value(0), "Отопление");
+    EXPECT_EQ(w->PayListChecked(1), true);
+    EXPECT_FALSE(w->FormulaPageEnabled()) << "a service not charged has no formula";
+    w->ShowPage(2);
     Grab(w, "service_editor_payment_division.png");
 
-    w->ListPay->item(1)->setCheckState(Qt::Unchecked);
+    w->SetPayListChecked(1, false);
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
     Settle();
     EXPECT_TRUE(w.isNull()) << "the window closes after a save";
@@ -147,16 +147,16 @@ TEST_F(ServiceEditorWindow, AStoredListWithoutTheTrailingCommaShowsItsEntriesAnd
 }
 
 TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMode) {
-    QPointer<TFormServEdit> w = Open(0, "n");
+    QPointer<TFormServEdit> w = Open(0, editor::TRecordMode::New);
     EXPECT_EQ(w->windowTitle(), "Новая услуга");
-    EXPECT_EQ(w->SpinCode->value(), 13) << "the next free code";
-    EXPECT_FALSE(w->SpinCode->isReadOnly());
+    EXPECT_EQ(w->FieldValue("id").toInt(), 13) << "the next free code";
+    EXPECT_FALSE(w->FieldReadOnly("id"));
 
-    w->SpinCode->setValue(150);
+    w->SetFieldValue("id", 150);
     LeaveCode(w);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, "Код услуги должен быть < 150!!!");
-    EXPECT_EQ(QApplication::focusWidget(), w->SpinCode) << "the focus returns to the code";
+    EXPECT_EQ(QApplication::focusWidget(), w->Field("id")) << "the focus returns to the code";
     rec.Clear();
     // Ctrl+Enter straight from the field saves through the same check.
     EXPECT_FALSE(w->SaveClick());
@@ -165,22 +165,22 @@ TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMod
     EXPECT_EQ(Value("select count(*) from `services` where `id`>=150"), "0");
 
     rec.Clear();
-    w->SpinCode->setValue(12);
+    w->SetFieldValue("id", 12);
     LeaveCode(w);
     EXPECT_EQ(rec.Texts(), QStringList{"Повторение кода услуги!!!"});
 
     rec.Clear();
-    w->SpinCode->setValue(149);
+    w->SetFieldValue("id", 149);
     LeaveCode(w);
     EXPECT_TRUE(rec.boxes.empty());
-    w->EditName->setText("Антенна");
+    w->SetFieldText("name", "Антенна");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_EQ(Value("select `name` from `services` where `id`=149"), "Антенна");
 
     // A copy is not checked for a repeated code when the field is left, but its save is.
     Settle();
-    QPointer<TFormServEdit> copy = Open(12, "c");
-    copy->SpinCode->setValue(12);
+    QPointer<TFormServEdit> copy = Open(12, editor::TRecordMode::Copy);
+    copy->SetFieldValue("id", 12);
     rec.Clear();
     LeaveCode(copy);
     EXPECT_TRUE(rec.boxes.empty());
@@ -190,30 +190,28 @@ TEST_F(ServiceEditorWindow, CodeRulesWhenTheFieldIsLeftAndOnSaveInEveryInsertMod
 }
 
 TEST_F(ServiceEditorWindow, ANewServiceKeepsItsMeterServicesApartFromItsPaymentServicesAndBindsItsTexts) {
-    QPointer<TFormServEdit> w = Open(0, "n");
-    w->SpinCode->setValue(20);
-    w->EditName->setText("Горячая вода 'ГВС' \"с\" \\ подогревом");
-    w->CheckNac->click();
-    w->CheckPu->click();
-    EXPECT_TRUE(w->GroupMeterList->isEnabled());
-    w->ComboMeterPicker->setCurrentIndex(w->ComboMeterPicker->findData(5));
-    emit w->ComboMeterPicker->activated(w->ComboMeterPicker->currentIndex());
-    EXPECT_TRUE(w->ButtonMeterAdd->isEnabled());
-    w->ButtonMeterAdd->click();
-    EXPECT_FALSE(w->ButtonMeterAdd->isEnabled()) << "a service already listed cannot be added again";
-    emit w->ComboMeterPicker->activated(w->ComboMeterPicker->currentIndex());
-    EXPECT_FALSE(w->ButtonMeterAdd->isEnabled());
-    w->ComboMeterPicker->setCurrentIndex(w->ComboMeterPicker->findData(3));
-    emit w->ComboMeterPicker->activated(w->ComboMeterPicker->currentIndex());
-    w->ButtonMeterAdd->click();
-    w->ComboPayPicker->setCurrentIndex(w->ComboPayPicker->findData(7));
+    QPointer<TFormServEdit> w = Open(0, editor::TRecordMode::New);
+    w->SetFieldValue("id", 20);
+    w->SetFieldText("name", "Горячая вода 'ГВС' \"с\" \\ подогревом");
+    w->ClickField("flag_nac");
+    w->ClickField("flag_pu");
+    EXPECT_TRUE(w->FieldEnabled("meterlist"));
+    w->PickService(false, 5, true);
+    EXPECT_TRUE(w->FieldEnabled("meteradd"));
+    w->ClickField("meteradd");
+    EXPECT_FALSE(w->FieldEnabled("meteradd")) << "a service already listed cannot be added again";
+    w->PickService(false, 5, true);
+    EXPECT_FALSE(w->FieldEnabled("meteradd"));
+    w->PickService(false, 3, true);
+    w->ClickField("meteradd");
+    w->PickService(true, 7, false);
     w->AddPicked(true);
-    w->CheckEval->click();
-    w->EditFormula->setPlainText("&& по счетчику\nRETURN ROUND(VOLUME(20) * TARIF(20), 2)");
-    w->EditCodOookp->setText("12345678901234");
-    w->Pages->setCurrentIndex(3);
+    w->ClickField("flag_eval");
+    w->SetFieldText("formula", "&& по счетчику\nRETURN ROUND(VOLUME(20) * TARIF(20), 2)");
+    w->SetFieldText("cod_oookp", "12345678901234");
+    w->ShowPage(3);
     Grab(w, "service_editor_meters.png");
-    w->Pages->setCurrentIndex(1);
+    w->ShowPage(1);
     Grab(w, "service_editor_formula.png");
     rec.answers = {mrNo, mrNo, mrNo};
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
@@ -224,9 +222,9 @@ TEST_F(ServiceEditorWindow, ANewServiceKeepsItsMeterServicesApartFromItsPaymentS
 }
 
 TEST_F(ServiceEditorWindow, AServiceThatBecomesChargedWarnsAboutMissingRegisterColumnsAndGetsThem) {
-    QPointer<TFormServEdit> w = Open(12, "e");
-    w->CheckNac->click();
-    EXPECT_TRUE(w->Pages->isTabEnabled(w->Pages->indexOf(w->PageFormula)));
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
+    w->ClickField("flag_nac");
+    EXPECT_TRUE(w->FormulaPageEnabled());
     // The two warnings, then the register structure routine asks for pay, reg_accounts and reg_houses.
     rec.answers = {mrOk, mrOk, mrYes, mrYes, mrYes};
     ASSERT_TRUE(w->SaveClick());
@@ -244,7 +242,7 @@ TEST_F(ServiceEditorWindow, AServiceThatBecomesChargedWarnsAboutMissingRegisterC
     // Saving it again, already charged, warns about nothing.
     Settle();
     rec.Clear();
-    QPointer<TFormServEdit> again = Open(12, "e");
+    QPointer<TFormServEdit> again = Open(12, editor::TRecordMode::Edit);
     ASSERT_TRUE(again->SaveClick());
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }
@@ -254,10 +252,10 @@ TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCo
     charges.Install();
     charges.InitServices();
     EXPECT_EQ(charges.ServiceSlots.count(5), 0u);
-    QPointer<TFormServEdit> w = Open(5, "e");
-    w->CheckEval->click();
-    EXPECT_TRUE(w->EditFormula->isEnabled());
-    w->EditFormula->setPlainText("RETURN 2 * 21");
+    QPointer<TFormServEdit> w = Open(5, editor::TRecordMode::Edit);
+    w->ClickField("flag_eval");
+    EXPECT_TRUE(w->FieldEnabled("formula"));
+    w->SetFieldText("formula", "RETURN 2 * 21");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
     ASSERT_EQ(charges.ServiceSlots.count(5), 1u) << "the compiled formulas were rebuilt";
@@ -265,8 +263,8 @@ TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCo
 
     // A formula that does not compile is reported by the rebuild; the service is saved all the same.
     Settle();
-    QPointer<TFormServEdit> bad = Open(5, "e");
-    bad->EditFormula->setPlainText("RETURN (1 +");
+    QPointer<TFormServEdit> bad = Open(5, editor::TRecordMode::Edit);
+    bad->SetFieldText("formula", "RETURN (1 +");
     ASSERT_TRUE(bad->SaveClick());
     EXPECT_EQ(Value("select `formula` from `services` where `id`=5"), "RETURN (1 +");
     ASSERT_FALSE(rec.boxes.empty());
@@ -274,50 +272,50 @@ TEST_F(ServiceEditorWindow, AnAlreadyChargedServiceGetsNoWarningsAndAFormulaIsCo
 }
 
 TEST_F(ServiceEditorWindow, KindsDivisionAndPenaltyStates) {
-    QPointer<TFormServEdit> w = Open(12, "e");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
     // A common-area service stores its main service's code.
-    w->Pages->setCurrentIndex(4);
-    w->Kind->button(1)->click();
-    EXPECT_EQ(w->LabelRelated->text(), "-> код основной услуги");
-    w->SpinRelated->setValue(7);
-    w->Kind->button(0)->click();
-    EXPECT_EQ(w->LabelRelated->text(), "--> код услуги МОП");
-    EXPECT_EQ(w->SpinRelated->value(), 0);
-    w->Kind->button(1)->click();
-    EXPECT_EQ(w->SpinRelated->value(), 7);
+    w->ShowPage(4);
+    w->ChooseKind(1);
+    EXPECT_EQ(w->RelatedCaption(), "-> код основной услуги");
+    w->SetFieldValue("related", 7);
+    w->ChooseKind(0);
+    EXPECT_EQ(w->RelatedCaption(), "--> код услуги МОП");
+    EXPECT_EQ(w->FieldValue("related").toInt(), 0);
+    w->ChooseKind(1);
+    EXPECT_EQ(w->FieldValue("related").toInt(), 7);
     Grab(w, "service_editor_kind.png");
 
     // Paid only separately: the division applies (choice 0 at first) and "Включать в разносимые" may be chosen.
-    w->Pages->setCurrentIndex(0);
-    EXPECT_FALSE(w->GroupDivision->isEnabled());
-    w->CheckSum->click();
-    EXPECT_TRUE(w->CheckPay->isChecked());
-    EXPECT_TRUE(w->GroupDivision->isEnabled());
-    EXPECT_EQ(w->Division->checkedId(), 0);
-    EXPECT_TRUE(w->CheckOn->isEnabled());
-    EXPECT_FALSE(w->CheckPen->isEnabled());
-    w->CheckOn->click();
-    w->CheckSum->click();
-    EXPECT_FALSE(w->CheckOn->isChecked()) << "unchecking the separate sum unchecks the spread services";
-    w->CheckSum->click();
+    w->ShowPage(0);
+    EXPECT_FALSE(w->FieldEnabled("division"));
+    w->ClickField("flag_sum");
+    EXPECT_TRUE(w->FieldValue("flag_pay").toBool());
+    EXPECT_TRUE(w->FieldEnabled("division"));
+    EXPECT_EQ(w->DivisionChoice(), 0);
+    EXPECT_TRUE(w->FieldEnabled("flag_on"));
+    EXPECT_FALSE(w->FieldEnabled("flag_pen"));
+    w->ClickField("flag_on");
+    w->ClickField("flag_sum");
+    EXPECT_FALSE(w->FieldValue("flag_on").toBool()) << "unchecking the separate sum unchecks the spread services";
+    w->ClickField("flag_sum");
 
     // The penalty service locks the boxes it excludes, and unchecking gives them back.
-    w->CheckSum->click();
-    w->CheckPay->click();
-    ASSERT_TRUE(w->CheckPen->isEnabled());
-    w->CheckPen->click();
-    for (QCheckBox* b : {w->CheckAll, w->CheckNac, w->CheckSum, w->CheckJil, w->CheckPu, w->CheckEval, w->CheckSubs})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    EXPECT_TRUE(w->CheckOn->isEnabled());
+    w->ClickField("flag_sum");
+    w->ClickField("flag_pay");
+    ASSERT_TRUE(w->FieldEnabled("flag_pen"));
+    w->ClickField("flag_pen");
+    for (const char* box : {"flag_all", "flag_nac", "flag_sum", "flag_jil", "flag_pu", "flag_eval", "flag_subs"})
+        EXPECT_FALSE(w->FieldEnabled(box)) << box;
+    EXPECT_TRUE(w->FieldEnabled("flag_on"));
     Grab(w, "service_editor_penalty.png");
-    w->CheckPen->click();
-    EXPECT_TRUE(w->CheckNac->isEnabled());
-    w->CheckAll->click();
-    EXPECT_FALSE(w->CheckPen->isEnabled()) << "a service in the total balance carries no penalty payments";
+    w->ClickField("flag_pen");
+    EXPECT_TRUE(w->FieldEnabled("flag_nac"));
+    w->ClickField("flag_all");
+    EXPECT_FALSE(w->FieldEnabled("flag_pen")) << "a service in the total balance carries no penalty payments";
 
-    w->CheckSum->click();
-    ASSERT_TRUE(w->GroupDivision->isEnabled());
-    w->Division->button(2)->click();
+    w->ClickField("flag_sum");
+    ASSERT_TRUE(w->FieldEnabled("division"));
+    w->ChooseDivision(2);
     ASSERT_TRUE(w->SaveClick());
     EXPECT_EQ(Value("select concat(`serv_type`, '|', `serv_main`, '|', `serv_mop`, '|', `vardel`) from `services` where "
                     "`id`=12"),
@@ -325,13 +323,13 @@ TEST_F(ServiceEditorWindow, KindsDivisionAndPenaltyStates) {
 }
 
 TEST_F(ServiceEditorWindow, AFailedWriteKeepsTheWindowOpenWithTheInput) {
-    QPointer<TFormServEdit> w = Open(12, "e");
-    w->EditName->setText("Новое имя");
+    QPointer<TFormServEdit> w = Open(12, editor::TRecordMode::Edit);
+    w->SetFieldText("name", "Новое имя");
     Sql({"alter table `services` drop column `nogis`"});
     EXPECT_FALSE(w->SaveClick());
     Settle();
     ASSERT_FALSE(w.isNull());
-    EXPECT_EQ(w->EditName->text(), "Новое имя");
+    EXPECT_EQ(w->FieldValue("name").toString(), "Новое имя");
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith("EDatabaseError Ошибка изменения записи в таблице \"Services\" .Ошибка "))
         << rec.boxes[0].text.toStdString();
@@ -343,17 +341,17 @@ TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
     ASSERT_TRUE(Windows().Open("serviceeditor", {{"Id", "3"}, {"Mode", "e"}}));
     auto* w = qobject_cast<TFormServEdit*>(form.WorkWindows().value(0));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->EditName->text(), "Отопление");
-    EXPECT_TRUE(w->CheckNac->isChecked());
-    EXPECT_NE(w->EditFormula->document()->findChild<TScriptHighlighter*>(), nullptr);
+    EXPECT_EQ(w->FieldValue("name").toString(), "Отопление");
+    EXPECT_TRUE(w->FieldValue("flag_nac").toBool());
+    EXPECT_NE(w->FormulaHighlighted(), false);
     Grab(w, "service_editor_parameters.png");
-    w->Pages->setCurrentIndex(5);
+    w->ShowPage(5);
     Grab(w, "service_editor_banks.png");
-    w->Pages->setCurrentIndex(6);
-    EXPECT_EQ(w->ComboGis->count(), 2);
-    EXPECT_TRUE(w->ComboGis->isEnabled());
-    w->GisKind->button(1)->click();
-    EXPECT_FALSE(w->ComboGis->isEnabled()) << "the communal service look-up is for kind КУ only";
+    w->ShowPage(6);
+    EXPECT_EQ(w->GisKindCount(), 2);
+    EXPECT_TRUE(w->FieldEnabled("gis"));
+    w->ChooseGisKind(1);
+    EXPECT_FALSE(w->FieldEnabled("gis")) << "the communal service look-up is for kind КУ only";
     Grab(w, "service_editor_gis.png");
 }
 
@@ -362,41 +360,39 @@ TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
 TEST_F(ServiceEditorWindow, AnEmptyNameOrANameLongerThanItsColumnIsRefused) {
     struct Case {
         const char* name;
-        QLineEdit* TFormServEdit::*field;
+        const char* field;
         QString text;
         const char* box;
     } cases[] = {
-        {"an empty full name", &TFormServEdit::EditName, "", "Не заполнено поле \"Название полное\""},
-        {"blanks for a full name", &TFormServEdit::EditName, "   ", "Не заполнено поле \"Название полное\""},
-        {"a full name of 101 letters", &TFormServEdit::EditName, QString(101, QChar(u'Щ')),
+        {"an empty full name", "name", "", "Не заполнено поле \"Название полное\""},
+        {"blanks for a full name", "name", "   ", "Не заполнено поле \"Название полное\""},
+        {"a full name of 101 letters", "name", QString(101, QChar(u'Щ')),
          "Поле \"Название полное\" вмещает не больше 100 символов"},
-        {"a short name of 31 letters", &TFormServEdit::EditNameShort, QString(31, QChar(u'Щ')),
+        {"a short name of 31 letters", "name_short", QString(31, QChar(u'Щ')),
          "Поле \"Название короткое\" вмещает не больше 30 символов"},
-        {"a register number of 51 letters", &TFormServEdit::EditSprGis, QString(51, QChar(u'Щ')),
+        {"a register number of 51 letters", "spr_gisjkh", QString(51, QChar(u'Щ')),
          "Поле \"Реестровый номер справочника\" вмещает не больше 50 символов"},
-        {"a position number of 51 letters", &TFormServEdit::EditCodGis, QString(51, QChar(u'Щ')),
+        {"a position number of 51 letters", "cod_gisjkh", QString(51, QChar(u'Щ')),
          "Поле \"Реестровый номер позиции\" вмещает не больше 50 символов"},
     };
     const QString columns = "concat_ws('|', `name`, `name_short`, `spr_gisjkh`, `cod_gisjkh`, `date_upd`)";
     const QString before = Value("select " + columns + " from `services` where `id`=12");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* mode : {"e", "n"}) {
-            QPointer<TFormServEdit> w = Open(mode == QLatin1String("e") ? 12 : 0, mode);
-            if (mode == QLatin1String("n")) {
-                w->SpinCode->setValue(40);
-                w->EditName->setText("Вывоз мусора");
-                w->EditNameShort->setText("ВМ");
+        for (editor::TRecordMode mode : {editor::TRecordMode::Edit, editor::TRecordMode::New}) {
+            QPointer<TFormServEdit> w = Open(mode == editor::TRecordMode::Edit ? 12 : 0, mode);
+            if (mode == editor::TRecordMode::New) {
+                w->SetFieldValue("id", 40);
+                w->SetFieldText("name", "Вывоз мусора");
+                w->SetFieldText("name_short", "ВМ");
             }
-            QLineEdit* field = (*w).*c.field;
-            field->clear();
-            field->insert(c.text);  // a paste
-            EXPECT_EQ(field->text(), c.text) << "nothing is cut while typing";
+            w->PasteField(c.field, c.text);
+            EXPECT_EQ(w->FieldValue(c.field).toString(), c.text) << "nothing is cut while typing";
             rec.Clear();
             EXPECT_FALSE(w->SaveClick());
             ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
             EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.box));
-            EXPECT_EQ(rec.boxes[0].control, field);
+            EXPECT_EQ(rec.boxes[0].control, w->Field(c.field));
             EXPECT_FALSE(w.isNull());
             w->CloseWindow();
             Settle();

@@ -93,7 +93,7 @@ protected:
              "values (20, 5, 6, 'HV', 'HV', 'Холодная вода по счетчику', 10, 3)"});
         rights.Edit = rights.Insert = rights.Delete = true;
     }
-    TFormTarEdit* Open(qint64 id, const QString& mode) {
+    TFormTarEdit* Open(qint64 id, editor::TRecordMode mode) {
         auto* w = new TFormTarEdit(dm);
         w->Execute("FormListOnePrice", id, rights, mode);
         return w;
@@ -110,17 +110,17 @@ protected:
 TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOnTheLastOfJuly) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
     Sql({"update `price` set `last_value`=10.5, `date_start`='2024-03-01' where `id`=20"});
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     EXPECT_FALSE(w->NewValueMode());
-    EXPECT_EQ(w->EditValue->text(), "10.500") << "the value shows the tariff's three decimals";
+    EXPECT_EQ(w->FieldValue("value").toString(), "10.500") << "the value shows the tariff's three decimals";
     EXPECT_EQ(w->PanelMessage(), "");
 
     w->AddValueClick();
     EXPECT_TRUE(w->NewValueMode());
-    EXPECT_EQ(w->EditDateStart->text(), "01.08.2024") << "a new value starts on the first day of the working month";
-    EXPECT_EQ(w->ButtonSaveValue->text(), "Добавить значение");
-    EXPECT_EQ(w->GroupValue->title(), "Ввод нового значения и периода действия тарифа");
-    w->EditValue->setText("12.75");
+    EXPECT_EQ(w->FieldValue("date_start").toString(), "01.08.2024") << "a new value starts on the first day of the working month";
+    EXPECT_EQ(w->ButtonText("savevalue"), "Добавить значение");
+    EXPECT_EQ(w->ValueGroupTitle(), "Ввод нового значения и периода действия тарифа");
+    w->SetFieldText("value", "12.75");
     Grab(w, "tariff_editor_new_value.png");
     ASSERT_TRUE(w->SaveValueClick()) << rec.Texts().join(" | ").toStdString();
 
@@ -130,10 +130,10 @@ TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOn
     EXPECT_EQ(Value("select concat(`last_value`, ' ', `date_start`) from `price` where `id`=20"), "12.75000 2024-08-01");
     EXPECT_FALSE(w->NewValueMode());
     ASSERT_EQ(w->Values().size(), 2u);
-    EXPECT_EQ(w->GridValues->currentRow(), 1) << "the new value is the current row";
-    EXPECT_EQ(w->GridValues->item(0, 1)->text(), "01.03.2024 - 31.07.2024");
-    EXPECT_EQ(w->GridValues->item(1, 1)->text(), "01.08.2024 - ");
-    EXPECT_TRUE(w->GridValues->item(1, 0)->font().bold()) << "the value in force is bold";
+    EXPECT_EQ(w->ValueRow(), 1) << "the new value is the current row";
+    EXPECT_EQ(w->ValueCell(0, 1), "01.03.2024 - 31.07.2024");
+    EXPECT_EQ(w->ValueCell(1, 1), "01.08.2024 - ");
+    EXPECT_TRUE(w->ValueCellBold(1, 0)) << "the value in force is bold";
     EXPECT_EQ(w->PanelMessage(), "");
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
     Grab(w, "tariff_editor_two_values.png");
@@ -141,14 +141,14 @@ TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOn
 
 TEST_F(TariffEditorWindow, AValueWithItsOwnEndLeavesThePreviousOpenAndThePanelSaysNoValueIsInForce) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     w->AddValueClick();
-    w->EditValue->setText("11");
-    w->EditDateEnd->setText("31.12.2024");
+    w->SetFieldText("value", "11");
+    w->SetFieldText("date_end", "31.12.2024");
     ASSERT_TRUE(w->SaveValueClick());
     EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "0000-00-00");
     EXPECT_EQ(w->PanelMessage(), "Нет действующего тарифа!!!");
-    EXPECT_TRUE(w->PanelError->isVisibleTo(w));
+    EXPECT_TRUE(w->ErrorPanelShown());
     Grab(w, "tariff_editor_no_value_in_force.png");
 }
 
@@ -156,14 +156,14 @@ TEST_F(TariffEditorWindow, TheListIsOrderedByStartWhateverOrderTheRowsWereEntere
     // The later value was entered first (lower id): the list and last_value still follow the dates.
     AddValueRow(40, "2024-04-02", "0000-00-00", "11");
     AddValueRow(41, "2024-01-01", "2024-03-31", "10");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     ASSERT_EQ(w->Values().size(), 2u);
     EXPECT_EQ(w->Values()[0].Id, 41);
     EXPECT_EQ(w->PanelMessage(), OneDayRuleText()) << "02.04 is two days after 31.03";
     Grab(w, "tariff_editor_one_day_rule.png");
 
     // Deleting the value in force recomputes last_value and the start from what is left.
-    w->GridValues->setCurrentCell(1, 0);
+    w->ChooseValueRow(1);
     rec.answers = {mrYes};
     w->DeleteValueClick();
     ASSERT_EQ(rec.boxes.size(), 1u);
@@ -174,33 +174,33 @@ TEST_F(TariffEditorWindow, TheListIsOrderedByStartWhateverOrderTheRowsWereEntere
 }
 
 TEST_F(TariffEditorWindow, ATariffWithoutValuesOpensInNewValueModeAndAnEmptyStartSavesNothing) {
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     EXPECT_TRUE(w->NewValueMode());
-    EXPECT_EQ(w->EditDateStart->text(), "01.08.2024");
+    EXPECT_EQ(w->FieldValue("date_start").toString(), "01.08.2024");
     EXPECT_EQ(w->PanelMessage(), NoTariffInForceText());
-    EXPECT_FALSE(w->ButtonDeleteValue->isEnabled());
-    EXPECT_FALSE(w->ButtonEditValue->isEnabled());
+    EXPECT_FALSE(w->FieldEnabled("deletevalue"));
+    EXPECT_FALSE(w->FieldEnabled("editvalue"));
 
-    w->EditDateStart->clear();
+    w->SetFieldText("date_start", QString());
     EXPECT_TRUE(w->SaveValueClick()) << "nothing to save is no error";
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(Value("select count(*) from `priceval`"), "5") << "only the template's values";
 
     // A start typed in part is no date, also where the reader would complete the year.
-    w->EditDateStart->setText("01.08.");
-    EXPECT_FALSE(w->EditDateStart->styleSheet().isEmpty()) << "the border turns red";
+    w->SetFieldText("date_start", "01.08.");
+    EXPECT_TRUE(w->FieldMarked("date_start")) << "the border turns red";
     EXPECT_FALSE(w->SaveValueClick());
     EXPECT_EQ(rec.Texts().last(), WrongDateText());
 }
 
 TEST_F(TariffEditorWindow, ANewValueThatWouldEndTheCurrentBeforeItStartsIsRefused) {
     AddValueRow(40, "2024-09-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     w->AddValueClick();  // starts 01.08.2024, before the value in force
     EXPECT_FALSE(w->SaveValueClick());
     EXPECT_EQ(rec.Texts().last(), StartNotAfterLastText(D(2024, 9, 1)));
-    w->EditDateStart->setText("01.10.2024");
-    w->EditDateEnd->setText("30.09.2024");
+    w->SetFieldText("date_start", "01.10.2024");
+    w->SetFieldText("date_end", "30.09.2024");
     EXPECT_FALSE(w->SaveValueClick());
     EXPECT_EQ(rec.Texts().last(), EndBeforeStartText());
     EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
@@ -208,11 +208,11 @@ TEST_F(TariffEditorWindow, ANewValueThatWouldEndTheCurrentBeforeItStartsIsRefuse
 
 TEST_F(TariffEditorWindow, ClosingTheCurrentValueAndInsertingTheNewOneFailTogether) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     // The new row cannot be inserted once its `info` column is gone.
     Sql({"alter table `priceval` drop column `info`"});
     w->AddValueClick();
-    w->EditValue->setText("12");
+    w->SetFieldText("value", "12");
     EXPECT_FALSE(w->SaveValueClick());
     EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "0000-00-00") << "the closing was rolled back";
     EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
@@ -223,33 +223,33 @@ TEST_F(TariffEditorWindow, ClosingTheCurrentValueAndInsertingTheNewOneFailTogeth
 }
 
 TEST_F(TariffEditorWindow, IdentifierRulesAndTheFixedTariffs) {
-    TFormTarEdit* fixed = Open(1, "e");  // PROCPENI of the template
-    EXPECT_TRUE(fixed->EditAlias->isReadOnly());
-    EXPECT_EQ(fixed->EditAlias->text(), "PROCPENI");
+    TFormTarEdit* fixed = Open(1, editor::TRecordMode::Edit);  // PROCPENI of the template
+    EXPECT_TRUE(fixed->FieldReadOnly("alias"));
+    EXPECT_EQ(fixed->FieldValue("alias").toString(), "PROCPENI");
     fixed->CloseWindow();
     Settle();
 
-    TFormTarEdit* w = Open(20, "e");
-    EXPECT_FALSE(w->EditAlias->isReadOnly());
-    EXPECT_TRUE(w->ButtonSave->isEnabled());
-    w->EditAlias->setText("HV 2");
-    EXPECT_FALSE(w->ButtonSave->isEnabled());
-    w->EditAlias->setText("HV.2");
-    EXPECT_FALSE(w->ButtonSave->isEnabled());
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
+    EXPECT_FALSE(w->FieldReadOnly("alias"));
+    EXPECT_TRUE(w->FieldEnabled("save"));
+    w->SetFieldText("alias", "HV 2");
+    EXPECT_FALSE(w->FieldEnabled("save"));
+    w->SetFieldText("alias", "HV.2");
+    EXPECT_FALSE(w->FieldEnabled("save"));
     EXPECT_FALSE(w->SaveClick());
-    w->EditAlias->setText("ХВС-2");
-    EXPECT_TRUE(w->ButtonSave->isEnabled());
+    w->SetFieldText("alias", "ХВС-2");
+    EXPECT_TRUE(w->FieldEnabled("save"));
 
     // Leaving the field with a bad identifier warns there and returns to it; leaving for "Закрыть" does not.
     ShowForm();
-    w->EditAlias->setFocus();
-    w->EditAlias->setText("a b");
-    w->EditName->setFocus();
+    w->FocusField("alias");
+    w->SetFieldText("alias", "a b");
+    w->FocusField("name");
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes.back().text, IdentifierRuleText());
     const size_t boxes = rec.boxes.size();
-    w->EditAlias->setFocus();
-    w->ButtonClose->setFocus();
+    w->FocusField("alias");
+    w->FocusField("close");
     EXPECT_EQ(rec.boxes.size(), boxes);
 }
 
@@ -259,11 +259,11 @@ TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesT
     ASSERT_GT(form.TariffCache.size(), 20u);
     EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 10.5);
 
-    QPointer<TFormTarEdit> w = Open(20, "e");
-    w->EditValue->setText("11.25");  // the value in the editor is saved first
-    w->EditName->setText("Вода 'холодная' \"ХВС\"");
-    w->CheckNds->setChecked(true);
-    w->SpinDec->setValue(2);
+    QPointer<TFormTarEdit> w = Open(20, editor::TRecordMode::Edit);
+    w->SetFieldText("value", "11.25");  // the value in the editor is saved first
+    w->SetFieldText("name", "Вода 'холодная' \"ХВС\"");
+    w->SetFieldValue("nds", true);
+    w->SetFieldValue("size_dec", 2);
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
     Settle();
     EXPECT_TRUE(w.isNull());
@@ -278,16 +278,15 @@ TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesT
 }
 
 TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSourceValues) {
-    QPointer<TFormTarEdit> w = Open(0, "n");
+    QPointer<TFormTarEdit> w = Open(0, editor::TRecordMode::New);
     EXPECT_EQ(w->windowTitle(), "Ввод нового тарифа");
-    EXPECT_FALSE(w->GroupValue->isEnabled());
-    EXPECT_FALSE(w->ButtonSave->isEnabled()) << "no identifier yet";
-    EXPECT_EQ(w->SpinLen->value(), 10);
-    EXPECT_EQ(w->SpinDec->value(), 2);
-    w->EditAlias->setText("VO");
-    w->EditName->setText("Водоотведение");
-    w->ComboService->setCurrentIndex(w->ComboService->findData(5));
-    emit w->ComboService->activated(w->ComboService->currentIndex());
+    EXPECT_FALSE(w->ValueGroupEnabled());
+    EXPECT_FALSE(w->FieldEnabled("save")) << "no identifier yet";
+    EXPECT_EQ(w->FieldValue("size_len").toInt(), 10);
+    EXPECT_EQ(w->FieldValue("size_dec").toInt(), 2);
+    w->SetFieldText("alias", "VO");
+    w->SetFieldText("name", "Водоотведение");
+    w->ChooseService(5);
     Grab(w, "tariff_editor_new_tariff.png");
     ASSERT_TRUE(w->SaveClick());
     Settle();
@@ -296,11 +295,11 @@ TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSou
     EXPECT_EQ(dm.ChangedId, Value("select `id` from `price` where `alias`='VO'").toInt());
 
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* copy = Open(20, "c");
+    TFormTarEdit* copy = Open(20, editor::TRecordMode::Copy);
     EXPECT_EQ(copy->windowTitle(), "Данные тарифа или ставки");
     EXPECT_EQ(copy->Values().size(), 1u);
-    EXPECT_EQ(copy->EditAlias->text(), "");
-    EXPECT_FALSE(copy->GroupValue->isEnabled());
+    EXPECT_EQ(copy->FieldValue("alias").toString(), "");
+    EXPECT_FALSE(copy->ValueGroupEnabled());
 }
 
 TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
@@ -315,11 +314,11 @@ TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
     auto* w = qobject_cast<TFormTarEdit*>(form.WorkWindows().value(0));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->TariffId(), 20);
-    EXPECT_EQ(w->EditAlias->text(), "HV");
-    EXPECT_FALSE(w->ButtonAddValue->isEnabled());
-    EXPECT_FALSE(w->ButtonDeleteValue->isEnabled());
-    EXPECT_TRUE(w->ButtonEditValue->isEnabled());
-    EXPECT_EQ(w->ComboService->currentText(), "Холодное водоснабжение");
+    EXPECT_EQ(w->FieldValue("alias").toString(), "HV");
+    EXPECT_FALSE(w->FieldEnabled("addvalue"));
+    EXPECT_FALSE(w->FieldEnabled("deletevalue"));
+    EXPECT_TRUE(w->FieldEnabled("editvalue"));
+    EXPECT_EQ(w->FieldValue("service").toString(), "Холодное водоснабжение");
     Grab(&form, "tariff_editor_in_main_window.png");
 }
 
@@ -327,12 +326,12 @@ TEST_F(TariffEditorWindow, TheListWindowOpensTheEditorByNameWithItsRights) {
 // no gap; deleting a value that closed none leaves the others as they are.
 TEST_F(TariffEditorWindow, DeletingAValueReopensTheValueItClosed) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
-    TFormTarEdit* w = Open(20, "e");
+    TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
     w->AddValueClick();
-    w->EditValue->setText("12.75");
+    w->SetFieldText("value", "12.75");
     ASSERT_TRUE(w->SaveValueClick()) << rec.Texts().join(" | ").toStdString();
     ASSERT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=40"), "2024-07-31");
-    w->GridValues->setCurrentCell(1, 0);
+    w->ChooseValueRow(1);
     rec.answers = {mrYes};
     w->DeleteValueClick();
     EXPECT_EQ(Value("select count(*) from `priceval` where `idowner`=20"), "1");
@@ -350,9 +349,9 @@ TEST_F(TariffEditorWindow, DeletingAValueReopensTheValueItClosed) {
     three[1].DateEnd = D(2024, 2, 27);
     EXPECT_EQ(ValueToReopen(three, 2), -1) << "a value that did not close the one before it";
     w->CloseWindow();
-    w = Open(20, "e");
+    w = Open(20, editor::TRecordMode::Edit);
     ASSERT_EQ(w->Values().size(), 3u);
-    w->GridValues->setCurrentCell(1, 0);
+    w->ChooseValueRow(1);
     rec.answers = {mrYes};
     w->DeleteValueClick();
     EXPECT_EQ(Value("select cast(`date_end` as char) from `priceval` where `id`=41"), "2024-02-29");
@@ -380,10 +379,10 @@ TEST_F(TariffEditorWindow, ValuesPastTheColumnAndNegativeValuesAreCheckedBeforeT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sql({"delete from `priceval` where `id`<>40", "update `priceval` set `date_end`='0000-00-00' where `id`=40"});
-        TFormTarEdit* w = Open(20, "e");
+        TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
         w->AddValueClick();
-        w->EditValue->setText(QString::fromUtf8(c.typed));
-        EXPECT_EQ(w->EditValue->text(), QString::fromUtf8(c.typed)) << "nothing is cut while typing";
+        w->SetFieldText("value", QString::fromUtf8(c.typed));
+        EXPECT_EQ(w->FieldValue("value").toString(), QString::fromUtf8(c.typed)) << "nothing is cut while typing";
         rec.Clear();
         rec.answers = c.answers;
         w->SaveValueClick();
@@ -408,11 +407,11 @@ TEST_F(TariffEditorWindow, AnIdentifierOrANamePastItsColumnIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TFormTarEdit* w = Open(20, "e");
-        QLineEdit* field = c.alias.isEmpty() ? w->EditName : w->EditAlias;
+        TFormTarEdit* w = Open(20, editor::TRecordMode::Edit);
+        const char* field = c.alias.isEmpty() ? "name" : "alias";
         const QString typed = c.alias.isEmpty() ? c.name : c.alias;
-        field->setText(typed);
-        EXPECT_EQ(field->text(), typed) << "nothing is cut in the box";
+        w->SetFieldText(field, typed);
+        EXPECT_EQ(w->FieldValue(field).toString(), typed) << "nothing is cut in the box";
         rec.Clear();
         EXPECT_FALSE(w->SaveClick());
         ASSERT_FALSE(rec.boxes.empty());

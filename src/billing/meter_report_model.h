@@ -1,0 +1,23 @@
+// The meter report's document: the meters of one owner with their readings over a period of months, made from
+// the choice of the report window (services, whether closed meters are left out, the period).
+#pragma once
+
+#include "database/dmform.h"
+#include "platform/richdoc/document.h"
+
+#include <QSet>
+#include <memory>
+
+// What the report is made of.
+struct TMeterReportRequest {
+    QString Kind;          // "flat": account meters, anything else: house meters
+    QString OwnerId;       // the account or house id
+    TDateRange Range;      // the period; its texts' first six characters are the bound months
+    QSet<int> Services;    // the services whose meters are listed
+    bool OnlyWorking = true;  // closed meters left out
+};
+
+// The document: a heading with the owner, then a table with a title row per meter and a row per reading of the
+// period, each with the previous reading of the period (0 for the first) and the consumption between the two.
+// A failed read is shown and ends the document where it stands.
+std::unique_ptr<richdoc::Document> BuildMeterReport(TDMform& dm, const TMeterReportRequest& request);

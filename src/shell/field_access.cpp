@@ -1,0 +1,36 @@
+// Fields read and typed by kind of control.
+#include "shell/field_access.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+QVariant FieldValueOf(const QWidget* field) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(field)) return edit->text();
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(field)) return text->toPlainText();
+    if (auto* combo = qobject_cast<const QComboBox*>(field)) return combo->currentIndex();
+    if (auto* spin = qobject_cast<const QSpinBox*>(field)) return spin->value();
+    if (auto* spin = qobject_cast<const QDoubleSpinBox*>(field)) return spin->value();
+    if (auto* button = qobject_cast<const QAbstractButton*>(field)) return button->isChecked();
+    return {};
+}
+
+void SetFieldValueOf(QWidget* field, const QVariant& value) {
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        edit->clear();
+        edit->insert(value.toString());
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(field)) {
+        text->setPlainText(value.toString());
+    } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        combo->setCurrentIndex(value.toInt());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+        spin->setValue(value.toInt());
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(field)) {
+        spin->setValue(value.toDouble());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(field)) {
+        button->setChecked(value.toBool());
+    }
+}
