@@ -55,28 +55,28 @@ QString TextOfEntries(const TArrAccess& entries) {
     return text;
 }
 
-bool TAccessEditModel::Open(TDMform& dm, int id, const QString& mode) {
-    mode_ = mode == QLatin1String("e") || mode == QLatin1String("c") ? mode : QStringLiteral("n");
-    id_ = mode_ == QLatin1String("n") ? 0 : id;
+bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
+    mode_ = mode;
+    id_ = mode_ == editor::TRecordMode::New ? 0 : id;
     Name.clear();
     Comment.clear();
     entries_ = {AllRightsEntry()};
-    if (mode_ == QLatin1String("n")) return true;
+    if (mode_ == editor::TRecordMode::New) return true;
     try {
         auto ds = dm.OpenRead({QStringLiteral("select * from `access`"), QStringLiteral("where `id`=:id")},
                               {{QStringLiteral("id"), id}});
         if (ds->IsEmpty()) {
-            mode_ = QStringLiteral("n");
+            mode_ = editor::TRecordMode::New;
             id_ = 0;
             return false;
         }
         Name = ds->AsString(QStringLiteral("name"));
-        if (mode_ == QLatin1String("c")) Name += QStringLiteral(" (copy)");
+        if (mode_ == editor::TRecordMode::Copy) Name += QStringLiteral(" (copy)");
         Comment = ds->AsString(QStringLiteral("comment"));
         entries_ = EntriesOfText(ds->AsString(QStringLiteral("info")));
     } catch (const sql::Error& e) {
         dm.LastError = e.Message();
-        mode_ = QStringLiteral("n");
+        mode_ = editor::TRecordMode::New;
         id_ = 0;
         return false;
     }
@@ -86,7 +86,7 @@ bool TAccessEditModel::Open(TDMform& dm, int id, const QString& mode) {
 QString TAccessEditModel::Title() const {
     ShellServices& s = Shell();
     return u'"' + s.GetLangItem(QStringLiteral("AccessRigths")) + QStringLiteral("\" - ") +
-           (mode_ == QLatin1String("e") ? s.GetLangItem(QStringLiteral("Edit"))
+           (mode_ == editor::TRecordMode::Edit ? s.GetLangItem(QStringLiteral("Edit"))
                                         : u' ' + s.GetLangItem(QStringLiteral("New")));
 }
 
@@ -131,7 +131,7 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
     error = TextFitRefusal(Shell().GetLangItem(QStringLiteral("Name")), Name, 100);
     if (error.isEmpty()) error = TextFitRefusal(QStringLiteral("Комментарий"), Comment, 255);
     if (!error.isEmpty()) return false;
-    const bool update = mode_ == QLatin1String("e");
+    const bool update = mode_ == editor::TRecordMode::Edit;
     const QStringList lines = update ? UpdateLines() : InsertLines();
     const QString now = NowText();
     const QString info = TextOfEntries(entries_);
@@ -166,7 +166,7 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
         return false;
     }
     id_ = newId;
-    mode_ = QStringLiteral("e");
+    mode_ = editor::TRecordMode::Edit;
     dm.MarkChanged(QStringLiteral("access"), id_);
     return true;
 }

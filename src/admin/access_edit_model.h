@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,11 +31,10 @@ QString TextOfEntries(const TArrAccess& entries);
 
 class TAccessEditModel {
 public:
-    // Prepares the editor for set Id in mode "n" (new), "c" (copy of Id) or "e" (edit Id). False when the set of a
-    // copy or an edit is gone (the editor then starts as a new set) or cannot be read.
-    bool Open(TDMform& dm, int id, const QString& mode);
+    // Prepares the editor for a new set, a copy of set Id or set Id itself. False when the set of a copy or an edit
+    // is gone (the editor then starts as a new set) or cannot be read.
+    bool Open(TDMform& dm, int id, editor::TRecordMode mode);
 
-    const QString& Mode() const { return mode_; }
     int Id() const { return id_; }
     // The window's title: "\"<AccessRigths>\" - " and the caption of "Edit", or a blank and the caption of "New".
     QString Title() const;
@@ -68,7 +68,7 @@ public:
 private:
     bool ValidRow(int row) const { return row >= 0 && row < entries_.size(); }
 
-    QString mode_ = QStringLiteral("n");
+    editor::TRecordMode mode_ = editor::TRecordMode::New;
     int id_ = 0;
     TArrAccess entries_ = {AllRightsEntry()};
 };

@@ -118,7 +118,7 @@ void TFormAdminAccessEdit::BuildControls() {
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
 }
 
-void TFormAdminAccessEdit::Execute(int id, const QString& mode) {
+void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     model_.Open(dm_, id, mode);
     setWindowTitle(model_.Title());

@@ -21,7 +21,7 @@ public:
     explicit TFormAdminAccessEdit(TDMform& dm, QWidget* parent = nullptr);
 
     // Fills the window for set Id in the mode and gives it its tab.
-    void Execute(int id, const QString& mode);
+    void Execute(int id, editor::TRecordMode mode);
     // OK: saves and closes; after a refusal or a failed write the window stays open with the input.
     bool SaveClick();
 

@@ -365,12 +365,12 @@ void ReadLiveColumns(TDMform& dm, const QString& table, TArrStrucDb& columns) {
 
 // ---- the designer
 
-bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias, int id, const QString& mode,
+bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias, int id, editor::TRecordMode mode,
                           QString& error) {
     Kind = LowerText(kind);
     Alias = alias;
     Id = id;
-    Mode = LowerText(mode);
+    Mode = mode;
     Fields.clear();
     Order.clear();
     Live.clear();
@@ -390,7 +390,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
             else if (a == QLatin1String("reg_houses")) dm.RetRegHousesItems(0, Required);
             else if (a == QLatin1String("pay")) dm.RetPayItems(Required);
         }
-        if (Mode == QLatin1String("n")) {
+        if (Mode == editor::TRecordMode::New) {
             Alias.clear();
             AliasText.clear();
             Name = Lang(QStringLiteral("New"));
@@ -407,7 +407,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
         for (int i = 0; i < Fields.size(); ++i) Order << i;
         Added = AddMissingColumns(Fields, Order, Live) + AddMissingColumns(Fields, Order, Required);
         // An existing register keeps to its columns and the required ones; a new one has none yet.
-        if (HasRequired() && Mode != QLatin1String("n")) {
+        if (HasRequired() && Mode != editor::TRecordMode::New) {
             QList<int> kept;
             for (int i : Order) {
                 const QString& n = Fields[i].Name;
@@ -416,7 +416,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
             Order = kept;
         }
         for (TStrucDb& f : Fields) f.Lock = IsRegister() || IsLockedColumn(Kind, LowerText(AliasText), f.Name);
-        if (Mode == QLatin1String("n")) {
+        if (Mode == editor::TRecordMode::New) {
             Indexes = DefaultIndexes(AliasText, UseCode, Levels);
         } else {
             dm.TableIndexes(Alias, Indexes);
@@ -467,7 +467,7 @@ bool TAdminRefModel::LoadTableInfo(TDMform& dm, QStringList& lines, QString& err
     }
     Description.Text().setModified(false);
     // A copy takes the source's description along.
-    DescriptionChanged = Mode == QLatin1String("c") && !descriptionBlob_.isEmpty() && !DescriptionOld;
+    DescriptionChanged = Mode == editor::TRecordMode::Copy && !descriptionBlob_.isEmpty() && !DescriptionOld;
     ReadLiveColumns(dm, Alias, Live);
     (void)error;
     return true;
@@ -717,7 +717,7 @@ QString TAdminRefModel::ReloadLive(TDMform& dm) {
 TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function<bool(const QString&)>& confirm,
                                                 QString& message) {
     message.clear();
-    if (Mode == QLatin1String("c")) Mode = QStringLiteral("n");
+    if (Mode == editor::TRecordMode::Copy) Mode = editor::TRecordMode::New;
     try {
         message = CheckInput(dm);
     } catch (const sql::Error& e) {
@@ -770,7 +770,7 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
             return SaveResult::Failed;
         }
         Alias = alias;
-        Mode = QStringLiteral("k");
+        Mode = editor::TRecordMode::Edit;
         for (TStrucDb& f : Fields) f.Mark.clear();
         ReloadLive(dm);  // a failure marks the columns stale: the next OK reads them again
         dm.MarkChanged(QStringLiteral("files"), Id);

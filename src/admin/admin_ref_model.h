@@ -15,6 +15,7 @@
 
 #include "database/dmform.h"
 #include "platform/richdoc/document.h"
+#include "windows/record_mode.h"
 
 #include <QByteArray>
 #include <QList>
@@ -76,13 +77,14 @@ QString CheckFields(const TArrStrucDb& fields, const QList<int>& order, const TA
 
 class TAdminRefModel {
 public:
-    // Opening (InitDesigner without widgets): Kind "ref", "doc" or "reg"; Mode "n" new, "c" copy, "k" edit.
-    // False with the message when the registry row of a copy or edit is missing or cannot be read.
-    bool Open(TDMform& dm, const QString& kind, const QString& alias, int id, const QString& mode, QString& error);
+    // Opening (InitDesigner without widgets): Kind "ref", "doc" or "reg"; a new table, a copy of Alias, or Alias
+    // itself. False with the message when the registry row of a copy or edit is missing or cannot be read.
+    bool Open(TDMform& dm, const QString& kind, const QString& alias, int id, editor::TRecordMode mode, QString& error);
 
     QString Kind;     // lower case
     QString Alias;    // the table's alias (the copy source in copy mode until saved)
-    QString Mode;     // "n", "c" or "k"; "k" after a new table was saved
+    // New after OK of a copy (the copy is then a new table of its own), Edit after a new table was saved.
+    editor::TRecordMode Mode = editor::TRecordMode::Edit;
     int Id = 0;       // the `files` row
     int Added = 0;    // fields added from the live and required columns at opening
 
@@ -112,7 +114,7 @@ public:
     bool DescriptionOld = false;
     bool DescriptionChanged = false;
 
-    bool IsNewTable() const { return Mode != QLatin1String("k"); }
+    bool IsNewTable() const { return Mode != editor::TRecordMode::Edit; }
     bool IsRegister() const { return Kind == QLatin1String("reg"); }
     // Registers and pay: the Refresh command is offered and the columns are kept to the required ones.
     bool HasRequired() const { return IsRegister() || Alias == QLatin1String("pay"); }

@@ -223,7 +223,7 @@ bool TFormAdminRef::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
-bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, const QString& mode) {
+bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     QString error;
     if (!model_.Open(dm_, kind, alias, id, mode, error)) {
@@ -253,7 +253,7 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, c
     for (int i = 0; i < tables.Items.size(); ++i) subjectCombo_->addItem(tables.Items[i], tables.Values.value(i));
     subjectCombo_->setCurrentIndex(std::max(0, subjectCombo_->findData(model_.Subject)));
     const bool reg = model_.IsRegister();
-    subjectCombo_->setEnabled(!(reg && model_.Mode != QLatin1String("n")));
+    subjectCombo_->setEnabled(!(reg && model_.Mode != editor::TRecordMode::New));
     subjectClear_->setEnabled(subjectCombo_->isEnabled());
     refreshButton_->setVisible(model_.HasRequired());
     const bool docOrReg = model_.Kind == QLatin1String("doc") || reg;
@@ -265,7 +265,7 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, c
     FillFields(0);
     FillIndexes();
     // An existing table gets the default edit form and list view it lacks as soon as it opens.
-    if (model_.Mode == QLatin1String("k")) formsPage_->AddDefaults();
+    if (model_.Mode == editor::TRecordMode::Edit) formsPage_->AddDefaults();
     else formsPage_->Fill();
     loaded_ = true;
     UpdateCaption();
@@ -335,12 +335,12 @@ void TFormAdminRef::UpdateStatus() {
 
 void TFormAdminRef::NewClick() {
     if (!model_.CanAdd()) return;
-    fieldDialog_->Execute(model_, SelectedField(), QStringLiteral("n"), [this](int p) { FillFields(p); });
+    fieldDialog_->Execute(model_, SelectedField(), editor::TRecordMode::New, [this](int p) { FillFields(p); });
 }
 
 void TFormAdminRef::EditClick() {
     if (SelectedField() < 0) return;
-    fieldDialog_->Execute(model_, SelectedField(), QStringLiteral("k"), [this](int p) { FillFields(p); });
+    fieldDialog_->Execute(model_, SelectedField(), editor::TRecordMode::Edit, [this](int p) { FillFields(p); });
 }
 
 void TFormAdminRef::DeleteClick() {
@@ -398,7 +398,7 @@ admin::TAdminRefModel::SaveResult TFormAdminRef::OkClick() {
     TakeHeader();
     if (model_.IsNewTable()) {
         // The default index set follows the code and levels settings of the moment.
-        if (model_.Mode == QLatin1String("n"))
+        if (model_.Mode == editor::TRecordMode::New)
             model_.Indexes = admin::DefaultIndexes(model_.AliasText, model_.UseCode, model_.Levels);
     }
     QString message;

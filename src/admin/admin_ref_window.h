@@ -35,7 +35,7 @@ public:
     ~TFormAdminRef() override;
 
     // Opens the designer on the table; false (after the message, the window closed) when its registry row is gone.
-    bool Execute(const QString& kind, const QString& alias, int id, const QString& mode);
+    bool Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode);
 
     // OK: saves; closes on success, stays open with the input otherwise.
     admin::TAdminRefModel::SaveResult OkClick();

@@ -49,8 +49,8 @@ QString AppendPickedField(const QString& list, const QString& name) {
     return list.isEmpty() ? name : list + QLatin1Char(',') + name;
 }
 
-void TFieldDialogModel::Open(const TAdminRefModel& designer, int position, const QString& mode) {
-    Mode = LowerText(mode);
+void TFieldDialogModel::Open(const TAdminRefModel& designer, int position, editor::TRecordMode mode) {
+    Mode = mode;
     Table = designer.IsNewTable() ? designer.AliasText : designer.Alias;
     Position = position;
     if (position >= 0 && position < designer.Count()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/field_types.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <utility>
@@ -46,19 +47,19 @@ QString AppendPickedField(const QString& list, const QString& name);
 // lower case}. Raises sql::Error.
 std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table);
 
-// The field dialog's record: opened on a position of the designer's field list in mode "n" (a new field after it)
-// or "k" (that field).
+// The field dialog's record: opened on a position of the designer's field list for a new field after it, or for
+// that field (any other mode).
 class TFieldDialogModel {
 public:
-    void Open(const TAdminRefModel& designer, int position, const QString& mode);
+    void Open(const TAdminRefModel& designer, int position, editor::TRecordMode mode);
 
     TStrucDb Field;      // what the controls show
-    QString Mode;        // "n" or "k"
+    editor::TRecordMode Mode = editor::TRecordMode::Edit;
     int Position = -1;   // of the field shown in the designer's list
     bool Locked = false;
     QString Table;       // the designer's alias
 
-    bool IsNew() const { return Mode == QLatin1String("n"); }
+    bool IsNew() const { return Mode == editor::TRecordMode::New; }
     // The name can be stored: an identifier of at most 64 characters.
     static bool NameValid(const QString& name);
     // A new field's name that the designer's list or the live table already has (any case); edit mode consults

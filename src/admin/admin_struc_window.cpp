@@ -121,7 +121,7 @@ TFormAdminStruc::TFormAdminStruc(TDMform& dm, QWidget* owner) : QWidget(owner, Q
     connect(nameEdit_, &QLineEdit::editingFinished, this, [this] { NameExit(); });
 }
 
-void TFormAdminStruc::Execute(admin::TAdminRefModel& designer, int position, const QString& mode,
+void TFormAdminStruc::Execute(admin::TAdminRefModel& designer, int position, editor::TRecordMode mode,
                               std::function<void(int)> saved) {
     designer_ = &designer;
     saved_ = std::move(saved);

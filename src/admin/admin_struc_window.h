@@ -30,7 +30,7 @@ public:
     TFormAdminStruc(TDMform& dm, QWidget* owner);
 
     // Shows the field at Position of the designer's list in Mode; Saved gets the field's position after OK.
-    void Execute(admin::TAdminRefModel& designer, int position, const QString& mode,
+    void Execute(admin::TAdminRefModel& designer, int position, editor::TRecordMode mode,
                  std::function<void(int)> saved);
     // OK (SaveField, then close), Cancel, and what leaving the dialog does (close without saving).
     bool OkClick();

@@ -84,9 +84,9 @@ TConstantInput ConstantInputOf(const QString& valueText) {
     return in;
 }
 
-bool TConstantEditModel::Open(TDMform& dm, int id, const QString& mode, int parent, QString& error) {
+bool TConstantEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
     error.clear();
-    mode_ = mode == QLatin1String("e") ? mode : QStringLiteral("n");
+    mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     id_ = IsNew() ? 0 : id;
     parent_ = parent;
     Alias.clear();
@@ -318,7 +318,7 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
     mirrored_ = column;
     mirroredValue_ = value;
     id_ = newId;
-    mode_ = QStringLiteral("e");
+    mode_ = editor::TRecordMode::Edit;
     loadedAlias_ = Alias;
     loadedValue_ = value;
     loadedName_ = Name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "admin/field_rights.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 
@@ -60,12 +61,13 @@ public:
     // The control a refusal belongs to.
     enum class Field { None, Alias, Name, Length, Value, Comment };
 
-    // Prepares the editor for constant Id in mode "n" (new, in folder Parent) or "e" (edit Id). The editor's level
-    // and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level). False with the
-    // message in Error when the constant of an edit is gone or cannot be read; nothing is then to be shown.
-    bool Open(TDMform& dm, int id, const QString& mode, int parent, QString& error);
+    // Prepares the editor for a new constant in folder Parent (a copy is a new constant too) or for constant Id. The
+    // editor's level and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level).
+    // False with the message in Error when the constant of an edit is gone or cannot be read; nothing is then to
+    // be shown.
+    bool Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error);
 
-    bool IsNew() const { return mode_ != QLatin1String("e"); }
+    bool IsNew() const { return mode_ != editor::TRecordMode::Edit; }
     int Id() const { return id_; }
     int Parent() const { return parent_; }
     // "<Constant> - <Edit>" or "<Constant> - <New>".
@@ -124,7 +126,7 @@ public:
     static bool RequiredByReceipts(TDMform& dm, const QString& alias);
 
 private:
-    QString mode_ = QStringLiteral("n");
+    editor::TRecordMode mode_ = editor::TRecordMode::New;
     int id_ = 0;
     int parent_ = 0;
     int level_ = 5;

@@ -142,7 +142,7 @@ QWidget* TFormAdminConstant::BuildAccessPage() {
     return page;
 }
 
-bool TFormAdminConstant::Execute(int id, const QString& mode, int parent) {
+bool TFormAdminConstant::Execute(int id, editor::TRecordMode mode, int parent) {
     Shell().HelpTopic = HelpTopic();
     QString error;
     if (!model_.Open(dm_, id, mode, parent, error)) {

@@ -26,7 +26,7 @@ public:
 
     // Fills the window for constant Id in the mode and gives it its tab; false (after the message, the window
     // closed) when the constant of an edit cannot be read.
-    bool Execute(int id, const QString& mode, int parent);
+    bool Execute(int id, editor::TRecordMode mode, int parent);
     // OK: checks and saves, then closes; after a refusal or a failed write the message shows at its control and
     // the window stays open with the input.
     bool SaveClick();

@@ -42,9 +42,9 @@ QString EditorTextOf(const QString& stored) {
     return text;
 }
 
-bool TProcEditModel::Open(TDMform& dm, int id, const QString& mode, QString& error) {
+bool TProcEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, QString& error) {
     error.clear();
-    isNew_ = mode == QLatin1String("n");
+    isNew_ = mode == editor::TRecordMode::New;
     id_ = isNew_ ? 0 : id;
     Name = QStringLiteral("New procedure file");
     Comment.clear();

@@ -2,6 +2,8 @@
 // the script text of its procedures and functions), the stored form of the text, and the save as one transaction.
 #pragma once
 
+#include "windows/record_mode.h"
+
 #include <QString>
 
 class TDMform;
@@ -17,9 +19,9 @@ QString EditorTextOf(const QString& stored);
 
 class TProcEditModel {
 public:
-    // Prepares the editor for library Id in mode "n" (new) or any other (edit Id). False with the message in
-    // Error when the library of an edit no longer exists or cannot be read: nothing is then to be opened.
-    bool Open(TDMform& dm, int id, const QString& mode, QString& error);
+    // Prepares the editor for a new library, or in any other mode for library Id (a copy edits it). False with the
+    // message in Error when the library of an edit no longer exists or cannot be read: nothing is then to be opened.
+    bool Open(TDMform& dm, int id, editor::TRecordMode mode, QString& error);
 
     bool IsNew() const { return isNew_; }
     int Id() const { return id_; }

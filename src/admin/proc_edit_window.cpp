@@ -67,7 +67,7 @@ TFormAdminProc::TFormAdminProc(TDMform& dm, QWidget* parent)
 
 QSize TFormAdminProc::sizeHint() const { return QSize(780, 520); }
 
-bool TFormAdminProc::Execute(int id, const QString& mode) {
+bool TFormAdminProc::Execute(int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     QString error;
     if (!model_.Open(dm_, id, mode, error)) {

@@ -20,7 +20,7 @@ public:
 
     // Fills the window for library Id in the mode and gives it its tab; false (after the message, the window
     // closed) when the library of an edit no longer exists.
-    bool Execute(int id, const QString& mode);
+    bool Execute(int id, editor::TRecordMode mode);
     // OK: saves and closes; after a failed write the message shows and the window stays open with the input.
     bool SaveClick();
     // Opens the find bar for the script editor (Ctrl+F in the editor).

@@ -40,8 +40,8 @@ bool TUserEditModel::SetExists(TDMform& dm, const QString& table, int id) {
     return !ds->IsEmpty();
 }
 
-bool TUserEditModel::Open(TDMform& dm, int id, const QString& mode) {
-    mode_ = mode == QLatin1String("e") ? mode : QStringLiteral("n");
+bool TUserEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
+    mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     Record = TUserRecord{};
     NewPassword.clear();
     RepeatPassword.clear();
@@ -54,7 +54,7 @@ bool TUserEditModel::Open(TDMform& dm, int id, const QString& mode) {
         if (IsNew()) return true;
         auto ds = dm.OpenRead({QStringLiteral("select * from `users` where `id`=:id")}, {{QStringLiteral("id"), id}});
         if (ds->IsEmpty()) {
-            mode_ = QStringLiteral("n");
+            mode_ = editor::TRecordMode::New;
             return false;
         }
         Record.Id = id;
@@ -234,7 +234,7 @@ bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
     }
     Record.Id = newId;
     Record.UserName = loadedName_ = name;
-    mode_ = QStringLiteral("e");
+    mode_ = editor::TRecordMode::Edit;
     NewPassword.clear();
     RepeatPassword.clear();
     dm.MarkChanged(QStringLiteral("users"), Record.Id);

@@ -6,6 +6,8 @@
 // what the login compares. Nothing stored is ever shown.
 #pragma once
 
+#include "windows/record_mode.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,13 +47,12 @@ public:
     // The control a refusal belongs to (the window shows the message there and moves the focus to it).
     enum class Field { None, Name, LastName, FirstName, MiddleName, Level, Interface, Access, Block, Comment, Password, Repeat };
 
-    // Prepares the editor for user Id in mode "n" (new) or "e" (edit). The editor's own level is read from their
-    // `users` row (dm.AuthorId; none counts as the lowest level). False when the user of an edit is gone or the
-    // tables cannot be read.
-    bool Open(TDMform& dm, int id, const QString& mode);
+    // Prepares the editor for user Id, new or edited (a copy is a new user). The editor's own level is read from
+    // their `users` row (dm.AuthorId; none counts as the lowest level). False when the user of an edit is gone or
+    // the tables cannot be read.
+    bool Open(TDMform& dm, int id, editor::TRecordMode mode);
 
-    const QString& Mode() const { return mode_; }
-    bool IsNew() const { return mode_ == QLatin1String("n"); }
+    bool IsNew() const { return mode_ == editor::TRecordMode::New; }
     // The window's title: the caption of "User", a blank and the caption of "Edit", or for a new user a further
     // blank and the caption of "New".
     QString Title() const;
@@ -97,7 +98,7 @@ private:
     static int StoredLevel(TDMform& dm, int id);
     static bool SetExists(TDMform& dm, const QString& table, int id);
 
-    QString mode_ = QStringLiteral("n");
+    editor::TRecordMode mode_ = editor::TRecordMode::New;
     QString loadedName_;
     int editorLevel_ = kLowestLevel;
     QList<TSetItem> interfaces_;

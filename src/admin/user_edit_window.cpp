@@ -108,7 +108,7 @@ void TFormAdminUserEdit::FillSets(QComboBox* box, const QList<admin::TSetItem>& 
     box->setCurrentIndex(box->findData(id));
 }
 
-void TFormAdminUserEdit::Execute(int id, const QString& mode) {
+void TFormAdminUserEdit::Execute(int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     model_.Open(dm_, id, mode);
     // Menu and rights set 0 are read as 1 at login.

@@ -19,7 +19,7 @@ public:
     explicit TFormAdminUserEdit(TDMform& dm, QWidget* parent = nullptr);
 
     // Fills the window for user Id in the mode and gives it its tab.
-    void Execute(int id, const QString& mode);
+    void Execute(int id, editor::TRecordMode mode);
     // OK: checks and saves, then closes; after a refusal or a failed write the message shows at its control and
     // the window stays open with the input.
     bool SaveClick();

@@ -11,6 +11,7 @@
 #include "common/form_desc.h"
 #include "common/interface_items.h"
 #include "platform/value.h"
+#include "windows/record_mode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -109,9 +110,8 @@ int ButtonEditGlyphKind(const QString& buttonMode, const QString& button);
 // when it has one.
 bool CalculatorValue(const QString& line, double* value, QString* error);
 
-// The record editor's modes. Stored forms, menus and scripts name them by letter: the letter is read once, when
-// the editor takes its call, and is handed on as text only to the scripts and the caption.
-enum class TRecordMode { New, Copy, Edit };
+// The record editor's modes (TRecordMode). Stored forms, menus and scripts name them by letter: the letter is read
+// once, when the editor takes its call, and is handed on as text only to the scripts and the caption.
 // "n" a new record, "e" the record itself, any other letter a copy (a new record filled from the one given).
 TRecordMode RecordModeOf(const QString& letter);
 

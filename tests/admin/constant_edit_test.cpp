@@ -228,7 +228,7 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
     // An empty name, and a length past the type's largest, refused by the model the window relies on.
     TConstantEditModel m;
     QString error;
-    ASSERT_TRUE(m.Open(dm, 0, "n", 0, error));
+    ASSERT_TRUE(m.Open(dm, 0, editor::TRecordMode::New, 0, error));
     m.Alias = "fine";
     TConstantEditModel::Field field;
     EXPECT_FALSE(m.Save(dm, error, field));
@@ -373,7 +373,7 @@ TEST_F(ConstantEditor, TheDetailsOfReceiptsAreNotSavedEmpty) {
     const auto emptied = [this](const char* alias, QString& error) {
         TConstantEditModel m;
         const int id = Count(QStringLiteral("select `id` from `constant` where `alias`='%1'").arg(alias));
-        EXPECT_TRUE(m.Open(dm, id, "e", 0, error)) << error.toStdString();
+        EXPECT_TRUE(m.Open(dm, id, editor::TRecordMode::Edit, 0, error)) << error.toStdString();
         m.Input.Text.clear();
         TConstantEditModel::Field field;
         const bool saved = m.Save(dm, error, field);

@@ -30,8 +30,8 @@ protected:
         Sql({"insert into `users` (`id`, `isfolder`, `UserName`, `password`, `stat`, `interface`, `SetRight`, `block`) "
              "values (10, 2, 'Anna', 'stored-secret', 3, 1, 2, 0), (11, 2, 'root', '', 0, 1, 1, 0)"});
     }
-    // A model opened on that user ("n" for a new one).
-    TUserEditModel Open(int id, const QString& mode) {
+    // A model opened on that user (0 and New for a new one).
+    TUserEditModel Open(int id, editor::TRecordMode mode) {
         TUserEditModel m;
         EXPECT_TRUE(m.Open(dm, id, mode));
         return m;
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(UserEditor, ANewUserStartsAsACashierOnSetsTwoAndLogsInWithTheTypedPassword) {
-    TUserEditModel m = Open(0, "n");
+    TUserEditModel m = Open(0, editor::TRecordMode::New);
     EXPECT_EQ(m.Record.Stat, 2);
     EXPECT_EQ(m.Record.Interface, 2);
     EXPECT_EQ(m.Record.SetRight, 2);
@@ -80,7 +80,7 @@ TEST_F(UserEditor, ANewUserStartsAsACashierOnSetsTwoAndLogsInWithTheTypedPasswor
 
 TEST_F(UserEditor, PasswordsFollowTheLoginsCaseRule) {
     Sql({"update `users` set `PARM`='Y'"});  // the case-insensitive login
-    TUserEditModel m = Open(10, "e");
+    TUserEditModel m = Open(10, editor::TRecordMode::Edit);
     m.NewPassword = m.RepeatPassword = "MiXed";
     Field field;
     ASSERT_EQ(Save(m, field), "");
@@ -94,7 +94,7 @@ TEST_F(UserEditor, PasswordsFollowTheLoginsCaseRule) {
 }
 
 TEST_F(UserEditor, AnUntouchedPasswordPageKeepsTheStoredPasswordAndTheLevelStays) {
-    TUserEditModel m = Open(10, "e");
+    TUserEditModel m = Open(10, editor::TRecordMode::Edit);
     EXPECT_EQ(m.OfferedLevels(), QList<int>({3}));
     EXPECT_FALSE(m.UpdateLines(false).join(' ').contains("password"));
     EXPECT_TRUE(m.UpdateLines(true).join(' ').contains(",`password`=:password"));
@@ -165,7 +165,7 @@ TEST_F(UserEditor, BadInputIsRefusedAtItsBoxAndWritesNothing) {
          "CannotBlockYourself"},
     };
     for (const auto& c : cases) {
-        TUserEditModel m = Open(c.id, c.id ? "e" : "n");
+        TUserEditModel m = Open(c.id, c.id ? editor::TRecordMode::Edit : editor::TRecordMode::New);
         c.edit(m);
         Field field = Field::None;
         EXPECT_EQ(Save(m, field), Lang(c.message)) << c.what;
@@ -184,7 +184,7 @@ TEST_F(UserEditor, BadInputIsRefusedAtItsBoxAndWritesNothing) {
                  {Field::MiddleName, "MiddleName", 50, &TUserRecord::MiddleName},
                  {Field::Comment, "Comment", 255, &TUserRecord::Comment}};
     for (const auto& t : texts) {
-        TUserEditModel m = Open(10, "e");
+        TUserEditModel m = Open(10, editor::TRecordMode::Edit);
         m.Record.*t.text = QString(t.field == Field::Comment ? 10000 : t.width + 1, u'ж');  // a paste
         Field field = Field::None;
         EXPECT_EQ(Save(m, field), QStringLiteral("Поле \"%1\" вмещает не больше %2 символов").arg(Lang(t.label)).arg(t.width))
@@ -201,7 +201,7 @@ TEST_F(UserEditor, BadInputIsRefusedAtItsBoxAndWritesNothing) {
 
 TEST_F(UserEditor, NamesThatLookLikeSqlAreStoredAsTyped) {
     for (const QString name : {R"(x" or "1"="1)", "admin'--"}) {
-        TUserEditModel m = Open(0, "n");
+        TUserEditModel m = Open(0, editor::TRecordMode::New);
         m.Record.UserName = name;
         m.NewPassword = m.RepeatPassword = "pw";
         Field field;
@@ -212,7 +212,7 @@ TEST_F(UserEditor, NamesThatLookLikeSqlAreStoredAsTyped) {
 }
 
 TEST_F(UserEditor, ANameTakenBetweenTheCheckAndTheWriteIsRefusedByTheKey) {
-    TUserEditModel m = Open(0, "n");
+    TUserEditModel m = Open(0, editor::TRecordMode::New);
     m.Record.UserName = "vera";
     m.NewPassword = m.RepeatPassword = "pw";
     m.BeforeWrite = [this] { Sql({"insert into `users` (`UserName`) values ('VERA')"}); };
@@ -226,7 +226,7 @@ TEST_F(UserEditor, ANameTakenBetweenTheCheckAndTheWriteIsRefusedByTheKey) {
 
 TEST_F(UserEditor, AFailedWriteRollsBackAndSetsNoChangeMark) {
     FailWrites("users", "update");
-    TUserEditModel m = Open(10, "e");
+    TUserEditModel m = Open(10, editor::TRecordMode::Edit);
     m.Record.Comment = "x";
     Field field;
     const QString error = Save(m, field);
