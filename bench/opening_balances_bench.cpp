@@ -129,10 +129,10 @@ int main(int argc, char** argv) {
                                    ->AsInteger(0);
 
         // Opening the lists.
-        auto opening = [&](auto make, const QStringList& statement, Figure& bare, Figure& window) {
+        auto opening = [&](auto make, const sql::Statement& statement, Figure& bare, Figure& window) {
             for (int i = 0; i <= kRounds; ++i) {
                 const double b = Time([&] {
-                    auto ds = dm.OpenRead(statement);
+                    auto ds = dm.OpenRead(statement.lines, statement.params);
                     dm.Conn().Commit();
                 });
                 const double w = Time([&] {
@@ -154,14 +154,14 @@ int main(int argc, char** argv) {
                 w->Execute();
                 return static_cast<QWidget*>(w);
             },
-            OpeningListLines(services, AccountOrderClause(0, false)), bareOpening, openingWindow);
+            sql::Statement{OpeningListLines(services, AccountOrderClause(0, false)), {}}, bareOpening, openingWindow);
         opening(
             [&] {
                 auto* w = new TFormPeniReCalc(dm);
                 w->Execute();
                 return static_cast<QWidget*>(w);
             },
-            PenaltyListLines(WorkPeriod(), DefaultPenaltyFilter(), {}, AccountOrderClause(0, false)), barePenalty, penaltyWindow);
+            PenaltyListSql(WorkPeriod(), DefaultPenaltyFilter(), {}, AccountOrderClause(0, false)), barePenalty, penaltyWindow);
 
         std::printf("charge run:             %.2f s (median of %d), %s, %lld accounts\n", runTime, rounds,
                     runOk ? "ok" : "FAILED", listed);

@@ -284,7 +284,8 @@ bool TAccountList::Open(qint64 keepId) {
     if (!Query) return false;
     std::unique_ptr<sql::Dataset> rows;
     try {
-        rows = dm_.OpenRead(Query(AccountOrderClause(sortKey_, descending_)));
+        const sql::Statement list = Query(AccountOrderClause(sortKey_, descending_));
+        rows = dm_.OpenRead(list.lines, list.params);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return false;

@@ -138,7 +138,7 @@ public:
     ~TAccountList() override;
 
     // The list statement for an ORDER BY text.
-    std::function<QStringList(const QString& order)> Query;
+    std::function<sql::Statement(const QString& order)> Query;
     // Milliseconds of the search clock (tests set it).
     std::function<qint64()> Clock;
 

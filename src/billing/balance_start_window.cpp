@@ -169,7 +169,7 @@ void TFormBalanceStart::Execute() {
         ShowError(nullptr, e.Message());
     }
     BuildServiceFields();
-    List->Query = [this](const QString& order) { return OpeningListLines(services_, order); };
+    List->Query = [this](const QString& order) { return sql::Statement{OpeningListLines(services_, order), {}}; };
     BuildOpeningGrid();
     List->Open();
     try {

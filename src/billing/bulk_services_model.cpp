@@ -122,19 +122,21 @@ QStringList BulkAccountsLines(const TAccountSelection& selection) {
     return lines;
 }
 
-QStringList ServiceTariffsLines(int serviceId, const QString& month) {
-    return {QStringLiteral("select `price`.*, `priceval`.`idowner` as `IdVal`,`priceval`.`value` from `price`"),
-            QStringLiteral("left join `priceval` on (`price`.`id` = `priceval`.`idowner`) "),
-            QStringLiteral("and ( (year(`priceval`.`date_end`)=0)"),
-            QStringLiteral("or (year(`priceval`.`date_end`)=1899) "),
-            QStringLiteral("or (left(`priceval`.`date_end`,7)=\"%1\" ) ").arg(month),
-            QStringLiteral("or (left(`priceval`.`date_start`,7)=\"%1\" ) ) ").arg(month),
-            QStringLiteral("where `price`.`service`=%1").arg(serviceId),
-            QStringLiteral("order by `price`.`id`, `priceval`.`date_start`")};
+sql::Statement ServiceTariffsSql(int serviceId, const QString& month) {
+    return {{QStringLiteral("select `price`.*, `priceval`.`idowner` as `IdVal`,`priceval`.`value` from `price`"),
+             QStringLiteral("left join `priceval` on (`price`.`id` = `priceval`.`idowner`) "),
+             QStringLiteral("and ( (year(`priceval`.`date_end`)=0)"),
+             QStringLiteral("or (year(`priceval`.`date_end`)=1899) "),
+             QStringLiteral("or (left(`priceval`.`date_end`,7)=:month ) "),
+             QStringLiteral("or (left(`priceval`.`date_start`,7)=:month ) ) "),
+             QStringLiteral("where `price`.`service`=:service"),
+             QStringLiteral("order by `price`.`id`, `priceval`.`date_start`")},
+            {{QStringLiteral("month"), month}, {QStringLiteral("service"), serviceId}}};
 }
 
 std::vector<TTariffChoice> ReadServiceTariffs(TDMform& dm, int serviceId, const QString& month) {
-    auto ds = dm.OpenRead(ServiceTariffsLines(serviceId, month));
+    const sql::Statement tariffs = ServiceTariffsSql(serviceId, month);
+    auto ds = dm.OpenRead(tariffs.lines, tariffs.params);
     std::vector<TTariffChoice> out;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int id = static_cast<int>(ds->AsInteger("id"));
@@ -244,9 +246,11 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
                 sql::Query q(conn);
                 q.Add(QStringLiteral("INSERT INTO `tmp_bulk_services` (`id`, `services`) VALUES"));
                 for (size_t i = from; i < to; ++i) {
-                    const QString name = QStringLiteral("s%1").arg(i - from);
-                    q.Add(QStringLiteral("%1(%2, :%3)").arg(i == from ? QString() : QStringLiteral(",")).arg(pending[i].Id).arg(name));
-                    q.Bind(name, pending[i].Services);
+                    const QString n = QString::number(i - from);
+                    q.Add((i == from ? QString() : QStringLiteral(",")) + QStringLiteral("(:id") + n + QStringLiteral(", :s") + n +
+                          QLatin1Char(')'));
+                    q.Bind(QStringLiteral("id") + n, pending[i].Id);
+                    q.Bind(QStringLiteral("s") + n, pending[i].Services);
                 }
                 try {
                     q.Exec();

@@ -10,6 +10,8 @@
 // the change as a whole (or Cancel) rolls everything back.
 #pragma once
 
+#include "platform/sql.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -67,7 +69,7 @@ struct TTariffChoice {
     int PriceId = 0;
     QString Text;  // "<value with 5 decimals> ¦ <tariff name>"
 };
-QStringList ServiceTariffsLines(int serviceId, const QString& month);
+sql::Statement ServiceTariffsSql(int serviceId, const QString& month);
 std::vector<TTariffChoice> ReadServiceTariffs(TDMform& dm, int serviceId, const QString& month);
 
 // The information box after a run: "Выполнено. Обработано <n> л/с. " and the count of the function.

@@ -35,6 +35,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 
 namespace {
@@ -42,6 +43,11 @@ namespace {
 const QChar kTab = u'\t';
 
 QString Amount(qint64 kopecks) { return Money(kopecks).DecimalText(); }
+
+// The back-quoted column of a service: the prefix and the service's number ("`balance12`").
+QString ServiceColumn(const char* prefix, int service) {
+    return sql::QuoteName(QLatin1String(prefix) + QString::number(service));
+}
 
 // A tariff in its shortest decimal form (registers keep 5 decimals).
 QString TariffText(double value) {
@@ -574,8 +580,8 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     const std::size_t n = services_.size();
     QStringList balanceCols, splitCols;
     for (int s : services_) {
-        balanceCols << QStringLiteral("`balance%1`").arg(s);
-        splitCols << QStringLiteral("`pay`.`sum%1`").arg(s);
+        balanceCols << ServiceColumn("balance", s);
+        splitCols << QStringLiteral("`pay`.") + ServiceColumn("sum", s);
     }
 
     // The month's figures of every account, each read in one query, and the penalty's inputs: read on
@@ -941,7 +947,7 @@ void TMonthClosing::CheckNothingArrived() {
 void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     sql::Connection& c = dm_.Conn();
     const QString month = sql::QuoteText(ClosingPeriod), next = sql::QuoteText(NextPeriod), stamp = sql::QuoteText(now);
-    auto col = [](const char* prefix, int s) { return QStringLiteral("`%1%2`").arg(QLatin1String(prefix)).arg(s); };
+    const auto col = ServiceColumn;
 
     // The work file into a temporary table.
     QStringList defs = {QStringLiteral("`idowner` int unsigned not null primary key"), QStringLiteral("`code` varchar(50) not null"),
@@ -1077,9 +1083,10 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     set << QStringLiteral("`r`.`peni_sum`=`t`.`peni_sum`") << QStringLiteral("`r`.`peni_month`=`t`.`peni_month`")
         << QStringLiteral("`r`.`peni_pay`=`t`.`peni_pay`") << QStringLiteral("`r`.`sum`=`t`.`sum`");
     for (int s : services_) {
-        set << QStringLiteral("`r`.`sum%1`=coalesce(`t`.`c%1`,`r`.`sum%1`)").arg(s)
-            << QStringLiteral("`r`.`tarif%1`=coalesce(`t`.`t%1`,`r`.`tarif%1`)").arg(s)
-            << QStringLiteral("`r`.`org%1`=coalesce(`t`.`o%1`,`r`.`org%1`)").arg(s);
+        for (const auto& [to, from] : {std::pair{"sum", "c"}, {"tarif", "t"}, {"org", "o"}}) {
+            const QString column = QStringLiteral("`r`.") + col(to, s);
+            set << column + QStringLiteral("=coalesce(`t`.") + col(from, s) + u',' + column + u')';
+        }
     }
     set << QStringLiteral("`r`.`date_upd`=") + stamp << QStringLiteral("`r`.`author`=") + author;
     Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
@@ -1091,7 +1098,8 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     set = {QStringLiteral("`r`.`last_name`=`a`.`last_name`"), QStringLiteral("`r`.`first_name`=`a`.`first_name`"),
            QStringLiteral("`r`.`middle_name`=`a`.`middle_name`"), QStringLiteral("`r`.`peni_sum`=`t`.`peni_end`"),
            QStringLiteral("`r`.`balance`=`t`.`balance`")};
-    for (int s : services_) set << QStringLiteral("`r`.`balance%1`=coalesce(`t`.`b%1`,0)").arg(s);
+    for (int s : services_)
+        set << QStringLiteral("`r`.") + col("balance", s) + QStringLiteral("=coalesce(`t`.") + col("b", s) + QStringLiteral(",0)");
     set << QStringLiteral("`r`.`date_upd`=") + stamp << QStringLiteral("`r`.`author`=") + author;
     Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
                         "join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
@@ -1100,7 +1108,8 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     // The houses: amounts of the month zeroed, missing rows inserted, the snapshot copied, the accounts' figures
     // added.
     QStringList zero = {QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
-    for (int s : services_) zero << QStringLiteral("`balance%1`=0,`sum%1`=0,`recalc%1`=0,`pay%1`=0").arg(s);
+    for (int s : services_)
+        for (const char* f : {"balance", "sum", "recalc", "pay"}) zero << col(f, s) + QStringLiteral("=0");
     Exec(QStringLiteral("update `reg_houses` set ") + zero.join(u',') + QStringLiteral(" where `date`=") + month);
     Exec(QStringLiteral("insert into `reg_houses` (`idowner`,`date`,`date_ins`,`author`) select distinct `a`.`addres`, ") +
          month + u',' + stamp + u',' + author +
@@ -1120,14 +1129,14 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
                         QStringLiteral("sum(`t`.`pay_total`) as `pay`")};
     QStringList add;
     for (const char* f : {"balance", "balancek", "balanced", "sum", "recalc", "pay"})
-        add << QStringLiteral("`rh`.`%1`=`rh`.`%1`+`g`.`%1`").arg(QLatin1String(f));
+        add << QStringLiteral("`rh`.%1=`rh`.%1+`g`.%1").arg(sql::QuoteName(QLatin1String(f)));
     for (int s : services_) {
-        sums << QStringLiteral("sum(coalesce(`t`.`c%1`,0)) as `sum%1`").arg(s)
-             << QStringLiteral("sum(coalesce(`t`.`ob%1`,0)) as `balance%1`").arg(s)
-             << QStringLiteral("sum(coalesce(`t`.`p%1`,0)) as `pay%1`").arg(s)
-             << QStringLiteral("sum(coalesce(`t`.`r%1`,0)) as `recalc%1`").arg(s);
-        for (const char* f : {"sum", "balance", "pay", "recalc"})
-            add << QStringLiteral("`rh`.`%1%2`=`rh`.`%1%2`+`g`.`%1%2`").arg(QLatin1String(f)).arg(s);
+        for (const auto& [to, from] : {std::pair{"sum", "c"}, {"balance", "ob"}, {"pay", "p"}, {"recalc", "r"}})
+            sums << QStringLiteral("sum(coalesce(`t`.") + col(from, s) + QStringLiteral(",0)) as ") + col(to, s);
+        for (const char* f : {"sum", "balance", "pay", "recalc"}) {
+            const QString column = col(f, s);
+            add << QStringLiteral("`rh`.") + column + QStringLiteral("=`rh`.") + column + QStringLiteral("+`g`.") + column;
+        }
     }
     Exec(QStringLiteral("update `reg_houses` as `rh` join (select ") + sums.join(u',') +
          QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) group by "

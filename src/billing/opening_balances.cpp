@@ -86,7 +86,7 @@ QStringList OpeningListLines(const std::vector<TSaldoByService>& services, const
         QStringLiteral("concat(`acc`.`last_name`, \" \", `acc`.`first_name`, \" \",`acc`.`middle_name`) as `last_name`,"),
         QStringLiteral("`houses`.`street`, `houses`.`home`, `houses`.`home_alpha`,"),
         QStringLiteral("`bs`.`id` as `bsId`, `bs`.`sum` as `bsSum`, `bs`.`services` as `bsServices`, `bs`.`Date` as `bsDate`")};
-    for (const TSaldoByService& s : services) lines << QStringLiteral(",`bs`.`id` as `bsSum%1`").arg(s.Id);
+    for (const TSaldoByService& s : services) lines << QStringLiteral(",`bs`.`id` as ") + sql::QuoteName(QStringLiteral("bsSum%1").arg(s.Id));
     lines << QStringLiteral("from `accounts` as `acc`") << QStringLiteral("left join `houses` on (`acc`.`addres`=`houses`.`id`)")
           << QStringLiteral("left join `balance_start` as `bs` on (`acc`.`id`=`bs`.`idowner`)")
           << QStringLiteral("order by ") + order;
@@ -211,17 +211,17 @@ bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
                 .Add(QStringLiteral("`date_ins`, `author`) "))
                 .Add(QStringLiteral(" values ("))
                 .Add(QStringLiteral(":idowner,:date,"))
-                .Add(QStringLiteral("\"%1\",%2)").arg(tdt::ToSqlDateTime(tdt::Now())).arg(dm.AuthorIdText.toInt()));
+                .Add(QStringLiteral(":date_ins,:author)"));
             q.BindText(QStringLiteral("idowner"), QString::number(save.AccountId)).BindText(QStringLiteral("date"), save.Date);
+            q.BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())).Bind(QStringLiteral("author"), dm.AuthorIdText.toInt());
             q.Exec();
             rowId = static_cast<qint64>(c.LastInsertId());
         }
-        const QString condition = QStringLiteral("`id`=%1").arg(rowId);
         for (const auto& [field, value] : {std::pair{QStringLiteral("sum"), Money(save.Total).DecimalText()},
                                            std::pair{QStringLiteral("services"), OpeningServicesText(save.Services)}}) {
             sql::Query q(c);
-            q.Add(QStringLiteral("update `balance_start` set `%1`=:value where %2;").arg(field, condition));
-            q.BindText(QStringLiteral("value"), value);
+            q.Add(QStringLiteral("update `balance_start` set %1=:value where `id`=:id;").arg(sql::QuoteName(field)));
+            q.BindText(QStringLiteral("value"), value).Bind(QStringLiteral("id"), rowId);
             q.Exec();
         }
     }, error);
@@ -356,13 +356,21 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         r.Error = dm_.LastError;
         return r;
     }
-    auto exec = [&](const QString& statement) {
-        if (BeforeStatement) BeforeStatement(statement);
+    // A statement with parameters is run as its text with the values bound in it (the text the hook sees).
+    auto exec = [&](const QString& statement, const QVariantMap& params = {}) {
+        QString text = statement;
+        if (!params.isEmpty()) {
+            sql::Query q(*c);
+            q.SetSQL(statement);
+            for (auto p = params.cbegin(); p != params.cend(); ++p) q.Bind(p.key(), p.value());
+            text = q.Expanded();
+        }
+        if (BeforeStatement) BeforeStatement(text);
         ++r.Statements;
-        c->Execute(statement);
+        c->Execute(text);
     };
-    const QString now = sql::QuoteText(tdt::ToSqlDateTime(tdt::Now()));
-    const QString author = QString::number(dm_.AuthorIdText.toInt());
+    const QVariantMap stamp = {{QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())},
+                               {QStringLiteral("author"), dm_.AuthorIdText.toInt()}};
     const int statementsBefore = r.Statements;
     try {
         sql::RunTransaction(*c, [&](sql::Connection&) {
@@ -372,9 +380,10 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`date`"), QStringLiteral("`balance`")};
             QStringList sets = {QStringLiteral("r.`balance`=t.`balance`")};
             for (int n : charged) {
-                defs << QStringLiteral("`balance%1` decimal(15,2) not null").arg(n);
-                names << QStringLiteral("`balance%1`").arg(n);
-                sets << QStringLiteral("r.`balance%1`=t.`balance%1`").arg(n);
+                const QString balance = sql::QuoteName(QStringLiteral("balance%1").arg(n));
+                defs << balance + QStringLiteral(" decimal(15,2) not null");
+                names << balance;
+                sets << QStringLiteral("r.") + balance + QStringLiteral("=t.") + balance;
             }
             exec(QStringLiteral("drop temporary table if exists `tmp_balance_start`"));
             exec(QStringLiteral("create temporary table `tmp_balance_start` (") + defs.join(u',') +
@@ -400,13 +409,13 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             r.LoadMs = clock.elapsed();
             // Accounts without a register row of their month get one, as the register's own insert makes it.
             exec(QStringLiteral("insert into `reg_accounts` (`idowner`, `date`, `date_ins`, `author`) "
-                                "select t.`idowner`, t.`date`, %1, %2 from `tmp_balance_start` as t "
+                                "select t.`idowner`, t.`date`, :now, :author from `tmp_balance_start` as t "
                                 "left join `reg_accounts` as r on (r.`idowner`=t.`idowner` and r.`date`=t.`date`) "
-                                "where r.`id` is null")
-                     .arg(now, author));
+                                "where r.`id` is null"),
+                 stamp);
             exec(QStringLiteral("update `reg_accounts` as r join `tmp_balance_start` as t on (r.`idowner`=t.`idowner` and "
                                 "r.`date`=t.`date`) set ") +
-                 sets.join(u',') + QStringLiteral(", r.`date_upd`=%1, r.`author`=%2").arg(now, author));
+                 sets.join(u',') + QStringLiteral(", r.`date_upd`=:now, r.`author`=:author"), stamp);
             if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
         });
     } catch (const TOpeningCancelled&) {

@@ -24,7 +24,7 @@ QString PenaltyFilterText(bool byStart, qint64 from, qint64 to, bool byRecalc, q
     return filter;
 }
 
-QStringList PenaltyListLines(const QString& period, const QString& filter, const std::vector<qint64>& changed,
+sql::Statement PenaltyListSql(const QString& period, const QString& filter, const std::vector<qint64>& changed,
                              const QString& order) {
     QStringList lines = {
         QStringLiteral("select"),
@@ -34,8 +34,7 @@ QStringList PenaltyListLines(const QString& period, const QString& filter, const
         QStringLiteral("`reg`.`id` as `RegId`,`reg`.`peni_sum`, `reg`.`peni_recalc`"),
         QStringLiteral("from `accounts` as `acc`"),
         QStringLiteral("left join `houses` on (`acc`.`addres`=`houses`.`id`)"),
-        // The period is the program's own "yyyymm" (digits only).
-        QStringLiteral("left join `reg_accounts` as `reg` on (`acc`.`id`=`reg`.`idowner` and `reg`.`date`=\"%1\")").arg(period)};
+        QStringLiteral("left join `reg_accounts` as `reg` on (`acc`.`id`=`reg`.`idowner` and `reg`.`date`=:period)")};
     // Without a filter every account is listed, the changed ones among them.
     if (!filter.isEmpty()) {
         lines << QStringLiteral("where") << filter;
@@ -46,7 +45,7 @@ QStringList PenaltyListLines(const QString& period, const QString& filter, const
         }
     }
     lines << QStringLiteral("order by ") + order;
-    return lines;
+    return {lines, {{QStringLiteral("period"), period}}};
 }
 
 QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
@@ -62,11 +61,10 @@ bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QSt
             // The empty register row of the month, as the register's own insert makes it.
             regId = dm.WriteRegAccountsRow(c, QString::number(change.AccountId), period);
         }
-        const QString condition = QStringLiteral("`id`=%1").arg(regId);
         auto write = [&](const QString& field, int func, qint64 before, qint64 after) {
             sql::Query q(c);
-            q.Add(QStringLiteral("update `reg_accounts` set `%1`=:value where %2;").arg(field, condition));
-            q.BindText(QStringLiteral("value"), Money(after).DecimalText());
+            q.Add(QStringLiteral("update `reg_accounts` set %1=:value where `id`=:id;").arg(sql::QuoteName(field)));
+            q.BindText(QStringLiteral("value"), Money(after).DecimalText()).Bind(QStringLiteral("id"), regId);
             q.Exec();
             TDMform::TJurOp op;
             TDMform::InitJurOp(func, QStringLiteral("reg_accounts"), static_cast<int>(regId),

@@ -7,6 +7,8 @@
 // Amounts are whole kopecks.
 #pragma once
 
+#include "platform/sql.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,10 +23,10 @@ QString DefaultPenaltyFilter();
 // only when to > 0 and to >= from), then " or " when something precedes, "`peni_recalc`>value" when the second box
 // is checked and its value is not 0, else "`peni_recalc`<>0". Empty when neither box is checked.
 QString PenaltyFilterText(bool byStart, qint64 from, qint64 to, bool byRecalc, qint64 recalc);
-// The list statement: every account with its house and its register row of the month, restricted by the filter
+// The list statement (the period bound): every account with its house and its register row of the month, restricted by the filter
 // or-ed with the changed accounts (kept whatever the filter); without a filter every account is listed. Ordered by
 // Order.
-QStringList PenaltyListLines(const QString& period, const QString& filter, const std::vector<qint64>& changed,
+sql::Statement PenaltyListSql(const QString& period, const QString& filter, const std::vector<qint64>& changed,
                              const QString& order);
 // "code=" + code + ",SumBefor=" + before + ",SumAfter=" + after, the amounts in their shortest decimal form.
 QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after);

@@ -175,7 +175,7 @@ void TFormPeniReCalc::Execute() {
     cbFilter1->setChecked(true);
     cbFilter2->setChecked(true);
     filter_ = DefaultPenaltyFilter();
-    List->Query = [this](const QString& order) { return PenaltyListLines(WorkPeriod(), filter_, changed_, order); };
+    List->Query = [this](const QString& order) { return PenaltyListSql(WorkPeriod(), filter_, changed_, order); };
     BuildPenaltyGrid();
     List->Open();
     ShowInMain();

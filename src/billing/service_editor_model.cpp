@@ -13,10 +13,11 @@
 #include "windows/calc_model.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
-QString Bit(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 QString SqlNow(double now) { return DateTimeToKey(2, QStringLiteral("-"), now); }
 
 }  // namespace
@@ -68,65 +69,83 @@ int StoredVardel(bool charged, bool separateSum, int choice) {
 
 // ---- statements
 
-QStringList ServiceUpdateLines(const TServiceRecord& r, double now, int userId) {
-    QStringList l = {QStringLiteral("update `services` set "), QStringLiteral("`name`=:name,`name_short`=:name_short")};
-    const std::pair<const char*, bool> flags[] = {
-        {"flag_eval", r.FlagEval}, {"flag_all", r.FlagAll}, {"flag_ssb", r.FlagSsb}, {"flag_nac", r.FlagNac},
-        {"flag_pu", r.FlagPu},     {"flag_pay", r.FlagPay}, {"flag_sum", r.FlagSum}, {"flag_on", r.FlagOn},
-        {"flag_kkm", r.FlagKkm},   {"flag_jil", r.FlagJil}, {"flag_kom", r.FlagKom}, {"flag_tep", r.FlagTep},
-        {"flag_pen", r.FlagPen},   {"flag_lg", r.FlagLg},   {"flag_subs", r.FlagSubs}};
-    for (const auto& [name, on] : flags) l << QStringLiteral(",`%1`=").arg(QLatin1String(name)) + Bit(on);
-    l << QStringLiteral(",`serv_type`=%1").arg(r.ServType);
-    if (r.ServType == 1) {
-        l << QStringLiteral(",`serv_main`=%1").arg(r.ServMain) << QStringLiteral(",`serv_mop`=0");
-    } else {
-        l << QStringLiteral(",`serv_mop`=%1").arg(r.ServMop) << QStringLiteral(",`serv_main`=0");
+namespace {
+
+// The columns of a service's row that its insert and its update both write, in the order of the insert, each with
+// its value: the texts, the flags as 0/1 and the numbers. The companion codes are given (the update writes the one
+// of the service's kind only).
+std::vector<std::pair<QString, QVariant>> ServiceColumns(const TServiceRecord& r, int servMain, int servMop) {
+    auto bit = [](bool on) { return QVariant(on ? 1 : 0); };
+    return {{QStringLiteral("name"), r.Name},
+            {QStringLiteral("name_short"), r.NameShort},
+            {QStringLiteral("formula"), r.Formula},
+            {QStringLiteral("flag_eval"), bit(r.FlagEval)},
+            {QStringLiteral("flag_all"), bit(r.FlagAll)},
+            {QStringLiteral("flag_ssb"), bit(r.FlagSsb)},
+            {QStringLiteral("flag_nac"), bit(r.FlagNac)},
+            {QStringLiteral("flag_pu"), bit(r.FlagPu)},
+            {QStringLiteral("flag_pay"), bit(r.FlagPay)},
+            {QStringLiteral("flag_sum"), bit(r.FlagSum)},
+            {QStringLiteral("flag_on"), bit(r.FlagOn)},
+            {QStringLiteral("flag_kkm"), bit(r.FlagKkm)},
+            {QStringLiteral("flag_jil"), bit(r.FlagJil)},
+            {QStringLiteral("flag_kom"), bit(r.FlagKom)},
+            {QStringLiteral("flag_tep"), bit(r.FlagTep)},
+            {QStringLiteral("flag_pen"), bit(r.FlagPen)},
+            {QStringLiteral("flag_lg"), bit(r.FlagLg)},
+            {QStringLiteral("flag_subs"), bit(r.FlagSubs)},
+            {QStringLiteral("serv_type"), r.ServType},
+            {QStringLiteral("serv_mop"), servMop},
+            {QStringLiteral("serv_main"), servMain},
+            {QStringLiteral("serv_sber"), bit(r.ServSber)},
+            {QStringLiteral("cod_sber"), r.CodSber},
+            {QStringLiteral("pu_year"), r.PuYear},
+            {QStringLiteral("pu_month"), r.PuMonth},
+            {QStringLiteral("cod_nov"), r.CodNov},
+            {QStringLiteral("cod_oookp"), r.CodOookp},
+            {QStringLiteral("vardel"), r.Vardel},
+            {QStringLiteral("list_pay"), r.ListPay},
+            {QStringLiteral("list_recalc"), r.ListRecalc},
+            {QStringLiteral("gr1"), r.Gr1},
+            {QStringLiteral("gr2"), r.Gr2},
+            {QStringLiteral("spr_gisjkh"), r.SprGisjkh},
+            {QStringLiteral("cod_gisjkh"), r.CodGisjkh},
+            {QStringLiteral("nogis"), bit(r.Nogis)},
+            {QStringLiteral("soi"), bit(r.Soi)}};
+}
+
+}  // namespace
+
+sql::Statement ServiceUpdateSql(const TServiceRecord& r, double now, int userId) {
+    const bool common = r.ServType == 1;
+    sql::Statement s{{QStringLiteral("update `services` set ")}, {}};
+    QStringList assignments;
+    for (const auto& [column, value] : ServiceColumns(r, common ? r.ServMain : 0, common ? 0 : r.ServMop)) {
+        assignments << sql::QuoteName(column) + QStringLiteral("=:") + column;
+        s.params.insert(column, value);
     }
-    l << QStringLiteral(",`serv_sber`='%1'").arg(Bit(r.ServSber)) << QStringLiteral(",`cod_sber`=%1").arg(r.CodSber)
-      << QStringLiteral(",`pu_year`=%1").arg(r.PuYear) << QStringLiteral(",`pu_month`=%1").arg(r.PuMonth)
-      << QStringLiteral(",`cod_nov`=:cod_nov") << QStringLiteral(",`cod_oookp`=:cod_oookp")
-      << QStringLiteral(",`vardel`=%1").arg(r.Vardel) << QStringLiteral(",`list_pay`=:list_pay")
-      << QStringLiteral(",`list_recalc`=:list_recalc") << QStringLiteral(",`formula`=:formula")
-      << QStringLiteral(",`gr1`=%1").arg(r.Gr1) << QStringLiteral(",`gr2`=%1").arg(r.Gr2)
-      << QStringLiteral(",`spr_gisjkh`=:spr_gisjkh") << QStringLiteral(",`cod_gisjkh`=:cod_gisjkh")
-      << QStringLiteral(",`nogis`=%1").arg(Bit(r.Nogis)) << QStringLiteral(",`soi`=%1").arg(Bit(r.Soi))
-      << QStringLiteral(",`date_upd`='%1'").arg(SqlNow(now)) << QStringLiteral(",`author`=%1").arg(userId)
-      << QStringLiteral("WHERE (`Id`=%1)").arg(r.Id);
-    return l;
+    s.lines << assignments.join(QStringLiteral("\n,")) << QStringLiteral(",`date_upd`=:date_upd,`author`=:author")
+            << QStringLiteral("WHERE (`Id`=:id)");
+    s.params.insert(QStringLiteral("date_upd"), SqlNow(now));
+    s.params.insert(QStringLiteral("author"), userId);
+    s.params.insert(QStringLiteral("id"), r.Id);
+    return s;
 }
 
-QStringList ServiceInsertLines(const TServiceRecord& r, double now, int userId) {
-    QStringList l = {
-        QStringLiteral("insert into `services` ("),
-        QStringLiteral("`id`, `name`, `name_short`, `formula`,"),
-        QStringLiteral("`flag_eval`, `flag_all`, `flag_ssb`, `flag_nac`, `flag_pu`, `flag_pay`, `flag_sum`, `flag_on`, "
-                       "`flag_kkm`, "),
-        QStringLiteral("`flag_jil`, `flag_kom`, `flag_tep`, `flag_pen`, `flag_lg`, `flag_subs`, "),
-        QStringLiteral("`serv_type`, `serv_mop`, `serv_main`, `serv_sber`, `cod_sber`, `pu_year`, `pu_month`, "),
-        QStringLiteral("`cod_nov`, `cod_oookp`, `vardel`, `list_pay`, `list_recalc`, "),
-        QStringLiteral("`gr1`, `gr2`, `spr_gisjkh`, `cod_gisjkh`, `nogis`, `soi`, "),
-        QStringLiteral("`date_ins`, `author`) "),
-        QStringLiteral(" VALUES ("),
-        QStringLiteral("%1,:name,:name_short,:formula").arg(r.Id)};
-    for (bool on : {r.FlagEval, r.FlagAll, r.FlagSsb, r.FlagNac, r.FlagPu, r.FlagPay, r.FlagSum, r.FlagOn, r.FlagKkm,
-                    r.FlagJil, r.FlagKom, r.FlagTep, r.FlagPen, r.FlagLg, r.FlagSubs})
-        l << QStringLiteral(",") + Bit(on);
-    for (int n : {r.ServType, r.ServMop, r.ServMain, r.ServSber ? 1 : 0, r.CodSber, r.PuYear, r.PuMonth})
-        l << QStringLiteral(",%1").arg(n);
-    l << QStringLiteral(",:cod_nov") << QStringLiteral(",:cod_oookp") << QStringLiteral(",%1").arg(r.Vardel)
-      << QStringLiteral(",:list_pay") << QStringLiteral(",:list_recalc") << QStringLiteral(",%1").arg(r.Gr1)
-      << QStringLiteral(",%1").arg(r.Gr2) << QStringLiteral(",:spr_gisjkh") << QStringLiteral(",:cod_gisjkh")
-      << QStringLiteral(",%1").arg(Bit(r.Nogis)) << QStringLiteral(",%1").arg(Bit(r.Soi))
-      << QStringLiteral(",\"%1\"").arg(SqlNow(now)) << QStringLiteral(",%1").arg(userId) << QStringLiteral(" )");
-    return l;
-}
-
-QVariantMap ServiceParams(const TServiceRecord& r) {
-    return {{QStringLiteral("name"), r.Name},           {QStringLiteral("name_short"), r.NameShort},
-            {QStringLiteral("formula"), r.Formula},     {QStringLiteral("cod_nov"), r.CodNov},
-            {QStringLiteral("cod_oookp"), r.CodOookp},  {QStringLiteral("list_pay"), r.ListPay},
-            {QStringLiteral("list_recalc"), r.ListRecalc}, {QStringLiteral("spr_gisjkh"), r.SprGisjkh},
-            {QStringLiteral("cod_gisjkh"), r.CodGisjkh}};
+sql::Statement ServiceInsertSql(const TServiceRecord& r, double now, int userId) {
+    sql::Statement s{{}, {{QStringLiteral("id"), r.Id}, {QStringLiteral("date_ins"), SqlNow(now)},
+                          {QStringLiteral("author"), userId}}};
+    QStringList columns = {QStringLiteral("`id`")}, values = {QStringLiteral(":id")};
+    for (const auto& [column, value] : ServiceColumns(r, r.ServMain, r.ServMop)) {
+        columns << sql::QuoteName(column);
+        values << QStringLiteral(":") + column;
+        s.params.insert(column, value);
+    }
+    columns << QStringLiteral("`date_ins`") << QStringLiteral("`author`");
+    values << QStringLiteral(":date_ins") << QStringLiteral(":author");
+    s.lines << QStringLiteral("insert into `services` (") + columns.join(QStringLiteral(", ")) + u')'
+            << QStringLiteral(" VALUES (") + values.join(u',') + u')';
+    return s;
 }
 
 // ---- reading and writing
@@ -191,15 +210,11 @@ QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which) {
 
 bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceRecord& record) {
     const bool update = mode == editor::TRecordMode::Edit;
-    const QStringList lines = update ? ServiceUpdateLines(record, tdt::Now(), dm.AuthorId)
-                                     : ServiceInsertLines(record, tdt::Now(), dm.AuthorId);
-    const QVariantMap params = ServiceParams(record);
+    const sql::Statement statement = update ? ServiceUpdateSql(record, tdt::Now(), dm.AuthorId)
+                                            : ServiceInsertSql(record, tdt::Now(), dm.AuthorId);
     QString error;
     const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
-        sql::Query q(c);
-        for (const QString& l : lines) q.Add(l);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
-        q.Exec();
+        sql::Execute(c, statement);
     }, error);
     if (!ok && !error.isEmpty()) {
         const sql::Error cls(0, error);

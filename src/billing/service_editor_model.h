@@ -4,6 +4,7 @@
 #pragma once
 
 #include "billing/choice_lists.h"
+#include "platform/sql.h"
 #include "windows/edit_model.h"
 
 #include <QString>
@@ -76,10 +77,11 @@ enum class ServiceText { Name, NameShort, SprGis, CodGis };
 QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which);
 
 // ---- statements
-QStringList ServiceUpdateLines(const TServiceRecord& r, double now, int userId);
-QStringList ServiceInsertLines(const TServiceRecord& r, double now, int userId);
-// The bound texts of both statements: names, formula, the bank codes, the two lists and the housing-system codes.
-QVariantMap ServiceParams(const TServiceRecord& r);
+// The update and the insert of a service's row, every value bound: the texts, the flags as 0/1, the numbers, the
+// time of the change and its author. The update writes the companion code of the service's kind and 0 for the
+// other one.
+sql::Statement ServiceUpdateSql(const TServiceRecord& r, double now, int userId);
+sql::Statement ServiceInsertSql(const TServiceRecord& r, double now, int userId);
 
 // ---- reading and writing
 // The row of that id; false when there is none.

@@ -157,62 +157,63 @@ QStringList SelectPriceValuesLines() {
             QStringLiteral("order by `date_start`, `id`")};
 }
 
-QStringList InsertPriceValueLines(qint64 tariffId, double start, double end, double value, double now, int userId) {
-    return {QStringLiteral("INSERT into `priceval` ("),
-            QStringLiteral("`idowner`, `date_start`, `date_end`, `info`, `value`, "),
-            QStringLiteral("`date_ins`, `author`) "),
-            QStringLiteral(" VALUES ("),
-            QString::number(tariffId),
-            QStringLiteral(",\"%1\"").arg(SqlDay(start)),
-            QStringLiteral(",\"%1\"").arg(SqlDay(end)),
-            QStringLiteral(",:info"),
-            QStringLiteral(",") + PriceNumberText(value),
-            QStringLiteral(",'%1'").arg(SqlNow(now)),
-            QStringLiteral(",%1").arg(userId),
-            QStringLiteral(" )")};
+sql::Statement InsertPriceValueSql(qint64 tariffId, double start, double end, double value, double now, int userId) {
+    return {{QStringLiteral("INSERT into `priceval` ("),
+             QStringLiteral("`idowner`, `date_start`, `date_end`, `info`, `value`, "),
+             QStringLiteral("`date_ins`, `author`) "),
+             QStringLiteral(" VALUES (:idowner,:date_start,:date_end,:info,:value,:date_ins,:author)")},
+            {{QStringLiteral("idowner"), tariffId},
+             {QStringLiteral("date_start"), SqlDay(start)},
+             {QStringLiteral("date_end"), SqlDay(end)},
+             {QStringLiteral("info"), QString()},
+             {QStringLiteral("value"), PriceNumberText(value)},
+             {QStringLiteral("date_ins"), SqlNow(now)},
+             {QStringLiteral("author"), userId}}};
 }
 
-QStringList UpdatePriceValueLines(qint64 rowId, double start, double end, double now, int userId) {
-    return {QStringLiteral("UPDATE `priceval` SET "),
-            QStringLiteral("`date_start`=\"%1\"").arg(SqlDay(start)),
-            QStringLiteral(",`date_end`=\"%1\"").arg(SqlDay(end)),
-            QStringLiteral(",`value`=:value"),
-            QStringLiteral(",`date_upd`=\"%1\"").arg(SqlNow(now)),
-            QStringLiteral(",`author`=%1").arg(userId),
-            QStringLiteral("WHERE `id`=%1").arg(rowId)};
+sql::Statement UpdatePriceValueSql(qint64 rowId, double start, double end, double value, double now, int userId) {
+    return {{QStringLiteral("UPDATE `priceval` SET "),
+             QStringLiteral("`date_start`=:date_start,`date_end`=:date_end,`value`=:value,`date_upd`=:date_upd,"
+                            "`author`=:author"),
+             QStringLiteral("WHERE `id`=:id")},
+            {{QStringLiteral("date_start"), SqlDay(start)},
+             {QStringLiteral("date_end"), SqlDay(end)},
+             {QStringLiteral("value"), PriceNumberText(value)},
+             {QStringLiteral("date_upd"), SqlNow(now)},
+             {QStringLiteral("author"), userId},
+             {QStringLiteral("id"), rowId}}};
 }
 
-QStringList UpdatePriceLines(qint64 tariffId, const TTariffRecord& r, double now, int userId) {
-    return {QStringLiteral("update `price` set "),
-            QStringLiteral("`service`=:service,`measure`=:measure,`alias`=:alias,`code`=:alias"),
-            QStringLiteral(",`name`=:name"),
-            QStringLiteral(",`size_len`=%1").arg(r.SizeLen),
-            QStringLiteral(",`size_dec`=%1").arg(r.SizeDec),
-            QStringLiteral(",`nds`='%1'").arg(r.Nds ? 1 : 0),
-            QStringLiteral(",`date_upd`=\"%1\"").arg(SqlNow(now)),
-            QStringLiteral(",`author`=%1").arg(userId),
-            QStringLiteral("where `id`=%1").arg(tariffId)};
+namespace {
+
+// The values both statements of a tariff write.
+QVariantMap PriceParams(const TTariffRecord& r, double now, int userId) {
+    return {{QStringLiteral("service"), r.Service},  {QStringLiteral("measure"), r.Measure},
+            {QStringLiteral("alias"), r.Alias},      {QStringLiteral("name"), r.Name},
+            {QStringLiteral("size_len"), r.SizeLen}, {QStringLiteral("size_dec"), r.SizeDec},
+            {QStringLiteral("nds"), r.Nds ? 1 : 0},  {QStringLiteral("now"), SqlNow(now)},
+            {QStringLiteral("author"), userId}};
 }
 
-QStringList InsertPriceLines(const TTariffRecord& r, double now, int userId) {
-    return {QStringLiteral("insert into `price` ("),
-            QStringLiteral("`service`, `measure`, `alias`, `code`, `name`, `size_len`, `size_dec`, `nds`, "),
-            QStringLiteral("`date_ins`, `author`) "),
-            QStringLiteral(" values ("),
-            QStringLiteral(":service,:measure,:alias,:alias,:name"),
-            QStringLiteral(",%1").arg(r.SizeLen),
-            QStringLiteral(",%1").arg(r.SizeDec),
-            QStringLiteral(",'%1'").arg(r.Nds ? 1 : 0),
-            QStringLiteral(",'%1'").arg(SqlNow(now)),
-            QStringLiteral(",%1").arg(userId),
-            QStringLiteral(" )")};
+}  // namespace
+
+sql::Statement UpdatePriceSql(qint64 tariffId, const TTariffRecord& r, double now, int userId) {
+    sql::Statement s{{QStringLiteral("update `price` set "),
+                      QStringLiteral("`service`=:service,`measure`=:measure,`alias`=:alias,`code`=:alias"),
+                      QStringLiteral(",`name`=:name,`size_len`=:size_len,`size_dec`=:size_dec,`nds`=:nds"),
+                      QStringLiteral(",`date_upd`=:now,`author`=:author"),
+                      QStringLiteral("where `id`=:id")},
+                     PriceParams(r, now, userId)};
+    s.params.insert(QStringLiteral("id"), tariffId);
+    return s;
 }
 
-QVariantMap PriceParams(const TTariffRecord& r) {
-    return {{QStringLiteral("service"), r.Service},
-            {QStringLiteral("measure"), r.Measure},
-            {QStringLiteral("alias"), r.Alias},
-            {QStringLiteral("name"), r.Name}};
+sql::Statement InsertPriceSql(const TTariffRecord& r, double now, int userId) {
+    return {{QStringLiteral("insert into `price` ("),
+             QStringLiteral("`service`, `measure`, `alias`, `code`, `name`, `size_len`, `size_dec`, `nds`, "),
+             QStringLiteral("`date_ins`, `author`) "),
+             QStringLiteral(" values (:service,:measure,:alias,:alias,:name,:size_len,:size_dec,:nds,:now,:author)")},
+            PriceParams(r, now, userId)};
 }
 
 QString PriceNumberText(double value) { return FloatToStr(value); }
@@ -257,7 +258,7 @@ bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double va
                   {QStringLiteral("id"), values[static_cast<size_t>(close)].Id}});
         }
         key = QStringLiteral("ErrAddTableEntries");
-        Exec(c, InsertPriceValueLines(tariffId, start, end, value, now, user), {{QStringLiteral("info"), QString()}});
+        sql::Execute(c, InsertPriceValueSql(tariffId, start, end, value, now, user));
         id = static_cast<qint64>(c.LastInsertId());
         key = QStringLiteral("ErrCorTableEntries");
         SetLastValue(c, tariffId);
@@ -274,9 +275,7 @@ bool TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, doub
     const double now = tdt::Now();
     QString error;
     const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
-        // The value is bound as its number text, as it is written everywhere else.
-        Exec(c, UpdatePriceValueLines(rowId, start, end, now, dm_.AuthorId),
-             {{QStringLiteral("value"), PriceNumberText(value)}});
+        sql::Execute(c, UpdatePriceValueSql(rowId, start, end, value, now, dm_.AuthorId));
         SetLastValue(c, tariffId);
     }, error);
     if (!ok && !error.isEmpty()) ShowWriteError(QStringLiteral("ErrCorTableEntries"), QStringLiteral("PriceVal"), error);
@@ -314,9 +313,9 @@ bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTarif
     qint64 newId = 0;
     const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
         if (update) {
-            Exec(c, UpdatePriceLines(id, record, now, dm_.AuthorId), PriceParams(record));
+            sql::Execute(c, UpdatePriceSql(id, record, now, dm_.AuthorId));
         } else {
-            Exec(c, InsertPriceLines(record, now, dm_.AuthorId), PriceParams(record));
+            sql::Execute(c, InsertPriceSql(record, now, dm_.AuthorId));
             newId = static_cast<qint64>(c.LastInsertId());
         }
     }, error);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "billing/choice_lists.h"
+#include "platform/sql.h"
 #include "windows/edit_model.h"
 
 #include <QString>
@@ -80,14 +81,13 @@ QString TariffTextsRefusal(const TTariffRecord& record);
 // Why a typed value does not fit `priceval`.`value` (decimal(12,5)); empty when it fits.
 QString PriceValueRefusal(const QString& typed);
 
-// ---- statements (the values are the program's own numbers and dates; texts are bound)
+// ---- statements (every value bound: the numbers, the days "yyyy-mm-dd" with "0000-00-00" for an open end, the
+// tariff value as its number text, the time of the change and its author)
 QStringList SelectPriceValuesLines();  // :id
-QStringList InsertPriceValueLines(qint64 tariffId, double start, double end, double value, double now, int userId);
-QStringList UpdatePriceValueLines(qint64 rowId, double start, double end, double now, int userId);  // :value
-QStringList UpdatePriceLines(qint64 tariffId, const TTariffRecord& r, double now, int userId);
-QStringList InsertPriceLines(const TTariffRecord& r, double now, int userId);
-// :service, :measure, :alias, :name of the two price statements.
-QVariantMap PriceParams(const TTariffRecord& r);
+sql::Statement InsertPriceValueSql(qint64 tariffId, double start, double end, double value, double now, int userId);
+sql::Statement UpdatePriceValueSql(qint64 rowId, double start, double end, double value, double now, int userId);
+sql::Statement UpdatePriceSql(qint64 tariffId, const TTariffRecord& r, double now, int userId);
+sql::Statement InsertPriceSql(const TTariffRecord& r, double now, int userId);
 // The number text a value is written with: general format, "." as decimal separator.
 QString PriceNumberText(double value);
 

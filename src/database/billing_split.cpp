@@ -175,10 +175,15 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
     // read in one statement each (a split runs at every posted amount).
     std::map<int, bool> excluded;
     QStringList ids;
-    for (const int n : NacServices) ids << QString::number(n);
+    QVariantMap serviceIds;
+    for (const int n : NacServices) {
+        const QString name = QStringLiteral("service%1").arg(ids.size());
+        ids << QStringLiteral(":") + name;
+        serviceIds.insert(name, n);
+    }
     if (!ids.isEmpty()) {
         auto ds = OpenRead(
-            {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (%1)").arg(ids.join(u','))});
+            {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (") + ids.join(u',') + u')'}, serviceIds);
         for (ds->First(); !ds->Eof(); ds->Next()) excluded[static_cast<int>(ds->AsInteger(0))] = ds->AsInteger(1) == 1;
     }
     TSplitParts debts;
@@ -189,10 +194,11 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
     std::unique_ptr<sql::Dataset> sums;
     if (!ids.isEmpty()) {
         QStringList columns;
-        for (const QString& n : ids)
-            columns << QStringLiteral("sum(if(`date`=:work, `balance%1`, 0)) as `b%1`, "
-                                      "sum(if(`date`=:prev, `sum%1`, 0)) as `c%1`")
-                           .arg(n);
+        for (const int n : NacServices) {
+            const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
+            columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") + column("b") +
+                           QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") + QStringLiteral(", 0)) as ") + column("c");
+        }
         sums = OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
                          QStringLiteral("from `reg_accounts`"),
                          QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},

@@ -76,7 +76,7 @@ QStringList ArchiveVarLines(const QString& field) {
 }
 
 QStringList VolumeLines(int serviceId) {
-    return {QStringLiteral("select `volume%1` from `reg_accounts`").arg(serviceId),
+    return {QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("volume%1").arg(serviceId))),
             QStringLiteral("where `idowner`=:account and `date`=:month")};
 }
 
@@ -112,7 +112,7 @@ QStringList DateWorkLines(bool oneAccount) {
 }
 
 QStringList SumRegisterLines(const QString& table, const QString& expression, bool oneMonth) {
-    return {QStringLiteral("select sum(%1) as `SumResult` from %2").arg(expression, sql::QuoteName(table)),
+    return {QStringLiteral("select sum(") + expression + QStringLiteral(") as `SumResult` from ") + sql::QuoteName(table),
             QStringLiteral("where `idowner`=:owner"),
             oneMonth ? QStringLiteral("and `date`=:from") : QStringLiteral("and `date`>=:from and `date`<=:to")};
 }
@@ -128,24 +128,26 @@ QStringList ArcChargesLines(const std::vector<int>& services, bool oneMonth) {
     if (services.empty()) {
         expression = QStringLiteral("sum(`sum`)");
     } else {
-        for (size_t i = 0; i < services.size(); ++i)
-            expression += QStringLiteral("%1sum(`sum%2`)").arg(i == 0 ? "" : "+").arg(services[i]);
-        expression = QLatin1Char('(') + expression + QLatin1Char(')');
+        QStringList sums;
+        for (const int service : services)
+            sums << QStringLiteral("sum(%1)").arg(sql::QuoteName(QStringLiteral("sum%1").arg(service)));
+        expression = QLatin1Char('(') + sums.join(QLatin1Char('+')) + QLatin1Char(')');
     }
-    return {QStringLiteral("select %1 as `SumResult` from `reg_accounts` where `idowner`=:account").arg(expression),
+    return {QStringLiteral("select ") + expression + QStringLiteral(" as `SumResult` from `reg_accounts` where `idowner`=:account"),
             MonthCondition(oneMonth)};
 }
 
 QStringList ArcChargeColumnsLines(const QString& sumColumns, bool oneMonth) {
     if (sumColumns.isEmpty()) return {};
-    return {QStringLiteral("select %1 from `reg_accounts`").arg(sumColumns), QStringLiteral("WHERE `idowner`=:account"),
+    return {QStringLiteral("select ") + sumColumns + QStringLiteral(" from `reg_accounts`"), QStringLiteral("WHERE `idowner`=:account"),
             MonthCondition(oneMonth)};
 }
 
 QStringList MonthChargesLines(int serviceId) {
     const QString expression =
-        serviceId == -1 ? QStringLiteral("sum(`sum`)") : QStringLiteral("sum(`sum%1`)").arg(serviceId);
-    return {QStringLiteral("select %1 as `SumResult` from `reg_accounts`").arg(expression),
+        serviceId == -1 ? QStringLiteral("sum(`sum`)")
+                        : QStringLiteral("sum(%1)").arg(sql::QuoteName(QStringLiteral("sum%1").arg(serviceId)));
+    return {QStringLiteral("select ") + expression + QStringLiteral(" as `SumResult` from `reg_accounts`"),
             QStringLiteral("WHERE `idowner`=:account"), QStringLiteral(" and `date`=:month")};
 }
 
@@ -168,7 +170,7 @@ QStringList PaymentLines(int payService, int splitService) {
               << QStringLiteral("and `serv`.`Flag_all`=1");
         if (payService >= 0) lines << QStringLiteral("and `pay`.`service`=:payservice");
     } else {
-        lines << QStringLiteral("select sum(`sum%1`) as `SumResult` from `pay`").arg(splitService)
+        lines << QStringLiteral("select sum(%1) as `SumResult` from `pay`").arg(sql::QuoteName(QStringLiteral("sum%1").arg(splitService)))
               << QStringLiteral("WHERE (`idowner`=:account) ")
               << QStringLiteral("and (`date`>=:first and `date`<:next)");
         if (payService >= 0) lines << QStringLiteral("and (`Service`=:payservice)");
@@ -182,14 +184,15 @@ QStringList PenaltyPaymentLines(int serviceCount) {
                       QStringLiteral("WHERE (`pay`.`idowner`=:account) "),
                       QStringLiteral("and (`pay`.`date`>=:first and `pay`.`date`<:next)")};
     for (int k = 1; k <= serviceCount; ++k)
-        lines << (k == 1 ? QStringLiteral("and ( (`Service`=:peni1)") : QStringLiteral(" or (`Service`=:peni%1)").arg(k));
+        lines << (k == 1 ? QStringLiteral("and ( (`Service`=:peni1)")
+                         : QStringLiteral(" or (`Service`=:peni") + QString::number(k) + QLatin1Char(')'));
     if (serviceCount > 0) lines << QStringLiteral(")");
     return lines;
 }
 
 QStringList PaySplitLines(const QString& sumExpression) {
     if (sumExpression.isEmpty()) return {};
-    return {QStringLiteral("select sum(%1) as `SumResult` from `pay`").arg(sumExpression),
+    return {QStringLiteral("select sum(") + sumExpression + QStringLiteral(") as `SumResult` from `pay`"),
             QStringLiteral("WHERE `id`=:id")};
 }
 

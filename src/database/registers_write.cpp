@@ -72,10 +72,11 @@ int TDMform::InitListNacService() {
             SumExpression += QLatin1Char('+');
             BalanceAssignments += QLatin1Char(',');
         }
-        BalanceColumns += QStringLiteral("`balance%1`").arg(n);
-        SumColumns += QStringLiteral("`sum%1`").arg(n);
-        SumExpression += QStringLiteral("`sum%1`").arg(n);
-        BalanceAssignments += QStringLiteral("`balance%1`=:balance%1").arg(n);
+        const QString balance = QStringLiteral("balance%1").arg(n), sum = sql::QuoteName(QStringLiteral("sum%1").arg(n));
+        BalanceColumns += sql::QuoteName(balance);
+        SumColumns += sum;
+        SumExpression += sum;
+        BalanceAssignments += sql::QuoteName(balance) + QStringLiteral("=:") + balance;
     }
     NacCount = static_cast<int>(NacServices.size());
     return NacCount;
@@ -161,7 +162,8 @@ bool TDMform::ClearRegHouses(const QString& month) {
     QStringList lines = {QStringLiteral("update `reg_houses` set "),
                          QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
     for (int n : NacServices) {
-        lines << QStringLiteral(",`balance%1`=0,`sum%1`=0").arg(n) << QStringLiteral(",`recalc%1`=0,`pay%1`=0").arg(n);
+        for (const char* column : {"balance", "sum", "recalc", "pay"})
+            lines << QStringLiteral(",") + sql::QuoteName(QLatin1String(column) + QString::number(n)) + QStringLiteral("=0");
     }
     lines << QStringLiteral("where `date`=:month;");
     return WriteStatement(lines, {{QStringLiteral("month"), month}}, QStringLiteral("ErrCorTableEntries"),
@@ -172,7 +174,8 @@ bool TDMform::ClearPay(const QString& payId) {
     if (NacServices.empty()) return true;  // no split columns: nothing to clear
     QStringList lines = {QStringLiteral("update `pay` set ")};
     for (size_t i = 0; i < NacServices.size(); ++i)
-        lines << (i == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("`sum%1`=0").arg(NacServices[i]);
+        lines << (i == 0 ? QString() : QStringLiteral(",")) + sql::QuoteName(QStringLiteral("sum%1").arg(NacServices[i])) +
+                     QStringLiteral("=0");
     lines << QStringLiteral("where `id`=:id;");
     return WriteStatement(lines, {{QStringLiteral("id"), payId}}, QStringLiteral("ErrCorTableEntries"),
                           QStringLiteral("pay"));
@@ -236,7 +239,8 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
             term = QStringLiteral(":v%1").arg(i);
             params.insert(QStringLiteral("v%1").arg(i), value);
         }
-        lines << (i == 0 ? QString() : QStringLiteral(",")) + QStringLiteral("%1=%1+%2").arg(name, term);
+        // A plain number is written as it was typed (the column adds it exactly); any other value is bound.
+        lines << (i == 0 ? QString() : QStringLiteral(",")) + name + QLatin1Char('=') + name + QLatin1Char('+') + term;
     }
     lines << QStringLiteral("where ") + condition + QLatin1Char(';');
 

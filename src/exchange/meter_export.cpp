@@ -218,9 +218,9 @@ std::map<qint64, std::vector<MeterRow>> MeterExport::LoadMeters(bool flat) {
     else
         lines << QStringLiteral("select `countershome`.*, `houses`.`id_house` as `owner_gis`, '' as `owner_rooms` from `countershome`")
               << QStringLiteral("left join `houses` on (`countershome`.`idowner` = `houses`.`id`) ");
-    lines << QStringLiteral("where `%1`.`date_end`=\"0000-00-00\"").arg(table);
-    if (options_.OnlyNew) lines << QStringLiteral("and `%1`.`accgispu`=\"\"").arg(table);
-    lines << QStringLiteral("order by `%1`.`idowner`,`%1`.`service`,`%1`.`number`,`%1`.`id`").arg(table);
+    lines << QStringLiteral("where %1.`date_end`=\"0000-00-00\"").arg(sql::QuoteName(table));
+    if (options_.OnlyNew) lines << QStringLiteral("and %1.`accgispu`=\"\"").arg(sql::QuoteName(table));
+    lines << QStringLiteral("order by %1.`idowner`,%1.`service`,%1.`number`,%1.`id`").arg(sql::QuoteName(table));
     auto ds = dm_.OpenRead(lines);
     std::map<qint64, std::vector<MeterRow>> meters;
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -248,8 +248,9 @@ std::map<qint64, std::vector<MeterRow>> MeterExport::LoadMeters(bool flat) {
 // The value of each meter's reading of its latest month (the last row of that month), in one read.
 std::unordered_map<qint64, QString> MeterExport::LoadLastReadings(bool flat) {
     const QString table = flat ? QStringLiteral("countersval") : QStringLiteral("countersvalhome");
-    auto ds = dm_.OpenRead({QStringLiteral("select `v`.`idowner`, `v`.`value` from `%1` as `v`").arg(table),
-                            QStringLiteral("join (select `idowner`, max(`date_month`) as `m` from `%1` group by `idowner`) as `x`").arg(table),
+    auto ds = dm_.OpenRead({QStringLiteral("select `v`.`idowner`, `v`.`value` from %1 as `v`").arg(sql::QuoteName(table)),
+                            QStringLiteral("join (select `idowner`, max(`date_month`) as `m` from %1 group by `idowner`) as `x`")
+                                .arg(sql::QuoteName(table)),
                             QStringLiteral("on (`v`.`idowner` = `x`.`idowner` and `v`.`date_month` = `x`.`m`)"),
                             QStringLiteral("order by `v`.`idowner`, `v`.`id`")});
     std::unordered_map<qint64, QString> values;

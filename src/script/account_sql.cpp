@@ -52,17 +52,17 @@ QStringList BindServices(TSqlText& s, const QList<int>& services) {
     return names;
 }
 
-// The day condition of payments on the date part of Column.
-QString PayDayCondition(const TAccountPeriod& p, const QString& column) {
-    if (p.Day1 == p.Day2) return QStringLiteral("left(%1,10)=:d1").arg(column);
-    return QStringLiteral("left(%1,10)>=:d1 and left(%1,10)<=:d2").arg(column);
+// The day condition of payments on the date part of `pay`.`date`.
+QString PayDayCondition(const TAccountPeriod& p) {
+    if (p.Day1 == p.Day2) return QStringLiteral("left(`pay`.`date`,10)=:d1");
+    return QStringLiteral("left(`pay`.`date`,10)>=:d1 and left(`pay`.`date`,10)<=:d2");
 }
 
 // "sum(`<prefix><id1>`)+sum(`<prefix><id2>`)..." between brackets; the plain column when there are no ids.
 QString SumOfColumns(const QString& prefix, const QList<int>& services) {
-    if (services.isEmpty()) return QStringLiteral("sum(`%1`)").arg(prefix);
+    if (services.isEmpty()) return QStringLiteral("sum(%1)").arg(sql::QuoteName(prefix));
     QStringList parts;
-    for (int id : services) parts << QStringLiteral("sum(`%1%2`)").arg(prefix).arg(id);
+    for (int id : services) parts << QStringLiteral("sum(%1)").arg(sql::QuoteName(prefix + QString::number(id)));
     return QLatin1Char('(') + parts.join(QLatin1Char('+')) + QLatin1Char(')');
 }
 
@@ -93,12 +93,12 @@ TSqlText PaySumSql(const TAccountPeriod& p, const QList<int>& services) {
     s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
             << QStringLiteral("left join `services` on (`pay`.`service`=`services`.`Id`) ")
             << QStringLiteral("WHERE (`pay`.`idowner`=:id) ")
-            << QStringLiteral("and (%1)").arg(PayDayCondition(p, QStringLiteral("`pay`.`date`")))
+            << QStringLiteral("and (") + PayDayCondition(p) + QLatin1Char(')')
             << QStringLiteral("and (`services`.`Flag_all`=1)");
     const QStringList ids = BindServices(s, services);
     for (int i = 0; i < ids.size(); ++i)
-        s.Lines << (i == 0 ? QStringLiteral("and ( (`pay`.`service`=%1)") : QStringLiteral(" or (`pay`.`service`=%1)"))
-                       .arg(ids[i]);
+        s.Lines << (i == 0 ? QStringLiteral("and ( (`pay`.`service`=") : QStringLiteral(" or (`pay`.`service`=")) + ids[i] +
+                       QLatin1Char(')');
     if (!ids.isEmpty()) s.Lines << QStringLiteral(")");
     return s;
 }
@@ -125,8 +125,8 @@ TSqlText PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& 
     s.Params.insert(kD1, p.Day1);
     s.Params.insert(kD2, p.Day2);
     QStringList columns;
-    for (int id : subServices) columns << QStringLiteral("`sum%1`").arg(id);
-    s.Lines << QStringLiteral("select sum(%1) as `SumResult` from `pay`").arg(columns.join(QLatin1Char('+')))
+    for (int id : subServices) columns << sql::QuoteName(QStringLiteral("sum%1").arg(id));
+    s.Lines << QStringLiteral("select sum(") + columns.join(QLatin1Char('+')) + QStringLiteral(") as `SumResult` from `pay`")
             << QStringLiteral("WHERE `idowner`=:id")
             << QStringLiteral(" and left(`date`,10)>=:d1 and left(`date`,10)<=:d2");
     if (service < 999) {
@@ -162,7 +162,7 @@ TSqlText PayListSql(const TAccountPeriod& p) {
     s.Lines << QStringLiteral("select `pay`.* from `pay`")
             << QStringLiteral("left join `services` as `s` on (`pay`.`service` = `s`.`id`) ")
             << QStringLiteral("WHERE `pay`.`idowner`=:id")
-            << QStringLiteral(" and ") + PayDayCondition(p, QStringLiteral("`pay`.`date`"))
+            << QStringLiteral(" and ") + PayDayCondition(p)
             << QStringLiteral(" and (`s`.`flag_sum`=1 or `s`.`flag_pay`=1) and (`s`.`flag_nac`=1 or `s`.`flag_all`=1)")
             << QStringLiteral("order by `pay`.`id`");
     return s;
@@ -183,7 +183,8 @@ TSqlText BalanceSql(const TAccountPeriod& p, const QList<int>& services) {
     TSqlText s;
     s.Params.insert(kId, p.AccountId);
     s.Params.insert(kM1, p.Month1);
-    s.Lines << QStringLiteral("select %1 as `SumResult` from `reg_accounts`").arg(SumOfColumns(QStringLiteral("balance"), services))
+    s.Lines << QStringLiteral("select ") + SumOfColumns(QStringLiteral("balance"), services) +
+                   QStringLiteral(" as `SumResult` from `reg_accounts`")
             << QStringLiteral("WHERE `idowner`=:id and `date`=:m1");
     return s;
 }
@@ -192,7 +193,7 @@ TSqlText BalanceListSql(const TAccountPeriod& p, const QString& balanceColumns) 
     TSqlText s;
     s.Params.insert(kId, p.AccountId);
     s.Params.insert(kM1, p.Month1);
-    s.Lines << QStringLiteral("select %1 from `reg_accounts`").arg(balanceColumns)
+    s.Lines << QStringLiteral("select ") + balanceColumns + QStringLiteral(" from `reg_accounts`")
             << QStringLiteral("WHERE (`idowner`=:id)  and (`date`=:m1)");
     return s;
 }
@@ -212,7 +213,7 @@ sql::ColumnValues RegisterRowCondition(qint64 accountId, const QString& month) {
 
 TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month) {
     TSqlText s;
-    s.Lines << QStringLiteral("select `volume%1` from `reg_accounts`").arg(service)
+    s.Lines << QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("volume%1").arg(service)))
             << QStringLiteral("where `idowner`=:id and `date`=:month");
     s.Params.insert(kId, accountId);
     s.Params.insert(kMonth, month);
@@ -221,7 +222,7 @@ TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month) {
 
 TSqlText ArchivedTariffSql(qint64 accountId, int service, const QString& month) {
     TSqlText s;
-    s.Lines << QStringLiteral("select `tarif%1` from `reg_accounts`").arg(service)
+    s.Lines << QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("tarif%1").arg(service)))
             << QStringLiteral("WHERE (`idowner`=:id) ") << QStringLiteral(" and (`date`=:month)");
     s.Params.insert(kId, accountId);
     s.Params.insert(kMonth, month);

@@ -482,11 +482,15 @@ Qt::ItemFlags TDatasetModel::flags(const QModelIndex& index) const {
 // The row reader
 
 TDatasetModel::RowReader ListRowReader(sql::Connection& connection, const QString& baseQuery,
-                                       const QString& baseWhere, const QString& keyExpr) {
-    return [&connection, baseQuery, baseWhere, keyExpr](qint64 key) {
+                                       const QString& baseWhere, const QVariantMap& params, const QString& keyExpr) {
+    return [&connection, baseQuery, baseWhere, params, keyExpr](qint64 key) {
         QString text = baseQuery + QStringLiteral("\nWHERE ");
         if (!baseWhere.trimmed().isEmpty()) text += QLatin1Char('(') + baseWhere + QStringLiteral(") and ");
-        text += QLatin1Char('(') + keyExpr + QLatin1Char('=') + QString::number(key) + QLatin1Char(')');
-        return connection.Open(text);
+        text += QLatin1Char('(') + keyExpr + QStringLiteral("=:row_key)");
+        sql::Query q(connection);
+        q.SetSQL(text);
+        for (auto p = params.cbegin(); p != params.cend(); ++p) q.Bind(p.key(), p.value());
+        q.Bind(QStringLiteral("row_key"), key);
+        return q.Open();
     };
 }

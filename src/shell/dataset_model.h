@@ -177,6 +177,8 @@ private:
 
 
 // A row reader for RefreshRow: the list query (SELECT ... FROM ... joins, without WHERE) with its condition
-// (may be empty) and "<keyExpr>=<key>", run on the connection.
+// (may be empty) and "<keyExpr>=<key>", run on the connection with the values of their parameters (the key bound
+// as :row_key).
 TDatasetModel::RowReader ListRowReader(sql::Connection& connection, const QString& baseQuery,
-                                       const QString& baseWhere, const QString& keyExpr = QStringLiteral("m.id"));
+                                       const QString& baseWhere, const QVariantMap& params = {},
+                                       const QString& keyExpr = QStringLiteral("m.id"));

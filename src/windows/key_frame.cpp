@@ -35,10 +35,18 @@ QList<int> PickedHouseIds(const QString& pickedHouses) {
     return ids;
 }
 
-QString PickedHousesCondition(const QList<int>& ids) {
+sql::Statement PickedHousesSql(const QList<int>& ids) {
+    sql::Statement s;
     QStringList parts;
-    for (int id : ids) parts << QStringLiteral("`id`=%1").arg(id);
-    return parts.join(QStringLiteral(" or "));
+    for (int id : ids) {
+        const QString name = QStringLiteral("house%1").arg(parts.size());
+        parts << QStringLiteral("`id`=:") + name;
+        s.params.insert(name, id);
+    }
+    s.lines << QStringLiteral("select `id`, `street`, `home`, `home_alpha` from `houses`")
+            << QStringLiteral("where ") + parts.join(QStringLiteral(" or "))
+            << QStringLiteral("order by `street`, `home`, `home_alpha`;");
+    return s;
 }
 
 QString KeySelectionSql(int kind, const QString& baseTable, const QList<int>& ids) {
@@ -175,9 +183,8 @@ void TFrameKey::LoadHouses() {
     QTreeWidgetItem* root = AddRoot(QStringLiteral("ListHouses"));
     if (ids.isEmpty() || !dm_) return;
     try {
-        auto ds = dm_->OpenRead({QStringLiteral("select `id`, `street`, `home`, `home_alpha` from `houses`"),
-                                 QStringLiteral("where ") + PickedHousesCondition(ids),
-                                 QStringLiteral("order by `street`, `home`, `home_alpha`;")});
+        const sql::Statement houses = PickedHousesSql(ids);
+        auto ds = dm_->OpenRead(houses.lines, houses.params);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             TItemRec rec;
             rec.Id = rec.ParentKey = static_cast<int>(ds->AsInteger("id"));

@@ -7,6 +7,8 @@
 // them back to the host window; the host passes them to its frame when it is next activated (TakePickedHouses).
 #pragma once
 
+#include "platform/sql.h"
+
 #include <QGroupBox>
 #include <QList>
 #include <QString>
@@ -23,8 +25,9 @@ enum TKeyKind { kkCompany = 0, kkListLocality = 1, kkListHouses = 2 };
 
 // The house ids of a picked-houses text, in order; items that are no number are skipped.
 QList<int> PickedHouseIds(const QString& pickedHouses);
-// The condition of the houses query: "`id`=<id>" per id, joined by " or ".
-QString PickedHousesCondition(const QList<int>& ids);
+// The query of the picked houses (id, street, home, home_alpha in the order of the address): "`id`=:house<n>" per
+// id, joined by " or ", each id bound.
+sql::Statement PickedHousesSql(const QList<int>& ids);
 // The condition a host gets for the checked leaves of the tree: houses as "<field>=<id>" joined by " or ", where
 // the field is "houses.id" for the base table `houses` and "accounts.addres" otherwise; sectors as
 // "(houses.sector1=<id> )" joined by " or " and followed by a blank. Empty without ids.

@@ -12,7 +12,8 @@
 namespace {
 
 // The window number between commas, as `interfaces` lists it: ",3," never matches ",13,".
-QString BoundKey(qint64 id) { return QStringLiteral("\",%1,\"").arg(id); }
+// The bound value a row's `interfaces` holds for window Id: ",<id>,".
+QVariantMap BoundKey(qint64 id) { return {{QStringLiteral("key"), QStringLiteral(",%1,").arg(id)}}; }
 
 // A window id given as text; -1 (no window has it) when it is no number.
 qint64 WindowNumber(const QString& id) {
@@ -45,20 +46,21 @@ const TInfoItems* StoredItemOf(const TInfoItems& entry, const TArrInfoItems& det
 
 QStringList LauncherRowSql() { return {QStringLiteral("select * from `formi` where Lower(`alias`)=:alias")}; }
 
-QStringList BoundEntriesSql(qint64 id) {
-    QStringList lines;
-    for (const char* table : {"reports", "files", "formi"}) {
-        if (!lines.isEmpty()) lines << QStringLiteral("union");
-        lines << QStringLiteral("select `id`,`alias`,`name`,`ico`,`comment`, \"%1\" as `table` from `%1` where "
-                                "locate(%2,`interfaces`)")
-                     .arg(QLatin1String(table), BoundKey(id));
+sql::Statement BoundEntriesSql(qint64 id) {
+    sql::Statement s{{}, BoundKey(id)};
+    for (const QString table : {QStringLiteral("reports"), QStringLiteral("files"), QStringLiteral("formi")}) {
+        if (!s.lines.isEmpty()) s.lines << QStringLiteral("union");
+        s.lines << QStringLiteral("select `id`,`alias`,`name`,`ico`,`comment`, \"") + table +
+                       QStringLiteral("\" as `table` from ") + sql::QuoteName(table) +
+                       QStringLiteral(" where locate(:key,`interfaces`)");
     }
-    return lines;
+    return s;
 }
 
-QStringList BoundCountSql(const QString& table, qint64 id) {
-    return {QStringLiteral("select count(*) as `CountResult` from %1 where locate(%2,`interfaces`)")
-                .arg(sql::QuoteName(table), BoundKey(id))};
+sql::Statement BoundCountSql(const QString& table, qint64 id) {
+    return {{QStringLiteral("select count(*) as `CountResult` from %1 where locate(:key,`interfaces`)")
+                 .arg(sql::QuoteName(table))},
+            BoundKey(id)};
 }
 
 // ------------------------------------------------------------------------------------------------- items
@@ -215,7 +217,8 @@ TArrInfoItems ReadBoundEntries(TDMform& dm, const QString& id) {
     TArrInfoItems out;
     const qint64 n = WindowNumber(id);
     if (n < 0) return out;
-    auto ds = dm.OpenRead(BoundEntriesSql(n));
+    const sql::Statement bound = BoundEntriesSql(n);
+    auto ds = dm.OpenRead(bound.lines, bound.params);
     for (ds->First(); !ds->Eof(); ds->Next())
         out << BoundEntryItem(ds->AsString("table"), ds->AsString("id"), ds->AsString("alias"), ds->AsString("name"),
                               ds->AsString("comment"), static_cast<int>(ds->AsInteger("ico")));
@@ -226,8 +229,10 @@ int GetActionsCount(TDMform& dm, const QString& id, const QString& alias) {
     int count = 0;
     const qint64 n = WindowNumber(id);
     if (n >= 0) {
-        for (const char* table : {"reports", "files", "formi"})
-            count += static_cast<int>(dm.OpenRead(BoundCountSql(QLatin1String(table), n))->AsInteger("CountResult"));
+        for (const char* table : {"reports", "files", "formi"}) {
+            const sql::Statement bound = BoundCountSql(QLatin1String(table), n);
+            count += static_cast<int>(dm.OpenRead(bound.lines, bound.params)->AsInteger("CountResult"));
+        }
     }
     auto ds = dm.OpenRead({QStringLiteral("select `details` from `formi` where Lower(`alias`)=:alias")},
                           {{QStringLiteral("alias"), LowerText(alias)}});

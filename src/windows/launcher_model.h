@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "platform/sql.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,10 +39,11 @@ struct TLauncherItems {
 
 // The row of a window by its alias (bound, compared in lower case).
 QStringList LauncherRowSql();
-// The rows of `reports`, `files` and `formi` bound to window Id: each names it between commas in `interfaces`.
-QStringList BoundEntriesSql(qint64 id);
+// The rows of `reports`, `files` and `formi` bound to window Id: each names it between commas in `interfaces`
+// (",<id>," bound as :key).
+sql::Statement BoundEntriesSql(qint64 id);
 // The count of one table's rows bound to window Id ("CountResult").
-QStringList BoundCountSql(const QString& table, qint64 id);
+sql::Statement BoundCountSql(const QString& table, qint64 id);
 
 // ---- Items and their places
 

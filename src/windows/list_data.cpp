@@ -237,25 +237,34 @@ void TListData::ApplyColumns() {
 
 QString TListData::EffectiveWhere() const {
     if (!HasFolders() || !ByFolders) return query_.BaseWhere;
-    return JoinConditions({query_.BaseWhere, QStringLiteral("((m.parent=%1) or (m.id=%1))").arg(Folder)});
+    return JoinConditions({query_.BaseWhere, FolderCondition(false)});
+}
+
+QString TListData::CurrentText() const {
+    sql::Query q(dm_.Conn());
+    q.SetSQL(text_);
+    for (auto p = params_.cbegin(); p != params_.cend(); ++p) q.Bind(p.key(), p.value());
+    return q.Expanded();
 }
 
 bool TListData::OpenText(const QString& text) {
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<sql::Dataset> rows;
+    const QVariantMap params = ListParams(query_, Folder);
     try {
-        rows = dm_.OpenRead({text});
+        rows = dm_.OpenRead({text}, params);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return false;
     }
     text_ = text;
+    params_ = params;
     model_.SetDataset(rows.get());
     data_ = std::move(rows);
     if (!data_->IsEmpty()) data_->First();
     ScriptTables(*analyzer_).MainDataSet = data_.get();
-    model_.SetRowReader(ListRowReader(dm_.Conn(), query_.BaseQuery, EffectiveWhere()));
+    model_.SetRowReader(ListRowReader(dm_.Conn(), query_.BaseQuery, EffectiveWhere(), params));
     RequestMs = timer.elapsed();
     return true;
 }
@@ -287,6 +296,7 @@ bool TListData::ResortRows() {
     input_.Folder = Folder;
     input_.ByFolders = ByFolders;
     text_ = ResortText(query_, input_, SortColumn, Descending);
+    params_ = ListParams(query_, Folder);
     model_.Reload();
     model_.SetSortState(SortColumn + (HasFolders() ? 1 : 0), Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (RowCount() > 0) SetCurrentRow(TableKind == u"doc" ? RowCount() - 1 : 0);
@@ -462,7 +472,7 @@ void TListData::FolderBack() {
 
 void TListData::SetByFolders(bool on) {
     ByFolders = on;
-    model_.SetRowReader(ListRowReader(dm_.Conn(), query_.BaseQuery, EffectiveWhere()));
+    model_.SetRowReader(ListRowReader(dm_.Conn(), query_.BaseQuery, EffectiveWhere(), ListParams(query_, Folder)));
     Resort();
 }
 

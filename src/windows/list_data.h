@@ -75,7 +75,8 @@ public:
     // ---- the query
     const TListQuery& Query() const { return query_; }
     const TListQueryInput& QueryInput() const { return input_; }
-    const QString& CurrentText() const { return text_; }
+    // The statement the rows were read with, its values bound in it.
+    QString CurrentText() const;
     // Builds the SELECT anew from the view and opens it (the first opening, a re-read view).
     bool Rebuild();
     // Runs the list query again in the current order; the cursor goes to the first row.
@@ -167,6 +168,7 @@ public:
     TLexicalAnalyzer& Analyzer() { return *analyzer_; }
 
 private:
+    // Runs the text with the query's values and the current folder.
     bool OpenText(const QString& text);
     void FillInput();
     void ApplyColumns();
@@ -177,6 +179,7 @@ private:
     TListQueryInput input_;
     TListQuery query_;
     QString text_;
+    QVariantMap params_;  // the values text_ was run with
     bool sortArmed_ = true;
     std::unique_ptr<sql::Dataset> data_;
     TDatasetModel model_;

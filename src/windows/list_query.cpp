@@ -35,13 +35,6 @@ bool IsWrapped(const QString& c) {
     return depth == 0;
 }
 
-// A column name of the grid definition: a plain name as written, any other checked and back-quoted.
-
-QString FolderCondition(qint64 folder, bool quoted) {
-    const QString f = QString::number(folder);
-    return quoted ? QStringLiteral("((`m`.`parent`=%1) or (`m`.`id`=%1))").arg(f)
-                  : QStringLiteral("((m.parent=%1) or (m.id=%1))").arg(f);
-}
 
 // The users' table is no table of the registry, yet a list names its rows' authors from it (the default view of
 // every new table has such a column): its name columns only, never its passwords, levels or settings.
@@ -54,6 +47,17 @@ bool IsUserNameColumn(const QString& field) {
 }
 
 }  // namespace
+
+QString FolderCondition(bool quoted) {
+    return quoted ? QStringLiteral("((`m`.`parent`=:folder) or (`m`.`id`=:folder))")
+                  : QStringLiteral("((m.parent=:folder) or (m.id=:folder))");
+}
+
+QVariantMap ListParams(const TListQuery& q, qint64 folder) {
+    QVariantMap params = q.Params;
+    params.insert(QStringLiteral("folder"), folder);
+    return params;
+}
 
 QString JoinConditions(const QStringList& conditions) {
     QStringList parts;
@@ -104,6 +108,7 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
         TInfoGrid& info = col.Info;
         col.ViewName = info.Name;
         const QString N = QString::number(n);
+        const QString alias = QStringLiteral("r") + N;  // of the column's joined table
         const TStrucDb* real = FindColumn(in.Structure, info.Name);
         if (!real) col.Valid = false;
         else {
@@ -138,26 +143,35 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
             col.Fields = QStringList{info.Name};
         } else if (info.Ref == u"listings") {
             select(QStringLiteral("m.") + sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
-            select(QStringLiteral("r%1.name as name%1").arg(N));
-            q.Joins << QStringLiteral("left join `listings` as r%1 on (m.%2=r%1.`code` and Lower(r%1.`alias`)='%3')")
-                           .arg(N, sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten), sql::EscapeText(LowerText(info.IdEnum)));
+            select(alias + QStringLiteral(".name as ") + sql::QuoteName(QStringLiteral("name") + N, sql::NameStyle::PlainAsWritten));
+            q.Joins << QStringLiteral("left join `listings` as %1 on (m.%2=%1.`code` and Lower(%1.`alias`)=:%1_alias)")
+                           .arg(sql::QuoteName(alias, sql::NameStyle::PlainAsWritten),
+                                sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
+            q.Params.insert(alias + QStringLiteral("_alias"), LowerText(info.IdEnum));
             col.Field = QStringLiteral("name") + N;
             col.Fields = QStringList{col.Field};
         } else {
             select(QStringLiteral("m.") + sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
             const bool reg = info.Ref == u"reg_accounts";
-            if (reg) select(QStringLiteral("r%1.%2 as %2").arg(N, sql::QuoteName(refFields.first(), sql::NameStyle::PlainAsWritten)));
+            if (reg) {
+                const QString first = sql::QuoteName(refFields.first(), sql::NameStyle::PlainAsWritten);
+                select(alias + QLatin1Char('.') + first + QStringLiteral(" as ") + first);
+            }
             for (const QString& f : refFields) {
-                select(QStringLiteral("r%1.%2 as %3").arg(N, sql::QuoteName(f, sql::NameStyle::PlainAsWritten), sql::QuoteName(f + N, sql::NameStyle::PlainAsWritten)));
+                select(alias + QLatin1Char('.') + sql::QuoteName(f, sql::NameStyle::PlainAsWritten) + QStringLiteral(" as ") +
+                       sql::QuoteName(f + N, sql::NameStyle::PlainAsWritten));
                 col.Fields << f + N;
             }
             col.Field = col.Fields.first();
             col.FirstRefField = refFields.first();
-            if (reg)
-                q.Joins << QStringLiteral("left join `reg_accounts` as r%1 on (m.id=r%1.idowner ) and (r%1.`date`=\"%2\" )")
-                               .arg(N, sql::EscapeText(info.Date));
-            else
-                q.Joins << QStringLiteral("left join %1 as r%2 on (m.%3=r%2.id )").arg(sql::QuoteName(info.Ref), N, sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
+            if (reg) {
+                q.Joins << QStringLiteral("left join `reg_accounts` as %1 on (m.id=%1.idowner ) and (%1.`date`=:%1_date )")
+                               .arg(sql::QuoteName(alias, sql::NameStyle::PlainAsWritten));
+                q.Params.insert(alias + QStringLiteral("_date"), info.Date);
+            } else
+                q.Joins << QStringLiteral("left join %1 as %2 on (m.%3=%2.id )")
+                               .arg(sql::QuoteName(info.Ref), sql::QuoteName(alias, sql::NameStyle::PlainAsWritten),
+                                    sql::QuoteName(info.Name, sql::NameStyle::PlainAsWritten));
         }
 
         // A column that selects nothing cannot order the rows.
@@ -184,20 +198,26 @@ TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog) {
     if (folders) list << QStringLiteral("`m`.`isfolder`") << QStringLiteral("`m`.`parent`");
 
     QStringList where;
-    if (in.KeyField == u"id") where << QStringLiteral("(m.idowner=%1)").arg(in.OwnerId);
+    if (in.KeyField == u"id") {
+        where << QStringLiteral("(m.idowner=:owner)");
+        q.Params.insert(QStringLiteral("owner"), in.OwnerId);
+    }
     if (in.PeriodChosen && hasDate) {
         QString from, to;
         PeriodBounds(in, from, to);
-        where << QStringLiteral("m.date>=\"%1\" and m.date<=\"%2\"").arg(sql::EscapeText(from), sql::EscapeText(to));
+        where << QStringLiteral("m.date>=:period_from and m.date<=:period_to");
+        q.Params.insert(QStringLiteral("period_from"), from);
+        q.Params.insert(QStringLiteral("period_to"), to);
         q.PeriodCondition = true;
     } else if (in.KeyField != u"id" && datedKind && in.HasDateButton && hasDate) {
-        where << QStringLiteral("(`m`.`date`>=\"%1\" and `m`.`date`<=\"%2\")")
-                     .arg(sql::EscapeText(periodFrom), sql::EscapeText(periodTo));
+        where << QStringLiteral("(`m`.`date`>=:period_from and `m`.`date`<=:period_to)");
+        q.Params.insert(QStringLiteral("period_from"), periodFrom);
+        q.Params.insert(QStringLiteral("period_to"), periodTo);
         q.PeriodCondition = true;
     }
     where << in.Query << in.Where;
     q.BaseWhere = JoinConditions(where);
-    q.Where = folders && in.ByFolders ? JoinConditions({q.BaseWhere, FolderCondition(in.Folder, true)}) : q.BaseWhere;
+    q.Where = folders && in.ByFolders ? JoinConditions({q.BaseWhere, FolderCondition(true)}) : q.BaseWhere;
 
     if (q.SortColumn >= 0) q.OrderBy = sql::NameList(q.Columns[q.SortColumn].FieldsSort);
     if (folders) q.OrderBy = q.OrderBy.isEmpty() ? QStringLiteral("`m`.`isfolder`") : QStringLiteral("`m`.`isfolder`,") + q.OrderBy;
@@ -219,7 +239,7 @@ QString ResortText(const TListQuery& q, const TListQueryInput& in, int sortColum
     QString where = q.BaseWhere;
     if (in.Levels > 1) {
         sort = sort.isEmpty() ? QStringLiteral("m.isfolder") : QStringLiteral("m.isfolder,") + sort;
-        if (in.ByFolders) where = JoinConditions({where, FolderCondition(in.Folder, false)});
+        if (in.ByFolders) where = JoinConditions({where, FolderCondition(false)});
     }
     QString text = q.BaseQuery;
     if (!where.isEmpty()) text += QStringLiteral("\nWHERE ") + where;

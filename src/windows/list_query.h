@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 // What the SELECT builder asks of the database.
@@ -77,11 +78,21 @@ struct TListQuery {
     int SortColumn = -1;       // the first sortable column, -1 for none
     QString Text;              // the whole statement
     bool PeriodCondition = false;  // a period condition is part of BaseWhere
+    // The values of the texts' parameters: the enumeration of each joined `listings` (":r<n>_alias"), the month of
+    // each joined register (":r<n>_date"), the owner (":owner") and the period's bounds (":period_from",
+    // ":period_to"). The folder's condition takes ":folder", which ListParams adds.
+    QVariantMap Params;
 };
 
-// The SELECT of a list view. Values from outside the view are either numbers or texts escaped for single or
-// double quotes; the command's and the caller's conditions stay SQL as written.
+// The SELECT of a list view. Every value is bound (Params); the command's and the caller's conditions stay SQL as
+// written.
 TListQuery BuildListQuery(const TListQueryInput& in, TListCatalog& catalog);
+
+// The condition of a list by folders: the current folder's own row and its rows (":folder"), with back-quoted
+// names or plain ones as a re-sort writes them.
+QString FolderCondition(bool quoted);
+// The values a statement made of the query's texts is run with: its Params and the current folder.
+QVariantMap ListParams(const TListQuery& q, qint64 folder);
 
 // The conditions of a list, each in parentheses where it stands beside others, joined by " and ".
 QString JoinConditions(const QStringList& conditions);

@@ -145,11 +145,12 @@ TEST(PenaltyRecalc, FilterStatementAndJournalTexts) {
     for (const Case& c : cases)
         EXPECT_EQ(PenaltyFilterText(c.byStart, c.from, c.to, c.byRecalc, c.recalc), c.filter);
     EXPECT_EQ(DefaultPenaltyFilter(), "(`peni_sum`>0 or `peni_recalc`<>0)");
-    const QStringList lines = PenaltyListLines("202408", DefaultPenaltyFilter(), {7, 9}, "code ASC");
-    EXPECT_EQ(lines.mid(7).join('\n'),
-              "left join `reg_accounts` as `reg` on (`acc`.`id`=`reg`.`idowner` and `reg`.`date`=\"202408\")\n"
+    const sql::Statement list = PenaltyListSql("202408", DefaultPenaltyFilter(), {7, 9}, "code ASC");
+    EXPECT_EQ(list.params.value("period"), "202408");
+    EXPECT_EQ(list.lines.mid(7).join('\n'),
+              "left join `reg_accounts` as `reg` on (`acc`.`id`=`reg`.`idowner` and `reg`.`date`=:period)\n"
               "where\n(`peni_sum`>0 or `peni_recalc`<>0)\nor\n`acc`.`id` in(7,9)\norder by code ASC");
-    EXPECT_EQ(PenaltyListLines("202408", "", {7}, "code ASC").last(), "order by code ASC")
+    EXPECT_EQ(PenaltyListSql("202408", "", {7}, "code ASC").lines.last(), "order by code ASC")
         << "without a filter every account is listed, the changed ones among them";
     EXPECT_EQ(PenaltyJournalInfo("12", 0, -1550), "code=12,SumBefor=0,SumAfter=-15.5");
 }

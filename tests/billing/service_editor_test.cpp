@@ -57,25 +57,36 @@ TEST(ServiceEditorRules, CodesListsAndTheDivisionStored) {
     EXPECT_EQ(r.ServMain, 0);
 }
 
-TEST(ServiceEditorRules, StatementsBindEveryTextAndWriteTheKindsCodes) {
+TEST(ServiceEditorRules, StatementsBindEveryValueAndWriteTheKindsCodes) {
     TServiceRecord r;
     r.Id = 12;
     r.ServType = 1;
     r.ServMain = 7;
     r.FlagNac = true;
     r.Vardel = -1;
-    const QString update = ServiceUpdateLines(r, tdt::EncodeDate(2024, 8, 5), 7).join('\n');
-    for (const char* piece : {"`name`=:name,`name_short`=:name_short", ",`flag_nac`=1", ",`serv_main`=7\n,`serv_mop`=0",
-                              ",`cod_nov`=:cod_nov", ",`cod_oookp`=:cod_oookp", ",`list_pay`=:list_pay",
-                              ",`list_recalc`=:list_recalc", ",`formula`=:formula", ",`vardel`=-1",
-                              ",`date_upd`='2024-08-05 00:00:00'", "WHERE (`Id`=12)"})
-        EXPECT_TRUE(update.contains(piece)) << piece << "\n" << update.toStdString();
-    const QString insert = ServiceInsertLines(r, tdt::EncodeDate(2024, 8, 5), 7).join('\n');
-    EXPECT_TRUE(insert.contains("12,:name,:name_short,:formula\n,0\n,0\n,0\n,1\n")) << insert.toStdString();
-    EXPECT_TRUE(insert.contains(",1\n,0\n,7\n,0\n,0\n,0\n,0\n,:cod_nov\n,:cod_oookp\n,-1\n,:list_pay\n,:list_recalc"))
-        << insert.toStdString();
-    EXPECT_TRUE(insert.endsWith(",\"2024-08-05 00:00:00\"\n,7\n )"));
-    EXPECT_EQ(ServiceParams(r).size(), 9);
+    const sql::Statement update = ServiceUpdateSql(r, tdt::EncodeDate(2024, 8, 5), 7);
+    const sql::Statement insert = ServiceInsertSql(r, tdt::EncodeDate(2024, 8, 5), 7);
+    for (const sql::Statement* s : {&update, &insert}) {
+        // Every value is a parameter, and every parameter has its value.
+        QStringList used;
+        for (const sql::ParamRef& ref : sql::ScanParams(s->Text())) used << ref.name;
+        used.removeDuplicates();
+        EXPECT_EQ(used.size(), s->params.size()) << s->Text().toStdString();
+        for (const QString& name : used) EXPECT_TRUE(s->params.contains(name)) << name.toStdString();
+        EXPECT_FALSE(s->Text().contains('\'') || s->Text().contains('"')) << "no value between quotes";
+    }
+    for (const char* piece : {"`name`=:name", "`flag_nac`=:flag_nac", "`serv_main`=:serv_main", "`vardel`=:vardel",
+                              "`formula`=:formula", "`date_upd`=:date_upd", "WHERE (`Id`=:id)"})
+        EXPECT_TRUE(update.Text().contains(piece)) << piece << "\n" << update.Text().toStdString();
+    const std::pair<const char*, QVariant> updated[] = {{"flag_nac", 1}, {"flag_eval", 0}, {"serv_type", 1},
+                                                        {"serv_main", 7}, {"serv_mop", 0}, {"vardel", -1},
+                                                        {"date_upd", "2024-08-05 00:00:00"}, {"author", 7}, {"id", 12}};
+    for (const auto& [name, value] : updated) EXPECT_EQ(update.params.value(name), value) << name;
+    EXPECT_TRUE(insert.Text().startsWith("insert into `services` (`id`, `name`, `name_short`, `formula`, `flag_eval`"))
+        << insert.Text().toStdString();
+    EXPECT_TRUE(insert.Text().endsWith(":nogis,:soi,:date_ins,:author)")) << insert.Text().toStdString();
+    EXPECT_EQ(insert.params.value("id"), 12);
+    EXPECT_EQ(insert.params.value("date_ins"), "2024-08-05 00:00:00");
 }
 
 TEST(ScriptHighlighting, KeywordsFunctionsTextsNumbersAndComments) {

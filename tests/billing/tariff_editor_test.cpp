@@ -61,27 +61,42 @@ TEST(TariffValueRules, IdentifiersAndTheValueANewOneCloses) {
     EXPECT_EQ(ValueToClose(closed, D(2024, 11, 1), 0), -1) << "a value that already ended is left as it is";
 }
 
-TEST(TariffValueRules, StatementsWriteNumbersAndDaysAndBindTheTexts) {
+TEST(TariffValueRules, StatementsBindEveryValue) {
     const double now = D(2024, 8, 5) + tdt::EncodeTime(10, 20, 30);
-    EXPECT_EQ(InsertPriceValueLines(12, D(2024, 8, 1), 0, 12.5, now, 7).join('\n'),
-              "INSERT into `priceval` (\n`idowner`, `date_start`, `date_end`, `info`, `value`, \n`date_ins`, `author`) \n"
-              " VALUES (\n12\n,\"2024-08-01\"\n,\"0000-00-00\"\n,:info\n,12.5\n,'2024-08-05 10:20:30'\n,7\n )");
-    EXPECT_EQ(UpdatePriceValueLines(40, D(2024, 3, 1), D(2024, 7, 31), now, 7).join('\n'),
-              "UPDATE `priceval` SET \n`date_start`=\"2024-03-01\"\n,`date_end`=\"2024-07-31\"\n,`value`=:value\n"
-              ",`date_upd`=\"2024-08-05 10:20:30\"\n,`author`=7\nWHERE `id`=40");
     TTariffRecord r;
     r.Alias = "HV";
     r.Name = "Холодная вода";
     r.Nds = true;
-    EXPECT_EQ(UpdatePriceLines(3, r, now, 7).join('\n'),
-              "update `price` set \n`service`=:service,`measure`=:measure,`alias`=:alias,`code`=:alias\n,`name`=:name\n"
-              ",`size_len`=10\n,`size_dec`=2\n,`nds`='1'\n,`date_upd`=\"2024-08-05 10:20:30\"\n,`author`=7\nwhere `id`=3");
-    EXPECT_EQ(InsertPriceLines(r, now, 7).join('\n'),
-              "insert into `price` (\n`service`, `measure`, `alias`, `code`, `name`, `size_len`, `size_dec`, `nds`, \n"
-              "`date_ins`, `author`) \n values (\n:service,:measure,:alias,:alias,:name\n,10\n,2\n,'1'\n"
-              ",'2024-08-05 10:20:30'\n,7\n )");
-    EXPECT_EQ(PriceParams(r).value("alias").toString(), "HV");
-    EXPECT_EQ(PriceParams(r).value("service").toInt(), -1);
+    struct Case {
+        const char* what;
+        sql::Statement statement;
+        std::vector<std::pair<const char*, QVariant>> values;
+    };
+    const Case cases[] = {
+        {"a new value", InsertPriceValueSql(12, D(2024, 8, 1), 0, 12.5, now, 7),
+         {{"idowner", 12}, {"date_start", "2024-08-01"}, {"date_end", "0000-00-00"}, {"info", ""}, {"value", "12.5"},
+          {"date_ins", "2024-08-05 10:20:30"}, {"author", 7}}},
+        {"a changed value", UpdatePriceValueSql(40, D(2024, 3, 1), D(2024, 7, 31), 0.25, now, 7),
+         {{"date_start", "2024-03-01"}, {"date_end", "2024-07-31"}, {"value", "0.25"},
+          {"date_upd", "2024-08-05 10:20:30"}, {"author", 7}, {"id", 40}}},
+        {"a changed tariff", UpdatePriceSql(3, r, now, 7),
+         {{"alias", "HV"}, {"service", -1}, {"size_len", 10}, {"size_dec", 2}, {"nds", 1}, {"now", "2024-08-05 10:20:30"},
+          {"id", 3}}},
+        {"a new tariff", InsertPriceSql(r, now, 7),
+         {{"name", "Холодная вода"}, {"nds", 1}, {"now", "2024-08-05 10:20:30"}, {"author", 7}}},
+    };
+    for (const Case& c : cases) {
+        const QString text = c.statement.Text();
+        QStringList used;
+        for (const sql::ParamRef& ref : sql::ScanParams(text)) used << ref.name;
+        used.removeDuplicates();
+        EXPECT_EQ(used.size(), c.statement.params.size()) << c.what << ": every value is a parameter of the text";
+        for (const QString& name : used) EXPECT_TRUE(c.statement.params.contains(name)) << c.what << ": " << name.toStdString();
+        EXPECT_FALSE(text.contains('\'') || text.contains('"')) << c.what << ": " << text.toStdString();
+        for (const auto& [name, value] : c.values)
+            EXPECT_EQ(c.statement.params.value(name).toString(), value.toString()) << c.what << ": " << name;
+    }
+    EXPECT_TRUE(cases[2].statement.Text().contains("`code`=:alias")) << "the code is the alias";
 }
 
 class TariffEditorWindow : public ServiceTariffTest {

@@ -29,7 +29,10 @@ TEST(KeySelection, PickedHousesTextGivesItsIdsAndTheirCondition) {
     EXPECT_EQ(PickedHouseIds("12,x,40,"), (QList<int>{12, 40}));
     EXPECT_EQ(PickedHouseIds("12,15"), (QList<int>{12}));  // only items followed by ","
     EXPECT_TRUE(PickedHouseIds("").isEmpty());
-    EXPECT_EQ(PickedHousesCondition({5, 9}), "`id`=5 or `id`=9");
+    const sql::Statement houses = PickedHousesSql({5, 9});
+    EXPECT_EQ(houses.lines.value(1), "where `id`=:house0 or `id`=:house1");
+    EXPECT_EQ(houses.params.value("house0"), 5);
+    EXPECT_EQ(houses.params.value("house1"), 9);
 }
 
 namespace {

@@ -202,14 +202,16 @@ TEST(LauncherItems, WithoutStoredItemsBoundEntriesStartBelowTheTop) {
 // ---- SQL texts
 
 TEST(LauncherSql, TheStatementsAndTheirBoundValues) {
-    EXPECT_EQ(BoundEntriesSql(3).join('\n'),
-              "select `id`,`alias`,`name`,`ico`,`comment`, \"reports\" as `table` from `reports` where locate(\",3,\",`interfaces`)\n"
+    EXPECT_EQ(BoundEntriesSql(3).Text(),
+              "select `id`,`alias`,`name`,`ico`,`comment`, \"reports\" as `table` from `reports` where locate(:key,`interfaces`)\n"
               "union\n"
-              "select `id`,`alias`,`name`,`ico`,`comment`, \"files\" as `table` from `files` where locate(\",3,\",`interfaces`)\n"
+              "select `id`,`alias`,`name`,`ico`,`comment`, \"files\" as `table` from `files` where locate(:key,`interfaces`)\n"
               "union\n"
-              "select `id`,`alias`,`name`,`ico`,`comment`, \"formi\" as `table` from `formi` where locate(\",3,\",`interfaces`)");
-    EXPECT_EQ(BoundCountSql("files", 13).join('\n'),
-              "select count(*) as `CountResult` from `files` where locate(\",13,\",`interfaces`)");
+              "select `id`,`alias`,`name`,`ico`,`comment`, \"formi\" as `table` from `formi` where locate(:key,`interfaces`)");
+    EXPECT_EQ(BoundEntriesSql(3).params.value("key"), ",3,");
+    EXPECT_EQ(BoundCountSql("files", 13).Text(),
+              "select count(*) as `CountResult` from `files` where locate(:key,`interfaces`)");
+    EXPECT_EQ(BoundCountSql("files", 13).params.value("key"), ",13,");
     EXPECT_EQ(UpdateLauncherSql().join('\n'),
               "update `formi` set\n`name`=:name\n,`details`=:details\n,`ico`=:ico\n,`SizeIco`=:sizeico\n"
               ",`fontname`=:fontname\n,`fontsize`=:fontsize\n,`width`=:width\n,`height`=:height\n,`author`=:author\n"

@@ -2,12 +2,24 @@
 // journal text of a deleted row, the delete guards, the button states and the routing of the edit commands.
 #include "windows/list_query.h"
 
+#include "platform/sql.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
 #include <QSet>
 
 namespace {
+
+// A text of the query with the values of its parameters in it, as it is run (folder: the current folder).
+QString Bound(const QString& text, const TListQuery& q, qint64 folder = 0) {
+    sql::Connection none;
+    sql::Query bound(none);
+    bound.SetSQL(text);
+    const QVariantMap params = ListParams(q, folder);
+    for (auto p = params.cbegin(); p != params.cend(); ++p) bound.Bind(p.key(), p.value());
+    return bound.Expanded();
+}
 
 // A catalogue from tables: the enumerations and every known table with its columns.
 class FakeCatalog : public TListCatalog {
@@ -64,16 +76,17 @@ TEST(ListQuery, TheWorkedExampleSelectsAndJoinsAsWritten) {
               "m.code,m.service,r1.name as name1,m.kind,r2.name as name2,m.owner,r3.balance as balance,"
               "r3.balance as balance3,m.id");
     EXPECT_EQ(q.Joins, QStringList({"left join `services` as r1 on (m.service=r1.id )",
-                                    "left join `listings` as r2 on (m.kind=r2.`code` and Lower(r2.`alias`)='place')",
-                                    "left join `reg_accounts` as r3 on (m.id=r3.idowner ) and (r3.`date`=\"202403\" )"}));
-    EXPECT_EQ(q.Text,
+                                    "left join `listings` as r2 on (m.kind=r2.`code` and Lower(r2.`alias`)=:r2_alias)",
+                                    "left join `reg_accounts` as r3 on (m.id=r3.idowner ) and (r3.`date`=:r3_date )"}));
+    EXPECT_EQ(q.Params, (QVariantMap{{"r2_alias", "place"}, {"r3_date", "202403"}}));
+    EXPECT_EQ(Bound(q.Text, q),
               "select \n"
               "m.code,m.service,r1.name as name1,m.kind,r2.name as name2,m.owner,r3.balance as balance,"
               "r3.balance as balance3,m.id\n"
               "from `pay` as `m`\n"
               "left join `services` as r1 on (m.service=r1.id )\n"
               "left join `listings` as r2 on (m.kind=r2.`code` and Lower(r2.`alias`)='place')\n"
-              "left join `reg_accounts` as r3 on (m.id=r3.idowner ) and (r3.`date`=\"202403\" )\n"
+              "left join `reg_accounts` as r3 on (m.id=r3.idowner ) and (r3.`date`='202403' )\n"
               "ORDER BY code; ");
     // Each selected item belongs to its view column; the grid shows the first field of a reference.
     EXPECT_EQ(q.FieldMap, QList<int>({0, 1, 1, 2, 2, 3, 3, 3}));
@@ -145,10 +158,10 @@ TEST(ListQuery, ConditionsOrderAndFoldersByKindOfList) {
          [&](TListQueryInput& in) { doc(in, "DT"); in.TableKind = "ref"; }, "", "date", ",m.id"},
         {"a document list with a Date button shows the period",
          [&](TListQueryInput& in) { doc(in, "DT"); in.HasDateButton = true; },
-         "(`m`.`date`>=\"2024-03-01 00:00:00\" and `m`.`date`<=\"2024-03-31 23:59:59\")", "date", ",m.id"},
+         "(`m`.`date`>='2024-03-01 00:00:00' and `m`.`date`<='2024-03-31 23:59:59')", "date", ",m.id"},
         {"a date kept as text is compared with the period texts",
          [&](TListQueryInput& in) { doc(in, "C"); in.HasDateButton = true; in.PeriodTo = "202405"; },
-         "(`m`.`date`>=\"202403\" and `m`.`date`<=\"202405\")", "date", ",m.id"},
+         "(`m`.`date`>='202403' and `m`.`date`<='202405')", "date", ",m.id"},
         {"a key-field list shows the account's rows only",
          [&](TListQueryInput& in) { doc(in, "DT"); in.HasDateButton = true; in.KeyField = "id"; in.OwnerId = 17; },
          "(m.idowner=17)", "date", ",m.id"},
@@ -171,7 +184,7 @@ TEST(ListQuery, ConditionsOrderAndFoldersByKindOfList) {
              in.PeriodFrom = "20240305";
              in.PeriodTo = "20240320";
          },
-         "(m.idowner=17) and (m.date>=\"2024-03-05 00:00:00\" and m.date<=\"2024-03-20 23:59:59\") and (m.sum>5)",
+         "(m.idowner=17) and (m.date>='2024-03-05 00:00:00' and m.date<='2024-03-20 23:59:59') and (m.sum>5)",
          "date", ",m.id"},
         {"folders list the current folder with its rows, folders first",
          [&](TListQueryInput& in) { doc(in, "DT"); in.TableKind = "ref"; in.Levels = 2; in.Folder = 5; },
@@ -192,7 +205,7 @@ TEST(ListQuery, ConditionsOrderAndFoldersByKindOfList) {
         c.setup(in);
         FakeCatalog catalog;
         const TListQuery q = BuildListQuery(in, catalog);
-        EXPECT_EQ(q.Where, c.where) << c.name;
+        EXPECT_EQ(Bound(q.Where, q, in.Folder), c.where) << c.name;
         EXPECT_EQ(q.OrderBy, c.orderBy) << c.name;
         const QString select = q.Text.section('\n', 1, 1);
         EXPECT_EQ(select.mid(q.SelectItems.join(',').size()), c.selectTail) << c.name;
@@ -224,8 +237,8 @@ TEST(ListQuery, SortOrdersOfReferencesAndEnumerationsAreTheirShownFields) {
     in.Folder = 9;
     in.Query = "m.code<>'' or m.kind=1";
     const TListQuery f = BuildListQuery(in, catalog);
-    const QString text = ResortText(f, in, 2, false);
-    EXPECT_TRUE(text.startsWith(f.BaseQuery + "\nWHERE ")) << text.toStdString();
+    const QString text = Bound(ResortText(f, in, 2, false), f, in.Folder);
+    EXPECT_TRUE(text.startsWith(Bound(f.BaseQuery, f) + "\nWHERE ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("\nWHERE (m.code<>'' or m.kind=1) and ((m.parent=9) or (m.id=9))\n"
                               "ORDER BY m.isfolder,code ASC,addres ASC; "))
         << text.toStdString();
@@ -233,7 +246,7 @@ TEST(ListQuery, SortOrdersOfReferencesAndEnumerationsAreTheirShownFields) {
     EXPECT_TRUE(ResortText(f, in, 2, true).endsWith("\nWHERE m.code<>'' or m.kind=1\nORDER BY m.isfolder,code DESC,addres DESC; "));
 }
 
-TEST(ListQuery, ValuesFromTheViewAreEscapedInTheirQuotes) {
+TEST(ListQuery, ValuesFromTheViewAreBound) {
     FakeCatalog catalog;
     catalog.Enums << "pl'ace";
     TListQueryInput in = ExampleInput();
@@ -241,8 +254,11 @@ TEST(ListQuery, ValuesFromTheViewAreEscapedInTheirQuotes) {
                           "Name=\"owner\",Caption=\"Долг\",Width=\"80\",Ref=\"reg_accounts\",Fields=\"balance\";"});
     in.Columns[1].Date = "2024\" or 1";
     const TListQuery q = BuildListQuery(in, catalog);
-    EXPECT_EQ(q.Joins[0], "left join `listings` as r0 on (m.kind=r0.`code` and Lower(r0.`alias`)='pl\\'ace')");
-    EXPECT_TRUE(q.Joins[1].endsWith("(r1.`date`=\"2024\\\" or 1\" )")) << q.Joins[1].toStdString();
+    EXPECT_EQ(q.Joins[0], "left join `listings` as r0 on (m.kind=r0.`code` and Lower(r0.`alias`)=:r0_alias)");
+    EXPECT_TRUE(q.Joins[1].endsWith("(r1.`date`=:r1_date )")) << q.Joins[1].toStdString();
+    EXPECT_EQ(q.Params.value("r0_alias"), "pl'ace");
+    EXPECT_EQ(q.Params.value("r1_date"), "2024\" or 1");
+    EXPECT_TRUE(Bound(q.Text, q).contains("Lower(r0.`alias`)='pl\\'ace')"));
 }
 
 TEST(ListQuery, TheSearchTextOfCodeColumnsIsPaddedToTenDigits) {

@@ -163,7 +163,7 @@ TEST_F(ListTest, TheAccountsListShowsItsViewAndScrollingSetsTheCurrentAccount) {
     EXPECT_EQ(d->RowCount(), 6);
     EXPECT_EQ(Codes(*d).first(), "0000000001");  // the first sortable column orders the rows
     EXPECT_TRUE(d->CurrentText().contains(
-        "left join `reg_accounts` as r8 on (m.id=r8.idowner ) and (r8.`date`=\"202403\" )"))
+        "left join `reg_accounts` as r8 on (m.id=r8.idowner ) and (r8.`date`='202403' )"))
         << d->CurrentText().toStdString();
 
     // The grid shows the view's display rules: the house's fields joined, amounts grouped, an empty zero, a mark.
@@ -206,7 +206,7 @@ TEST_F(ListTest, AKeyFieldListShowsOneAccountAndTheDateCommandKeepsItToThatAccou
     EXPECT_EQ(d->RowCount(), 1);
     EXPECT_EQ(d->CurrentId(), 1);
     EXPECT_TRUE(d->CurrentText().contains(
-        "WHERE (m.idowner=1) and (m.date>=\"2024-02-01 00:00:00\" and m.date<=\"2024-02-29 23:59:59\")"))
+        "WHERE (m.idowner=1) and (m.date>='2024-02-01 00:00:00' and m.date<='2024-02-29 23:59:59')"))
         << d->CurrentText().toStdString();
 
     // A list filtered by the caller keeps its filter too.
