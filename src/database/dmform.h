@@ -221,7 +221,6 @@ public:
     QString NamePrich(const QString& code);
     QString NameEnum(const QString& alias, const QString& code, const QString& field);
     QString RetUser(int userId, int mode);
-    bool YesParol();
     static QString Ret_acc(const QString& code, bool pad);
     bool FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind);
     QString FindName(int id, const QString& table);

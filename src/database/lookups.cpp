@@ -311,11 +311,6 @@ QString TDMform::RetUser(int userId, int mode) {
     return {};
 }
 
-bool TDMform::YesParol() {
-    auto ds = OpenRead({QStringLiteral("select `protect` from `users`"), QStringLiteral("WHERE `Id`=1 ")});
-    return !ds->IsEmpty() && ds->AsInteger("protect") == 1;
-}
-
 QString TDMform::Ret_acc(const QString& code, bool pad) { return pad ? PadLeft(code, 10, QChar('0')) : code; }
 
 bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind) {

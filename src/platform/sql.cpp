@@ -453,14 +453,6 @@ void Connection::SetAutoCommit(bool on) {
 
 quint64 Connection::LastInsertId() const { return mysql_ ? mysql_insert_id(mysql_) : 0; }
 
-quint64 Connection::AffectedRows() const {
-    if (!mysql_) return 0;
-    const auto n = mysql_affected_rows(mysql_);
-    return n == static_cast<my_ulonglong>(-1) ? 0 : n;
-}
-
-QString Connection::ServerVersion() const { return mysql_ ? QString::fromLatin1(mysql_get_server_info(mysql_)) : QString(); }
-
 unsigned long Connection::ThreadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
 
 QString Connection::ServerName() const {
@@ -514,16 +506,6 @@ void Dataset::Next() {
         bof_ = false;
     } else {
         eof_ = true;
-    }
-}
-
-void Dataset::Prior() {
-    if (rows_.empty()) { bof_ = true; return; }
-    if (row_ > 0) {
-        --row_;
-        eof_ = false;
-    } else {
-        bof_ = true;
     }
 }
 
@@ -634,20 +616,6 @@ QByteArray Dataset::AsBytes(int index) const {
     return c ? *c : QByteArray();
 }
 QByteArray Dataset::AsBytes(const QString& field) const { return AsBytes(Checked(field)); }
-
-QVariant Dataset::AsVariant(int index) const {
-    if (IsNull(index)) return {};
-    switch (fields_.at(index).kind) {
-    case FieldKind::Integer:
-    case FieldKind::LargeInt: return QVariant(AsInteger(index));
-    case FieldKind::Boolean: return QVariant(AsInteger(index) != 0);
-    case FieldKind::Float: return QVariant(AsFloat(index));
-    case FieldKind::Date:
-    case FieldKind::DateTime: return QVariant(AsDateTime(index));
-    case FieldKind::Blob: return QVariant(AsBytes(index));
-    default: return QVariant(AsString(index));
-    }
-}
 
 bool Dataset::Locate(const QString& field, const QVariant& value, bool caseInsensitive) {
     const int i = Checked(field);

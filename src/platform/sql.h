@@ -165,8 +165,6 @@ public:
     void SetStrictMode(bool on);
 
     quint64 LastInsertId() const;
-    quint64 AffectedRows() const;
-    QString ServerVersion() const;
     unsigned long ThreadId() const;
     // The server of the list this connection is on ("host:port"), and whether it is a node of a cluster.
     QString ServerName() const;
@@ -302,7 +300,6 @@ public:
     bool IsEmpty() const { return rows_.empty(); }
     void First();
     void Next();
-    void Prior();
     void Last();
     bool MoveTo(int recNo);  // 1-based
 
@@ -320,8 +317,6 @@ public:
     double AsFloat(int index) const;
     double AsDateTime(int index) const;
     QByteArray AsBytes(int index) const;
-    // The value as a QVariant of the field's kind (null for SQL NULL).
-    QVariant AsVariant(int index) const;
 
     // Cells of any row (0-based) read without moving the cursor, converted as the As... readers of the current
     // row convert them; a row out of range reads as null. Grids paint rows this way.

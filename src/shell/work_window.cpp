@@ -90,12 +90,6 @@ bool TWorkWindow::HandleKey(QKeyEvent* event) {
     return true;
 }
 
-TWorkWindow* WorkWindowOf(QWidget* widget) {
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* ww = qobject_cast<TWorkWindow*>(w)) return ww;
-    return nullptr;
-}
-
 void ShowHelpTopic(const QString& topic) {
     static TChm help(QStringLiteral("mvq.chm"));
     help.ShowTopic(topic);

@@ -65,8 +65,5 @@ private:
     QList<QKeyCombination> ownKeys_;
 };
 
-// The work window that contains the widget (itself, or an ancestor); null for none.
-TWorkWindow* WorkWindowOf(QWidget* widget);
-
 // Shows a topic of the program's help (the windows' F1 and Help buttons).
 void ShowHelpTopic(const QString& topic);
