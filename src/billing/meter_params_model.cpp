@@ -97,8 +97,9 @@ QStringList MeterNumbersSql(const QString& meterTable) {
 
 TMeterParamsModel::TMeterParamsModel(TDMform& dm) : dm_(dm) {}
 
-bool TMeterParamsModel::Setup(QChar mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId) {
-    mode_ = mode == QLatin1Char('k') ? QLatin1Char('k') : QLatin1Char('n');
+bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId,
+                              qint64 ownerId) {
+    edit_ = mode == editor::TRecordMode::Edit;
     tables_ = MeterTablesOf(kind);
     meterId_ = New() ? 0 : meterId;
     ownerId_ = ownerId;

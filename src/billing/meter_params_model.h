@@ -5,6 +5,7 @@
 #pragma once
 
 #include "billing/meter_list_model.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,11 +67,11 @@ class TMeterParamsModel {
 public:
     explicit TMeterParamsModel(TDMform& dm);
 
-    // Mode 'n' a new meter of the owner (service preselected when above 0), 'k' the meter MeterId. Reads the lists
-    // and the passport; false (after the message) when they cannot be read.
-    bool Setup(QChar mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId);
-    QChar Mode() const { return mode_; }
-    bool New() const { return mode_ == QLatin1Char('n'); }
+    // New: a new meter of the owner (service preselected when above 0); Edit: the meter MeterId (a copy is not
+    // offered: it opens as new). Reads the lists and the passport; false (after the message) when they cannot be
+    // read.
+    bool Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId);
+    bool New() const { return !edit_; }
     const TMeterTables& Tables() const { return tables_; }
     qint64 OwnerId() const { return ownerId_; }
     qint64 MeterId() const { return meterId_; }
@@ -101,7 +102,7 @@ public:
 
 private:
     TDMform& dm_;
-    QChar mode_ = QLatin1Char('n');
+    bool edit_ = false;
     TMeterTables tables_;
     qint64 meterId_ = 0;
     qint64 ownerId_ = 0;

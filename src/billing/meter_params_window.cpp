@@ -195,7 +195,7 @@ QList<QLineEdit*> TFormCountParm::DateFields() const {
     return {EditDateStart, EditDateEnd, EditDatePr, EditDateCheck0, EditDateCheck1, EditDateCheck2};
 }
 
-bool TFormCountParm::Execute(QChar mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId,
+bool TFormCountParm::Execute(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId,
                              const QString& reason) {
     if (!model_.Setup(mode, kind, meterId, serviceId, ownerId)) return false;
     if (!reason.isEmpty() && model_.Passport.ReasonOff.isEmpty()) model_.Passport.ReasonOff = reason;

@@ -22,10 +22,10 @@ class TFormCountParm : public TWorkWindow {
 public:
     explicit TFormCountParm(TDMform& dm, QWidget* parent = nullptr);
 
-    // Mode 'n' creates a meter of the owner (ServiceId preselects its service), 'k' edits the meter MeterId.
+    // New creates a meter of the owner (ServiceId preselects its service), Edit edits the meter MeterId.
     // Reason is kept for callers that pass one; the meter list passes an empty text. False when the meter cannot
     // be read (the window is not shown then).
-    bool Execute(QChar mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId,
+    bool Execute(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId,
                  const QString& reason);
 
     TMeterParamsModel& Model() { return model_; }

@@ -71,8 +71,9 @@ void RegisterMeterWindows(WindowFactory& factory, TDMform& dm) {
 
     factory.Register(QLatin1String(winname::kMeterParams), [&dm](const QVariantMap& args) {
         auto* w = new TFormCountParm(dm);
-        const QString mode = args.value(QStringLiteral("Mode"), QStringLiteral("n")).toString();
-        if (!w->Execute(mode.isEmpty() ? QLatin1Char('n') : mode.at(0),
+        // The callers' letter: "k" opens the meter MeterId, anything else a new one.
+        const bool edit = args.value(QStringLiteral("Mode")).toString().startsWith(QLatin1Char('k'));
+        if (!w->Execute(edit ? editor::TRecordMode::Edit : editor::TRecordMode::New,
                         args.value(QStringLiteral("Kind"), QStringLiteral("flat")).toString(),
                         args.value(QStringLiteral("MeterId")).toLongLong(),
                         args.value(QStringLiteral("ServiceId")).toInt(),

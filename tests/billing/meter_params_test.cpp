@@ -30,7 +30,7 @@ TEST_F(MeterParamsTest, NextNumberIsTheHighestOfTheServicePlusOne) {
     AddMeter(1, 9, 7);
     AddMeter(2, 5, 9);
     TMeterParamsModel m(dm);
-    ASSERT_TRUE(m.Setup(QLatin1Char('n'), QStringLiteral("flat"), 0, 5, 1));
+    ASSERT_TRUE(m.Setup(editor::TRecordMode::New, QStringLiteral("flat"), 0, 5, 1));
     EXPECT_EQ(m.Passport.Number, 4);  // the gap at 2 is not filled
     EXPECT_EQ(m.SetNumber(9), 8);
     EXPECT_EQ(m.SetNumber(7), 1);
@@ -41,7 +41,7 @@ TEST_F(MeterParamsTest, NextNumberIsTheHighestOfTheServicePlusOne) {
     // House meters are numbered among the house's own.
     AddMeter(1, 5, 5, 0, 9, 3, QStringLiteral("countershome"));
     TMeterParamsModel house(dm);
-    ASSERT_TRUE(house.Setup(QLatin1Char('n'), QStringLiteral("house"), 0, 5, 1));
+    ASSERT_TRUE(house.Setup(editor::TRecordMode::New, QStringLiteral("house"), 0, 5, 1));
     EXPECT_EQ(house.Passport.Number, 6);
     EXPECT_EQ(TMeterParamsModel::fDay(1), QStringLiteral("день"));
     EXPECT_EQ(TMeterParamsModel::fDay(3), QStringLiteral("дня"));
