@@ -83,6 +83,17 @@ bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
     return true;
 }
 
+TComboValues TAccessEditModel::TableChoices(TDMform& dm, QString& error) {
+    TComboValues tables;
+    error.clear();
+    try {
+        dm.InitListFiles(tables, QString());
+    } catch (const sql::Error& e) {
+        error = e.Message();
+    }
+    return tables;
+}
+
 QString TAccessEditModel::Title() const {
     ShellServices& s = Shell();
     return u'"' + s.GetLangItem(QStringLiteral("AccessRigths")) + QStringLiteral("\" - ") +

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class TDMform;
+struct TComboValues;
 
 namespace admin {
 
@@ -36,6 +37,9 @@ public:
     bool Open(TDMform& dm, int id, editor::TRecordMode mode);
 
     int Id() const { return id_; }
+    // The tables the table box offers (names and aliases, the data module's list); the server's message in Error
+    // when the list cannot be read, with what was read before it.
+    static TComboValues TableChoices(TDMform& dm, QString& error);
     // The window's title: "\"<AccessRigths>\" - " and the caption of "Edit", or a blank and the caption of "New".
     QString Title() const;
 

@@ -5,7 +5,6 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
-#include "platform/sql.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,12 +121,9 @@ void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     model_.Open(dm_, id, mode);
     setWindowTitle(model_.Title());
-    TComboValues tables;
-    try {
-        dm_.InitListFiles(tables, QString());
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    QString error;
+    const TComboValues tables = admin::TAccessEditModel::TableChoices(dm_, error);
+    if (!error.isEmpty()) ShowError(nullptr, error);
     tableBox_->clear();
     for (int i = 0; i < tables.Items.size(); ++i) tableBox_->addItem(tables.Items[i], tables.Values.value(i));
     tableBox_->setCurrentIndex(-1);
@@ -235,3 +231,35 @@ bool TFormAdminAccessEdit::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
+
+// ---- the test interface
+
+QString TFormAdminAccessEdit::NameText() const { return nameEdit_->text(); }
+void TFormAdminAccessEdit::SetNameText(const QString& text) { nameEdit_->setText(text); }
+void TFormAdminAccessEdit::SetCommentText(const QString& text) { commentEdit_->setText(text); }
+int TFormAdminAccessEdit::GridRowCount() const { return grid_->rowCount(); }
+QString TFormAdminAccessEdit::GridText(int row, int column) const {
+    const QTableWidgetItem* item = grid_->item(row, column);
+    return item ? item->text() : QString();
+}
+void TFormAdminAccessEdit::SelectGridRow(int row) { grid_->selectRow(row); }
+bool TFormAdminAccessEdit::TableBoxEnabled() const { return tableBox_->isEnabled(); }
+int TFormAdminAccessEdit::TableCount() const { return tableBox_->count(); }
+QString TFormAdminAccessEdit::ChosenTable() const {
+    return tableBox_->currentIndex() < 0 ? QString() : tableBox_->currentData().toString();
+}
+bool TFormAdminAccessEdit::ChooseTable(const QString& alias) {
+    const int index = tableBox_->findData(alias);
+    if (index < 0) return false;
+    tableBox_->setCurrentIndex(index);
+    TableChosen(index);
+    return true;
+}
+void TFormAdminAccessEdit::ClickRight(admin::Right right) {
+    for (int i = 0; i < admin::kRightCount; ++i)
+        if (kRights[i] == right) rightBoxes_[i]->click();
+}
+void TFormAdminAccessEdit::ClickAdd() { addButton_->click(); }
+void TFormAdminAccessEdit::ClickDelete() { deleteButton_->click(); }
+bool TFormAdminAccessEdit::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+bool TFormAdminAccessEdit::OkEnabled() const { return okButton_->isEnabled(); }

@@ -27,6 +27,25 @@ public:
 
     const admin::TAccessEditModel& Model() const { return model_; }
 
+    // ---- for tests: the name and comment boxes as the program sets them, the grid (rows, a cell's text, the
+    // selected row), the table box of the selected row (enabled, its tables, the alias shown, one chosen as the
+    // user does: false when it offers no such table), a right's box clicked, and Add, Delete and OK.
+    QString NameText() const;
+    void SetNameText(const QString& text);
+    void SetCommentText(const QString& text);
+    int GridRowCount() const;
+    QString GridText(int row, int column) const;
+    void SelectGridRow(int row);
+    bool TableBoxEnabled() const;
+    int TableCount() const;
+    QString ChosenTable() const;
+    bool ChooseTable(const QString& alias);
+    void ClickRight(admin::Right right);
+    void ClickAdd();
+    void ClickDelete();
+    bool DeleteEnabled() const;
+    bool OkEnabled() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

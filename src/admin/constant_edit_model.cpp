@@ -182,10 +182,14 @@ QString TConstantEditModel::CheckAlias(TDMform& dm) {
     const QString alias = Alias.trimmed();
     if (!ValidConstantAlias(alias)) return Lang("InvalidId!!!");
     if (!IsNew() && alias.compare(loadedAlias_, Qt::CaseInsensitive) == 0) return {};
-    auto ds = dm.OpenRead({QStringLiteral("select count(*) from `constant`"),
-                           QStringLiteral("where lower(`alias`)=lower(:alias) and `id`<>:id")},
-                          {{QStringLiteral("alias"), alias}, {QStringLiteral("id"), id_}});
-    return ds->AsInteger(0) > 0 ? Lang("RepeatNameId!!!") : QString();
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select count(*) from `constant`"),
+                               QStringLiteral("where lower(`alias`)=lower(:alias) and `id`<>:id")},
+                              {{QStringLiteral("alias"), alias}, {QStringLiteral("id"), id_}});
+        return ds->AsInteger(0) > 0 ? Lang("RepeatNameId!!!") : QString();
+    } catch (const sql::Error& e) {
+        return e.Message();
+    }
 }
 
 bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
@@ -234,11 +238,7 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
         error = Lang("InvalidValue");
         return false;
     }
-    try {
-        error = CheckAlias(dm);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-    }
+    error = CheckAlias(dm);
     if (!error.isEmpty()) {
         field = Field::Alias;
         return false;

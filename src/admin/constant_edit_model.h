@@ -106,7 +106,7 @@ public:
     // OK is possible with a name and an alias.
     bool CanSave() const { return !Name.trimmed().isEmpty() && !Alias.trimmed().isEmpty(); }
     // The identifier check when the alias box is left: "InvalidId!!!" or "RepeatNameId!!!" (the alias of another
-    // constant, compared without case); empty when it may be kept.
+    // constant, compared without case), or the server's message when the lookup fails; empty when it may be kept.
     QString CheckAlias(TDMform& dm);
     // Checks and writes the row, the `setup` mirror (edit only) and the field rights in one transaction, and sets
     // the change mark. False with the message and its control when refused or when the write failed; nothing is

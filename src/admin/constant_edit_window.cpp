@@ -4,7 +4,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "platform/sql.h"
+#include "shell/field_access.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using Field = admin::TConstantEditModel::Field;
+using TField = admin::TConstantEditModel::Field;
 
 TFormAdminConstant::TFormAdminConstant(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminConstant"), QStringLiteral("mvqadminconst.htm"), parent), dm_(dm) {
@@ -223,12 +223,7 @@ void TFormAdminConstant::AliasLeft() {
         QApplication::focusWidget() == cancelButton_)
         return;
     model_.Alias = aliasEdit_->text();
-    QString error;
-    try {
-        error = model_.CheckAlias(dm_);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-    }
+    const QString error = model_.CheckAlias(dm_);
     if (error.isEmpty()) return;
     checkingAlias_ = true;
     ShowError(aliasEdit_, error, true, -10, 50);
@@ -262,14 +257,14 @@ void TFormAdminConstant::ReadControls() {
     model_.Input.On = onSwitch_->isChecked();
 }
 
-QWidget* TFormAdminConstant::ControlOf(Field field) {
+QWidget* TFormAdminConstant::ControlOf(TField field) {
     switch (field) {
-    case Field::Alias: return aliasEdit_;
-    case Field::Name: return nameEdit_;
-    case Field::Length: return lengthBox_;
-    case Field::Value: return valueStack_->currentWidget();
-    case Field::Comment: return commentEdit_;
-    case Field::None: break;
+    case TField::Alias: return aliasEdit_;
+    case TField::Name: return nameEdit_;
+    case TField::Length: return lengthBox_;
+    case TField::Value: return valueStack_->currentWidget();
+    case TField::Comment: return commentEdit_;
+    case TField::None: break;
     }
     return okButton_;
 }
@@ -277,13 +272,13 @@ QWidget* TFormAdminConstant::ControlOf(Field field) {
 bool TFormAdminConstant::SaveClick() {
     ReadControls();
     QString error;
-    Field field = Field::None;
+    TField field = TField::None;
     if (!model_.Save(dm_, error, field)) {
         if (!error.isEmpty()) {
             QWidget* control = ControlOf(field);
             pages_->setCurrentIndex(0);
             ShowError(control, error, true, -10, 50);
-            if (field != Field::None) control->setFocus();
+            if (field != TField::None) control->setFocus();
         }
         return false;
     }
@@ -296,3 +291,38 @@ bool TFormAdminConstant::SaveClick() {
     CloseWindow();
     return true;
 }
+
+// ---- the test interface
+
+QWidget* TFormAdminConstant::FieldOf(const QString& key) const {
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"alias", aliasEdit_},     {"name", nameEdit_},   {"type", typeBox_},     {"length", lengthBox_},
+        {"decimals", decimalsBox_}, {"number", numberEdit_}, {"text", textEdit_},  {"date", dateEdit_},
+        {"on", onSwitch_},         {"comment", commentEdit_}, {"read", readBox_}, {"write", writeBox_}};
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+QVariant TFormAdminConstant::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormAdminConstant::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+void TFormAdminConstant::SetFieldText(const QString& key, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+}
+bool TFormAdminConstant::FieldEnabled(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && field->isEnabled();
+}
+bool TFormAdminConstant::FieldReadOnly(const QString& key) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
+    return edit && edit->isReadOnly();
+}
+const QWidget* TFormAdminConstant::Field(const QString& key) const { return FieldOf(key); }
+void TFormAdminConstant::ChooseType(int index) {
+    typeBox_->setCurrentIndex(index);
+    TypeChosen(index);
+}
+bool TFormAdminConstant::AccessPageEnabled() const { return pages_->isTabEnabled(1); }
+int TFormAdminConstant::RightsSetCount() const { return rightsList_->count(); }
+int TFormAdminConstant::CurrentRightsSet() const { return rightsList_->currentRow(); }
+void TFormAdminConstant::ChooseRightsSet(int row) { rightsList_->setCurrentRow(row); }

@@ -8,6 +8,8 @@
 #include "admin/constant_edit_model.h"
 #include "shell/work_window.h"
 
+#include <QVariant>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -33,6 +35,26 @@ public:
 
     const admin::TConstantEditModel& Model() const { return model_; }
 
+    // ---- for tests. The controls by key: "alias", "name", "type", "length", "decimals", the value boxes of the
+    // four types "number", "text", "date" and "on", "comment", and on the page Access the ticks "read" and "write"
+    // of the current rights set. Read and set as field_access.h does (a line edit pasted into); SetFieldText sets a
+    // line edit's text as the program does. Field is the control a message is shown at.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    void SetFieldText(const QString& key, const QString& text);
+    bool FieldEnabled(const QString& key) const;
+    bool FieldReadOnly(const QString& key) const;
+    const QWidget* Field(const QString& key) const;
+    // A type chosen in the type box, as the user does.
+    void ChooseType(int index);
+    // Leaving the alias box: the identifier is checked at once.
+    void AliasLeft();
+    // The page Access: whether it opens, its rights sets and the current one.
+    bool AccessPageEnabled() const;
+    int RightsSetCount() const;
+    int CurrentRightsSet() const;
+    void ChooseRightsSet(int row);
+
 private:
     void BuildControls();
     QWidget* BuildValuePage();
@@ -40,10 +62,10 @@ private:
     void ShowType();
     void TypeChosen(int index);
     void DecimalsChanged(int decimals);
-    void AliasLeft();
     void ShowRights();
     void ReadControls();
     QWidget* ControlOf(admin::TConstantEditModel::Field field);
+    QWidget* FieldOf(const QString& key) const;
     void UpdateOk();
 
     TDMform& dm_;

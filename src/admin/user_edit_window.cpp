@@ -7,6 +7,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "shell/field_access.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ QLineEdit* NamedEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-using Field = admin::TUserEditModel::Field;
+using TField = admin::TUserEditModel::Field;
 
 TFormAdminUserEdit::TFormAdminUserEdit(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminUserEdit"), QStringLiteral("mvqadminusers.htm"), parent), dm_(dm) {
@@ -154,20 +155,20 @@ void TFormAdminUserEdit::ReadControls() {
     model_.RepeatPassword = repeatEdit_->text();
 }
 
-QWidget* TFormAdminUserEdit::ControlOf(Field field) {
+QWidget* TFormAdminUserEdit::ControlOf(TField field) {
     switch (field) {
-    case Field::Name: return nameEdit_;
-    case Field::LastName: return lastNameEdit_;
-    case Field::FirstName: return firstNameEdit_;
-    case Field::MiddleName: return middleNameEdit_;
-    case Field::Comment: return commentEdit_;
-    case Field::Level: return levelBox_;
-    case Field::Interface: return interfaceBox_;
-    case Field::Access: return accessBox_;
-    case Field::Block: return blockBox_;
-    case Field::Password: return passwordEdit_;
-    case Field::Repeat: return repeatEdit_;
-    case Field::None: break;
+    case TField::Name: return nameEdit_;
+    case TField::LastName: return lastNameEdit_;
+    case TField::FirstName: return firstNameEdit_;
+    case TField::MiddleName: return middleNameEdit_;
+    case TField::Comment: return commentEdit_;
+    case TField::Level: return levelBox_;
+    case TField::Interface: return interfaceBox_;
+    case TField::Access: return accessBox_;
+    case TField::Block: return blockBox_;
+    case TField::Password: return passwordEdit_;
+    case TField::Repeat: return repeatEdit_;
+    case TField::None: break;
     }
     return okButton_;
 }
@@ -187,13 +188,13 @@ void TFormAdminUserEdit::RepeatLeft() {
 bool TFormAdminUserEdit::SaveClick() {
     ReadControls();
     QString error;
-    Field field = Field::None;
+    TField field = TField::None;
     if (!model_.Save(dm_, error, field)) {
         QWidget* control = ControlOf(field);
-        const bool onPasswordPage = field == Field::Password || field == Field::Repeat;
+        const bool onPasswordPage = field == TField::Password || field == TField::Repeat;
         pages_->setCurrentIndex(onPasswordPage ? 1 : 0);
         if (!error.isEmpty()) ShowError(control, error);
-        if (field != Field::None) control->setFocus();
+        if (field != TField::None) control->setFocus();
         return false;
     }
     CloseWindow();
@@ -210,3 +211,45 @@ void TFormAdminUserEdit::keyPressEvent(QKeyEvent* event) {
     }
     TWorkWindow::keyPressEvent(event);
 }
+
+// ---- the test interface
+
+QWidget* TFormAdminUserEdit::FieldOf(const QString& key) const {
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"UserName", nameEdit_},    {"LastName", lastNameEdit_}, {"FirstName", firstNameEdit_},
+        {"MiddleName", middleNameEdit_}, {"stat", levelBox_},    {"interface", interfaceBox_},
+        {"SetRight", accessBox_},   {"block", blockBox_},        {"comment", commentEdit_},
+        {"password", passwordEdit_}, {"repeat", repeatEdit_}};
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+QVariant TFormAdminUserEdit::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormAdminUserEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+void TFormAdminUserEdit::SetFieldText(const QString& key, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+}
+bool TFormAdminUserEdit::FieldEnabled(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && field->isEnabled();
+}
+QVariant TFormAdminUserEdit::ChoiceData(const QString& key) const {
+    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
+    return box ? box->currentData() : QVariant();
+}
+QString TFormAdminUserEdit::ChoiceText(const QString& key) const {
+    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
+    return box ? box->currentText() : QString();
+}
+const QWidget* TFormAdminUserEdit::Field(const QString& key) const { return FieldOf(key); }
+void TFormAdminUserEdit::FocusField(const QString& key) {
+    if (QWidget* field = FieldOf(key)) field->setFocus();
+}
+void TFormAdminUserEdit::PressKey(const QString& key, QKeyCombination keys) {
+    QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+    if (QWidget* field = FieldOf(key)) QCoreApplication::sendEvent(field, &press);
+}
+bool TFormAdminUserEdit::OkEnabled() const { return okButton_->isEnabled(); }
+int TFormAdminUserEdit::CurrentPage() const { return pages_->currentIndex(); }
+void TFormAdminUserEdit::ShowPage(int index) { pages_->setCurrentIndex(index); }

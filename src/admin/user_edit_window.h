@@ -6,6 +6,8 @@
 #include "admin/user_edit_model.h"
 #include "shell/work_window.h"
 
+#include <QVariant>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -26,6 +28,26 @@ public:
 
     const admin::TUserEditModel& Model() const { return model_; }
 
+    // ---- for tests. The controls by the `users` column they show: "UserName", "LastName", "FirstName",
+    // "MiddleName", the choices "stat", "interface" and "SetRight", "block", "comment", and on the page Password
+    // "password" and its "repeat". Read and set as field_access.h does (a line edit pasted into); SetFieldText sets
+    // a line edit's text as the program does; a choice's item data and text. Field is the control a message is
+    // shown at or that holds the focus.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    void SetFieldText(const QString& key, const QString& text);
+    bool FieldEnabled(const QString& key) const;
+    QVariant ChoiceData(const QString& key) const;
+    QString ChoiceText(const QString& key) const;
+    const QWidget* Field(const QString& key) const;
+    void FocusField(const QString& key);
+    // A key pressed in a control, as the keyboard sends it there.
+    void PressKey(const QString& key, QKeyCombination keys);
+    bool OkEnabled() const;
+    // The pages User (0) and Password (1).
+    int CurrentPage() const;
+    void ShowPage(int index);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -36,6 +58,7 @@ private:
     void FillSets(QComboBox* box, const QList<admin::TSetItem>& sets, int id);
     void ReadControls();
     QWidget* ControlOf(admin::TUserEditModel::Field field);
+    QWidget* FieldOf(const QString& key) const;
     void RepeatLeft();
 
     TDMform& dm_;

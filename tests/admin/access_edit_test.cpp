@@ -7,12 +7,6 @@
 #include "shell/command_dispatch.h"
 #include "shell/window_factory.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
-
 using namespace admin;
 
 namespace {
@@ -115,36 +109,28 @@ TEST_F(AccessEditor, ASetSavedInTheEditorReadsBackAsTypedAndACopyLeavesItsSource
     ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", "0"}, {"Mode", "n"}}));
     auto* w = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(w, nullptr);
-    auto* name = w->findChild<QLineEdit*>("nameEdit");
-    auto* grid = w->findChild<QTableWidget*>("rightsGrid");
-    auto* tables = w->findChild<QComboBox*>("tableBox");
-    auto* ok = w->findChild<QPushButton*>("okButton");
-    ASSERT_TRUE(name && grid && tables && ok);
     EXPECT_EQ(w->windowTitle(), "\"" + form.GetLangItem("AccessRigths") + "\" -  " + form.GetLangItem("New"));
-    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
     // The first row: neither the table box nor Delete.
-    EXPECT_EQ(grid->rowCount(), 1);
-    EXPECT_FALSE(tables->isEnabled());
-    EXPECT_FALSE(w->findChild<QPushButton*>("deleteButton")->isEnabled());
-    EXPECT_GT(tables->count(), 5);
-    EXPECT_EQ(tables->currentIndex(), -1);
+    EXPECT_EQ(w->GridRowCount(), 1);
+    EXPECT_FALSE(w->TableBoxEnabled());
+    EXPECT_FALSE(w->DeleteEnabled());
+    EXPECT_GT(w->TableCount(), 5);
+    EXPECT_EQ(w->ChosenTable(), "");
 
-    name->setText("Кассир");
-    EXPECT_TRUE(ok->isEnabled());
-    w->findChild<QCheckBox*>("writeBox")->click();  // "*" refuses writing
-    EXPECT_EQ(grid->item(0, 3)->text(), "");
-    w->findChild<QPushButton*>("addButton")->click();  // "accounts", selected
-    EXPECT_EQ(grid->rowCount(), 2);
-    EXPECT_TRUE(tables->isEnabled());
-    EXPECT_EQ(tables->itemData(tables->currentIndex()).toString(), "accounts");
-    const int pay = tables->findData("pay");
-    ASSERT_GE(pay, 0);
-    tables->setCurrentIndex(pay);
-    emit tables->activated(pay);
-    w->findChild<QCheckBox*>("deleteBox")->click();
-    EXPECT_EQ(grid->item(1, 0)->text(), "pay");
-    EXPECT_EQ(grid->item(1, 6)->text(), "");
-    EXPECT_EQ(grid->item(1, 5)->text(), "X");
+    w->SetNameText("Кассир");
+    EXPECT_TRUE(w->OkEnabled());
+    w->ClickRight(Right::Write);  // "*" refuses writing
+    EXPECT_EQ(w->GridText(0, 3), "");
+    w->ClickAdd();  // "accounts", selected
+    EXPECT_EQ(w->GridRowCount(), 2);
+    EXPECT_TRUE(w->TableBoxEnabled());
+    EXPECT_EQ(w->ChosenTable(), "accounts");
+    ASSERT_TRUE(w->ChooseTable("pay"));
+    w->ClickRight(Right::Delete);
+    EXPECT_EQ(w->GridText(1, 0), "pay");
+    EXPECT_EQ(w->GridText(1, 6), "");
+    EXPECT_EQ(w->GridText(1, 5), "X");
     Grab(w, "access_editor.png");
 
     ASSERT_TRUE(w->SaveClick());
@@ -164,8 +150,8 @@ TEST_F(AccessEditor, ASetSavedInTheEditorReadsBackAsTypedAndACopyLeavesItsSource
     ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", id}, {"Mode", "c"}}));
     auto* copy = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->findChild<QLineEdit*>("nameEdit")->text(), "Кассир (copy)");
-    EXPECT_EQ(copy->findChild<QTableWidget*>("rightsGrid")->rowCount(), 2);
+    EXPECT_EQ(copy->NameText(), "Кассир (copy)");
+    EXPECT_EQ(copy->GridRowCount(), 2);
     ASSERT_TRUE(copy->SaveClick());
     Settle();
     EXPECT_EQ(Count("select count(*) from `access` where `name`='Кассир (copy)' and `id`>" + id), 1);
@@ -182,15 +168,14 @@ TEST_F(AccessEditor, EditingAStoredSetKeepsItsViewsAndDeletesExactlyTheChosenEnt
     ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", "9"}, {"Mode", "e"}}));
     auto* w = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(w, nullptr);
-    auto* grid = w->findChild<QTableWidget*>("rightsGrid");
-    ASSERT_EQ(grid->rowCount(), 4);
-    grid->selectRow(2);  // houses
-    w->findChild<QPushButton*>("deleteButton")->click();
-    ASSERT_EQ(grid->rowCount(), 3);
-    grid->selectRow(2);  // streets, now the third row
-    w->findChild<QCheckBox*>("showBox")->click();
-    grid->selectRow(1);  // pay
-    w->findChild<QCheckBox*>("insertBox")->click();
+    ASSERT_EQ(w->GridRowCount(), 4);
+    w->SelectGridRow(2);  // houses
+    w->ClickDelete();
+    ASSERT_EQ(w->GridRowCount(), 3);
+    w->SelectGridRow(2);  // streets, now the third row
+    w->ClickRight(Right::Show);
+    w->SelectGridRow(1);  // pay
+    w->ClickRight(Right::Insert);
     ASSERT_TRUE(w->SaveClick());
     Settle();
     TArrAccess stored;
@@ -204,7 +189,7 @@ TEST_F(AccessEditor, AFailedSaveKeepsTheWindowOpenWritesNothingAndLeavesNothingP
     ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", "1"}, {"Mode", "e"}}));
     auto* w = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(w, nullptr);
-    w->findChild<QLineEdit*>("nameEdit")->setText("Другое имя");
+    w->SetNameText("Другое имя");
     dm.Changed = false;
     EXPECT_FALSE(w->SaveClick());
     Settle();
@@ -213,7 +198,7 @@ TEST_F(AccessEditor, AFailedSaveKeepsTheWindowOpenWritesNothingAndLeavesNothingP
     EXPECT_TRUE(rec.boxes[0].text.endsWith("forced failure")) << rec.boxes[0].text.toStdString();
     EXPECT_FALSE(dm.Changed);
     EXPECT_EQ(Opened<TFormAdminAccessEdit>(), w);
-    EXPECT_EQ(w->findChild<QLineEdit*>("nameEdit")->text(), "Другое имя");
+    EXPECT_EQ(w->NameText(), "Другое имя");
     EXPECT_EQ(Value("select `name` from `access` where `id`=1"), "Полные права");
     // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
     EXPECT_FALSE(dm.Conn().HasPendingWrites());
@@ -253,8 +238,8 @@ TEST_F(AccessEditor, ATakenNameOrATextPastItsColumnIsRefusedBeforeTheWrite) {
         ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", c.mode == "e" ? second : "0"}, {"Mode", c.mode}}));
         auto* w = Opened<TFormAdminAccessEdit>();
         ASSERT_NE(w, nullptr);
-        w->findChild<QLineEdit*>("nameEdit")->setText(c.setName);
-        if (auto* comment = w->findChild<QLineEdit*>("commentEdit")) comment->setText(c.comment);
+        w->SetNameText(c.setName);
+        w->SetCommentText(c.comment);
         rec.Clear();
         EXPECT_FALSE(w->SaveClick());
         Settle();

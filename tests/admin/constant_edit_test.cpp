@@ -11,14 +11,7 @@
 #include "script/environment.h"
 #include "shell/window_factory.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
 
 using namespace admin;
 
@@ -77,27 +70,19 @@ protected:
         if (!Windows().Open("adminconstant", {{"Id", id}, {"Mode", mode}, {"Parent", parent}})) return nullptr;
         return Opened<TFormAdminConstant>();
     }
-    template <class T>
-    T* Child(QWidget* w, const char* name) {
-        T* c = w->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
     // A new constant typed into the editor: alias, name, type, length, decimals and the value box's text.
     TFormAdminConstant* Typed(const QString& alias, const QString& name, int type, int length, int decimals,
                               const QString& value) {
         TFormAdminConstant* w = Open("0", "n", "5");
         if (!w) return nullptr;
-        Child<QLineEdit>(w, "aliasEdit")->setText(alias);
-        Child<QLineEdit>(w, "nameEdit")->setText(name);
-        auto* types = Child<QComboBox>(w, "typeBox");
-        types->setCurrentIndex(type);
-        emit types->activated(type);
-        Child<QSpinBox>(w, "lengthBox")->setValue(length);
-        Child<QSpinBox>(w, "decimalsBox")->setValue(decimals);
-        const char* box = type == kNumeric ? "numberEdit" : type == kCharacter ? "textEdit" : "dateEdit";
-        if (type == kLogical) Child<QCheckBox>(w, "onSwitch")->setChecked(value == "1");
-        else Child<QLineEdit>(w, box)->setText(value);
+        w->SetFieldText("alias", alias);
+        w->SetFieldText("name", name);
+        w->ChooseType(type);
+        w->SetFieldValue("length", length);
+        w->SetFieldValue("decimals", decimals);
+        const char* box = type == kNumeric ? "number" : type == kCharacter ? "text" : "date";
+        if (type == kLogical) w->SetFieldValue("on", value == "1");
+        else w->SetFieldText(box, value);
         return w;
     }
     ::Value RunScript(const QString& text) {
@@ -161,8 +146,8 @@ TEST_F(ConstantEditor, SavedConstantsReadBackByTypeThroughTheDataModuleAndAScrip
     TFormAdminConstant* w = Open(id, "e");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), form.GetLangItem("Constant") + " - " + form.GetLangItem("Edit"));
-    EXPECT_EQ(w->findChild<QLineEdit*>("numberEdit")->text(), "1 234.50");
-    w->findChild<QLineEdit*>("numberEdit")->setText("99.99");
+    EXPECT_EQ(w->FieldValue("number").toString(), "1 234.50");
+    w->SetFieldText("number", "99.99");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_DOUBLE_EQ(RunScript("RETURN constant.limit_money * 2").ToNumber(), 199.98);
     EXPECT_TRUE(dm.Changed);
@@ -181,12 +166,12 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
         const char* key;  // the language item of the message
         const char* box;  // where it shows
     } cases[] = {
-        {"a digit first", "1abc", "n", kCharacter, 10, "x", "InvalidId!!!", "aliasEdit"},
-        {"a blank inside", "a b", "n", kCharacter, 10, "x", "InvalidId!!!", "aliasEdit"},
-        {"an injection", "x';drop table `constant`;--", "n", kCharacter, 10, "x", "InvalidId!!!", "aliasEdit"},
-        {"another constant's alias in other letters", "NAME", "n", kCharacter, 10, "x", "RepeatNameId!!!", "aliasEdit"},
-        {"an unreadable number", "num_bad", "n", kNumeric, 10, "1.2.3", "InvalidValue", "numberEdit"},
-        {"an unreadable date", "date_bad", "n", kDate, 8, "31.02.2026", "InvalidValue", "dateEdit"},
+        {"a digit first", "1abc", "n", kCharacter, 10, "x", "InvalidId!!!", "alias"},
+        {"a blank inside", "a b", "n", kCharacter, 10, "x", "InvalidId!!!", "alias"},
+        {"an injection", "x';drop table `constant`;--", "n", kCharacter, 10, "x", "InvalidId!!!", "alias"},
+        {"another constant's alias in other letters", "NAME", "n", kCharacter, 10, "x", "RepeatNameId!!!", "alias"},
+        {"an unreadable number", "num_bad", "n", kNumeric, 10, "1.2.3", "InvalidValue", "number"},
+        {"an unreadable date", "date_bad", "n", kDate, 8, "31.02.2026", "InvalidValue", "date"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,30 +182,28 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
         Settle();
         ASSERT_FALSE(rec.boxes.empty());
         EXPECT_EQ(rec.boxes.back().text, form.GetLangItem(c.key));
-        EXPECT_EQ(rec.boxes.back().control, w->findChild<QWidget*>(c.box));
+        EXPECT_EQ(rec.boxes.back().control, w->Field(c.box));
         EXPECT_EQ(Opened<TFormAdminConstant>(), w);
-        EXPECT_EQ(w->findChild<QLineEdit*>("aliasEdit")->text(), QString::fromUtf8(c.alias));
+        EXPECT_EQ(w->FieldValue("alias").toString(), QString::fromUtf8(c.alias));
         w->CloseWindow();
         Settle();
     }
     // A name or comment one character past its column (a paste, kept whole in its box): refused by its label at
     // its box, nothing written.
-    for (const char* box : {"nameEdit", "commentEdit"}) {
+    for (const char* box : {"name", "comment"}) {
         SCOPED_TRACE(box);
         rec.Clear();
         TFormAdminConstant* w = Typed("fits_not", "n", kCharacter, 10, 0, "x");
         ASSERT_NE(w, nullptr);
-        auto* edit = Child<QLineEdit>(w, box);
-        edit->clear();
-        edit->insert(QString(256, u'ж'));
-        EXPECT_EQ(edit->text().size(), 256);
+        w->SetFieldValue(box, QString(256, u'ж'));
+        EXPECT_EQ(w->FieldValue(box).toString().size(), 256);
         EXPECT_FALSE(w->SaveClick());
         Settle();
         ASSERT_FALSE(rec.boxes.empty());
-        const char* label = QByteArray(box) == "nameEdit" ? "Name" : "Comment";
+        const char* label = QByteArray(box) == "name" ? "Name" : "Comment";
         EXPECT_EQ(rec.boxes.back().text,
                   QStringLiteral("Поле \"%1\" вмещает не больше 255 символов").arg(form.GetLangItem(label)));
-        EXPECT_EQ(rec.boxes.back().control, edit);
+        EXPECT_EQ(rec.boxes.back().control, w->Field(box));
         w->CloseWindow();
         Settle();
     }
@@ -252,9 +235,8 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
     TFormAdminConstant* w = Open("0", "n");
     ASSERT_NE(w, nullptr);
     rec.Clear();
-    auto* alias = w->findChild<QLineEdit*>("aliasEdit");
-    alias->setText("9lives");
-    emit alias->editingFinished();
+    w->SetFieldText("alias", "9lives");
+    w->AliasLeft();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, form.GetLangItem("InvalidId!!!"));
     EXPECT_EQ(rec.boxes[0].offsetX, -10);
@@ -267,7 +249,7 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     const QString id = Value("select `id` from `constant` where `alias`='name'");
     TFormAdminConstant* w = Open(id, "e");
     ASSERT_NE(w, nullptr);
-    w->findChild<QLineEdit*>("textEdit")->setText("ООО \"Рога\" и 'копыта'");
+    w->SetFieldText("text", "ООО \"Рога\" и 'копыта'");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_EQ(Value("select `name` from `setup` where `id`=1"), "ООО \"Рога\" и 'копыта'");
     // The organisation's name in the status bar follows.
@@ -279,7 +261,7 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
         Sql({QStringLiteral("update `constant` set `NameSetUp`='%1' where `id`=%2").arg(QString(column).replace("'", "''"), id)});
         w = Open(id, "e");
         ASSERT_NE(w, nullptr);
-        w->findChild<QLineEdit*>("textEdit")->setText("Другое");
+        w->SetFieldText("text", "Другое");
         ASSERT_TRUE(w->SaveClick()) << column;
         EXPECT_EQ(Value("select `name` from `setup` where `id`=1"), "ООО \"Рога\" и 'копыта'") << column;
         EXPECT_EQ(Value("select `type_org` from `setup` where `id`=1"), "УО") << column;
@@ -291,11 +273,10 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     FailWrites("setup", "update");
     w = Open(id, "e");
     ASSERT_NE(w, nullptr);
-    w->findChild<QLineEdit*>("textEdit")->setText("Не сохранится");
-    auto* rights = w->findChild<QListWidget*>("rightsList");
-    ASSERT_GE(rights->count(), 2);
-    rights->setCurrentRow(1);
-    w->findChild<QCheckBox*>("writeBox")->setChecked(false);
+    w->SetFieldText("text", "Не сохранится");
+    ASSERT_GE(w->RightsSetCount(), 2);
+    w->ChooseRightsSet(1);
+    w->SetFieldValue("write", false);
     dm.Changed = false;
     rec.Clear();
     EXPECT_FALSE(w->SaveClick());
@@ -305,7 +286,7 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     EXPECT_TRUE(rec.boxes[0].text.endsWith("forced failure"));
     EXPECT_FALSE(dm.Changed);
     EXPECT_EQ(Opened<TFormAdminConstant>(), w);
-    EXPECT_EQ(w->findChild<QLineEdit*>("textEdit")->text(), "Не сохранится");
+    EXPECT_EQ(w->FieldValue("text").toString(), "Не сохранится");
     EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое");
     EXPECT_EQ(Count("select count(*) from `accessf`"), 0);
     // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
@@ -316,21 +297,20 @@ TEST_F(ConstantEditor, FieldRightsAreSavedWithTheConstantAndFollowARename) {
     Sql({"insert into `constant` (`id`, `alias`, `name`, `type`, `len`, `value`) values (50, 'old_alias', 'c', 'C', 10, 'v')"});
     TFormAdminConstant* w = Open("50", "e");
     ASSERT_NE(w, nullptr);
-    auto* rights = w->findChild<QListWidget*>("rightsList");
-    ASSERT_EQ(rights->count(), 2);  // the template's two rights sets
-    EXPECT_EQ(rights->currentRow(), 0);
-    rights->setCurrentRow(1);
-    w->findChild<QCheckBox*>("writeBox")->setChecked(false);
-    w->findChild<QLineEdit*>("aliasEdit")->setText("New_Alias");
+    ASSERT_EQ(w->RightsSetCount(), 2);  // the template's two rights sets
+    EXPECT_EQ(w->CurrentRightsSet(), 0);
+    w->ChooseRightsSet(1);
+    w->SetFieldValue("write", false);
+    w->SetFieldText("alias", "New_Alias");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_EQ(Value("select concat(`idowner`, ' ', `table`, ' ', `field`, ' ', `read`, `write`) from `accessf`"),
               "2 constant New_Alias 10");
     // Renamed again, the row follows and keeps its rights.
     w = Open("50", "e");
     ASSERT_NE(w, nullptr);
-    w->findChild<QListWidget*>("rightsList")->setCurrentRow(1);
-    EXPECT_FALSE(w->findChild<QCheckBox*>("writeBox")->isChecked());
-    w->findChild<QLineEdit*>("aliasEdit")->setText("third");
+    w->ChooseRightsSet(1);
+    EXPECT_FALSE(w->FieldValue("write").toBool());
+    w->SetFieldText("alias", "third");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_EQ(Value("select concat(`field`, ' ', `write`) from `accessf`"), "third 0");
     EXPECT_EQ(Count("select count(*) from `accessf`"), 1);
@@ -348,15 +328,12 @@ TEST_F(ConstantEditor, LowerLevelsChangeTheValueOnlyWhereTheirFieldRightAllows) 
         TFormAdminConstant* w = Open(id, "e");
         ASSERT_NE(w, nullptr);
         const bool closed = QString(id) == "61";
-        EXPECT_FALSE(w->findChild<QLineEdit*>("aliasEdit")->isEnabled());
-        EXPECT_FALSE(w->findChild<QLineEdit*>("nameEdit")->isEnabled());
-        EXPECT_FALSE(w->findChild<QComboBox*>("typeBox")->isEnabled());
-        EXPECT_FALSE(w->findChild<QSpinBox*>("lengthBox")->isEnabled());
-        EXPECT_FALSE(w->findChild<QTabWidget*>("pages")->isTabEnabled(1));
-        EXPECT_EQ(w->findChild<QLineEdit*>("numberEdit")->isReadOnly(), closed);
+        for (const char* key : {"alias", "name", "type", "length"}) EXPECT_FALSE(w->FieldEnabled(key)) << key;
+        EXPECT_FALSE(w->AccessPageEnabled());
+        EXPECT_EQ(w->FieldReadOnly("number"), closed);
         if (closed) Grab(w, "constant_editor_read_only.png");
-        w->findChild<QLineEdit*>("numberEdit")->setText("7");
-        w->findChild<QLineEdit*>("commentEdit")->setText("checked");
+        w->SetFieldText("number", "7");
+        w->SetFieldText("comment", "checked");
         ASSERT_TRUE(w->SaveClick());
         EXPECT_EQ(Value(QStringLiteral("select concat(`alias`, ' ', `value`, ' ', `comment`) from `constant` where `id`=%1").arg(id)),
                   closed ? "closed_rate 2.50 checked" : "open_rate 7.00 checked");

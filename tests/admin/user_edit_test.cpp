@@ -10,13 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMdiArea>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QtTest/QTest>
 
 using namespace admin;
@@ -239,41 +233,34 @@ TEST_F(UserEditor, TheWindowCreatesABlockedUserWhomTheLoginNoLongerLists) {
     ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "0"}, {"Mode", "n"}}));
     auto* w = Opened<TFormAdminUserEdit>();
     ASSERT_NE(w, nullptr);
-    auto* name = w->findChild<QLineEdit*>("nameEdit");
-    auto* ok = w->findChild<QPushButton*>("okButton");
-    auto* pages = w->findChild<QTabWidget*>("pages");
-    auto* level = w->findChild<QComboBox*>("levelBox");
-    ASSERT_TRUE(name && ok && pages && level);
     EXPECT_EQ(w->windowTitle(), Lang("User") + "  " + Lang("New"));
     // A paste is kept whole in its box (the save refuses what its column cannot hold).
-    auto* comment = w->findChild<QLineEdit*>("commentEdit");
-    comment->insert(QString(10000, u'x'));
-    EXPECT_EQ(comment->text().size(), 10000);
-    comment->clear();
-    EXPECT_FALSE(ok->isEnabled());
-    EXPECT_TRUE(level->isEnabled());
-    EXPECT_EQ(level->currentData().toInt(), 2);
-    EXPECT_EQ(w->findChild<QComboBox*>("accessBox")->currentText(), "Только просмотр");
-    name->setText("ivan");
-    w->findChild<QLineEdit*>("lastNameEdit")->setText("Иванов");
-    w->findChild<QCheckBox*>("blockBox")->setChecked(true);
+    w->SetFieldValue("comment", QString(10000, u'x'));
+    EXPECT_EQ(w->FieldValue("comment").toString().size(), 10000);
+    w->SetFieldText("comment", "");
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_TRUE(w->FieldEnabled("stat"));
+    EXPECT_EQ(w->ChoiceData("stat").toInt(), 2);
+    EXPECT_EQ(w->ChoiceText("SetRight"), "Только просмотр");
+    w->SetFieldText("UserName", "ivan");
+    w->SetFieldText("LastName", "Иванов");
+    w->SetFieldValue("block", true);
     Grab(w, "user_editor_user.png");
 
     // OK without a password goes to the Password page.
     EXPECT_FALSE(w->SaveClick());
-    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(w->CurrentPage(), 1);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, Lang("PasswordEmpty"));
     // A repeat typed before the password box was ever left is refused with the caption of "Error".
     rec.Clear();
-    w->findChild<QLineEdit*>("repeatEdit")->setText("secret");
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(w->findChild<QLineEdit*>("repeatEdit"), &enter);
+    w->SetFieldText("repeat", "secret");
+    w->PressKey("repeat", Qt::Key_Return);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, Lang("Error"));
     rec.Clear();
-    w->findChild<QLineEdit*>("passwordEdit")->setText("secret");
-    w->findChild<QLineEdit*>("repeatEdit")->setText("secret ");
+    w->SetFieldText("password", "secret");
+    w->SetFieldText("repeat", "secret ");
     Grab(w, "user_editor_password.png");
     ASSERT_TRUE(w->SaveClick());
     Settle();
@@ -289,13 +276,11 @@ TEST_F(UserEditor, TheWindowFixesAnExistingLevelAndCtrlPOpensThePasswordPage) {
     ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "10"}, {"Mode", "e"}}));
     auto* w = Opened<TFormAdminUserEdit>();
     ASSERT_NE(w, nullptr);
-    auto* level = w->findChild<QComboBox*>("levelBox");
-    EXPECT_FALSE(level->isEnabled());
-    EXPECT_EQ(level->currentData().toInt(), 3);
-    EXPECT_EQ(w->findChild<QLineEdit*>("nameEdit")->text(), "Anna");
-    QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
-    QCoreApplication::sendEvent(w->findChild<QLineEdit*>("commentEdit"), &ctrlP);  // from a box of the page
-    EXPECT_EQ(w->findChild<QTabWidget*>("pages")->currentIndex(), 1);
+    EXPECT_FALSE(w->FieldEnabled("stat"));
+    EXPECT_EQ(w->ChoiceData("stat").toInt(), 3);
+    EXPECT_EQ(w->FieldValue("UserName").toString(), "Anna");
+    w->PressKey("comment", Qt::ControlModifier | Qt::Key_P);  // from a box of the page
+    EXPECT_EQ(w->CurrentPage(), 1);
     EXPECT_TRUE(rec.boxes.empty());  // nothing stored is shown
 
     // Real keys with the editor in the main window, whose menu has Ctrl+P too (the payment window): the
@@ -308,25 +293,25 @@ TEST_F(UserEditor, TheWindowFixesAnExistingLevelAndCtrlPOpensThePasswordPage) {
     form.show();
     form.activateWindow();
     QApplication::setActiveWindow(&form);
-    w->findChild<QTabWidget*>("pages")->setCurrentIndex(0);
-    auto* comment = w->findChild<QLineEdit*>("commentEdit");
-    comment->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), comment);
+    w->ShowPage(0);
+    w->FocusField("comment");
+    QWidget* comment = QApplication::focusWidget();
+    ASSERT_EQ(comment, w->Field("comment"));
     QTest::keyClick(comment, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(paymentsOpened, 0);
-    EXPECT_EQ(w->findChild<QTabWidget*>("pages")->currentIndex(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QLineEdit*>("passwordEdit"));
+    EXPECT_EQ(w->CurrentPage(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->Field("password"));
     form.MdiArea->setFocus();
     QTest::keyClick(form.MdiArea, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(paymentsOpened, 1) << "outside the editor the main menu's key works";
 
     // A user of a higher level: nothing can be changed.
     ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "11"}, {"Mode", "e"}}));
-    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QPushButton*>("okButton")->isEnabled());
-    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QLineEdit*>("nameEdit")->isEnabled());
+    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->OkEnabled());
+    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->FieldEnabled("UserName"));
     // One's own row: Block cannot be ticked.
     ASSERT_TRUE(Windows().Open("adminuseredit", {{"Id", "7"}, {"Mode", "e"}}));
-    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->findChild<QCheckBox*>("blockBox")->isEnabled());
+    EXPECT_FALSE(Opened<TFormAdminUserEdit>()->FieldEnabled("block"));
 }
 
 }  // namespace
