@@ -124,3 +124,14 @@ void Tkkm_EndODForm::ShowView() {
 void Tkkm_EndODForm::EndODButtonClick() {
     if (model_.RunZReport()) CloseWindow();
 }
+
+// ---- the test interface
+
+QString Tkkm_EndODForm::RegistrySalesText() const { return registrySalesEdit_->text(); }
+QString Tkkm_EndODForm::RegistryReturnsText() const { return registryReturnsEdit_->text(); }
+QString Tkkm_EndODForm::RegisterSalesText() const { return registerSalesEdit_->text(); }
+QString Tkkm_EndODForm::RegisterReturnsText() const { return registerReturnsEdit_->text(); }
+QString Tkkm_EndODForm::ProgramStateText() const { return programStateEdit_->text(); }
+bool Tkkm_EndODForm::ZReportEnabled() const { return zReportButton_->isEnabled(); }
+bool Tkkm_EndODForm::ForceShown() const { return forceZReportCheck_->isVisibleTo(this); }
+void Tkkm_EndODForm::ClickForce() { forceZReportCheck_->click(); }

@@ -21,6 +21,17 @@ public:
     bool Execute();
     KkmEndDayModel& Model() { return model_; }
 
+    // ---- for tests: the sums shown (the registry's and the register's sales net of returns, and their returns),
+    // the program's shift state, the Z-report button and the tick that forces it (shown, clicked).
+    QString RegistrySalesText() const;
+    QString RegistryReturnsText() const;
+    QString RegisterSalesText() const;
+    QString RegisterReturnsText() const;
+    QString ProgramStateText() const;
+    bool ZReportEnabled() const;
+    bool ForceShown() const;
+    void ClickForce();
+
 private:
     void ShowView();
     void EndODButtonClick();

@@ -111,3 +111,14 @@ void Tkkm_RifbForm::ShowState() {
     refundButton_->setEnabled(model_.RefundEnabled());
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
+
+// ---- the test interface
+
+int Tkkm_RifbForm::RowCount() const { return receiptsGrid_->model()->rowCount(); }
+int Tkkm_RifbForm::ColumnCount() const { return receiptsGrid_->model()->columnCount(); }
+int Tkkm_RifbForm::ColumnWidth(int column) const { return receiptsGrid_->columnWidth(column); }
+int Tkkm_RifbForm::GridTextWidth(const QString& text) const { return receiptsGrid_->fontMetrics().horizontalAdvance(text); }
+void Tkkm_RifbForm::ChooseRow(int row) { receiptsGrid_->setCurrentIndex(receiptsGrid_->model()->index(row, 0)); }
+QString Tkkm_RifbForm::StateText() const { return registerStateEdit_->text(); }
+bool Tkkm_RifbForm::RefundEnabled() const { return refundButton_->isEnabled(); }
+void Tkkm_RifbForm::ClickRefund() { refundButton_->click(); }

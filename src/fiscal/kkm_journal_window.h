@@ -21,6 +21,17 @@ public:
     bool Execute();
     KkmJournalModel& Model() { return model_; }
 
+    // ---- for tests: the grid (rows, columns, a column's width, the width of a text in its font, a row made
+    // current as a click does), the register's state, and the refund button (enabled, clicked).
+    int RowCount() const;
+    int ColumnCount() const;
+    int ColumnWidth(int column) const;
+    int GridTextWidth(const QString& text) const;
+    void ChooseRow(int row);
+    QString StateText() const;
+    bool RefundEnabled() const;
+    void ClickRefund();
+
 private:
     void ShowState();
 

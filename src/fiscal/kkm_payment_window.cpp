@@ -513,6 +513,34 @@ void Tkkm_EnterPlatForm::closeEvent(QCloseEvent* event) {
     TWorkWindow::closeEvent(event);
 }
 
+// ---- reads and typing, for tests
+
+void Tkkm_EnterPlatForm::SetAmount(int serviceId, const QString& text) {
+    if (QLineEdit* e = AmountEdit(serviceId)) e->setText(text);
+}
+bool Tkkm_EnterPlatForm::AmountsScroll() const {
+    return summaryArea_->widget()->sizeHint().height() > summaryArea_->maximumHeight();
+}
+QString Tkkm_EnterPlatForm::AccountCode() const { return accountCodeEdit_->text(); }
+void Tkkm_EnterPlatForm::TypeAccountCode(const QString& code) { accountCodeEdit_->setText(code); }
+QString Tkkm_EnterPlatForm::DateText() const { return dateEdit_->text(); }
+void Tkkm_EnterPlatForm::TypeDate(const QString& date) { dateEdit_->setText(date); }
+QString Tkkm_EnterPlatForm::CashierText() const { return cashierEdit_->text(); }
+QString Tkkm_EnterPlatForm::StateText() const { return registerStateEdit_->text(); }
+QString Tkkm_EnterPlatForm::SummaryText() const { return summaryView_->toPlainText(); }
+QString Tkkm_EnterPlatForm::TotalText() const { return totalLabel_->text(); }
+bool Tkkm_EnterPlatForm::OkEnabled() const { return receiptButton_->isEnabled(); }
+bool Tkkm_EnterPlatForm::PrintEnabled() const { return paperReceiptButton_->isEnabled(); }
+bool Tkkm_EnterPlatForm::CancelEnabled() const { return cancelButton_->isEnabled(); }
+void Tkkm_EnterPlatForm::EnterCashReceived() { cashReceivedEdit_->setFocus(); }
+void Tkkm_EnterPlatForm::TypeCashReceived(const QString& text) { cashReceivedEdit_->setText(text); }
+void Tkkm_EnterPlatForm::LeaveCashReceived() { receiptButton_->setFocus(Qt::TabFocusReason); }
+QString Tkkm_EnterPlatForm::CashReceivedText() const { return cashReceivedEdit_->text(); }
+QString Tkkm_EnterPlatForm::ChangeText() const { return changeEdit_->text(); }
+bool Tkkm_EnterPlatForm::PlaceShown() const { return placeCombo_->isVisibleTo(this); }
+QString Tkkm_EnterPlatForm::PlaceText() const { return placeCombo_->currentText(); }
+void Tkkm_EnterPlatForm::ChoosePlace(const QString& name) { placeCombo_->setCurrentIndex(placeCombo_->findText(name)); }
+
 // ---- registration
 
 void RegisterKkmPaymentWindow(WindowFactory& factory, Tk_DMform& kkm) {

@@ -1,7 +1,7 @@
 // The fiscal payment window: the cashier types a personal-account code, sees the account's summary, types one
 // amount per service sold through the register and issues the receipt; the register prints it and the payment is
 // posted with it. A paper receipt of the typed amounts can be printed first for the payer to sign. The decisions
-// live in kkmpay::TKkmPaymentModel; the controls keep their names, so tests find them by object name.
+// live in kkmpay::TKkmPaymentModel; tests reach the window through its operations and its reads and typing.
 #pragma once
 
 #include "billing/amount_fields.h"
@@ -45,13 +45,44 @@ public:
     bool BitBtnPrintClick();
     void BitBtnDetailsClick();
 
+    // ---- reads and typing, for tests
+    using TAmountRow = payment::TAmountRow;
+    // The amount rows in field order, the field of a service (null when the service has no row) and typing into
+    // it, and whether the rows are more than the window shows (they scroll).
+    const std::vector<TAmountRow>& Rows() const { return rows_; }
+    QLineEdit* AmountEdit(int serviceId) const;
+    void SetAmount(int serviceId, const QString& text);
+    bool AmountsScroll() const;
+    // Types the account code over (which starts a lookup); the date field.
+    QString AccountCode() const;
+    void TypeAccountCode(const QString& code);
+    QString DateText() const;
+    void TypeDate(const QString& date);
+    QString CashierText() const;
+    // The register's state, the account's summary as text and the total of the amounts.
+    QString StateText() const;
+    QString SummaryText() const;
+    QString TotalText() const;
+    bool OkEnabled() const;
+    bool PrintEnabled() const;
+    bool CancelEnabled() const;
+    // The cash received: the focus put into it, its text typed, the field left for the receipt button as Tab
+    // does; its text and the change.
+    void EnterCashReceived();
+    void TypeCashReceived(const QString& text);
+    void LeaveCashReceived();
+    QString CashReceivedText() const;
+    QString ChangeText() const;
+    // The place of payment: shown (no fixed place), its name, and choosing one by its name.
+    bool PlaceShown() const;
+    QString PlaceText() const;
+    void ChoosePlace(const QString& name);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using TAmountRow = payment::TAmountRow;
-
     void Prepare();
     // The register state, the caption and (for a new shift) the date field by the model's last check.
     void ShowOpening();
@@ -64,7 +95,6 @@ private:
     // when one is no amount.
     bool Amounts(std::vector<std::pair<int, qint64>>& amounts);
     qint64 Total() const;
-    QLineEdit* AmountEdit(int serviceId) const;
     bool Leaving() const;
     QString Lang(const QString& key) const;
     IFiscalDriver* Driver();

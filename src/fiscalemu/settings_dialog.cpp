@@ -143,4 +143,13 @@ void EmuSettingsDialog::Apply() {
                                 {method.toLower(), method, SpinFailCode->value(), SpinFailSkip->value()});
 }
 
+void EmuSettingsDialog::TypeSerial(const QString& serial) { EditSerial->setText(serial); }
+QString EmuSettingsDialog::FailMethod() const { return EditFailMethod->text(); }
+int EmuSettingsDialog::FailCode() const { return SpinFailCode->value(); }
+int EmuSettingsDialog::FailSkip() const { return SpinFailSkip->value(); }
+QString EmuSettingsDialog::FailArmedText() const { return LabelFailArmed->text(); }
+void EmuSettingsDialog::TypeFailMethod(const QString& method) { EditFailMethod->setText(method); }
+void EmuSettingsDialog::SetFailCode(int code) { SpinFailCode->setValue(code); }
+void EmuSettingsDialog::SetFailSkip(int skip) { SpinFailSkip->setValue(skip); }
+
 }  // namespace fiscalemu

@@ -21,6 +21,18 @@ public:
     // Writes the edited settings into the register (the caller saves it).
     void Apply();
 
+    // ---- for tests: the serial number typed, and the row of the failure of the next call (its method, result
+    // code, the calls that pass before it, and the text that says whether one is armed).
+    void TypeSerial(const QString& serial);
+    QString FailMethod() const;
+    int FailCode() const;
+    int FailSkip() const;
+    QString FailArmedText() const;
+    void TypeFailMethod(const QString& method);
+    void SetFailCode(int code);
+    void SetFailSkip(int skip);
+
+private:
     QLineEdit* EditSerial = nullptr;
     QSpinBox* SpinModel = nullptr;        // АТОЛ
     QLineEdit* EditDescription = nullptr;  // Штрих-М
@@ -33,8 +45,6 @@ public:
     QSpinBox* SpinFailCode = nullptr;
     QSpinBox* SpinFailSkip = nullptr;
     QLabel* LabelFailArmed = nullptr;
-
-private:
     EmuDevice& device_;
     bool failShown_ = false;  // the row shows an armed failure
 };

@@ -4,15 +4,11 @@
 
 #include "fiscalemu/settings_dialog.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSpinBox>
 
 namespace {
 
@@ -247,7 +243,7 @@ TEST_F(Emulator, SettingsDialogAnswersShowPropertiesAndKeepsWhatWasChanged) {
         title = dialog.windowTitle();
         dialog.resize(dialog.sizeHint());
         dialog.grab().save(QDir::temp().filePath("fiscal_emulator_settings.png"));
-        dialog.findChild<QLineEdit*>()->setText("00107700000077");
+        static_cast<fiscalemu::EmuSettingsDialog&>(dialog).TypeSerial("00107700000077");
         return int(QDialog::Accepted);
     });
     EXPECT_EQ(d->Call("ShowProperties"), 0) << "without an enabled device too";
@@ -263,7 +259,7 @@ TEST_F(Emulator, SettingsDialogAnswersShowPropertiesAndKeepsWhatWasChanged) {
         title = dialog.windowTitle();
         dialog.resize(dialog.sizeHint());
         dialog.grab().save(QDir::temp().filePath("fiscal_emulator_settings_shtrih.png"));
-        dialog.findChild<QLineEdit*>()->setText("1");
+        static_cast<fiscalemu::EmuSettingsDialog&>(dialog).TypeSerial("1");
         return int(QDialog::Rejected);
     });
     EXPECT_EQ(s->Call("ShowProperties"), 0);
@@ -285,21 +281,21 @@ TEST_F(Emulator, SettingsDialogArmsTheFailureOfTheNextCall) {
         fiscalemu::SetDialogRunner({});
     };
     runDialog([](fiscalemu::EmuSettingsDialog& d) {
-        EXPECT_TRUE(d.EditFailMethod->text().isEmpty());
-        EXPECT_EQ(d.LabelFailArmed->text(), QStringLiteral("не взведен"));
-        d.EditFailMethod->setText("Sale");
-        d.SpinFailCode->setValue(51);
-        d.SpinFailSkip->setValue(1);
+        EXPECT_TRUE(d.FailMethod().isEmpty());
+        EXPECT_EQ(d.FailArmedText(), QStringLiteral("не взведен"));
+        d.TypeFailMethod("Sale");
+        d.SetFailCode(51);
+        d.SetFailSkip(1);
     });
     QFile state(emulator.dir.path() + "/emulator-shtrih.json");
     EXPECT_FALSE(state.open(QIODevice::ReadOnly) && state.readAll().contains("Sale")) << "kept in memory only";
     QString shownMethod, shownState;
     int shownCode = 0, shownSkip = -1;
     runDialog([&](fiscalemu::EmuSettingsDialog& d) {
-        shownMethod = d.EditFailMethod->text();
-        shownCode = d.SpinFailCode->value();
-        shownSkip = d.SpinFailSkip->value();
-        shownState = d.LabelFailArmed->text();
+        shownMethod = d.FailMethod();
+        shownCode = d.FailCode();
+        shownSkip = d.FailSkip();
+        shownState = d.FailArmedText();
         d.resize(d.sizeHint());
         d.grab().save(QDir::temp().filePath("fiscal_emulator_failure_armed.png"));
     });
@@ -317,14 +313,14 @@ TEST_F(Emulator, SettingsDialogArmsTheFailureOfTheNextCall) {
     EXPECT_EQ(s->Call("Sale"), 51);
     EXPECT_EQ(s->GetText("ResultCodeDescription"), QStringLiteral("Некорректные параметры в команде"));
     EXPECT_EQ(s->Call("Sale"), 0) << "used once";
-    runDialog([](fiscalemu::EmuSettingsDialog& d) { EXPECT_EQ(d.LabelFailArmed->text(), QStringLiteral("не взведен")); });
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { EXPECT_EQ(d.FailArmedText(), QStringLiteral("не взведен")); });
 
     // Armed again and then emptied: nothing fails; a failure armed in memory is gone after a restart.
-    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.EditFailMethod->setText("CloseCheck"); });
-    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.EditFailMethod->clear(); });
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.TypeFailMethod("CloseCheck"); });
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.TypeFailMethod(QString()); });
     s->Put("Summ1", 30);
     EXPECT_EQ(s->Call("CloseCheck"), 0);
-    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.EditFailMethod->setText("OpenCheck"); });
+    runDialog([](fiscalemu::EmuSettingsDialog& d) { d.TypeFailMethod("OpenCheck"); });
     hooks::Restart();
     auto again = fiscal::CreateDriver(kShtrihProgId);
     again->Put("Password", 7);

@@ -15,15 +15,11 @@
 #include "shell/window_factory.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QTextBrowser>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -128,20 +124,11 @@ protected:
             }
         return nullptr;
     }
-    template <class T = QLineEdit>
-    static T* Child(QWidget* w, const char* name) {
-        return w->findChild<T*>(QString::fromLatin1(name));
-    }
-    static QLineEdit* Amount(QWidget* w, int service) {
-        for (QLineEdit* e : w->findChildren<QLineEdit*>())
-            if (e->property("Tag").toInt() == service) return e;
-        return nullptr;
-    }
     // Types the amounts of services 10, 12 and 20 (an empty text leaves the field as it is).
-    static void Type(QWidget* w, const QString& a10, const QString& a12, const QString& a20) {
+    static void Type(Tkkm_EnterPlatForm* w, const QString& a10, const QString& a12, const QString& a20) {
         const std::pair<int, QString> amounts[] = {{10, a10}, {12, a12}, {20, a20}};
         for (const auto& [service, text] : amounts)
-            if (!text.isEmpty()) Amount(w, service)->setText(text);
+            if (!text.isEmpty()) w->SetAmount(service, text);
     }
     qint64 Count(const QString& table) {
         return Rows(QStringLiteral("select count(*) from `%1`").arg(table))->AsInteger(0);
@@ -255,32 +242,31 @@ TEST_P(KkmPaymentKind, OpeningShowsTheShiftTheRegisterAndTheAmountFields) {
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Прием платежей за 05.03.2024 (компьютер №1)");
-    EXPECT_EQ(Child(w, "EditState")->text(), kkm.State.DeviceText);
+    EXPECT_EQ(w->StateText(), kkm.State.DeviceText);
     EXPECT_TRUE(kkm.State.DeviceText.contains(Serial())) << kkm.State.DeviceText.toStdString();
-    EXPECT_EQ(Child(w, "DateEdit1")->text(), "05.03.2024");
-    EXPECT_EQ(Child(w, "UserNameEdit")->text(), "Петрова");
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnPrint")->isEnabled());
+    EXPECT_EQ(w->DateText(), "05.03.2024");
+    EXPECT_EQ(w->CashierText(), "Петрова");
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_TRUE(w->PrintEnabled());
     // "00012" is the account 0000000012.
     EXPECT_EQ(w->Model().AccountId(), "5");
-    EXPECT_TRUE(Child<QTextBrowser>(w, "rvInfo")->toPlainText().contains("Иванов Иван Иванович"));
+    EXPECT_TRUE(w->SummaryText().contains("Иванов Иван Иванович"));
 
     // One field per service sold through the register, by id, in two columns; outside the balance bold, the
     // penalty blue, each with its hint.
     QStringList labels;
-    for (int n = 1; n <= 4; ++n)
-        if (auto* l = w->findChild<QLabel*>(QStringLiteral("Label%1").arg(n))) labels << l->text();
+    for (const auto& row : w->Rows()) labels << row.Label->text();
     EXPECT_EQ(labels, QStringList({"Оплата ЖКУ", "Пени", "Добровольное страхование"}));
-    EXPECT_EQ(Amount(w, 21), nullptr);
-    auto* label2 = Child<QLabel>(w, "Label2");
+    EXPECT_EQ(w->AmountEdit(21), nullptr);
+    const QLabel* label2 = w->Rows()[1].Label;
     EXPECT_TRUE(label2->font().bold());
     EXPECT_TRUE(label2->styleSheet().contains("#0000ff"));
-    EXPECT_EQ(Amount(w, 12)->toolTip(), payment::kPenaltyHint);
-    EXPECT_TRUE(Child<QLabel>(w, "Label3")->font().bold());
-    EXPECT_EQ(Amount(w, 20)->toolTip(), payment::kOutsideBalanceHint);
-    EXPECT_FALSE(Child<QLabel>(w, "Label1")->font().bold());
+    EXPECT_EQ(w->AmountEdit(12)->toolTip(), payment::kPenaltyHint);
+    EXPECT_TRUE(w->Rows()[2].Label->font().bold());
+    EXPECT_EQ(w->AmountEdit(20)->toolTip(), payment::kOutsideBalanceHint);
+    EXPECT_FALSE(w->Rows()[0].Label->font().bold());
     // A "," typed goes in as ".".
-    QLineEdit* first = Amount(w, 10);
+    QLineEdit* first = w->AmountEdit(10);
     QApplication::setActiveWindow(w);
     first->setFocus();
     first->setText("12");
@@ -289,8 +275,8 @@ TEST_P(KkmPaymentKind, OpeningShowsTheShiftTheRegisterAndTheAmountFields) {
     QApplication::sendEvent(first, &comma);
     EXPECT_EQ(first->text(), "12.");
     first->setText("0.00");
-    EXPECT_GT(Amount(w, 12)->x(), Amount(w, 10)->x()) << "the second field stands in the second column";
-    EXPECT_EQ(Amount(w, 20)->x(), Amount(w, 10)->x());
+    EXPECT_GT(w->AmountEdit(12)->x(), w->AmountEdit(10)->x()) << "the second field stands in the second column";
+    EXPECT_EQ(w->AmountEdit(20)->x(), w->AmountEdit(10)->x());
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
     if (GetParam() == kKkmAtol) Grab(w, "kkm_payment_window.png");
 }
@@ -300,16 +286,16 @@ TEST_P(KkmPaymentKind, AmountsOfOneHundredZeroAndFiftyAndAHalfGiveOneReceiptOfTw
     ASSERT_NE(w, nullptr);
     if (!Test()) hooks::ClearCallLog(ProgId());
     Type(w, "100", "0", "50,5");
-    EXPECT_EQ(Child<QLabel>(w, "LabelSum")->text(), "150.50");
+    EXPECT_EQ(w->TotalText(), "150.50");
     // The cash received, once left, reads as money like the change beside it.
     QApplication::setActiveWindow(w);
-    Child(w, "CurrencyEditIn")->setFocus();
-    Child(w, "CurrencyEditIn")->setText("1200");
-    Child<QPushButton>(w, "BitBtnOk")->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(Child(w, "CurrencyEditIn")->text(), "1 200.00");
-    EXPECT_EQ(Child(w, "CurrencyEditOut")->text(), "1 049.50");
-    Child(w, "CurrencyEditIn")->setText("200");
-    EXPECT_EQ(Child(w, "CurrencyEditOut")->text(), "49.50");
+    w->EnterCashReceived();
+    w->TypeCashReceived("1200");
+    w->LeaveCashReceived();
+    EXPECT_EQ(w->CashReceivedText(), "1 200.00");
+    EXPECT_EQ(w->ChangeText(), "1 049.50");
+    w->TypeCashReceived("200");
+    EXPECT_EQ(w->ChangeText(), "49.50");
     ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
 
@@ -356,10 +342,10 @@ TEST_P(KkmPaymentKind, AmountsOfOneHundredZeroAndFiftyAndAHalfGiveOneReceiptOfTw
     }
 
     // The fields are cleared and the summary carries what was recorded.
-    for (int service : {10, 12, 20}) EXPECT_EQ(Amount(w, service)->text(), "0.00");
-    EXPECT_EQ(Child<QLabel>(w, "LabelSum")->text(), "0.00");
-    EXPECT_EQ(Child(w, "CurrencyEditIn")->text(), "0.00");
-    EXPECT_TRUE(Child<QTextBrowser>(w, "rvInfo")->toPlainText().contains(", записали сумму 150.50"));
+    for (int service : {10, 12, 20}) EXPECT_EQ(w->AmountEdit(service)->text(), "0.00");
+    EXPECT_EQ(w->TotalText(), "0.00");
+    EXPECT_EQ(w->CashReceivedText(), "0.00");
+    EXPECT_TRUE(w->SummaryText().contains(", записали сумму 150.50"));
     if (GetParam() == kKkmAtol) Grab(w, "kkm_payment_window_after_receipt.png");
 
     // The next receipt takes the next number.
@@ -379,8 +365,8 @@ TEST_P(KkmPaymentKind, ARegisterFailureAtTheSecondLineRollsTheReceiptBack) {
     EXPECT_EQ(rec.Texts(), QStringList({atol ? "(-6) Недопустимое значение" : "(51) Некорректные параметры в команде"}));
     for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
     EXPECT_TRUE(LogBytes().isEmpty()) << "no log line";
-    EXPECT_EQ(Amount(w, 10)->text(), "100");
-    EXPECT_EQ(Amount(w, 20)->text(), "50.5");
+    EXPECT_EQ(w->AmountEdit(10)->text(), "100");
+    EXPECT_EQ(w->AmountEdit(20)->text(), "50.5");
 
     // The same receipt again: the register cancels the open one and the receipt gets the same number.
     rec.Clear();
@@ -407,7 +393,7 @@ TEST_P(KkmPaymentKind, ADatabaseFailureAtTheSecondPaymentRowPrintsNothing) {
         EXPECT_FALSE(hooks::CallTexts(ProgId()).contains("OpenCheck -> 0"));
         EXPECT_EQ(hooks::Tape(ProgId()).filter("Лицевой счет").size(), 0);
     }
-    EXPECT_EQ(Amount(w, 20)->text(), "50.5");
+    EXPECT_EQ(w->AmountEdit(20)->text(), "50.5");
 
     Sql({"drop trigger `pay_refuse`"});
     rec.Clear();
@@ -421,14 +407,14 @@ TEST_P(KkmPaymentKind, ARegisterThatDoesNotAnswerLeavesOnlyCancel) {
     hooks::SetNotResponding(ProgId(), true);
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Child(w, "EditState")->text(), "Ошибка: ККМ не отвечает на запросы программы");
+    EXPECT_EQ(w->StateText(), "Ошибка: ККМ не отвечает на запросы программы");
     EXPECT_EQ(w->windowTitle(), "Разноска платежей");
-    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
-    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnPrint")->isEnabled());
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnEsc")->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_FALSE(w->PrintEnabled());
+    EXPECT_TRUE(w->CancelEnabled());
     // Typing a code found does not enable the receipt.
-    Child(w, "EditLs")->setText("13");
-    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    w->TypeAccountCode("13");
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_FALSE(w->BitBtnOkClick());
     EXPECT_EQ(Count("kkm_pay"), 0);
 }
@@ -440,8 +426,8 @@ TEST_F(KkmPaymentTest, AWindowWithoutADriverObjectCannotIssueReceipts) {
     shell.Settings.insert(kkmkeys::Driver, "No.Such.Driver");
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Child(w, "EditState")->text(), "Ошибка: ККМ не отвечает на запросы программы");
-    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    EXPECT_EQ(w->StateText(), "Ошибка: ККМ не отвечает на запросы программы");
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_TRUE(rec.Texts().contains("Не удалось создать объект общего драйвера ККМ!")) << rec.Texts().join('\n').toStdString();
 }
 
@@ -449,16 +435,15 @@ TEST_F(KkmPaymentTest, TheReceiptButtonFollowsTheLookup) {
     UseKind(kKkmAtol);
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    auto* ok = Child<QPushButton>(w, "BitBtnOk");
-    EXPECT_TRUE(ok->isEnabled());
-    Child(w, "EditLs")->setText("999");
-    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
+    w->TypeAccountCode("999");
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_TRUE(rec.boxes.empty()) << "typing says nothing";
     w->FindAccount(true);
     EXPECT_EQ(rec.Texts(), QStringList{"\"999\" лицевой счет не найден!!!"});
-    EXPECT_TRUE(Child<QTextBrowser>(w, "rvInfo")->toPlainText().isEmpty());
-    Child(w, "EditLs")->setText("13");
-    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(w->SummaryText().isEmpty());
+    w->TypeAccountCode("13");
+    EXPECT_TRUE(w->OkEnabled());
     EXPECT_EQ(w->Model().AccountCode(), "0000000013");
 }
 
@@ -495,26 +480,26 @@ TEST_F(KkmPaymentTest, RefusalsKeepTheInputAndCallNoRegister) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rec.Clear();
-        Child(w, "EditLs")->setText(c.account);
-        Child(w, "DateEdit1")->setText(c.date);
+        w->TypeAccountCode(c.account);
+        w->TypeDate(c.date);
         Type(w, c.a10, c.a12, "0");
         hooks::ClearCallLog(fiscal::kAtolProgId);
         if (c.before) c.before();
         EXPECT_FALSE(w->BitBtnOkClick());
         EXPECT_EQ(rec.Texts(), c.messages);
         EXPECT_FALSE(CallLogHas("OpenCheck -> 0"));
-        EXPECT_EQ(Amount(w, 10)->text(), c.a10);
-        EXPECT_EQ(Amount(w, 12)->text(), c.a12);
-        EXPECT_EQ(Child(w, "DateEdit1")->text(), c.date);
+        EXPECT_EQ(w->AmountEdit(10)->text(), c.a10);
+        EXPECT_EQ(w->AmountEdit(12)->text(), c.a12);
+        EXPECT_EQ(w->DateText(), c.date);
     }
     for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
 
     // Above the penalty only a warning: the amount is paid.
     rec.Clear();
-    Child(w, "EditLs")->setText("00012");
-    Child(w, "DateEdit1")->setText("05.03.2024");
+    w->TypeAccountCode("00012");
+    w->TypeDate("05.03.2024");
     Type(w, "0", "20", "0");
-    EXPECT_TRUE(w->EditOneExit(Amount(w, 12)));
+    EXPECT_TRUE(w->EditOneExit(w->AmountEdit(12)));
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Warning);
     EXPECT_EQ(rec.boxes[0].text, "Введенная Вами сумма 20.00\rбольше, чем сумма пени = 15.50");
@@ -527,12 +512,11 @@ TEST_F(KkmPaymentTest, ThePlaceWrittenIsThePlaceShown) {
     UseKind(kKkmTest);
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    auto* places = Child<QComboBox>(w, "DBLookupComboBoxOrgPay");
-    EXPECT_TRUE(places->isVisibleTo(w));
-    EXPECT_EQ(places->currentText(), "Касса 1") << "the first top-level place by id";
+    EXPECT_TRUE(w->PlaceShown());
+    EXPECT_EQ(w->PlaceText(), "Касса 1") << "the first top-level place by id";
     Type(w, "10", "", "");
     ASSERT_TRUE(w->BitBtnOkClick());
-    places->setCurrentIndex(places->findText("Аптека"));
+    w->ChoosePlace("Аптека");
     Type(w, "20", "", "");
     ASSERT_TRUE(w->BitBtnOkClick());
     w->close();
@@ -543,7 +527,7 @@ TEST_F(KkmPaymentTest, ThePlaceWrittenIsThePlaceShown) {
     shell.Settings.insert(kkmkeys::PayCash, 5);
     w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(Child<QComboBox>(w, "DBLookupComboBoxOrgPay")->isVisibleTo(w));
+    EXPECT_FALSE(w->PlaceShown());
     Type(w, "30", "", "");
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Lines("k.`slip`, k.`place`, p.`place`", "from `kkm_pay` k join `pay` p on p.`id_kkm`=k.`id` order by k.`id`"),
@@ -570,10 +554,9 @@ TEST_F(KkmPaymentTest, EveryServiceGetsAFieldAndAReceiptHoldsFiftyLinesAtMost) {
     Sql({"insert into `services` (`id`, `name`, `flag_all`, `flag_pay`, `flag_on`, `flag_kkm`) values " + values});
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_NE(Amount(w, 150), nullptr);
-    auto* panel = Child<QScrollArea>(w, "PanelInfo");
-    EXPECT_GT(panel->widget()->sizeHint().height(), panel->maximumHeight()) << "the fields scroll";
-    for (int id = 100; id < 151; ++id) Amount(w, id)->setText("1");
+    EXPECT_NE(w->AmountEdit(150), nullptr);
+    EXPECT_TRUE(w->AmountsScroll()) << "the fields scroll";
+    for (int id = 100; id < 151; ++id) w->AmountEdit(id)->setText("1");
     hooks::ClearCallLog(fiscal::kAtolProgId);
     EXPECT_FALSE(w->BitBtnOkClick());
     EXPECT_EQ(rec.Texts(), QStringList{"В одном чеке не более 50 строк"});
@@ -582,7 +565,7 @@ TEST_F(KkmPaymentTest, EveryServiceGetsAFieldAndAReceiptHoldsFiftyLinesAtMost) {
     EXPECT_EQ(Count("kkm_pay"), 0);
 
     rec.Clear();
-    Amount(w, 150)->setText("0");
+    w->AmountEdit(150)->setText("0");
     ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(Count("kkm_pay"), 50);
     EXPECT_EQ(hooks::CallTexts(fiscal::kAtolProgId).count("Registration -> 0"), 50);
@@ -615,7 +598,7 @@ TEST_F(KkmPaymentTest, ACommitThatFailsAfterThePrintNamesTheReceipt) {
     EXPECT_TRUE(codepage::FromCp1251(kept.readAll()).contains("Чек № 1 (лицевой счет 12, сумма 150.50)"));
     EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
     // The printed amounts are not sold a second time.
-    EXPECT_EQ(Amount(w, 10)->text(), "0.00");
+    EXPECT_EQ(w->AmountEdit(10)->text(), "0.00");
     kkm.DocumentWindow = &documents;
 }
 
@@ -649,7 +632,7 @@ TEST_P(KkmPaymentKind, AConflictAtCommitPrintsNothingTwiceAndTheReceiptIsRecorde
     EXPECT_EQ(Count("jurop"), 2);
     EXPECT_EQ(LogBytes().count("\r\n"), 2);
     EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
-    EXPECT_EQ(Amount(w, 10)->text(), "0.00");
+    EXPECT_EQ(w->AmountEdit(10)->text(), "0.00");
 
     // The next receipt takes the next number; nothing is left to settle.
     rec.Clear();
@@ -764,7 +747,7 @@ TEST_F(KkmPaymentTest, AnEarlierShiftStillOpenKeepsTheReceiptButtonOff) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(rec.Texts(), QStringList{"Сегодня уже 05.03.2024. Необходимо закрыть смену за 03.03.2024"});
     EXPECT_TRUE(kkm.State.NeedCloseShift);
-    EXPECT_FALSE(Child<QPushButton>(w, "BitBtnOk")->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
     // The account is found and shown, but no receipt is issued.
     EXPECT_EQ(w->Model().AccountId(), "5");
     Type(w, "10", "", "");
@@ -791,7 +774,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
 
     w->BitBtnDetailsClick();
     EXPECT_EQ(shell.Settings.value(kkmkeys::PayInfo).toInt(), 1);
-    const QString details = Child<QTextBrowser>(w, "rvInfo")->toPlainText();
+    const QString details = w->SummaryText();
     for (const char* text : {"Содержание жилья", "Отопление", "Итого", "100.50", "20.00", "120.50"})
         EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();
     // Balances as debts: absolute and red.
@@ -816,10 +799,8 @@ TEST_F(KkmPaymentTest, ThePaperReceiptOfTheTypedAmounts) {
     EXPECT_EQ(print->windowTitle(), "Квитанция на подпись");
     print->resize(900, 700);
     const QString path = Grab(print, "kkm_paper_receipt.png");
-    auto* text = print->findChild<QTextEdit*>();
-    ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->isReadOnly());
-    const QString plain = text->toPlainText();
+    EXPECT_TRUE(print->IsReadOnly());
+    const QString plain = print->Doc().Text().toPlainText();
     for (const char* part : {"ООО Управдом", "0000000012", "Иванов Иван Иванович", "Ленина 3а-12б", "120.50 долг",
                              "ОПЛАТА ЖКУ", "ДОБРОВОЛЬНОЕ СТРАХОВАНИЕ", "1 050.50",
                              "Одна тысяча пятьдесят рублей 50 копеек", "05.03.2024 10:15:30", "Петрова"})

@@ -1,16 +1,13 @@
 // The end-of-shift window and the receipts journal opened through the window factory on a day of receipts: what
 // their controls show in agreement and in a mismatch, and pictures of both (in the temporary folder).
+#include "fiscal/kkm_endday_window.h"
+#include "fiscal/kkm_journal_window.h"
 #include "fiscal/kkm_shift_sums.h"
 #include "fiscal/kkm_shift_windows.h"
 #include "kkm_shift_fixture.h"
 #include "shell/window_factory.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableView>
 
 namespace {
 
@@ -57,20 +54,17 @@ protected:
 TEST_F(ShiftWindows, TheEndOfShiftWindowInAgreementAndInAMismatch) {
     ADayOfReceipts();
     ASSERT_TRUE(Windows().Open("endodkkm"));
-    QWidget* w = Opened<QWidget>("kkm_EndODForm");
+    auto* w = Opened<Tkkm_EndODForm>("kkm_EndODForm");
     ASSERT_TRUE(w);
     w->resize(640, 300);
-    auto edit = [&](const char* name) { return w->findChild<QLineEdit*>(name)->text(); };
     EXPECT_EQ(w->windowTitle(), "Закрытие смены за 05.03.2024 (компьютер № 1)");
-    EXPECT_EQ(edit("RifbSumEdit"), "2480.15");
-    EXPECT_EQ(edit("RifbSumREdit"), "234.50");
-    EXPECT_EQ(edit("KkmSumEdit"), "2480.15");
-    EXPECT_EQ(edit("KkmSumREdit"), "234.50");
-    EXPECT_EQ(edit("ProgramStatusEdit"), "Смена открыта");
-    auto* z = w->findChild<QPushButton*>("EndODButton");
-    auto* force = w->findChild<QCheckBox*>("JvCheckBoxOk");
-    EXPECT_TRUE(z->isEnabled());
-    EXPECT_FALSE(force->isVisibleTo(w));
+    EXPECT_EQ(w->RegistrySalesText(), "2480.15");
+    EXPECT_EQ(w->RegistryReturnsText(), "234.50");
+    EXPECT_EQ(w->RegisterSalesText(), "2480.15");
+    EXPECT_EQ(w->RegisterReturnsText(), "234.50");
+    EXPECT_EQ(w->ProgramStateText(), "Смена открыта");
+    EXPECT_TRUE(w->ZReportEnabled());
+    EXPECT_FALSE(w->ForceShown());
     Picture(w, "fiscal_end_of_shift.png");
     delete w;
 
@@ -78,52 +72,48 @@ TEST_F(ShiftWindows, TheEndOfShiftWindowInAgreementAndInAMismatch) {
     SellOnRegister(100);
     rec.Clear();
     ASSERT_TRUE(Windows().Open("endodkkm"));
-    w = Opened<QWidget>("kkm_EndODForm");
+    w = Opened<Tkkm_EndODForm>("kkm_EndODForm");
     ASSERT_TRUE(w);
     w->resize(640, 300);
-    z = w->findChild<QPushButton*>("EndODButton");
-    force = w->findChild<QCheckBox*>("JvCheckBoxOk");
     EXPECT_EQ(rec.Texts(), QStringList({KkmMismatchText()}));
-    EXPECT_EQ(w->findChild<QLineEdit*>("KkmSumEdit")->text(), "2580.15");
-    EXPECT_FALSE(z->isEnabled());
-    EXPECT_TRUE(force->isVisibleTo(w));
+    EXPECT_EQ(w->RegisterSalesText(), "2580.15");
+    EXPECT_FALSE(w->ZReportEnabled());
+    EXPECT_TRUE(w->ForceShown());
     Picture(w, "fiscal_end_of_shift_mismatch.png");
-    force->click();
-    EXPECT_TRUE(z->isEnabled());
-    force->click();
-    EXPECT_FALSE(z->isEnabled());
+    w->ClickForce();
+    EXPECT_TRUE(w->ZReportEnabled());
+    w->ClickForce();
+    EXPECT_FALSE(w->ZReportEnabled());
 }
 
 TEST_F(ShiftWindows, TheJournalOfADayOfReceipts) {
     ADayOfReceipts();
     ASSERT_TRUE(Windows().Open("korkkm"));
-    QWidget* w = Opened<QWidget>("kkm_RifbForm");
+    auto* w = Opened<Tkkm_RifbForm>("kkm_RifbForm");
     ASSERT_TRUE(w);
     w->resize(1200, 300);
     EXPECT_EQ(w->windowTitle(), "Список платежей за 05.03.2024 (компьютер №1) Смена открыта");
-    auto* grid = w->findChild<QTableView*>("DBGridRifb");
-    ASSERT_EQ(grid->model()->rowCount(), 4);
+    ASSERT_EQ(w->RowCount(), 4);
     // The journal's widths, wider where a title or a text needs it (the time is never cut).
     const int layout[] = {80, 50, 120, 80, 200, 80, 60, 130, 180};
-    ASSERT_EQ(grid->model()->columnCount(), 9);
-    for (int c = 0; c < 9; ++c) EXPECT_GE(grid->columnWidth(c), layout[c]) << c;
-    EXPECT_EQ(grid->columnWidth(4), 200);
-    EXPECT_GE(grid->columnWidth(6), grid->fontMetrics().horizontalAdvance("10:15:30"));
-    auto* refund = w->findChild<QPushButton*>("RetSumSpeedButton");
-    EXPECT_TRUE(refund->isEnabled()) << "the first row is a payment";
-    grid->setCurrentIndex(grid->model()->index(1, 0));
-    EXPECT_FALSE(refund->isEnabled()) << "a refunded payment";
-    grid->setCurrentIndex(grid->model()->index(0, 0));
-    EXPECT_TRUE(refund->isEnabled());
-    EXPECT_EQ(w->findChild<QLineEdit*>("EditState")->text(), kkm.State.DeviceText);
+    ASSERT_EQ(w->ColumnCount(), 9);
+    for (int c = 0; c < 9; ++c) EXPECT_GE(w->ColumnWidth(c), layout[c]) << c;
+    EXPECT_EQ(w->ColumnWidth(4), 200);
+    EXPECT_GE(w->ColumnWidth(6), w->GridTextWidth("10:15:30"));
+    EXPECT_TRUE(w->RefundEnabled()) << "the first row is a payment";
+    w->ChooseRow(1);
+    EXPECT_FALSE(w->RefundEnabled()) << "a refunded payment";
+    w->ChooseRow(0);
+    EXPECT_TRUE(w->RefundEnabled());
+    EXPECT_EQ(w->StateText(), kkm.State.DeviceText);
     Picture(w, "fiscal_receipts_journal.png");
 
     // The refund button refunds the current row.
     rec.Clear();
     rec.answers = {mrYes};
-    refund->click();
+    w->ClickRefund();
     EXPECT_EQ(rec.Texts().last(), "Возврат оформлен");
-    EXPECT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(w->RowCount(), 5);
 }
 
 }  // namespace
