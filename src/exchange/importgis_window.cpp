@@ -5,6 +5,7 @@
 #include "database/dmform.h"
 #include "exchange/result_import.h"
 #include "exchange/template_files.h"
+#include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"
@@ -360,6 +361,75 @@ void TFormImportGIS::OnActivate() {
     if (!pendingHouses_.isNull()) dm_.AddressChoice = QString();
     keyFrame_->TakePickedHouses(pendingHouses_);
 }
+
+// ---- the test interface
+
+QWidget* TFormImportGIS::FieldOf(const QString& key) const {
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"Year", yearSpin_},
+        {"Month", monthCombo_},
+        {"OutputFolder", outputFolderEdit_},
+        {"MaxPd", maxDocumentsSpin_},
+        {"VarKr", capitalRepairCombo_},
+        {"ServKr", capitalRepairServiceCombo_},
+        {"NoServNul", skipZeroChargesCheck_},
+        {"GisMop", commonPropertyLineCheck_},
+        {"GisPayIns", paymentsInTotalCheck_},
+        {"GisAllPay", allPaymentsCheck_},
+        {"OnlyNew", onlyNewCheck_},
+        {"OnlyCalculated", onlyChargedHousesCheck_},
+        {"CountMeters", computeMeterDataCheck_},
+        {"TenantColumn", tenantColumnCheck_},
+        {"ResidentsColumn", residentsColumnCheck_},
+        {"ReceiptKind", documentKindCombo_},
+        {"AccountType", accountKindCombo_}};
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+QVariant TFormImportGIS::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormImportGIS::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormImportGIS::FieldEnabled(const QString& key) const {
+    const QWidget* field = FieldOf(key);
+    return field && field->isEnabled();
+}
+QString TFormImportGIS::ChoiceText(const QString& key) const {
+    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
+    return box ? box->currentText() : QString();
+}
+QVariant TFormImportGIS::ChoiceData(const QString& key) const {
+    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
+    return box ? box->currentData() : QVariant();
+}
+bool TFormImportGIS::ChooseData(const QString& key, const QVariant& data) {
+    auto* box = qobject_cast<QComboBox*>(FieldOf(key));
+    const int index = box ? box->findData(data) : -1;
+    if (index < 0) return false;
+    box->setCurrentIndex(index);
+    return true;
+}
+QStringList TFormImportGIS::TemplateItems() const {
+    QStringList items;
+    for (int i = 0; i < templateList_->count(); ++i) items << templateList_->item(i)->text();
+    return items;
+}
+void TFormImportGIS::SelectTemplate(int row) { templateList_->setCurrentRow(row); }
+QStringList TFormImportGIS::TemplateMenuItems() const {
+    QStringList items;
+    if (const QMenu* menu = downloadTemplateButton_->menu())
+        for (const QAction* item : menu->actions()) items << item->text();
+    return items;
+}
+void TFormImportGIS::SelectReader(int row) { importList_->setCurrentRow(row); }
+void TFormImportGIS::ClickContinue() { continueButton_->click(); }
+bool TFormImportGIS::ContinueEnabled() const { return continueButton_->isEnabled(); }
+void TFormImportGIS::ClickOk() { okButton_->click(); }
+bool TFormImportGIS::OkEnabled() const { return okButton_->isEnabled(); }
+int TFormImportGIS::PageCount() const { return pages_->count(); }
+void TFormImportGIS::ShowPage(int index) { pages_->setCurrentIndex(index); }
+QString TFormImportGIS::StatusText() const { return statusText_->text(); }
+bool TFormImportGIS::ProgressShown() const { return !progress_->isHidden(); }
 
 void RegisterExchangeWindows(WindowFactory& factory, TDMform& dm) {
     auto open = std::make_shared<QPointer<TFormImportGIS>>();

@@ -7,6 +7,8 @@
 #include "shell/work_window.h"
 #include "windows/key_frame.h"
 
+#include <QVariant>
+
 #include <memory>
 
 class QCheckBox;
@@ -43,11 +45,40 @@ public:
     void SetPendingHouses(const QString& pickedHouses) override;
     void OnActivate() override;
 
+    // ---- for tests. The controls of the options by what they set in a run (TGisOptions and its setup): "Year",
+    // "Month" (the month box's row, January 0), "OutputFolder", "MaxPd", "VarKr", "ServKr", "NoServNul", "GisMop",
+    // "GisPayIns", "GisAllPay", "OnlyNew", "OnlyCalculated", "CountMeters", "TenantColumn", "ResidentsColumn",
+    // "ReceiptKind", "AccountType". Read and set as field_access.h does; a choice's text and item data, and the
+    // item of that data chosen (false when the box has none).
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    QString ChoiceText(const QString& key) const;
+    QVariant ChoiceData(const QString& key) const;
+    bool ChooseData(const QString& key, const QVariant& data);
+    // The template list's items and the row selected; the items of the template download button's menu.
+    QStringList TemplateItems() const;
+    void SelectTemplate(int row);
+    QStringList TemplateMenuItems() const;
+    // The import page: the reader selected, "Продолжить" clicked and enabled.
+    void SelectReader(int row);
+    void ClickContinue();
+    bool ContinueEnabled() const;
+    // "Ok" clicked and enabled.
+    void ClickOk();
+    bool OkEnabled() const;
+    // The pages shown one at a time; the status bar's text and whether its progress shows.
+    int PageCount() const;
+    void ShowPage(int index);
+    QString StatusText() const;
+    bool ProgressShown() const;
+
 private:
     void BuildControls();
     void FillControls();
     void KapRemChanged();
     void UpdateOk();
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     exchange::ImportGisModel model_;

@@ -9,12 +9,9 @@
 #include "platform/xlsx/package.h"
 #include "support/tools.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSpinBox>
 
 using namespace exchange;
 using testing_support::ExportTemplate;
@@ -95,13 +92,11 @@ protected:
             if (!CellText(sheet->Value(r, 0), QLatin1Char(',')).isEmpty()) last = r + 1;
         return last;
     }
-    template <class W>
-    static void Check(TFormImportGIS* w, const char* name, bool on) { Child<W>(w, name)->setChecked(on); }
 };
 
 TEST_F(DataExportsTest, ApartmentBuildingsOfAManagementOrganisation) {
     // Only calculated houses: house 3 is neither checked nor listed, but its account is a premise all the same.
-    TFormImportGIS* w = Run(ExportTemplate::ApartmentHousesUo, [](TFormImportGIS* w) { Check<QCheckBox>(w, "cbRas", true); });
+    TFormImportGIS* w = Run(ExportTemplate::ApartmentHousesUo, [](TFormImportGIS* w) { w->SetFieldValue("OnlyCalculated", true); });
     EXPECT_EQ(w->Model().DocumentCount, 1);
     ASSERT_EQ(protocols.size(), 1u);
     const auto& entry = w->Model().Errors.Entries().at(0);
@@ -139,7 +134,7 @@ TEST_F(DataExportsTest, ApartmentBuildingsOfAManagementOrganisation) {
 TEST_F(DataExportsTest, AnApartmentBuildingWithoutEntrancesOrBuildDateGetsNoEntranceRowsNorYear) {
     WriteExportTemplate(ExportTemplate::ApartmentHousesUo, TemplateFolder());
     TFormImportGIS* w = OpenByCommand();
-    Check<QCheckBox>(w, "cbRas", true);
+    w->SetFieldValue("OnlyCalculated", true);
     // The house checks ask for entrances; the export itself meets a house without them.
     w->Model().Dispatcher.Set(TGisExport::ApartmentHouses, [this](TExportRun& run) {
         Sql({"update `houses` set `kolp`=0, `koledown`=3, `state`=3, `datp`='0000-00-00' where `id`=1"});
@@ -246,7 +241,7 @@ TEST_F(DataExportsTest, TemplatesThatDoNotFitAreRefusedAndWriteNothing) {
             text.write("№ строки;Сумма\n");
         }
         TFormImportGIS* w = OpenByCommand();
-        Check<QCheckBox>(w, "cbRas", true);  // house 3 would not pass the house checks
+        w->SetFieldValue("OnlyCalculated", true);  // house 3 would not pass the house checks
         messages.Clear();
         Select(w, index);
         w->RunExport();
@@ -264,12 +259,12 @@ TEST_F(DataExportsTest, TemplatesThatDoNotFitAreRefusedAndWriteNothing) {
 TEST_F(DataExportsTest, AccountsWithTheirHolderIdentifiersAndPremises) {
     const auto options = [](bool capitalRepair) {
         return [capitalRepair](TFormImportGIS* w) {
-            Check<QCheckBox>(w, "CheckBoxNew", false);
-            Check<QCheckBox>(w, "cbRas", true);  // not a filter of this export
-            Check<QCheckBox>(w, "cbPr1", true);
-            Check<QCheckBox>(w, "cbKol", true);
-            Child<QComboBox>(w, "cbKapRem")->setCurrentIndex(1);
-            Child<QComboBox>(w, "cbLS")->setCurrentIndex(capitalRepair ? 1 : 0);
+            w->SetFieldValue("OnlyNew", false);
+            w->SetFieldValue("OnlyCalculated", true);  // not a filter of this export
+            w->SetFieldValue("TenantColumn", true);
+            w->SetFieldValue("ResidentsColumn", true);
+            w->SetFieldValue("VarKr", 1);
+            w->SetFieldValue("AccountType", capitalRepair ? 1 : 0);
         };
     };
     TFormImportGIS* w = Run(ExportTemplate::Accounts, options(false));
@@ -317,8 +312,8 @@ TEST_F(DataExportsTest, MissingCapitalRepairColumnsStopTheAccountsExport) {
         Sql({c.drop});
         messages.Clear();
         TFormImportGIS* w = Run(ExportTemplate::Accounts, [](TFormImportGIS* w) {
-            Child<QComboBox>(w, "cbKapRem")->setCurrentIndex(1);
-            Child<QComboBox>(w, "cbLS")->setCurrentIndex(1);
+            w->SetFieldValue("VarKr", 1);
+            w->SetFieldValue("AccountType", 1);
         });
         EXPECT_EQ(messages.Texts().mid(0, c.errors.size()), c.errors);
         EXPECT_FALSE(Output(ExportTemplate::Accounts));
@@ -339,8 +334,8 @@ TEST_F(DataExportsTest, PaymentsOfTheMonthPastThePlaceAndHouseFilters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows.size());
         TFormImportGIS* w = Run(ExportTemplate::Payments, [&c](TFormImportGIS* w) {
-            Check<QCheckBox>(w, "cbAllPay", c.allPayments);
-            Check<QCheckBox>(w, "cbRas", c.onlyCalculated);
+            w->SetFieldValue("GisAllPay", c.allPayments);
+            w->SetFieldValue("OnlyCalculated", c.onlyCalculated);
         });
         auto book = Output(ExportTemplate::Payments);
         ASSERT_TRUE(book);
@@ -355,7 +350,7 @@ TEST_F(DataExportsTest, PaymentsOfTheMonthPastThePlaceAndHouseFilters) {
 
     // A month without payments: the template saved as it is, and the no-documents message.
     messages.Clear();
-    Run(ExportTemplate::Payments, [](TFormImportGIS* w) { Child<QComboBox>(w, "ComboBoxMonth")->setCurrentIndex(5); });
+    Run(ExportTemplate::Payments, [](TFormImportGIS* w) { w->SetFieldValue("Month", 5); });
     EXPECT_EQ(messages.Texts(), QStringList{kNoDocuments});
     auto book = Output(ExportTemplate::Payments);
     ASSERT_TRUE(book);
@@ -377,7 +372,7 @@ TEST_F(DataExportsTest, ReadingsOfFlatMetersByAccount) {
     };
     for (const auto& c : cases) {
         form.Settings.insert(QString::fromLatin1(kDecimalSeparatorKey), QString::fromLatin1(c.separator));
-        TFormImportGIS* w = Run(ExportTemplate::FlatReadings, [&c](TFormImportGIS* w) { Check<QCheckBox>(w, "cbRas", c.onlyCalculated); });
+        TFormImportGIS* w = Run(ExportTemplate::FlatReadings, [&c](TFormImportGIS* w) { w->SetFieldValue("OnlyCalculated", c.onlyCalculated); });
         auto book = Output(ExportTemplate::FlatReadings);
         ASSERT_TRUE(book);
         const xlsx::Worksheet* s = book->Sheet(0);
@@ -412,7 +407,7 @@ TEST_F(DataExportsTest, ReadingsOfHouseMetersOverEveryHouseWhateverTheKeyFrame) 
 }
 
 TEST_F(DataExportsTest, TheUntouchedPartsStayAndLibreOfficeReadsTheOutputs) {
-    TFormImportGIS* w = Run(ExportTemplate::ApartmentHousesUo, [](TFormImportGIS* w) { Check<QCheckBox>(w, "cbRas", true); });
+    TFormImportGIS* w = Run(ExportTemplate::ApartmentHousesUo, [](TFormImportGIS* w) { w->SetFieldValue("OnlyCalculated", true); });
     w->CloseWindow();
     Settle();
     Run(ExportTemplate::FlatReadings);

@@ -31,14 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace exchange;
@@ -110,14 +106,14 @@ TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
     EXPECT_FALSE(w->Model().OrgAccount.isEmpty());
     int protocols = 0;
     w->Model().ShowProtocol = [&protocols](std::unique_ptr<richdoc::Document>) { ++protocols; };
-    auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
-    ASSERT_EQ(list->count(), 7);
+    const int templates = int(w->TemplateItems().size());
+    ASSERT_EQ(templates, 7);
     for (ExportTemplate t : kDataTemplates) WriteExportTemplate(t, TemplateFolder());
     // The checks are what is looked at here; the exports themselves have tests of their own.
     for (int i = 0; i < ExportDispatcher::kEntries; ++i) w->Model().Dispatcher.Set(*GisExportOfRow(i), {});
-    for (int i = 0; i < list->count(); ++i) {
+    for (int i = 0; i < templates; ++i) {
         messages.Clear();
-        list->setCurrentRow(i);
+        w->SelectTemplate(i);
         w->RunExport();
         // the export's closing message, with or without documents
         ASSERT_EQ(messages.Texts().size(), 1) << i;
@@ -140,9 +136,8 @@ TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
     }
 
     w->resize(960, 640);
-    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("RzPageControl1"));
-    for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
+    for (int i = 0; i < w->PageCount(); ++i) {
+        w->ShowPage(i);
         w->grab().save(QDir::temp().filePath(QStringLiteral("importgis_demo_tab%1.png").arg(i)));
     }
 }
@@ -157,7 +152,7 @@ TEST_F(ImportGisDemoTest, TheProtocolOpensReadOnlyInADocumentWindow) {
     w->Model().ShowProtocol = [&shown](std::unique_ptr<richdoc::Document> doc) {
         shown = OpenDocumentWindow(kProtocolCaption, std::move(doc), true);
     };
-    w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"))->setCurrentRow(1);
+    w->SelectTemplate(1);
     w->RunExport();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(messages.Texts().isEmpty());
@@ -181,14 +176,13 @@ TEST_F(ImportGisDemoTest, TheDataExportsWriteRowsThatLibreOfficeReads) {
     w->Model().ShowProtocol = [&protocol](std::unique_ptr<richdoc::Document> doc) {
         protocol = OpenDocumentWindow(kProtocolCaption, std::move(doc), true);
     };
-    auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
     // The demo's payments came through cash desks and banks (a place other than 0).
-    w->findChild<QCheckBox*>(QStringLiteral("cbAllPay"))->setChecked(true);
+    w->SetFieldValue("GisAllPay", true);
     QStringList outputs;
     for (ExportTemplate t : kDataTemplates) {
         const int index = testing_support::TemplateIndexOf(t);
         messages.Clear();
-        list->setCurrentRow(index);
+        w->SelectTemplate(index);
         w->RunExport();
         ASSERT_EQ(messages.Texts().size(), 1) << index;
         EXPECT_GT(w->Model().DocumentCount, 0) << index;
@@ -253,8 +247,8 @@ TEST_F(ImportGisDemoTest, TheMeterExportOfTheDemoBaseImportsBackItsNumbers) {
     TFormImportGIS* w = Open();
     ASSERT_TRUE(w);
     w->Model().ShowProtocol = [](std::unique_ptr<richdoc::Document>) {};
-    w->findChild<QCheckBox*>(QStringLiteral("CheckBoxNew"))->setChecked(false);
-    w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"))->setCurrentRow(kMeterTemplateIndex);
+    w->SetFieldValue("OnlyNew", false);
+    w->SelectTemplate(kMeterTemplateIndex);
     w->RunExport();
     auto meters = db.Conn().Open(QStringLiteral("select (select count(*) from `counters` where `date_end`='0000-00-00') + "
                                                 "(select count(*) from `countershome` where `date_end`='0000-00-00')"));
@@ -304,13 +298,12 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
     form.Settings.insert(QStringLiteral("gis.templatepd"), item);
     TFormImportGIS* w = Open();
     ASSERT_TRUE(w);
-    auto* list = w->findChild<QListWidget*>(QStringLiteral("JvListBoxOut"));
-    ASSERT_EQ(list->count(), 8);
+    ASSERT_EQ(w->TemplateItems().size(), 8);
     for (const QString period : {QStringLiteral("202611"), QStringLiteral("202612")}) {
     SCOPED_TRACE(period.toStdString());
     messages.Clear();
-    list->setCurrentRow(7);
-    w->findChild<QComboBox*>(QStringLiteral("ComboBoxMonth"))->setCurrentIndex(period.right(2).toInt() - 1);
+    w->SelectTemplate(7);
+    w->SetFieldValue("Month", period.right(2).toInt() - 1);
     // The register's volumes as the export reads them: before the working month's charges write theirs.
     std::map<std::pair<QString, int>, double> volumes;
     auto all = db.Conn().Open(QStringLiteral("select `id`, `services` from `accounts`"));

@@ -19,8 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextTable>
 
@@ -97,11 +95,7 @@ protected:
         for (int r = 1; r < t->rows(); ++r) errors << richdoc::CellText(t, r, 1);
         return errors;
     }
-    template <class W>
-    static W* Child(QWidget* w, const char* name) {
-        return w->findChild<W*>(QLatin1String(name));
-    }
-    static void Select(TFormImportGIS* w, int row) { Child<QListWidget>(w, "JvListBoxOut")->setCurrentRow(row); }
+    static void Select(TFormImportGIS* w, int row) { w->SelectTemplate(row); }
 
     QTemporaryDir folder;
     testing_support::ScratchDatabase db;

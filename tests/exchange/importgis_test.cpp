@@ -6,14 +6,8 @@
 #include "export_books.h"
 #include "support/exchange_books.h"
 
-#include <QLabel>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
-#include <QLineEdit>
 #include <QPointer>
-#include <QSpinBox>
-#include <QTabWidget>
 
 using namespace exchange;
 
@@ -52,25 +46,23 @@ TEST_F(ImportGisTest, OpensByCommandOnceWithTheExportMonthAndOkFollowsTheSelecti
     for (QWidget* x : QApplication::allWidgets()) windows += qobject_cast<TFormImportGIS*>(x) ? 1 : 0;
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Передача/прием данных в/из систему ГИС ЖКХ"));
-    EXPECT_EQ(Child<QComboBox>(w, "ComboBoxMonth")->currentText(), QStringLiteral("Февраль"));
-    EXPECT_EQ(Child<QSpinBox>(w, "JvSpinEditYear")->value(), 2026);
-    EXPECT_EQ(Child<QListWidget>(w, "JvListBoxOut")->count(), 7);
-    EXPECT_TRUE(Child<QCheckBox>(w, "CheckBoxNew")->isChecked());
-    EXPECT_EQ(Child<QComboBox>(w, "USLUGA")->currentData().toInt(), 36);
-    EXPECT_EQ(Child<QLineEdit>(w, "JvDirectoryEditOut")->text(), QDir(folder.path()).filePath(QStringLiteral("GisOut/")));
-    QPushButton* ok = Child<QPushButton>(w, "BitBtn1");
-    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(w->ChoiceText("Month"), QStringLiteral("Февраль"));
+    EXPECT_EQ(w->FieldValue("Year").toInt(), 2026);
+    EXPECT_EQ(w->TemplateItems().size(), 7);
+    EXPECT_TRUE(w->FieldValue("OnlyNew").toBool());
+    EXPECT_EQ(w->ChoiceData("ServKr").toInt(), 36);
+    EXPECT_EQ(w->FieldValue("OutputFolder").toString(), QDir(folder.path()).filePath(QStringLiteral("GisOut/")));
+    EXPECT_FALSE(w->OkEnabled());
     Select(w, 2);
-    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
     // capital repair on its own receipt unlocks the receipt and account kinds
-    EXPECT_FALSE(Child<QComboBox>(w, "cbPD")->isEnabled());
-    Child<QComboBox>(w, "cbKapRem")->setCurrentIndex(1);
-    EXPECT_TRUE(Child<QComboBox>(w, "cbPD")->isEnabled());
+    EXPECT_FALSE(w->FieldEnabled("ReceiptKind"));
+    w->SetFieldValue("VarKr", 1);
+    EXPECT_TRUE(w->FieldEnabled("ReceiptKind"));
 
     w->resize(900, 620);
-    auto* tabs = Child<QTabWidget>(w, "RzPageControl1");
-    for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
+    for (int i = 0; i < w->PageCount(); ++i) {
+        w->ShowPage(i);
         w->grab().save(QDir::temp().filePath(QStringLiteral("importgis_tab%1.png").arg(i)));
     }
 }
@@ -79,20 +71,19 @@ TEST_F(ImportGisTest, ARunStoresTheSevenOptionsAndEndsWithNoDocuments) {
     testing_support::WriteExportTemplate(testing_support::ExportTemplate::Accounts, TemplateFolder());  // no accounts
     TFormImportGIS* w = OpenByCommand();
     ASSERT_TRUE(w);
-    Child<QSpinBox>(w, "JvSpinEditPD")->setValue(250);
-    auto* service = Child<QComboBox>(w, "USLUGA");
-    service->setCurrentIndex(service->findData(5));
-    Child<QCheckBox>(w, "cbMOP")->setChecked(true);
-    Child<QComboBox>(w, "cbKapRem")->setCurrentIndex(1);
+    w->SetFieldValue("MaxPd", 250);
+    ASSERT_TRUE(w->ChooseData("ServKr", 5));
+    w->SetFieldValue("GisMop", true);
+    w->SetFieldValue("VarKr", 1);
     Select(w, 2);
     // While it runs, the status bar names the template.
     QString duringRun;
     const auto shown = w->Model().ShowProgress;
     w->Model().ShowProgress = [&](bool on) {
         shown(on);
-        if (on) duringRun = Child<QLabel>(w, "StatusText")->text();
+        if (on) duringRun = w->StatusText();
     };
-    Child<QPushButton>(w, "BitBtn1")->click();
+    w->ClickOk();
     EXPECT_EQ(duringRun, w->Model().Templates.value(2));
     EXPECT_EQ(messages.Texts(), QStringList{kNoDocuments});
     EXPECT_TRUE(protocols.empty());
@@ -102,7 +93,7 @@ TEST_F(ImportGisTest, ARunStoresTheSevenOptionsAndEndsWithNoDocuments) {
     EXPECT_EQ(w->Model().Period, QStringLiteral("202602"));
     EXPECT_EQ(w->Model().PeriodText, QStringLiteral("02.2026"));
     EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/GisOut")).exists());
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtn1")->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
 
     QPointer<TFormImportGIS> closed = w;
     w->CloseWindow();
@@ -110,10 +101,10 @@ TEST_F(ImportGisTest, ARunStoresTheSevenOptionsAndEndsWithNoDocuments) {
     ASSERT_TRUE(closed.isNull());
     TFormImportGIS* again = OpenByCommand();
     ASSERT_TRUE(again);
-    EXPECT_EQ(Child<QSpinBox>(again, "JvSpinEditPD")->value(), 250);
-    EXPECT_EQ(Child<QComboBox>(again, "USLUGA")->currentData().toInt(), 5);
-    EXPECT_TRUE(Child<QCheckBox>(again, "cbMOP")->isChecked());
-    EXPECT_EQ(Child<QComboBox>(again, "cbKapRem")->currentIndex(), 1);
+    EXPECT_EQ(again->FieldValue("MaxPd").toInt(), 250);
+    EXPECT_EQ(again->ChoiceData("ServKr").toInt(), 5);
+    EXPECT_TRUE(again->FieldValue("GisMop").toBool());
+    EXPECT_EQ(again->FieldValue("VarKr").toInt(), 1);
 }
 
 TEST_F(ImportGisTest, OneRequisiteEntryGoesOnToTheHouseChecksAndTwoStop) {
@@ -132,15 +123,15 @@ TEST_F(ImportGisTest, OneRequisiteEntryGoesOnToTheHouseChecksAndTwoStop) {
     ASSERT_EQ(protocols.size(), 2u);
     EXPECT_EQ(ProtocolErrors(), (QStringList{QStringLiteral("В данных организации не указан БИК"),
                                              QStringLiteral("В данных организации не указан РС - расчетный счет")}));
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtn1")->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
 }
 
 TEST_F(ImportGisTest, LocalAuthorityTemplatesAreRefusedBeforeAnyCheck) {
     form.Settings.insert(QStringLiteral("setup.type_org"), QStringLiteral("ОМС"));
     Sql({"update `org` set `rs1`='' where `id`=1"});
     TFormImportGIS* w = OpenByCommand();
-    ASSERT_EQ(Child<QListWidget>(w, "JvListBoxOut")->count(), 2);
-    Child<QSpinBox>(w, "JvSpinEditPD")->setValue(77);
+    ASSERT_EQ(w->TemplateItems().size(), 2);
+    w->SetFieldValue("MaxPd", 77);
     Select(w, 1);
     w->RunExport();
     EXPECT_EQ(messages.Texts(),
@@ -153,7 +144,7 @@ TEST_F(ImportGisTest, LocalAuthorityTemplatesAreRefusedBeforeAnyCheck) {
 TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     TFormImportGIS* w = OpenByCommand();
     const QString missing = folder.path() + QStringLiteral("/nowhere");
-    Child<QLineEdit>(w, "JvDirectoryEditOut")->setText(missing);
+    w->SetFieldValue("OutputFolder", missing);
     const QString chosen = folder.path() + QStringLiteral("/chosen");
     QDir().mkpath(chosen);
     dialogs.answers.push_back(chosen);
@@ -170,8 +161,8 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     });
     bool okDuringRun = true, progressDuringRun = false;
     w->Model().Dispatcher.Set(TGisExport::Payments, [&, w](TExportRun&) {
-        okDuringRun = Child<QPushButton>(w, "BitBtn1")->isEnabled();
-        progressDuringRun = !Child<QWidget>(w, "ProgressBar")->isHidden();
+        okDuringRun = w->OkEnabled();
+        progressDuringRun = w->ProgressShown();
         throw std::runtime_error("workbook layer failed");
     });
     Select(w, 2);
@@ -190,8 +181,8 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("workbook layer failed")});
     EXPECT_FALSE(okDuringRun);
     EXPECT_TRUE(progressDuringRun);
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtn1")->isEnabled());
-    EXPECT_TRUE(Child<QWidget>(w, "ProgressBar")->isHidden());
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_FALSE(w->ProgressShown());
 
     // A missing template opens nothing.
     messages.Clear();
@@ -204,7 +195,7 @@ TEST_F(ImportGisTest, ARefusedSettingsUpdateIsReportedAndTheRunGoesOn) {
     Sql({"alter table `setup` drop column `gisallpay`"});
     testing_support::WriteExportTemplate(testing_support::ExportTemplate::Accounts, TemplateFolder());  // no accounts
     TFormImportGIS* w = OpenByCommand();
-    Child<QSpinBox>(w, "JvSpinEditPD")->setValue(9);
+    w->SetFieldValue("MaxPd", 9);
     Select(w, 2);
     w->RunExport();
     const QStringList texts = messages.Texts();

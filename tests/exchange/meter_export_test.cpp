@@ -8,7 +8,6 @@
 #include "platform/xlsx/package.h"
 #include "support/exchange_books.h"
 
-#include <QCheckBox>
 #include <QFile>
 
 using namespace exchange;
@@ -158,8 +157,8 @@ protected:
         w->Model().Dispatcher.Set(TGisExport::Meters, [](TExportRun& run) {
             ExportMeters(run, [](int digits) { return QString(digits, QLatin1Char('7')); });
         });
-        Child<QCheckBox>(w, "CheckBoxNew")->setChecked(onlyNew);
-        Child<QCheckBox>(w, "cbCount")->setChecked(complete);
+        w->SetFieldValue("OnlyNew", onlyNew);
+        w->SetFieldValue("CountMeters", complete);
         Select(w, kMeterTemplateIndex);
         w->RunExport();
         documents = w->Model().DocumentCount;

@@ -11,7 +11,6 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
-#include <QMenu>
 #include <QProcess>
 #include <QUrl>
 
@@ -617,7 +616,7 @@ TEST_F(PdExportTest, AcceptingATemplateChecksItWhereItLies) {
     };
     form.Settings.remove(QStringLiteral("gis.templatepd"));
     window = OpenByCommand();
-    ASSERT_EQ(Child<QListWidget>(window, "JvListBoxOut")->count(), 7);
+    ASSERT_EQ(window->TemplateItems().size(), 7);
 
     // Cancelled, missing, refused: messages, nothing copied.
     dialogs.answers = {QString(), downloads.filePath(QStringLiteral("нет.xlsx")), bad};
@@ -634,9 +633,8 @@ TEST_F(PdExportTest, AcceptingATemplateChecksItWhereItLies) {
     window->AcceptTemplate();
     EXPECT_EQ(messages.Texts(), QStringList{kDoneMessage});
     EXPECT_EQ(form.Settings.value(QStringLiteral("gis.templatepd")).toString(), kItem);
-    auto* list = Child<QListWidget>(window, "JvListBoxOut");
-    ASSERT_EQ(list->count(), 8);
-    EXPECT_EQ(list->item(7)->text(), kItem);
+    ASSERT_EQ(window->TemplateItems().size(), 8);
+    EXPECT_EQ(window->TemplateItems()[7], kItem);
     EXPECT_EQ(hash(TemplateFolder() + kItem), before);
     EXPECT_EQ(QDir(TemplateFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{kItem});
 
@@ -702,10 +700,9 @@ TEST_F(PdExportTest, TheTemplateCheckItems) {
     }
     // The window's menu holds the seven items.
     window = OpenByCommand();
-    auto* button = Child<QPushButton>(window, "BitBtnTemplate");
-    ASSERT_TRUE(button->menu());
-    EXPECT_EQ(button->menu()->actions().size(), 7);
-    EXPECT_EQ(button->menu()->actions().last()->text(), QStringLiteral("Шаблон импорта ПД"));
+    const QStringList menu = window->TemplateMenuItems();
+    ASSERT_EQ(menu.size(), 7);
+    EXPECT_EQ(menu.last(), QStringLiteral("Шаблон импорта ПД"));
 }
 
 namespace {

@@ -9,9 +9,7 @@
 #include "exchange/result_import.h"
 #include "support/exchange_books.h"
 
-#include <QCheckBox>
 #include <QFile>
-#include <QTabWidget>
 
 using namespace exchange;
 using testing_support::BookDescription;
@@ -55,10 +53,10 @@ protected:
     TFormImportGIS* Import(int reader, const QString& file) {
         TFormImportGIS* w = OpenByCommand();
         if (!w) return nullptr;
-        Child<QTabWidget>(w, "RzPageControl1")->setCurrentIndex(1);
-        Child<QListWidget>(w, "JvListBox1")->setCurrentRow(reader);
+        w->ShowPage(1);
+        w->SelectReader(reader);
         dialogs.answers.push_back(file);
-        Child<QPushButton>(w, "BitBtnIn1")->click();
+        w->ClickContinue();
         return w;
     }
     // The checksums of the four tables the imports write.
@@ -268,7 +266,7 @@ TEST_F(ResultImportTest, MeterExportRoundTripSetsExactlyTheNumberedMeters) {
     const QString item = QStringLiteral("Шаблон импорта сведений о ПУ-11.7.0.4.xlsx");
     WriteBook(testing_support::MeterTemplateBook(), TemplateFolder() + item);
     TFormImportGIS* w = OpenByCommand();
-    Child<QCheckBox>(w, "CheckBoxNew")->setChecked(false);
+    w->SetFieldValue("OnlyNew", false);
     Select(w, kMeterTemplateIndex);
     w->RunExport();
     const QString output = DefaultOutputFolder() + item;
@@ -363,7 +361,7 @@ TEST_F(ResultImportTest, CancelledDialogForeignFilesAndNoReaderChangeNothing) {
     Import(0, folder.path() + QStringLiteral("/missing.xlsx"));
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Файл \"") + folder.path() + QStringLiteral("/missing.xlsx\" не существует!!!")});
     EXPECT_EQ(Checksums(), before);
-    EXPECT_TRUE(Child<QPushButton>(w, "BitBtnIn1")->isEnabled());
+    EXPECT_TRUE(w->ContinueEnabled());
 }
 
 TEST_F(ResultImportTest, InjectionShapedKeysChangeNothing) {
@@ -416,7 +414,7 @@ TEST_F(ResultImportTest, AFailingStatementRollsTheWholeImportBack) {
     const QString file = File(b);
     bool continueDuringRun = true;
     w->Model().ShowProgress = [&](bool on) {
-        if (on) continueDuringRun = Child<QPushButton>(w, "BitBtnIn1")->isEnabled();
+        if (on) continueDuringRun = w->ContinueEnabled();
     };
     ResultImport import(w->Model());
     import.BeforeUpdate = [](size_t n) {
