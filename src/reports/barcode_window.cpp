@@ -11,6 +11,7 @@
 #include "reports/print_form.h"
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
+#include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -498,6 +500,64 @@ void TFormBarCode::closeEvent(QCloseEvent* event) {
     }
     event->accept();
 }
+
+// ---------------------------------------------------------------- for tests
+
+QWidget* TFormBarCode::Field(const QString& key) const {
+    const QMap<QString, QWidget*> fields{
+        {QStringLiteral("name"), LinearName},       {QStringLiteral("type"), LinearType},
+        {QStringLiteral("showtext"), ShowTextBox},  {QStringLiteral("height"), BarHeight},
+        {QStringLiteral("width"), PictureWidth},    {QStringLiteral("left"), LeftIndent},
+        {QStringLiteral("top"), TopIndent},         {QStringLiteral("angle"), AngleBox},
+        {QStringLiteral("ratio"), RatioBox},        {QStringLiteral("modul"), ModulBox},
+        {QStringLiteral("cs"), CalcCS},             {QStringLiteral("cs_method"), MethodBox},
+        {QStringLiteral("text"), SampleText},       {QStringLiteral("qr.name"), QrName},
+        {QStringLiteral("qr.type"), QrType},        {QStringLiteral("qr.cs_method"), EncodingBox},
+        {QStringLiteral("qr.top"), QuietZoneBox},   {QStringLiteral("qr.height"), SizeBox},
+        {QStringLiteral("qr.width"), SizeCopy},     {QStringLiteral("qr.error"), LevelBox},
+        {QStringLiteral("qr.text"), QrText}};
+    return fields.value(key);
+}
+
+QVariant TFormBarCode::FieldValue(const QString& key) const { return FieldValueOf(Field(key)); }
+
+QString TFormBarCode::FieldText(const QString& key) const {
+    if (auto* combo = qobject_cast<QComboBox*>(Field(key))) return combo->currentText();
+    return FieldValue(key).toString();
+}
+
+int TFormBarCode::ChoiceCount(const QString& key) const {
+    auto* combo = qobject_cast<QComboBox*>(Field(key));
+    return combo ? combo->count() : 0;
+}
+
+void TFormBarCode::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(Field(key), value); }
+
+bool TFormBarCode::FieldEnabled(const QString& key) const {
+    const QWidget* field = Field(key);
+    return field && field->isEnabled();
+}
+
+bool TFormBarCode::FieldShown(const QString& key) const {
+    const QWidget* field = Field(key);
+    return field && field->isVisibleTo(this);
+}
+
+bool TFormBarCode::PageShown(int page) const { return Pages->isTabVisible(page); }
+
+QString TFormBarCode::SampleCaption() const { return SampleLabel->text(); }
+
+QString TFormBarCode::MetricsText() const { return MetricsLabel->text(); }
+
+QString TFormBarCode::PictureMessageText() const { return PictureMessage->text(); }
+
+bool TFormBarCode::OkEnabled() const { return OkButton->isEnabled(); }
+
+bool TFormBarCode::DeleteEnabled() const { return DeleteButton->isEnabled(); }
+
+QImage TFormBarCode::ShownPicture() const { return PictureView->viewport()->grab().toImage(); }
+
+void TFormBarCode::ClickRow(int row) { List->setCurrentIndex(List->model()->index(row, 1)); }
 
 // ---------------------------------------------------------------- registration
 

@@ -67,6 +67,49 @@ public:
     TInfoBarCode ShownDefinition() const;
     richdoc::Document& PictureDocument() { return picture_; }
 
+    // ---- for tests: the fields by key, as the user sees and sets them. The linear page's keys are the `barcode`
+    // columns its fields show ("name", "type", "showtext", "height", "width" (read-only), "left", "top", "angle",
+    // "ratio", "modul", "cs", "cs_method", "text" (the sample)); the QR page's are "qr." and the column ("qr.name",
+    // "qr.type", "qr.cs_method" (the encoding), "qr.top" (the quiet zone), "qr.height" (the size), "qr.width" (its
+    // read-only copy), "qr.error" (the correction level), "qr.text").
+    // The value (src/shell/field_access.h: a number field's number, a choice's index, a check box's state, a text
+    // field's text) read and set as the user does; a field's text (a choice's current text) and number of choices.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    QString FieldText(const QString& key) const;
+    int ChoiceCount(const QString& key) const;
+    bool FieldEnabled(const QString& key) const;
+    bool FieldShown(const QString& key) const;
+    // The linear (0) or QR (1) page offered.
+    bool PageShown(int page) const;
+    // The caption over the sample, the QR metrics, and why the picture is not drawn.
+    QString SampleCaption() const;
+    QString MetricsText() const;
+    QString PictureMessageText() const;
+    bool OkEnabled() const;
+    bool DeleteEnabled() const;
+    // The picture as the window shows it (its view grabbed).
+    QImage ShownPicture() const;
+    // A click on a row of the list.
+    void ClickRow(int row);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    TInfoBarCode Definition(bool linear) const;
+    bool OpenList(int positionId);
+    void ShowCurrentRow();
+    bool LeaveChangedRow();
+    void MarkChanged();
+    void RebuildLinear();
+    void RebuildQr();
+    void ShowPicture(const richdoc::CodeDrawing& drawing, const QString& error);
+    void SetOkEnabled(bool on);
+    // The field of a key of the test interface, or null.
+    QWidget* Field(const QString& key) const;
+
     // ---- controls
     QTableView* List = nullptr;
     QToolButton* NewButton = nullptr;
@@ -107,21 +150,6 @@ public:
     QPushButton* HelpButton = nullptr;
     QPushButton* PrintButton = nullptr;
     QPushButton* JpegButton = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void BuildControls();
-    TInfoBarCode Definition(bool linear) const;
-    bool OpenList(int positionId);
-    void ShowCurrentRow();
-    bool LeaveChangedRow();
-    void MarkChanged();
-    void RebuildLinear();
-    void RebuildQr();
-    void ShowPicture(const richdoc::CodeDrawing& drawing, const QString& error);
-    void SetOkEnabled(bool on);
 
     TDMform& dm_;
     WorkRows rows_;

@@ -1,6 +1,8 @@
+// The launcher window: loading its `formi` row and placing the labels, starting their objects in run mode, and
+// the design mode's selection, Text tool, deletion and save (the labels in launcher_label.cpp, the property
+// dialog in launcher_properties.cpp).
 #include "windows/launcher_window.h"
 
-#include "common/files_helpers.h"
 #include "common/icon_names.h"
 #include "common/lang.h"
 #include "common/messages.h"
@@ -10,44 +12,29 @@
 #include "database/dmform.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
-#include "shell/caption_list.h"
 #include "shell/command_runner.h"
 #include "shell/program_icons.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
-#include "windows/designer_widgets.h"
 #include "windows/stretch_handles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFontDialog>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPainterPath>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QtMath>
 
 namespace {
 
-constexpr int kMargin = 3;      // between the frame and the content
-constexpr int kGrow = 6;        // a label grows by this much beyond its content
-constexpr int kIconGap = 4;     // between the icon and the text
-constexpr int kGridStep = 8;    // the design surface's grid
+constexpr int kGridStep = 8;  // the design surface's grid
 
 // The surface the labels stand on: the design grid in design mode, and a press on its empty part reported.
 class DesignSurface : public QWidget {
@@ -73,165 +60,6 @@ protected:
 };
 
 }  // namespace
-
-// ================================================================================================= label
-
-TLauncherLabel::TLauncherLabel(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_Hover);
-    setMouseTracking(true);
-}
-
-void TLauncherLabel::SetText(const QString& text) {
-    text_ = text;
-    update();
-}
-
-void TLauncherLabel::SetHint(const QString& hint) {
-    hint_ = hint;
-    setToolTip(hint);
-}
-
-void TLauncherLabel::SetImage(int listSize, int index) {
-    listSize_ = listSize;
-    imageIndex_ = listSize > 0 ? index : -1;
-    picture_ = listSize > 0 && index >= 0 ? ProgramIcon(index, listSize) : QPixmap();
-    update();
-}
-
-void TLauncherLabel::SetAngle(int degrees) {
-    angle_ = degrees;
-    update();
-}
-
-void TLauncherLabel::SetColors(int color, int fontColor) {
-    color_ = color;
-    fontColor_ = fontColor;
-    update();
-}
-
-void TLauncherLabel::SetHotTrack(bool on, bool runMode) {
-    hotTrack_ = on;
-    runMode_ = runMode;
-    if (on && runMode) setCursor(Qt::PointingHandCursor);
-}
-
-QSize TLauncherLabel::TextSize() const {
-    const QFontMetrics fm(font());
-    const QStringList lines = text_.split(QLatin1Char('\n'));
-    int w = 0;
-    for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
-    const int h = fm.height() * static_cast<int>(lines.size());
-    if (angle_ % 360 == 0) return {w, h};
-    const double a = qDegreesToRadians(static_cast<double>(angle_));
-    const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
-    return {static_cast<int>(std::ceil(w * c + h * s)), static_cast<int>(std::ceil(w * s + h * c))};
-}
-
-QSize TLauncherLabel::ContentSize() const {
-    const QSize text = TextSize();
-    if (picture_.isNull()) return text;
-    const QSize icon = picture_.deviceIndependentSize().toSize();
-    return {icon.width() + (text_.isEmpty() ? 0 : kIconGap) + text.width(), std::max(icon.height(), text.height())};
-}
-
-void TLauncherLabel::AdjustToContent() { resize(ContentSize() + QSize(2 * kMargin + kGrow, 2 * kMargin + kGrow)); }
-
-void TLauncherLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -1.5, -1.5);
-    if (const QColor back = TColorToQColor(color_); color_ != -1 && back.isValid()) {
-        QPainterPath path;
-        path.addRoundedRect(box, 2, 2);
-        p.fillPath(path, back);
-    }
-    const bool lit = hotTrack_ && hot_ && isEnabled();
-    if (lit) {
-        // The hot frame with a one-pixel shadow.
-        p.setPen(QPen(QColor(0, 0, 0, 60), 1));
-        p.drawRoundedRect(box.translated(1, 1), 2, 2);
-        p.setPen(QPen(palette().color(QPalette::Highlight), 1));
-        p.setBrush(QColor(255, 255, 255, 90));
-        p.drawRoundedRect(box, 2, 2);
-    }
-    const QSize content = ContentSize();
-    QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    int x = area.left() + std::max(0, (area.width() - content.width()) / 2);
-    if (!picture_.isNull()) {
-        const QSize icon = picture_.deviceIndependentSize().toSize();
-        p.drawPixmap(x, area.top() + (area.height() - icon.height()) / 2, picture_);
-        x += icon.width() + (text_.isEmpty() ? 0 : kIconGap);
-    }
-    QFont f = font();
-    if (lit) f.setUnderline(true);
-    p.setFont(f);
-    const QColor fore = TColorToQColor(fontColor_);
-    p.setPen(fontColor_ != -1 && fore.isValid() ? fore : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                                                             QPalette::WindowText));
-    const QSize text = TextSize();
-    const QRect textBox(x, area.top() + (area.height() - text.height()) / 2, text.width(), text.height());
-    if (angle_ % 360 == 0) {
-        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text_);
-        return;
-    }
-    // Rotated text turns about the centre of its box, counter-clockwise as the angle grows.
-    const QFontMetrics fm(f);
-    const QStringList lines = text_.split(QLatin1Char('\n'));
-    int w = 0;
-    for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
-    const int h = fm.height() * static_cast<int>(lines.size());
-    p.translate(textBox.center() + QPointF(0.5, 0.5));
-    p.rotate(-angle_);
-    p.drawText(QRectF(-w / 2.0, -h / 2.0, w, h), Qt::AlignLeft | Qt::AlignVCenter, text_);
-}
-
-void TLauncherLabel::enterEvent(QEnterEvent* event) {
-    hot_ = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TLauncherLabel::leaveEvent(QEvent* event) {
-    hot_ = false;
-    if (pressed_) {
-        pressed_ = false;
-        move(pos() + QPoint(1, 1));
-    }
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void TLauncherLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    if (runMode_) {
-        if (hotTrack_ && !pressed_) {
-            pressed_ = true;
-            move(pos() - QPoint(1, 1));  // the pressed look
-        }
-        return;
-    }
-    emit Pressed(event->modifiers(), event->globalPosition().toPoint());
-}
-
-void TLauncherLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !runMode_) return QWidget::mouseReleaseEvent(event);
-    if (!pressed_) return;
-    pressed_ = false;
-    move(pos() + QPoint(1, 1));
-    if (hotTrack_ && rect().contains(event->position().toPoint())) emit Clicked();
-}
-
-void TLauncherLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!runMode_) emit DoubleClicked();
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void TLauncherLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) AdjustToContent();
-    QWidget::changeEvent(event);
-}
-
-// ================================================================================================= window
 
 TFormInterfaceWindow::TFormInterfaceWindow(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormInterfaceWindow"), QStringLiteral("mvqadminformi.htm"), parent), dm_(dm) {
@@ -658,6 +486,12 @@ bool TFormInterfaceWindow::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
+bool TFormInterfaceWindow::ToolBarShown() const { return ToolBar->isVisibleTo(this); }
+
+QList<QWidget*> TFormInterfaceWindow::Selection() const { return Handles->Controls(); }
+
+QString TFormInterfaceWindow::DesignCommandText() const { return RunDesign->text(); }
+
 void TFormInterfaceWindow::closeEvent(QCloseEvent* event) {
     if (IsChanged()) {
         const int answer = AskYesNoCancel(this, Lang("SaveChanges"));
@@ -675,307 +509,6 @@ void TFormInterfaceWindow::closeEvent(QCloseEvent* event) {
     Handles->Detach();
     if (Properties) Properties->hide();
     TWorkWindow::closeEvent(event);
-}
-
-// ================================================================================================= properties
-
-TFormAdminObjIW::TFormAdminObjIW(TFormInterfaceWindow& window) : QDialog(&window, Qt::Tool), window_(window) {
-    setObjectName(QStringLiteral("FormAdminObjIW"));
-    setWindowTitle(Lang("Properties"));
-    setModal(false);
-    EditCaptionList = [](const QString& list, const QString& title, QString& result) {
-        return TFormCaptionList::Execute(list, title, result);
-    };
-    ChooseFont = [this](QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
-        if (ok) font = chosen;
-        return ok;
-    };
-
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addLayout(form);
-
-    EditObject = new QLineEdit(this);
-    EditObject->setReadOnly(true);
-    form->addRow(Lang("Object"), EditObject);
-
-    auto* captionRow = new QHBoxLayout;
-    EditCaption = new QLineEdit(this);
-    ButtonCaptionList = new QToolButton(this);
-    ButtonCaptionList->setText(QStringLiteral("..."));
-    captionRow->addWidget(EditCaption, 1);
-    captionRow->addWidget(ButtonCaptionList);
-    form->addRow(Lang("Caption"), captionRow);
-
-    EditHint = new QLineEdit(this);
-    form->addRow(Lang("Prompt"), EditHint);
-
-    IconChoice = new TIconCombo(this);
-    ComboIcon = IconChoice->Combo();
-    ButtonClearIcon = IconChoice->ClearButton();
-    form->addRow(Lang("Icon"), IconChoice);
-
-    ComboIconSize = new QComboBox(this);
-    ComboIconSize->addItems({QString(), QStringLiteral("16"), QStringLiteral("24"), QStringLiteral("32")});
-    form->addRow(Lang("IconSize"), ComboIconSize);
-
-    ComboAngle = new QComboBox(this);
-    ComboAngle->setEditable(true);
-    for (int a = 45; a < 360; a += 45) ComboAngle->addItem(QString::number(a));
-    ComboAngle->setValidator(new QIntValidator(-100000, 100000, ComboAngle));
-    form->addRow(Lang("AngleText0_359"), ComboAngle);
-
-    auto* coords = new QGroupBox(Lang("CoordDimen"), this);
-    auto* grid = new QFormLayout(coords);
-    const auto spin = [this](int low) {
-        auto* s = new QSpinBox(this);
-        s->setRange(low, 20000);
-        return s;
-    };
-    SpinTop = spin(-2000);
-    SpinLeft = spin(-2000);
-    SpinWidth = spin(50);
-    SpinHeight = spin(50);
-    grid->addRow(Lang("Top"), SpinTop);
-    grid->addRow(Lang("Left"), SpinLeft);
-    grid->addRow(Lang("Width"), SpinWidth);
-    grid->addRow(Lang("Height"), SpinHeight);
-    layout->addWidget(coords);
-
-    ButtonFont = new QToolButton(this);
-    ButtonFont->setText(Lang("Font") + QStringLiteral("..."));
-    ButtonFont->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(ButtonFont);
-    layout->addStretch(1);
-
-    connect(EditCaption, &QLineEdit::editingFinished, this, &TFormAdminObjIW::ApplyCaption);
-    connect(ButtonCaptionList, &QToolButton::clicked, this, [this] {
-        QString result;
-        if (EditCaptionList && EditCaptionList(EditCaption->text(), control_ ? control_->objectName() : QString(), result)) {
-            // The editor ends every line with a line feed; the last one is no line of the label.
-            while (result.endsWith(QLatin1Char('\n')) || result.endsWith(QLatin1Char('\r'))) result.chop(1);
-            EditCaption->setText(result);
-            ApplyCaption();
-        }
-    });
-    connect(EditHint, &QLineEdit::editingFinished, this, &TFormAdminObjIW::ApplyHint);
-    connect(IconChoice, &TIconCombo::IndexChanged, this, &TFormAdminObjIW::ApplyIcon);
-    connect(ComboIconSize, &QComboBox::currentIndexChanged, this, &TFormAdminObjIW::ApplyIconSize);
-    connect(ComboAngle, &QComboBox::activated, this, &TFormAdminObjIW::ApplyAngle);
-    connect(ComboAngle->lineEdit(), &QLineEdit::editingFinished, this, &TFormAdminObjIW::ApplyAngle);
-    connect(SpinTop, &QSpinBox::valueChanged, this, &TFormAdminObjIW::ApplyPosition);
-    connect(SpinLeft, &QSpinBox::valueChanged, this, &TFormAdminObjIW::ApplyPosition);
-    connect(SpinWidth, &QSpinBox::valueChanged, this, &TFormAdminObjIW::ApplySize);
-    connect(SpinHeight, &QSpinBox::valueChanged, this, &TFormAdminObjIW::ApplySize);
-    connect(ButtonFont, &QToolButton::clicked, this, &TFormAdminObjIW::ApplyFont);
-    setMinimumWidth(300);
-}
-
-QString TFormAdminObjIW::ObjectKind() const {
-    const QString name = control_ ? control_->objectName() : QString();
-    if (name.startsWith(QLatin1String("Action"))) return QStringLiteral("Action");
-    if (name.startsWith(QLatin1String("Label"))) return QStringLiteral("Label");
-    return QStringLiteral("Form");
-}
-
-void TFormAdminObjIW::Execute(QWidget* control, int windowIconSize) {
-    windowIconSize_ = windowIconSize;
-    Init(control, QStringLiteral("Click"));
-    if (!isVisible()) {
-        // Beside the launcher window, on the right.
-        const QRect g = window_.frameGeometry();
-        const QPoint at = window_.mapToGlobal(QPoint(window_.width() + 8, 0));
-        move(at.x(), std::max(0, at.y() - (g.height() - window_.height())));
-        show();
-    }
-    raise();
-}
-
-void TFormAdminObjIW::Init(QWidget* control, const QString& how) {
-    control_ = control;
-    if (how.compare(QLatin1String("Move"), Qt::CaseInsensitive) != 0) {
-        InitForm();
-        return;
-    }
-    filling_ = true;
-    if (control_ == &window_) {
-        const QSize s = window_.StoredSize();
-        SpinWidth->setValue(s.width());
-        SpinHeight->setValue(s.height());
-    } else if (control_) {
-        SpinTop->setValue(control_->y());
-        SpinLeft->setValue(control_->x());
-        SpinWidth->setValue(control_->width());
-        SpinHeight->setValue(control_->height());
-    }
-    filling_ = false;
-}
-
-void TFormAdminObjIW::InitForm() {
-    filling_ = true;
-    const QString kind = ObjectKind();
-    const bool isWindow = kind == u"Form";
-    const bool isAction = kind == u"Action";
-    auto* label = qobject_cast<TLauncherLabel*>(control_.data());
-    ButtonCaptionList->setEnabled(!isWindow);
-    ComboIcon->setEnabled(!isWindow ? isAction : true);
-    ButtonClearIcon->setEnabled(ComboIcon->isEnabled());
-    ComboIconSize->setEnabled(isWindow || isAction);
-    ComboAngle->setEnabled(!isWindow);
-    SpinTop->setEnabled(!isWindow);
-    SpinLeft->setEnabled(!isWindow);
-    auto* frame = qobject_cast<QMdiSubWindow*>(window_.parentWidget());
-    const bool maximised = frame ? frame->isMaximized() : window_.isMaximized();
-    SpinWidth->setEnabled(isWindow && !maximised);
-    SpinHeight->setEnabled(isWindow && !maximised);
-    // Only text and command labels keep a hint of their own; a bound entry's hint is its row's comment.
-    bool ownHint = false;
-    if (isWindow) {
-        EditObject->setText(QStringLiteral("Form"));
-        EditCaption->setText(window_.windowTitle());
-        EditHint->setText(window_.toolTip());
-        IconChoice->SetIndex(window_.IconIndex());
-        ComboIconSize->setCurrentText(QString::number(window_.IconSize()));
-        ComboAngle->setCurrentText(QString());
-        const QSize s = window_.StoredSize();
-        SpinWidth->setValue(s.width());
-        SpinHeight->setValue(s.height());
-    } else if (label) {
-        bool report = false;
-        if (label->Tag >= 0 && label->Tag < window_.Items().Shown.size()) {
-            const TInfoItems& it = window_.Items().Shown[label->Tag];
-            report = it.Table == u"reports";
-            ownHint = !it.Bound || it.Table == u"system";
-        } else {
-            ownHint = true;
-        }
-        if (isAction) EditObject->setText(report ? Lang("Report") : QStringLiteral("Admin"));
-        else EditObject->setText(Lang("Text"));
-        EditCaption->setText(label->Text());
-        EditHint->setText(label->Hint());
-        IconChoice->SetIndex(isAction ? label->ImageIndex() : -1);
-        ComboIconSize->setCurrentText(isAction && label->ImageListSize() != windowIconSize_
-                                          ? QString::number(label->ImageListSize())
-                                          : QString());
-        ComboAngle->setCurrentText(QString::number(label->Angle()));
-        SpinTop->setValue(label->y());
-        SpinLeft->setValue(label->x());
-        SpinWidth->setValue(label->width());
-        SpinHeight->setValue(label->height());
-    }
-    EditHint->setReadOnly(!ownHint);
-    filling_ = false;
-}
-
-void TFormAdminObjIW::Changed() {
-    if (filling_) return;
-    window_.SetChanged(true);
-    // A label sizes itself to what changed: its size fields follow.
-    if (control_ && control_ != &window_) Init(control_, QStringLiteral("Move"));
-}
-
-void TFormAdminObjIW::ApplyCaption() {
-    if (filling_ || !control_) return;
-    if (control_ == &window_) {
-        if (window_.windowTitle() == EditCaption->text()) return;
-        window_.setWindowTitle(EditCaption->text());
-    } else if (auto* label = qobject_cast<TLauncherLabel*>(control_.data())) {
-        if (label->Text() == EditCaption->text()) return;
-        label->SetText(EditCaption->text());
-        label->AdjustToContent();
-    }
-    Changed();
-}
-
-void TFormAdminObjIW::ApplyHint() {
-    if (filling_ || !control_ || EditHint->isReadOnly()) return;
-    auto* label = qobject_cast<TLauncherLabel*>(control_.data());
-    if (!label || label->Hint() == EditHint->text()) return;
-    label->SetHint(EditHint->text());
-    Changed();
-}
-
-void TFormAdminObjIW::ApplyIcon() {
-    if (filling_ || !control_) return;
-    const int index = IconChoice->Index();
-    if (control_ == &window_) {
-        window_.SetIconIndex(index);
-    } else if (auto* label = qobject_cast<TLauncherLabel*>(control_.data()); label && label->HotTrack()) {
-        label->SetImage(label->ImageListSize() > 0 ? label->ImageListSize() : windowIconSize_, index);
-        label->AdjustToContent();
-    }
-    Changed();
-}
-
-void TFormAdminObjIW::ApplyIconSize() {
-    if (filling_ || !control_) return;
-    const int size = ComboIconSize->currentText().toInt();
-    if (control_ == &window_) {
-        if (size <= 0) return;
-        windowIconSize_ = size;
-        window_.ReInitActions(size);
-    } else if (auto* label = qobject_cast<TLauncherLabel*>(control_.data()); label && label->HotTrack()) {
-        label->SetImage(size > 0 ? size : windowIconSize_, label->ImageIndex());
-        label->AdjustToContent();
-    }
-    Changed();
-}
-
-void TFormAdminObjIW::ApplyAngle() {
-    if (filling_ || !control_) return;
-    auto* label = qobject_cast<TLauncherLabel*>(control_.data());
-    if (!label) return;
-    int angle = ComboAngle->currentText().toInt();
-    if (angle >= 360 || angle < 0) angle = 0;
-    filling_ = true;
-    ComboAngle->setCurrentText(QString::number(angle));
-    filling_ = false;
-    if (label->Angle() == angle) return;
-    label->SetAngle(angle);
-    label->AdjustToContent();
-    Changed();
-}
-
-void TFormAdminObjIW::ApplyPosition() {
-    if (filling_ || !control_ || control_ == &window_) return;
-    control_->move(SpinLeft->value(), SpinTop->value());
-    Changed();
-}
-
-void TFormAdminObjIW::ApplySize() {
-    if (filling_ || control_ != &window_) return;
-    window_.SetStoredSize(QSize(SpinWidth->value(), SpinHeight->value()));
-    Changed();
-}
-
-void TFormAdminObjIW::ApplyFont() {
-    if (!control_ || !ChooseFont) return;
-    QFont f = control_->font();
-    if (!ChooseFont(f)) return;
-    if (control_ == &window_) {
-        window_.setFont(f);
-        window_.SetOwnFont(f.family(), f.pointSize());
-    } else if (auto* label = qobject_cast<TLauncherLabel*>(control_.data())) {
-        label->setFont(f);
-        label->AdjustToContent();
-    }
-    Changed();
-}
-
-void TFormAdminObjIW::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-        hide();
-        return;
-    }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 // ================================================================================================= factory

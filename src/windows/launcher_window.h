@@ -149,20 +149,13 @@ public:
     // A label's state as the details writer sees it.
     TLauncherLabelState LabelState(const TLauncherLabel* label) const;
 
-    QToolBar* ToolBar = nullptr;
-    QAction* SaveAction = nullptr;
-    QAction* PropertiesAction = nullptr;
-    QAction* TextAction = nullptr;
-    QMenu* PopupMenu = nullptr;
-    QAction* PopupProperties = nullptr;
-    QAction* PopupDelete = nullptr;
-    QAction* PopupSave = nullptr;
-    QMenu* RunMenu = nullptr;         // the context menu in run mode (administrators only)
-    QAction* RunDesign = nullptr;
-    QScrollArea* Scroll = nullptr;
-    QWidget* DesignPanel = nullptr;  // the surface the labels stand on (its grid shows in design mode)
-    TStretchHandle* Handles = nullptr;
-    TFormAdminObjIW* Properties = nullptr;
+    // The property dialog (design mode; null before it is first needed).
+    TFormAdminObjIW* PropertyDialog() const { return Properties; }
+
+    // ---- for tests: the design toolbar shown, the labels selected, the run-mode menu's command
+    bool ToolBarShown() const;
+    QList<QWidget*> Selection() const;
+    QString DesignCommandText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -178,6 +171,22 @@ private:
     void FitSurface();
     void SelectionChanged();
     void ApplyStoredSize();
+
+    // ---- controls
+    QToolBar* ToolBar = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* PropertiesAction = nullptr;
+    QAction* TextAction = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* PopupProperties = nullptr;
+    QAction* PopupDelete = nullptr;
+    QAction* PopupSave = nullptr;
+    QMenu* RunMenu = nullptr;         // the context menu in run mode (administrators only)
+    QAction* RunDesign = nullptr;
+    QScrollArea* Scroll = nullptr;
+    QWidget* DesignPanel = nullptr;  // the surface the labels stand on (its grid shows in design mode)
+    TStretchHandle* Handles = nullptr;
+    TFormAdminObjIW* Properties = nullptr;
 
     TDMform& dm_;
     QChar mode_ = u'r';
@@ -208,20 +217,14 @@ public:
     std::function<bool(const QString& list, const QString& title, QString& result)> EditCaptionList;
     std::function<bool(QFont& font)> ChooseFont;
 
-    QLineEdit* EditObject;
-    QLineEdit* EditCaption;
-    QToolButton* ButtonCaptionList;
-    QLineEdit* EditHint;
-    TIconCombo* IconChoice;
-    QComboBox* ComboIcon;  // the list of IconChoice
-    QToolButton* ButtonClearIcon;
-    QComboBox* ComboIconSize;
-    QComboBox* ComboAngle;
-    QSpinBox* SpinTop;
-    QSpinBox* SpinLeft;
-    QSpinBox* SpinWidth;
-    QSpinBox* SpinHeight;
-    QToolButton* ButtonFont;
+    // ---- for tests: the fields by key ("Object", "Caption", "Hint", "Icon", "IconSize", "Angle", "Top", "Left",
+    // "Width", "Height") as the user sees them; typing into one as the user does (a text field is left afterwards:
+    // its change applies then); and a click on the font button.
+    QString FieldText(const QString& key) const;
+    void TypeField(const QString& key, const QString& text);
+    bool FieldEnabled(const QString& key) const;
+    bool FieldReadOnly(const QString& key) const;
+    void ClickFont();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -236,6 +239,23 @@ private:
     void ApplyPosition();
     void ApplySize();
     void ApplyFont();
+    // The field of a key of the test interface, or null.
+    QWidget* Field(const QString& key) const;
+
+    QLineEdit* EditObject;
+    QLineEdit* EditCaption;
+    QToolButton* ButtonCaptionList;
+    QLineEdit* EditHint;
+    TIconCombo* IconChoice;
+    QComboBox* ComboIcon;  // the list of IconChoice
+    QToolButton* ButtonClearIcon;
+    QComboBox* ComboIconSize;
+    QComboBox* ComboAngle;
+    QSpinBox* SpinTop;
+    QSpinBox* SpinLeft;
+    QSpinBox* SpinWidth;
+    QSpinBox* SpinHeight;
+    QToolButton* ButtonFont;
 
     TFormInterfaceWindow& window_;
     QPointer<QWidget> control_;

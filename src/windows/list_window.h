@@ -23,6 +23,7 @@
 #include "shell/work_window.h"
 #include "windows/list_data.h"
 
+#include <QEvent>
 #include <QMap>
 #include <QPointer>
 #include <functional>
@@ -81,8 +82,6 @@ public:
     // Enter or a double click on the current row.
     void OpenCurrentRow();
     void SetButtonStates();
-    // The standard button of that name (lower case), or null.
-    QToolButton* StdButton(const QString& name) const { return std_.value(name); }
     int ButtonIndex(const QString& name) const;
 
     // The period dialog the date command asks (the real dialog unless a test puts another here).
@@ -92,25 +91,30 @@ public:
     // The icon of an image number of the main window's list (none: the buttons show their captions).
     static inline std::function<QIcon(int image)> IconProvider;
 
-    // ---- controls
-    QToolBar* PanelList;
-    QWidget* PanelFind = nullptr;
-    QLabel* LabelFind = nullptr;
-    QLineEdit* EditFind = nullptr;
-    QToolBar* RzToolbarLevels;
-    QToolButton* SbFolderAdd;
-    QToolButton* SbFolderMove;
-    QToolButton* SbFolderBack;
-    QToolButton* SbFolderIs;
-    QSplitter* Splitter;
-    QWidget* RzSizePanelInfo;
-    QTreeWidget* RzTreeViewInfo;
-    QTableView* RxDBGrid1;
-    QLabel* RzFieldStatus1;
-    QLabel* RzFieldStatus2;
-    QLabel* RzGlyphStatusFilter;
-    QMenu* PopupMenuContext;
-    QMenu* RxMenuKey = nullptr;
+    // ---- for tests: the controls as the user sees and works them
+    // The standard button of that name (lower case): whether the view shows it, whether it is enabled, a click.
+    bool HasStdButton(const QString& name) const;
+    bool StdButtonEnabled(const QString& name) const;
+    void ClickStdButton(const QString& name);
+    // A click on the toolbar button the stored view names so (any case); false when the toolbar has none.
+    bool ClickButton(const QString& name);
+    // An item of the grid's context menu ("FindItem", "NewItem", "EditItem", "DeleteItem", "ViewItem").
+    bool ContextItemEnabled(const QString& name) const;
+    void TriggerContextItem(const QString& name);
+    // The grid: the keyboard to it, a key pressed in it, its current row, and a mouse event (press, release or
+    // double click) at the middle of a column title.
+    void FocusGrid();
+    void KeyInGrid(int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    int GridRow() const;
+    void MouseOnTitle(int section, QEvent::Type type);
+    // A column's width, and the widths its title (with or without the sort marker) and a value's text need to
+    // show whole.
+    int ColumnWidth(int column) const;
+    int TitleWidthNeeded(int column, bool sortMarker);
+    int TextWidthNeeded(const QString& text) const;
+    // The row count in the status bar, and whether the find panel shows.
+    QString CountText() const;
+    bool FindShown() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +140,26 @@ private:
     int BalloonX() const;
     int BalloonY() const;
     QString Lang(const QString& key) const;
+
+    // ---- controls (the toolbar's buttons and menu items carry the names the stored view gives them)
+    QToolBar* PanelList;
+    QWidget* PanelFind = nullptr;
+    QLabel* LabelFind = nullptr;
+    QLineEdit* EditFind = nullptr;
+    QToolBar* RzToolbarLevels;
+    QToolButton* SbFolderAdd;
+    QToolButton* SbFolderMove;
+    QToolButton* SbFolderBack;
+    QToolButton* SbFolderIs;
+    QSplitter* Splitter;
+    QWidget* RzSizePanelInfo;
+    QTreeWidget* RzTreeViewInfo;
+    QTableView* RxDBGrid1;
+    QLabel* RzFieldStatus1;
+    QLabel* RzFieldStatus2;
+    QLabel* RzGlyphStatusFilter;
+    QMenu* PopupMenuContext;
+    QMenu* RxMenuKey = nullptr;
 
     struct THotKey {
         QString Kind;  // "button" or "menu"

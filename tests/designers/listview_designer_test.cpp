@@ -31,7 +31,6 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -392,11 +391,6 @@ protected:
         QCoreApplication::processEvents();
         form.grab().save(QDir::temp().filePath("designer-pictures/" + name));
     }
-    static QToolButton* ToolButton(QWidget* w, const QString& name) {
-        for (QToolButton* b : w->findChildren<QToolButton*>())
-            if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
-        return nullptr;
-    }
     TFormAdminViews* OpenAdmin() {
         if (!Windows().Open(winname::kListViewDesigner,
                             {{"Table", "accounts"}, {"View", "main"}, {"Mode", "e"}, {"Caller", "Admin"}}))
@@ -416,9 +410,7 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     ASSERT_NE(list, nullptr) << rec.Texts().join(" | ").toStdString();
     list->Data().SetCurrentRow(7);
     const qint64 rowId = list->Data().CurrentId();
-    QToolButton* view = ToolButton(list, "View");
-    ASSERT_NE(view, nullptr);
-    view->click();
+    ASSERT_TRUE(list->ClickButton("View"));
     TFormAdminViews* w = Opened<TFormAdminViews>();
     ASSERT_NE(w, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_TRUE(w->Model().FromList);
@@ -488,7 +480,7 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     // The list rebuilds its view when next activated and stands on the same row.
     list->OnActivate();
     QCoreApplication::processEvents();
-    const QAbstractItemModel* m = list->findChild<QTableView*>()->model();
+    const QAbstractItemModel* m = &list->Data().Model();
     QStringList titles;
     for (int c = 0; c < m->columnCount(); ++c) titles << m->headerData(c, Qt::Horizontal).toString();
     EXPECT_TRUE(titles.contains(added.Caption)) << titles.join(", ").toStdString();
@@ -564,10 +556,8 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
 
     TFormListOne* list = OpenAccounts();
     ASSERT_NE(list, nullptr);
-    QToolButton* greet = ToolButton(list, "Greet");
-    ASSERT_NE(greet, nullptr);
     rec.Clear();
-    greet->click();
+    ASSERT_TRUE(list->ClickButton("Greet"));
     ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Привет из кнопки")) << rec.boxes[0].text.toStdString();
 }
@@ -602,7 +592,7 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     db.Conn().Commit();
     TFormListOne* accounts = OpenAccounts();
     ASSERT_NE(accounts, nullptr);
-    ToolButton(accounts, "View")->click();
+    ASSERT_TRUE(accounts->ClickButton("View"));
     w = Opened<TFormAdminViews>();
     ASSERT_NE(w, nullptr);
     w->SetFieldValue("columnCaption", "Счет");

@@ -14,22 +14,9 @@
 #include "platform/richdoc/pictures.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTableView>
-#include <QTextEdit>
-#include <QToolButton>
 
 namespace {
 
@@ -64,35 +51,35 @@ TEST_F(BarCodeWindowTest, OpensOnTheFirstRowWithItsPageAndAPicture) {
     EXPECT_EQ(w->RowCount(), 3);
     EXPECT_EQ(w->CurrentId(), 1);
     EXPECT_TRUE(w->IsLinear());
-    EXPECT_TRUE(w->Pages->isTabVisible(0));
-    EXPECT_FALSE(w->Pages->isTabVisible(1));
-    EXPECT_FALSE(w->OkButton->isEnabled());
-    EXPECT_FALSE(w->DeleteButton->isEnabled());
-    EXPECT_EQ(w->LinearName->text(), QStringLiteral("Лицевой счёт"));
-    EXPECT_EQ(w->SampleText->text(), QStringLiteral("0123456789"));  // a blank sample
-    EXPECT_EQ(w->SampleLabel->text(), QStringLiteral("Образец штрих-кода (10)"));
+    EXPECT_TRUE(w->PageShown(0));
+    EXPECT_FALSE(w->PageShown(1));
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_FALSE(w->DeleteEnabled());
+    EXPECT_EQ(w->FieldText("name"), QStringLiteral("Лицевой счёт"));
+    EXPECT_EQ(w->FieldText("text"), QStringLiteral("0123456789"));  // a blank sample
+    EXPECT_EQ(w->SampleCaption(), QStringLiteral("Образец штрих-кода (10)"));
     // Width is the picture's width in the document; the picture itself has four pixels for each of those.
-    EXPECT_EQ(w->PictureWidth->value() * 4, w->Picture().width());
+    EXPECT_EQ(w->FieldValue("width").toInt() * 4, w->Picture().width());
     QString log;
     EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "0123456789") << log.toStdString();
 
     // Showing the QR row: its page only, the size copy and the metrics.
     ASSERT_TRUE(w->ShowRow(2));
     EXPECT_FALSE(w->IsLinear());
-    EXPECT_FALSE(w->Pages->isTabVisible(0));
-    EXPECT_FALSE(w->SampleText->isVisible() && w->isVisible());
-    EXPECT_EQ(w->EncodingBox->currentText(), QStringLiteral("UTF-8 with BOM"));
-    EXPECT_EQ(w->LevelBox->currentIndex(), 1);
-    EXPECT_EQ(w->SizeCopy->value(), 150);
+    EXPECT_FALSE(w->PageShown(0));
+    EXPECT_FALSE(w->FieldShown("text"));
+    EXPECT_EQ(w->FieldText("qr.cs_method"), QStringLiteral("UTF-8 with BOM"));
+    EXPECT_EQ(w->FieldValue("qr.error").toInt(), 1);
+    EXPECT_EQ(w->FieldValue("qr.width").toInt(), 150);
     // 18 bytes at level M need version 2: 25 modules and 4 on each side.
-    EXPECT_EQ(w->MetricsLabel->text(), QStringLiteral("33x33 (25x25), real size 150x150"));
+    EXPECT_EQ(w->MetricsText(), QStringLiteral("33x33 (25x25), real size 150x150"));
     EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "\xEF\xBB\xBFST00012|Sum=100");
     // The preview paints the code's modules at the screen's pixels: it reads from the window itself.
     w->show();
-    EXPECT_EQ(DecodeSymbol(w->PictureView->viewport()->grab().toImage(), &log), "\xEF\xBB\xBFST00012|Sum=100")
+    EXPECT_EQ(DecodeSymbol(w->ShownPicture(), &log), "\xEF\xBB\xBFST00012|Sum=100")
         << log.toStdString();
     // Nothing was changed by looking.
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_TRUE(messages.boxes.empty());
 }
 
@@ -100,75 +87,74 @@ TEST_F(BarCodeWindowTest, ControlsRedrawThePicture) {
     TFormBarCode* w = Open();
     ASSERT_TRUE(w->ShowRow(3));
     // The stored EAN-13 sample with a 15-digit text typed: cut to 13.
-    w->SampleText->setText(QStringLiteral("460123456789312"));
-    EXPECT_EQ(w->SampleText->text(), QStringLiteral("4601234567893"));
-    EXPECT_EQ(w->SampleLabel->text(), QStringLiteral("Образец штрих-кода (13)"));
-    EXPECT_TRUE(w->CheckGroup->isEnabled());
+    w->SetFieldValue("text", QStringLiteral("460123456789312"));
+    EXPECT_EQ(w->FieldText("text"), QStringLiteral("4601234567893"));
+    EXPECT_EQ(w->SampleCaption(), QStringLiteral("Образец штрих-кода (13)"));
+    EXPECT_TRUE(w->FieldEnabled("cs"));
     QString log;
     EXPECT_EQ(DecodeSymbol(w->Picture(), &log), "4601234567893");
 
     // The check-digit group is offered for Code 93, EAN-8 and EAN-13 only.
     for (const QString& type : BarCodeTypeList()) {
-        w->LinearType->setCurrentText(type);
+        w->SetFieldValue("type", BarCodeTypeList().indexOf(type));
         const barcode::Symbology s = barcode::BarCodeType(type);
-        EXPECT_EQ(w->CheckGroup->isEnabled(),
+        EXPECT_EQ(w->FieldEnabled("cs"),
                   s == barcode::Symbology::Code93 || s == barcode::Symbology::Ean8 || s == barcode::Symbology::Ean13)
             << type.toStdString();
     }
-    w->LinearType->setCurrentText(QStringLiteral("Code39"));
-    const int narrow = w->PictureWidth->value();
-    w->ModulBox->setValue(2);
-    EXPECT_GT(w->PictureWidth->value(), narrow);
-    w->LeftIndent->setValue(20);
-    w->TopIndent->setValue(10);
-    w->BarHeight->setValue(40);
+    w->SetFieldValue("type", BarCodeTypeList().indexOf("Code39"));
+    const int narrow = w->FieldValue("width").toInt();
+    w->SetFieldValue("modul", 2);
+    EXPECT_GT(w->FieldValue("width").toInt(), narrow);
+    w->SetFieldValue("left", 20);
+    w->SetFieldValue("top", 10);
+    w->SetFieldValue("height", 40);
     EXPECT_EQ(w->Picture().height(), 4 * 50);
-    w->AngleBox->setValue(90);
+    w->SetFieldValue("angle", 90);
     EXPECT_EQ(w->Picture().width(), 4 * 50);
-    EXPECT_TRUE(w->OkButton->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
 
     // A sample the symbology cannot carry shows why instead of a picture.
-    w->AngleBox->setValue(0);
-    w->LinearType->setCurrentText(QStringLiteral("EAN8"));
-    w->SampleText->setText(QStringLiteral("ABC"));
+    w->SetFieldValue("angle", 0);
+    w->SetFieldValue("type", BarCodeTypeList().indexOf("EAN8"));
+    w->SetFieldValue("text", QStringLiteral("ABC"));
     EXPECT_TRUE(w->Picture().isNull());
-    EXPECT_FALSE(w->PictureMessage->text().isEmpty());
+    EXPECT_FALSE(w->PictureMessageText().isEmpty());
 
     // QR: the size is kept, the modules whole pixels of the picture; a text no version holds shows why.
     ASSERT_TRUE(w->ShowRow(2));  // the changed linear row is asked about: the recorder answers No
-    w->SizeBox->setValue(100);
-    EXPECT_EQ(w->SizeCopy->value(), 100);
-    EXPECT_TRUE(w->MetricsLabel->text().endsWith(QStringLiteral("real size 100x100")));
+    w->SetFieldValue("qr.height", 100);
+    EXPECT_EQ(w->FieldValue("qr.width").toInt(), 100);
+    EXPECT_TRUE(w->MetricsText().endsWith(QStringLiteral("real size 100x100")));
     EXPECT_EQ(w->Picture().width() % 33, 0);
-    w->QrText->setPlainText(QString(4000, QChar(u'Ж')));
+    w->SetFieldValue("qr.text", QString(4000, QChar(u'Ж')));
     EXPECT_TRUE(w->Picture().isNull());
-    EXPECT_FALSE(w->PictureMessage->text().isEmpty());
-    EXPECT_TRUE(w->MetricsLabel->text().isEmpty());
+    EXPECT_FALSE(w->PictureMessageText().isEmpty());
+    EXPECT_TRUE(w->MetricsText().isEmpty());
 }
 
 TEST_F(BarCodeWindowTest, SavingWritesTheRowAndReloadsTheDataModulesList) {
     TFormBarCode* w = Open();
-    w->LinearName->setText(QStringLiteral("Счёт 'основной'"));
-    emit w->LinearName->textEdited(w->LinearName->text());
-    w->LinearType->setCurrentIndex(0);  // "Code 25 Interleaved " with its blank
-    w->ShowTextBox->setCurrentIndex(3);
-    w->BarHeight->setValue(70);
-    w->LeftIndent->setValue(3);
-    w->TopIndent->setValue(4);
-    w->AngleBox->setValue(180);
-    w->RatioBox->setValue(2.75);
-    w->ModulBox->setValue(3);
-    w->SampleText->setText(QStringLiteral("00012345"));
-    ASSERT_TRUE(w->OkButton->isEnabled());
-    w->OkButton->click();
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    w->SetFieldValue("name", QStringLiteral("Счёт 'основной'"));
+    w->SetFieldValue("type", 0);  // "Code 25 Interleaved " with its blank
+    w->SetFieldValue("showtext", 3);
+    w->SetFieldValue("height", 70);
+    w->SetFieldValue("left", 3);
+    w->SetFieldValue("top", 4);
+    w->SetFieldValue("angle", 180);
+    w->SetFieldValue("ratio", 2.75);
+    w->SetFieldValue("modul", 3);
+    w->SetFieldValue("text", QStringLiteral("00012345"));
+    ASSERT_TRUE(w->OkEnabled());
+    ASSERT_TRUE(w->Save());
+    EXPECT_FALSE(w->OkEnabled());
     EXPECT_EQ(Barcode(1, "`name`,`type`,`text`,`showtext`,`top`,`left`,`height`,`angle`,`ratio`,`modul`,`cs`,"
                          "`cs_method`,`author`"),
               QStringLiteral("Счёт 'основной'|Code 25 Interleaved|00012345|bcoBoth|4|3|70|180|2.75|3|0|csmNone|7"));
     // The server keeps no trailing blank in the type: the list still shows its own entry for it.
-    EXPECT_EQ(w->LinearType->currentIndex(), 0);
-    EXPECT_EQ(w->LinearType->count(), BarCodeTypeList().size());
-    EXPECT_EQ(Barcode(1, "`width`").toInt(), w->PictureWidth->value());
+    EXPECT_EQ(w->FieldValue("type").toInt(), 0);
+    EXPECT_EQ(w->ChoiceCount("type"), BarCodeTypeList().size());
+    EXPECT_EQ(Barcode(1, "`width`").toInt(), w->FieldValue("width").toInt());
     ASSERT_EQ(dm.BarCodes.size(), 3u);
     EXPECT_EQ(dm.BarCodes[0].Name, QStringLiteral("Счёт 'основной'"));
     EXPECT_TRUE(dm.Changed);
@@ -176,11 +162,11 @@ TEST_F(BarCodeWindowTest, SavingWritesTheRowAndReloadsTheDataModulesList) {
     EXPECT_EQ(w->CurrentId(), 1);
 
     ASSERT_TRUE(w->ShowRow(2));
-    w->EncodingBox->setCurrentText(QStringLiteral("Windows-1251"));
-    w->QuietZoneBox->setValue(2);
-    w->SizeBox->setValue(200);
-    w->LevelBox->setCurrentIndex(3);
-    w->QrText->setPlainText(QStringLiteral("ST00011|Name=ТСЖ"));
+    w->SetFieldValue("qr.cs_method", barcode::QrEncodingNames().indexOf("Windows-1251"));
+    w->SetFieldValue("qr.top", 2);
+    w->SetFieldValue("qr.height", 200);
+    w->SetFieldValue("qr.error", 3);
+    w->SetFieldValue("qr.text", QStringLiteral("ST00011|Name=ТСЖ"));
     w->Save();
     EXPECT_EQ(Barcode(2, "`type`,`text`,`top`,`left`,`height`,`width`,`cs_method`,`error`"),
               QStringLiteral("QR-code|ST00011|Name=ТСЖ|2|2|200|200|Windows-1251|3"));
@@ -190,7 +176,7 @@ TEST_F(BarCodeWindowTest, SavingWritesTheRowAndReloadsTheDataModulesList) {
 
 TEST_F(BarCodeWindowTest, EachRowKeepsItsChangedMarkAndLeavingItAsks) {
     TFormBarCode* w = Open();
-    w->BarHeight->setValue(99);
+    w->SetFieldValue("height", 99);
     ASSERT_TRUE(w->IsChanged());
     // No: the row keeps what it had, the move goes on.
     messages.answers = {mrNo};
@@ -199,22 +185,21 @@ TEST_F(BarCodeWindowTest, EachRowKeepsItsChangedMarkAndLeavingItAsks) {
     EXPECT_EQ(messages.boxes[0].text, QStringLiteral("Сохранить изменения в штрих-коде \"Лицевой счёт\" ?"));
     EXPECT_EQ(Barcode(1, "`height`"), QStringLiteral("60"));
     EXPECT_FALSE(w->IsChanged());
-    EXPECT_FALSE(w->OkButton->isEnabled());
+    EXPECT_FALSE(w->OkEnabled());
 
     // Yes: the row left behind is saved; a click in the list moves on to the row clicked.
-    w->BarHeight->setValue(45);
+    w->SetFieldValue("height", 45);
     messages.answers = {mrYes};
-    w->List->setCurrentIndex(w->List->model()->index(0, 1));
+    w->ClickRow(0);
     EXPECT_EQ(Barcode(3, "`height`"), QStringLiteral("45"));
     EXPECT_EQ(w->CurrentId(), 1);
-    EXPECT_EQ(w->BarHeight->value(), 60);
+    EXPECT_EQ(w->FieldValue("height").toInt(), 60);
 
     // Moving without a change asks nothing; closing on a changed row asks and saves.
     messages.Clear();
     ASSERT_TRUE(w->ShowRow(2));
     EXPECT_TRUE(messages.boxes.empty());
-    w->QrName->setText(QStringLiteral("Оплата ЖКУ"));
-    emit w->QrName->textEdited(w->QrName->text());
+    w->SetFieldValue("qr.name", QStringLiteral("Оплата ЖКУ"));
     messages.answers = {mrYes};
     EXPECT_TRUE(w->close());
     ASSERT_EQ(messages.boxes.size(), 1u);
@@ -231,7 +216,7 @@ TEST_F(BarCodeWindowTest, NewDefinitions) {
     EXPECT_EQ(w->RowCount(), 3);
 
     // A linear one copies the settings shown.
-    w->ModulBox->setValue(2);
+    w->SetFieldValue("modul", 2);
     messages.answers = {mrYes, mrNo};  // create; then leave the changed row unsaved
     ASSERT_TRUE(w->NewBarCode(QStringLiteral("1D")));
     EXPECT_EQ(messages.boxes[0].text, QStringLiteral("Создать линейный штрих-код?"));
@@ -240,7 +225,7 @@ TEST_F(BarCodeWindowTest, NewDefinitions) {
     EXPECT_EQ(Barcode(4, "`name`,`dimension`,`type`,`text`,`showtext`,`top`,`left`,`height`,`angle`,`ratio`,"
                          "`modul`,`cs`,`cs_method`,`author`"),
               QStringLiteral("New 1D barcode|1D|EAN13|4601234567893|bcoNone|5|5|50|0|2|2|0|csmNone|7"));
-    EXPECT_EQ(w->LinearName->text(), QStringLiteral("New 1D barcode"));
+    EXPECT_EQ(w->FieldText("name"), QStringLiteral("New 1D barcode"));
     EXPECT_EQ(Barcode(3, "`modul`"), QStringLiteral("1"));
 
     // A QR one takes the standard settings.
@@ -301,8 +286,8 @@ TEST_F(BarCodeWindowTest, PictureOfTheWindow) {
     TFormBarCode* w = Open();
     w->show();
     ASSERT_TRUE(w->ShowRow(3));
-    w->ShowTextBox->setCurrentIndex(1);
-    w->ModulBox->setValue(2);
+    w->SetFieldValue("showtext", 1);
+    w->SetFieldValue("modul", 2);
     QCoreApplication::processEvents();
     ASSERT_TRUE(w->grab().save(QDir::temp().filePath(QStringLiteral("barcode_window_linear.png"))));
     messages.answers = {mrNo};

@@ -19,15 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QSpinBox>
-#include <QToolBar>
-#include <QToolButton>
 
 namespace {
 
@@ -465,7 +460,7 @@ TEST_F(LauncherWindowTest, TheShippedWindowRunsItsEntriesUnderTheUsersRights) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->DesignMode());
     EXPECT_EQ(w->windowTitle(), "Рабочее место");
-    EXPECT_FALSE(w->ToolBar->isVisible());
+    EXPECT_FALSE(w->ToolBarShown());
     EXPECT_EQ(w->StoredSize(), QSize(620, 400));
     const QList<TLauncherLabel*> labels = w->Labels();
     ASSERT_EQ(labels.size(), 12);
@@ -552,9 +547,11 @@ TEST_F(LauncherWindowTest, DesignModeArrangesStylesAndSavesTheWindow) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->DesignMode());
     EXPECT_FALSE(w->IsChanged());
-    ASSERT_NE(w->Properties, nullptr);
-    EXPECT_TRUE(w->Properties->isVisible());
-    EXPECT_EQ(w->Properties->ObjectKind(), "Form");
+    EXPECT_TRUE(w->ToolBarShown());
+    TFormAdminObjIW* props = w->PropertyDialog();
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(props->isVisible());
+    EXPECT_EQ(props->ObjectKind(), "Form");
     // The shipped text is what the writer writes: an unchanged window saves the same text.
     const QString stored = dm.OpenRead({"select `details` from `formi` where `id`=1"})->AsString("details");
     EXPECT_EQ(w->BuildDetailsText(), stored);
@@ -565,19 +562,19 @@ TEST_F(LauncherWindowTest, DesignModeArrangesStylesAndSavesTheWindow) {
     TLauncherLabel* pay = w->LabelNamed("Action_1");
     ASSERT_TRUE(pay);
     SendMouse(pay, QEvent::MouseButtonPress, QPoint(4, 4));
-    EXPECT_EQ(w->Handles->Controls(), QList<QWidget*>({pay}));
+    EXPECT_EQ(w->Selection(), QList<QWidget*>({pay}));
     SendMouse(pay, QEvent::MouseMove, QPoint(4 + 30, 4 + 9));
     SendMouse(pay, QEvent::MouseButtonRelease, QPoint(4 + 30, 4 + 9));
     EXPECT_EQ(pay->pos(), QPoint(64, 104));
     EXPECT_TRUE(w->IsChanged());
     // Shift adds to the selection; the property dialog shows the first one.
     w->ItemClick(w->LabelNamed("Action_3"), Qt::ShiftModifier);
-    EXPECT_EQ(w->Handles->Count(), 2);
+    EXPECT_EQ(w->Selection().size(), 2);
     w->ShowProperties();
-    EXPECT_EQ(w->Properties->Control(), pay);
-    EXPECT_EQ(w->Properties->EditObject->text(), "Admin");
-    EXPECT_EQ(w->Properties->SpinLeft->value(), 64);
-    EXPECT_TRUE(w->Properties->EditHint->isReadOnly());  // a bound entry's hint is its row's comment
+    EXPECT_EQ(props->Control(), pay);
+    EXPECT_EQ(props->FieldText("Object"), "Admin");
+    EXPECT_EQ(props->FieldText("Left"), "64");
+    EXPECT_TRUE(props->FieldReadOnly("Hint"));  // a bound entry's hint is its row's comment
 
     // A text label with the Text tool, then its properties: caption with quotes, angle, font, styles.
     w->TextTool();
@@ -586,45 +583,40 @@ TEST_F(LauncherWindowTest, DesignModeArrangesStylesAndSavesTheWindow) {
     TLauncherLabel* text = w->LabelNamed("Label_1");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->Text(), "Label_1");
-    EXPECT_EQ(w->Properties->Control(), text);
-    EXPECT_EQ(w->Properties->EditObject->text(), "Текст");
-    EXPECT_FALSE(w->Properties->ComboIcon->isEnabled());
-    w->Properties->EditCaption->setText("Итоги \"месяца\"");
-    emit w->Properties->EditCaption->editingFinished();
-    w->Properties->EditHint->setText("Подсказка");
-    emit w->Properties->EditHint->editingFinished();
-    w->Properties->ComboAngle->setCurrentText("720");
-    emit w->Properties->ComboAngle->lineEdit()->editingFinished();
+    EXPECT_EQ(props->Control(), text);
+    EXPECT_EQ(props->FieldText("Object"), "Текст");
+    EXPECT_FALSE(props->FieldEnabled("Icon"));
+    props->TypeField("Caption", "Итоги \"месяца\"");
+    props->TypeField("Hint", "Подсказка");
+    props->TypeField("Angle", "720");
     EXPECT_EQ(text->Angle(), 0);
-    EXPECT_EQ(w->Properties->ComboAngle->currentText(), "0");
-    w->Properties->ComboAngle->setCurrentText("90");
-    emit w->Properties->ComboAngle->lineEdit()->editingFinished();
+    EXPECT_EQ(props->FieldText("Angle"), "0");
+    props->TypeField("Angle", "90");
     EXPECT_EQ(text->Angle(), 90);
     EXPECT_GT(text->height(), text->width());  // the rotated text stands upright
-    w->Properties->ChooseFont = [](QFont& f) {
+    props->ChooseFont = [](QFont& f) {
         f.setFamily("Liberation Serif");
         f.setPointSize(15);
         f.setBold(true);
         f.setItalic(true);
         return true;
     };
-    w->Properties->ButtonFont->click();
-    w->Properties->SpinTop->setValue(250);
+    props->ClickFont();
+    props->TypeField("Top", "250");
     EXPECT_EQ(text->y(), 250);
     Grab(w, "launcher_design_edited.png");
-    EXPECT_TRUE(w->Properties->grab().save(QDir::temp().filePath("launcher_properties.png")));
+    EXPECT_TRUE(props->grab().save(QDir::temp().filePath("launcher_properties.png")));
 
     // Delete a command label; the window's icon size for the bound labels.
     TLauncherLabel* report = w->LabelNamed("Action_10");
     w->ItemClick(report);
     w->DeleteSelection();
     EXPECT_EQ(w->LabelNamed("Action_10"), nullptr);
-    w->Properties->Execute(w, w->IconSize());
-    w->Properties->ComboIconSize->setCurrentText("16");
+    props->Execute(w, w->IconSize());
+    props->TypeField("IconSize", "16");
     EXPECT_EQ(w->IconSize(), 16);
     EXPECT_EQ(pay->ImageListSize(), 16);
-    w->Properties->EditCaption->setText("Мое место");
-    emit w->Properties->EditCaption->editingFinished();
+    props->TypeField("Caption", "Мое место");
 
     ASSERT_TRUE(w->SaveWindow());
     EXPECT_FALSE(w->IsChanged());
@@ -711,7 +703,7 @@ TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
         ASSERT_FALSE(run.isNull());
         EXPECT_EQ(run->MayDesign(), c.may) << c.stat;
         EXPECT_EQ(run->contextMenuPolicy(), Qt::CustomContextMenu);
-        EXPECT_EQ(run->RunDesign->text(), "Конструктор окна");
+        EXPECT_EQ(run->DesignCommandText(), "Конструктор окна");
         run->OpenDesign();
         Settle();
         if (!c.may) {

@@ -15,13 +15,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHeaderView>
-#include <QStyle>
 #include <QFile>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTableView>
 
 using testing_support::ScratchDatabase;
 
@@ -111,7 +107,7 @@ TEST_F(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
         ASSERT_NE(w, nullptr) << c.table << rec.Texts().join(" | ").toStdString();
         EXPECT_EQ(w->windowTitle(), c.caption);
         EXPECT_EQ(w->Data().RowCount(), c.rows) << c.table;
-        EXPECT_EQ(w->RzFieldStatus1->text(), QString("Записей: %1").arg(w->Data().RowCount())) << c.table;
+        EXPECT_EQ(w->CountText(), QString("Записей: %1").arg(w->Data().RowCount())) << c.table;
         EXPECT_TRUE(form.grab().save(PictureDir() + "/list_" + c.table + ".png")) << c.table;
     }
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
@@ -150,18 +146,13 @@ TEST_F(DemoLists, EveryShippedViewShowsItsTitlesAndTypicalValuesWhole) {
             ADD_FAILURE() << table.toStdString() << ": " << rec.Texts().join(" | ").toStdString();
             continue;
         }
-        auto* view = w->findChild<QTableView*>();
-        ASSERT_NE(view, nullptr);
-        QHeaderView* header = view->horizontalHeader();
-        const QAbstractItemModel* m = view->model();
+        const QAbstractItemModel* m = &w->Data().Model();
         for (int col = 0; col < m->columnCount(); ++col) {
             const QString title = m->headerData(col, Qt::Horizontal).toString();
             if (title.isEmpty()) continue;  // the folder column
-            const int width = view->columnWidth(col);
+            const int width = w->ColumnWidth(col);
             // Room for the sort marker only in the columns a title click sorts.
-            header->setSortIndicatorShown(w->Data().Model().Columns()[col].Sort);
-            const int titleNeed = header->sectionSizeHint(col);
-            header->setSortIndicatorShown(true);
+            const int titleNeed = w->TitleWidthNeeded(col, w->Data().Model().Columns()[col].Sort);
             if (spare(titleNeed) > width) cut << QStringLiteral("%1 «%2» title needs %3, has %4").arg(table, title).arg(spare(titleNeed)).arg(width);
             if (freeTexts.contains(title)) continue;
             const int rows = std::min(m->rowCount(), 200);
@@ -169,7 +160,7 @@ TEST_F(DemoLists, EveryShippedViewShowsItsTitlesAndTypicalValuesWhole) {
             QString longest;
             for (int r = 0; r < rows; ++r) {
                 const QString text = m->data(m->index(r, col)).toString();
-                const int px = view->fontMetrics().horizontalAdvance(text) + 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+                const int px = w->TextWidthNeeded(text);
                 if (px > need) need = px, longest = text;
             }
             if (spare(need) > width) cut << QStringLiteral("%1 «%2» value «%3» needs %4, has %5").arg(table, title, longest).arg(spare(need)).arg(width);

@@ -15,15 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QTableView>
-#include <QToolButton>
 
 namespace {
 
@@ -32,16 +25,11 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
-void PressKey(QWidget* target, int key, const QString& text = QString()) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-}
-
 // Shows the list and gives its grid the keyboard.
 void Focus(TFormListOne* w) {
     w->show();
     QApplication::setActiveWindow(w);
-    w->RxDBGrid1->setFocus();
+    w->FocusGrid();
     QCoreApplication::processEvents();
 }
 
@@ -328,13 +316,7 @@ TEST_F(ListTest, ADoubleClickDisarmsTheNextTitleClick) {
 TEST_F(ListTest, TitleClicksWithTheMouseSortUnlessADoubleClickCameBefore) {
     TFormListOne* w = Window(Exec("accounts"));
     Focus(w);
-    QHeaderView* header = w->RxDBGrid1->horizontalHeader();
-    const QPoint title(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
-    const auto send = [&](QEvent::Type type) {
-        QMouseEvent e(type, QPointF(title), QPointF(header->viewport()->mapToGlobal(title)), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(header->viewport(), &e);
-    };
+    const auto send = [&](QEvent::Type type) { w->MouseOnTitle(0, type); };
     const auto click = [&] {
         send(QEvent::MouseButtonPress);
         send(QEvent::MouseButtonRelease);
@@ -513,7 +495,7 @@ TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
     EXPECT_EQ(row->AsString(2), "202403");
     EXPECT_EQ(w->Data().RowCount(), 5);
     EXPECT_EQ(w->Data().CurrentId(), 4);  // the row that preceded the deleted one
-    EXPECT_TRUE(w->RzFieldStatus1->text().endsWith(": 5"));
+    EXPECT_TRUE(w->CountText().endsWith(": 5"));
     // The main window's alert tells what was deleted.
     ASSERT_EQ(shell.Alerts.size(), 1);
     EXPECT_TRUE(shell.Alerts[0].startsWith("DeletedRecord \"")) << shell.Alerts[0].toStdString();
@@ -632,9 +614,8 @@ TEST_F(ListTest, ButtonScriptsChooseTheEditFormAndKnowANewRecord) {
          "'<OnClick>', 'SETFORMEDIT(\"special\")', '</OnClick>'))"});
     TFormListOne* w = Window(Exec("streets", QString(), "scripted"));
     // The context menu's New runs the New button's script.
-    QAction* item = w->PopupMenuContext->findChild<QAction*>("NewItem");
-    ASSERT_NE(item, nullptr);
-    item->trigger();
+    ASSERT_TRUE(w->ContextItemEnabled("NewItem"));
+    w->TriggerContextItem("NewItem");
     EXPECT_EQ(dm.EditorHandOver.FormAlias, "fresh");
     EXPECT_EQ(dm.EditorHandOver.Mode, "n");
     w->EditClick("e", w->ButtonIndex("edit"));
@@ -648,21 +629,21 @@ TEST_F(ListTest, ButtonStatesFollowRightsAndRows) {
     TExecute readOnly = Exec("accounts");
     readOnly.Access.Insert = readOnly.Access.Edit = readOnly.Access.Delete = false;
     TFormListOne* w = Window(readOnly);
-    for (const char* name : {"new", "edit", "delete"}) EXPECT_FALSE(w->StdButton(name)->isEnabled()) << name;
-    for (const char* name : {"find", "filter", "report"}) EXPECT_TRUE(w->StdButton(name)->isEnabled()) << name;
+    for (const char* name : {"new", "edit", "delete"}) EXPECT_FALSE(w->StdButtonEnabled(name)) << name;
+    for (const char* name : {"find", "filter", "report"}) EXPECT_TRUE(w->StdButtonEnabled(name)) << name;
     // Without rows only New stays.
     TFormListOne* empty = Window(Exec("bank"));
-    EXPECT_TRUE(empty->StdButton("new")->isEnabled());
-    for (const char* name : {"edit", "delete", "filter", "report"}) EXPECT_FALSE(empty->StdButton(name)->isEnabled()) << name;
+    EXPECT_TRUE(empty->StdButtonEnabled("new"));
+    for (const char* name : {"edit", "delete", "filter", "report"}) EXPECT_FALSE(empty->StdButtonEnabled(name)) << name;
     // The context menu follows the buttons.
-    EXPECT_FALSE(empty->PopupMenuContext->findChild<QAction*>("EditItem")->isEnabled());
-    EXPECT_TRUE(empty->PopupMenuContext->findChild<QAction*>("NewItem")->isEnabled());
-    EXPECT_TRUE(empty->PopupMenuContext->findChild<QAction*>("ViewItem")->isEnabled());
+    EXPECT_FALSE(empty->ContextItemEnabled("EditItem"));
+    EXPECT_TRUE(empty->ContextItemEnabled("NewItem"));
+    EXPECT_TRUE(empty->ContextItemEnabled("ViewItem"));
     // The view designer is not offered to a user below the administrators, whom it would refuse.
     dm.AuthorLevel = 2;
     TFormListOne* limited = Window(Exec("bank"));
-    EXPECT_FALSE(limited->PopupMenuContext->findChild<QAction*>("ViewItem")->isEnabled());
-    if (QToolButton* view = limited->StdButton("view")) EXPECT_FALSE(view->isEnabled());
+    EXPECT_FALSE(limited->ContextItemEnabled("ViewItem"));
+    EXPECT_FALSE(limited->StdButtonEnabled("view"));
     dm.AuthorLevel = 0;
 }
 
@@ -680,10 +661,10 @@ TEST_F(ListTest, APickerHandsTheChosenRowBackToItsCaller) {
     auto* w = new TFormListOne(dm);
     QPointer<TFormListOne> guard = w;
     ASSERT_TRUE(w->Execute(Exec("accounts"), "", "", "FormCaller", "", caller.edit));
-    ASSERT_NE(w->StdButton("select"), nullptr);  // added for the picker
+    ASSERT_TRUE(w->HasStdButton("select"));  // added for the picker
     w->Data().LocateId(3);
     Focus(w);
-    PressKey(w->RxDBGrid1, Qt::Key_Return);
+    w->KeyInGrid(Qt::Key_Return);
     EXPECT_EQ(caller.edit->text(), "0000000003");
     EXPECT_EQ(dm.RegistryList[static_cast<size_t>(dm.FindTableSet("accounts"))].CurrentId, 3);
     Settle();
@@ -705,23 +686,23 @@ TEST_F(ListTest, KeysOfTheGrid) {
     TFormListOne* w = Window(Exec("accounts"));
     Focus(w);
     // Typing searches; the find edit shows what was typed.
-    PressKey(w->RxDBGrid1, Qt::Key_1, "1");
-    PressKey(w->RxDBGrid1, Qt::Key_2, "2");
-    PressKey(w->RxDBGrid1, Qt::Key_3, "3");
+    w->KeyInGrid(Qt::Key_1, "1");
+    w->KeyInGrid(Qt::Key_2, "2");
+    w->KeyInGrid(Qt::Key_3, "3");
     EXPECT_EQ(w->Data().CurrentValue("code"), "0000000123");
-    EXPECT_EQ(w->RxDBGrid1->currentIndex().row(), w->Data().CurrentRow());
+    EXPECT_EQ(w->GridRow(), w->Data().CurrentRow());
     // F4 edits, Insert makes a new record, Enter opens the row for editing.
-    PressKey(w->RxDBGrid1, Qt::Key_F4);
-    PressKey(w->RxDBGrid1, Qt::Key_Insert);
-    PressKey(w->RxDBGrid1, Qt::Key_Return);
+    w->KeyInGrid(Qt::Key_F4);
+    w->KeyInGrid(Qt::Key_Insert);
+    w->KeyInGrid(Qt::Key_Return);
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0].Args["Mode"].toString(), "e");
     EXPECT_EQ(opened[1].Args["Mode"].toString(), "n");
     EXPECT_EQ(opened[2].Args["Mode"].toString(), "e");
     // Ctrl+F shows the find panel and puts the focus in its edit.
-    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
-    QApplication::sendEvent(w->RxDBGrid1, &ctrlF);
-    EXPECT_TRUE(w->PanelFind->isVisibleTo(w));
+    EXPECT_FALSE(w->FindShown());
+    w->KeyInGrid(Qt::Key_F, QString(), Qt::ControlModifier);
+    EXPECT_TRUE(w->FindShown());
 }
 
 TEST_F(ListTest, RowsSortedInMemoryStandAsTheServerOrdersThem) {
@@ -756,7 +737,7 @@ TEST_F(ListTest, RowsSortedInMemoryStandAsTheServerOrdersThem) {
 
 TEST_F(ListTest, TheDateCommandAsksForAPeriodAndNamesItInTheCaption) {
     TFormListOne* w = Window(Exec("pay"));
-    ASSERT_NE(w->StdButton("date"), nullptr);
+    ASSERT_TRUE(w->HasStdButton("date"));
     struct Asked {
         QString From, To, Format;
         bool Days = false;
@@ -768,7 +749,7 @@ TEST_F(ListTest, TheDateCommandAsksForAPeriodAndNamesItInTheCaption) {
         to = "20240310";
         return answer;
     };
-    w->StdButton("date")->click();  // cancelled: nothing changes
+    w->ClickStdButton("date");  // cancelled: nothing changes
     EXPECT_EQ(asked.From + "-" + asked.To, "202403-202403");
     EXPECT_EQ(asked.Format, "00");
     EXPECT_TRUE(asked.Days);  // the payments' date mode offers days
@@ -776,10 +757,10 @@ TEST_F(ListTest, TheDateCommandAsksForAPeriodAndNamesItInTheCaption) {
     EXPECT_EQ(w->Data().RowCount(), 3);
 
     answer = true;
-    w->StdButton("date")->click();
+    w->ClickStdButton("date");
     EXPECT_EQ(w->windowTitle(), "Оплата 1 марта - 10 марта 2024 года");
     EXPECT_EQ(w->Data().RowCount(), 2);
     EXPECT_EQ(w->Data().CurrentId(), 3);  // a document list stands on its newest row
-    EXPECT_TRUE(w->RzFieldStatus1->text().endsWith(": 2"));
+    EXPECT_TRUE(w->CountText().endsWith(": 2"));
     TFormListOne::PeriodDialog = nullptr;
 }
