@@ -340,6 +340,9 @@ void TFormAdminReport::SetCurrentRow(int row) {
 }
 
 QString TFormAdminReport::FindBoxText() const { return findEdit_->text(); }
+bool TFormAdminReport::NewEnabled() const { return newButton_->isEnabled(); }
+bool TFormAdminReport::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+bool TFormAdminReport::SelectEnabled() const { return selectButton_->isEnabled(); }
 
 void TFormAdminReport::UpdateCommands() {
     const int row = CurrentRow();

@@ -70,6 +70,9 @@ public:
     bool PickMode() const { return !args_.CallerName.isEmpty(); }
     QTableView* Grid() const { return grid_; }
     QString FindBoxText() const;
+    bool NewEnabled() const;
+    bool DeleteEnabled() const;
+    bool SelectEnabled() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -267,6 +267,12 @@ bool TFormAdmin::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
+bool TFormAdmin::NewEnabled() const { return newButton_->isEnabled(); }
+bool TFormAdmin::CopyEnabled() const { return copyButton_->isEnabled(); }
+bool TFormAdmin::EditEnabled() const { return editButton_->isEnabled(); }
+bool TFormAdmin::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+QString TFormAdmin::CountText() const { return countLabel_->text(); }
+
 void RegisterAdministrationWindow(WindowFactory& factory, TDMform& dm) {
     // One window at a time: a second request brings the open one forward.
     factory.Register(QLatin1String(winname::kAdministration), [&dm](const QVariantMap&) {

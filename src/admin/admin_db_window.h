@@ -47,7 +47,13 @@ public:
 
     admin::TAdminDbModel& Model() { return model_; }
     TDatasetModel* GridModel(int tab) const { return rows_[tab]; }
-    QTableView* Grid(int tab) const { return grids_[tab]; }
+
+    // ---- for tests: the state of the commands and the status line's count of rows.
+    bool NewEnabled() const;
+    bool CopyEnabled() const;
+    bool EditEnabled() const;
+    bool DeleteEnabled() const;
+    QString CountText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

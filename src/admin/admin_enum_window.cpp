@@ -7,6 +7,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "shell/dataset_model.h"
+#include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -342,6 +343,22 @@ bool TFormAdminEnum::eventFilter(QObject* watched, QEvent* event) {
     }
     return TWorkWindow::eventFilter(watched, event);
 }
+
+// ---------------------------------------------------------------------------------------------- for tests
+
+QWidget* TFormAdminEnum::FieldOf(const QString& key) const {
+    return FieldOfKey(
+        {{"alias", aliasEdit_}, {"name", nameEdit_}, {"comment", commentEdit_}, {"type_key", typeCombo_},
+         {"len_key", widthSpin_}, {"code", codeEdit_}, {"value", valueEdit_}},
+        key);
+}
+
+QVariant TFormAdminEnum::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormAdminEnum::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormAdminEnum::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
+bool TFormAdminEnum::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormAdminEnum::NewEnabled() const { return newButton_->isEnabled(); }
+int TFormAdminEnum::ValueColumnCount() const { return rows_->columnCount(); }
 
 void RegisterEnumEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kAdminEnum), [&dm](const QVariantMap& args) {

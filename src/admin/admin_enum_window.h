@@ -38,6 +38,16 @@ public:
     admin::TAdminEnumModel& Model() { return model_; }
     bool PanelVisible() const;
 
+    // ---- for tests. The boxes by the `files` column they show ("alias", "name", "comment", "type_key",
+    // "len_key") and the panel's "code" and "value" (the value's name), read and typed as shell/field_access.h
+    // does; the state of the commands and the number of columns the value grid shows.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    bool OkEnabled() const;
+    bool NewEnabled() const;
+    int ValueColumnCount() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,6 +55,7 @@ private:
     void ShowValues(qint64 selectId);
     void UpdateButtons();
     void LoadPanel(int row);
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     admin::TAdminEnumModel model_;

@@ -170,3 +170,5 @@ bool TAdminFormsPage::DeleteEntry(TFormKind kind, QListWidget* list, QPushButton
 bool TAdminFormsPage::EditDeleteClick() { return DeleteEntry(TFormKind::Edit, editList_, editDelete_); }
 
 bool TAdminFormsPage::ViewDeleteClick() { return DeleteEntry(TFormKind::List, viewList_, viewDelete_); }
+
+bool TAdminFormsPage::ViewDeleteEnabled() const { return viewDelete_->isEnabled(); }

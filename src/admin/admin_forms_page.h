@@ -41,6 +41,8 @@ public:
     bool ViewNewClick();
     bool ViewEditClick();
     bool ViewDeleteClick();
+    // Whether Delete of the list views is offered (for tests).
+    bool ViewDeleteEnabled() const;
 
 private:
     void UpdateButtons();

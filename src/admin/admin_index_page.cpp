@@ -7,6 +7,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "shell/field_access.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -88,7 +89,7 @@ TAdminIndexPage::TAdminIndexPage(TDMform& dm, TAdminRefModel& model, std::functi
     connect(editButton_, &QPushButton::clicked, this, [this] { EditClick(); });
     connect(deleteButton_, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(close, &QPushButton::clicked, panel_, &QWidget::hide);
+    connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
     connect(pick, &QPushButton::clicked, this, [this] { PickColumns(); });
     connect(nameEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     connect(columnsEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
@@ -128,6 +129,8 @@ void TAdminIndexPage::Select(int row) {
 }
 
 bool TAdminIndexPage::PanelVisible() const { return !panel_->isHidden(); }
+
+void TAdminIndexPage::CloseClick() { panel_->hide(); }
 
 void TAdminIndexPage::UpdateButtons() {
     const int row = Selected();
@@ -239,3 +242,18 @@ bool TAdminIndexPage::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+// ---------------------------------------------------------------------------------------------- for tests
+
+QWidget* TAdminIndexPage::FieldOf(const QString& key) const {
+    return FieldOfKey({{"name", nameEdit_}, {"columns", columnsEdit_}}, key);
+}
+
+QString TAdminIndexPage::FieldText(const QString& key) const { return FieldValueOf(FieldOf(key)).toString(); }
+void TAdminIndexPage::SetFieldText(const QString& key, const QString& text) { SetFieldValueOf(FieldOf(key), text); }
+bool TAdminIndexPage::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
+bool TAdminIndexPage::NewEnabled() const { return newButton_->isEnabled(); }
+bool TAdminIndexPage::EditEnabled() const { return editButton_->isEnabled(); }
+bool TAdminIndexPage::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+bool TAdminIndexPage::OkEnabled() const { return okButton_->isEnabled(); }
+int TAdminIndexPage::RowCount() const { return list_->topLevelItemCount(); }

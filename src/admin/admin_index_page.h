@@ -27,7 +27,6 @@ public:
     TAdminIndexPage(TDMform& dm, admin::TAdminRefModel& model, std::function<TFormAdminListFields*()> picker,
                     QWidget* parent);
 
-    QTreeWidget* List() const { return list_; }
     // Shows the model's indexes, keeping the selection where it can.
     void Fill();
     void UpdateButtons();
@@ -39,13 +38,27 @@ public:
     bool DeleteClick();
     bool OkClick();
     void PickColumns();
+    // Close: the panel goes without a change.
+    void CloseClick();
     bool PanelVisible() const;
+
+    // ---- for tests. The panel's boxes ("name", "columns") read and typed as shell/field_access.h does, the state
+    // of the commands, and the rows the list shows.
+    QString FieldText(const QString& key) const;
+    void SetFieldText(const QString& key, const QString& text);
+    bool FieldEnabled(const QString& key) const;
+    bool NewEnabled() const;
+    bool EditEnabled() const;
+    bool DeleteEnabled() const;
+    bool OkEnabled() const;
+    int RowCount() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateOk();
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     admin::TAdminRefModel& model_;

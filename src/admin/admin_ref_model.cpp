@@ -515,6 +515,26 @@ int TAdminRefModel::MarkObsolete(const std::vector<int>& services) {
     return count;
 }
 
+int TAdminRefModel::MarkObsolete(TDMform& dm, QString& error) {
+    try {
+        dm.InitListNacService();
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return -1;
+    }
+    return MarkObsolete(dm.NacServices);
+}
+
+TComboValues TAdminRefModel::SubjectTables(TDMform& dm, QString& error) const {
+    TComboValues tables;
+    try {
+        dm.InitListFiles(tables, IsNewTable() ? QString() : Alias);
+    } catch (const sql::Error& e) {
+        error = e.Message();
+    }
+    return tables;
+}
+
 QString TAdminRefModel::KeyType() const {
     for (int i : Order)
         if (LowerText(Fields[i].Name) == LowerText(KeyField)) return Fields[i].Type;

@@ -132,6 +132,11 @@ public:
     int Insert(const TStrucDb& field, int position);
     // Refresh: marks every displayed field the table has whose service column is obsolete; the count.
     int MarkObsolete(const std::vector<int>& services);
+    // The same after reading the charged services again; -1 with the server's message when they cannot be read.
+    int MarkObsolete(TDMform& dm, QString& error);
+    // The tables the Subject box offers (reference books, documents and enumerations, all but this table once it
+    // exists); what was read, with the server's message in Error when reading failed.
+    TComboValues SubjectTables(TDMform& dm, QString& error) const;
     // The key field's type letter and length as the Code tab shows them; empty when the key is no field.
     QString KeyType() const;
     int KeyLength() const;

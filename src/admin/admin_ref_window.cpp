@@ -14,8 +14,10 @@
 #include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "reports/work_list.h"
+#include "shell/field_access.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -30,7 +32,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,7 +143,6 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
 
     // Indices: the table's indexes as the server (or the new table's default set) has them.
     indexPage_ = new TAdminIndexPage(dm_, model_, [this] { return FieldPicker(); }, tabs_);
-    indexList_ = indexPage_->List();
     tabs_->addTab(indexPage_, Lang("Indices"));
 
     // Forms: the table's edit forms and list views.
@@ -243,12 +243,9 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, e
     useCodeCheck_->setChecked(model_.UseCode);
     codeUseCombo_->setCurrentIndex(model_.CodeLetters ? 0 : 1);
     autoGenCheck_->setChecked(model_.CodeAuto);
-    TComboValues tables;
-    try {
-        dm_.InitListFiles(tables, newTable ? QString() : model_.Alias);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    QString tablesError;
+    const TComboValues tables = model_.SubjectTables(dm_, tablesError);
+    if (!tablesError.isEmpty()) ShowError(nullptr, tablesError);
     subjectCombo_->addItem(QString(), QString());
     for (int i = 0; i < tables.Items.size(); ++i) subjectCombo_->addItem(tables.Items[i], tables.Values.value(i));
     subjectCombo_->setCurrentIndex(std::max(0, subjectCombo_->findData(model_.Subject)));
@@ -367,13 +364,12 @@ void TFormAdminRef::DownClick() {
 }
 
 void TFormAdminRef::RefreshClick() {
-    try {
-        dm_.InitListNacService();
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    QString error;
+    const int count = model_.MarkObsolete(dm_, error);
+    if (count < 0) {
+        ShowError(nullptr, error);
         return;
     }
-    const int count = model_.MarkObsolete(dm_.NacServices);
     FillFields(SelectedField());
     if (count == 0)
         ShowInfo(nullptr, QStringLiteral("Структура таблицы не требует изменения!"));
@@ -429,3 +425,33 @@ void TFormAdminRef::OpenDescriptionEditor() {
     OpenWorkFileDocument(model_.Description, QStringLiteral("descr_%1.rvf").arg(model_.Id), windowTitle(), true, this,
                          descEditor_);
 }
+
+void TFormAdminRef::ShowPage(Page page) { tabs_->setCurrentIndex(int(page)); }
+
+// ---------------------------------------------------------------------------------------------- for tests
+
+QWidget* TFormAdminRef::FieldOf(const QString& key) const {
+    return FieldOfKey(
+        {{"alias", aliasEdit_}, {"name", nameEdit_}, {"comment", commentEdit_}, {"synonym", synonymEdit_},
+         {"ref", subjectCombo_}, {"levels", levelsSpin_}, {"name_key", keyEdit_}, {"codeuse", useCodeCheck_},
+         {"codesimbol", codeUseCombo_}, {"codeauto", autoGenCheck_}},
+        key);
+}
+
+QVariant TFormAdminRef::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormAdminRef::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormAdminRef::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
+bool TFormAdminRef::OkEnabled() const { return okButton_->isEnabled(); }
+bool TFormAdminRef::NewEnabled() const { return newButton_->isEnabled(); }
+bool TFormAdminRef::RefreshShown() const { return refreshButton_->isVisibleTo(this); }
+
+void TFormAdminRef::PressFieldListKey(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(fieldList_, &press);
+}
+
+QString TFormAdminRef::KeyTypeText() const { return keyTypeLabel_->text(); }
+QString TFormAdminRef::KeyLengthText() const { return keyLenLabel_->text(); }
+void TFormAdminRef::TypeDescription(const QString& text) { descEditor_->setPlainText(text); }
+QString TFormAdminRef::DescriptionText() const { return descEditor_->toPlainText(); }
+bool TFormAdminRef::DescriptionReadOnly() const { return descEditor_->isReadOnly(); }

@@ -3,9 +3,8 @@
 // and, for registers and pay, Refresh), Code, Indices and Description, and OK / Cancel. The administration window
 // opens it through the window factory as "adminref" with Kind ("ref", "doc", "reg"), Alias, Id and Mode ("n" new,
 // "c" copy, "k" edit). Its state and decisions are admin::TAdminRefModel; the field dialog and the field picker
-// are stay-on-top tool windows it owns.
-//
-// Tabs() gives the tab widget, so the index editing and the Forms tab can be added beside the others.
+// are stay-on-top tool windows it owns; the Indices and Forms tabs are pages of their own (admin_index_page.h,
+// admin_forms_page.h).
 #pragma once
 
 #include "admin/admin_ref_model.h"
@@ -23,7 +22,6 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
-class QTreeWidget;
 class TAdminIndexPage;
 class TAdminFormsPage;
 class TDMform;
@@ -54,7 +52,9 @@ public:
     admin::TAdminRefModel& Model() { return model_; }
     TFormAdminStruc* FieldDialog() const { return fieldDialog_; }
     TFormAdminListFields* FieldPicker() const { return fieldPicker_; }
-    QTabWidget* Tabs() const { return tabs_; }
+    // The tabs in their order.
+    enum class Page { Structure, Code, Indices, Forms, Description };
+    void ShowPage(Page page);
     TAdminIndexPage* IndexPage() const { return indexPage_; }
     TAdminFormsPage* FormsPage() const { return formsPage_; }
     void OnActivate() override;
@@ -65,12 +65,32 @@ public:
 
     QSize sizeHint() const override;
 
+    // ---- for tests. The header's and the Code tab's boxes by the `files` column they show ("alias", "name",
+    // "comment", "synonym", "ref" (the row of the Subject box), "levels", "name_key", "codeuse", "codesimbol" (the
+    // row of the Use box), "codeauto"), read and typed as shell/field_access.h does.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    bool OkEnabled() const;
+    bool NewEnabled() const;
+    bool RefreshShown() const;
+    // A key pressed on the field list, as the user presses it.
+    void PressFieldListKey(int key);
+    // The key field's type and length as the Code tab shows them.
+    QString KeyTypeText() const;
+    QString KeyLengthText() const;
+    // The Description tab's text: typed, read, and whether it is read-only (a document of an older format).
+    void TypeDescription(const QString& text);
+    QString DescriptionText() const;
+    bool DescriptionReadOnly() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void TakeHeader();
     void UpdateCaption();
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     admin::TAdminRefModel model_;
@@ -99,7 +119,6 @@ private:
     QLabel* keyLenLabel_ = nullptr;
     QComboBox* codeUseCombo_ = nullptr;
     QCheckBox* autoGenCheck_ = nullptr;
-    QTreeWidget* indexList_ = nullptr;
     TAdminIndexPage* indexPage_ = nullptr;
     TAdminFormsPage* formsPage_ = nullptr;
     QTextEdit* descEditor_ = nullptr;

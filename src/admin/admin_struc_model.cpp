@@ -1,6 +1,7 @@
 #include "admin/admin_struc_model.h"
 
 #include "admin/admin_ref_model.h"
+#include "common/lang.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "database/structures.h"
@@ -109,14 +110,35 @@ int TFieldDialogModel::Save(TAdminRefModel& designer) const {
     return Position;
 }
 
-std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table) {
-    auto ds = dm.OpenRead({QStringLiteral("select `type`, `alias`, `name` from `files`"),
-                           QStringLiteral("where (`alias`<>:table)"), QStringLiteral("order by `name`")},
-                          {{QStringLiteral("table"), table}});
+std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table, QString& error) {
     std::vector<std::pair<QString, QString>> tables;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        tables.emplace_back(ds->AsString(QStringLiteral("name")), LowerText(ds->AsString(QStringLiteral("alias"))));
+    try {
+        auto ds = dm.OpenRead({QStringLiteral("select `type`, `alias`, `name` from `files`"),
+                               QStringLiteral("where (`alias`<>:table)"), QStringLiteral("order by `name`")},
+                              {{QStringLiteral("table"), table}});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            tables.emplace_back(ds->AsString(QStringLiteral("name")), LowerText(ds->AsString(QStringLiteral("alias"))));
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        tables.clear();
+    }
     return tables;
+}
+
+bool ReadPickerFields(TDMform& dm, const QString& table, TArrStrucDb& fields, QString& error) {
+    QString text;
+    try {
+        text = dm.ReadStrucTable(table);
+    } catch (const sql::Error& e) {
+        error = e.Message();
+        return false;
+    }
+    if (text.trimmed().isEmpty()) {
+        error = Lang("MissingStruct");
+        return false;
+    }
+    TDMform::ReadStrucDbList(text, 0, fields);
+    return true;
 }
 
 }  // namespace admin

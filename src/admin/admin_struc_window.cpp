@@ -8,6 +8,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "shell/field_access.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,11 +146,9 @@ void TFormAdminStruc::Execute(admin::TAdminRefModel& designer, int position, edi
     styleCombo_->setCurrentIndex(f.Style == QLatin1String("list") ? 1 : 0);
     refCombo_->clear();
     refCombo_->addItem(QString(), QString());
-    try {
-        for (const auto& [name, alias] : admin::ReferenceTables(dm_, model_.Table)) refCombo_->addItem(name, alias);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    QString error;
+    for (const auto& [name, alias] : admin::ReferenceTables(dm_, model_.Table, error)) refCombo_->addItem(name, alias);
+    if (!error.isEmpty()) ShowError(nullptr, error);
     int ref = refCombo_->findData(f.Ref);
     if (ref < 0 && !f.Ref.isEmpty()) {
         refCombo_->addItem(f.Ref, f.Ref);
@@ -278,6 +277,19 @@ void TFormAdminStruc::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QWidget* TFormAdminStruc::FieldOf(const QString& key) const {
+    return FieldOfKey(
+        {{"name", nameEdit_}, {"caption", captionEdit_}, {"comment", commentEdit_}, {"type", typeCombo_},
+         {"len", lenSpin_}, {"dec", decSpin_}, {"ref", refCombo_}, {"style", styleCombo_},
+         {"periodic", periodicCheck_}, {"unsigned", unsignedCheck_}, {"clear", clearCheck_}},
+        key);
+}
+
+QVariant TFormAdminStruc::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormAdminStruc::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+bool TFormAdminStruc::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
+void TFormAdminStruc::TypeKeys(const QString& key, const QString& text) { TypeKeysInto(FieldOf(key), text); }
+
 // ---------------------------------------------------------------------------------------------- field picker
 
 TFormAdminListFields::TFormAdminListFields(TDMform& dm, QWidget* owner)
@@ -313,19 +325,12 @@ TFormAdminListFields::TFormAdminListFields(TDMform& dm, QWidget* owner)
 }
 
 bool TFormAdminListFields::Execute(QLineEdit* target, const QString& table, const QString& caption) {
-    QString text;
-    try {
-        text = dm_.ReadStrucTable(table);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
-    }
-    if (text.trimmed().isEmpty()) {
-        ShowError(nullptr, Lang("MissingStruct"));
-        return false;
-    }
     TArrStrucDb fields;
-    TDMform::ReadStrucDbList(text, 0, fields);
+    QString error;
+    if (!admin::ReadPickerFields(dm_, table, fields, error)) {
+        ShowError(nullptr, error);
+        return false;
+    }
     target_ = target;
     Fill(fields, caption);
     return true;

@@ -42,6 +42,14 @@ public:
     const admin::TFieldDialogModel& Model() const { return model_; }
     const admin::TFieldControls& Controls() const { return controls_; }
 
+    // ---- for tests. The controls by the field property they show ("name", "caption", "comment", "type" (the row
+    // of the type box), "len", "dec", "ref", "style", "periodic", "unsigned", "clear"), read and set as
+    // shell/field_access.h does; TypeKeys types the text into a control key by key, as a user does.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    bool FieldEnabled(const QString& key) const;
+    void TypeKeys(const QString& key, const QString& text);
+
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,6 +57,7 @@ protected:
 private:
     void ApplyControls(bool typeChanged);
     void TakeControls();
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     admin::TAdminRefModel* designer_ = nullptr;

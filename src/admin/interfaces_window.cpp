@@ -155,3 +155,9 @@ bool TFormAdminInterfaces::eventFilter(QObject* watched, QEvent* event) {
     }
     return TWorkWindow::eventFilter(watched, event);
 }
+
+bool TFormAdminInterfaces::NewEnabled() const { return newButton_->isEnabled(); }
+bool TFormAdminInterfaces::CopyEnabled() const { return copyButton_->isEnabled(); }
+bool TFormAdminInterfaces::EditEnabled() const { return editButton_->isEnabled(); }
+bool TFormAdminInterfaces::DeleteEnabled() const { return deleteButton_->isEnabled(); }
+QString TFormAdminInterfaces::CountText() const { return countLabel_->text(); }

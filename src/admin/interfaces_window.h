@@ -29,16 +29,24 @@ public:
     bool EditClick();
     bool DeleteClick();
 
-    // The id of the selected set; 0 for none.
+    // The id of the selected set; 0 for none. Selecting a set (the first row for an id the list lacks).
     int SelectedId() const;
+    void SelectId(int id);
     const admin::TInterfacesModel& Model() const { return model_; }
+
+    // ---- for tests: the rows as the grid shows them, the state of the commands and the status line's count.
+    const TDatasetModel* GridModel() const { return rows_; }
+    bool NewEnabled() const;
+    bool CopyEnabled() const;
+    bool EditEnabled() const;
+    bool DeleteEnabled() const;
+    QString CountText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Refresh(int selectId);
-    void SelectId(int id);
     void EnableCommands();
     bool OpenDesigner(const QString& mode);
 

@@ -4,8 +4,10 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "shell/field_access.h"
 #include "windows/script_highlighter.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -120,4 +122,45 @@ bool TFormAdminProc::SaveClick() {
     }
     CloseWindow();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------- for tests
+
+QWidget* TFormAdminProc::FieldOf(const QString& key) const {
+    return FieldOfKey({{"name", nameEdit_}, {"comment", commentEdit_}, {"content", editor_}}, key);
+}
+
+QVariant TFormAdminProc::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
+void TFormAdminProc::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
+const QWidget* TFormAdminProc::Field(const QString& key) const { return FieldOf(key); }
+
+void TFormAdminProc::SetCaret(int line, int column, int length) {
+    QTextCursor c(editor_->document()->findBlockByNumber(line - 1));
+    c.setPosition(c.position() + column - 1);
+    if (length > 0) c.setPosition(c.position() + length, QTextCursor::KeepAnchor);
+    editor_->setTextCursor(c);
+}
+
+void TFormAdminProc::CaretToEnd() { editor_->moveCursor(QTextCursor::End); }
+
+TFormAdminProc::TCaret TFormAdminProc::Caret() const {
+    const QTextCursor c = editor_->textCursor();
+    const QTextBlock block = editor_->document()->findBlock(c.selectionStart());
+    return {block.blockNumber() + 1, c.selectionStart() - block.position() + 1, c.selectedText()};
+}
+
+QString TFormAdminProc::CaretText() const { return caretLabel_->text(); }
+
+void TFormAdminProc::PressEditorKey(int key, Qt::KeyboardModifiers modifiers) {
+    editor_->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(editor_, &press);
+}
+
+int TFormAdminProc::LineCount() const { return editor_->blockCount(); }
+bool TFormAdminProc::FindShown() const { return !findBar_->isHidden(); }
+
+bool TFormAdminProc::FindNext(const QString& text, bool wholeWord, bool matchCase, bool backward) {
+    findBar_->SetOptions(text, wholeWord, matchCase, backward);
+    return findBar_->FindNext();
 }

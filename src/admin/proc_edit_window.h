@@ -30,11 +30,36 @@ public:
     // Room for the script and the find bar.
     QSize sizeHint() const override;
 
+    // ---- for tests. The boxes by the `procedures` column they show ("name", "comment", "content": the script
+    // editor), read and typed as shell/field_access.h does, and the control a message is shown at.
+    QVariant FieldValue(const QString& key) const;
+    void SetFieldValue(const QString& key, const QVariant& value);
+    const QWidget* Field(const QString& key) const;
+    // The script editor's caret: put at a line and column (from 1) with Length characters selected from there, or
+    // at the end of the text; read as the line and column (from 1) where its selection starts, with the selected
+    // text; and as the status bar shows it ("line : column").
+    struct TCaret {
+        int Line = 0;
+        int Column = 0;
+        QString Selected;
+    };
+    void SetCaret(int line, int column, int length = 0);
+    void CaretToEnd();
+    TCaret Caret() const;
+    QString CaretText() const;
+    // A key pressed in the script editor, as the user presses it, and the editor's number of lines.
+    void PressEditorKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    int LineCount() const;
+    // The find bar: whether it shows, and a search with its options as the user sets them (false: nothing found).
+    bool FindShown() const;
+    bool FindNext(const QString& text, bool wholeWord, bool matchCase, bool backward);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateCaret();
+    QWidget* FieldOf(const QString& key) const;
 
     TDMform& dm_;
     admin::TProcEditModel model_;

@@ -2,8 +2,11 @@
 #include "shell/field_access.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -34,3 +37,21 @@ void SetFieldValueOf(QWidget* field, const QVariant& value) {
         button->setChecked(value.toBool());
     }
 }
+
+void TypeKeysInto(QWidget* field, const QString& text) {
+    if (!field) return;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
+QWidget* FieldOfKey(std::initializer_list<std::pair<const char*, QWidget*>> fields, const QString& key) {
+    for (const auto& [name, field] : fields)
+        if (key == QLatin1String(name)) return field;
+    return nullptr;
+}
+
+bool FieldEnabledOf(const QWidget* field) { return field && field->isEnabled(); }

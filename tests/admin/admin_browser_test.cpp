@@ -9,7 +9,6 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 
 using namespace admin;
@@ -341,7 +340,7 @@ TEST_F(Browser, DeletesRefuseWhatMustStayAndBlockProtectedUsers) {
         ASSERT_NE(w, nullptr);
         w->SetFolderView(false);
         Select(w, s.id);
-        EXPECT_EQ(w->findChild<QPushButton*>("deleteButton")->isEnabled(), s.enabled) << s.kind << " " << s.id;
+        EXPECT_EQ(w->DeleteEnabled(), s.enabled) << s.kind << " " << s.id;
         w->CloseWindow();
         Settle();
     }
@@ -405,7 +404,7 @@ TEST_F(Browser, PicksCheckTheFormatAndFillTheCallersBox) {
     QLineEdit report;
     w = Open("reports", {{"Caller", "FormSet"}, {"Target", QVariant::fromValue<QObject*>(&report)}, {"Locate", "accruals"}});
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->findChild<QPushButton*>("selectButton")->isEnabled());
+    EXPECT_TRUE(w->SelectEnabled());
     ASSERT_TRUE(w->SelectClick());
     EXPECT_EQ(report.text(), "Ведомость начислений и оплат");
     EXPECT_EQ(report.property("id").toString(), Value("select `id` from `reports` where `alias`='accruals'"));
@@ -490,8 +489,8 @@ TEST_F(Browser, EditorsOpenByNameAndConstantsStayWithAdministrators) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Model().RowOfId(Value("select `id` from `constant` where `alias`='inn'").toLongLong()), -1);
     EXPECT_EQ(w->Model().Count(), Count("select count(*) from `constant` where `parent`=0") - 1);
-    EXPECT_FALSE(w->findChild<QPushButton*>("newButton")->isEnabled());
-    EXPECT_FALSE(w->findChild<QPushButton*>("deleteButton")->isEnabled());
+    EXPECT_FALSE(w->NewEnabled());
+    EXPECT_FALSE(w->DeleteEnabled());
     EXPECT_FALSE(w->NewClick());
 }
 

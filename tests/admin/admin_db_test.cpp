@@ -11,11 +11,7 @@
 #include "shell/work_window.h"
 #include "windows/enum_data.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QTableView>
 
 using namespace admin;
 
@@ -52,7 +48,6 @@ protected:
         for (int row = 0; row < w->Model().Count(tab); ++row) out << w->Model().AliasAt(tab, row);
         return out;
     }
-    bool Enabled(QWidget* w, const char* button) { return w->findChild<QPushButton*>(button)->isEnabled(); }
     // A user's reference book with a registry row.
     void UserTable(const QString& alias, bool withRow = false) {
         Sql({QStringLiteral("create table `%1` (`id` int unsigned not null auto_increment primary key, `name` char(20))").arg(alias),
@@ -80,7 +75,7 @@ TEST_F(AdminDb, TabsListTheRegistryByKindAndListingsNeverShowsAsATable) {
     EXPECT_EQ(w->GridModel(kTabEnums)->columnCount(), 4);
     EXPECT_EQ(w->GridModel(kTabEnums)->headerData(0, Qt::Horizontal).toString(), form.GetLangItem("Identifier"));
     w->SetTab(kTabRegisters);
-    EXPECT_EQ(w->findChild<QLabel*>("countLabel")->text(), form.GetLangItem("NumberRecords") + ": 3");
+    EXPECT_EQ(w->CountText(), form.GetLangItem("NumberRecords") + ": 3");
     w->SetTab(kTabReference);
     Grab(w, "admin_window.png");
 
@@ -107,10 +102,10 @@ TEST_F(AdminDb, CommandsFollowTheTabAndTheRow) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Select(w, c.tab, c.alias)) << c.alias;
-        EXPECT_EQ(Enabled(w, "newButton"), c.newCopy) << c.alias;
-        EXPECT_EQ(Enabled(w, "copyButton"), c.newCopy) << c.alias;
-        EXPECT_EQ(Enabled(w, "editButton"), c.edit) << c.alias;
-        EXPECT_EQ(Enabled(w, "deleteButton"), c.del) << c.alias;
+        EXPECT_EQ(w->NewEnabled(), c.newCopy) << c.alias;
+        EXPECT_EQ(w->CopyEnabled(), c.newCopy) << c.alias;
+        EXPECT_EQ(w->EditEnabled(), c.edit) << c.alias;
+        EXPECT_EQ(w->DeleteEnabled(), c.del) << c.alias;
     }
     ASSERT_TRUE(Select(w, kTabRegisters, "reg_houses"));
     EXPECT_TRUE(w->EditClick());
@@ -302,65 +297,64 @@ protected:
 TEST_F(EnumEditor, NewEnumerationWaitsForItsAliasAndNoCreatesNothing) {
     TFormAdminEnum* w = OpenEnum("", "n");
     ASSERT_NE(w, nullptr);
-    auto* alias = w->findChild<QLineEdit*>("aliasEdit");
-    EXPECT_FALSE(Enabled(w, "okButton"));
-    EXPECT_FALSE(Enabled(w, "newButton"));
+    EXPECT_FALSE(w->OkEnabled());
+    EXPECT_FALSE(w->NewEnabled());
     const struct {
         const char* text;
         const char* message;
     } bad[] = {{"1abc", "WrongNameID"}, {"a'b", "WrongNameID"}, {"x` drop", "WrongNameID"},
                {"place", "RepeatNameID"}, {"Accounts", "RepeatNameID"}};
     // The box takes at most the width of `listings`.`alias`; a longer alias is refused, never cut.
-    EXPECT_EQ(alias->maxLength(), 20);
+    w->SetFieldValue("alias", "abcdefghijklmnopqrstu");
+    EXPECT_EQ(w->FieldValue("alias").toString(), "abcdefghijklmnopqrst");
     EXPECT_EQ(TAdminEnumModel::AliasProblem(dm, "abcdefghijklmnopqrstu"), "WrongNameID");
     for (const auto& c : bad) {
-        alias->setText(c.text);
+        w->SetFieldValue("alias", c.text);
         EXPECT_FALSE(w->AcceptAlias()) << c.text;
         EXPECT_TRUE(rec.boxes.back().text.startsWith(form.GetLangItem(c.message))) << c.text;
     }
-    alias->setText("colour");
+    w->SetFieldValue("alias", "colour");
     rec.answers = {mrNo};
     EXPECT_FALSE(w->AcceptAlias());
     EXPECT_EQ(rec.boxes.back().text, form.GetLangItem("CreateNewEnum") + " \"colour\" ?");
     EXPECT_EQ(Count("select count(*) from `files` where `alias`='colour'"), 0);
-    EXPECT_FALSE(Enabled(w, "okButton"));
+    EXPECT_FALSE(w->OkEnabled());
     rec.answers = {mrYes};
     ASSERT_TRUE(w->AcceptAlias());
     EXPECT_EQ(Value("select concat(`type`, ' ', `name`, ' ', `type_key`, ' ', `len_key`) from `files` where `alias`='colour'"),
               "list colour N 3");
-    EXPECT_TRUE(Enabled(w, "okButton"));
-    EXPECT_TRUE(Enabled(w, "newButton"));
-    EXPECT_FALSE(alias->isEnabled());
+    EXPECT_TRUE(w->OkEnabled());
+    EXPECT_TRUE(w->NewEnabled());
+    EXPECT_FALSE(w->FieldEnabled("alias"));
 
     // Values: the first gets 1; duplicates are refused on insert and update.
-    auto* code = w->findChild<QLineEdit*>("codeEdit");
-    auto* name = w->findChild<QLineEdit*>("valueEdit");
+    const auto code = [w] { return w->FieldValue("code").toString(); };
     w->NewClick();
-    EXPECT_EQ(code->text(), "1");
-    name->setText("Красный");
+    EXPECT_EQ(code(), "1");
+    w->SetFieldValue("value", "Красный");
     ASSERT_TRUE(w->PanelOkClick()) << rec.Texts().join(" | ").toStdString();
     w->NewClick();
-    code->setText("007");
-    name->setText("Синий");
+    w->SetFieldValue("code", "007");
+    w->SetFieldValue("value", "Синий");
     ASSERT_TRUE(w->PanelOkClick());
     w->NewClick();
-    EXPECT_EQ(code->text(), "008");
-    code->setText("7");
-    name->setText("Зеленый");
+    EXPECT_EQ(code(), "008");
+    w->SetFieldValue("code", "7");
+    w->SetFieldValue("value", "Зеленый");
     EXPECT_FALSE(w->PanelOkClick());
     EXPECT_EQ(rec.boxes.back().text, form.GetLangItem("RepeatId"));
     EXPECT_TRUE(w->PanelVisible());  // the input stays
     EXPECT_EQ(Count("select count(*) from `listings` where `alias`='colour'"), 2);
     w->SelectRow(0);
     w->EditClick();
-    EXPECT_EQ(name->text(), "Красный");
-    code->setText("7");
+    EXPECT_EQ(w->FieldValue("value").toString(), "Красный");
+    w->SetFieldValue("code", "7");
     EXPECT_FALSE(w->PanelOkClick());
     EXPECT_EQ(rec.boxes.back().text, form.GetLangItem("RepeatId"));
-    code->setText("3");
+    w->SetFieldValue("code", "3");
     ASSERT_TRUE(w->PanelOkClick());
     EXPECT_EQ(Value("select `code` from `listings` where `alias`='colour' and `name`='Красный'"), "3");
-    w->findChild<QLineEdit*>("nameEdit")->setText("Цвета");
+    w->SetFieldValue("name", "Цвета");
     Grab(w, "enum_editor.png");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Value("select `name` from `files` where `alias`='colour'"), "Цвета");
@@ -380,8 +374,7 @@ TEST_F(EnumEditor, DeleteLandsOnThePreviousValueAndWidthZeroHidesTheCode) {
          "('place', 3, 'Коридор')"});
     TFormAdminEnum* w = OpenEnum("place", "k");
     ASSERT_NE(w, nullptr);
-    auto* grid = w->findChild<QTableView*>("valuesGrid");
-    EXPECT_EQ(grid->model()->columnCount(), 2);
+    EXPECT_EQ(w->ValueColumnCount(), 2);
     w->SelectRow(2);
     rec.answers = {mrYes};
     ASSERT_TRUE(w->DeleteClick());
@@ -399,15 +392,13 @@ TEST_F(EnumEditor, DeleteLandsOnThePreviousValueAndWidthZeroHidesTheCode) {
     Sql({"update `files` set `len_key`=0 where `alias`='place'"});
     w = OpenEnum("place", "k");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->findChild<QTableView*>("valuesGrid")->model()->columnCount(), 1);
+    EXPECT_EQ(w->ValueColumnCount(), 1);
     w->NewClick();
-    EXPECT_FALSE(w->findChild<QLineEdit*>("codeEdit")->isEnabled());
+    EXPECT_FALSE(w->FieldEnabled("code"));
     // A value is known by its name: an empty one, or one longer than its column, is refused and nothing written.
-    auto* name = w->findChild<QLineEdit*>("valueEdit");
-    ASSERT_NE(name, nullptr);
     for (const QString& bad : {QString(), QStringLiteral("  "), QString(256, QChar(u'Ы'))}) {
-        name->setText(bad);
-        EXPECT_EQ(name->text(), bad) << "nothing is cut while typing";
+        w->SetFieldValue("value", bad);
+        EXPECT_EQ(w->FieldValue("value").toString(), bad) << "nothing is cut while typing";
         rec.Clear();
         EXPECT_FALSE(w->PanelOkClick());
         ASSERT_EQ(rec.boxes.size(), 1u);
@@ -416,7 +407,7 @@ TEST_F(EnumEditor, DeleteLandsOnThePreviousValueAndWidthZeroHidesTheCode) {
         EXPECT_EQ(Value("select count(*) from `listings` where `alias`='place'"), "2");
         EXPECT_TRUE(w->PanelVisible());
     }
-    name->setText("Балкон");
+    w->SetFieldValue("value", "Балкон");
     ASSERT_TRUE(w->PanelOkClick());
     EXPECT_EQ(Value("select max(`code`) from `listings` where `alias`='place'"), "3");
 }
@@ -431,7 +422,7 @@ TEST_F(EnumEditor, CopyMakesANewEnumerationWithTheSourceValues) {
     TFormAdminEnum* w = Opened<TFormAdminEnum>();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->Model().HasRow());
-    w->findChild<QLineEdit*>("aliasEdit")->setText("place2");
+    w->SetFieldValue("alias", "place2");
     rec.answers = {mrYes};
     ASSERT_TRUE(w->AcceptAlias());
     EXPECT_EQ(Value("select concat(`name`, ' ', `len_key`) from `files` where `alias`='place2'"),
@@ -446,7 +437,7 @@ TEST_F(EnumEditor, CopyMakesANewEnumerationWithTheSourceValues) {
     ASSERT_TRUE(Select(admin, kTabEnums, "place"));
     ASSERT_TRUE(admin->CopyClick());
     w = Opened<TFormAdminEnum>();
-    w->findChild<QLineEdit*>("aliasEdit")->setText("place3");
+    w->SetFieldValue("alias", "place3");
     rec.answers = {mrYes};
     EXPECT_FALSE(w->AcceptAlias());
     EXPECT_TRUE(rec.boxes.back().text.contains("forced failure"));

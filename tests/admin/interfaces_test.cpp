@@ -6,10 +6,6 @@
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QTableView>
-
 using namespace admin;
 
 namespace {
@@ -27,7 +23,6 @@ protected:
         if (!Windows().Open("admininterfaces")) return nullptr;
         return Opened<TFormAdminInterfaces>();
     }
-    bool Enabled(QWidget* w, const char* button) { return w->findChild<QPushButton*>(button)->isEnabled(); }
     QStringList designer;
 };
 
@@ -36,15 +31,18 @@ TEST_F(InterfacesList, CommandsFollowTheNumberOfSetsAndOpenTheDesigner) {
     TFormAdminInterfaces* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), form.GetLangItem("AdminInterfaces"));
-    auto* grid = w->findChild<QTableView*>("setsGrid");
-    ASSERT_EQ(grid->model()->rowCount(), 2);
-    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), form.GetLangItem("Author"));
-    EXPECT_EQ(grid->model()->index(1, 2).data().toString(), "chief");
-    EXPECT_EQ(w->findChild<QLabel*>("countLabel")->text(), form.GetLangItem("NumberRecords") + ": 2");
-    for (const char* b : {"newButton", "copyButton", "editButton", "deleteButton"}) EXPECT_TRUE(Enabled(w, b)) << b;
+    const TDatasetModel* grid = w->GridModel();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->headerData(2, Qt::Horizontal).toString(), form.GetLangItem("Author"));
+    EXPECT_EQ(grid->index(1, 2).data().toString(), "chief");
+    EXPECT_EQ(w->CountText(), form.GetLangItem("NumberRecords") + ": 2");
+    EXPECT_TRUE(w->NewEnabled());
+    EXPECT_TRUE(w->CopyEnabled());
+    EXPECT_TRUE(w->EditEnabled());
+    EXPECT_TRUE(w->DeleteEnabled());
     Grab(w, "menu_sets.png");
 
-    grid->setCurrentIndex(grid->model()->index(1, 0));
+    w->SelectId(2);  // the second row
     EXPECT_TRUE(w->CopyClick());
     EXPECT_TRUE(w->EditClick());
     rec.answers = {mrNo, mrYes};
@@ -64,10 +62,10 @@ TEST_F(InterfacesList, CommandsFollowTheNumberOfSetsAndOpenTheDesigner) {
         Settle();
         w = Open();
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(Enabled(w, "copyButton"), c.copyEdit) << c.rows;
-        EXPECT_EQ(Enabled(w, "editButton"), c.copyEdit) << c.rows;
-        EXPECT_EQ(Enabled(w, "deleteButton"), c.del) << c.rows;
-        EXPECT_TRUE(Enabled(w, "newButton"));
+        EXPECT_EQ(w->CopyEnabled(), c.copyEdit) << c.rows;
+        EXPECT_EQ(w->EditEnabled(), c.copyEdit) << c.rows;
+        EXPECT_EQ(w->DeleteEnabled(), c.del) << c.rows;
+        EXPECT_TRUE(w->NewEnabled());
     }
     designer.clear();
     EXPECT_FALSE(w->EditClick());
@@ -86,14 +84,14 @@ TEST_F(InterfacesList, ASecondRequestBringsTheListForwardAndASavedSetIsSelected)
     Sql({"insert into `interface` (`id`, `alias`, `name`) values (9, 'Interface-9', 'Кассир')"});
     dm.MarkChanged("interface", 9);
     w->OnActivate();
-    EXPECT_EQ(w->findChild<QTableView*>("setsGrid")->model()->rowCount(), 3);
+    EXPECT_EQ(w->GridModel()->rowCount(), 3);
     EXPECT_EQ(w->SelectedId(), 9);
     EXPECT_FALSE(dm.Changed);
     EXPECT_EQ(dm.ChangedId, 0);
     // Without a change mark nothing is read again.
     Sql({"insert into `interface` (`id`, `alias`, `name`) values (10, 'Interface-10', 'x')"});
     w->OnActivate();
-    EXPECT_EQ(w->findChild<QTableView*>("setsGrid")->model()->rowCount(), 3);
+    EXPECT_EQ(w->GridModel()->rowCount(), 3);
 }
 
 TEST_F(InterfacesList, OnlyASetNobodyWorksWithIsDeletedAfterAConfirmation) {
@@ -101,11 +99,8 @@ TEST_F(InterfacesList, OnlyASetNobodyWorksWithIsDeletedAfterAConfirmation) {
          "update `users` set `interface`=2 where `id` in (1, 7)"});
     TFormAdminInterfaces* w = Open();
     ASSERT_NE(w, nullptr);
-    auto* grid = w->findChild<QTableView*>("setsGrid");
-    const auto select = [&](int id) {
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            if (grid->model()->index(r, 0).data(TDatasetModel::KeyRole).toLongLong() == id)
-                grid->setCurrentIndex(grid->model()->index(r, 0));
+    const auto select = [w](int id) {
+        w->SelectId(id);
         return w->SelectedId() == id;
     };
     const struct {
@@ -130,7 +125,7 @@ TEST_F(InterfacesList, OnlyASetNobodyWorksWithIsDeletedAfterAConfirmation) {
     rec.answers = {mrYes};
     EXPECT_TRUE(w->DeleteClick());
     EXPECT_EQ(Count("select count(*) from `interface`"), 2);
-    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(w->GridModel()->rowCount(), 2);
 
     // A user given the set between the question and the delete keeps it.
     TInterfacesModel m;

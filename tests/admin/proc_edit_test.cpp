@@ -5,13 +5,6 @@
 #include "admin_fixture.h"
 #include "script/charge_run.h"
 #include "shell/window_factory.h"
-#include "windows/script_highlighter.h"
-
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 
 using namespace admin;
 
@@ -43,18 +36,18 @@ protected:
         if (!Windows().Open("adminproc", {{"Id", id}, {"Mode", mode}})) return nullptr;
         return Opened<TFormAdminProc>();
     }
-    static QPlainTextEdit* Editor(QWidget* w) { return w->findChild<QPlainTextEdit*>("scriptEditor"); }
+    static QString Text(const TFormAdminProc* w) { return w->FieldValue("content").toString(); }
 };
 
 TEST_F(ProcEditor, ALibrarySavedTwiceStoresTheSameBytes) {
     TFormAdminProc* w = Open("0", "n");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), form.GetLangItem("ProceduresFile"));
-    EXPECT_EQ(w->findChild<QLineEdit*>("nameEdit")->text(), "New procedure file");
-    EXPECT_EQ(Editor(w)->toPlainText(), "");
-    w->findChild<QLineEdit*>("nameEdit")->setText("Расчеты \"ЖКУ\"");
-    w->findChild<QLineEdit*>("commentEdit")->setText("it's ours");
-    Editor(w)->setPlainText("function Rate\nRETURN 2   \n\n  \n");
+    EXPECT_EQ(w->FieldValue("name").toString(), "New procedure file");
+    EXPECT_EQ(Text(w), "");
+    w->SetFieldValue("name", "Расчеты \"ЖКУ\"");
+    w->SetFieldValue("comment", "it's ours");
+    w->SetFieldValue("content", "function Rate\nRETURN 2   \n\n  \n");
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join("|").toStdString();
     Settle();
     const QString id = Value("select max(`id`) from `procedures`");
@@ -67,12 +60,10 @@ TEST_F(ProcEditor, ALibrarySavedTwiceStoresTheSameBytes) {
 
     w = Open(id, "e");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Editor(w)->toPlainText(), "function Rate\nRETURN 2\n");
+    EXPECT_EQ(Text(w), "function Rate\nRETURN 2\n");
     // The caret's line and column in the status bar.
-    QTextCursor c = Editor(w)->textCursor();
-    c.setPosition(Editor(w)->document()->findBlockByNumber(1).position() + 3);
-    Editor(w)->setTextCursor(c);
-    EXPECT_EQ(w->findChild<QLabel*>("caretLabel")->text(), "2 : 4");
+    w->SetCaret(2, 4);
+    EXPECT_EQ(w->CaretText(), "2 : 4");
     Grab(w, "procedure_editor.png");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_EQ(Value("select `content` from `procedures` where `id`=" + id), stored);
@@ -92,7 +83,7 @@ TEST_F(ProcEditor, AMissingLibraryOpensNothingAndAVanishedOneIsNotSavedSilently)
     Sql({"delete from `procedures` where `id`=40"});
     rec.Clear();
     dm.Changed = false;
-    Editor(w)->setPlainText("x = 2");
+    w->SetFieldValue("content", "x = 2");
     EXPECT_FALSE(w->SaveClick());
     Settle();
     ASSERT_EQ(rec.boxes.size(), 1u);
@@ -104,21 +95,19 @@ TEST_F(ProcEditor, AMissingLibraryOpensNothingAndAVanishedOneIsNotSavedSilently)
     // A name or comment one character past its column (a paste, kept whole in its box): refused by its label at
     // its box, the library as it was.
     Sql({"insert into `procedures` (`id`, `name`, `comment`, `content`) values (41, 'lib', 'c', 'x = 1\\n\\r')"});
-    for (const auto& [box, label] : {std::pair{"nameEdit", "Name"}, std::pair{"commentEdit", "Comment"}}) {
+    for (const auto& [box, label] : {std::pair{"name", "Name"}, std::pair{"comment", "Comment"}}) {
         SCOPED_TRACE(box);
         w = Open("41", "e");
         ASSERT_NE(w, nullptr);
         rec.Clear();
-        auto* edit = w->findChild<QLineEdit*>(box);
-        edit->clear();
-        edit->insert(QString(256, u'ж'));
-        EXPECT_EQ(edit->text().size(), 256);
+        w->SetFieldValue(box, QString(256, u'ж'));
+        EXPECT_EQ(w->FieldValue(box).toString().size(), 256);
         EXPECT_FALSE(w->SaveClick());
         Settle();
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_EQ(rec.boxes[0].text,
                   QStringLiteral("Поле \"%1\" вмещает не больше 255 символов").arg(form.GetLangItem(label)));
-        EXPECT_EQ(rec.boxes[0].control, edit);
+        EXPECT_EQ(rec.boxes[0].control, w->Field(box));
         EXPECT_EQ(Opened<TFormAdminProc>(), w);
         w->CloseWindow();
         Settle();
@@ -138,14 +127,10 @@ TEST_F(ProcEditor, AMissingLibraryOpensNothingAndAVanishedOneIsNotSavedSilently)
 TEST_F(ProcEditor, FindHonoursDirectionCaseAndWholeWordsAndEnterBreaksTheLine) {
     TFormAdminProc* w = Open("1", "e");
     ASSERT_NE(w, nullptr);
-    QPlainTextEdit* editor = Editor(w);
-    editor->setPlainText("Total = 1\ntotal = total + 1\nsubtotal = Total\nRETURN total");
-    auto* bar = w->findChild<TScriptFindBar*>("findBar");
-    ASSERT_NE(bar, nullptr);
+    w->SetFieldValue("content", "Total = 1\ntotal = total + 1\nsubtotal = Total\nRETURN total");
     // Ctrl+F in the editor shows the bar.
-    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
-    QCoreApplication::sendEvent(editor, &ctrlF);
-    EXPECT_FALSE(bar->isHidden());
+    w->PressEditorKey(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(w->FindShown());
     Grab(w, "procedure_find.png");
 
     const struct {
@@ -162,48 +147,42 @@ TEST_F(ProcEditor, FindHonoursDirectionCaseAndWholeWordsAndEnterBreaksTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        editor->moveCursor(QTextCursor::End);
+        w->CaretToEnd();
         rec.Clear();
-        bar->SetOptions(c.text, c.word, c.match, c.back);
-        EXPECT_EQ(bar->FindNext(), c.line > 0);
-        const QTextCursor hit = editor->textCursor();
+        EXPECT_EQ(w->FindNext(c.text, c.word, c.match, c.back), c.line > 0);
+        const TFormAdminProc::TCaret hit = w->Caret();
         if (c.line > 0) {
-            EXPECT_EQ(hit.blockNumber() + 1, c.line);
-            EXPECT_EQ(hit.selectionStart() - hit.block().position() + 1, c.column);
-            EXPECT_EQ(hit.selectedText().compare(c.text, Qt::CaseInsensitive), 0);
+            EXPECT_EQ(hit.Line, c.line);
+            EXPECT_EQ(hit.Column, c.column);
+            EXPECT_EQ(hit.Selected.compare(c.text, Qt::CaseInsensitive), 0);
             EXPECT_TRUE(rec.boxes.empty());
         }
     }
     // Whole words and case: neither "subtotal" nor "Total" is a hit for "total" going down from line 3.
-    QTextCursor at(editor->document()->findBlockByNumber(2));
-    editor->setTextCursor(at);
-    bar->SetOptions("total", true, true, false);
-    ASSERT_TRUE(bar->FindNext());
-    EXPECT_EQ(editor->textCursor().blockNumber(), 3);
+    w->SetCaret(3, 1);
+    ASSERT_TRUE(w->FindNext("total", true, true, false));
+    EXPECT_EQ(w->Caret().Line, 4);
 
     // Nothing found: the box, the text unchanged, the caret at the start of the selection.
-    const QString before = editor->toPlainText();
-    QTextCursor sel(editor->document()->findBlockByNumber(1));
-    sel.setPosition(sel.position() + 8, QTextCursor::KeepAnchor);
-    editor->setTextCursor(sel);
+    const QString before = Text(w);
+    w->SetCaret(2, 1, 8);
     rec.Clear();
-    bar->SetOptions("missing", false, false, false);
-    EXPECT_FALSE(bar->FindNext());
+    EXPECT_FALSE(w->FindNext("missing", false, false, false));
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Warning);
     EXPECT_EQ(rec.boxes[0].text, "Search complete\nSearch string \"missing\" not found");
-    EXPECT_EQ(editor->toPlainText(), before);
-    EXPECT_EQ(editor->textCursor().position(), editor->document()->findBlockByNumber(1).position());
-    EXPECT_FALSE(editor->textCursor().hasSelection());
-    EXPECT_EQ(w->findChild<QLabel*>("caretLabel")->text(), "2 : 1");
+    EXPECT_EQ(Text(w), before);
+    const TFormAdminProc::TCaret caret = w->Caret();
+    EXPECT_EQ(caret.Line, 2);
+    EXPECT_EQ(caret.Column, 1);
+    EXPECT_TRUE(caret.Selected.isEmpty());
+    EXPECT_EQ(w->CaretText(), "2 : 1");
 
     // Enter in the editor is a line break, not a move to the next control.
-    editor->setFocus();
-    editor->moveCursor(QTextCursor::End);
-    const int lines = editor->blockCount();
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(editor, &enter);
-    EXPECT_EQ(editor->blockCount(), lines + 1);
+    w->CaretToEnd();
+    const int lines = w->LineCount();
+    w->PressEditorKey(Qt::Key_Return);
+    EXPECT_EQ(w->LineCount(), lines + 1);
 }
 
 // A function saved into library 1 in the editor is compiled into the charge run and charges the service whose
@@ -222,7 +201,7 @@ TEST_F(ProcEditor, AProcedureOfLibraryOneChargesAServiceInTheChargeRun) {
          QStringLiteral("insert into `reg_accounts` (`idowner`, `date`) values (101, '%1')").arg(month)});
     TFormAdminProc* w = Open("1", "e");
     ASSERT_NE(w, nullptr);
-    Editor(w)->setPlainText("function AreaRate\nRETURN 1.25\n\n");
+    w->SetFieldValue("content", "function AreaRate\nRETURN 1.25\n\n");
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join("|").toStdString();
 
     dm.DefTarifs(form.WorkDate);

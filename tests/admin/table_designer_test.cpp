@@ -12,17 +12,8 @@
 #include "windows/edit_model.h"
 #include "windows/list_data.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <tuple>
@@ -42,7 +33,7 @@ protected:
     void Create(const QString& kind, const QString& alias, const std::function<void(TAdminRefModel&)>& edit = {}) {
         TFormAdminRef* w = Open(kind, QString(), "n");
         ASSERT_NE(w, nullptr);
-        w->findChild<QLineEdit*>("aliasEdit")->setText(alias);
+        w->SetFieldValue("alias", alias);
         if (edit) edit(w->Model());
         ASSERT_EQ(w->OkClick(), Result::Saved) << rec.Texts().join(" | ").toStdString();
         Settle();
@@ -184,7 +175,7 @@ TEST_F(TableDesignerDb, EveryFailedStepLeavesTheTextDescribingTheLiveTableAndASe
     // CREATE TABLE refused (row too large): nothing registered, the designer stays open with its input.
     TFormAdminRef* w = Open("ref", QString(), "n");
     ASSERT_NE(w, nullptr);
-    w->findChild<QLineEdit*>("aliasEdit")->setText("wide");
+    w->SetFieldValue("alias", "wide");
     w->Model().Insert(Field("memo", "C", 65535), 3);
     EXPECT_EQ(w->OkClick(), Result::Failed);
     EXPECT_TRUE(rec.Texts().last().contains(form.GetLangItem("Error creating table"))) << rec.Texts().last().toStdString();
@@ -200,7 +191,7 @@ TEST_F(TableDesignerDb, EveryFailedStepLeavesTheTextDescribingTheLiveTableAndASe
     FailWrites("files", "insert");
     w = Open("doc", QString(), "n");
     ASSERT_NE(w, nullptr);
-    w->findChild<QLineEdit*>("aliasEdit")->setText("acts");
+    w->SetFieldValue("alias", "acts");
     EXPECT_EQ(w->OkClick(), Result::Failed);
     EXPECT_TRUE(rec.Texts().last().contains("forced failure"));
     EXPECT_FALSE(TableExists("acts"));
@@ -281,22 +272,20 @@ TEST_F(TableDesignerDb, AColumnReadFailingForAnotherReasonThanAMissingTableIsRea
 TEST_F(TableDesignerDb, NamesThatCouldChangeAStatementAreRefusedBeforeAnythingRuns) {
     TFormAdminRef* w = Open("ref", QString(), "n");
     ASSERT_NE(w, nullptr);
-    auto* alias = w->findChild<QLineEdit*>("aliasEdit");
-    auto* ok = w->findChild<QPushButton*>("okButton");
     // OK only for an identifier that is neither a registry alias nor a system table.
     for (const char* bad : {"accounts", "files", "Forml", "1abc", "a;drop table x;--", "a`b", ""}) {
-        alias->setText(bad);
-        EXPECT_FALSE(ok->isEnabled()) << bad;
+        w->SetFieldValue("alias", bad);
+        EXPECT_FALSE(w->OkEnabled()) << bad;
     }
-    alias->setText("a;drop table x;--");
+    w->SetFieldValue("alias", "a;drop table x;--");
     EXPECT_EQ(w->OkClick(), Result::Invalid);
-    alias->setText("safe_t");
-    EXPECT_TRUE(ok->isEnabled());
+    w->SetFieldValue("alias", "safe_t");
+    EXPECT_TRUE(w->OkEnabled());
     // A table of the alias that the registry does not know is not taken over.
     Sql({"create table `safe_t` (`id` int)"});
     EXPECT_EQ(w->OkClick(), Result::Invalid);
     EXPECT_EQ(Count("select count(*) from `files` where `alias`='safe_t'"), 0);
-    alias->setText("safe_u");
+    w->SetFieldValue("alias", "safe_u");
 
     const int tables = Count("select count(*) from information_schema.TABLES where TABLE_SCHEMA=database()");
     TAdminRefModel& m = w->Model();
@@ -318,7 +307,7 @@ TEST_F(TableDesignerDb, NamesThatCouldChangeAStatementAreRefusedBeforeAnythingRu
 
     // A caption with double quotes is stored harmlessly.
     m.At(2).Caption = "x\" or \"1\"=\"1";
-    w->findChild<QLineEdit*>("nameEdit")->setText("x\" or \"1\"=\"1");
+    w->SetFieldValue("name", "x\" or \"1\"=\"1");
     ASSERT_EQ(w->OkClick(), Result::Saved) << rec.Texts().join(" | ").toStdString();
     Settle();
     TArrStrucDb fields;
@@ -349,11 +338,10 @@ TEST_F(TableDesignerDb, MissingColumnsAreAddedAtOpeningAndACopyTakesTheIndexes) 
     // A copy: the displayed fields and the source's indexes under the new alias.
     w = Open("ref", "goods", "c");
     ASSERT_NE(w, nullptr);
-    auto* alias = w->findChild<QLineEdit*>("aliasEdit");
-    EXPECT_TRUE(alias->isEnabled());
-    EXPECT_EQ(alias->text(), "goods");
-    EXPECT_FALSE(w->findChild<QPushButton*>("okButton")->isEnabled());
-    alias->setText("goods2");
+    EXPECT_TRUE(w->FieldEnabled("alias"));
+    EXPECT_EQ(w->FieldValue("alias").toString(), "goods");
+    EXPECT_FALSE(w->OkEnabled());
+    w->SetFieldValue("alias", "goods2");
     ASSERT_EQ(w->OkClick(), Result::Saved) << rec.Texts().join(" | ").toStdString();
     Settle();
     EXPECT_EQ(Indexes("goods2"), Indexes("goods"));
@@ -373,7 +361,7 @@ TEST_F(TableDesignerDb, MissingColumnsAreAddedAtOpeningAndACopyTakesTheIndexes) 
     // A new table cannot be made of it: the copy names the field and writes nothing.
     w = Open("ref", "goods", "c");
     ASSERT_NE(w, nullptr);
-    w->findChild<QLineEdit*>("aliasEdit")->setText("goods3");
+    w->SetFieldValue("alias", "goods3");
     EXPECT_EQ(w->OkClick(), Result::Invalid);
     EXPECT_TRUE(rec.Texts().last().contains("\"ratio\"")) << rec.Texts().last().toStdString();
     EXPECT_FALSE(TableExists("goods3"));
@@ -384,8 +372,8 @@ TEST_F(TableDesignerDb, ARegisterKeepsItsColumnsAndRefreshDropsObsoleteServiceCo
     TFormAdminRef* w = Open("reg", "reg_houses", "k");
     ASSERT_NE(w, nullptr);
     TAdminRefModel& m = w->Model();
-    EXPECT_FALSE(w->findChild<QPushButton*>("newButton")->isEnabled());
-    EXPECT_TRUE(w->findChild<QPushButton*>("refreshButton")->isVisibleTo(w));
+    EXPECT_FALSE(w->NewEnabled());
+    EXPECT_TRUE(w->RefreshShown());
     for (int p = 0; p < m.Count(); ++p) EXPECT_TRUE(m.At(p).Lock) << m.At(p).Name.toStdString();
     const int sum77 = Position(m, "sum77");
     ASSERT_GE(sum77, 0);
@@ -407,43 +395,42 @@ TEST_F(TableDesignerDb, FieldDialogAndPicker) {
     TFormAdminRef* w = Open("ref", QString(), "n");
     ASSERT_NE(w, nullptr);
     // The window's tab follows its caption as the name is typed.
-    w->findChild<QLineEdit*>("nameEdit")->setText("Товары");
+    w->SetFieldValue("name", "Товары");
     EXPECT_TRUE(w->windowTitle().endsWith(": Товары")) << w->windowTitle().toStdString();
     EXPECT_EQ(form.PageControlInfo->TabText(form.PageControlInfo->IndexOf(w)), w->windowTitle());
     TAdminRefModel& m = w->Model();
     m.Insert(Field("new1", "C", 3), 0);
     m.Insert(Field("new2", "C", 3), 1);
     TFormAdminStruc* d = w->FieldDialog();
-    auto* name = d->findChild<QLineEdit*>("nameEdit");
-    auto* type = d->findChild<QComboBox*>("typeCombo");
-    auto* len = d->findChild<QSpinBox*>("lenSpin");
-    auto* dec = d->findChild<QSpinBox*>("decSpin");
+    const auto text = [d](const char* key) { return d->FieldValue(key).toString(); };
+    const auto number = [d](const char* key) { return d->FieldValue(key).toInt(); };
+    const auto checked = [d](const char* key) { return d->FieldValue(key).toBool(); };
     // New after a numeric field: name and caption new3, the other settings the selected field's.
     w->SelectField(Position(m, "parent"));
     w->NewClick();
     ASSERT_TRUE(d->isVisible());
     EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(name->text(), "new3");
-    EXPECT_EQ(d->findChild<QLineEdit*>("captionEdit")->text(), "new3");
-    EXPECT_EQ(type->currentIndex(), 0);
-    EXPECT_EQ(len->value(), 11);
-    EXPECT_TRUE(d->findChild<QCheckBox*>("unsignedCheck")->isChecked());
+    EXPECT_EQ(text("name"), "new3");
+    EXPECT_EQ(text("caption"), "new3");
+    EXPECT_EQ(number("type"), 0);
+    EXPECT_EQ(number("len"), 11);
+    EXPECT_TRUE(checked("unsigned"));
     Grab(d, "field_dialog.png");
     // A name the table has is refused in new mode.
-    name->setText("Code");
+    d->SetFieldValue("name", "Code");
     EXPECT_FALSE(d->NameExit());
     EXPECT_EQ(rec.Texts().last(), form.GetLangItem("RepeatNameID!!!"));
-    name->setText("weight");
-    dec->setValue(2);
-    len->setValue(2);
-    EXPECT_EQ(len->value(), 4);
-    EXPECT_FALSE(d->findChild<QComboBox*>("refCombo")->isEnabled());
-    type->setCurrentIndex(4);  // DT
-    EXPECT_EQ(len->value(), 19);
-    EXPECT_FALSE(len->isEnabled());
-    EXPECT_FALSE(d->findChild<QCheckBox*>("unsignedCheck")->isChecked());
-    type->setCurrentIndex(0);
-    dec->setValue(3);
+    d->SetFieldValue("name", "weight");
+    d->SetFieldValue("dec", 2);
+    d->SetFieldValue("len", 2);
+    EXPECT_EQ(number("len"), 4);
+    EXPECT_FALSE(d->FieldEnabled("ref"));
+    d->SetFieldValue("type", 4);  // DT
+    EXPECT_EQ(number("len"), 19);
+    EXPECT_FALSE(d->FieldEnabled("len"));
+    EXPECT_FALSE(checked("unsigned"));
+    d->SetFieldValue("type", 0);
+    d->SetFieldValue("dec", 3);
     ASSERT_TRUE(d->OkClick());
     EXPECT_FALSE(d->isVisible());
     const int weight = Position(m, "weight");
@@ -455,20 +442,13 @@ TEST_F(TableDesignerDb, FieldDialogAndPicker) {
 
     // Lengths typed key by key as a user types them: "10" stays 10 (checked once the typing ends, not at its "1"),
     // and a length too short for the decimals is raised only then, also when OK comes straight after the typing.
-    const auto typeInto = [](QSpinBox* box, const QString& digits) {
-        box->selectAll();
-        for (QChar ch : digits) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(box, &press);
-        }
-    };
     for (const auto& [field, decimals, typed, stored] :
          {std::tuple{"amount", "2", "10", 10}, std::tuple{"rate", "2", "3", 4}, std::tuple{"total", "0", "12", 12}}) {
         w->SelectField(Position(m, "parent"));
         w->NewClick();
-        name->setText(field);
-        typeInto(dec, decimals);
-        typeInto(len, typed);
+        d->SetFieldValue("name", field);
+        d->TypeKeys("dec", decimals);
+        d->TypeKeys("len", typed);
         ASSERT_TRUE(d->OkClick());
         const TStrucDb& f = m.At(Position(m, field));
         EXPECT_EQ(f.Len, stored) << field;
@@ -478,32 +458,25 @@ TEST_F(TableDesignerDb, FieldDialogAndPicker) {
     // The id field: name, type, length, decimals, reference and flags locked; caption, comment and style free.
     w->SelectField(Position(m, "id"));
     w->EditClick();
-    EXPECT_FALSE(name->isEnabled());
-    EXPECT_FALSE(type->isEnabled());
-    EXPECT_FALSE(len->isEnabled());
-    EXPECT_FALSE(dec->isEnabled());
-    EXPECT_FALSE(d->findChild<QCheckBox*>("clearCheck")->isEnabled());
-    EXPECT_TRUE(d->findChild<QLineEdit*>("captionEdit")->isEnabled());
+    for (const char* locked : {"name", "type", "len", "dec", "clear"}) EXPECT_FALSE(d->FieldEnabled(locked)) << locked;
+    EXPECT_TRUE(d->FieldEnabled("caption"));
     // Edit mode does not consult the table; leaving the dialog closes it without saving.
     w->SelectField(Position(m, "weight"));
     w->EditClick();
-    name->setText("code");
+    d->SetFieldValue("name", "code");
     EXPECT_TRUE(d->NameExit());
     d->FormDeactivate();
     EXPECT_FALSE(d->isVisible());
     EXPECT_NE(Position(m, "weight"), -1);
 
     // Keys on the field list: Insert adds, Delete asks before it deletes.
-    auto* list = w->findChild<QListWidget*>("fieldList");
     w->SelectField(Position(m, "weight"));
-    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
-    QCoreApplication::sendEvent(list, &insert);
+    w->PressFieldListKey(Qt::Key_Insert);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(name->text(), "new3");
+    EXPECT_EQ(text("name"), "new3");
     d->CancelClick();
     rec.answers = {mrYes};
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QCoreApplication::sendEvent(list, &del);
+    w->PressFieldListKey(Qt::Key_Delete);
     EXPECT_EQ(Position(m, "weight"), -1);
 
     // The picker appends the chosen field: "code" becomes "code,name".
@@ -524,14 +497,14 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     Create("ref", "goods", [](TAdminRefModel& m) { m.Insert(Field("price", "N", 12, 2), 4); });
     TFormAdminRef* w = Open("ref", "goods", "k");
     ASSERT_NE(w, nullptr);
-    w->findChild<QTabWidget*>("tabs")->setCurrentIndex(0);
+    w->ShowPage(TFormAdminRef::Page::Structure);
     w->SelectField(4);
     Grab(w, "table_designer.png");
-    w->findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
-    EXPECT_EQ(w->findChild<QLabel*>("keyTypeLabel")->text(), form.GetLangItem("Number"));
-    EXPECT_EQ(w->findChild<QLabel*>("keyLenLabel")->text(), "11");
+    w->ShowPage(TFormAdminRef::Page::Code);
+    EXPECT_EQ(w->KeyTypeText(), form.GetLangItem("Number"));
+    EXPECT_EQ(w->KeyLengthText(), "11");
     Grab(w, "table_designer_code.png");
-    w->findChild<QTabWidget*>("tabs")->setCurrentIndex(2);
+    w->ShowPage(TFormAdminRef::Page::Indices);
     Grab(w, "table_designer_indices.png");
     w->CloseWindow();
     Settle();
@@ -619,16 +592,14 @@ TEST_F(TableDesignerDb, TheDescriptionIsSavedWithTheRowAndAnOlderFormatIsKept) {
     Create("ref", "goods");
     TFormAdminRef* w = Open("ref", "goods", "k");
     ASSERT_NE(w, nullptr);
-    auto* editor = w->findChild<QTextEdit*>("descEditor");
-    ASSERT_NE(editor, nullptr);
-    editor->setPlainText("Товары и услуги");
+    w->TypeDescription("Товары и услуги");
     EXPECT_TRUE(w->Model().DescriptionChanged);
     ASSERT_EQ(w->OkClick(), Result::Saved) << rec.Texts().join(" | ").toStdString();
     Settle();
     EXPECT_EQ(Count("select count(*) from `photo` where `table`='goods' and `alias`='description' and `type`='rvf'"), 1);
     w = Open("ref", "goods", "k");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->findChild<QTextEdit*>("descEditor")->toPlainText(), "Товары и услуги");
+    EXPECT_EQ(w->DescriptionText(), "Товары и услуги");
     EXPECT_FALSE(w->Model().DescriptionChanged);
     w->CloseWindow();
     Settle();
@@ -638,7 +609,7 @@ TEST_F(TableDesignerDb, TheDescriptionIsSavedWithTheRowAndAnOlderFormatIsKept) {
     w = Open("ref", "goods", "k");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Model().DescriptionOld);
-    EXPECT_TRUE(w->findChild<QTextEdit*>("descEditor")->isReadOnly());
+    EXPECT_TRUE(w->DescriptionReadOnly());
     w->Model().Name = "Renamed";
     ASSERT_EQ(w->OkClick(), Result::Saved);
     Settle();

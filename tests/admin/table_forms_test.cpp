@@ -9,8 +9,6 @@
 #include "common/proptext.h"
 
 #include <QListWidget>
-#include <QPushButton>
-#include <QTabWidget>
 
 using namespace admin;
 
@@ -106,7 +104,7 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - " + form.GetLangItem("Default")}));
     EXPECT_TRUE(Value("select `buttons` from `forml` where `file`='tickets'").contains("\"name\":\"Date\""));
     EXPECT_EQ(Value("select `forms` from `forme` where `file`='tickets'"), DefaultEditFormText());
-    EXPECT_FALSE(page->findChild<QPushButton*>("listViewDelete")->isEnabled());  // one view only
+    EXPECT_FALSE(page->ViewDeleteEnabled());  // one view only
 
     EXPECT_TRUE(page->EditEditClick());
     rec.answers = {mrYes};
@@ -126,7 +124,7 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     EXPECT_EQ(Value("select `list` from `forml` where `alias`='" + second + "'"), "\"Name\"=\"date\";");
     EXPECT_EQ(opened, QStringList({"form tickets main k", "form tickets main c", "view tickets " + first + " e Admin",
                                    "view tickets " + second + " e Admin"}));
-    w->Tabs()->setCurrentWidget(page);
+    w->ShowPage(TFormAdminRef::Page::Forms);
     Grab(w, "designer_forms.png");
 
     // Delete: main never; a view a menu set names is kept; another one goes when confirmed.

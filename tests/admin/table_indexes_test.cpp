@@ -6,11 +6,6 @@
 #include "admin/admin_ref_window.h"
 #include "admin_fixture.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTreeWidget>
-
 using namespace admin;
 
 namespace {
@@ -108,47 +103,44 @@ TEST_F(TableIndexes, CreateRebuildAndDropRunAtOnce) {
     TFormAdminRef* w = Open();
     ASSERT_NE(w, nullptr);
     TAdminIndexPage* page = w->IndexPage();
-    auto* name = page->findChild<QLineEdit*>("indexName");
-    auto* columns = page->findChild<QLineEdit*>("indexColumns");
-    auto* ok = page->findChild<QPushButton*>("indexOk");
     // The code index of a table other than accounts and sector is no system index: it can be edited.
     page->Select(Row(w, "code"));
-    EXPECT_TRUE(page->findChild<QPushButton*>("indexEdit")->isEnabled());
+    EXPECT_TRUE(page->EditEnabled());
     page->Select(Row(w, "PRIMARY"));
-    EXPECT_FALSE(page->findChild<QPushButton*>("indexEdit")->isEnabled());
+    EXPECT_FALSE(page->EditEnabled());
 
     // A new two-column index.
     page->NewClick();
-    EXPECT_EQ(name->text(), "Index1");
-    EXPECT_FALSE(ok->isEnabled());
-    columns->setText("a,nope");
-    EXPECT_FALSE(ok->isEnabled());
-    columns->setText("a, b");
-    ASSERT_TRUE(ok->isEnabled());
+    EXPECT_EQ(page->FieldText("name"), "Index1");
+    EXPECT_FALSE(page->OkEnabled());
+    page->SetFieldText("columns", "a,nope");
+    EXPECT_FALSE(page->OkEnabled());
+    page->SetFieldText("columns", "a, b");
+    ASSERT_TRUE(page->OkEnabled());
     rec.answers = {mrYes};
     ASSERT_TRUE(page->OkClick()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(rec.boxes.front().text, form.GetLangItem("CreateNewIndex") + " \"Index1\"?");
     EXPECT_EQ(Shown(), "PRIMARY!:id code!:code Index1:a Index1:b");
     ASSERT_GE(Row(w, "Index1"), 0);
     EXPECT_EQ(w->Model().Indexes[size_t(Row(w, "Index1"))].Columns, "a,b");
-    w->Tabs()->setCurrentWidget(page);
+    w->ShowPage(TFormAdminRef::Page::Indices);
     page->Select(Row(w, "Index1"));
     page->EditClick();
     Grab(w, "designer_indices.png");
-    page->findChild<QPushButton*>("indexOk")->parentWidget()->hide();
+    page->CloseClick();
 
     // Rebuilding the unique code index keeps it unique; a rebuild the server refuses keeps the old one.
     page->Select(Row(w, "code"));
     page->EditClick();
-    EXPECT_FALSE(name->isEnabled());
-    EXPECT_FALSE(ok->isEnabled());  // unchanged columns
-    columns->setText("code,name");
+    EXPECT_FALSE(page->FieldEnabled("name"));
+    EXPECT_FALSE(page->OkEnabled());  // unchanged columns
+    page->SetFieldText("columns", "code,name");
     rec.answers = {mrYes};
     ASSERT_TRUE(page->OkClick()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(Shown(), "PRIMARY!:id code!:code code!:name Index1:a Index1:b");
     page->Select(Row(w, "code"));
     page->EditClick();
-    columns->setText("a");  // a holds 1 twice
+    page->SetFieldText("columns", "a");  // a holds 1 twice
     rec.answers = {mrYes};
     EXPECT_FALSE(page->OkClick());
     EXPECT_TRUE(rec.boxes.back().text.contains("Значение \"1\" уже есть")) << rec.boxes.back().text.toStdString();
@@ -167,14 +159,15 @@ TEST_F(TableIndexes, CreateRebuildAndDropRunAtOnce) {
     rec.answers = {mrYes};
     EXPECT_FALSE(page->DeleteClick());
     EXPECT_EQ(w->Model().Indexes.size(), before);
-    EXPECT_EQ(page->List()->topLevelItemCount(), int(before));
+    EXPECT_EQ(page->RowCount(), int(before));
 }
 
 TEST_F(TableIndexes, ANewTableWaitsForItsTableAndBadNamesReachNoStatement) {
     TFormAdminRef* w = Open("n");
     ASSERT_NE(w, nullptr);
-    for (const char* b : {"indexNew", "indexEdit", "indexDelete"})
-        EXPECT_FALSE(w->IndexPage()->findChild<QPushButton*>(b)->isEnabled()) << b;
+    EXPECT_FALSE(w->IndexPage()->NewEnabled());
+    EXPECT_FALSE(w->IndexPage()->EditEnabled());
+    EXPECT_FALSE(w->IndexPage()->DeleteEnabled());
     EXPECT_EQ(w->Model().Indexes.size(), 2u);  // PRIMARY and idowner, for CREATE TABLE
     w->CloseWindow();
     Settle();
@@ -182,9 +175,9 @@ TEST_F(TableIndexes, ANewTableWaitsForItsTableAndBadNamesReachNoStatement) {
     w = Open();
     TAdminIndexPage* page = w->IndexPage();
     page->NewClick();
-    page->findChild<QLineEdit*>("indexName")->setText("x`y");
-    page->findChild<QLineEdit*>("indexColumns")->setText("a");
-    EXPECT_FALSE(page->findChild<QPushButton*>("indexOk")->isEnabled());
+    page->SetFieldText("name", "x`y");
+    page->SetFieldText("columns", "a");
+    EXPECT_FALSE(page->OkEnabled());
     EXPECT_FALSE(page->OkClick());
     EXPECT_EQ(Shown(), "PRIMARY!:id code!:code");
 }

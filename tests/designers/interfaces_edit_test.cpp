@@ -93,7 +93,8 @@ TEST_F(MenuSetDesigner, AnItemAndAButtonAddedToSetOneAreBuiltAndRunByTheMainWind
         << menuText.toStdString();
     EXPECT_NE(Value("select `date_upd` from `interface` where `id`=1"), "<none>");
 
-    // The administrator's main window builds both; a click opens the calculator.
+    // The administrator's main window builds both; a click opens the calculator. Its actions and buttons carry the
+    // names the stored menu set gives its items, by which they are found here.
     QStringList opened;
     Windows().Register("calculator", [&opened](const QVariantMap&) {
         opened << "calculator";
