@@ -340,6 +340,9 @@ void TFormAdminReport::SetCurrentRow(int row) {
 }
 
 QString TFormAdminReport::FindBoxText() const { return findEdit_->text(); }
+int TFormAdminReport::ColumnCount() const { return grid_->model()->columnCount(); }
+int TFormAdminReport::SortColumnShown() const { return grid_->horizontalHeader()->sortIndicatorSection(); }
+Qt::SortOrder TFormAdminReport::SortOrderShown() const { return grid_->horizontalHeader()->sortIndicatorOrder(); }
 bool TFormAdminReport::NewEnabled() const { return newButton_->isEnabled(); }
 bool TFormAdminReport::DeleteEnabled() const { return deleteButton_->isEnabled(); }
 bool TFormAdminReport::SelectEnabled() const { return selectButton_->isEnabled(); }

@@ -68,8 +68,13 @@ public:
     void SetCurrentRow(int row);
     qint64 CurrentId() const { return model_.IdAt(CurrentRow()); }
     bool PickMode() const { return !args_.CallerName.isEmpty(); }
+    // The grid, painted by the browser's benchmark.
     QTableView* Grid() const { return grid_; }
     QString FindBoxText() const;
+    // The grid's number of columns, and the column and direction its header marks as the sort.
+    int ColumnCount() const;
+    int SortColumnShown() const;
+    Qt::SortOrder SortOrderShown() const;
     bool NewEnabled() const;
     bool DeleteEnabled() const;
     bool SelectEnabled() const;

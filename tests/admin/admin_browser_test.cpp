@@ -7,9 +7,7 @@
 #include "admin_fixture.h"
 #include "shell/window_factory.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QTableView>
 
 using namespace admin;
 
@@ -204,7 +202,7 @@ TEST_F(Browser, EveryKindListsItsRowsAndShowsThem) {
         ASSERT_NE(w, nullptr) << k.kind;
         EXPECT_EQ(w->Model().Count(), Count(k.count)) << k.kind;
         EXPECT_GT(w->Model().Count(), 0) << k.kind;
-        EXPECT_EQ(w->Grid()->model()->columnCount(), FindBrowserKind(k.kind)->Columns.size());
+        EXPECT_EQ(w->ColumnCount(), FindBrowserKind(k.kind)->Columns.size());
         w->resize(1000, 360);
         Grab(w, QStringLiteral("browser-%1.png").arg(k.kind));
         w->CloseWindow();
@@ -421,10 +419,10 @@ TEST_F(Browser, TitlesSortFindAndTypeAheadStayInMemoryAndActivationFindsTheChang
     w->TitleClick("UserName");
     EXPECT_TRUE(w->Model().Sort.Descending);
     EXPECT_EQ(Ids(w).first(), 40);  // "zed"
-    EXPECT_EQ(w->Grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(w->SortOrderShown(), Qt::DescendingOrder);
     w->TitleClick("last_name");
     EXPECT_FALSE(w->Model().Sort.Descending);
-    EXPECT_EQ(w->Grid()->horizontalHeader()->sortIndicatorSection(), 3);
+    EXPECT_EQ(w->SortColumnShown(), 3);
     EXPECT_LT(Ids(w).indexOf(40), Ids(w).indexOf(41));
     // Find and type-ahead search the listed rows by the sort field; a quote is just a letter.
     w->FindText("ZOT");
