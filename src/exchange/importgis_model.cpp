@@ -12,7 +12,6 @@
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
-#include "reports/document_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +94,6 @@ void ExportDispatcher::Run(TGisExport kind, TExportRun& run) const {
 
 ImportGisModel::ImportGisModel(TDMform& dm) : dm_(dm) {
     AddDataExports(Dispatcher);
-    ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) { OpenDocumentWindow(kProtocolCaption, std::move(doc), true); };
     Dispatcher.Set(TGisExport::Meters, [](TExportRun& run) { ExportMeters(run); });
     Dispatcher.Set(TGisExport::PaymentDocuments, ExportPaymentDocuments);
 }

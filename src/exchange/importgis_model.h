@@ -152,7 +152,7 @@ public:
     std::function<void(bool)> ShowProgress;          // shown / hidden
     std::function<void(int, int)> Progress;          // position, count; lets events through
     std::function<void(bool)> SetRunning;            // Ok disabled while true
-    // Shows the protocol document (the document window by default).
+    // Shows the protocol document (the window opens it in a read-only document window); none set: not shown.
     std::function<void(std::unique_ptr<richdoc::Document>)> ShowProtocol;
     void ShowErrorProtocol();
 

@@ -5,6 +5,7 @@
 #include "database/dmform.h"
 #include "exchange/result_import.h"
 #include "exchange/template_files.h"
+#include "reports/print_form.h"
 #include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -63,6 +64,9 @@ TFormImportGIS::TFormImportGIS(TDMform& dm, QWidget* parent)
     };
     model_.SetRunning = [this](bool running) {
         okButton_->setEnabled(!running && templateList_->currentRow() >= 0);
+    };
+    model_.ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) {
+        OpenDocumentWindow(kProtocolCaption, std::move(doc), true);
     };
 }
 

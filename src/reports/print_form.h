@@ -4,7 +4,16 @@
 // printer.
 //
 // The caller creates the window, sets its caption and public fields, puts the document in (Doc(), SetDocument or
-// FileToOpen) and calls ExecuteOt or Execute; the window is modeless and deletes itself when closed.
+// FileToOpen) and calls ExecuteOt or Execute; the window is modeless and deletes itself when closed. Callers that
+// only have a document to show use OpenDocumentWindow. Through the window factory the same is the window kind
+// "TPrintForm" with the arguments:
+//   "Caption"          the window caption (also the file name "save as" proposes)
+//   "Document"         the document as bytes: our container, RTF or HTML (QByteArray)
+//   "FileToOpen"       instead of "Document": an ".rtf" or ".rvf" file to load
+//   "FileToSaveBack"   a file the document is written to when the window closes
+//   "PageOrientation"  1 for landscape
+//   "PageNumbering", "PageNumberPrefix"   the page line on printed pages
+//   "ReadOnly"         true: the document can be looked at, printed and exported, not edited
 #pragma once
 
 #include "common/report_desc.h"
@@ -30,6 +39,7 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TPreviewForm;
+class WindowFactory;
 
 class TPrintForm : public TWorkWindow {
     Q_OBJECT
@@ -184,3 +194,11 @@ private:
 
 // The component name of a new document window ("PrintForm" and a number unique in the running program).
 QString NextPrintFormName();
+
+// Shows the document (taken over, with its page set-up) in a new document window in the main window's work area;
+// the window. Read-only windows never ask to save when they close.
+TPrintForm* OpenDocumentWindow(const QString& caption, std::unique_ptr<richdoc::Document> document,
+                               bool readOnly = false);
+
+// Registers the report library's window kinds with the factory ("TPrintForm").
+void RegisterReportWindows(WindowFactory& factory);

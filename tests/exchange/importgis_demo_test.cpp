@@ -18,7 +18,6 @@
 #include "platform/appdirs.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
-#include "reports/document_window.h"
 #include "reports/print_form.h"
 #include "script/charges.h"
 #include "shell/balloon.h"

@@ -2,9 +2,8 @@
 // the page set-up, PDF and printing of the current (unsaved) document, its previews, the editor's commands and the
 // entry points other libraries open it through.
 #include "reports/document_formats.h"
-#include "reports/document_window.h"
-#include "reports/preview_window.h"
 #include "reports/print_form.h"
+#include "reports/preview_window.h"
 #include "support/recorders.h"
 #include "support/tools.h"
 

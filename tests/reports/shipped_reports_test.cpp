@@ -10,7 +10,6 @@
 #include "database/dm_fixture.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
-#include "reports/document_window.h"
 #include "reports/print_form.h"
 #include "platform/tdatetime.h"
 #include "shell/rve_work.h"
