@@ -10,7 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/richdoc/document.h"
 #include "platform/tdatetime.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 

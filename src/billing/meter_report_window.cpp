@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include <QCheckBox>
 #include <QDate>

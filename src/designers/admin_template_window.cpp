@@ -10,7 +10,7 @@
 #include "designers/open_dialog.h"
 #include "platform/richdoc/container.h"
 #include "reports/doc_icons.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/work_list.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"

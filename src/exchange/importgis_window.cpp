@@ -5,7 +5,7 @@
 #include "database/dmform.h"
 #include "exchange/result_import.h"
 #include "exchange/template_files.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/field_access.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"

@@ -4,7 +4,7 @@
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_driver.h"
 #include "platform/richdoc/document.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 

@@ -13,7 +13,7 @@
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/window_lookup.h"

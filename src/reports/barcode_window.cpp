@@ -8,7 +8,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "reports/barcode_model.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"
 #include "shell/field_access.h"

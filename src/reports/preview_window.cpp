@@ -2,7 +2,7 @@
 
 #include "common/messages.h"
 #include "reports/doc_icons.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include <QApplication>
 #include <QComboBox>

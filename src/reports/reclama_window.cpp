@@ -7,7 +7,7 @@
 #include "common/listview_desc.h"
 #include "database/dmform.h"
 #include "platform/richdoc/container.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/reclama_model.h"
 #include "reports/work_list.h"
 #include "shell/dataset_model.h"

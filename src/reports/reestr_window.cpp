@@ -5,7 +5,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/reestr_output.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"

@@ -2,7 +2,7 @@
 
 #include "database/dmform.h"
 #include "reports/barcode_window.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/edit_report_window.h"
 #include "reports/reclama_window.h"
 #include "reports/reestr_window.h"

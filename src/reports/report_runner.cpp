@@ -11,7 +11,7 @@
 #include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/report_parms.h"
 #include "script/account_charges.h"
 #include "script/analyzer.h"

@@ -4,7 +4,7 @@
 #include "common/messages.h"
 #include "database/dmform.h"
 #include "platform/richdoc/container.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/dataset_view.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "billing/meter_report_window.h"
 #include "meter_fixture.h"
 #include "platform/sql.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -98,7 +98,7 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     ASSERT_NE(report, nullptr);
     TPrintForm* doc = report->Run();
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->rve->toPlainText().contains(QStringLiteral("Информация по ИПУ")));
+    EXPECT_TRUE(doc->EditorText().contains(QStringLiteral("Информация по ИПУ")));
     MeterTest::Grab(doc, QStringLiteral("meter_demo_report.png"));
 
     ASSERT_TRUE(Windows().Open(QStringLiteral("listcounthouse"), {{QStringLiteral("Execute"), QVariant::fromValue(rights)}}));

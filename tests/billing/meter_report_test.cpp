@@ -3,7 +3,7 @@
 #include "billing/meter_report_model.h"
 #include "billing/meter_report_window.h"
 #include "meter_fixture.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -117,7 +117,7 @@ TEST_F(MeterReportTest, TheWindowChoosesAndOpensTheDocumentWindow) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->windowTitle(), QStringLiteral("Информация по приборам учета"));
     EXPECT_TRUE(doc->IsReadOnly());
-    EXPECT_TRUE(doc->rve->toPlainText().contains(QStringLiteral("2026 март")));
+    EXPECT_TRUE(doc->EditorText().contains(QStringLiteral("2026 март")));
     Grab(doc, QStringLiteral("meter_report_document.png"));
     // A second request brings the open report window forward.
     ASSERT_TRUE(Windows().Open(QStringLiteral("meterreport"), {{QStringLiteral("OwnerId"), QStringLiteral("1")}}));

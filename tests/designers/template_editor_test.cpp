@@ -10,7 +10,7 @@
 #include "common/files_helpers.h"
 #include "platform/richdoc/container.h"
 #include "platform/xlsx/workbook.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/report_runner.h"
 
 #include <QCryptographicHash>
@@ -169,7 +169,7 @@ TEST_F(TemplateEditor, ADocumentEditedInTheDocumentWindowIsSavedAndFilledByTheRu
     TPrintForm* doc = w->DocumentWindow();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(QFileInfo(doc->FileToSaveBack).fileName(), QStringLiteral("template_%1.rvf").arg(id));
-    EXPECT_EQ(doc->rve->toPlainText(), "Счет");
+    EXPECT_EQ(doc->EditorText(), "Счет");
     // While the document window is open the editor asks to finish there first.
     w->close();
     Settle();
@@ -177,7 +177,7 @@ TEST_F(TemplateEditor, ADocumentEditedInTheDocumentWindowIsSavedAndFilledByTheRu
     EXPECT_EQ(rec.Texts().size(), 1u);
     rec.Clear();
     // The scripted edit: text typed at the end, saved, the window closed.
-    QTextCursor end(doc->rve->document());
+    QTextCursor end = doc->Caret();
     end.movePosition(QTextCursor::End);
     end.insertText(QStringLiteral(" Код исправлено"));
     ASSERT_TRUE(doc->Save());

@@ -18,7 +18,7 @@
 #include "platform/appdirs.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "script/charges.h"
 #include "shell/balloon.h"
 #include "shell/main_window.h"

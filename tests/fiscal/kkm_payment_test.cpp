@@ -11,7 +11,7 @@
 #include "fiscal_fixture.h"
 #include "platform/codepage.h"
 #include "platform/richdoc/container.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/window_factory.h"
 
 #include <QApplication>

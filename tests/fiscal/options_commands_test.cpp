@@ -4,7 +4,7 @@
 #include "fiscal/fiscal_commands.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_operations.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "fiscal_fixture.h"
 #include "shell/org_settings_window.h"
 #include "shell/shell_db_fixture.h"

@@ -1,7 +1,7 @@
 #include "barcode_fixture.h"
 
 #include "platform/richdoc/zipio.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include <QApplication>
 #include <QPointer>

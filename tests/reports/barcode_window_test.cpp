@@ -7,7 +7,7 @@
 #include "database/barcodes.h"
 #include "reports/barcode_model.h"
 #include "reports/barcode_window.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/window_factory.h"
 
 #include "common/files_helpers.h"

@@ -1,7 +1,7 @@
 // The print preview: the zoom box, the page panel and its buttons, and pictures of the document window and the
 // preview as a user sees them.
+#include "reports/document_window.h"
 #include "reports/preview_window.h"
-#include "reports/print_form.h"
 #include "support/recorders.h"
 
 #include "common/shell_services.h"
@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -155,11 +154,11 @@ TEST_F(PreviewWindowTest, TheDocumentWindowAndThePreviewArePictured) {
     window = OpenRegister(130);
     window->resize(1100, 720);
     window->show();
-    QTextCursor c = window->rve->textCursor();
+    QTextCursor c = window->Caret();
     c.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 3);
-    window->rve->setTextCursor(c);
+    window->SetCaret(c);
     window->ShowFindBar(true);
-    window->EditFind->setText(QStringLiteral("Иванов"));
+    window->SetFindText(QStringLiteral("Иванов"));
     QCoreApplication::processEvents();
     const QImage doc = window->grab().toImage();
     EXPECT_TRUE(doc.save(QDir(folder).filePath("document_window.png")));

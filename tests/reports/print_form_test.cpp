@@ -2,7 +2,7 @@
 // the page set-up, PDF and printing of the current (unsaved) document, its previews, the editor's commands and the
 // entry points other libraries open it through.
 #include "reports/document_formats.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/preview_window.h"
 #include "support/recorders.h"
 #include "support/tools.h"
@@ -25,7 +25,6 @@
 #include <QSettings>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -34,7 +33,6 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
-#include <QToolButton>
 
 using namespace richdoc;
 
@@ -51,10 +49,10 @@ QByteArray ReadBytes(const QString& path) {
 }
 
 void TypeAtEnd(TPrintForm& w, const QString& text) {
-    QTextCursor c = w.rve->textCursor();
+    QTextCursor c = w.Caret();
     c.movePosition(QTextCursor::End);
     c.insertText(text);
-    w.rve->setTextCursor(c);
+    w.SetCaret(c);
 }
 
 QList<TPrintForm*> OpenDocumentWindows() {
@@ -445,7 +443,7 @@ TEST_F(PrintFormTest, EditorCommandsWorkOnTheDocumentModel) {
     TPrintForm* w = Open(QStringLiteral("Правка"), 2);
     QTextCursor c(&w->Doc().Text());
     c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);  // "Абзац "
-    w->rve->setTextCursor(c);
+    w->SetCaret(c);
 
     // Bold on the selection: the run gets a style of the sheet that looks bold, added when missing.
     w->Action("Bold")->trigger();
@@ -456,36 +454,36 @@ TEST_F(PrintFormTest, EditorCommandsWorkOnTheDocumentModel) {
     EXPECT_TRUE(w->Doc().Style(styleNo).bold);
     EXPECT_TRUE(w->Action("Bold")->isChecked());
     EXPECT_EQ(w->StatusPanelText(1), QStringLiteral("Changed"));
-    w->rve->undo();
+    w->Action("Undo")->trigger();
     EXPECT_FALSE(w->Doc().CharFormat(0).fontWeight() > QFont::Normal);
 
     // Indent moves by 20 within 0..200; alignment buttons follow the paragraph.
     for (int i = 0; i < 12; ++i) w->Action("IndentInc")->trigger();
-    EXPECT_EQ(w->rve->textCursor().blockFormat().leftMargin(), 200);
+    EXPECT_EQ(w->Caret().blockFormat().leftMargin(), 200);
     for (int i = 0; i < 12; ++i) w->Action("IndentDec")->trigger();
-    EXPECT_EQ(w->rve->textCursor().blockFormat().leftMargin(), 0);
+    EXPECT_EQ(w->Caret().blockFormat().leftMargin(), 0);
     w->Action("AlignCenter")->trigger();
-    EXPECT_TRUE(w->rve->textCursor().blockFormat().alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(w->Caret().blockFormat().alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(w->Action("AlignCenter")->isChecked());
     EXPECT_FALSE(w->Action("AlignLeft")->isChecked());
     w->Action("Bullets")->trigger();
     EXPECT_TRUE(w->Action("Bullets")->isChecked());
     EXPECT_FALSE(w->Action("Numbering")->isChecked());
     w->Action("Bullets")->trigger();
-    EXPECT_EQ(w->rve->textCursor().currentList(), nullptr);
+    EXPECT_EQ(w->Caret().currentList(), nullptr);
 
     // Find wraps round to the start; replace all counts; a text not found says so.
     w->ShowFindBar(true);
-    w->EditFind->setText(QStringLiteral("абзац"));
+    w->SetFindText(QStringLiteral("абзац"));
     EXPECT_TRUE(w->FindNext());
-    const int firstHit = w->rve->textCursor().selectionStart();
+    const int firstHit = w->Caret().selectionStart();
     EXPECT_TRUE(w->FindNext());
     EXPECT_TRUE(w->FindNext());
-    EXPECT_EQ(w->rve->textCursor().selectionStart(), firstHit);
-    w->EditReplace->setText(QStringLiteral("Пункт"));
+    EXPECT_EQ(w->Caret().selectionStart(), firstHit);
+    w->SetReplaceText(QStringLiteral("Пункт"));
     EXPECT_EQ(w->ReplaceAll(), 2);
     EXPECT_TRUE(w->Doc().Text().toPlainText().startsWith(QStringLiteral("Пункт 1")));
-    w->EditFind->setText(QStringLiteral("нет такого"));
+    w->SetFindText(QStringLiteral("нет такого"));
     messages.Clear();
     EXPECT_FALSE(w->FindNext());
     ASSERT_EQ(messages.boxes.size(), 1u);
@@ -493,7 +491,7 @@ TEST_F(PrintFormTest, EditorCommandsWorkOnTheDocumentModel) {
 
     // A page break starts a new printed page; removing it joins the pages again.
     QTextCursor second(w->Doc().Text().lastBlock());
-    w->rve->setTextCursor(second);
+    w->SetCaret(second);
     EXPECT_EQ(PageCount(w->Doc()), 1);
     w->Action("InsertPageBreak")->trigger();
     EXPECT_EQ(PageCount(w->Doc()), 2);
@@ -504,7 +502,7 @@ TEST_F(PrintFormTest, EditorCommandsWorkOnTheDocumentModel) {
     w->ChooseTableSize = [](int& rows, int& cols) { return rows = 3, cols = 4, true; };
     QTextCursor end(&w->Doc().Text());
     end.movePosition(QTextCursor::End);
-    w->rve->setTextCursor(end);
+    w->SetCaret(end);
     w->Action("InsertTable")->trigger();
     ASSERT_EQ(w->Doc().Tables().size(), 1);
     QTextTable* t = w->Doc().Tables()[0];
@@ -512,17 +510,17 @@ TEST_F(PrintFormTest, EditorCommandsWorkOnTheDocumentModel) {
     EXPECT_EQ(t->columns(), 4);
     QTextCursor cells = t->cellAt(0, 0).firstCursorPosition();
     cells.setPosition(t->cellAt(0, 1).firstCursorPosition().position(), QTextCursor::KeepAnchor);
-    w->rve->setTextCursor(cells);
+    w->SetCaret(cells);
     w->Action("MergeCells")->trigger();
     EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
-    w->rve->setTextCursor(t->cellAt(2, 0).firstCursorPosition());
+    w->SetCaret(t->cellAt(2, 0).firstCursorPosition());
     w->Action("InsertRowBelow")->trigger();
     EXPECT_EQ(t->rows(), 4);
 
     // Char case turns a lower-case word upper and back.
     QTextCursor word(&w->Doc().Text());
     word.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
-    w->rve->setTextCursor(word);
+    w->SetCaret(word);
     w->Action("CharCase")->trigger();
     EXPECT_TRUE(w->Doc().Text().toPlainText().startsWith(QStringLiteral("ПУНКТ 1")));
 
@@ -637,7 +635,7 @@ TEST_F(PrintFormTest, TheInsertMenuPutsInHyperlinksAndSpecialCharacters) {
     TPrintForm* w = Open(QStringLiteral("Вставка"), 1);
     QTextCursor c(&w->Doc().Text());
     c.movePosition(QTextCursor::End);
-    w->rve->setTextCursor(c);
+    w->SetCaret(c);
     QStringList asked;
     w->AskHyperlink = [&](QString& text, QString& address) {
         asked << text;

@@ -6,7 +6,7 @@
 
 #include "common/files_helpers.h"
 #include "platform/richdoc/container.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/reclama_window.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "reports/reestr_model.h"
 #include "reports/reestr_output.h"
 #include "reports/reestr_window.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "shell/window_factory.h"
 #include "support/tools.h"
 

@@ -1,7 +1,7 @@
 // The ruler of the document window: its marks in millimetres, dragging and tab stops, and the indents and tab stops
 // it sets coming back from RTF, DOCX (read by LibreOffice) and our container, and printed to PDF.
 #include "reports/document_formats.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "reports/ruler_model.h"
 #include "support/recorders.h"
 #include "support/tools.h"
@@ -16,13 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTextEdit>
 
 using namespace richdoc;
 
@@ -174,18 +172,10 @@ TEST(Ruler, TheDocumentWindowShowsTheRulerAndItsClicksSetTabStops) {
     w->resize(1000, 500);
     w->show();
     QApplication::processEvents();
-    ASSERT_TRUE(w->Ruler);
-    EXPECT_TRUE(w->Ruler->isVisible());
-    EXPECT_LT(w->Ruler->geometry().bottom(), w->rve->geometry().top() + 1);
+    EXPECT_TRUE(w->RulerAboveEditor());
 
     // A click 120 mm into the text area sets a tab stop there.
-    const QPoint textLeft = w->rve->viewport()->mapTo(w->Ruler->parentWidget(), QPoint(0, 0));
-    const int x = textLeft.x() + int(w->Doc().Text().documentMargin()) + qRound(120 * ruler::kPixelsPerMm);
-    const QPointF at(x - w->Ruler->x(), w->Ruler->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->Ruler->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w->Ruler, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->Ruler->mapToGlobal(at), Qt::LeftButton, {}, {});
-    QApplication::sendEvent(w->Ruler, &release);
+    w->ClickRuler(120);
     EXPECT_EQ(Text(ruler::MarksOf(w->Doc().Text().firstBlock().blockFormat())),
               QStringLiteral("10.0 25.0 0.0 [80.0 120.0]"));
 

@@ -10,7 +10,7 @@
 #include "database/dm_fixture.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 #include "platform/tdatetime.h"
 #include "shell/rve_work.h"
 #include "platform/xlsx/workbook.h"

@@ -1,6 +1,6 @@
 // The document window's editing commands (character and paragraph formats, lists, indents, case, page breaks,
 // pictures, files, hyperlinks, symbols, tables) and its find bar.
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include "common/file_dialogs.h"
 #include "common/messages.h"

@@ -1,4 +1,4 @@
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include "common/messages.h"
 #include "platform/richdoc/container.h"
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -149,10 +150,6 @@ QAction* TPrintForm::AddAction(const QString& name, const QString& text, const Q
 }
 
 QAction* TPrintForm::Action(const QString& name) const { return actions_.value(name); }
-
-QToolButton* TPrintForm::Button(const QString& name) const {
-    return findChild<QToolButton*>(name);
-}
 
 void TPrintForm::BuildActions() {
     auto cmd = [this](const QString& name, const QString& text, const QString& icon, const QString& glyph,
@@ -590,6 +587,32 @@ void TPrintForm::UpdateFormatButtons() {
     const double size = f.fontPointSize() > 0 ? f.fontPointSize() : font.pointSizeF();
     ComboSize->setEditText(QString::number(size));
     updatingButtons_ = false;
+}
+
+// ---------------------------------------------------------------- what tests do
+
+QString TPrintForm::EditorText() const { return rve->toPlainText(); }
+
+QTextCursor TPrintForm::Caret() const { return rve->textCursor(); }
+
+void TPrintForm::SetCaret(const QTextCursor& cursor) { rve->setTextCursor(cursor); }
+
+void TPrintForm::SetFindText(const QString& text) { EditFind->setText(text); }
+
+void TPrintForm::SetReplaceText(const QString& text) { EditReplace->setText(text); }
+
+bool TPrintForm::RulerAboveEditor() const {
+    return Ruler->isVisible() && Ruler->geometry().bottom() < rve->geometry().top() + 1;
+}
+
+void TPrintForm::ClickRuler(double mm) {
+    const QPoint textLeft = rve->viewport()->mapTo(Ruler->parentWidget(), QPoint(0, 0));
+    const int x = textLeft.x() + int(doc_->Text().documentMargin()) + qRound(mm * ruler::kPixelsPerMm);
+    const QPointF at(x - Ruler->x(), Ruler->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Ruler->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(Ruler, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Ruler->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(Ruler, &release);
 }
 
 // ---------------------------------------------------------------- opening from other libraries

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 #include <functional>
 #include <memory>
 
@@ -37,7 +38,6 @@ class QProgressBar;
 class QStatusBar;
 class QTextEdit;
 class QToolBar;
-class QToolButton;
 class TPreviewForm;
 class WindowFactory;
 
@@ -119,24 +119,20 @@ public:
     // The special-character chooser: the character, or a null character for Cancel.
     std::function<QChar()> ChooseSymbol;
 
-    // ---- controls
-    QTextEdit* rve = nullptr;
-    QToolBar* ToolBar1 = nullptr;
-    QToolBar* ToolBar2 = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    QProgressBar* Gauge = nullptr;
-    QWidget* FindBar = nullptr;
-    QWidget* Ruler = nullptr;  // indents and tab stops of the caret's paragraph
-    QLineEdit* EditFind = nullptr;
-    QLineEdit* EditReplace = nullptr;
-    QCheckBox* CheckCase = nullptr;
-    QCheckBox* CheckWord = nullptr;
-    QFontComboBox* ComboFont = nullptr;
-    QComboBox* ComboSize = nullptr;
     // The window's commands by name ("Save", "SbPrint", "SbFind", "Bold", "InsertTable"...), for the buttons, the
     // menus and tests.
     QAction* Action(const QString& name) const;
-    QToolButton* Button(const QString& name) const;
+
+    // ---- test interface: the editor's caret and text, the find bar's texts, a click on the ruler
+    QString EditorText() const;
+    QTextCursor Caret() const;
+    void SetCaret(const QTextCursor& cursor);
+    void SetFindText(const QString& text);
+    void SetReplaceText(const QString& text);
+    // Whether the ruler is shown, right above the editor.
+    bool RulerAboveEditor() const;
+    // A left click on the ruler, `mm` millimetres right of where the text starts.
+    void ClickRuler(double mm);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -174,6 +170,21 @@ private:
     void ProgressStep(int page, int count);
     QAction* AddAction(const QString& name, const QString& text, const QString& icon, const QString& glyph,
                        const std::function<void()>& run, bool checkable = false);
+
+    // ---- controls
+    QTextEdit* rve = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QProgressBar* Gauge = nullptr;
+    QWidget* FindBar = nullptr;
+    QWidget* Ruler = nullptr;  // indents and tab stops of the caret's paragraph
+    QLineEdit* EditFind = nullptr;
+    QLineEdit* EditReplace = nullptr;
+    QCheckBox* CheckCase = nullptr;
+    QCheckBox* CheckWord = nullptr;
+    QFontComboBox* ComboFont = nullptr;
+    QComboBox* ComboSize = nullptr;
 
     std::unique_ptr<richdoc::Document> doc_;
     QString currentFile_;

@@ -1,6 +1,6 @@
 // The document window's file and printer commands: save, save as, the write back to the caller's file, open and
 // new; printing with and without the dialog and the preview.
-#include "reports/print_form.h"
+#include "reports/document_window.h"
 
 #include "common/file_dialogs.h"
 #include "common/messages.h"
