@@ -147,9 +147,8 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
     const QString now = NowText();
     const QString info = TextOfEntries(entries_);
     int newId = id_;
-    QString serverText;
     bool taken = false;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         // A set is chosen by its name in the users' editor: two sets of one name are refused before the write.
         sql::Query find(c);
         find.Add(QStringLiteral("select `id` from `access` where `name`=:name and `id`<>:id lock in share mode"))
@@ -166,10 +165,10 @@ bool TAccessEditModel::Save(TDMform& dm, QString& error) {
         if (update) q.Bind(QStringLiteral("id"), id_);
         q.Exec();
         if (!update) newId = int(c.LastInsertId());
-    }, serverText);
-    if (!ok) {
+    });
+    if (!written.Ok()) {
         // Without a connection the data module has already said why.
-        if (!serverText.isEmpty()) error = SaveFailedText(update, QStringLiteral("Access"), serverText);
+        if (written.Refused()) error = SaveFailedText(update, QStringLiteral("Access"), written.Message);
         return false;
     }
     if (taken) {

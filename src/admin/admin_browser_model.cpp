@@ -377,12 +377,11 @@ bool TBrowserModel::CheckDelete(int row, QString& question, QString& refusal) {
     refusal.clear();
     if (!CanDelete(row)) return false;
     bool block = false;
-    QString error;
     // The rules are read in a transaction of their own that writes nothing: the delete checks them again.
     const qint64 id = IdAt(row);
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) { CheckDeleteRules(c, id, block); }, error);
-    if (!ok) {
-        refusal = error;
+    const WriteResult checked = ExecTransaction(dm_, [&](sql::Connection& c) { CheckDeleteRules(c, id, block); });
+    if (!checked.Ok()) {
+        refusal = checked.Message;  // nothing more to say when the connection has said why
         return false;
     }
     const QString key = IsFolderAt(row) == 1 ? QStringLiteral("ConfirmDeleteFolder") : kind_->DeleteKey;
@@ -390,22 +389,22 @@ bool TBrowserModel::CheckDelete(int row, QString& question, QString& refusal) {
     return true;
 }
 
-bool TBrowserModel::Delete(qint64 id, QString& error, bool* blocked) {
+WriteResult TBrowserModel::Delete(qint64 id, bool* blocked) {
     bool block = false;
     const QString table = kind_->Kind;
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+    const WriteResult r = ExecTransaction(dm_, [&](sql::Connection& c) {
         CheckDeleteRules(c, id, block);
         sql::Query q(c);
         if (block) q.Add(QStringLiteral("update `users` set `block`=1 where `id`=:id"));
         else q.Add(QStringLiteral("delete from ") + sql::QuoteName(table) + QStringLiteral(" where `id`=:id"));
         q.Bind(QStringLiteral("id"), id);
         q.Exec();
-    }, error);
-    if (blocked) *blocked = ok && block;
-    return ok;
+    });
+    if (blocked) *blocked = r.Ok() && block;
+    return r;
 }
 
-bool TBrowserModel::Move(qint64 id, qint64 target, QString& error) {
+WriteResult TBrowserModel::Move(qint64 id, qint64 target) {
     const QString table = kind_->Kind;
     return ExecTransaction(dm_, [&](sql::Connection& c) {
         const auto parentOf = [&](qint64 row) {
@@ -434,7 +433,7 @@ bool TBrowserModel::Move(qint64 id, qint64 target, QString& error) {
         q.Bind(QStringLiteral("parent"), target);
         q.Bind(QStringLiteral("id"), id);
         q.Exec();
-    }, error);
+    });
 }
 
 bool TBrowserModel::TakeChange(qint64& findId) {

@@ -6,6 +6,7 @@
 // deletes and blocks, each re-checked and written in one transaction.
 #pragma once
 
+#include "database/write_exec.h"
 #include "platform/sql.h"
 
 #include <QList>
@@ -174,11 +175,11 @@ public:
     // The question to ask before deleting Row, or the refusal (a language caption) in Refusal.
     bool CheckDelete(int row, QString& question, QString& refusal);
     // Deletes the row of Id (a user of `parent` 2 is blocked instead) with every rule checked again inside the
-    // transaction; false with the refusal or the server's message, nothing changed. Blocked is set when the row
+    // transaction; Refused with the refusal or the server's message, nothing changed. Blocked is set when the row
     // was blocked rather than deleted.
-    bool Delete(qint64 id, QString& error, bool* blocked = nullptr);
+    WriteResult Delete(qint64 id, bool* blocked = nullptr);
     // Moves the row of Id into Target in one transaction; a folder never goes into itself or its sub-folders.
-    bool Move(qint64 id, qint64 target, QString& error);
+    WriteResult Move(qint64 id, qint64 target);
 
     // Activation: when the data module holds a change mark it is cleared and the rows read again; the id to
     // find (the changed one), or 0. False when nothing had changed.

@@ -475,10 +475,9 @@ bool TFormAdminReport::DeleteClick() {
     if (!AskYesNo(deleteButton_, question, 10, -10)) return false;
     const qint64 id = model_.IdAt(row);
     const qint64 prior = row > 0 ? model_.IdAt(row - 1) : 0;
-    QString error;
     bool blocked = false;
-    if (!model_.Delete(id, error, &blocked)) {
-        ShowError(deleteButton_, error);
+    if (const WriteResult r = model_.Delete(id, &blocked); !r.Ok()) {
+        if (r.Refused()) ShowError(deleteButton_, r.Message);
         return false;
     }
     Requery(blocked ? id : prior);
@@ -571,9 +570,8 @@ bool TFormAdminReport::DropRow(int fromRow, int onRow) {
                                             model_.FolderView ? model_.Nav.Folder() : -1);
     if (target < 0) return false;
     const qint64 neighbour = NeighbourId(fromRow);
-    QString error;
-    if (!model_.Move(dragged, target, error)) {
-        ShowError(grid_, error);
+    if (const WriteResult r = model_.Move(dragged, target); !r.Ok()) {
+        if (r.Refused()) ShowError(grid_, r.Message);
         return false;
     }
     Requery(neighbour > 0 ? neighbour : 0);

@@ -294,9 +294,9 @@ bool TAdminDbModel::Delete(TDMform& dm, int tab, const QString& alias, QString& 
     const QString a = alias.toLower();
     const QVariantMap bind{{QStringLiteral("alias"), a}, {QStringLiteral("type"), AdminTabType(tab)}};
     if (tab != kTabEnums && dm.IsTable(a)) {
-        if (!ExecWrite(dm, {ddl::DropTable(a)}, {}, error)) return false;
+        if (!OkOrMessage(ExecWrite(dm, {ddl::DropTable(a)}, {}), error)) return false;
     }
-    return ExecTransaction(
+    return OkOrMessage(ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             const auto run = [&](const QString& statement) {
@@ -324,7 +324,7 @@ bool TAdminDbModel::Delete(TDMform& dm, int tab, const QString& alias, QString& 
                     .Bind(QStringLiteral("id"), r.Id);
                 q.Exec();
             }
-        },
+        }),
         error);
 }
 

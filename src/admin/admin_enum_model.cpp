@@ -86,6 +86,7 @@ QString TAdminEnumModel::AliasProblem(TDMform& dm, const QString& text) {
     try {
         if (dm.OkTableName(text, false)) return QStringLiteral("RepeatNameID");
     } catch (const sql::Error&) {
+        // The check could not be made: the alias is refused rather than risk a second table of its name.
         return QStringLiteral("RepeatNameID");
     }
     return {};
@@ -98,7 +99,7 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
     }
     const QString name = Source.isEmpty() ? alias : Name;
     quint64 id = 0;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             id = 0;
@@ -118,10 +119,9 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
                      QStringLiteral("where `alias`=:source")},
                     {{QStringLiteral("alias"), alias}, {QStringLiteral("source"), Source},
                      {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId}});
-        },
-        error);
-    if (!ok) {
-        error = SaveFailedText(false, QStringLiteral("Files"), error);
+        });
+    if (!written.Ok()) {
+        error = SaveFailedText(false, QStringLiteral("Files"), written.Message);
         return false;
     }
     dm.ChangedId = int(id);
@@ -133,7 +133,7 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
 
 bool TAdminEnumModel::SaveHeader(TDMform& dm, QString& error) {
     if (!HasRow()) return false;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             Run(c,
@@ -142,10 +142,9 @@ bool TAdminEnumModel::SaveHeader(TDMform& dm, QString& error) {
                 {{QStringLiteral("name"), Name}, {QStringLiteral("comment"), Comment}, {QStringLiteral("width"), Width},
                  {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId},
                  {QStringLiteral("id"), FilesId}});
-        },
-        error);
-    if (!ok) {
-        error = SaveFailedText(true, QStringLiteral("Files"), error);
+        });
+    if (!written.Ok()) {
+        error = SaveFailedText(true, QStringLiteral("Files"), written.Message);
         return false;
     }
     dm.Changed = true;
@@ -197,6 +196,7 @@ QString TAdminEnumModel::NextCode(TDMform& dm) const {
                               {{QStringLiteral("alias"), Alias.toLower()}});
         return NextEnumCodeText(ds->AsString(0), LoadedWidth);
     } catch (const sql::Error&) {
+        // The codes could not be read: the first code is offered, as for an empty enumeration.
         return QStringLiteral("1");
     }
 }
@@ -219,7 +219,7 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
     const qint64 number = code.toLongLong();
     bool repeated = false;
     quint64 newId = 0;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             repeated = false;
@@ -251,10 +251,9 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
                 if (e.Code() == kDuplicateKey) repeated = true;
                 throw;
             }
-        },
-        error);
-    if (!ok) {
-        error = repeated ? Lang("RepeatId") : SaveFailedText(id != 0, QStringLiteral("Listings"), error);
+        });
+    if (!written.Ok()) {
+        error = repeated ? Lang("RepeatId") : SaveFailedText(id != 0, QStringLiteral("Listings"), written.Message);
         return false;
     }
     savedId = id == 0 ? qint64(newId) : id;
@@ -266,15 +265,14 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
 bool TAdminEnumModel::DeleteValue(TDMform& dm, qint64 id, QString& error, qint64& priorId) {
     const int row = RowOfId(id);
     priorId = row > 0 ? IdAt(row - 1) : 0;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             Run(c, {QStringLiteral("delete from `listings` where `id`=:id and `alias`=:alias")},
                 {{QStringLiteral("id"), id}, {QStringLiteral("alias"), Alias}});
-        },
-        error);
-    if (!ok) {
-        error = Lang("ErrDeleteTableRecord") + QStringLiteral(" \"Listings\"!!!\n\r") + CapError + u' ' + error;
+        });
+    if (!written.Ok()) {
+        error = Lang("ErrDeleteTableRecord") + QStringLiteral(" \"Listings\"!!!\n\r") + CapError + u' ' + written.Message;
         return false;
     }
     QString e;

@@ -92,16 +92,15 @@ QString AddFailed(const QString& server) {
 
 bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error) {
-    const bool ok = ExecTransaction(
-        dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); },
-        error);
-    if (!ok) error = AddFailed(error);
-    return ok;
+    const WriteResult written = ExecTransaction(
+        dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); });
+    if (!written.Ok()) error = AddFailed(written.Message);
+    return written.Ok();
 }
 
 bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
     bool edit = false, list = false;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             edit = list = false;
@@ -113,10 +112,9 @@ bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& add
                 InsertTableFormRow(c, dm.AuthorId, kind, table, QStringLiteral("main"), Lang("Default"), {}, document);
                 (kind == TFormKind::Edit ? edit : list) = true;
             }
-        },
-        error);
-    if (!ok) {
-        error = AddFailed(error);
+        });
+    if (!written.Ok()) {
+        error = AddFailed(written.Message);
         return false;
     }
     addedEdit = edit;
@@ -126,7 +124,7 @@ bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& add
 
 bool NewListView(TDMform& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
     QString made;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             sql::Query maxId(c);
@@ -141,10 +139,9 @@ bool NewListView(TDMform& dm, const QString& table, const QString& source, bool 
             }
             made = QStringLiteral("users-") + QString::number(n);
             InsertTableFormRow(c, dm.AuthorId, TFormKind::List, table, made, Lang("New"), source, document);
-        },
-        error);
-    if (!ok) {
-        error = AddFailed(error);
+        });
+    if (!written.Ok()) {
+        error = AddFailed(written.Message);
         return false;
     }
     alias = made;
@@ -181,7 +178,7 @@ bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QS
 bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
     QString question;
     if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return false;
-    return ExecTransaction(
+    return OkOrMessage(ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             sql::Query q(c);
@@ -189,7 +186,7 @@ bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString
                 .BindText(QStringLiteral("table"), table)
                 .BindText(QStringLiteral("alias"), alias);
             q.Exec();
-        },
+        }),
         error);
 }
 

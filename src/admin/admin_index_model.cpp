@@ -69,15 +69,15 @@ void LoadIndexes(TDMform& dm, const QString& table, TArrIndexTable& indexes) {
     for (TIndexTable& ix : indexes) ix.System = IsSystemIndex(ix);
 }
 
-bool RunIndexChange(TDMform& dm, TAdminRefModel& model, const QString& statement, QString& error) {
-    if (!ExecWrite(dm, {statement}, {}, error)) return false;
+WriteResult RunIndexChange(TDMform& dm, TAdminRefModel& model, const QString& statement) {
+    const WriteResult r = ExecWrite(dm, {statement}, {});
+    if (!r.Ok()) return r;
     try {
         LoadIndexes(dm, model.Alias, model.Indexes);
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
-    return true;
+    return r;
 }
 
 }  // namespace admin

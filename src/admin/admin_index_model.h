@@ -6,6 +6,7 @@
 #pragma once
 
 #include "database/dmform.h"
+#include "database/write_exec.h"
 
 #include <QList>
 #include <QString>
@@ -36,8 +37,8 @@ QString DropIndexStatement(const QString& table, const QString& name);
 
 // Reads the table's indexes with their system flags.
 void LoadIndexes(TDMform& dm, const QString& table, TArrIndexTable& indexes);
-// Runs one index statement on the designer's table and reads the index list again; false with the server's text
-// (the list is then unchanged).
-bool RunIndexChange(TDMform& dm, TAdminRefModel& model, const QString& statement, QString& error);
+// Runs one index statement on the designer's table and reads the index list again; not Ok when either fails
+// (Refused with the server's text, or Shown; the list is then unchanged).
+WriteResult RunIndexChange(TDMform& dm, TAdminRefModel& model, const QString& statement);
 
 }  // namespace admin

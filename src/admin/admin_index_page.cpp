@@ -183,7 +183,7 @@ bool TAdminIndexPage::OkClick() {
     UpdateOk();
     if (!okButton_->isEnabled()) return false;
     const QString name = nameEdit_->text().trimmed();
-    QString statement, error;
+    QString statement;
     try {
         if (editing_) {
             if (!AskYesNo(editButton_, Lang("EditIndex") + QStringLiteral(" \"") + name + QStringLiteral("\"?"))) return false;
@@ -196,8 +196,9 @@ bool TAdminIndexPage::OkClick() {
         ShowError(nameEdit_, QStringLiteral("Invalid index name!"));
         return false;
     }
-    if (!RunIndexChange(dm_, model_, statement, error)) {
-        ShowError(okButton_, error);
+    const WriteResult r = RunIndexChange(dm_, model_, statement);
+    if (!r.Ok()) {
+        if (r.Refused()) ShowError(okButton_, r.Message);
         UpdateButtons();
         return false;
     }
@@ -212,15 +213,14 @@ bool TAdminIndexPage::DeleteClick() {
     if (!deleteButton_->isEnabled()) return false;
     const QString name = model_.Indexes[size_t(Selected())].KeyName;
     if (!AskYesNo(deleteButton_, QStringLiteral("Хотите удалить индекс \"") + name + QStringLiteral("\"?"))) return false;
-    QString error;
-    bool ok = false;
+    WriteResult r;
     try {
-        ok = RunIndexChange(dm_, model_, DropIndexStatement(model_.Alias, name), error);
+        r = RunIndexChange(dm_, model_, DropIndexStatement(model_.Alias, name));
     } catch (const sql::Error& e) {
-        error = e.Message();
+        r = WriteResult::Refusal(e.Message());
     }
-    if (!ok) {
-        ShowError(deleteButton_, error);
+    if (!r.Ok()) {
+        if (r.Refused()) ShowError(deleteButton_, r.Message);
         UpdateButtons();
         return false;
     }

@@ -49,9 +49,9 @@ double NumberOf(const QString& text) {
 // Runs one DDL statement under a strict sql_mode for that statement alone (the connection's own mode, which the
 // program sets at connecting, with strictness added): the server then refuses what its lenient mode would do
 // silently (cut texts or clip numbers already stored, turn a character column that is too long into a text column).
-bool RunStrict(TDMform& dm, QStringList statement, const QVariantMap& params, QString& error) {
+WriteResult RunStrict(TDMform& dm, QStringList statement, const QVariantMap& params) {
     statement.prepend(QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' FOR"));
-    return ExecWrite(dm, statement, params, error);
+    return ExecWrite(dm, statement, params);
 }
 
 // A new table's own fields as columns of its default list view, in the designer's order: every field but the
@@ -552,6 +552,7 @@ bool TAdminRefModel::AliasAcceptable(TDMform& dm, const QString& text) {
     try {
         return !dm.OkTableName(text, false);
     } catch (const sql::Error&) {
+        // The check could not be made: the alias is not accepted.
         return false;
     }
 }
@@ -594,7 +595,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
     bool gone = false;
     const TArrInfoGrid ownColumns = insert ? OwnListColumns(dm, Fields, Order) : TArrInfoGrid();
     // The connection stays as it connected (auto-commit off): each transaction ends itself.
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult r = ExecTransaction(dm, [&](sql::Connection& c) {
         newId = Id;
         gone = false;
         sql::Query q(c);
@@ -669,9 +670,10 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
             .BindText(QStringLiteral("now"), now)
             .Bind(QStringLiteral("author"), dm.AuthorId);
         d.Exec();
-    }, error);
-    if (!ok) {
-        if (!gone && !error.isEmpty()) error = SaveFailedText(!insert, QStringLiteral("files"), error);
+    });
+    if (!r.Ok()) {
+        // A row gone meanwhile says so alone; Shown leaves Error empty, as the connection has said why.
+        error = r.Refused() && !gone ? SaveFailedText(!insert, QStringLiteral("files"), r.Message) : r.Message;
         return false;
     }
     Id = newId;
@@ -776,17 +778,16 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
             message = e.Message();
             return SaveResult::Invalid;
         }
-        if (!RunStrict(dm, create, {{QStringLiteral("comment"), Name}}, error)) {
+        if (const WriteResult created = RunStrict(dm, create, {{QStringLiteral("comment"), Name}}); !created.Ok()) {
             message = Lang(QStringLiteral("Error creating table")) + QLatin1Char(' ') + Quoted(alias) +
-                      QStringLiteral("!!!\n\r") + CapError + QLatin1Char(' ') + error;
+                      QStringLiteral("!!!\n\r") + CapError + QLatin1Char(' ') + created.Message;
             return SaveResult::Failed;
         }
         if (!WriteRegistry(dm, structure, true, error)) {
             // The registry row did not come: the empty table made a moment ago goes again, so the alias stays free.
-            QString dropError;
-            ExecWrite(dm, {ddl::DropTable(alias)}, {}, dropError);
+            const WriteResult dropped = ExecWrite(dm, {ddl::DropTable(alias)}, {});
             message = error;
-            if (!dropError.isEmpty()) message += QStringLiteral("\n") + dropError;
+            if (dropped.Refused()) message += QStringLiteral("\n") + dropped.Message;
             return SaveResult::Failed;
         }
         Alias = alias;
@@ -803,10 +804,10 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function
                                  Lang(QStringLiteral("ContEditStruc?"));
         if (!confirm(question)) return SaveResult::Declined;
         // One statement, all or nothing, under a strict sql_mode.
-        const bool altered = RunStrict(dm, {ddl::AlterTable(Alias, changes.Clauses)}, {}, error);
-        if (!altered) {
+        const WriteResult altered = RunStrict(dm, {ddl::AlterTable(Alias, changes.Clauses)}, {});
+        if (!altered.Ok()) {
             const QString reread = ReloadLive(dm);
-            message = QStringLiteral("ALTER TABLE ") + Quoted(Alias) + QStringLiteral(": ") + error;
+            message = QStringLiteral("ALTER TABLE ") + Quoted(Alias) + QStringLiteral(": ") + altered.Message;
             if (!reread.isEmpty()) message += QStringLiteral("\n") + reread;
             return SaveResult::Failed;
         }

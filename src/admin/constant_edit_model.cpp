@@ -249,10 +249,9 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
     const bool update = !IsNew();
     const QString now = NowText();
     int newId = id_;
-    QString serverText;
     unsigned serverCode = 0;
     QString column;  // the mirrored `setup` column, when there is one
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         column.clear();  // a body run again finds it anew
         try {
             if (BeforeWrite) BeforeWrite();
@@ -305,13 +304,13 @@ bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
             serverCode = e.Code();
             throw;
         }
-    }, serverText);
-    if (!ok) {
+    });
+    if (!written.Ok()) {
         if (serverCode == kDuplicateKey) {
             field = Field::Alias;
             error = Lang("RepeatNameId!!!");
-        } else if (!serverText.isEmpty()) {
-            error = SaveFailedText(update, QStringLiteral("Constant"), serverText);
+        } else if (written.Refused()) {
+            error = SaveFailedText(update, QStringLiteral("Constant"), written.Message);
         }
         return false;
     }

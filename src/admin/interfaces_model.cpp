@@ -89,8 +89,7 @@ bool TInterfacesModel::Delete(TDMform& dm, int id, QString& error) {
         return false;
     }
     int users = 0;
-    QString serverText;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         // The users are counted under a lock of the set's row, so no user can be given the set meanwhile
         // without waiting for the delete.
         sql::Query lock(c);
@@ -103,10 +102,10 @@ bool TInterfacesModel::Delete(TDMform& dm, int id, QString& error) {
         q.Add(QStringLiteral("delete from `interface` where `id`=:id"));
         q.Bind(QStringLiteral("id"), id);
         q.Exec();
-    }, serverText);
-    if (!ok) {
-        error = users > 0 ? serverText
-                          : Lang("ErrDeleteTableEntries") + QStringLiteral(" \"interface\". ") + serverText;
+    });
+    if (!written.Ok()) {
+        error = users > 0 ? written.Message
+                          : Lang("ErrDeleteTableEntries") + QStringLiteral(" \"interface\". ") + written.Message;
         return false;
     }
     return true;

@@ -83,8 +83,7 @@ bool TProcEditModel::Save(TDMform& dm, QString& error, Field& field) {
     const QString now = NowText();
     int newId = id_;
     bool gone = false;
-    QString serverText;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query q(c);
         if (isNew_) {
             q.Add(QStringLiteral("INSERT into `procedures` ("))
@@ -114,10 +113,10 @@ bool TProcEditModel::Save(TDMform& dm, QString& error, Field& field) {
             .BindText(QStringLiteral("SynMemoProcedures"), content).Bind(QStringLiteral("author"), dm.AuthorId);
         q.Exec();
         if (isNew_) newId = int(c.LastInsertId());
-    }, serverText);
-    if (!ok) {
-        if (gone) error = serverText;
-        else if (!serverText.isEmpty()) error = SaveFailedText(!isNew_, QStringLiteral("Procedures"), serverText);
+    });
+    if (!written.Ok()) {
+        if (gone) error = written.Message;
+        else if (written.Refused()) error = SaveFailedText(!isNew_, QStringLiteral("Procedures"), written.Message);
         return false;
     }
     id_ = newId;

@@ -196,8 +196,7 @@ bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
     const QString now = NowText();
     int newId = Record.Id;
     bool duplicate = false;
-    QString serverText;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query q(c);
         for (const QString& l : lines) q.Add(l);
         q.BindText(QStringLiteral("username"), name)
@@ -222,13 +221,13 @@ bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
             throw;
         }
         if (!update) newId = int(c.LastInsertId());
-    }, serverText);
-    if (!ok) {
+    });
+    if (!written.Ok()) {
         if (duplicate) {
             field = Field::Name;
             error = Lang(QStringLiteral("RepeatNameUser!!!"));
-        } else if (!serverText.isEmpty()) {
-            error = SaveFailedText(update, QStringLiteral("Users"), serverText);
+        } else if (written.Refused()) {
+            error = SaveFailedText(update, QStringLiteral("Users"), written.Message);
         }
         return false;
     }

@@ -224,9 +224,9 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
     const int batch = std::max(1, BatchSize);
     int written = 0;
     std::vector<TBulkFailure> writeFailures;
-    QString error;
     try {
-        const bool ok = pending.empty() || ExecTransaction(dm_, [&](sql::Connection& conn) {
+        const WriteResult change =
+            pending.empty() ? WriteResult::Written() : ExecTransaction(dm_, [&](sql::Connection& conn) {
             written = 0;  // a run again after a deadlock counts afresh
             writeFailures.clear();
             // The new lists go into a temporary table of this session, many rows a statement; one UPDATE then
@@ -288,9 +288,9 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
                 }
             }
             conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));
-        }, error);
-        if (!ok) {
-            result.Error = error;
+        });
+        if (!change.Ok()) {
+            result.Error = change.Message;  // none when the connection has said why
             return result;
         }
     } catch (const TCancelled&) {

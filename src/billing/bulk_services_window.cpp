@@ -287,6 +287,7 @@ void TFormTools::FillSortList(int selectRow) {
         try {
             name = dm_.NameUSLUGA(id, false);
         } catch (const sql::Error&) {
+            // The name could not be read: the list shows the service's number.
             name = QString::number(id);
         }
         ListSort->addItem(name);

@@ -212,6 +212,7 @@ QString TMeterParamsModel::ExtraDaysText() const {
     try {
         if (dm_.CheckService(QString::number(ownerId_), Passport.Service, 0) <= 0) return {};
     } catch (const std::exception&) {
+        // The account's services could not be read: no extra charge is offered.
         return {};
     }
     return QStringLiteral("Доначислить услугу за %1 %2").arg(day - 1).arg(fDay(day - 1));

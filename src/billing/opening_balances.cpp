@@ -101,6 +101,7 @@ bool OpeningEditable(TDMform& dm, const QString& period) {
                            {{QStringLiteral("period"), period}})
             ->IsEmpty();
     } catch (const sql::Error&) {
+        // The registers could not be read: the opening balances are not offered for overwriting.
         return false;
     }
 }
@@ -202,7 +203,7 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
 
 bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
     qint64 rowId = save.RowId;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
         rowId = save.RowId;  // a run again after a deadlock starts from the row as it was
         if (rowId == 0) {
             sql::Query q(c);
@@ -224,7 +225,7 @@ bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
             q.BindText(QStringLiteral("value"), value).Bind(QStringLiteral("id"), rowId);
             q.Exec();
         }
-    }, error);
+    }), error);
     if (ok) save.RowId = rowId;
     return ok;
 }

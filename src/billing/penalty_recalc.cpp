@@ -55,7 +55,7 @@ QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
 
 bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error) {
     qint64 regId = change.RegId;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
         regId = change.RegId;  // a run again after a deadlock starts from the row as it was
         if (regId == 0) {
             // The empty register row of the month, as the register's own insert makes it.
@@ -73,7 +73,7 @@ bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QSt
         };
         if (change.StartChanged()) write(QStringLiteral("peni_sum"), 9, change.OldStart, change.NewStart);
         if (change.RecalcChanged()) write(QStringLiteral("peni_recalc"), 7, change.OldRecalc, change.NewRecalc);
-    }, error);
+    }), error);
     if (ok) change.RegId = regId;
     return ok;
 }

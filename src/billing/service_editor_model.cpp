@@ -212,18 +212,17 @@ bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceReco
     const bool update = mode == editor::TRecordMode::Edit;
     const sql::Statement statement = update ? ServiceUpdateSql(record, tdt::Now(), dm.AuthorId)
                                             : ServiceInsertSql(record, tdt::Now(), dm.AuthorId);
-    QString error;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Execute(c, statement);
-    }, error);
-    if (!ok && !error.isEmpty()) {
-        const sql::Error cls(0, error);
+    });
+    if (written.Refused()) {
+        const sql::Error cls(0, written.Message);
         ShowError(nullptr, ExceptionClassName(cls) + u' ' +
                                Shell().GetLangItem(update ? QStringLiteral("ErrCorTableEntries")
                                                           : QStringLiteral("ErrAddTableEntries")) +
-                               QStringLiteral(" \"Services\" .") + CapError + u' ' + error);
+                               QStringLiteral(" \"Services\" .") + CapError + u' ' + written.Message);
     }
-    return ok;
+    return written.Ok();
 }
 
 QStringList RegistersMissingColumns(TDMform& dm, int code) {

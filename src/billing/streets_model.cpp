@@ -87,7 +87,7 @@ const QString& TIncrementalSearch::Add(QChar c, qint64 now) {
 
 TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QString& error) {
     bool hasHouses = false;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query count(c);
         for (const QString& l : StreetHouseCountSql()) count.Add(l);
         count.Add(QStringLiteral("lock in share mode")).Bind(QStringLiteral("street"), UpperText(street));
@@ -96,7 +96,7 @@ TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QStrin
         sql::Query del(c);
         del.Add(QStringLiteral("DELETE from `streets` WHERE `id`=:id")).Bind(QStringLiteral("id"), id);
         del.Exec();
-    }, error, {.lockRanges = true});
+    }, {.lockRanges = true}), error);
     if (!ok) return TStreetDelete::Failed;
     return hasHouses ? TStreetDelete::HasHouses : TStreetDelete::Deleted;
 }

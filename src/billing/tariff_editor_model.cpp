@@ -243,11 +243,10 @@ TPriceValues TTariffStore::ReadValues(qint64 tariffId) {
 bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double value, qint64* newId) {
     const double now = tdt::Now();
     const int user = dm_.AuthorId;
-    QString error;
     const QString table = QStringLiteral("PriceVal");
     QString key = QStringLiteral("ErrAddTableEntries");
     qint64 id = 0;
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         // The list is read again inside the change, so the value closed is the last one as it stands now.
         const TPriceValues values = ReadValuesOn(c, tariffId);
         const int close = ValueToClose(values, start, end);
@@ -262,9 +261,9 @@ bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double va
         id = static_cast<qint64>(c.LastInsertId());
         key = QStringLiteral("ErrCorTableEntries");
         SetLastValue(c, tariffId);
-    }, error);
-    if (!ok) {
-        if (!error.isEmpty()) ShowWriteError(key, table, error);
+    });
+    if (!written.Ok()) {
+        if (written.Refused()) ShowWriteError(key, table, written.Message);
         return false;
     }
     if (newId) *newId = id;
@@ -273,18 +272,17 @@ bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double va
 
 bool TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value) {
     const double now = tdt::Now();
-    QString error;
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         sql::Execute(c, UpdatePriceValueSql(rowId, start, end, value, now, dm_.AuthorId));
         SetLastValue(c, tariffId);
-    }, error);
-    if (!ok && !error.isEmpty()) ShowWriteError(QStringLiteral("ErrCorTableEntries"), QStringLiteral("PriceVal"), error);
-    return ok;
+    });
+    if (written.Refused())
+        ShowWriteError(QStringLiteral("ErrCorTableEntries"), QStringLiteral("PriceVal"), written.Message);
+    return written.Ok();
 }
 
 bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
-    QString error;
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         // The list as it stands now: the value the deleted one closed is given the deleted value's end.
         const TPriceValues values = ReadValuesOn(c, tariffId);
         int index = -1;
@@ -299,30 +297,29 @@ bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
                   {QStringLiteral("id"), values[static_cast<size_t>(reopen)].Id}});
         }
         SetLastValue(c, tariffId);
-    }, error);
-    if (!ok && !error.isEmpty())
+    });
+    if (written.Refused())
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"priceval\".") +
-                               CapError + error);
-    return ok;
+                               CapError + written.Message);
+    return written.Ok();
 }
 
 bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record) {
     const double now = tdt::Now();
     const bool update = mode == editor::TRecordMode::Edit;
-    QString error;
     qint64 newId = 0;
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         if (update) {
             sql::Execute(c, UpdatePriceSql(id, record, now, dm_.AuthorId));
         } else {
             sql::Execute(c, InsertPriceSql(record, now, dm_.AuthorId));
             newId = static_cast<qint64>(c.LastInsertId());
         }
-    }, error);
-    if (!ok) {
-        if (!error.isEmpty())
+    });
+    if (!written.Ok()) {
+        if (written.Refused())
             ShowWriteError(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries"),
-                           QStringLiteral("Price"), error);
+                           QStringLiteral("Price"), written.Message);
         return false;
     }
     if (!update) id = newId;

@@ -38,6 +38,7 @@ bool ConvertExcelFile(const QString& fileName, const QString& newExt, bool delet
     if (written) *written = result;
     return true;
   } catch (const std::exception&) {
+    // A failed conversion is the false result; the caller says what was not converted.
     return false;
   }
 }

@@ -191,6 +191,7 @@ int PropInt(const QString& text) {
     try {
         return TextToInt(text);
     } catch (const EConvertError&) {
+        // A text that is no number reads as 0.
         return 0;
     }
 }

@@ -99,31 +99,28 @@ std::unique_ptr<sql::Dataset> TDMform::OpenRead(const QStringList& lines, const 
     return q.Open();
 }
 
-bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error,
-                     const sql::TransactionOptions& options) {
-    error.clear();
+WriteResult ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body,
+                            const sql::TransactionOptions& options) {
     sql::Connection* c = dm.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     const bool nested = c->InTransaction();
     try {
         sql::RunTransaction(*c, body, options);
-        return true;
+        return WriteResult::Written();
     } catch (const sql::Error& e) {
         // Nested use is a fault of the program, not a refused statement: it goes on to the outer transaction,
         // which fails whole and reports it.
         if (nested) throw;
-        error = DbErrorText(e);
-        return false;
+        return WriteResult::Refusal(DbErrorText(e));
     }
 }
 
-bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
-               quint64* affected, quint64* insertId) {
-    error.clear();
+WriteResult ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, quint64* affected,
+                      quint64* insertId) {
     if (affected) *affected = 0;
     if (insertId) *insertId = 0;
     sql::Connection* c = dm.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     quint64 n = 0, id = 0;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
@@ -135,21 +132,19 @@ bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params,
         });
     } catch (const sql::Error& e) {
         // Inside a transaction the failed write also fails the transaction (RunWrite marks it).
-        error = DbErrorText(e);
-        return false;
+        return WriteResult::Refusal(DbErrorText(e));
     }
     if (affected) *affected = n;
     if (insertId) *insertId = id;
-    return true;
+    return WriteResult::Written();
 }
 
 bool TDMform::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
                              const QString& table, quint64* affected) {
-    QString error;
-    if (ExecWrite(*this, lines, params, error, affected)) return true;
-    if (!error.isEmpty())
-        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + error, true);
-    return false;
+    const WriteResult r = ExecWrite(*this, lines, params, affected);
+    if (r.Refused())
+        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + r.Message, true);
+    return r.Ok();
 }
 
 bool TDMform::Replace(const QString& table, const QString& field, const sql::ColumnValues& where, const QString& value) {

@@ -494,6 +494,7 @@ void TDumpSQL::WriteAll(Output& output) {
             conn.Execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
             locked = true;
         } catch (const sql::Error&) {
+            // No lock within the wait (or no right to take it): the tables are read on one connection.
             conns.resize(1);
         }
         conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=DEFAULT"));

@@ -18,8 +18,8 @@ QString NotFoundTemplate(TDMform& dm, const QString& alias) {
 
 // A write that shows errorText followed by the server's message when the server refuses it.
 void WriteAndCommit(TDMform& dm, const QStringList& lines, const QVariantMap& params, const QString& errorText) {
-    QString error;
-    if (!ExecWrite(dm, lines, params, error) && !error.isEmpty()) ShowError(nullptr, errorText + error, true);
+    const WriteResult r = ExecWrite(dm, lines, params);
+    if (r.Refused()) ShowError(nullptr, errorText + r.Message, true);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ int LenValue(const QString& text) {
     try {
         return TextToInt(text);
     } catch (const EConvertError&) {
+        // Not a number: 0, as said above.
         return 0;
     }
 }

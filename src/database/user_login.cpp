@@ -201,10 +201,10 @@ bool TUserLogin::StorePassword(TUserInfo& user, const QString& password) {
         dm_.LastError = e.Message();
         return false;
     }
-    QString error;
-    if (!ExecWrite(dm_, {QStringLiteral("update `users` set `password`=:password where `id`=:id")},
-                   {{QStringLiteral("password"), hash}, {QStringLiteral("id"), user.Id}}, error)) {
-        dm_.LastError = error;
+    const WriteResult r = ExecWrite(dm_, {QStringLiteral("update `users` set `password`=:password where `id`=:id")},
+                                    {{QStringLiteral("password"), hash}, {QStringLiteral("id"), user.Id}});
+    if (!r.Ok()) {
+        dm_.LastError = r.Message;
         return false;
     }
     user.StoredPassword = hash;

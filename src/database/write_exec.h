@@ -26,26 +26,52 @@ inline const QString kFiscalRowText = QStringLiteral(
 // so before the server's text; any other error is the server's text alone.
 QString DbErrorText(const sql::Error& e);
 
+// The outcome of ExecWrite and ExecTransaction, told by its state and never by its text:
+// - Done: written (committed, or a statement of the running ExecTransaction body);
+// - Shown: not written, and the user has been told why already: the data module could not connect and its own
+//   message box said so (TDMform::ConnectionOk). The caller shows nothing more about it;
+// - Refused: not written; Message is what the user is to read (DbErrorText of the server's error, or of a failed
+//   nested use). The caller shows it, alone or inside its own message, or hands it on to be shown.
+// Message is empty unless Refused.
+struct [[nodiscard]] WriteResult {
+    enum class Outcome { Done, Shown, Refused };
+    Outcome State = Outcome::Done;
+    QString Message;
+
+    static WriteResult Written() { return {}; }
+    static WriteResult AlreadyShown() { return {Outcome::Shown, {}}; }
+    static WriteResult Refusal(const QString& message) { return {Outcome::Refused, message}; }
+    bool Ok() const { return State == Outcome::Done; }
+    bool Shown() const { return State == Outcome::Shown; }
+    bool Refused() const { return State == Outcome::Refused; }
+};
+
+// For a function that hands a failure on to its caller as a text to show (a model to its window): Message gets
+// the refusal's text, or nothing when the failure has been shown already; true when the write was done.
+inline bool OkOrMessage(const WriteResult& result, QString& message) {
+    message = result.Message;
+    return result.Ok();
+}
+
 // One statement with its parameters. Outside a transaction it is a change of its own (committed, or rolled back
 // on failure); inside an ExecTransaction body it is a statement of that transaction: no commit of its own, and
 // when it fails the whole transaction is rolled back at its end.
-// False when there is no connection (error stays empty: the connection has already said why) or when the server
-// refused the statement (error holds its message). InsertId receives the id of an inserted row, read only after
-// the statement succeeded (0 otherwise).
-bool ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error,
-               quint64* affected = nullptr, quint64* insertId = nullptr);
+// Shown when there is no connection, Refused when the server refused the statement. InsertId receives the id of
+// an inserted row, read only after the statement succeeded (0 otherwise).
+WriteResult ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, quint64* affected = nullptr,
+                      quint64* insertId = nullptr);
 
 // Several statements as one change: Body runs them on the module's connection with auto-commit off, then the
-// change is committed. A statement that fails (Body lets sql::Error through) rolls the whole change back and
-// hands the server's message to the caller, as ExecWrite does; nothing of it stays written. Any other exception
-// of Body also rolls back and goes on to the caller. A deadlock or lock-wait timeout runs Body again (up to
-// sql::kTransactionAttempts times), so Body must be re-runnable: it starts from its inputs, resets what it
-// collects, and the caller uses results only after a true return. Reads in Body keep their row locks
-// ("for update", "lock in share mode") until the end.
+// change is committed. Shown when there is no connection. A statement that fails (Body lets sql::Error through)
+// rolls the whole change back and the result is Refused with the server's message, as of ExecWrite; nothing of it
+// stays written. Any other exception of Body also rolls back and goes on to the caller. A deadlock or lock-wait
+// timeout runs Body again (up to sql::kTransactionAttempts times), so Body must be re-runnable: it starts from its
+// inputs, resets what it collects, and the caller uses results only after an Ok result. Reads in Body keep their
+// row locks ("for update", "lock in share mode") until the end.
 // Nesting is an error: an ExecTransaction (or sql::RunTransaction) inside a running Body throws
-// sql::Error(sql::kTransactionMisuse); the outer ExecTransaction then rolls everything back and returns false
-// with that message. Journal rows (TDMform::WriteJurOp) are statements of the running Body.
+// sql::Error(sql::kTransactionMisuse); the outer ExecTransaction then rolls everything back and is Refused with
+// that message. Journal rows (TDMform::WriteJurOp) are statements of the running Body.
 // Options (sql::TransactionOptions): attempts, and lockRanges for a check before a delete whose locking reads
 // must keep other workstations from adding a row to the checked range until the end.
-bool ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body, QString& error,
-                     const sql::TransactionOptions& options = {});
+WriteResult ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body,
+                            const sql::TransactionOptions& options = {});

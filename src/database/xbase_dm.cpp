@@ -120,6 +120,7 @@ QList<QPair<QString, QString>> ReadableTags(const QString& cdxPath) {
         for (const auto& t : xbase::cdx::ReadDirectory(f.readAll()))
             tags.append({t.name, QString::fromLatin1(t.keyExpr)});
     } catch (const xbase::Error&) {
+        // An unreadable index file: the table is used without its tags.
         tags.clear();
     }
     return tags;
@@ -145,6 +146,7 @@ void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase:
         try {
             xbase::KeyExpr::Compile(t.second, table.Fields());
         } catch (const xbase::Error&) {
+            // A tag whose key expression does not compile over these fields is not rebuilt.
             continue;
         }
         rebuild.append(t);

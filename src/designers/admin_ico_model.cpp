@@ -115,8 +115,7 @@ bool TAdminIcoModel::Save(TDMform& dm, QString& error) {
     error.clear();
     const QByteArray strip = JoinStrip(icons_, size_);
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
-    QString server;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             sql::Query read(c);
@@ -140,10 +139,9 @@ bool TAdminIcoModel::Save(TDMform& dm, QString& error) {
             write.Bind(QStringLiteral("author"), dm.AuthorId);
             write.Bind(QStringLiteral("alias"), alias_);
             write.Exec();
-        },
-        server);
-    if (!ok) {
-        error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Ico\". ") + CapError + u' ' + server;
+        });
+    if (!written.Ok()) {
+        error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Ico\". ") + CapError + u' ' + written.Message;
         return false;
     }
     changed_ = false;

@@ -234,9 +234,8 @@ bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
         }
         lines << QStringLiteral(",`date_upd`=:date_upd") << QStringLiteral(",`author`=:author")
               << QStringLiteral("where `id`=:id");
-        QString server;
-        if (!ExecWrite(dm, lines, params, server)) {
-            error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Template\"!!!\n\r") + CapError + u' ' + server;
+        if (const WriteResult r = ExecWrite(dm, lines, params); !r.Ok()) {
+            error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Template\"!!!\n\r") + CapError + u' ' + r.Message;
             return false;
         }
     } else {

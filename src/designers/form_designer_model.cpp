@@ -495,8 +495,7 @@ bool TFormDesignModel::Save(const TArrObjInfo& items) {
 }
 
 bool TFormDesignModel::SaveDialog(const QString& text) {
-    QString error;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm_,
         [&](sql::Connection& c) {
             sql::Query q(c);
@@ -505,17 +504,15 @@ bool TFormDesignModel::SaveDialog(const QString& text) {
                 .Bind(QStringLiteral("author"), dm_.AuthorId)
                 .BindText(QStringLiteral("alias"), alias_.toLower());
             q.Exec();
-        },
-        error);
-    if (!ok) SaveFailed(true, QStringLiteral("Reports"), error);
-    return ok;
+        });
+    if (!written.Ok()) SaveFailed(true, QStringLiteral("Reports"), written.Message);
+    return written.Ok();
 }
 
 bool TFormDesignModel::SaveForm(const QString& text) {
     const QString name = FormName.trimmed().isEmpty() ? QStringLiteral("Default form") : FormName;
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
     const QString alias = NewAlias.trimmed().isEmpty() ? alias_ : NewAlias.trimmed();
-    QString error;
     if (mode_ == u"n" || mode_ == u"c") {
         int id = 0;
         QString inserted = alias;
@@ -534,7 +531,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
             if (!ok) return false;
         } else {
             quint64 affected = 0;
-            ok = ExecTransaction(
+            const WriteResult written = ExecTransaction(
                 dm_,
                 [&](sql::Connection& c) {
                     sql::Query q(c);
@@ -550,10 +547,9 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                         .BindText(QStringLiteral("lalias"), alias.toLower());
                     affected = q.Exec();
                     id = affected > 0 ? static_cast<int>(c.LastInsertId()) : 0;
-                },
-                error);
-            if (!ok) {
-                SaveFailed(false, QStringLiteral("FormE"), error);
+                });
+            if (!written.Ok()) {
+                SaveFailed(false, QStringLiteral("FormE"), written.Message);
                 return false;
             }
             if (affected == 0) {
@@ -573,7 +569,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
     }
     const bool aliasChanged = alias.compare(alias_, Qt::CaseSensitive) != 0;
     bool taken = false;
-    const bool ok = ExecTransaction(
+    const WriteResult written = ExecTransaction(
         dm_,
         [&](sql::Connection& c) {
             taken = false;
@@ -598,12 +594,11 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                 .BindText(QStringLiteral("file"), table_.toLower())
                 .BindText(QStringLiteral("oldalias"), alias_.toLower());
             q.Exec();
-        },
-        error);
-    if (!ok || taken) {
+        });
+    if (!written.Ok() || taken) {
         SaveFailed(true, QStringLiteral("FormE"),
                    taken ? QStringLiteral("\"") + alias + QStringLiteral("\": ") + Lang(QStringLiteral("AliasExists"))
-                         : error);
+                         : written.Message);
         return false;
     }
     alias_ = alias;

@@ -160,11 +160,10 @@ bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
                            {QStringLiteral("id"), id_}};
         if (menuChanged_) params.insert(QStringLiteral("menu"), menu);
         if (panelChanged_) params.insert(QStringLiteral("panel"), panel);
-        QString server;
-        if (!ExecWrite(dm, UpdateLines(), params, server)) {
-            if (!server.isEmpty())
+        if (const WriteResult r = ExecWrite(dm, UpdateLines(), params); !r.Ok()) {
+            if (r.Refused())
                 error = Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"Interface\"!!!\n\r") +
-                        CapError + u' ' + server;
+                        CapError + u' ' + r.Message;
             return false;
         }
         dm.MarkChanged(QStringLiteral("interface"), id_);
@@ -216,6 +215,7 @@ int AuthorLevel(TDMform& dm) {
                               {{QStringLiteral("id"), dm.AuthorId}});
         return ds->IsEmpty() ? kNoAdministrator : static_cast<int>(ds->AsInteger(0));
     } catch (const sql::Error&) {
+        // The author's level could not be read: treated as no administrator.
         return kNoAdministrator;
     }
 }

@@ -268,9 +268,9 @@ bool TViewDesignerModel::Save(TDMform& dm, QString& error) {
     ResolveEnumReferences(dm, Columns);
     QVariantMap params;
     const QStringList lines = UpdateLines(params, DateTimeToKey(2, QStringLiteral("-"), tdt::Now()), dm.AuthorId);
-    if (!ExecWrite(dm, lines, params, error)) {
+    if (const WriteResult r = ExecWrite(dm, lines, params); !r.Ok()) {
         Columns = before;
-        if (error.isEmpty()) error = QStringLiteral("no connection");
+        error = r.Shown() ? QStringLiteral("no connection") : r.Message;
         return false;
     }
     // What is stored now is what the next save compares with.

@@ -143,8 +143,7 @@ void ImportGisModel::Prepare() {
 }
 
 bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
-    QString error;
-    const bool ok = ExecWrite(dm_,
+    const WriteResult written = ExecWrite(dm_,
                               {QStringLiteral("update `setup` set `MaxPd`=:maxpd, `VarKr`=:varkr, `ServKr`=:servkr, "
                                               "`NOSERVNUL`=:noservnul, `GisMop`=:gismop, `GisPayIns`=:gispayins, "
                                               "`GisAllPay`=:gisallpay"),
@@ -155,11 +154,11 @@ bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
                                {QStringLiteral("noservnul"), setup.NoServNul ? 1 : 0},
                                {QStringLiteral("gismop"), setup.GisMop ? 1 : 0},
                                {QStringLiteral("gispayins"), setup.GisPayIns ? 1 : 0},
-                               {QStringLiteral("gisallpay"), setup.GisAllPay ? 1 : 0}},
-                              error);
-    if (!ok) {
-        if (!error.isEmpty())
-            ShowError(nullptr, QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": ") + error);
+                               {QStringLiteral("gisallpay"), setup.GisAllPay ? 1 : 0}});
+    if (!written.Ok()) {
+        if (written.Refused())
+            ShowError(nullptr, QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": ") +
+                                   written.Message);
         return false;
     }
     QVariantMap& s = Shell().Settings;

@@ -334,8 +334,7 @@ void MeterExport::Verify(const MeterRow& m, int kind, bool flat, const QString& 
 
 void MeterExport::WriteCompletions() {
     if (completions_.empty()) return;
-    QString error;
-    const bool ok = ExecTransaction(dm_, [this](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [this](sql::Connection& c) {
         for (const auto& [id, steps] : completions_) {
             // The last value of each column stands, as if every step had been written in turn.
             std::vector<std::pair<QString, QString>> values;
@@ -359,9 +358,10 @@ void MeterExport::WriteCompletions() {
             q.Bind(QStringLiteral("id"), id);
             q.Exec();
         }
-    }, error);
-    if (!ok)
-        ShowError(nullptr, QStringLiteral("Недостающие данные приборов учета не записаны, изменения отменены: ") + error);
+    });
+    if (!written.Ok())
+        ShowError(nullptr, QStringLiteral("Недостающие данные приборов учета не записаны, изменения отменены: ") +
+                               written.Message);
 }
 
 int MeterExport::OwnerMeters(const std::map<qint64, std::vector<MeterRow>>& meters, qint64 owner, bool flat,

@@ -256,17 +256,17 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
         found.emplace_back(id, name);
     }
     if (!found.empty()) {
-        QString error;
-        const bool stored = ExecTransaction(dm, [&found](sql::Connection& c) {
+        const WriteResult stored = ExecTransaction(dm, [&found](sql::Connection& c) {
             // Each name is a bound value: whatever the sheet holds is stored as it stands.
             for (const auto& [id, name] : found)
                 sql::Query(c).Add(QStringLiteral("update `services` set `namepos`=:name where `id`=:id"))
                     .Bind(QStringLiteral("name"), name)
                     .Bind(QStringLiteral("id"), id)
                     .Exec();
-        }, error);
+        });
         ++figures.Queries;
-        if (!stored) throw PdFailure(QStringLiteral("Не удалось записать наименования услуг исполнителя: ") + error);
+        if (!stored.Ok())
+            throw PdFailure(QStringLiteral("Не удалось записать наименования услуг исполнителя: ") + stored.Message);
         for (const auto& [id, name] : found) services[id].NamePos = name;
     }
     // Two services the state system does not know stop the export before any document; the run shows them.

@@ -33,6 +33,7 @@ bool SplitNumber(const QString& text, TNumber& number) {
     try {
         SplitNumberSuffix(text, number);
     } catch (const EConvertError&) {
+        // A number part that does not read: the text finds nothing.
         return false;
     }
     return true;
@@ -289,8 +290,7 @@ bool ResultImport::RunReader(int index, ExchangeWorkbook& book) {
 
 bool ResultImport::WriteUpdates() {
     if (updates_.empty()) return true;
-    QString error;
-    const bool ok = ExecTransaction(dm_, [this](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [this](sql::Connection& c) {
         // One statement text per table and column list, bound anew for each row.
         std::map<QString, std::unique_ptr<sql::Query>> statements;
         for (size_t n = 0; n < updates_.size(); ++n) {
@@ -311,9 +311,9 @@ bool ResultImport::WriteUpdates() {
             q->Bind(QStringLiteral("id"), u.Id);
             q->Exec();
         }
-    }, error);
-    if (ok) return true;
-    ShowError(nullptr, QStringLiteral("Данные не приняты, изменения отменены. Ошибка записи в базу: ") + error);
+    });
+    if (written.Ok()) return true;
+    ShowError(nullptr, QStringLiteral("Данные не приняты, изменения отменены. Ошибка записи в базу: ") + written.Message);
     return false;
 }
 
@@ -394,6 +394,7 @@ bool ResultImport::AccountHasService(const QString& code, int serviceId) {
     try {
         return dm_.CheckServiceList(list, serviceId) > 0;
     } catch (const EConvertError&) {
+        // A services list that does not read as numbers: the account has no such service.
         return false;
     }
 }

@@ -67,10 +67,12 @@ bool ReadDateValue(const QVariant& v, double& out) {
 }
 
 // Runs one INSERT in its own transaction and returns the new row's id, read only after the row was written (an
-// earlier row's id would let a later update overwrite another row); 0 with the server's message when it failed.
-qint64 InsertRow(TDMform& dm, const QStringList& lines, const QVariantMap& params, QString& error) {
-    quint64 id = 0;
-    return ExecWrite(dm, lines, params, error, nullptr, &id) ? static_cast<qint64>(id) : 0;
+// earlier row's id would let a later update overwrite another row); Id is 0 when it failed.
+WriteResult InsertRow(TDMform& dm, const QStringList& lines, const QVariantMap& params, qint64& id) {
+    quint64 newId = 0;
+    const WriteResult r = ExecWrite(dm, lines, params, nullptr, &newId);
+    id = r.Ok() ? static_cast<qint64>(newId) : 0;
+    return r;
 }
 
 }  // namespace
@@ -126,6 +128,7 @@ QString Tk_DMform::OrganisationName() {
         auto ds = dm_.OpenRead({QStringLiteral("select `name` from `setup`"), QStringLiteral("order by `id` limit 1")});
         return ds->IsEmpty() ? QString() : ds->AsString(0);
     } catch (const sql::Error&) {
+        // The name could not be read: the receipt goes without it.
         return {};
     }
 }
@@ -153,13 +156,12 @@ int Tk_DMform::InsertInkass(const QString& mode) {
     row.PcDateStart = tdt::ToSqlDate(tdt::Today()) + u' ' + FormatDateTime(QStringLiteral("hh:nn:ss"), tdt::Now());
     row.DateIns = tdt::ToSqlDateTime(tdt::Now());
     row.Author = UserId();
-    QString error;
-    const int id = static_cast<int>(
-        InsertRow(dm_, KkmInkassInsertLines(row, mode), KkmInkassParams(row), error));
-    if (id == 0 && !error.isEmpty())
+    qint64 id = 0;
+    const WriteResult r = InsertRow(dm_, KkmInkassInsertLines(row, mode), KkmInkassParams(row), id);
+    if (r.Refused())
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_inkass\".") +
-                               CapError + error);
-    return id;
+                               CapError + r.Message);
+    return static_cast<int>(id);
 }
 
 int Tk_DMform::GetLastSlip() {
@@ -194,11 +196,11 @@ int Tk_DMform::FindShiftRow(const QString& date, int shiftNumber, int filial, in
 }
 
 qint64 Tk_DMform::InsertKkmPay(const KkmPayRow& row) {
-    QString error;
-    const qint64 id = InsertRow(dm_, KkmPayInsertLines(row), KkmPayParams(row), error);
-    if (id == 0 && !error.isEmpty())
+    qint64 id = 0;
+    const WriteResult r = InsertRow(dm_, KkmPayInsertLines(row), KkmPayParams(row), id);
+    if (r.Refused())
         ShowMessage(Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_pay\".") + CapError +
-                    u' ' + error);
+                    u' ' + r.Message);
     return id;
 }
 

@@ -192,8 +192,7 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
     if (!TryStrToDate(s.ClockDateText, end)) end = work;
     end = std::min(tdt::DateOf(end), tdt::DateOf(work));
 
-    QString error;
-    bool written = false;
+    WriteResult written = WriteResult::AlreadyShown();
     if (id != 0) {
         written = ExecWrite(kkm_.Dm(),
                             {QStringLiteral("UPDATE `kkm_inkass` SET "), QStringLiteral("`money`=:money"),
@@ -206,14 +205,13 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
                              {QStringLiteral("pc_end"), tdt::ToSqlDateTime(zTime)},
                              {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
                              {QStringLiteral("author"), kkm_.UserId()},
-                             {QStringLiteral("id"), id}},
-                            error);
+                             {QStringLiteral("id"), id}});
     }
-    if (written) return;
+    if (written.Ok()) return;
     // The register has closed the shift but its row lacks the totals: the message names them so they can be
     // entered by hand.
     QString text = kkm_.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"kkm_inkass\".");
-    if (!error.isEmpty()) text += CapError + u' ' + error;
+    if (written.Refused()) text += CapError + u' ' + written.Message;
     text += QStringLiteral("\nИтоги смены № %1 за %2 (ККМ %3) не записаны: прием %4, возврат %5.")
                 .arg(number)
                 .arg(DateToStr(work), s.Serial, Money(kkmNet_).FixedText(), Money(kkmReturns_).FixedText());

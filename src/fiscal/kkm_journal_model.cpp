@@ -281,10 +281,9 @@ bool KkmJournalModel::Refund() {
     bool claimed = true;
     bool printed = false;
     bool registerFailed = false;
-    QString error;
-    bool committed = false;
+    WriteResult written = WriteResult::AlreadyShown();
     try {
-        committed = ExecTransaction(kkm_.Dm(), [&](sql::Connection& c) {
+        written = ExecTransaction(kkm_.Dm(), [&](sql::Connection& c) {
             QList<qint64> kkmIds, payIds;
             claimed = KkmWriteReceiptRows(kkm_.Dm(), c, record, kkmIds, payIds);
             if (!claimed) throw RefundStopped{};
@@ -302,7 +301,7 @@ bool KkmJournalModel::Refund() {
             }
             if (result != 0) throw RefundStopped{};
             printed = true;
-        }, error);
+        });
     } catch (const RefundStopped&) {
         registerFailed = claimed;
         if (!claimed) {
@@ -314,6 +313,7 @@ bool KkmJournalModel::Refund() {
     } catch (const FiscalAbort&) {
         registerFailed = true;
     }
+    const bool committed = written.Ok();
     if (committed) KkmClearPendingReceipt();
     // The log keeps a refund the register printed, also one whose rows could not be committed; written after the
     // commit, so no message waits inside the open transaction.
@@ -328,13 +328,13 @@ bool KkmJournalModel::Refund() {
             ShowError(nullptr, QStringLiteral("Чек возврата № %1 на сумму %2 напечатан, но не записан: ")
                                        .arg(s.ReceiptNumber)
                                        .arg(line.Sum.FixedText()) +
-                                   error);
+                                   written.Message);
             KkmSettlePendingReceipt(kkm_, driver);
             ListDay(day_);
-        } else if (!error.isEmpty()) {
+        } else if (written.Refused()) {
             KkmClearPendingReceipt();
             ShowMessage(kkm_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_pay\".") +
-                        CapError + u' ' + error);
+                        CapError + u' ' + written.Message);
         }
         return false;
     }

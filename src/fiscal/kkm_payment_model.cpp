@@ -372,11 +372,10 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     QString failedTable;
     bool printed = false;
     bool recordFailed = false;
-    QString error;
     QList<qint64> kkmIds, payIds;
-    bool ok = false;
+    WriteResult written = WriteResult::AlreadyShown();
     try {
-        ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+        written = ExecTransaction(dm_, [&](sql::Connection& c) {
             KkmWriteReceiptRows(dm_, c, record, kkmIds, payIds, &failedTable);
             for (int i = 0; i < s.LineCount; ++i) s.Lines[i].IdKkm = kkmIds.value(i);
 
@@ -396,7 +395,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
             }
             if (result != 0) throw SaleNotClosed();
             printed = true;
-        }, error);
+        });
     } catch (const FiscalAbort&) {
         // The register said what failed; nothing was written. Whether it printed after all its receipt number tells.
         r.Outcome = TOutcome::RegisterFailed;
@@ -408,6 +407,8 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         KkmSettlePendingReceipt(kkm_, driver);
         return r;
     }
+    const bool ok = written.Ok();
+    const QString& error = written.Message;
     if (ok) KkmClearPendingReceipt();
     // The day log follows the commit (or its failure): no message waits inside the open transaction.
     if (printed) kkm_.WriteOperLog(KkmReceiptLogLines(record));

@@ -286,17 +286,16 @@ KkmSettled KkmSettlePendingReceipt(Tk_DMform& kkm, IFiscalDriver* driver) {
         ShowInfo(nullptr, what + QStringLiteral("\nСообщение сохранено для администратора: ") + KkmUnrecordedReceiptsFile());
         return KkmSettled::Left;
     }
-    QString error;
     bool claimed = true;
     QList<qint64> kkmIds, payIds;
-    const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         claimed = true;
         // Recorded meanwhile (another attempt committed after all): nothing is written twice.
         if (KkmReceiptRecorded(dm, p)) return;
         claimed = KkmWriteReceiptRows(dm, c, p, kkmIds, payIds);
-    }, error);
-    if (!ok) {
-        ShowError(nullptr, what + QStringLiteral("\nНе записан: ") + error);
+    });
+    if (!written.Ok()) {
+        ShowError(nullptr, what + QStringLiteral("\nНе записан: ") + written.Message);
         return KkmSettled::Pending;
     }
     KkmClearPendingReceipt();

@@ -702,6 +702,7 @@ void TEditReportRun::ShowTextResults(TEditReportContext& ctx, State& s) {
             try {
                 ParseDbfType(i < types.size() ? types[i].trimmed() : QString(), field);
             } catch (const std::exception&) {
+                // A type the file does not describe: a text column of 20 characters.
                 field = TStrucDbf{QString(), QStringLiteral("C"), 20, 0};
             }
             c.Type = field.Type;

@@ -31,7 +31,7 @@ QString NewBlockName(bool shown, const QString& shownName, const QString& alias)
     return shown ? shownName + QStringLiteral(" (copy)") : alias;
 }
 
-bool SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const QByteArray* text, QString& error) {
+WriteResult SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const QByteArray* text) {
     QStringList lines = {QStringLiteral("UPDATE `template` SET `name`=:name, `enable`=:enable,"),
                          QStringLiteral("`date_upd`=:date_upd, `author`=:author")};
     QVariantMap params = {{QStringLiteral("name"), name},
@@ -44,10 +44,10 @@ bool SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const 
         params.insert(QStringLiteral("template"), *text);
     }
     lines.append(QStringLiteral("WHERE `id`=:id"));
-    return ExecWrite(dm, lines, params, error);
+    return ExecWrite(dm, lines, params);
 }
 
-bool AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& newId, QString& error) {
+WriteResult AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& newId) {
     return ExecWrite(dm,
                      {QStringLiteral("INSERT into `template` ( `type`, `alias`, `name`, `date_ins`, `author` )"),
                       QStringLiteral(" VALUES ('Recl', :alias, :name, :date_ins, :author )")},
@@ -55,11 +55,11 @@ bool AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& n
                       {QStringLiteral("name"), name},
                       {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
                       {QStringLiteral("author"), Shell().UserId}},
-                     error, nullptr, &newId);
+                     nullptr, &newId);
 }
 
-bool DeleteBlock(TDMform& dm, int id, QString& error) {
-    return ExecWrite(dm, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}}, error);
+WriteResult DeleteBlock(TDMform& dm, int id) {
+    return ExecWrite(dm, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}});
 }
 
 QString WriteFailureText(const char* key, const QString& error) {

@@ -2,6 +2,8 @@
 // No widget here; the window shows what these return and says what failed.
 #pragma once
 
+#include "database/write_exec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,11 +23,11 @@ QStringList TakenAliases(TDMform& dm);
 // The name of a new block: the name shown with " (copy)", or the identifier when no block is shown.
 QString NewBlockName(bool shown, const QString& shownName, const QString& alias);
 
-// The writes, each alone: false with the server's message in Error (empty when the failure was shown already).
+// The writes, each alone (database/write_exec.h).
 // Text: the stored text, or null to keep the stored one (a block of an older format is never written back).
-bool SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const QByteArray* text, QString& error);
-bool AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& newId, QString& error);
-bool DeleteBlock(TDMform& dm, int id, QString& error);
+WriteResult SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const QByteArray* text);
+WriteResult AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& newId);
+WriteResult DeleteBlock(TDMform& dm, int id);
 // A failed write's text: the caption of Key ("ErrCorTableEntries", "ErrAddTableEntries", "ErrDeleteTableEntries"),
 // "\"Template\". ", the caption of "Error", a blank and the server's message.
 QString WriteFailureText(const char* key, const QString& error);

@@ -176,10 +176,10 @@ bool TFormReclama::Save() {
     }
     QByteArray text;
     if (!oldFormat_) text = richdoc::SaveContainer(text_);
-    QString error;
-    if (!reclama::SaveBlock(dm_, id, nameEdit_->text(), onReceiptsTick_->isChecked(), oldFormat_ ? nullptr : &text,
-                            error)) {
-        if (!error.isEmpty()) ShowMessage(reclama::WriteFailureText("ErrCorTableEntries", error));
+    const WriteResult saved =
+        reclama::SaveBlock(dm_, id, nameEdit_->text(), onReceiptsTick_->isChecked(), oldFormat_ ? nullptr : &text);
+    if (!saved.Ok()) {
+        if (saved.Refused()) ShowMessage(reclama::WriteFailureText("ErrCorTableEntries", saved.Message));
         return false;
     }
     SetChanged(false);
@@ -200,10 +200,9 @@ bool TFormReclama::NewBlock() {
     }
     const QString alias = NextAdvertisingAlias(RowCount(), taken);
     const QString name = reclama::NewBlockName(CurrentId() >= 0, nameEdit_->text(), alias);
-    QString error;
     quint64 newId = 0;
-    if (!reclama::AddBlock(dm_, alias, name, newId, error)) {
-        if (!error.isEmpty()) ShowMessage(reclama::WriteFailureText("ErrAddTableEntries", error));
+    if (const WriteResult added = reclama::AddBlock(dm_, alias, name, newId); !added.Ok()) {
+        if (added.Refused()) ShowMessage(reclama::WriteFailureText("ErrAddTableEntries", added.Message));
         OpenList(CurrentId());
         return false;
     }
@@ -218,9 +217,8 @@ bool TFormReclama::DeleteBlock() {
     if (!AskYesNo(this, Lang("ConfirmDelete") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" !")))
         return false;
     const int priorId = TDMform::GetPriorId(*rows_.ShownRow());
-    QString error;
-    if (!reclama::DeleteBlock(dm_, id, error)) {
-        if (!error.isEmpty()) ShowMessage(reclama::WriteFailureText("ErrDeleteTableEntries", error));
+    if (const WriteResult deleted = reclama::DeleteBlock(dm_, id); !deleted.Ok()) {
+        if (deleted.Refused()) ShowMessage(reclama::WriteFailureText("ErrDeleteTableEntries", deleted.Message));
         OpenList(id);
         return false;
     }

@@ -107,21 +107,22 @@ bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTempl
     QString error;
     try {
         if (id > 0) {
-            const bool ok = ExecTransaction(dm, [&](sql::Connection& conn) {
+            const WriteResult written = ExecTransaction(dm, [&](sql::Connection& conn) {
                 sql::Query q(conn);
                 for (const QString& l : TemplateUpdateSql(table, id, now, user)) q.Add(l);
                 bind(q);
                 q.Exec();
-            }, error);
-            if (ok && newId) *newId = id;
-            if (ok || error.isEmpty()) return ok;  // no connection: it has said why
+            });
+            if (written.Ok() && newId) *newId = id;
+            if (!written.Refused()) return written.Ok();  // no connection: it has said why
+            error = written.Message;
         } else {
             // The alias is chosen among every alias of `reports` (the column is unique); a clash with a row
             // written meanwhile by another workstation tries the next number.
             for (int attempt = 0; attempt < 5; ++attempt) {
                 bool clash = false;
                 quint64 inserted = 0;
-                const bool ok = ExecTransaction(dm, [&](sql::Connection& conn) {
+                const WriteResult written = ExecTransaction(dm, [&](sql::Connection& conn) {
                     QStringList aliases;
                     auto ds = dm.OpenRead({QStringLiteral("select `alias` from `reports` where `alias` like 'Template\\_%'")});
                     for (ds->First(); !ds->Eof(); ds->Next()) aliases << ds->AsString(QStringLiteral("alias"));
@@ -136,12 +137,13 @@ bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTempl
                         throw;
                     }
                     inserted = conn.LastInsertId();
-                }, error);
-                if (ok) {
+                });
+                if (written.Ok()) {
                     if (newId) *newId = static_cast<int>(inserted);
                     return true;
                 }
-                if (error.isEmpty()) return false;  // no connection: it has said why
+                if (written.Shown()) return false;  // no connection: it has said why
+                error = written.Message;
                 if (!clash) break;
             }
         }

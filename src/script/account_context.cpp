@@ -60,7 +60,7 @@ bool InWorkMonth(TDMform& dm, double date) { return MonthNumber(date) == MonthNu
 
 QString DmWorkMonth(TDMform& dm) { return DateTimeToKey(1, QString(), dm.Shell().WorkDate); }
 
-std::unique_ptr<sql::Dataset> OpenSql(TDMform& dm, const TSqlText& s) { return dm.OpenRead(s.Lines, s.Params); }
+std::unique_ptr<sql::Dataset> OpenSql(TDMform& dm, const sql::Statement& s) { return dm.OpenRead(s.lines, s.params); }
 
 double FirstNumber(const sql::Dataset& ds, const QString& field) {
     if (ds.IsEmpty() || ds.IsNull(field)) return 0;

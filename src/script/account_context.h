@@ -30,7 +30,7 @@ bool InWorkMonth(TDMform& dm, double date);
 QString DmWorkMonth(TDMform& dm);
 
 // Runs a built statement on the data module's connection.
-std::unique_ptr<sql::Dataset> OpenSql(TDMform& dm, const TSqlText& s);
+std::unique_ptr<sql::Dataset> OpenSql(TDMform& dm, const sql::Statement& s);
 // The first row's column as a number: 0 without a row or for NULL.
 double FirstNumber(const sql::Dataset& ds, const QString& field);
 // A field of the current row as the text a script gets: dates "dd.mm.yyyy" (empty for the zero date),

@@ -24,29 +24,29 @@ QDate DayOf(double value) {
 QString MonthOf(const QDate& day) { return day.toString(QStringLiteral("yyyyMM")); }
 
 // The account and the days of the period bound.
-TSqlText WithDays(const TAccountPeriod& p) {
-    TSqlText s;
-    s.Params.insert(kId, p.AccountId);
-    s.Params.insert(kD1, p.Day1);
-    if (p.Day1 != p.Day2) s.Params.insert(kD2, p.Day2);
+sql::Statement WithDays(const TAccountPeriod& p) {
+    sql::Statement s;
+    s.params.insert(kId, p.AccountId);
+    s.params.insert(kD1, p.Day1);
+    if (p.Day1 != p.Day2) s.params.insert(kD2, p.Day2);
     return s;
 }
 
 // The account and the months of the period bound.
-TSqlText WithMonths(const TAccountPeriod& p) {
-    TSqlText s;
-    s.Params.insert(kId, p.AccountId);
-    s.Params.insert(kM1, p.Month1);
-    if (p.Month1 != p.Month2) s.Params.insert(kM2, p.Month2);
+sql::Statement WithMonths(const TAccountPeriod& p) {
+    sql::Statement s;
+    s.params.insert(kId, p.AccountId);
+    s.params.insert(kM1, p.Month1);
+    if (p.Month1 != p.Month2) s.params.insert(kM2, p.Month2);
     return s;
 }
 
 // Binds the service ids as :s1, :s2... and returns their parameter names.
-QStringList BindServices(TSqlText& s, const QList<int>& services) {
+QStringList BindServices(sql::Statement& s, const QList<int>& services) {
     QStringList names;
     for (int i = 0; i < services.size(); ++i) {
         const QString name = QStringLiteral("s%1").arg(i + 1);
-        s.Params.insert(name, services[i]);
+        s.params.insert(name, services[i]);
         names << QLatin1Char(':') + name;
     }
     return names;
@@ -88,60 +88,60 @@ bool IsMonthText(const QString& month) {
     return m >= 1 && m <= 12;
 }
 
-TSqlText PaySumSql(const TAccountPeriod& p, const QList<int>& services) {
-    TSqlText s = WithDays(p);
-    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
+sql::Statement PaySumSql(const TAccountPeriod& p, const QList<int>& services) {
+    sql::Statement s = WithDays(p);
+    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
             << QStringLiteral("left join `services` on (`pay`.`service`=`services`.`Id`) ")
             << QStringLiteral("WHERE (`pay`.`idowner`=:id) ")
             << QStringLiteral("and (") + PayDayCondition(p) + QLatin1Char(')')
             << QStringLiteral("and (`services`.`Flag_all`=1)");
     const QStringList ids = BindServices(s, services);
     for (int i = 0; i < ids.size(); ++i)
-        s.Lines << (i == 0 ? QStringLiteral("and ( (`pay`.`service`=") : QStringLiteral(" or (`pay`.`service`=")) + ids[i] +
+        s.lines << (i == 0 ? QStringLiteral("and ( (`pay`.`service`=") : QStringLiteral(" or (`pay`.`service`=")) + ids[i] +
                        QLatin1Char(')');
-    if (!ids.isEmpty()) s.Lines << QStringLiteral(")");
+    if (!ids.isEmpty()) s.lines << QStringLiteral(")");
     return s;
 }
 
-TSqlText RecalcSumSql(const TAccountPeriod& p, int sign, const QList<int>& services) {
-    TSqlText s = WithMonths(p);
-    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `recalc`")
+sql::Statement RecalcSumSql(const TAccountPeriod& p, int sign, const QList<int>& services) {
+    sql::Statement s = WithMonths(p);
+    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `recalc`")
             << QStringLiteral("WHERE (`idowner`=:id) ");
-    if (p.Month1 == p.Month2) s.Lines << QStringLiteral(" and (`date`=:m1)");
-    else s.Lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
-    if (sign == 1) s.Lines << QStringLiteral(" and (`Sum`>0)");
-    else if (sign != 0) s.Lines << QStringLiteral(" and (`Sum`<0)");
+    if (p.Month1 == p.Month2) s.lines << QStringLiteral(" and (`date`=:m1)");
+    else s.lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
+    if (sign == 1) s.lines << QStringLiteral(" and (`Sum`>0)");
+    else if (sign != 0) s.lines << QStringLiteral(" and (`Sum`<0)");
     QStringList ids = BindServices(s, services);
     if (!ids.isEmpty()) {
         for (QString& id : ids) id = QStringLiteral("Service=") + id;
-        s.Lines << QStringLiteral(" and (") + ids.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        s.lines << QStringLiteral(" and (") + ids.join(QStringLiteral(" or ")) + QLatin1Char(')');
     }
     return s;
 }
 
-TSqlText PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& subServices) {
-    TSqlText s;
-    s.Params.insert(kId, p.AccountId);
-    s.Params.insert(kD1, p.Day1);
-    s.Params.insert(kD2, p.Day2);
+sql::Statement PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& subServices) {
+    sql::Statement s;
+    s.params.insert(kId, p.AccountId);
+    s.params.insert(kD1, p.Day1);
+    s.params.insert(kD2, p.Day2);
     QStringList columns;
     for (int id : subServices) columns << sql::QuoteName(QStringLiteral("sum%1").arg(id));
-    s.Lines << QStringLiteral("select sum(") + columns.join(QLatin1Char('+')) + QStringLiteral(") as `SumResult` from `pay`")
+    s.lines << QStringLiteral("select sum(") + columns.join(QLatin1Char('+')) + QStringLiteral(") as `SumResult` from `pay`")
             << QStringLiteral("WHERE `idowner`=:id")
             << QStringLiteral(" and left(`date`,10)>=:d1 and left(`date`,10)<=:d2");
     if (service < 999) {
-        s.Lines << QStringLiteral(" and `service`=:service");
-        s.Params.insert(kService, service);
+        s.lines << QStringLiteral(" and `service`=:service");
+        s.params.insert(kService, service);
     }
     return s;
 }
 
-TSqlText PenaltyPaySumSql(const TAccountPeriod& p) {
-    TSqlText s;
-    s.Params.insert(kId, p.AccountId);
-    s.Params.insert(kD1, p.Day1);
-    s.Params.insert(kD2, p.Day2);
-    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
+sql::Statement PenaltyPaySumSql(const TAccountPeriod& p) {
+    sql::Statement s;
+    s.params.insert(kId, p.AccountId);
+    s.params.insert(kD1, p.Day1);
+    s.params.insert(kD2, p.Day2);
+    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
             << QStringLiteral("left join `services` on (`pay`.`service` = `services`.`Id`) ")
             << QStringLiteral("WHERE `pay`.`idowner`=:id")
             << QStringLiteral(" and left(`pay`.`date`,10)>=:d1 and left(`pay`.`date`,10)<=:d2")
@@ -149,17 +149,17 @@ TSqlText PenaltyPaySumSql(const TAccountPeriod& p) {
     return s;
 }
 
-TSqlText PaidServicesSumSql(const TAccountPeriod& p) {
-    TSqlText s = WithDays(p);
-    s.Lines << QStringLiteral("select sum(`sum`) as `SumResult` from `servpay`") << QStringLiteral("WHERE `idowner`=:id");
-    if (p.Day1 == p.Day2) s.Lines << QStringLiteral(" and `date`=:d1");
-    else s.Lines << QStringLiteral(" and `date`>=:d1 and `date`<=:d2");
+sql::Statement PaidServicesSumSql(const TAccountPeriod& p) {
+    sql::Statement s = WithDays(p);
+    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `servpay`") << QStringLiteral("WHERE `idowner`=:id");
+    if (p.Day1 == p.Day2) s.lines << QStringLiteral(" and `date`=:d1");
+    else s.lines << QStringLiteral(" and `date`>=:d1 and `date`<=:d2");
     return s;
 }
 
-TSqlText PayListSql(const TAccountPeriod& p) {
-    TSqlText s = WithDays(p);
-    s.Lines << QStringLiteral("select `pay`.* from `pay`")
+sql::Statement PayListSql(const TAccountPeriod& p) {
+    sql::Statement s = WithDays(p);
+    s.lines << QStringLiteral("select `pay`.* from `pay`")
             << QStringLiteral("left join `services` as `s` on (`pay`.`service` = `s`.`id`) ")
             << QStringLiteral("WHERE `pay`.`idowner`=:id")
             << QStringLiteral(" and ") + PayDayCondition(p)
@@ -168,42 +168,42 @@ TSqlText PayListSql(const TAccountPeriod& p) {
     return s;
 }
 
-TSqlText RecalcListSql(const TAccountPeriod& p, int mode) {
-    TSqlText s = WithMonths(p);
-    s.Lines << QStringLiteral("select `service`, `reason`, `sum` from `recalc`") << QStringLiteral("WHERE `idowner`=:id");
-    if (p.Month1 == p.Month2) s.Lines << QStringLiteral(" and `date`=:m1");
-    else s.Lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
-    if (mode == 1) s.Lines << QStringLiteral(" and (Sum>0)");
-    else if (mode != 0 && mode != 3) s.Lines << QStringLiteral(" and (Sum<0)");
-    s.Lines << QStringLiteral("order by `id`");
+sql::Statement RecalcListSql(const TAccountPeriod& p, int mode) {
+    sql::Statement s = WithMonths(p);
+    s.lines << QStringLiteral("select `service`, `reason`, `sum` from `recalc`") << QStringLiteral("WHERE `idowner`=:id");
+    if (p.Month1 == p.Month2) s.lines << QStringLiteral(" and `date`=:m1");
+    else s.lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
+    if (mode == 1) s.lines << QStringLiteral(" and (Sum>0)");
+    else if (mode != 0 && mode != 3) s.lines << QStringLiteral(" and (Sum<0)");
+    s.lines << QStringLiteral("order by `id`");
     return s;
 }
 
-TSqlText BalanceSql(const TAccountPeriod& p, const QList<int>& services) {
-    TSqlText s;
-    s.Params.insert(kId, p.AccountId);
-    s.Params.insert(kM1, p.Month1);
-    s.Lines << QStringLiteral("select ") + SumOfColumns(QStringLiteral("balance"), services) +
+sql::Statement BalanceSql(const TAccountPeriod& p, const QList<int>& services) {
+    sql::Statement s;
+    s.params.insert(kId, p.AccountId);
+    s.params.insert(kM1, p.Month1);
+    s.lines << QStringLiteral("select ") + SumOfColumns(QStringLiteral("balance"), services) +
                    QStringLiteral(" as `SumResult` from `reg_accounts`")
             << QStringLiteral("WHERE `idowner`=:id and `date`=:m1");
     return s;
 }
 
-TSqlText BalanceListSql(const TAccountPeriod& p, const QString& balanceColumns) {
-    TSqlText s;
-    s.Params.insert(kId, p.AccountId);
-    s.Params.insert(kM1, p.Month1);
-    s.Lines << QStringLiteral("select ") + balanceColumns + QStringLiteral(" from `reg_accounts`")
+sql::Statement BalanceListSql(const TAccountPeriod& p, const QString& balanceColumns) {
+    sql::Statement s;
+    s.params.insert(kId, p.AccountId);
+    s.params.insert(kM1, p.Month1);
+    s.lines << QStringLiteral("select ") + balanceColumns + QStringLiteral(" from `reg_accounts`")
             << QStringLiteral("WHERE (`idowner`=:id)  and (`date`=:m1)");
     return s;
 }
 
-TSqlText PenaltySql(const TAccountPeriod& p) {
-    TSqlText s = WithMonths(p);
-    s.Lines << QStringLiteral("select sum(`peni_month`) as `SumResult` from `reg_accounts`")
+sql::Statement PenaltySql(const TAccountPeriod& p) {
+    sql::Statement s = WithMonths(p);
+    s.lines << QStringLiteral("select sum(`peni_month`) as `SumResult` from `reg_accounts`")
             << QStringLiteral("WHERE `idowner`=:id");
-    if (p.Month1 == p.Month2) s.Lines << QStringLiteral(" and `date`=:m1");
-    else s.Lines << QStringLiteral(" and `date`>=:m1 and `date`<=:m2");
+    if (p.Month1 == p.Month2) s.lines << QStringLiteral(" and `date`=:m1");
+    else s.lines << QStringLiteral(" and `date`>=:m1 and `date`<=:m2");
     return s;
 }
 
@@ -211,60 +211,60 @@ sql::ColumnValues RegisterRowCondition(qint64 accountId, const QString& month) {
     return {{QStringLiteral("idowner"), accountId}, {QStringLiteral("date"), month}};
 }
 
-TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month) {
-    TSqlText s;
-    s.Lines << QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("volume%1").arg(service)))
+sql::Statement ReadVolumeSql(qint64 accountId, int service, const QString& month) {
+    sql::Statement s;
+    s.lines << QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("volume%1").arg(service)))
             << QStringLiteral("where `idowner`=:id and `date`=:month");
-    s.Params.insert(kId, accountId);
-    s.Params.insert(kMonth, month);
+    s.params.insert(kId, accountId);
+    s.params.insert(kMonth, month);
     return s;
 }
 
-TSqlText ArchivedTariffSql(qint64 accountId, int service, const QString& month) {
-    TSqlText s;
-    s.Lines << QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("tarif%1").arg(service)))
+sql::Statement ArchivedTariffSql(qint64 accountId, int service, const QString& month) {
+    sql::Statement s;
+    s.lines << QStringLiteral("select %1 from `reg_accounts`").arg(sql::QuoteName(QStringLiteral("tarif%1").arg(service)))
             << QStringLiteral("WHERE (`idowner`=:id) ") << QStringLiteral(" and (`date`=:month)");
-    s.Params.insert(kId, accountId);
-    s.Params.insert(kMonth, month);
+    s.params.insert(kId, accountId);
+    s.params.insert(kMonth, month);
     return s;
 }
 
-TSqlText ServiceColumnSql(const QString& column, int service) {
-    TSqlText s;
-    s.Lines << QStringLiteral("select ") + sql::QuoteName(column) << QStringLiteral("from `services`")
+sql::Statement ServiceColumnSql(const QString& column, int service) {
+    sql::Statement s;
+    s.lines << QStringLiteral("select ") + sql::QuoteName(column) << QStringLiteral("from `services`")
             << QStringLiteral("where `id`=:service");
-    s.Params.insert(kService, service);
+    s.params.insert(kService, service);
     return s;
 }
 
-TSqlText MeterListSql(qint64 accountId, int service, bool closed, double workMonthStart) {
-    TSqlText s;
-    s.Lines << QStringLiteral("select * from `counters`") << QStringLiteral("WHERE `idowner`=:id");
-    s.Params.insert(kId, accountId);
+sql::Statement MeterListSql(qint64 accountId, int service, bool closed, double workMonthStart) {
+    sql::Statement s;
+    s.lines << QStringLiteral("select * from `counters`") << QStringLiteral("WHERE `idowner`=:id");
+    s.params.insert(kId, accountId);
     if (service >= 0) {
-        s.Lines << QStringLiteral(" and `service`=:service");
-        s.Params.insert(kService, service);
+        s.lines << QStringLiteral(" and `service`=:service");
+        s.params.insert(kService, service);
     }
     if (!closed) {
-        s.Lines << QStringLiteral(" and ((`date_end`='0000-00-00 00:00:00') or (`date_end`='1899-12-30')")
+        s.lines << QStringLiteral(" and ((`date_end`='0000-00-00 00:00:00') or (`date_end`='1899-12-30')")
                 << QStringLiteral(" or (`date_end`>=:monthstart))");
-        s.Params.insert(QStringLiteral("monthstart"), tdt::ToSqlDate(workMonthStart) + QStringLiteral(" 00:00:00"));
+        s.params.insert(QStringLiteral("monthstart"), tdt::ToSqlDate(workMonthStart) + QStringLiteral(" 00:00:00"));
     }
-    s.Lines << QStringLiteral("order by `service`, `number`, `id`");
+    s.lines << QStringLiteral("order by `service`, `number`, `id`");
     return s;
 }
 
-TSqlText MeterReadingsSql(qint64 ownerId, int service, int number, const QString& month) {
-    TSqlText s;
-    s.Lines << QStringLiteral("select i.*, c.* from `countersval` as i")
+sql::Statement MeterReadingsSql(qint64 ownerId, int service, int number, const QString& month) {
+    sql::Statement s;
+    s.lines << QStringLiteral("select i.*, c.* from `countersval` as i")
             << QStringLiteral("left join `counters` as c on (i.IdOwner = c.Id) ")
             << QStringLiteral("where c.idowner=:owner") << QStringLiteral(" and c.Service=:service and c.Number=:number")
             << QStringLiteral(" and i.date_month<=:month") << QStringLiteral("order by i.date_month desc")
             << QStringLiteral("limit 2");
-    s.Params.insert(QStringLiteral("owner"), ownerId);
-    s.Params.insert(kService, service);
-    s.Params.insert(QStringLiteral("number"), number);
-    s.Params.insert(kMonth, month);
+    s.params.insert(QStringLiteral("owner"), ownerId);
+    s.params.insert(kService, service);
+    s.params.insert(QStringLiteral("number"), number);
+    s.params.insert(kMonth, month);
     return s;
 }
 

@@ -1,6 +1,6 @@
 // SQL texts of the accounting built-ins that read sums, balances, registers, services and meters of the current
-// account. Each builder is a pure function: it returns the statement's lines and the values to bind, so the
-// texts can be checked without a server.
+// account. Each builder is a pure function: it returns an sql::Statement (the lines and the values to bind), so
+// the texts can be checked without a server.
 //
 // Values are bound as parameters: the account id (as a number), the day and month bounds of the period, service
 // ids, months. Column names built from service ids ("`sum5`", "`balance3`") are made of integers and written
@@ -17,12 +17,6 @@
 #include <QVariantMap>
 
 struct TDateRange;
-
-// A statement: its lines in order and its named parameters (":name" in the lines).
-struct TSqlText {
-    QStringList Lines;
-    QVariantMap Params;
-};
 
 // The account and period a built-in works on.
 struct TAccountPeriod {
@@ -42,27 +36,27 @@ bool IsMonthText(const QString& month);
 // ---- sums and lists of the period
 
 // Payments of services that count in the balance, all or of the listed services.
-TSqlText PaySumSql(const TAccountPeriod& p, const QList<int>& services);
+sql::Statement PaySumSql(const TAccountPeriod& p, const QList<int>& services);
 // Recalculations: Sign 0 all, 1 increases, any other reductions; of the listed services when any.
-TSqlText RecalcSumSql(const TAccountPeriod& p, int sign, const QList<int>& services);
+sql::Statement RecalcSumSql(const TAccountPeriod& p, int sign, const QList<int>& services);
 // The sum of the split columns `sum<N>` of the sub-services over the payments of one service (all services
 // when Service is 999 or more).
-TSqlText PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& subServices);
+sql::Statement PaySplitSumSql(const TAccountPeriod& p, int service, const QList<int>& subServices);
 // Payments of services that carry penalties.
-TSqlText PenaltyPaySumSql(const TAccountPeriod& p);
+sql::Statement PenaltyPaySumSql(const TAccountPeriod& p);
 // Amounts of paid (extra) services, `servpay`.
-TSqlText PaidServicesSumSql(const TAccountPeriod& p);
+sql::Statement PaidServicesSumSql(const TAccountPeriod& p);
 // The payment rows of charged or paid services, for the per-service list, in the order they were entered.
-TSqlText PayListSql(const TAccountPeriod& p);
+sql::Statement PayListSql(const TAccountPeriod& p);
 // Recalculation rows (service, reason, sum) in the order they were entered: Mode 1 increases, 0 and 3 all, any
 // other reductions.
-TSqlText RecalcListSql(const TAccountPeriod& p, int mode);
+sql::Statement RecalcListSql(const TAccountPeriod& p, int mode);
 // The balance of the period's first month, total or of the listed services.
-TSqlText BalanceSql(const TAccountPeriod& p, const QList<int>& services);
+sql::Statement BalanceSql(const TAccountPeriod& p, const QList<int>& services);
 // The balance columns (the data module's "`balance1`,`balance2`..." list) of the period's first month.
-TSqlText BalanceListSql(const TAccountPeriod& p, const QString& balanceColumns);
+sql::Statement BalanceListSql(const TAccountPeriod& p, const QString& balanceColumns);
 // Penalty charged in the register months of the period.
-TSqlText PenaltySql(const TAccountPeriod& p);
+sql::Statement PenaltySql(const TAccountPeriod& p);
 
 // ---- the register row of one month
 
@@ -70,19 +64,19 @@ TSqlText PenaltySql(const TAccountPeriod& p);
 // digits (IsMonthText).
 sql::ColumnValues RegisterRowCondition(qint64 accountId, const QString& month);
 // `volume<Service>` of the account's register row of a month.
-TSqlText ReadVolumeSql(qint64 accountId, int service, const QString& month);
+sql::Statement ReadVolumeSql(qint64 accountId, int service, const QString& month);
 // `tarif<Service>` of the account's register row of a month.
-TSqlText ArchivedTariffSql(qint64 accountId, int service, const QString& month);
+sql::Statement ArchivedTariffSql(qint64 accountId, int service, const QString& month);
 
 // ---- services and meters
 
 // A column of a `services` row; Column must be a column of the table (the caller checks it).
-TSqlText ServiceColumnSql(const QString& column, int service);
+sql::Statement ServiceColumnSql(const QString& column, int service);
 // The account's meters, of one service when Service is 0 or more. Unless Closed, only meters still working in
 // the working month: not removed ('0000-00-00', '1899-12-30') or removed on or after its first day.
-TSqlText MeterListSql(qint64 accountId, int service, bool closed, double workMonthStart);
+sql::Statement MeterListSql(qint64 accountId, int service, bool closed, double workMonthStart);
 // The two latest readings of a flat meter up to a month, newest first.
-TSqlText MeterReadingsSql(qint64 ownerId, int service, int number, const QString& month);
+sql::Statement MeterReadingsSql(qint64 ownerId, int service, int number, const QString& month);
 // The reading column a reading-info request names: "date" `date_in`, "month" `date_month`, "value", "info",
 // "author"; any other text `date_in`.
 QString ReadingInfoColumn(const QString& what);

@@ -95,10 +95,9 @@ Value WriteArchive(TCall& c, bool add) {
               << QStringLiteral(",:author )");
         params.insert(keys);
     }
-    QString error;
-    if (ExecWrite(dm, lines, params, error)) return Value(true);
-    if (!error.isEmpty()) ShowArchiveError(dm, error);
-    return Value(false);
+    const WriteResult written = ExecWrite(dm, lines, params);
+    if (written.Refused()) ShowArchiveError(dm, written.Message);
+    return Value(written.Ok());
 }
 
 Value WriteArchiveFn(TCall& c) { return WriteArchive(c, false); }
@@ -170,9 +169,9 @@ Value WriteConstantFn(TCall& c) {
     TDMform& dm = DataModule(c);
     const QString name = LowerText(c.C(0));
     const QString text = ConstantText(c.Arg(1));
-    QString error;
     return Value(ExecWrite(dm, {QStringLiteral("update `constant` set `value`=:value where lower(`alias`)=:name")},
-                           {{QStringLiteral("value"), text}, {QStringLiteral("name"), name}}, error));
+                           {{QStringLiteral("value"), text}, {QStringLiteral("name"), name}})
+                     .Ok());
 }
 
 Value IsConstantFn(TCall& c) { return Value(DataModule(c).IsConstant(c.C(0))); }

@@ -283,6 +283,7 @@ Value CopyFile(TCall& c) {
     try {
         CopyFileRange(src, dst, c.I(2), c.I(3));
     } catch (const std::exception&) {
+        // The script sees a failed copy as False.
         return Value(false);
     }
     return Value(true);

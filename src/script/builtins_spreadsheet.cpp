@@ -355,6 +355,7 @@ Value SaveXls(TCall& c) {
         const QString written = book->Save(path);
         Books(c.An).written[QFileInfo(path).absoluteFilePath()] = written;
     } catch (const std::exception&) {
+        // The script sees a failed save as False.
         return Value(false);
     }
     return Value(true);

@@ -20,7 +20,7 @@
 
 namespace {
 
-double SumOf(TCall& c, const TSqlText& s) {
+double SumOf(TCall& c, const sql::Statement& s) {
     auto ds = OpenSql(AccountingDM(c.An), s);
     return FirstNumber(*ds, QStringLiteral("SumResult"));
 }

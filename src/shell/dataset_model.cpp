@@ -240,6 +240,7 @@ bool TDatasetModel::RunRule(int k, int row) const {
         }
         return script_ops::IsTrue(v);
     } catch (const std::exception&) {
+        // A rule whose condition fails to run is switched off, as one that sets the error flag.
         rule.InUse = false;
         return false;
     }

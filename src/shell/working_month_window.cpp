@@ -201,6 +201,7 @@ void TFormDateSet::Execute() {
     try {
         back = tdt::IncMonth(work, -1);
     } catch (const std::exception&) {
+        // No month before the working one: the label stays empty.
         back = 0;
     }
     LabelBackMonth->setText(back != 0 ? MonthYearText(0, back) : QString());

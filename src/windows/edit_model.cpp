@@ -742,6 +742,7 @@ QString TEditModel::ButtonEditText(int index) {
             return ds->HasField(c) ? ds->AsString(c).trimmed() : QString();
         });
     } catch (const std::exception&) {
+        // The lookup failed: the stored text is shown as it is.
         return text;
     }
 }
@@ -917,7 +918,7 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
     qint64 id = id_;
     bool fiscal = false;
     // The row, its pictures and its journal row go together.
-    const bool ok = ExecTransaction(dm_, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         // A fiscal receipt's payment is checked again with its row locked: no change of it is written.
         fiscal = !insert && dm_.FiscalReceiptRow(table_, id_, true);
         if (fiscal) return;
@@ -935,10 +936,10 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
         TDMform::TJurOp op;
         TDMform::InitJurOp(insert ? 4 : 5, table_, static_cast<int>(id), lastStatement_.JournalInfo, op);
         dm_.WriteJurOp(op);
-    }, error);
-    if (!ok) {
+    });
+    if (!written.Ok()) {
         // Without a connection the data module holds the reason.
-        if (error.isEmpty()) error = dm_.LastError;
+        error = written.Shown() ? dm_.LastError : written.Message;
         return false;
     }
     if (fiscal) {

@@ -304,25 +304,24 @@ QString NewLauncherAlias(TDMform& dm) {
 }
 
 bool SaveLauncherRow(TDMform& dm, TLauncherSave& s, bool isNew) {
-    QString error;
-    bool ok = false;
+    WriteResult written;
     if (isNew) {
         try {
             s.Alias = NewLauncherAlias(dm);
+            quint64 newId = 0;
+            written = ExecWrite(dm, InsertLauncherSql(), InsertLauncherParams(s), nullptr, &newId);
+            if (written.Ok()) s.Id = QString::number(newId);
         } catch (const sql::Error& e) {
-            error = e.Message();
+            written = WriteResult::Refusal(e.Message());
         }
-        quint64 newId = 0;
-        if (error.isEmpty()) ok = ExecWrite(dm, InsertLauncherSql(), InsertLauncherParams(s), error, nullptr, &newId);
-        if (ok) s.Id = QString::number(newId);
     } else {
-        ok = ExecWrite(dm, UpdateLauncherSql(), UpdateLauncherParams(s), error);
+        written = ExecWrite(dm, UpdateLauncherSql(), UpdateLauncherParams(s));
     }
-    if (ok) return true;
-    if (!error.isEmpty()) {
+    if (written.Ok()) return true;
+    if (written.Refused()) {
         ShellServices& shell = dm.Shell();
         ShowError(nullptr, shell.GetLangItem(isNew ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries")) +
-                               QStringLiteral(" \"Formi\"!!!\n\r") + CapError + QLatin1Char(' ') + error);
+                               QStringLiteral(" \"Formi\"!!!\n\r") + CapError + QLatin1Char(' ') + written.Message);
     }
     return false;
 }

@@ -115,6 +115,7 @@ QString TFrameStringGrid::CellText(const QString& kind, const QString& value) co
         if (kind == QLatin1String("ORG")) return dm_->NameOrg(id, false);
         if (kind == QLatin1String("PRICE")) return dm_->NamePrice(id, false);
     } catch (const sql::Error& e) {
+        // The name could not be read: the stored text is shown.
         return value;
     }
     // PROC, VALUE and kinds of no meaning here show the text as stored.

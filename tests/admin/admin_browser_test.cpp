@@ -273,10 +273,10 @@ TEST_F(Browser, DropsMoveIntoFoldersAndUpButNeverAFolderIntoItself) {
     EXPECT_EQ(Value("select `parent` from `access` where `id`=10"), "0");
     EXPECT_EQ(rec.Texts().size(), 1);
     // The move itself checks again: B into itself, A into B's child are refused.
-    QString error;
-    EXPECT_FALSE(w->Model().Move(11, 11, error));
-    EXPECT_FALSE(w->Model().Move(10, 11, error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(w->Model().Move(11, 11).Ok());
+    const WriteResult moved = w->Model().Move(10, 11);
+    EXPECT_TRUE(moved.Refused());
+    EXPECT_FALSE(moved.Message.isEmpty());
     EXPECT_EQ(Value("select group_concat(`parent` order by `id`) from `access` where `id` in (10, 11)"), "0,10");
 }
 
@@ -350,14 +350,15 @@ TEST_F(Browser, TheLastLevelZeroUserStaysAndAFailedDeleteChangesNothing) {
     TFormAdminReport* w = Open("users");
     ASSERT_NE(w, nullptr);
     // The author (level 1) may not touch user 1 (level 0).
-    QString error;
-    EXPECT_FALSE(w->Model().Delete(1, error));
-    EXPECT_EQ(error, Shell().GetLangItem("NoAuthority"));
+    WriteResult deleted = w->Model().Delete(1);
+    EXPECT_TRUE(deleted.Refused());
+    EXPECT_EQ(deleted.Message, Shell().GetLangItem("NoAuthority"));
     // An author of level 0 may, but user 1 is the last unblocked user of level 0 (the author is blocked here).
     Sql({"update `users` set `stat`=0, `block`=1 where `id`=7"});
     w->Model().Prepare("users");
-    EXPECT_FALSE(w->Model().Delete(1, error));
-    EXPECT_EQ(error, Shell().GetLangItem("UserLastAdmin"));
+    deleted = w->Model().Delete(1);
+    EXPECT_TRUE(deleted.Refused());
+    EXPECT_EQ(deleted.Message, Shell().GetLangItem("UserLastAdmin"));
     EXPECT_EQ(Count("select count(*) from `users` where `id`=1 and `block`=0"), 1);
     // A write the server refuses is reported and leaves the row, the list keeps the row selected.
     FailWrites("users", "delete");

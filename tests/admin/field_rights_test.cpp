@@ -19,10 +19,9 @@ protected:
         return list;
     }
     bool Save(const QString& oldField, const QString& newField, const TArrAccessField& list) {
-        QString error;
         return ExecTransaction(dm, [&](sql::Connection& c) {
             SaveFieldRights(c, "constant", oldField, newField, list, dm.AuthorId, NowText());
-        }, error);
+        }).Ok();
     }
     // Owner, read and write of every row, ordered.
     QString Rows() {

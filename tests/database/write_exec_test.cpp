@@ -1,7 +1,9 @@
 // The data module's one way to write: a change and its journal row commit together or not at all, a nested
-// transaction fails the outer one whole, and a single write inside a change is one of its statements.
+// transaction fails the outer one whole, a single write inside a change is one of its statements, and a write
+// without a server is told to the user once.
 #include "dm_fixture.h"
 #include "database/write_exec.h"
+#include "support/testdb.h"
 
 #include "platform/tdatetime.h"
 
@@ -36,48 +38,49 @@ TEST_F(WriteExec, AChangeAndItsJournalRowCommitTogether) {
     struct Case {
         const char* name;
         std::function<void(sql::Connection&)> body;
-        bool ok;
+        WriteResult::Outcome outcome;
         qint64 streets, journal;
         const char* error;  // a part of the error text
     };
+    using O = WriteResult::Outcome;
     const Case cases[] = {
-        {"a change with its journal row", [&](sql::Connection& c) { AddStreet(c, "ул. Новая"); Journal(1); }, true, 1, 1, ""},
+        {"a change with its journal row", [&](sql::Connection& c) { AddStreet(c, "ул. Новая"); Journal(1); }, O::Done, 1, 1, ""},
         {"a journal row before a refused statement",
          [&](sql::Connection& c) {
              AddStreet(c, "ул. Новая");
              Journal(1);
              c.Execute("insert into `nothing` values (1)");
          },
-         false, 0, 0, "nothing"},
+         O::Refused, 0, 0, "nothing"},
         {"a nested transaction",
          [&](sql::Connection& c) {
              AddStreet(c, "ул. Новая");
-             QString inner;
-             ExecTransaction(dm, [&](sql::Connection& c2) { AddStreet(c2, "ул. Вложенная"); }, inner);
+             (void)ExecTransaction(dm, [&](sql::Connection& c2) { AddStreet(c2, "ул. Вложенная"); });
          },
-         false, 0, 0, "inside another transaction"},
+         O::Refused, 0, 0, "inside another transaction"},
         {"a single write whose failure the body ignores",
          [&](sql::Connection& c) {
              AddStreet(c, "ул. Новая");
-             QString e;
-             EXPECT_FALSE(ExecWrite(dm, {"update `nothing` set `a`=1"}, {}, e));
-             EXPECT_TRUE(e.contains("nothing"));
+             const WriteResult refused = ExecWrite(dm, {"update `nothing` set `a`=1"}, {});
+             EXPECT_TRUE(refused.Refused());
+             EXPECT_TRUE(refused.Message.contains("nothing"));
              Journal(1);
          },
-         false, 0, 0, "nothing"},
+         O::Refused, 0, 0, "nothing"},
         {"a single write inside a change",
          [&](sql::Connection& c) {
-             QString e;
-             EXPECT_TRUE(ExecWrite(dm, {"insert into `streets` (`street`) values (:s)"}, {{"s", "ул. Тихая"}}, e));
+             EXPECT_TRUE(ExecWrite(dm, {"insert into `streets` (`street`) values (:s)"}, {{"s", "ул. Тихая"}}).Ok());
              AddStreet(c, "ул. Новая");
          },
-         true, 2, 0, ""},
+         O::Done, 2, 0, ""},
     };
     for (const Case& cs : cases) {
         Sql({"delete from `streets`", "delete from `jurop`"});
-        QString error;
-        EXPECT_EQ(ExecTransaction(dm, cs.body, error), cs.ok) << cs.name;
-        EXPECT_TRUE(error.contains(QLatin1String(cs.error))) << cs.name << ": " << error.toStdString();
+        const WriteResult r = ExecTransaction(dm, cs.body);
+        EXPECT_EQ(r.State, cs.outcome) << cs.name;
+        EXPECT_TRUE(r.Message.contains(QLatin1String(cs.error))) << cs.name << ": " << r.Message.toStdString();
+        EXPECT_EQ(r.Message.isEmpty(), r.Ok()) << cs.name;
+        EXPECT_TRUE(rec.boxes.empty()) << cs.name;  // the caller shows a refusal
         EXPECT_EQ(Count("streets"), cs.streets) << cs.name;
         EXPECT_EQ(Count("jurop"), cs.journal) << cs.name;
         EXPECT_FALSE(dm.Conn().InTransaction()) << cs.name;
@@ -87,4 +90,34 @@ TEST_F(WriteExec, AChangeAndItsJournalRowCommitTogether) {
     TDMform::InitJurOp(1, QString(), 0, QString(), op);
     EXPECT_TRUE(dm.InsertJurOp(op));
     EXPECT_EQ(Count("jurop"), 1);
+}
+
+// Without a server every way to write fails with one message box, the data module's: the write says it has been
+// shown, and a caller that shows refusals adds nothing to it.
+TEST(WriteExecOffline, AWriteWithoutAServerIsToldOnce) {
+    ScopedMessageRecorder rec;
+    MapShell shell;
+    SetShell(&shell);
+    TDMform dm(shell);
+    auto p = testing_support::ServerParams();
+    p.port = 1;  // nothing listens there
+    EXPECT_FALSE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+    bool ran = false;
+    const struct {
+        const char* name;
+        std::function<bool()> write;  // true when the write reports itself as shown
+    } cases[] = {
+        {"a statement", [&] { return ExecWrite(dm, {"delete from `streets`"}, {}).Shown(); }},
+        {"a change", [&] { return ExecTransaction(dm, [&](sql::Connection&) { ran = true; }).Shown(); }},
+        {"the module's own write", [&] { return !dm.Replace("streets", "street", {{"id", 1}}, "x"); }},
+        {"a delete that shows refusals", [&] { dm.DeleteRecord("streets", "1"); return true; }},
+    };
+    for (const auto& cs : cases) {
+        rec.Clear();
+        EXPECT_TRUE(cs.write()) << cs.name;
+        ASSERT_EQ(rec.boxes.size(), 1u) << cs.name << ": " << rec.Texts().join('|').toStdString();
+        EXPECT_TRUE(rec.boxes[0].text.startsWith(kNoServerText)) << cs.name << ": " << rec.boxes[0].text.toStdString();
+    }
+    EXPECT_FALSE(ran);
+    SetShell(nullptr);
 }

@@ -159,12 +159,13 @@ TEST_F(Workstations, AChangeThatKeepsMeetingLockedRowsIsRunWholeAgainThenRefused
     const qint64 before = Count(C(), QStringLiteral("select count(*) from `jurop`"));
     for (const unsigned code : {1213u, 1205u}) {
         int runs = 0;
-        QString error;
-        EXPECT_FALSE(ExecTransaction(dm, [&](sql::Connection& c) {
+        const WriteResult busy = ExecTransaction(dm, [&](sql::Connection& c) {
             ++runs;
             c.Execute(QStringLiteral("insert into `jurop` (`func`, `table`) values (4, 'pay')"));
             throw sql::Error(code, QStringLiteral("Deadlock found when trying to get lock"));
-        }, error));
+        });
+        EXPECT_TRUE(busy.Refused());
+        const QString& error = busy.Message;
         EXPECT_EQ(runs, sql::kTransactionAttempts);
         EXPECT_TRUE(error.startsWith(kRowsBusyText)) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("Deadlock found"))) << error.toStdString();

@@ -13,14 +13,14 @@ namespace {
 
 // The statement with every parameter replaced by its literal (texts are not escaped: the goldens hold none
 // that need it).
-QString Expand(const TSqlText& s) {
-    QString text = s.Lines.join(QLatin1Char('\n'));
+QString Expand(const sql::Statement& s) {
+    QString text = s.lines.join(QLatin1Char('\n'));
     auto refs = sql::ScanParams(text);
     std::reverse(refs.begin(), refs.end());
     for (const sql::ParamRef& r : refs) {
         const QString key = r.name.toLower();
-        EXPECT_TRUE(s.Params.contains(key)) << "unbound :" << key.toStdString();
-        text.replace(r.position, r.length, sql::Literal(s.Params.value(key), [](const QString& t) { return t; }));
+        EXPECT_TRUE(s.params.contains(key)) << "unbound :" << key.toStdString();
+        text.replace(r.position, r.length, sql::Literal(s.params.value(key), [](const QString& t) { return t; }));
     }
     return text;
 }
@@ -38,7 +38,7 @@ const TAccountPeriod kDay = MakeAccountPeriod("17", Range(2024, 1, 15, 2024, 1, 
 
 struct GoldenCase {
     const char* name;
-    TSqlText sql;
+    sql::Statement sql;
     const char* expected;  // lines joined by "\n"
 };
 

@@ -281,11 +281,10 @@ TEST_F(DemoEditors, NumbersAndTextsPastTheirColumnAreRefusedByNameAndNothingIsCu
     }
 
     // What the program would miss the server refuses: a save's statements run under the strict sql_mode.
-    QString error;
-    EXPECT_FALSE(ExecWrite(dm, {"update `accounts` set `space_living`=:v where `id`=1"}, {{"v", "99999999999"}}, error));
-    EXPECT_EQ(error, QStringLiteral("Число не помещается в поле \"space_living\""));
-    EXPECT_FALSE(ExecWrite(dm, {"update `accounts` set `comment`=:v where `id`=1"}, {{"v", QString(300, u'x')}}, error));
-    EXPECT_EQ(error, QStringLiteral("Текст не помещается в поле \"comment\""));
+    EXPECT_EQ(ExecWrite(dm, {"update `accounts` set `space_living`=:v where `id`=1"}, {{"v", "99999999999"}}).Message,
+              QStringLiteral("Число не помещается в поле \"space_living\""));
+    EXPECT_EQ(ExecWrite(dm, {"update `accounts` set `comment`=:v where `id`=1"}, {{"v", QString(300, u'x')}}).Message,
+              QStringLiteral("Текст не помещается в поле \"comment\""));
     EXPECT_EQ(Value("select length(`comment`) < 256 and `space_living` < 100000000 from `accounts` where `id`=1"), "1");
 }
 
