@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     TDMform& dm = m.dm;
     dm.AuthorId = 1;
 
-    QString error;
-    const bool filled = ExecTransaction(dm, [](sql::Connection& c) {
+    const WriteResult filled = ExecTransaction(dm, [](sql::Connection& c) {
         c.Execute(QStringLiteral("insert into `template` (`id`, `parent`, `isfolder`, `alias`, `name`, `format`, `type`) "
                                  "select 1000 + seq, 0, 1, concat('folder_', seq), concat('Папка ', seq), '', '' "
                                  "from seq_1_to_20"));
@@ -41,9 +40,9 @@ int main(int argc, char** argv) {
                                  "select 1001, 2, concat('bench_', seq), concat('Шаблон номер ', seq), "
                                  "if(seq % 2, 'rvf', 'xls'), 'Temp', concat('комментарий ', seq), 1 from seq_1_to_%1")
                       .arg(kRows));
-    }, error);
-    if (!filled) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    });
+    if (!filled.Ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(filled.Message));
         return 1;
     }
 

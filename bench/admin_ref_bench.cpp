@@ -35,9 +35,9 @@ double Median(std::vector<double> v) {
 }
 
 bool Run(TDMform& dm, const QString& statement) {
-    QString error;
-    if (ExecWrite(dm, {statement}, {}, error)) return true;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(statement.left(200)), qPrintable(error));
+    const WriteResult r = ExecWrite(dm, {statement}, {});
+    if (r.Ok()) return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(statement.left(200)), qPrintable(r.Message));
     return false;
 }
 
@@ -120,12 +120,11 @@ int main(int argc, char** argv) {
         };
         // What the save adds to the statement: the `files` row written in a transaction of its own.
         auto registryRow = [&] {
-            QString error;
             t.start();
             const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
                 sql::Query q(c);
                 q.Add(QStringLiteral("UPDATE `files` SET `date_upd`=now() where `alias`='bench_designed'")).Exec();
-            }, error);
+            }).Ok();
             registry.push_back(t.nsecsElapsed() / 1e6);
             return ok;
         };

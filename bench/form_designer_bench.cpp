@@ -104,15 +104,16 @@ int main(int argc, char** argv) {
                        params.port))
         return 1;
     dm.AuthorId = 1;
-    QString error;
-    if (!ExecWrite(dm, {QStringLiteral("delete from `forme` where `file`='accounts' and `alias`=:alias")},
-                   {{QStringLiteral("alias"), QString::fromLatin1(kAlias)}}, error) ||
-        !ExecWrite(dm,
-                   {QStringLiteral("insert into `forme` (`file`, `alias`, `name`, `caption`, `forms`, `formula`) "
-                                   "values ('accounts', :alias, 'Bench', 'Bench', :forms, '')")},
-                   {{QStringLiteral("alias"), QString::fromLatin1(kAlias)}, {QStringLiteral("forms"), BenchForm()}},
-                   error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    WriteResult prepared =
+        ExecWrite(dm, {QStringLiteral("delete from `forme` where `file`='accounts' and `alias`=:alias")},
+                  {{QStringLiteral("alias"), QString::fromLatin1(kAlias)}});
+    if (prepared.Ok())
+        prepared = ExecWrite(dm,
+                             {QStringLiteral("insert into `forme` (`file`, `alias`, `name`, `caption`, `forms`, `formula`) "
+                                             "values ('accounts', :alias, 'Bench', 'Bench', :forms, '')")},
+                             {{QStringLiteral("alias"), QString::fromLatin1(kAlias)}, {QStringLiteral("forms"), BenchForm()}});
+    if (!prepared.Ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(prepared.Message));
         return 1;
     }
 
@@ -137,8 +138,7 @@ int main(int argc, char** argv) {
         TArrObjInfo items;
         ReadFormInfo(SplitPropLines(ds->AsString(QStringLiteral("forms"))), items);
         const QString text = FormInfoToText(items).join(QStringLiteral("\r\n"));
-        QString err;
-        ExecTransaction(
+        (void)ExecTransaction(
             dm,
             [&](sql::Connection& c) {
                 sql::Query q(c);
@@ -151,8 +151,7 @@ int main(int argc, char** argv) {
                     .BindText(QStringLiteral("file"), QStringLiteral("accounts"))
                     .BindText(QStringLiteral("oldalias"), QString::fromLatin1(kAlias));
                 q.Exec();
-            },
-            err);
+            });
     };
 
     designer();

@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
 
     QString menu, panel;
     Texts(menu, panel);
-    QString error;
-    if (!ExecWrite(dm, {QStringLiteral("update `interface` set `menu`=:menu, `panel`=:panel where `id`=1")},
-                   {{QStringLiteral("menu"), menu}, {QStringLiteral("panel"), panel}}, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (const WriteResult r = ExecWrite(dm, {QStringLiteral("update `interface` set `menu`=:menu, `panel`=:panel where `id`=1")},
+                                        {{QStringLiteral("menu"), menu}, {QStringLiteral("panel"), panel}});
+        !r.Ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.Message));
         return 1;
     }
     const QStringList update{QStringLiteral("UPDATE `interface` SET "), QStringLiteral("`name`=:name"),
@@ -113,13 +113,11 @@ int main(int argc, char** argv) {
         p[100].Caption = QStringLiteral("Изменено %1").arg(round);
         const QString menuText = JoinPropLines(InterfaceListToText(m, ItemDialect::MenuSet));
         const QString panelText = JoinPropLines(InterfaceListToText(p, ItemDialect::MenuSet));
-        QString e;
-        ExecWrite(dm, update,
+        (void)ExecWrite(dm, update,
                   {{QStringLiteral("name"), ds->AsString(2)}, {QStringLiteral("comment"), ds->AsString(3)},
                    {QStringLiteral("menu"), menuText}, {QStringLiteral("panel"), panelText},
                    {QStringLiteral("date_upd"), QStringLiteral("2026-12-15 00:00:00")},
-                   {QStringLiteral("author"), 1}, {QStringLiteral("id"), 1}},
-                  e);
+                   {QStringLiteral("author"), 1}, {QStringLiteral("id"), 1}});
     };
     using designers::ItemTreeKind;
     const auto changeOne = [&](designers::TInterfacesEditModel& model, ItemTreeKind kind) {

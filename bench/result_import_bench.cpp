@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        QString error;
-        const bool ok = ExecTransaction(dm, [&](sql::Connection& c) {
+        const WriteResult bareRun = ExecTransaction(dm, [&](sql::Connection& c) {
             sql::Query q(c);
             q.Add(QStringLiteral("update `accounts` set `ACCGIS`=:gis, `ACCGISJKU`=:jku"));
             q.Add(QStringLiteral("where `id`=:id"));
@@ -82,14 +81,15 @@ int main(int argc, char** argv) {
                 q.Bind(QStringLiteral("id"), accounts[i].first);
                 q.Exec();
             }
-        }, error);
+        });
         bare = std::min(bare, t.nsecsElapsed() / 1e9);
-        if (!ok) {
-            std::fprintf(stderr, "result_import_bench: the bare updates failed: %s\n", qPrintable(error));
+        if (!bareRun.Ok()) {
+            std::fprintf(stderr, "result_import_bench: the bare updates failed: %s\n", qPrintable(bareRun.Message));
             return 1;
         }
 
         t.restart();
+        QString error;
         auto book = exchange::ExchangeWorkbook::Open(path, QLatin1Char(','), error);
         if (!book) {
             std::fprintf(stderr, "result_import_bench: %s\n", qPrintable(error));
