@@ -195,6 +195,15 @@ void TFormAbout::Show(const AboutFacts& facts) {
     activateWindow();
 }
 
+QString TFormAbout::Lines() const { return text_->toPlainText(); }
+
+bool TFormAbout::WholeTextShows() const {
+    return !text_->verticalScrollBar()->isVisible() &&
+           text_->viewport()->height() >= int(text_->document()->size().height()) - 1;
+}
+
+int TFormAbout::OkRightMargin() const { return panel_->width() - (ok_->x() + ok_->width()); }
+
 void TFormAbout::LinkClicked(const QUrl& url) {
     switch (LinkAction(url.toString(), facts_)) {
     case AboutLinkAction::OpenSite:

@@ -60,7 +60,11 @@ public:
     void Show(const AboutFacts& facts);
 
     const AboutFacts& Facts() const { return facts_; }
-    StyledTextView* Text() const { return text_; }
+    // For tests: the text as shown, whether it shows whole (no scroll bar, the text area as tall as the text), and
+    // the room between Ok and the window's right edge.
+    QString Lines() const;
+    bool WholeTextShows() const;
+    int OkRightMargin() const;
 
 private:
     void LinkClicked(const QUrl& url);

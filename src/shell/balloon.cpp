@@ -144,21 +144,22 @@ BalloonDialog::BalloonDialog(const QString& text, MsgDlgType kind, unsigned butt
     layout_ = ComputeBalloonLayout(in);
 
     if (hasIcon) {
-        auto* icon = new QLabel(this);
-        icon->setObjectName(QStringLiteral("Image"));
-        icon->setPixmap(style()->standardIcon(pixmap).pixmap(32, 32));
-        icon->setGeometry(layout_.icon);
+        icon_ = new QLabel(this);
+        icon_->setObjectName(QStringLiteral("Image"));
+        icon_->setPixmap(style()->standardIcon(pixmap).pixmap(32, 32));
+        icon_->setGeometry(layout_.icon);
     }
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("Message"));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(layout_.message);
+    message_ = new QLabel(text, this);
+    message_->setObjectName(QStringLiteral("Message"));
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setGeometry(layout_.message);
 
     const int defaultResult = DefaultButtonResult(buttons);
     for (size_t i = 0; i < shown.size(); ++i) {
         auto* btn = new QPushButton(shown[i]->caption, this);
         btn->setObjectName(QLatin1String(shown[i]->name));
+        shownButtons_ << btn;
         btn->setGeometry(layout_.buttons[i]);
         btn->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid palette(button); "
                                           "border-radius: 4px; } QPushButton:focus { border: 1px dotted black; }"
@@ -191,6 +192,14 @@ BalloonDialog::BalloonDialog(const QString& text, MsgDlgType kind, unsigned butt
         }
         move(pos);
     }
+}
+
+QString BalloonDialog::MessageText() const { return message_->text(); }
+
+QStringList BalloonDialog::ButtonNames() const {
+    QStringList names;
+    for (const QPushButton* b : shownButtons_) names << b->objectName();
+    return names;
 }
 
 void BalloonDialog::showEvent(QShowEvent* e) {

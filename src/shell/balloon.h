@@ -11,6 +11,9 @@
 #include <QRegion>
 #include <vector>
 
+class QLabel;
+class QPushButton;
+
 // Geometry constants of the balloon (pixels).
 constexpr int kBalloonCorner = 20;
 constexpr int kBalloonPointerDepth = 20;
@@ -64,6 +67,10 @@ public:
                   QWidget* parent = nullptr);
     int PointerSide() const { return pointerSide_; }
     const BalloonLayout& Layout() const { return layout_; }
+    // For tests: the message, whether the kind's icon shows, and the buttons left to right by name ("OK", "Yes" ...).
+    QString MessageText() const;
+    bool ShowsIcon() const { return icon_ != nullptr; }
+    QStringList ButtonNames() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -75,6 +82,9 @@ protected:
 
 private:
     BalloonLayout layout_;
+    QLabel* message_ = nullptr;
+    QLabel* icon_ = nullptr;
+    QList<QPushButton*> shownButtons_;
     unsigned buttons_;
     int pointerSide_ = 0;
     QPoint dragOffset_;

@@ -304,6 +304,20 @@ void TForm1::BuildSystemPopup(bool administrator) {
     });
 }
 
+bool TForm1::HasSystemPopup() const { return SystemPopup != nullptr; }
+
+QStringList TForm1::BuiltMenuNames() const {
+    QStringList names;
+    for (const QMenu* m : BuiltMenus) names << m->objectName();
+    return names;
+}
+
+QStringList TForm1::ToolBarNames() const {
+    QStringList names;
+    for (const QToolBar* bar : ToolBars) names << bar->objectName();
+    return names;
+}
+
 void TForm1::SetHintStyle(int style, int corner, const QColor& color) {
     // Qt's tooltips have one shape: the balloon style and its corner change nothing; the colour is applied.
     Q_UNUSED(style);

@@ -427,13 +427,14 @@ void TForm1::BuildWindowMenu() {
     keyed(WindowMenu->addAction(GetLangItem(QStringLiteral("MinimizeAll")), this, [this] {
         for (QMdiSubWindow* f : MdiArea->subWindowList()) f->showMinimized();
     }), "MinimizeAll");
-    QAction* closeAll = WindowMenu->addAction(GetLangItem(QStringLiteral("CloseAll")), this,
-                                              &TForm1::ActionCloseAllExecute);
-    keyed(closeAll, "CloseAll");
-    closeAll->setObjectName(QStringLiteral("ActionCloseAll"));
-    connect(WindowMenu, &QMenu::aboutToShow, this,
-            [this, closeAll] { closeAll->setEnabled(!MdiArea->subWindowList().isEmpty()); });
+    CloseAllAction = WindowMenu->addAction(GetLangItem(QStringLiteral("CloseAll")), this,
+                                           &TForm1::ActionCloseAllExecute);
+    keyed(CloseAllAction, "CloseAll");
+    CloseAllAction->setObjectName(QStringLiteral("ActionCloseAll"));
+    connect(WindowMenu, &QMenu::aboutToShow, this, &TForm1::PrepareWindowMenu);
 }
+
+void TForm1::PrepareWindowMenu() { CloseAllAction->setEnabled(!MdiArea->subWindowList().isEmpty()); }
 
 void TForm1::BuildTabMenu() {
     TabMenu = new QMenu(this);
@@ -443,15 +444,8 @@ void TForm1::BuildTabMenu() {
     TabMenu->addSeparator();
     QAction* maximise = TabMenu->addAction(QStringLiteral("Развернуть"));
     QAction* close = TabMenu->addAction(QStringLiteral("Закрыть"));
-    connect(TabMenu, &QMenu::aboutToShow, this, [=, this] {
-        QMdiSubWindow* active = MdiArea->activeSubWindow();
-        const bool any = !MdiArea->subWindowList().isEmpty();
-        for (QAction* a : {restore, minimise, maximise, close}) a->setEnabled(any);
-        if (!active) return;
-        if (active->isMinimized()) minimise->setEnabled(false);
-        else if (active->isMaximized()) maximise->setEnabled(false);
-        else restore->setEnabled(false);
-    });
+    TabMenuItems = {restore, minimise, maximise, close};
+    connect(TabMenu, &QMenu::aboutToShow, this, &TForm1::PrepareTabMenu);
     connect(restore, &QAction::triggered, this, [this] {
         if (QMdiSubWindow* a = MdiArea->activeSubWindow()) a->showNormal();
     });
@@ -466,6 +460,19 @@ void TForm1::BuildTabMenu() {
     });
 }
 
+void TForm1::PrepareTabMenu() {
+    QAction* restore = TabMenuItems[0];
+    QAction* minimise = TabMenuItems[1];
+    QAction* maximise = TabMenuItems[2];
+    QMdiSubWindow* active = MdiArea->activeSubWindow();
+    const bool any = !MdiArea->subWindowList().isEmpty();
+    for (QAction* a : TabMenuItems) a->setEnabled(any);
+    if (!active) return;
+    if (active->isMinimized()) minimise->setEnabled(false);
+    else if (active->isMaximized()) maximise->setEnabled(false);
+    else restore->setEnabled(false);
+}
+
 // ------------------------------------------------------------------------------------------------- status bar
 
 void TForm1::BuildStatusBar() {
@@ -478,22 +485,21 @@ void TForm1::BuildStatusBar() {
         statusBar()->addPermanentWidget(label);
         return label;
     };
-    StatusPanes.Month = pane("PaneMonth", true);
-    StatusPanes.Computer = pane("PaneComputer", true);
-    StatusPanes.User = pane("PaneUser", false);
-    StatusPanes.Caps = pane("PaneCaps", false);
-    StatusPanes.Num = pane("PaneNum", false);
-    StatusPanes.Insert = pane("PaneInsert", false);
-    StatusPanes.Site = pane("PaneSite", true);
-    StatusPanes.Organisation = pane("PaneOrganisation", true);
-    StatusPanes.Version = pane("PaneVersion", false);
-    StatusPanes.Database = pane("PaneDatabase", false);
+    // In the order of StatusPane, left to right; the month, computer, site and organisation panes are links.
+    const struct {
+        const char* name;
+        bool link;
+    } panes[] = {{"PaneMonth", true}, {"PaneComputer", true}, {"PaneUser", false}, {"PaneCaps", false},
+                 {"PaneNum", false}, {"PaneInsert", false}, {"PaneSite", true}, {"PaneOrganisation", true},
+                 {"PaneVersion", false}, {"PaneDatabase", false}};
+    static_assert(std::size(panes) == std::tuple_size_v<decltype(panes_)>);
+    for (size_t i = 0; i < panes_.size(); ++i) panes_[i] = pane(panes[i].name, panes[i].link);
     // The keyboard's lock states cannot be read portably: the panes show their names, greyed.
-    StatusPanes.Caps->setText(QStringLiteral("CAPS"));
-    StatusPanes.Num->setText(QStringLiteral("NUM"));
-    StatusPanes.Insert->setText(QStringLiteral("INS"));
-    for (QLabel* l : {StatusPanes.Caps, StatusPanes.Num, StatusPanes.Insert}) l->setEnabled(false);
-    StatusPanes.Site->setText(QStringLiteral("SitePGM"));
+    Pane(StatusPane::Caps)->setText(QStringLiteral("CAPS"));
+    Pane(StatusPane::Num)->setText(QStringLiteral("NUM"));
+    Pane(StatusPane::Insert)->setText(QStringLiteral("INS"));
+    for (StatusPane p : {StatusPane::Caps, StatusPane::Num, StatusPane::Insert}) Pane(p)->setEnabled(false);
+    Pane(StatusPane::Site)->setText(QStringLiteral("SitePGM"));
     statusBar()->setSizeGripEnabled(true);
 }
 
@@ -512,20 +518,21 @@ void TForm1::DefineStatus() {
         pane->setText(text);
         pane->setFixedWidth(std::max(pane->fontMetrics().horizontalAdvance(text) + extra, minimum));
     };
-    set(StatusPanes.Organisation, OrganisationName, 15, 200);
+    set(Pane(StatusPane::Organisation), OrganisationName, 15, 200);
     // The server and base pane is the last: on a narrow screen it gives up width instead of pushing the other
     // panes over each other, and shows its whole text as a tooltip.
     const QString database = QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName);
-    StatusPanes.Database->setText(database);
-    StatusPanes.Database->setToolTip(database);
-    StatusPanes.Database->setMinimumWidth(40);
-    StatusPanes.Database->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // cut, it keeps the server's start
-    StatusPanes.Database->setMaximumWidth(StatusPanes.Database->fontMetrics().horizontalAdvance(database) + 30);
-    set(StatusPanes.Month, FormatDateStyle(11, WorkDate), 40);
-    set(StatusPanes.Computer, ComputerName, 30);
-    set(StatusPanes.User, UserText.isEmpty() ? GetLangItem(QStringLiteral("NotDefined")) : UserText, 30);
-    StatusPanes.Site->setText(GetLangItem(StatusPanes.Site->text()));
-    set(StatusPanes.Version, GetLangItem(QStringLiteral("Version")) + QLatin1Char(' ') + VersionText, 20);
+    QLabel* databasePane = Pane(StatusPane::Database);
+    databasePane->setText(database);
+    databasePane->setToolTip(database);
+    databasePane->setMinimumWidth(40);
+    databasePane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // cut, it keeps the server's start
+    databasePane->setMaximumWidth(databasePane->fontMetrics().horizontalAdvance(database) + 30);
+    set(Pane(StatusPane::Month), FormatDateStyle(11, WorkDate), 40);
+    set(Pane(StatusPane::Computer), ComputerName, 30);
+    set(Pane(StatusPane::User), UserText.isEmpty() ? GetLangItem(QStringLiteral("NotDefined")) : UserText, 30);
+    Pane(StatusPane::Site)->setText(GetLangItem(Pane(StatusPane::Site)->text()));
+    set(Pane(StatusPane::Version), GetLangItem(QStringLiteral("Version")) + QLatin1Char(' ') + VersionText, 20);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -538,9 +545,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             pane->setFont(f);
             pane->setCursor(in ? Qt::PointingHandCursor : Qt::ArrowCursor);
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            if (pane == StatusPanes.Computer) {
+            if (pane == Pane(StatusPane::Computer)) {
                 if (Windows().Has(QLatin1String(winname::kAbout))) Windows().Open(QLatin1String(winname::kAbout));
-            } else if (pane == StatusPanes.Site && !SiteAddress().isEmpty()) {
+            } else if (pane == Pane(StatusPane::Site) && !SiteAddress().isEmpty()) {
                 ActionSiteExecute();
             }
         }
@@ -554,6 +561,10 @@ void TForm1::ShowAlert(const QString& text, const QString& header, int height) {
     auto* alert = new TDesktopAlert(header.isEmpty() ? QStringLiteral("Информация") : header,
                                     QStringLiteral("\n\r") + text, style);
     alert->show();
+}
+
+void TForm1::MaximizeActiveWindow() {
+    if (QMdiSubWindow* active = MdiArea->activeSubWindow()) active->showMaximized();
 }
 
 // ------------------------------------------------------------------------------------------------- registry
@@ -584,4 +595,39 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (OnClose) OnClose();
     else ActionCloseAllExecute();
     QMainWindow::closeEvent(event);
+}
+
+// ------------------------------------------------------------------------------------------------- for tests
+
+QString TForm1::StatusText(StatusPane pane) const { return Pane(pane)->text(); }
+int TForm1::StatusWidth(StatusPane pane) const { return Pane(pane)->width(); }
+
+int TForm1::TabCount() const { return PageControlInfo->Count(); }
+QString TForm1::TabText(int index) const { return PageControlInfo->TabText(index); }
+QString TForm1::TabHint(int index) const { return PageControlInfo->Tab(index)->toolTip(); }
+QWidget* TForm1::TabWindow(int index) const { return PageControlInfo->TabWindow(index); }
+int TForm1::TabIndexOf(QWidget* window) const { return PageControlInfo->IndexOf(window); }
+int TForm1::CurrentTab() const { return PageControlInfo->CurrentIndex(); }
+QSize TForm1::TabSize() const { return {PageControlInfo->TabWidth(), PageControlInfo->TabHeight()}; }
+QColor TForm1::TabStripColor() const { return PageControlInfo->StripColor(); }
+void TForm1::ClickTab(int index) { PageControlInfo->Tab(index)->click(); }
+bool TForm1::TabPanelShown() const { return PanelTab->isVisibleTo(this); }
+int TForm1::TabPanelWidth() const { return PanelTab->width(); }
+
+QList<QMdiSubWindow*> TForm1::Frames() const { return MdiArea->subWindowList(QMdiArea::CreationOrder); }
+QMdiSubWindow* TForm1::ActiveFrame() const { return MdiArea->activeSubWindow(); }
+void TForm1::ActivateFrame(QMdiSubWindow* frame) { MdiArea->setActiveSubWindow(frame); }
+QSize TForm1::WorkAreaSize() const { return MdiArea->viewport()->size(); }
+void TForm1::FocusWorkArea() { MdiArea->setFocus(); }
+
+bool TForm1::CloseAllEnabled() {
+    PrepareWindowMenu();
+    return CloseAllAction->isEnabled();
+}
+
+QList<bool> TForm1::TabMenuEnabled() {
+    PrepareTabMenu();
+    QList<bool> enabled;
+    for (const QAction* a : TabMenuItems) enabled << a->isEnabled();
+    return enabled;
 }

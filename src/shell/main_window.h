@@ -9,10 +9,12 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
 class LangCatalog;
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -89,7 +91,6 @@ public:
     // The system popup menu of administrators (administration window, reports, users, menu designer); others get
     // none.
     void BuildSystemPopup(bool administrator);
-    QMenu* SystemPopup = nullptr;
     // Tooltips: their colour (invalid: the standard one); Qt's tooltips have one shape, so the balloon style and
     // its corner change nothing.
     void SetHintStyle(int style, int corner, const QColor& color);
@@ -119,26 +120,8 @@ public:
     void ShowAlert(const QString& text, const QString& header, int height) override;
     void WriteReestr(const QString& name, const QString& text);
     QString ReadReestr(const QString& name, const QString& keyPath);
-
-    // ---- parts of the window
-    QMdiArea* MdiArea = nullptr;
-    QWidget* PanelTab = nullptr;     // the strip's panel
-    TTabStrip* PageControlInfo = nullptr;
-    QWidget* PanelColor = nullptr;   // the empty colour panel opposite the strip
-    QMenu* WindowMenu = nullptr;
-    QMenu* TabMenu = nullptr;
-    struct Panes {
-        QLabel* Month = nullptr;
-        QLabel* Computer = nullptr;
-        QLabel* User = nullptr;
-        QLabel* Caps = nullptr;
-        QLabel* Num = nullptr;
-        QLabel* Insert = nullptr;
-        QLabel* Site = nullptr;
-        QLabel* Organisation = nullptr;
-        QLabel* Version = nullptr;
-        QLabel* Database = nullptr;
-    } StatusPanes;
+    // Maximises the active work window (the start-up's setting "other.winmax"); nothing without one.
+    void MaximizeActiveWindow();
 
     // ---- the user, the rights and the interface
     QString UserName;
@@ -150,9 +133,6 @@ public:
     TExecute CurrentCommand;
     TArrMyInterface MenuItems;   // parsed from the menu set's `menu` text
     TArrMyInterface PanelItems;  // parsed from its `panel` text
-    QList<QMenu*> BuiltMenus;    // the top-level menus built from the menu set
-    QList<QToolBar*> ToolBars;   // top to bottom
-    QMenu* HelpMenu = nullptr;
     // The window factory the commands open windows through (the program's own unless a test gives another).
     WindowFactory* Factory = nullptr;
 
@@ -186,6 +166,41 @@ public:
     std::function<std::unique_ptr<QSettings>()> Registry;
     std::function<void()> RunLockWindow;
 
+    // ---- for tests: what the user sees of the window, and a few of the user's actions. The menus and toolbars of
+    // the menu set, their entries and buttons keep the names the menu set gives them (scripts and stored forms
+    // address them so), and tests find them by those names.
+    enum class StatusPane { Month, Computer, User, Caps, Num, Insert, Site, Organisation, Version, Database };
+    QString StatusText(StatusPane pane) const;
+    int StatusWidth(StatusPane pane) const;
+    // The window tab strip: its tabs (caption, hint, window), the current one, the size of a tab and the strip's
+    // colour; a click on a tab. The strip's panel: shown or not (place 9), and its width.
+    int TabCount() const;
+    QString TabText(int index) const;
+    QString TabHint(int index) const;
+    QWidget* TabWindow(int index) const;
+    int TabIndexOf(QWidget* window) const;
+    int CurrentTab() const;
+    QSize TabSize() const;
+    QColor TabStripColor() const;
+    void ClickTab(int index);
+    bool TabPanelShown() const;
+    int TabPanelWidth() const;
+    // The work area: the frames of the work windows in the order they were opened, the active one, making one
+    // active, the area's size (its viewport) and the keyboard focus on it.
+    QList<QMdiSubWindow*> Frames() const;
+    QMdiSubWindow* ActiveFrame() const;
+    void ActivateFrame(QMdiSubWindow* frame);
+    QSize WorkAreaSize() const;
+    void FocusWorkArea();
+    // The menus: the names of those built from the menu set (left to right) and of its toolbars (top to bottom);
+    // whether the administrators' popup of the work area exists; the Window menu's "close all" and the tab menu's
+    // restore, minimise, maximise and close enabled as they are when the menu opens.
+    QStringList BuiltMenuNames() const;
+    QStringList ToolBarNames() const;
+    bool HasSystemPopup() const;
+    bool CloseAllEnabled();
+    QList<bool> TabMenuEnabled();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -198,9 +213,28 @@ private:
     void CreateToolBar(const TInterfaceTree& tree, int node);
     void BuildTabMenu();
     void BuildStatusBar();
+    QLabel* Pane(StatusPane pane) const { return panes_[static_cast<size_t>(pane)]; }
+    // The states of the menus' items, set as the menu opens.
+    void PrepareWindowMenu();
+    void PrepareTabMenu();
     void TileWindows(Qt::Orientation orientation);
     void OnTabChanged(int index);
     void OnSubWindowActivated(QMdiSubWindow* frame);
+
+    // ---- parts of the window
+    QMdiArea* MdiArea = nullptr;
+    QWidget* PanelTab = nullptr;     // the strip's panel
+    TTabStrip* PageControlInfo = nullptr;
+    QWidget* PanelColor = nullptr;   // the empty colour panel opposite the strip
+    QMenu* WindowMenu = nullptr;
+    QAction* CloseAllAction = nullptr;
+    QMenu* TabMenu = nullptr;
+    QList<QAction*> TabMenuItems;    // restore, minimise, maximise, close
+    QMenu* SystemPopup = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QList<QMenu*> BuiltMenus;        // the top-level menus built from the menu set
+    QList<QToolBar*> ToolBars;       // top to bottom
+    std::array<QLabel*, 10> panes_{};  // the status bar's panes by StatusPane
 
     TDMform* dm_ = nullptr;
     std::unique_ptr<TCommandDispatcher> dispatcher_;

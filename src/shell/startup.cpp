@@ -15,8 +15,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace {
 
@@ -158,8 +156,7 @@ bool TStartUp::Run() {
     // 24-25. The getting-started window (once it exists in this version), a maximised first window.
     if (SettingBool(s, "other.starthelp") && form_.Factory && form_.Factory->Has(QLatin1String(winname::kStart)))
         form_.Dispatcher().ActionStartExecute();
-    if (SettingBool(s, "other.winmax"))
-        if (QMdiSubWindow* active = form_.MdiArea->activeSubWindow()) active->showMaximized();
+    if (SettingBool(s, "other.winmax")) form_.MaximizeActiveWindow();
     return true;
 }
 

@@ -254,7 +254,7 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     EXPECT_EQ(Value("select `name` from `setup` where `id`=1"), "ООО \"Рога\" и 'копыта'");
     // The organisation's name in the status bar follows.
     EXPECT_EQ(form.OrganisationName, "ООО \"Рога\" и 'копыта'");
-    EXPECT_EQ(form.StatusPanes.Organisation->text(), "ООО \"Рога\" и 'копыта'");
+    EXPECT_EQ(form.StatusText(TForm1::StatusPane::Organisation), "ООО \"Рога\" и 'копыта'");
 
     // A name `setup` lacks, or one shaped to break out of the quotes, copies nothing and fails nothing.
     for (const char* column : {"no_such_column", "name`='x', `type_org"}) {

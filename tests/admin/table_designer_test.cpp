@@ -397,7 +397,7 @@ TEST_F(TableDesignerDb, FieldDialogAndPicker) {
     // The window's tab follows its caption as the name is typed.
     w->SetFieldValue("name", "Товары");
     EXPECT_TRUE(w->windowTitle().endsWith(": Товары")) << w->windowTitle().toStdString();
-    EXPECT_EQ(form.PageControlInfo->TabText(form.PageControlInfo->IndexOf(w)), w->windowTitle());
+    EXPECT_EQ(form.TabText(form.TabIndexOf(w)), w->windowTitle());
     TAdminRefModel& m = w->Model();
     m.Insert(Field("new1", "C", 3), 0);
     m.Insert(Field("new2", "C", 3), 1);

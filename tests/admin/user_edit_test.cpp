@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMdiArea>
 #include <QtTest/QTest>
 
 using namespace admin;
@@ -301,8 +300,9 @@ TEST_F(UserEditor, TheWindowFixesAnExistingLevelAndCtrlPOpensThePasswordPage) {
     EXPECT_EQ(paymentsOpened, 0);
     EXPECT_EQ(w->CurrentPage(), 1);
     EXPECT_EQ(QApplication::focusWidget(), w->Field("password"));
-    form.MdiArea->setFocus();
-    QTest::keyClick(form.MdiArea, Qt::Key_P, Qt::ControlModifier);
+    form.FocusWorkArea();
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(paymentsOpened, 1) << "outside the editor the main menu's key works";
 
     // A user of a higher level: nothing can be changed.

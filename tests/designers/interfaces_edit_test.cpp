@@ -107,8 +107,8 @@ TEST_F(MenuSetDesigner, AnItemAndAButtonAddedToSetOneAreBuiltAndRunByTheMainWind
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->text(), "Мой калькулятор");
     entry->trigger();
-    ASSERT_FALSE(form.ToolBars.isEmpty());
-    auto* tool = form.ToolBars.first()->findChild<QToolButton*>(button);
+    ASSERT_FALSE(form.ToolBarNames().isEmpty());
+    auto* tool = form.findChild<QToolButton*>(button);  // the button by the name its menu set gives it
     ASSERT_TRUE(tool);
     tool->click();
     EXPECT_EQ(opened, QStringList({"calculator", "calculator"}));

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -372,11 +371,11 @@ protected:
         e.Access.Read = e.Access.Insert = e.Access.Edit = e.Access.Delete = true;
         if (!Windows().Open("list", {{"Execute", QVariant::fromValue(e)}})) return nullptr;
         QCoreApplication::processEvents();
-        return qobject_cast<TFormListOne*>(form.MdiArea->activeSubWindow()->widget());
+        return qobject_cast<TFormListOne*>(form.ActiveFrame()->widget());
     }
     template <class W>
     W* Opened() {
-        for (QMdiSubWindow* s : form.MdiArea->subWindowList())
+        for (QMdiSubWindow* s : form.Frames())
             if (auto* w = qobject_cast<W*>(s->widget())) return w;
         return nullptr;
     }

@@ -92,10 +92,9 @@ TEST(Balloon, OffscreenBalloonPointsAtItsControl) {
     const QImage img = dlg.grab().toImage();
     const QString out = QDir::temp().filePath("balloon_error.png");
     EXPECT_TRUE(img.save(out));
-    // the body is pale yellow, the message and the OK button exist
+    // the body is pale yellow; the message, the error's icon and the OK button alone show
     EXPECT_EQ(img.pixelColor(img.width() / 2, 3).rgb() & 0xFFFFFF, QColor(0xFF, 0xFF, 0xCC).rgb() & 0xFFFFFF);
-    EXPECT_NE(dlg.findChild<QWidget*>("Message"), nullptr);
-    EXPECT_NE(dlg.findChild<QWidget*>("OK"), nullptr);
-    EXPECT_NE(dlg.findChild<QWidget*>("Image"), nullptr);
-    EXPECT_EQ(dlg.findChild<QWidget*>("Yes"), nullptr);
+    EXPECT_EQ(dlg.MessageText(), QStringLiteral("Неверное значение поля"));
+    EXPECT_TRUE(dlg.ShowsIcon());
+    EXPECT_EQ(dlg.ButtonNames(), QStringList({"OK"}));
 }

@@ -63,6 +63,12 @@ protected:
         for (QAction* a : form.menuBar()->actions()) out << a->text();
         return out;
     }
+    // The menu of the menu bar with the caption, as the user picks it.
+    QMenu* BarMenu(const QString& title) const {
+        for (QAction* a : form.menuBar()->actions())
+            if (a->text() == title) return a->menu();
+        return nullptr;
+    }
 
     testing_support::ScratchDatabase db;
     ScopedMessageRecorder rec;
@@ -84,9 +90,10 @@ TEST_F(MainInterfaceTest, TheShippedMenuSetBuildsRussianMenusAndAToolbarThatRunC
     form.BuildInterface(1);
     EXPECT_EQ(MenuTitles(), QStringList({"Справочники", "Документы", "Расчеты", "Отчеты", "Сервис", "Администрирование",
                                          "Окно", "Справка"}));
-    ASSERT_EQ(form.ToolBars.size(), 1);
-    QToolBar* bar = form.ToolBars.first();
-    EXPECT_EQ(bar->objectName(), "MainPanel");
+    ASSERT_EQ(form.ToolBarNames(), QStringList({"MainPanel"}));
+    // Menus, toolbars, their entries and buttons are found by the names the menu set gives them.
+    auto* bar = form.findChild<QToolBar*>("MainPanel");
+    ASSERT_TRUE(bar);
     EXPECT_EQ(bar->iconSize(), QSize(16, 16));
 
     // A menu entry with its caption, icon and shortcut runs its command.
@@ -144,7 +151,9 @@ TEST_F(MainInterfaceTest, TheShippedMenuSetBuildsRussianMenusAndAToolbarThatRunC
     Settle();
     ASSERT_TRUE(form.grab().save(QDir::temp().filePath("main_menus.png")));
     int n = 0;
-    for (QMenu* menu : form.BuiltMenus) {
+    for (const QString& name : form.BuiltMenuNames()) {
+        auto* menu = form.findChild<QMenu*>(name);
+        ASSERT_TRUE(menu) << name.toStdString();
         menu->popup(QPoint(10, 10));
         Settle();
         EXPECT_TRUE(dynamic_cast<TMenuStyle*>(menu->style()));
@@ -155,10 +164,12 @@ TEST_F(MainInterfaceTest, TheShippedMenuSetBuildsRussianMenusAndAToolbarThatRunC
     Settle();
     ASSERT_TRUE(setup->menu()->grab().save(QDir::temp().filePath("main_menu_dropdown.png")));
     setup->menu()->hide();
-    form.HelpMenu->popup(QPoint(10, 10));
+    QMenu* help = BarMenu("Справка");
+    ASSERT_TRUE(help);
+    help->popup(QPoint(10, 10));
     Settle();
-    ASSERT_TRUE(form.HelpMenu->grab().save(QDir::temp().filePath("main_menu_help.png")));
-    form.HelpMenu->hide();
+    ASSERT_TRUE(help->grab().save(QDir::temp().filePath("main_menu_help.png")));
+    help->hide();
 
     // Built again without the drawn look and with big icons: the old menus and toolbars go.
     form.Settings.insert("other.menustyle", 0);
@@ -166,9 +177,9 @@ TEST_F(MainInterfaceTest, TheShippedMenuSetBuildsRussianMenusAndAToolbarThatRunC
     form.BuildInterface(1);
     Settle();
     EXPECT_EQ(MenuTitles().size(), 8);
-    ASSERT_EQ(form.ToolBars.size(), 1);
-    EXPECT_EQ(form.ToolBars.first()->iconSize(), QSize(24, 24));
-    EXPECT_FALSE(dynamic_cast<TMenuStyle*>(form.BuiltMenus.first()->style()));
+    ASSERT_EQ(form.ToolBarNames(), QStringList({"MainPanel"}));
+    EXPECT_EQ(form.findChild<QToolBar*>("MainPanel")->iconSize(), QSize(24, 24));
+    EXPECT_FALSE(dynamic_cast<TMenuStyle*>(form.findChild<QMenu*>(form.BuiltMenuNames().first())->style()));
     ASSERT_TRUE(form.grab().save(QDir::temp().filePath("main_menus_plain24.png")));
 }
 
@@ -184,11 +195,14 @@ TEST_F(MainInterfaceTest, AMenuSetWithoutARowLeavesTheFixedMenusAndAForeignIconS
 
     form.BuildInterface(42);
     EXPECT_EQ(MenuTitles(), QStringList({"Окно", "Справка"}));
-    EXPECT_TRUE(form.ToolBars.isEmpty());
-    ASSERT_GE(form.HelpMenu->actions().size(), 7);
-    EXPECT_EQ(form.HelpMenu->actions().at(0)->text(), "Справка");
-    EXPECT_EQ(form.HelpMenu->actions().at(1)->text(), "С чего начать");
-    EXPECT_TRUE(form.HelpMenu->actions().at(2)->isSeparator());
+    EXPECT_TRUE(form.ToolBarNames().isEmpty());
+    EXPECT_TRUE(form.BuiltMenuNames().isEmpty());
+    QMenu* help = BarMenu("Справка");
+    ASSERT_TRUE(help);
+    ASSERT_GE(help->actions().size(), 7);
+    EXPECT_EQ(help->actions().at(0)->text(), "Справка");
+    EXPECT_EQ(help->actions().at(1)->text(), "С чего начать");
+    EXPECT_TRUE(help->actions().at(2)->isSeparator());
 }
 
 // A picture in the form a pixmap keeps it: premultiplied. Taking it back to straight ARGB may move a semi-transparent

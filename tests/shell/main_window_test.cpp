@@ -1,6 +1,5 @@
 #include "shell/desktop_alert.h"
 #include "shell/main_window.h"
-#include "shell/tab_strip.h"
 #include "shell/window_factory.h"
 #include "shell/work_window.h"
 #include "support/recorders.h"
@@ -20,16 +19,12 @@
 #include <QUrl>
 #include <QDir>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -88,50 +83,50 @@ TEST_F(MainWindowTest, TabWidthsFollowTheNumberOfWindowsOnTheScreen) {
     int open = 0;
     for (const Case& c : cases) {
         while (open < c.windows) Open(QString("FormW%1").arg(open++), "Окно");
-        EXPECT_EQ(form.PageControlInfo->Count(), c.windows);
-        EXPECT_EQ(form.PageControlInfo->TabWidth(), c.width) << c.windows << " windows";
+        EXPECT_EQ(form.TabCount(), c.windows);
+        EXPECT_EQ(form.TabSize().width(), c.width) << c.windows << " windows";
     }
     // With vertical text the tabs run along the strip: their height is half the base width.
     form.SetTabShow(2, true, 0, 0);
-    EXPECT_EQ(form.PageControlInfo->TabHeight(), 147 / 2);
-    EXPECT_EQ(form.PanelTab->width(), 35);
+    EXPECT_EQ(form.TabSize().height(), 147 / 2);
+    EXPECT_EQ(form.TabPanelWidth(), 35);
 }
 
 TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     TWorkWindow* a = Open("FormA", "Лицевые счета");
     QPointer<TWorkWindow> b = Open("FormB", "Оплаты");
-    ASSERT_EQ(form.PageControlInfo->Count(), 2);
-    EXPECT_EQ(form.PageControlInfo->TabText(0), "Лицевые счета");
-    EXPECT_EQ(form.PageControlInfo->TabWindow(1), b.data());
-    EXPECT_EQ(form.PageControlInfo->CurrentIndex(), 1);  // the window opened last is active
+    ASSERT_EQ(form.TabCount(), 2);
+    EXPECT_EQ(form.TabText(0), "Лицевые счета");
+    EXPECT_EQ(form.TabWindow(1), b.data());
+    EXPECT_EQ(form.CurrentTab(), 1);  // the window opened last is active
     EXPECT_EQ(form.HelpTopic, "mvqformb.htm");
 
-    form.PageControlInfo->Tab(0)->click();  // choosing a tab brings its window forward
-    EXPECT_EQ(form.MdiArea->activeSubWindow(), form.FrameOf(a));
+    form.ClickTab(0);  // choosing a tab brings its window forward
+    EXPECT_EQ(form.ActiveFrame(), form.FrameOf(a));
     EXPECT_EQ(form.HelpTopic, "mvqforma.htm");
 
     // A window renames its own tab through the shell services; a widget without a tab changes nothing.
     static_cast<ShellServices&>(form).SetChildCaption(b, "Оплаты за март");
-    EXPECT_EQ(form.PageControlInfo->TabText(1), "Оплаты за март");
-    EXPECT_EQ(form.PageControlInfo->Tab(1)->toolTip(), "Оплаты за март");
+    EXPECT_EQ(form.TabText(1), "Оплаты за март");
+    EXPECT_EQ(form.TabHint(1), "Оплаты за март");
     QWidget loose;
     form.SetChildCaption(&loose, "x");
-    EXPECT_EQ(form.PageControlInfo->TabText(0), "Лицевые счета");
+    EXPECT_EQ(form.TabText(0), "Лицевые счета");
 
     b->CloseWindow();
     Settle();
     EXPECT_TRUE(b.isNull());
-    ASSERT_EQ(form.PageControlInfo->Count(), 1);
-    EXPECT_EQ(form.MdiArea->subWindowList().size(), 1);
+    ASSERT_EQ(form.TabCount(), 1);
+    EXPECT_EQ(form.Frames().size(), 1);
 
     // Closing the last window leaves the strip in the button-face colour.
     form.SelectedColor = QColor(0x33, 0x99, 0xFF);
     form.FitTabs();
-    EXPECT_EQ(form.PageControlInfo->StripColor(), QColor(0x33, 0x99, 0xFF));
+    EXPECT_EQ(form.TabStripColor(), QColor(0x33, 0x99, 0xFF));
     form.ActionCloseAllExecute();
     Settle();
-    EXPECT_EQ(form.PageControlInfo->Count(), 0);
-    EXPECT_EQ(form.PageControlInfo->StripColor(), form.PageControlInfo->palette().color(QPalette::Button));
+    EXPECT_EQ(form.TabCount(), 0);
+    EXPECT_EQ(form.TabStripColor(), form.palette().color(QPalette::Button));
     EXPECT_EQ(form.HelpTopic, "mvqmain.htm");  // F1 with no window open shows the main window's page
 }
 
@@ -153,11 +148,11 @@ TEST_F(MainWindowTest, ASmallWindowOverMaximisedOnesTakesTheAreaAndClosingReturn
     QMdiSubWindow* frame = form.FrameOf(editor);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->isMaximized());
-    EXPECT_EQ(frame->size(), form.MdiArea->viewport()->size());
+    EXPECT_EQ(frame->size(), form.WorkAreaSize());
     editor->CloseWindow();
     Settle();
-    ASSERT_TRUE(form.MdiArea->activeSubWindow());
-    EXPECT_EQ(form.MdiArea->activeSubWindow()->widget(), list);
+    ASSERT_TRUE(form.ActiveFrame());
+    EXPECT_EQ(form.ActiveFrame()->widget(), list);
 }
 
 TEST_F(MainWindowTest, AnOpenWindowIsFoundOnlyByItsWholeNameInCapitals) {
@@ -166,7 +161,7 @@ TEST_F(MainWindowTest, AnOpenWindowIsFoundOnlyByItsWholeNameInCapitals) {
     Open("FormSet", "Набор");
     Open("FormOther", "Другое");
     EXPECT_TRUE(form.ChildActive("FORMSET"));
-    EXPECT_EQ(form.MdiArea->activeSubWindow()->widget()->objectName(), "FormSet");
+    EXPECT_EQ(form.ActiveFrame()->widget()->objectName(), "FormSet");
     EXPECT_FALSE(form.ChildActive("FormSet"));  // the name asked for is given in capitals
 
     form.FrameOf(form.WorkWindows()[0])->showMinimized();
@@ -182,6 +177,7 @@ TEST_F(MainWindowTest, AnOpenWindowIsFoundOnlyByItsWholeNameInCapitals) {
 TEST_F(MainWindowTest, WorkWindowKeysCloseMoveOnAndPressTheDefaultButton) {
     form.show();
     TWorkWindow* w = Open("FormKeys", "Клавиши");
+    // The controls of the work window Open() builds, as a designed form names them.
     auto* first = w->findChild<QLineEdit*>("First");
     auto* second = w->findChild<QLineEdit*>("Second");
     auto* ok = w->findChild<QPushButton*>("Ok");
@@ -204,7 +200,7 @@ TEST_F(MainWindowTest, WorkWindowKeysCloseMoveOnAndPressTheDefaultButton) {
     QApplication::sendEvent(second, &esc);
     Settle();
     EXPECT_TRUE(guard.isNull());  // Esc closes the window
-    EXPECT_EQ(form.PageControlInfo->Count(), 0);
+    EXPECT_EQ(form.TabCount(), 0);
 }
 
 TEST_F(MainWindowTest, TheLockHidesAndRestoresOnlyTheStayOnTopFormsThatWereShown) {
@@ -231,26 +227,15 @@ TEST_F(MainWindowTest, TheLockHidesAndRestoresOnlyTheStayOnTopFormsThatWereShown
 }
 
 TEST_F(MainWindowTest, TheWindowMenuAndTheTabMenuFollowTheOpenWindows) {
-    QAction* closeAll = form.WindowMenu->findChild<QAction*>("ActionCloseAll");
-    ASSERT_NE(closeAll, nullptr);
-    emit form.WindowMenu->aboutToShow();
-    EXPECT_FALSE(closeAll->isEnabled());
-    emit form.TabMenu->aboutToShow();
-    for (QAction* a : form.TabMenu->actions()) {
-        if (!a->isSeparator()) {
-            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-        }
-    }
+    EXPECT_FALSE(form.CloseAllEnabled());
+    EXPECT_EQ(form.TabMenuEnabled(), QList<bool>({false, false, false, false}));
 
     Open("FormMenu", "Меню");
-    emit form.WindowMenu->aboutToShow();
-    EXPECT_TRUE(closeAll->isEnabled());
-    emit form.TabMenu->aboutToShow();
-    const QList<QAction*> items = form.TabMenu->actions();  // restore, minimise, separator, maximise, close
-    ASSERT_EQ(items.size(), 5);
-    EXPECT_EQ(items[0]->isEnabled(), form.MdiArea->activeSubWindow()->isMinimized() ||
-                                         form.MdiArea->activeSubWindow()->isMaximized());
-    EXPECT_TRUE(items[4]->isEnabled());
+    EXPECT_TRUE(form.CloseAllEnabled());
+    const QList<bool> items = form.TabMenuEnabled();  // restore, minimise, maximise, close
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0], form.ActiveFrame()->isMinimized() || form.ActiveFrame()->isMaximized());
+    EXPECT_TRUE(items[3]);
 }
 
 TEST_F(MainWindowTest, AWindowNobodyRegisteredSaysItIsNotAvailable) {
@@ -278,11 +263,12 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     form.DatabaseName = "brelvik";
     form.ViewDateRas();
     EXPECT_EQ(form.windowTitle(), "NamePGM - март 2026 yearwhen");
-    EXPECT_EQ(form.StatusPanes.Month->text(), "2026-03");
-    EXPECT_EQ(form.StatusPanes.Database->text(), "127.0.0.1:3306, brelvik");
-    EXPECT_EQ(form.StatusPanes.User->text(), "NotDefined");  // no user text yet
-    EXPECT_EQ(form.StatusPanes.Organisation->width(), 200);  // at least 200 wide
-    EXPECT_EQ(form.StatusPanes.Version->text(), "Version 15.5.0");
+    using Pane = TForm1::StatusPane;
+    EXPECT_EQ(form.StatusText(Pane::Month), "2026-03");
+    EXPECT_EQ(form.StatusText(Pane::Database), "127.0.0.1:3306, brelvik");
+    EXPECT_EQ(form.StatusText(Pane::User), "NotDefined");  // no user text yet
+    EXPECT_EQ(form.StatusWidth(Pane::Organisation), 200);  // at least 200 wide
+    EXPECT_EQ(form.StatusText(Pane::Version), "Version 15.5.0");
 
     EXPECT_EQ(form.ReadReestr("TalvexMvq4", "\\Software\\TalvexSQL"), "none");  // no key yet
     form.WriteReestr("TalvexMvq4", "10,20,800,600");
@@ -325,7 +311,7 @@ TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
     form.resize(1000, 700);
     form.show();
     QApplication::processEvents();
-    const QSize area = form.MdiArea->viewport()->size();
+    const QSize area = form.WorkAreaSize();
     TWorkWindow* plain = Open("FormPlain", "Окно");
     const QSize plainFrame = form.FrameOf(plain)->size();
     EXPECT_GE(plainFrame.width(), 560);
@@ -363,7 +349,7 @@ TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
     EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(form.FrameOf(wide->parentWidget())->geometry()));
 
     form.FrameOf(plain)->showMaximized();
-    form.MdiArea->setActiveSubWindow(form.FrameOf(plain));
+    form.ActivateFrame(form.FrameOf(plain));
     QApplication::processEvents();
     auto* next = new TWorkWindow("FormNext", "mvqnext.htm");
     next->resize(400, 200);

@@ -259,7 +259,7 @@ TEST_F(OrgSettingsWindow, ViewChoicesShowOnTheTabStripAtOnce) {
     EXPECT_TRUE(w->FieldEnabled("view.panel.tabplacehv"));
     EXPECT_EQ(w->FieldValue("view.panel.tabstyle").toInt(), 0);
     w->SetFieldValue("view.panel.tabplace", 0);  // none
-    EXPECT_FALSE(form.PanelTab->isVisibleTo(&form));
+    EXPECT_FALSE(form.TabPanelShown());
     w->SetFieldValue("view.panel.tabplace", 2);  // top
     EXPECT_EQ(form.TabPlace, 1);
     EXPECT_FALSE(w->FieldEnabled("view.panel.tabplacehv"));

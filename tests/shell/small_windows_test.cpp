@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -214,14 +212,11 @@ TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
     EXPECT_TRUE(about.isVisible());
     EXPECT_TRUE(rec.boxes.empty());
     // The whole text shows: no scroll bar is needed.
-    EXPECT_FALSE(about.Text()->verticalScrollBar()->isVisible());
-    EXPECT_GE(about.Text()->viewport()->height(), int(about.Text()->document()->size().height()) - 1);
+    EXPECT_TRUE(about.WholeTextShows());
     // Ok keeps 15 pixels from the right edge when the box is resized.
-    auto* ok = about.findChild<QPushButton*>();
-    ASSERT_NE(ok, nullptr);
     about.resize(about.width() + 120, about.height());
     QApplication::processEvents();
-    EXPECT_EQ(ok->parentWidget()->width() - (ok->x() + ok->width()), 15);
+    EXPECT_EQ(about.OkRightMargin(), 15);
     Grab(about, "shell_about.png");
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&about, &esc);  // Esc closes it
@@ -235,8 +230,8 @@ TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
     ru.group = QStringLiteral("office");
     about.Show(ru);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
-    EXPECT_FALSE(about.Text()->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(about.Text()->toPlainText().contains(QStringLiteral("https://billing.example    support@billing.example")));
+    EXPECT_TRUE(about.WholeTextShows());
+    EXPECT_TRUE(about.Lines().contains(QStringLiteral("https://billing.example    support@billing.example")));
     Grab(about, "shell_about_links.png");
     about.close();
 
@@ -253,9 +248,11 @@ TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
     EXPECT_TRUE(factory.Open(QStringLiteral("about")));
     ASSERT_EQ(boxes().size(), 1);
     QPointer<TFormAbout> opened = boxes()[0];
-    opened->Text()->clear();
+    opened->Show(AboutFacts{});
+    ASSERT_TRUE(opened->Facts().serverVersion.isEmpty());
     EXPECT_TRUE(factory.Open(QStringLiteral("about")));  // brought forward with its facts gathered afresh
-    EXPECT_TRUE(opened->Text()->toPlainText().contains(QStringLiteral("MySQL Database: ")));
+    EXPECT_TRUE(opened->Facts().serverVersion.contains(QStringLiteral("MariaDB")));
+    EXPECT_TRUE(opened->Lines().contains(QStringLiteral("MySQL Database: ")));
     opened->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(opened.isNull());

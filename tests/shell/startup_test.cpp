@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -133,9 +132,9 @@ TEST_F(StartUpTest, TheSequenceOpensTheBaseForTheUserAndJournalsTheStart) {
     // Captions in the chosen language, the menus of the user's set, the standard buttons' captions.
     EXPECT_EQ(CapNew, "Новый");
     EXPECT_EQ(form.StdButtons.first().Caption, "Новый");
-    EXPECT_EQ(form.BuiltMenus.size(), 6);
+    EXPECT_EQ(form.BuiltMenuNames().size(), 6);
     EXPECT_TRUE(form.windowTitle().startsWith("Квартплата и коммунальные услуги - ")) << form.windowTitle().toStdString();
-    EXPECT_EQ(form.SystemPopup, nullptr);  // a level-3 user has no system popup
+    EXPECT_FALSE(form.HasSystemPopup());  // a level-3 user has no system popup
     // The work folders of the database.
     for (const char* sub : {"Backup", "Cookies", "Work", "Txt", "FR"})
         EXPECT_TRUE(QDir(start.DatabaseFolder + "/" + sub).exists()) << sub;
@@ -181,7 +180,7 @@ TEST_F(StartUpTest, WithoutADatabaseOrALoginTheProgramEndsWithoutAJournalEntry) 
     EXPECT_FALSE(start.Run());
     EXPECT_EQ(start.Outcome, TStartUp::Ended::NoLogin);
     EXPECT_TRUE(Journal().isEmpty());
-    EXPECT_TRUE(form.BuiltMenus.isEmpty());
+    EXPECT_TRUE(form.BuiltMenuNames().isEmpty());
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join("; ").toStdString();
 }

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -392,12 +391,12 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     RegisterCalculatorWindows(Windows(), dm);
 
     ASSERT_TRUE(Windows().Open("calculator"));
-    ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
-    auto* w = qobject_cast<TFormCalc*>(form.MdiArea->subWindowList().front()->widget());
+    ASSERT_EQ(form.Frames().size(), 1);
+    auto* w = qobject_cast<TFormCalc*>(form.Frames().front()->widget());
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(form.PageControlInfo->Count(), 1);
+    EXPECT_EQ(form.TabCount(), 1);
     ASSERT_TRUE(Windows().Open("calculator"));  // brought forward, not opened again
-    EXPECT_EQ(form.MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(form.Frames().size(), 1);
 
     w->SetExpressionsText(QString::fromUtf8(
         "2+3=\nacc.space_total\nALLTRIM(acc.last_name) + \" И.\"\n.T.\nДатНач\nTIME()\ns = acc.space_total * 12.5\n"
@@ -424,7 +423,7 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     EXPECT_TRUE(Windows().Open("test"));
     EXPECT_EQ(rec.Texts(), QStringList({"январь*февраль  69 (String)"}));
 
-    for (QMdiSubWindow* frame : form.MdiArea->subWindowList()) delete frame;
+    for (QMdiSubWindow* frame : form.Frames()) delete frame;
     Windows().Register("calculator", nullptr);
     Windows().Register("test", nullptr);
     form.AttachDataModule(nullptr);

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
@@ -44,7 +43,7 @@ QString PictureDir() {
 
 template <class W>
 W* Active(TForm1& form) {
-    QMdiSubWindow* sub = form.MdiArea->activeSubWindow();
+    QMdiSubWindow* sub = form.ActiveFrame();
     return sub ? qobject_cast<W*>(sub->widget()) : nullptr;
 }
 
@@ -128,7 +127,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     EXPECT_GT(filtered->Data().RowCount(), 0);
     EXPECT_LT(filtered->Data().RowCount(), accounts->Data().RowCount());
     EXPECT_TRUE(filtered->windowTitle().endsWith("[Фильтр]")) << filtered->windowTitle().toStdString();
-    form.MdiArea->activeSubWindow()->showMaximized();
+    form.ActiveFrame()->showMaximized();
     Grab(&form, "list_filtered_accounts.png");
 
     // ---- an enumeration from its menu command
@@ -141,12 +140,12 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     EXPECT_EQ(enumeration->Data().NextCode, 5);
     enumeration->EditClick("c");
     EXPECT_EQ(enumeration->PanelTitle(), "Копировать");
-    form.MdiArea->activeSubWindow()->resize(900, 420);
+    form.ActiveFrame()->resize(900, 420);
     Grab(enumeration, "enumeration_copy.png");
     enumeration->CancelClick();
 
     // ---- the folder dialogs from the sectors list, the only window open
-    form.MdiArea->closeAllSubWindows();
+    form.ActionCloseAllExecute();
     QCoreApplication::processEvents();
     ASSERT_TRUE(Windows().Open("list", {{"Execute", QVariant::fromValue(ListExec("sector"))}}));
     auto* sectors = Active<TFormListOne>(form);
@@ -178,7 +177,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     reportFilter->close();
 
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
-    form.MdiArea->closeAllSubWindows();
+    form.ActionCloseAllExecute();
     QCoreApplication::processEvents();
     SetShell(nullptr);
 }

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 
@@ -61,7 +60,7 @@ protected:
         form.show();
     }
     ~DemoEditors() override {
-        form.MdiArea->closeAllSubWindows();
+        form.ActionCloseAllExecute();
         QCoreApplication::processEvents();
         SetShell(nullptr);
     }
@@ -78,7 +77,7 @@ protected:
         dm.EditorHandOver.Id = id;
         if (!Windows().Open("editor", {{"Execute", QVariant::fromValue(e)}, {"Id", id}, {"Mode", mode}})) return nullptr;
         QCoreApplication::processEvents();
-        return qobject_cast<TFormEditN*>(form.MdiArea->activeSubWindow()->widget());
+        return qobject_cast<TFormEditN*>(form.ActiveFrame()->widget());
     }
     QString Value(const QString& select) {
         auto ds = db.Conn().Open(select);
@@ -190,7 +189,7 @@ TEST_F(DemoEditors, TypingMistakesAreRefusedAndChangeNothing) {
                             .arg(QString::fromUtf8(c.table))),
                   row);
         EXPECT_EQ(Value(QStringLiteral("select count(*) from `jurop`")), journal);
-        ASSERT_EQ(qobject_cast<TFormEditN*>(form.MdiArea->activeSubWindow()->widget()), w);
+        ASSERT_EQ(qobject_cast<TFormEditN*>(form.ActiveFrame()->widget()), w);
         EXPECT_EQ(edit->text().trimmed(), QString::fromUtf8(c.typed).trimmed().isEmpty()
                                               ? QString()
                                               : QStringLiteral("0000000002"));

@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
@@ -433,7 +432,7 @@ protected:
         form.resize(1200, 760);
     }
     ~LauncherWindowTest() override {
-        for (QMdiSubWindow* frame : form.MdiArea->subWindowList()) delete frame;
+        for (QMdiSubWindow* frame : form.Frames()) delete frame;
         Settle();
         for (const char* name : {"admindb", "enterpay", "list", "editor", "adminbrowser", "launcher"})
             Windows().Register(name, nullptr);
@@ -441,7 +440,7 @@ protected:
 
     TFormInterfaceWindow* Open(const QString& alias, const QString& mode) {
         EXPECT_TRUE(Windows().Open("launcher", {{"Alias", alias}, {"Mode", mode}}));
-        auto* frame = form.MdiArea->activeSubWindow();
+        auto* frame = form.ActiveFrame();
         return frame ? qobject_cast<TFormInterfaceWindow*>(frame->widget()) : nullptr;
     }
 
@@ -477,7 +476,7 @@ TEST_F(LauncherWindowTest, TheShippedWindowRunsItsEntriesUnderTheUsersRights) {
 
     // A second request brings the same window forward.
     EXPECT_EQ(Open("formi_1", "run"), w);
-    EXPECT_EQ(form.MdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(form.Frames().size(), 1);
 
     Show();
     Grab(w, "launcher_run.png");
@@ -523,7 +522,7 @@ TEST_F(LauncherWindowTest, ReportAndLauncherEntriesOpenAsTheirMenuCommands) {
     EXPECT_EQ(side->ImageIndex(), 73);
     EXPECT_EQ(side->Hint(), "Второе окно");
     main->JvLabel1Click(side);
-    TFormInterfaceWindow* second = qobject_cast<TFormInterfaceWindow*>(form.MdiArea->activeSubWindow()->widget());
+    TFormInterfaceWindow* second = qobject_cast<TFormInterfaceWindow*>(form.ActiveFrame()->widget());
     ASSERT_NE(second, main);
     EXPECT_EQ(second->windowTitle(), "Боковое");
     ASSERT_EQ(second->Labels().size(), 1);
@@ -708,18 +707,18 @@ TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
         Settle();
         if (!c.may) {
             EXPECT_FALSE(run.isNull());  // nothing happens for a user who may not design
-            ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
-            delete form.MdiArea->subWindowList().first();
+            ASSERT_EQ(form.Frames().size(), 1);
+            delete form.Frames().first();
             Settle();
             continue;
         }
         EXPECT_TRUE(run.isNull()) << c.stat;
-        ASSERT_EQ(form.MdiArea->subWindowList().size(), 1);
-        auto* design = qobject_cast<TFormInterfaceWindow*>(form.MdiArea->subWindowList().first()->widget());
+        ASSERT_EQ(form.Frames().size(), 1);
+        auto* design = qobject_cast<TFormInterfaceWindow*>(form.Frames().first()->widget());
         ASSERT_NE(design, nullptr);
         EXPECT_TRUE(design->DesignMode());
         EXPECT_EQ(design->Row().Alias, "formi_1");
-        delete form.MdiArea->subWindowList().first();
+        delete form.Frames().first();
         Settle();
     }
     EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join(" | ").toStdString();

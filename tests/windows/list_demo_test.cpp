@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 
 using testing_support::ScratchDatabase;
@@ -69,7 +68,7 @@ protected:
         form.show();
     }
     void TearDown() override {
-        form.MdiArea->closeAllSubWindows();
+        form.ActionCloseAllExecute();
         QCoreApplication::processEvents();
         SetShell(nullptr);
     }
@@ -82,8 +81,8 @@ protected:
         e.FormAlias = "main";
         e.Access.Read = e.Access.Insert = e.Access.Edit = e.Access.Delete = true;
         if (!Windows().Open("list", {{"Execute", QVariant::fromValue(e)}})) return nullptr;
-        auto* w = qobject_cast<TFormListOne*>(form.MdiArea->activeSubWindow()->widget());
-        if (w) form.MdiArea->activeSubWindow()->showMaximized();
+        auto* w = qobject_cast<TFormListOne*>(form.ActiveFrame()->widget());
+        if (w) form.ActiveFrame()->showMaximized();
         QCoreApplication::processEvents();
         return w;
     }
@@ -113,7 +112,7 @@ TEST_F(DemoLists, AccountsHousesAndPaymentsOpenFromTheShippedViews) {
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 
     // The accounts list marks the closed accounts grey and the large debts red.
-    auto* accounts = qobject_cast<TFormListOne*>(form.MdiArea->subWindowList().at(0)->widget());
+    auto* accounts = qobject_cast<TFormListOne*>(form.Frames().at(0)->widget());
     TDatasetModel& m = accounts->Data().Model();
     int grey = 0, red = 0;
     for (int r = 0; r < m.rowCount(); ++r) {
@@ -165,7 +164,7 @@ TEST_F(DemoLists, EveryShippedViewShowsItsTitlesAndTypicalValuesWhole) {
             }
             if (spare(need) > width) cut << QStringLiteral("%1 «%2» value «%3» needs %4, has %5").arg(table, title, longest).arg(spare(need)).arg(width);
         }
-        form.MdiArea->closeAllSubWindows();
+        form.ActionCloseAllExecute();
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
