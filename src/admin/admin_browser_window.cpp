@@ -385,18 +385,19 @@ void TFormAdminReport::OnActivate() {
 
 // ---- commands
 
-bool TFormAdminReport::OpenEditor(const QString& mode) {
+bool TFormAdminReport::OpenEditor(editor::TRecordMode mode) {
+    const bool isNew = mode == editor::TRecordMode::New;
     const int row = CurrentRow();
-    if (mode != u"n" && row < 0) return false;
-    if (mode != u"n" && model_.IsFolderAt(row) == 1) {
-        if (mode == u"e") return OpenFolderDialog(QStringLiteral("k"));
+    if (!isNew && row < 0) return false;
+    if (!isNew && model_.IsFolderAt(row) == 1) {
+        if (mode == editor::TRecordMode::Edit) return OpenFolderDialog(editor::TRecordMode::Edit);
         return false;
     }
     const QString& kind = model_.Kind().Kind;
-    const qint64 id = mode == u"n" ? 0 : model_.IdAt(row);
-    const QString alias = mode == u"n" ? QString() : model_.TextAt(row, QStringLiteral("alias"));
+    const qint64 id = isNew ? 0 : model_.IdAt(row);
+    const QString alias = isNew ? QString() : model_.TextAt(row, QStringLiteral("alias"));
     const QString folder = QString::number(model_.Nav.Folder());
-    const QString m = mode;
+    const QString m = editor::LetterOf(mode);  // the letter the editors' calls carry
     QString name;
     QVariantMap a;
     if (kind == u"reports") {
@@ -425,21 +426,21 @@ bool TFormAdminReport::OpenEditor(const QString& mode) {
     return Windows().Open(name, a);
 }
 
-bool TFormAdminReport::NewClick() { return model_.CanCreate() && OpenEditor(QStringLiteral("n")); }
-bool TFormAdminReport::CopyClick() { return model_.Kind().CopyOffered && OpenEditor(QStringLiteral("c")); }
-bool TFormAdminReport::EditClick() { return OpenEditor(QStringLiteral("e")); }
+bool TFormAdminReport::NewClick() { return model_.CanCreate() && OpenEditor(editor::TRecordMode::New); }
+bool TFormAdminReport::CopyClick() { return model_.Kind().CopyOffered && OpenEditor(editor::TRecordMode::Copy); }
+bool TFormAdminReport::EditClick() { return OpenEditor(editor::TRecordMode::Edit); }
 
-bool TFormAdminReport::OpenFolderDialog(const QString& mode) {
+bool TFormAdminReport::OpenFolderDialog(editor::TRecordMode mode) {
     const int row = CurrentRow();
     return Windows().Open(QLatin1String(winname::kAddFolder),
                           {{QStringLiteral("Table"), model_.Kind().Kind},
                            {QStringLiteral("Folder"), model_.Nav.Folder()},
                            {QStringLiteral("Id"), model_.IdAt(row)},
-                           {QStringLiteral("Mode"), mode},
+                           {QStringLiteral("Mode"), editor::LetterOf(mode)},
                            {QStringLiteral("HasCode"), false}});
 }
 
-bool TFormAdminReport::NewFolderClick() { return model_.CanCreate() && OpenFolderDialog(QStringLiteral("n")); }
+bool TFormAdminReport::NewFolderClick() { return model_.CanCreate() && OpenFolderDialog(editor::TRecordMode::New); }
 
 qint64 TFormAdminReport::NeighbourId(int row) const {
     if (model_.Count() <= 1) return -1;

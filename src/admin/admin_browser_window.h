@@ -6,6 +6,7 @@
 
 #include "admin/admin_browser_model.h"
 #include "shell/work_window.h"
+#include "windows/record_mode.h"
 #include "windows/report_filter.h"
 
 #include <QElapsedTimer>
@@ -88,8 +89,8 @@ private:
     void FindId(qint64 id);
     void UpdateCommands();
     void UpdateHeader();
-    bool OpenEditor(const QString& mode);
-    bool OpenFolderDialog(const QString& mode);
+    bool OpenEditor(editor::TRecordMode mode);
+    bool OpenFolderDialog(editor::TRecordMode mode);
     qint64 NeighbourId(int row) const;
 
     TDMform& dm_;

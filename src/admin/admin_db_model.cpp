@@ -148,14 +148,15 @@ bool TAdminDbModel::CanEdit(const QString& alias) {
 
 bool TAdminDbModel::CanDelete(const QString& alias) { return !alias.isEmpty() && !IsBuiltInTable(alias); }
 
-TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, const QString& mode, const QString& alias, int id) {
+TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, editor::TRecordMode mode, const QString& alias,
+                                              int id) {
     TOpen out;
-    const bool isNew = mode == u"n";
+    const bool isNew = mode == editor::TRecordMode::New;
     const QString a = isNew ? QString() : alias;
     const int i = isNew ? 0 : id;
     if (tab == kTabEnums) {
         out.Window = QLatin1String(winname::kAdminEnum);
-        out.Args = {{QStringLiteral("Alias"), a}, {QStringLiteral("Mode"), mode}};
+        out.Args = {{QStringLiteral("Alias"), a}, {QStringLiteral("Mode"), editor::LetterOf(mode)}};
         return out;
     }
     if (!isNew && !dm.IsTable(alias)) {
@@ -164,7 +165,7 @@ TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, const QStrin
     }
     out.Window = QLatin1String(winname::kAdminRef);
     out.Args = {{QStringLiteral("Kind"), AdminTabType(tab)}, {QStringLiteral("Alias"), a}, {QStringLiteral("Id"), i},
-                {QStringLiteral("Mode"), mode}};
+                {QStringLiteral("Mode"), editor::LetterOf(mode)}};
     return out;
 }
 

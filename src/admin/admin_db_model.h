@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/sql.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -89,7 +90,7 @@ public:
         QVariantMap Args;
         QString Error;
     };
-    static TOpen EditorFor(TDMform& dm, int tab, const QString& mode, const QString& alias, int id);
+    static TOpen EditorFor(TDMform& dm, int tab, editor::TRecordMode mode, const QString& alias, int id);
 
     // What names a table besides its registry row.
     static TTableUsers UsersOf(TDMform& dm, const QString& alias);

@@ -165,7 +165,7 @@ void TFormAdmin::UpdateStatus() {
     countLabel_->setText(CapNumberRecords + QStringLiteral(": ") + QString::number(model_.Count(tab)));
 }
 
-bool TFormAdmin::OpenEditor(const QString& mode) {
+bool TFormAdmin::OpenEditor(editor::TRecordMode mode) {
     const TAdminDbModel::TOpen open = TAdminDbModel::EditorFor(dm_, CurrentTab(), mode, CurrentAlias(), CurrentId());
     if (!open.Error.isEmpty()) {
         ShowError(nullptr, open.Error);
@@ -174,11 +174,11 @@ bool TFormAdmin::OpenEditor(const QString& mode) {
     return Windows().Open(open.Window, open.Args);
 }
 
-bool TFormAdmin::NewClick() { return newButton_->isEnabled() && OpenEditor(QStringLiteral("n")); }
+bool TFormAdmin::NewClick() { return newButton_->isEnabled() && OpenEditor(editor::TRecordMode::New); }
 
-bool TFormAdmin::CopyClick() { return copyButton_->isEnabled() && OpenEditor(QStringLiteral("c")); }
+bool TFormAdmin::CopyClick() { return copyButton_->isEnabled() && OpenEditor(editor::TRecordMode::Copy); }
 
-bool TFormAdmin::EditClick() { return editButton_->isEnabled() && OpenEditor(QStringLiteral("k")); }
+bool TFormAdmin::EditClick() { return editButton_->isEnabled() && OpenEditor(editor::TRecordMode::Edit); }
 
 bool TFormAdmin::DeleteClick() {
     if (!deleteButton_->isEnabled()) return false;

@@ -60,7 +60,7 @@ protected:
 
 private:
     bool titleDisarmed_ = false;  // after a double click on a grid the next title click is no sort
-    bool OpenEditor(const QString& mode);
+    bool OpenEditor(editor::TRecordMode mode);
     void UpdateStatus();
 
     TDMform& dm_;

@@ -40,7 +40,7 @@ bool EnumCodeValid(const QString& code) {
     return true;
 }
 
-bool TAdminEnumModel::Open(TDMform& dm, const QString& alias, const QString& mode, QString& error) {
+bool TAdminEnumModel::Open(TDMform& dm, const QString& alias, editor::TRecordMode mode, QString& error) {
     Mode = mode;
     Alias = QStringLiteral("*");
     Source.clear();
@@ -49,9 +49,9 @@ bool TAdminEnumModel::Open(TDMform& dm, const QString& alias, const QString& mod
     Comment.clear();
     Width = LoadedWidth = 3;
     SortField = QStringLiteral("name");
-    if (mode == u"k") {
+    if (mode == editor::TRecordMode::Edit) {
         if (!LoadHeader(dm, alias, error)) return false;
-    } else if (mode == u"c") {
+    } else if (mode == editor::TRecordMode::Copy) {
         if (!LoadHeader(dm, alias, error)) return false;
         Source = Alias;
         Alias = QStringLiteral("*");
@@ -126,7 +126,7 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
     }
     dm.ChangedId = int(id);
     Source.clear();
-    Mode = QStringLiteral("k");
+    Mode = editor::TRecordMode::Edit;
     if (!LoadHeader(dm, alias, error)) return false;
     return OpenValues(dm, error);
 }

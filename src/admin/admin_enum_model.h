@@ -1,6 +1,6 @@
 // The enumeration editor apart from its widgets: one enumeration (a `files` row of type "list" and its values in
-// `listings`), its header (name, comment, code width) and its values. A new enumeration (mode "n") or a copy
-// (mode "c", the source's name, width and values under a new alias) gets its registry row only once its alias is
+// `listings`), its header (name, comment, code width) and its values. A new enumeration (mode New) or a copy
+// (mode Copy, the source's name, width and values under a new alias) gets its registry row only once its alias is
 // accepted; until then the editor holds the alias "*" and nothing can be saved. Every value is written with its
 // alias and code bound; a code is digits only ("008" is 8), and a code another value has is refused with
 // "RepeatId", also when the unique key (alias, code) of `listings` refuses it.
@@ -8,6 +8,7 @@
 
 #include "admin/admin_db_model.h"
 #include "platform/sql.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ bool EnumCodeValid(const QString& code);
 
 class TAdminEnumModel {
 public:
-    QString Mode;                         // "n", "k" or "c"
+    editor::TRecordMode Mode = editor::TRecordMode::New;
     QString Alias = QStringLiteral("*");  // "*" while a new enumeration has no registry row
     QString Source;                       // the enumeration a copy starts from
     int FilesId = 0;
@@ -40,16 +41,16 @@ public:
     QString SortField = QStringLiteral("name");  // the field of the typing search
     TTypingSearch Search;
 
-    // InitEnum: mode "k" reads the header (false with the not-found message when the alias names no
+    // InitEnum: mode Edit reads the header (false with the not-found message when the alias names no
     // enumeration); a copy reads its source's header but keeps the alias "*". Then the values.
-    bool Open(TDMform& dm, const QString& alias, const QString& mode, QString& error);
+    bool Open(TDMform& dm, const QString& alias, editor::TRecordMode mode, QString& error);
     bool HasRow() const { return Alias != u"*"; }
 
     // Why the alias box text is refused: "WrongNameID" (no identifier, or wider than the column), "RepeatNameID"
     // (a registry alias or a system table), empty when it is acceptable.
     static QString AliasProblem(TDMform& dm, const QString& text);
     // Creates the registry row under the accepted alias (a copy with its source's values, in one transaction),
-    // then reads it back as mode "k". False with the message; nothing is then written.
+    // then reads it back as mode Edit. False with the message; nothing is then written.
     bool Create(TDMform& dm, const QString& alias, QString& error);
     // OK: writes name, comment and width; false with the message.
     bool SaveHeader(TDMform& dm, QString& error);

@@ -150,7 +150,7 @@ TFormAdminEnum::TFormAdminEnum(TDMform& dm, QWidget* parent)
     });
 }
 
-bool TFormAdminEnum::Execute(const QString& alias, const QString& mode) {
+bool TFormAdminEnum::Execute(const QString& alias, editor::TRecordMode mode) {
     dm_.ChangedId = 0;
     QString error;
     if (!model_.Open(dm_, alias, mode, error)) {
@@ -198,7 +198,7 @@ void TFormAdminEnum::SelectRow(int row) {
     if (row < 0 || row >= model_.Count()) return;
     grid_->setCurrentIndex(rows_->index(row, 0));
     grid_->scrollTo(rows_->index(row, 0));
-    if (PanelVisible() && panelMode_ == u"e") LoadPanel(row);
+    if (PanelVisible() && !panelNew_) LoadPanel(row);
 }
 
 int TFormAdminEnum::CurrentRow() const {
@@ -265,7 +265,7 @@ void TFormAdminEnum::LoadPanel(int row) {
 
 void TFormAdminEnum::NewClick() {
     if (!newButton_->isEnabled()) return;
-    panelMode_ = QStringLiteral("n");
+    panelNew_ = true;
     currentId_ = 0;
     panelCaption_->setText(CapNew);
     codeEdit_->setText(model_.NextCode(dm_));
@@ -278,7 +278,7 @@ void TFormAdminEnum::NewClick() {
 
 void TFormAdminEnum::EditClick() {
     if (!editButton_->isEnabled() || CurrentRow() < 0) return;
-    panelMode_ = QStringLiteral("e");
+    panelNew_ = false;
     panelCaption_->setText(CapEdit);
     codeEdit_->setEnabled(model_.LoadedWidth > 0);
     LoadPanel(CurrentRow());
@@ -289,10 +289,10 @@ void TFormAdminEnum::EditClick() {
 
 bool TFormAdminEnum::PanelOkClick() {
     QString code = codeEdit_->text().trimmed();
-    if (!codeEdit_->isEnabled() && panelMode_ == u"n") code = model_.NextCode(dm_);
+    if (!codeEdit_->isEnabled() && panelNew_) code = model_.NextCode(dm_);
     qint64 saved = 0;
     QString error;
-    if (!model_.SaveValue(dm_, panelMode_ == u"n" ? 0 : currentId_, code, valueEdit_->text(), error, saved)) {
+    if (!model_.SaveValue(dm_, panelNew_ ? 0 : currentId_, code, valueEdit_->text(), error, saved)) {
         ShowError(codeEdit_, error);
         return false;
     }
@@ -363,6 +363,6 @@ int TFormAdminEnum::ValueColumnCount() const { return rows_->columnCount(); }
 void RegisterEnumEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kAdminEnum), [&dm](const QVariantMap& args) {
         return (new TFormAdminEnum(dm))->Execute(args.value(QStringLiteral("Alias")).toString(),
-                                                 args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString());
+                                                 editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString()));
     });
 }

@@ -6,6 +6,7 @@
 
 #include "admin/admin_enum_model.h"
 #include "shell/work_window.h"
+#include "windows/record_mode.h"
 
 class QComboBox;
 class QLabel;
@@ -22,7 +23,7 @@ public:
     explicit TFormAdminEnum(TDMform& dm, QWidget* parent = nullptr);
 
     // Opens the editor on the enumeration; false (after the message, the window closed) when it is gone.
-    bool Execute(const QString& alias, const QString& mode);
+    bool Execute(const QString& alias, editor::TRecordMode mode);
 
     // Leaving the alias box of a new enumeration: checks it and asks to create the row; true when created.
     bool AcceptAlias();
@@ -60,7 +61,7 @@ private:
     TDMform& dm_;
     admin::TAdminEnumModel model_;
     bool loaded_ = false;
-    QString panelMode_;
+    bool panelNew_ = false;  // the value panel holds a new value (else the current row)
     qint64 currentId_ = 0;
     QLineEdit* aliasEdit_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;

@@ -22,7 +22,7 @@
 void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     const auto id = [](const QVariantMap& args) { return args.value(QStringLiteral("Id")).toInt(); };
     const auto mode = [](const QVariantMap& args) {
-        return admin::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+        return editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
     };
     factory.Register(QLatin1String(winname::kAdminAccessEdit), [&dm, id, mode](const QVariantMap& args) {
         (new TFormAdminAccessEdit(dm))->Execute(id(args), mode(args));
@@ -56,7 +56,7 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
         return (new TFormAdminRef(dm))->Execute(args.value(QStringLiteral("Kind")).toString(),
                                                 args.value(QStringLiteral("Alias")).toString(),
                                                 args.value(QStringLiteral("Id")).toInt(),
-                                                admin::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString()));
+                                                editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString()));
     });
     // One list at a time: a second request brings the open one forward.
     factory.Register(QLatin1String(winname::kMenuSets), [&dm](const QVariantMap&) {
@@ -67,13 +67,6 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
 }
 
 namespace admin {
-
-editor::TRecordMode EditorModeOf(const QString& letter) {
-    const QString l = letter.toLower();
-    if (l == u"n") return editor::TRecordMode::New;
-    if (l == u"c") return editor::TRecordMode::Copy;
-    return editor::TRecordMode::Edit;
-}
 
 TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout) {
     auto* row = new QHBoxLayout;

@@ -24,10 +24,6 @@ class QKeyEvent;
 
 namespace admin {
 
-// The mode of an editor's "Mode" argument, as the administration window and the object browser write it: "n" a new
-// object, "c" a copy of the given one, any other letter ("e", the designers' "k") the given one itself.
-editor::TRecordMode EditorModeOf(const QString& letter);
-
 // The editors' bottom row: OK (the window's default button, named "okButton") and Cancel (closes the window,
 // named "cancelButton"), right-aligned.
 struct TOkCancel {

@@ -113,20 +113,22 @@ void TFormAdminInterfaces::OnActivate() {
     EnableCommands();
 }
 
-bool TFormAdminInterfaces::OpenDesigner(const QString& mode) {
-    const int id = mode == u"n" ? 0 : SelectedId();
-    if (mode != u"n" && id == 0) return false;
-    return Windows().Open(QLatin1String(winname::kMenuSetDesigner), {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), mode}});
+bool TFormAdminInterfaces::OpenDesigner(editor::TRecordMode mode) {
+    const bool isNew = mode == editor::TRecordMode::New;
+    const int id = isNew ? 0 : SelectedId();
+    if (!isNew && id == 0) return false;
+    return Windows().Open(QLatin1String(winname::kMenuSetDesigner),
+                          {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), editor::LetterOf(mode)}});
 }
 
 bool TFormAdminInterfaces::NewClick() {
     if (!AskYesNo(newButton_, Lang("CreateNewInter?"), 10, -10)) return false;
-    return OpenDesigner(QStringLiteral("n"));
+    return OpenDesigner(editor::TRecordMode::New);
 }
 
-bool TFormAdminInterfaces::CopyClick() { return model_.CanCopyOrEdit() && OpenDesigner(QStringLiteral("c")); }
+bool TFormAdminInterfaces::CopyClick() { return model_.CanCopyOrEdit() && OpenDesigner(editor::TRecordMode::Copy); }
 
-bool TFormAdminInterfaces::EditClick() { return model_.CanCopyOrEdit() && OpenDesigner(QStringLiteral("e")); }
+bool TFormAdminInterfaces::EditClick() { return model_.CanCopyOrEdit() && OpenDesigner(editor::TRecordMode::Edit); }
 
 bool TFormAdminInterfaces::DeleteClick() {
     const int id = SelectedId();

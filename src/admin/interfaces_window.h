@@ -6,6 +6,7 @@
 
 #include "admin/interfaces_model.h"
 #include "shell/work_window.h"
+#include "windows/record_mode.h"
 
 class QLabel;
 class QModelIndex;
@@ -48,7 +49,7 @@ protected:
 private:
     void Refresh(int selectId);
     void EnableCommands();
-    bool OpenDesigner(const QString& mode);
+    bool OpenDesigner(editor::TRecordMode mode);
 
     TDMform& dm_;
     admin::TInterfacesModel model_;

@@ -249,10 +249,10 @@ TRecordMode RecordModeOf(const QString& letter) {
     return TRecordMode::Copy;
 }
 
-QString EditorCaption(const QString& formCaption, const QString& mode, const QString& table, const QString& newText,
+QString EditorCaption(const QString& formCaption, TRecordMode mode, const QString& table, const QString& newText,
                       const std::function<QString(const QString&)>& column, bool hasNameColumn) {
     QString tail;
-    if (mode == u"e") {
+    if (mode == TRecordMode::Edit) {
         if (table == u"accounts" || table == u"registered")
             tail = column(QStringLiteral("last_name")) + u' ' + column(QStringLiteral("first_name")) + u' ' +
                    column(QStringLiteral("middle_name"));
@@ -805,7 +805,7 @@ QString TEditModel::Caption(const QString& newText) const {
     TStrucDb probe;
     TDMform::FindInfoRec(columns_, QStringLiteral("name"), probe);
     const bool hasName = probe.Name != u"*" && probe.Type == u"C";
-    return EditorCaption(FormCaption, mode_, table_, newText, [this](const QString& c) { return RowText(c); },
+    return EditorCaption(FormCaption, recordMode_, table_, newText, [this](const QString& c) { return RowText(c); },
                          hasName);
 }
 

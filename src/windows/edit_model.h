@@ -111,14 +111,14 @@ int ButtonEditGlyphKind(const QString& buttonMode, const QString& button);
 bool CalculatorValue(const QString& line, double* value, QString* error);
 
 // The record editor's modes (TRecordMode). Stored forms, menus and scripts name them by letter: the letter is read
-// once, when the editor takes its call, and is handed on as text only to the scripts and the caption.
+// once, when the editor takes its call, and is handed on as text only to the scripts.
 // "n" a new record, "e" the record itself, any other letter a copy (a new record filled from the one given).
 TRecordMode RecordModeOf(const QString& letter);
 
-// The window caption: the form's caption and a blank, then in mode "e" the record's names (accounts and
+// The window caption: the form's caption and a blank, then in mode Edit the record's names (accounts and
 // registered: last, first and middle name; houses: street, house and letter; other tables their `name` when
 // they have one), in other modes NewText. Column gives a value of the record ("" when it has no such column).
-QString EditorCaption(const QString& formCaption, const QString& mode, const QString& table, const QString& newText,
+QString EditorCaption(const QString& formCaption, TRecordMode mode, const QString& table, const QString& newText,
                       const std::function<QString(const QString& column)>& column, bool hasNameColumn);
 
 // ---- scripts

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+using editor::TRecordMode;
+
 QStringList EnumUpdateLines() {
     return {QStringLiteral("UPDATE `listings` SET "),
             QStringLiteral("`alias`=:alias"),
@@ -219,7 +221,7 @@ QString TEnumData::ValuesRefusal(const TValues& v) const {
     return r;
 }
 
-bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
+bool TEnumData::Save(TRecordMode mode, qint64 id, const TValues& values) {
     if (const QString refusal = ValuesRefusal(values); !refusal.isEmpty()) {
         ShowMessage(refusal);
         return false;
@@ -228,7 +230,7 @@ bool TEnumData::Save(const QString& mode, qint64 id, const TValues& values) {
     if (!c) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
-    const bool update = mode == u"k";
+    const bool update = mode == TRecordMode::Edit;
     sql::Query q(*c);
     for (const QString& line : update ? EnumUpdateLines() : EnumInsertLines()) q.Add(line);
     q.BindText(QStringLiteral("now"), now).Bind(QStringLiteral("author"), user).Bind(QStringLiteral("id"), id);

@@ -6,6 +6,7 @@
 
 #include "common/interface_items.h"
 #include "shell/dataset_model.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,12 +72,12 @@ public:
     struct TValues {
         QString Code, Name, NameShort, Comment;
     };
-    // Mode "k" updates the row of Id, any other mode inserts a new row. True after a commit: the values are read
+    // Edit updates the row of Id, New and Copy insert a new row. True after a commit: the values are read
     // again, the next code recomputed and the cursor stands on the saved row. A failure is rolled back and told;
     // nothing else changes, so the panel keeps the user's input.
     // Refused first, with its message and nothing written: ValuesRefusal, or a code another value of the
     // enumeration has ("<Code> <code> уже есть").
-    bool Save(const QString& mode, qint64 id, const TValues& values);
+    bool Save(editor::TRecordMode mode, qint64 id, const TValues& values);
     // Why the values may not be written: a numeric code missing, not whole or past `listings`.`code`, no name, a
     // text longer than its column (TextFitRefusal); empty when they may.
     QString ValuesRefusal(const TValues& values) const;

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using editor::TRecordMode;
+
 namespace {
 
 QToolButton* BarButton(QToolBar* bar, const QString& name, const QString& text, QStyle::StandardPixmap icon) {
@@ -153,9 +155,9 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     layout->addWidget(RxDBGrid1, 1);
     layout->addWidget(status);
 
-    connect(SbNew, &QToolButton::clicked, this, [this] { EditClick(QStringLiteral("n")); });
-    connect(SbCopy, &QToolButton::clicked, this, [this] { EditClick(QStringLiteral("c")); });
-    connect(SbEdit, &QToolButton::clicked, this, [this] { EditClick(QStringLiteral("k")); });
+    connect(SbNew, &QToolButton::clicked, this, [this] { EditClick(TRecordMode::New); });
+    connect(SbCopy, &QToolButton::clicked, this, [this] { EditClick(TRecordMode::Copy); });
+    connect(SbEdit, &QToolButton::clicked, this, [this] { EditClick(TRecordMode::Edit); });
     connect(SbDelete, &QToolButton::clicked, this, &TFormSprOne::DeleteClick);
     connect(SbSelect, &QToolButton::clicked, this, &TFormSprOne::SelectClick);
     connect(SbReestr, &QToolButton::clicked, this, [this] {
@@ -165,14 +167,14 @@ TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
     connect(BitBtnEsc, &QPushButton::clicked, this, &TFormSprOne::CancelClick);
     connect(RxDBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
         if (Picking()) SelectClick();
-        else if (SbEdit->isEnabled()) EditClick(QStringLiteral("k"));
+        else if (SbEdit->isEnabled()) EditClick(TRecordMode::Edit);
     });
     connect(RxDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (syncing_ || !current.isValid()) return;
                 data_.SetCurrentRow(current.row());
                 // While the panel is open, another row is edited in its place.
-                if (PanelOpen()) EditClick(QStringLiteral("k"));
+                if (PanelOpen()) EditClick(TRecordMode::Edit);
                 SetButtonStates();
             });
     connect(&data_.Model(), &QAbstractItemModel::modelReset, this, &TFormSprOne::SyncGrid);
@@ -237,23 +239,24 @@ void TFormSprOne::AfterRowsChanged() {
     SetButtonStates();
 }
 
-void TFormSprOne::EditClick(const QString& mode) {
+void TFormSprOne::EditClick(TRecordMode mode) {
     if (!opened_) return;
-    if (mode != u"n" && data_.RowCount() == 0) return;
-    mode_ = mode == u"c" ? QStringLiteral("n") : mode;
-    RzGroupBoxEdit->setTitle(Lang(mode == u"n" ? QStringLiteral("New") : mode == u"c" ? QStringLiteral("Copy")
-                                                                                       : QStringLiteral("Edit")));
+    if (mode != TRecordMode::New && data_.RowCount() == 0) return;
+    mode_ = mode == TRecordMode::Copy ? TRecordMode::New : mode;  // a copy is saved as a new value
+    RzGroupBoxEdit->setTitle(Lang(mode == TRecordMode::New    ? QStringLiteral("New")
+                                  : mode == TRecordMode::Copy ? QStringLiteral("Copy")
+                                                              : QStringLiteral("Edit")));
     editId_ = data_.CurrentId();
     EditCode->clear();
     EditName->clear();
     EditNameShort->clear();
     EditComment->clear();
-    if (mode == u"k") {
+    if (mode == TRecordMode::Edit) {
         EditCode->setText(data_.CurrentValue(QStringLiteral("code")));
     } else if (data_.NextCode > 0) {
         EditCode->setText(QString::number(data_.NextCode));
     }
-    if (mode != u"n") {
+    if (mode != TRecordMode::New) {
         EditName->setText(data_.CurrentValue(QStringLiteral("name")));
         EditNameShort->setText(data_.CurrentValue(QStringLiteral("name_short")));
         EditComment->setText(data_.CurrentValue(QStringLiteral("comment")));
@@ -361,16 +364,16 @@ bool TFormSprOne::HandleKey(QWidget* target, QKeyEvent* event) {
         return true;
     }
     if (mods == Qt::NoModifier && (key == Qt::Key_F2 || key == Qt::Key_Insert)) {
-        if (SbNew->isEnabled()) EditClick(QStringLiteral("n"));
+        if (SbNew->isEnabled()) EditClick(TRecordMode::New);
         return true;
     }
     if (mods == Qt::NoModifier && key == Qt::Key_F4) {
-        if (SbEdit->isEnabled()) EditClick(QStringLiteral("k"));
+        if (SbEdit->isEnabled()) EditClick(TRecordMode::Edit);
         return true;
     }
     if (enter && (grid || !qobject_cast<QAbstractButton*>(target))) {
         if (grid && Picking()) SelectClick();
-        else if (SbEdit->isEnabled()) EditClick(QStringLiteral("k"));
+        else if (SbEdit->isEnabled()) EditClick(TRecordMode::Edit);
         return true;
     }
     if (grid && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && event->text().size() == 1 &&

@@ -38,8 +38,8 @@ public:
     void OnActivate() override;
 
     // ---- commands
-    // Opens the edit panel: "n" new, "c" copy, "k" edit.
-    void EditClick(const QString& mode);
+    // Opens the edit panel for a new value, a copy of the current one or the current one itself.
+    void EditClick(editor::TRecordMode mode);
     // The panel's OK; true when the value was saved and the panel closed.
     bool OkClick();
     void CancelClick();
@@ -50,7 +50,8 @@ public:
     bool PanelOpen() const;
     // Opened as a picker: the Select button is shown.
     bool Picking() const { return !data_.CallerName.isEmpty(); }
-    QString EditMode() const { return mode_; }
+    // What OK does: Edit updates the value edited, New (a copy too) inserts one.
+    editor::TRecordMode EditMode() const { return mode_; }
 
     // ---- test interface: the edit panel's fields, the grid, the find box and the buttons' states
     enum class Field { Code, Name, NameShort, Comment };
@@ -102,7 +103,7 @@ private:
     TDMform& dm_;
     TEnumData data_;
     QPointer<QLineEdit> callerEdit_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::New;
     qint64 editId_ = 0;
     bool opened_ = false;
     bool syncing_ = false;

@@ -113,7 +113,7 @@ bool TFolderData::SaveFolder(TSave& save) {
     if (!c) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const int user = dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId;
-    const bool update = save.Mode == u"k";
+    const bool update = save.Mode == editor::TRecordMode::Edit;
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             sql::Query q(conn);

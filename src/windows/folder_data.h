@@ -4,6 +4,8 @@
 // check that keeps a folder out of its own sub-folders, and the move of a row into another folder.
 #pragma once
 
+#include "windows/record_mode.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,11 +50,11 @@ public:
     // table lacks; empty when it has them all.
     QString MissingFolderColumn();
 
-    // Saves a folder in one transaction; on success Id is the saved folder's id. Mode "k" updates RecordId and,
-    // when its id changes, moves its children to the new id; other modes insert a new folder into ParentId.
+    // Saves a folder in one transaction; on success Id is the saved folder's id. Edit updates RecordId and, when
+    // its id changes, moves its children to the new id; New (and Copy) insert a new folder into ParentId.
     // A failure is rolled back and its message returned in Error.
     struct TSave {
-        QString Mode;
+        editor::TRecordMode Mode = editor::TRecordMode::New;
         qint64 ParentId = 0;
         qint64 RecordId = 0;
         bool HasCode = true;

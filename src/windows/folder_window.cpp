@@ -87,7 +87,7 @@ TFormAddFolder::TFormAddFolder(TDMform& dm, QWidget* parent)
 
 QString TFormAddFolder::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
 
-bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recordId, const QString& mode, bool hasCode) {
+bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recordId, editor::TRecordMode mode, bool hasCode) {
     data_ = std::make_unique<TFolderData>(dm_, table);
     mode_ = mode;
     parentId_ = parentId;
@@ -100,7 +100,7 @@ bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recor
         TFiles info;
         dm_.RetTableInfo(data_->Table(), info);
         if (info.LenKey > 0) EditCode->setMaxLength(info.LenKey);
-        if (mode == u"k") {
+        if (mode == editor::TRecordMode::Edit) {
             const QString missing = data_->MissingFolderColumn();
             if (!missing.isEmpty()) {
                 ShowMessage(Lang(QStringLiteral("NotFindItem")) + QStringLiteral(" \"") + missing + QStringLiteral("\"!!!"));
@@ -158,7 +158,7 @@ bool TFormAddFolder::OkClick() {
     if (!data_->SaveFolder(save)) {
         if (!save.Error.isEmpty()) {
             ShowError(EditCode, QStringLiteral("EDatabaseError ") +
-                                    Lang(mode_ == u"k" ? QStringLiteral("ErrCorTableEntries")
+                                    Lang(mode_ == editor::TRecordMode::Edit ? QStringLiteral("ErrCorTableEntries")
                                                        : QStringLiteral("ErrAddTableEntries")) +
                                     QStringLiteral(" \"") + data_->Table() + QStringLiteral(" .") +
                                     Lang(QStringLiteral("Error")) + QLatin1Char(' ') + save.Error);
@@ -341,7 +341,7 @@ void RegisterFolderWindows(WindowFactory& factory, TDMform& dm) {
         const bool ok = w->Execute(args.value(QStringLiteral("Table")).toString(),
                                    args.value(QStringLiteral("Folder")).toLongLong(),
                                    args.value(QStringLiteral("Id")).toLongLong(),
-                                   args.value(QStringLiteral("Mode")).toString(),
+                                   editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("n")).toString()),
                                    args.value(QStringLiteral("HasCode"), true).toBool());
         if (!ok) w->deleteLater();
         return ok;

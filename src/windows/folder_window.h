@@ -20,10 +20,10 @@ class TFormAddFolder : public TWorkWindow {
 public:
     explicit TFormAddFolder(TDMform& dm, QWidget* parent = nullptr);
 
-    // Mode "n" a new folder in ParentId, "k" edits the folder RecordId. HasCode shows the code, the folder's
-    // `id`, which the user may change. False (after the message) when the folder cannot be edited; the window is
-    // then to be freed.
-    bool Execute(const QString& table, qint64 parentId, qint64 recordId, const QString& mode, bool hasCode);
+    // Edit edits the folder RecordId, New (and Copy) makes a new folder in ParentId. HasCode shows the code, the
+    // folder's `id`, which the user may change. False (after the message) when the folder cannot be edited; the
+    // window is then to be freed.
+    bool Execute(const QString& table, qint64 parentId, qint64 recordId, editor::TRecordMode mode, bool hasCode);
     // OK: true when the folder was saved and the window closes; on an error the window stays with the input.
     bool OkClick();
 
@@ -51,7 +51,7 @@ private:
 
     TDMform& dm_;
     std::unique_ptr<TFolderData> data_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::New;
     qint64 parentId_ = 0;
     qint64 recordId_ = 0;
     bool hasCode_ = true;

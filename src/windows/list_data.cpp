@@ -690,7 +690,7 @@ bool TListData::DeleteCurrent(const QString& info) {
 
 // ---- edit
 
-TEditRoute TListData::PrepareEdit(const QString& mode, const QString& scriptFormAlias) {
+TEditRoute TListData::PrepareEdit(editor::TRecordMode mode, const QString& scriptFormAlias) {
     const TEditRoute route = RouteEdit(Table, mode, UserLevel, HasFolders(), IsFolderRow(CurrentRow()));
     if (route == TEditRoute::RecordEditor || route == TEditRoute::FolderDialog) {
         auto& h = dm_.EditorHandOver;
@@ -698,7 +698,7 @@ TEditRoute TListData::PrepareEdit(const QString& mode, const QString& scriptForm
         h.Table = Table;
         h.ReportAlias.clear();
         h.FormAlias = scriptFormAlias.isEmpty() ? Rights.FormE : scriptFormAlias;
-        h.Mode = mode;
+        h.Mode = editor::LetterOf(mode);
         h.Id = static_cast<int>(CurrentId());
     }
     return route;

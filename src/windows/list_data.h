@@ -160,7 +160,7 @@ public:
     bool DeleteCurrent(const QString& info);
 
     // Where a New, Copy or Edit goes; the record editor's hand-over values are written first.
-    TEditRoute PrepareEdit(const QString& mode, const QString& scriptFormAlias);
+    TEditRoute PrepareEdit(editor::TRecordMode mode, const QString& scriptFormAlias);
     // The command record of the record editor and whether its edit form exists (`forme` of the table).
     TExecute EditorCommand() const;
     bool EditFormExists(const TExecute& exec);

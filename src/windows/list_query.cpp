@@ -320,9 +320,9 @@ TButtonStates ListButtonStates(const TAccess& rights, int rowCount, bool folders
     return s;
 }
 
-TEditRoute RouteEdit(const QString& table, const QString& mode, int userLevel, bool folders, bool isFolderRow) {
+TEditRoute RouteEdit(const QString& table, editor::TRecordMode mode, int userLevel, bool folders, bool isFolderRow) {
     if (table == u"price") return TEditRoute::TariffEditor;
     if (table == u"services") return userLevel <= 1 ? TEditRoute::ServiceEditor : TEditRoute::NoAuthority;
-    if (folders && mode == u"e" && isFolderRow) return TEditRoute::FolderDialog;
+    if (folders && mode == editor::TRecordMode::Edit && isFolderRow) return TEditRoute::FolderDialog;
     return TEditRoute::RecordEditor;
 }

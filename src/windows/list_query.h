@@ -8,6 +8,7 @@
 #include "common/field_types.h"
 #include "common/interface_items.h"
 #include "common/listview_desc.h"
+#include "windows/record_mode.h"
 
 #include <QList>
 #include <QString>
@@ -157,4 +158,4 @@ TButtonStates ListButtonStates(const TAccess& rights, int rowCount, bool folders
 
 // Where the New, Copy and Edit commands go.
 enum class TEditRoute { TariffEditor, ServiceEditor, NoAuthority, FolderDialog, RecordEditor };
-TEditRoute RouteEdit(const QString& table, const QString& mode, int userLevel, bool folders, bool isFolderRow);
+TEditRoute RouteEdit(const QString& table, editor::TRecordMode mode, int userLevel, bool folders, bool isFolderRow);

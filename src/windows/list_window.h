@@ -67,7 +67,7 @@ public:
     void OnDeactivate();
 
     // ---- commands (buttons, context menu, keys)
-    void EditClick(const QString& mode, int buttonIndex);
+    void EditClick(editor::TRecordMode mode, int buttonIndex);
     void DeleteClick();
     void ShowFind();
     void FindText();
@@ -128,8 +128,8 @@ private:
     void LoadFolderChildren(QTreeWidgetItem* node);
     void ApplyGridProps();
     void OpenAddressFinder(const QString& street);
-    // The folder dialog: a new folder ("n") or the current folder row ("k").
-    void OpenFolderDialog(const QString& mode);
+    // The folder dialog: a new folder (New) or the current folder row (Edit).
+    void OpenFolderDialog(editor::TRecordMode mode);
     void SystemButtonClick(int index);
     void CommandClick(int index, bool fromMenu);
     void AfterRowsChanged();

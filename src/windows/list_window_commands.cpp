@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using editor::TRecordMode;
+
 // ---- commands
 
 void TFormListOne::SystemButtonClick(int index) {
@@ -30,7 +32,9 @@ void TFormListOne::SystemButtonClick(int index) {
         return;
     }
     const QString name = LowerText(item.Name);
-    if (name == u"new" || name == u"copy" || name == u"edit") EditClick(name.left(1), index);
+    if (name == u"new") EditClick(TRecordMode::New, index);
+    else if (name == u"copy") EditClick(TRecordMode::Copy, index);
+    else if (name == u"edit") EditClick(TRecordMode::Edit, index);
     else if (name == u"delete") DeleteClick();
     else if (name == u"find") ShowFind();
     else if (name == u"filter") FilterClick();
@@ -48,9 +52,9 @@ void TFormListOne::CommandClick(int index, bool fromMenu) {
                    {{QStringLiteral("Item"), QVariant::fromValue(data_.Buttons[index])}, {QStringLiteral("Menu"), fromMenu}});
 }
 
-void TFormListOne::EditClick(const QString& mode, int buttonIndex) {
+void TFormListOne::EditClick(TRecordMode mode, int buttonIndex) {
     QString formAlias;
-    if (data_.RunButtonScript(buttonIndex, mode == u"n")) formAlias = data_.ScriptFormAlias();
+    if (data_.RunButtonScript(buttonIndex, mode == TRecordMode::New)) formAlias = data_.ScriptFormAlias();
     const QString id = QString::number(data_.CurrentId());
     switch (data_.PrepareEdit(mode, formAlias)) {
     case TEditRoute::TariffEditor: {
@@ -60,12 +64,12 @@ void TFormListOne::EditClick(const QString& mode, int buttonIndex) {
                        {{QStringLiteral("CallerName"), objectName()},
                         {QStringLiteral("Id"), id},
                         {QStringLiteral("Execute"), QVariant::fromValue(rights)},
-                        {QStringLiteral("Mode"), mode}});
+                        {QStringLiteral("Mode"), editor::LetterOf(mode)}});
         return;
     }
     case TEditRoute::ServiceEditor:
         Windows().Open(QLatin1String(winname::kServiceEditor),
-                       {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), mode}});
+                       {{QStringLiteral("Id"), id}, {QStringLiteral("Mode"), editor::LetterOf(mode)}});
         return;
     case TEditRoute::NoAuthority: ShowError(nullptr, Lang(QStringLiteral("NoAuthority!!!"))); return;
     case TEditRoute::FolderDialog: EditFolder(); return;
@@ -76,7 +80,7 @@ void TFormListOne::EditClick(const QString& mode, int buttonIndex) {
         Windows().Open(QLatin1String(winname::kEditor),
                        {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
                         {QStringLiteral("Id"), id},
-                        {QStringLiteral("Mode"), mode}});
+                        {QStringLiteral("Mode"), editor::LetterOf(mode)}});
     } else if (dm_.LastError.isEmpty()) {
         ShowError(nullptr, Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + exec.FormAlias +
                                QStringLiteral("\" (") + data_.Table + QStringLiteral(")!!!"));
@@ -206,16 +210,16 @@ void TFormListOne::SelectClick() {
     CloseWindow();
 }
 
-void TFormListOne::FolderAddClick() { OpenFolderDialog(QStringLiteral("n")); }
+void TFormListOne::FolderAddClick() { OpenFolderDialog(TRecordMode::New); }
 
-void TFormListOne::EditFolder() { OpenFolderDialog(QStringLiteral("k")); }
+void TFormListOne::EditFolder() { OpenFolderDialog(TRecordMode::Edit); }
 
-void TFormListOne::OpenFolderDialog(const QString& mode) {
+void TFormListOne::OpenFolderDialog(TRecordMode mode) {
     Windows().Open(QLatin1String(winname::kAddFolder),
                    {{QStringLiteral("Table"), data_.Table},
                     {QStringLiteral("Folder"), data_.Folder},
                     {QStringLiteral("Id"), data_.CurrentId()},
-                    {QStringLiteral("Mode"), mode},
+                    {QStringLiteral("Mode"), editor::LetterOf(mode)},
                     {QStringLiteral("HasCode"), true}});
 }
 
@@ -235,7 +239,7 @@ void TFormListOne::OpenCurrentRow() {
     if (row < 0) return;
     if (data_.IsFolderRow(row)) {
         if (!data_.ByFolders) {
-            EditClick(QStringLiteral("e"), ButtonIndex(QStringLiteral("edit")));
+            EditClick(TRecordMode::Edit, ButtonIndex(QStringLiteral("edit")));
         } else {
             data_.OpenFolder(data_.CurrentId());
             AfterRowsChanged();
@@ -247,7 +251,7 @@ void TFormListOne::OpenCurrentRow() {
         return;
     }
     if (QToolButton* edit = std_.value(QStringLiteral("edit")); edit && edit->isEnabled())
-        EditClick(QStringLiteral("e"), ButtonIndex(QStringLiteral("edit")));
+        EditClick(TRecordMode::Edit, ButtonIndex(QStringLiteral("edit")));
 }
 
 // ---- keys
@@ -288,12 +292,12 @@ bool TFormListOne::HandleKey(QWidget* target, QKeyEvent* event) {
     }
     if (grid && mods == Qt::NoModifier && (key == Qt::Key_Insert || key == Qt::Key_F2)) {
         if (QToolButton* b = std_.value(QStringLiteral("new")); b && b->isEnabled())
-            EditClick(QStringLiteral("n"), ButtonIndex(QStringLiteral("new")));
+            EditClick(TRecordMode::New, ButtonIndex(QStringLiteral("new")));
         return true;
     }
     if (key == Qt::Key_F4 && mods == Qt::NoModifier) {
         if (QToolButton* b = std_.value(QStringLiteral("edit")); b && b->isEnabled())
-            EditClick(QStringLiteral("e"), ButtonIndex(QStringLiteral("edit")));
+            EditClick(TRecordMode::Edit, ButtonIndex(QStringLiteral("edit")));
         return true;
     }
     if (grid && key == Qt::Key_Delete && mods == Qt::NoModifier) {

@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using editor::TRecordMode;
+
 namespace {
 
 const QStringList& StandardNames() {
@@ -198,9 +200,9 @@ void TFormListOne::BuildContextMenu() {
     add(QStringLiteral("FindItem"), QStringLiteral("Find"), QString(), [this] { ShowFind(); });
     PopupMenuContext->addSeparator();
     add(QStringLiteral("NewItem"), QStringLiteral("New"), QStringLiteral("new"),
-        [this] { EditClick(QStringLiteral("n"), ButtonIndex(QStringLiteral("new"))); });
+        [this] { EditClick(TRecordMode::New, ButtonIndex(QStringLiteral("new"))); });
     add(QStringLiteral("EditItem"), QStringLiteral("Edit"), QStringLiteral("edit"),
-        [this] { EditClick(QStringLiteral("e"), ButtonIndex(QStringLiteral("edit"))); });
+        [this] { EditClick(TRecordMode::Edit, ButtonIndex(QStringLiteral("edit"))); });
     add(QStringLiteral("DeleteItem"), QStringLiteral("Delete"), QStringLiteral("delete"), [this] { DeleteClick(); });
     PopupMenuContext->addSeparator();
     add(QStringLiteral("ViewItem"), QStringLiteral("View"), QString(), [this] { ViewClick(); });

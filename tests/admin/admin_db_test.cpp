@@ -117,8 +117,8 @@ TEST_F(AdminDb, CommandsFollowTheTabAndTheRow) {
     EXPECT_TRUE(w->NewClick());
     ASSERT_TRUE(Select(w, kTabDocuments, "pay"));
     EXPECT_TRUE(w->NewClick());
-    EXPECT_EQ(opened, QStringList({"reg reg_houses " + QString::number(w->Model().IdAt(kTabRegisters, 1)) + " k",
-                                   "ref accounts " + QString::number(accountsId) + " k",
+    EXPECT_EQ(opened, QStringList({"reg reg_houses " + QString::number(w->Model().IdAt(kTabRegisters, 1)) + " e",
+                                   "ref accounts " + QString::number(accountsId) + " e",
                                    "ref accounts " + QString::number(accountsId) + " c", "ref  0 n", "doc  0 n"}));
 
     // A registry row whose table is gone gives the not-found message and opens nothing.

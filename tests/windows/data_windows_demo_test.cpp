@@ -138,7 +138,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     EXPECT_EQ(enumeration->windowTitle(), "причины перерасчетов");
     EXPECT_EQ(enumeration->Data().RowCount(), 4);
     EXPECT_EQ(enumeration->Data().NextCode, 5);
-    enumeration->EditClick("c");
+    enumeration->EditClick(editor::TRecordMode::Copy);
     EXPECT_EQ(enumeration->PanelTitle(), "Копировать");
     form.ActiveFrame()->resize(900, 420);
     Grab(enumeration, "enumeration_copy.png");

@@ -180,13 +180,13 @@ TEST(EditorModel, CaptionByTableAndMode) {
                                      {"street", "ул. Лесная"}, {"home", "1"},         {"home_alpha", ""},
                                      {"name", "Участок 1"}};
     auto column = [&](const QString& c) { return row.value(c); };
-    EXPECT_EQ(EditorCaption("Лицевые счета", "e", "accounts", "Новая", column, false),
+    EXPECT_EQ(EditorCaption("Лицевые счета", TRecordMode::Edit, "accounts", "Новая", column, false),
               "Лицевые счета Федоров Иван Петрович");
-    EXPECT_EQ(EditorCaption("Дома", "e", "houses", "Новая", column, false), "Дома ул. Лесная 1");
-    EXPECT_EQ(EditorCaption("Участки", "e", "sector", "Новая", column, true), "Участки Участок 1");
-    EXPECT_EQ(EditorCaption("Оплата", "e", "pay", "Новая", column, false), "Оплата");
-    EXPECT_EQ(EditorCaption("Лицевые счета", "n", "accounts", "Новая", column, false), "Лицевые счета Новая");
-    EXPECT_EQ(EditorCaption("Лицевые счета", "c", "accounts", "Новая", column, false), "Лицевые счета Новая");
+    EXPECT_EQ(EditorCaption("Дома", TRecordMode::Edit, "houses", "Новая", column, false), "Дома ул. Лесная 1");
+    EXPECT_EQ(EditorCaption("Участки", TRecordMode::Edit, "sector", "Новая", column, true), "Участки Участок 1");
+    EXPECT_EQ(EditorCaption("Оплата", TRecordMode::Edit, "pay", "Новая", column, false), "Оплата");
+    EXPECT_EQ(EditorCaption("Лицевые счета", TRecordMode::New, "accounts", "Новая", column, false), "Лицевые счета Новая");
+    EXPECT_EQ(EditorCaption("Лицевые счета", TRecordMode::Copy, "accounts", "Новая", column, false), "Лицевые счета Новая");
 }
 
 TEST(EditorModel, ElementVariablesAndScriptErrorTexts) {

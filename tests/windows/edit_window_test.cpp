@@ -164,7 +164,7 @@ TEST_F(EditTest, OpenedFromTheListSavesOnlyTheChangedColumnsAndTheListShowsTheRo
     auto* lw = new TFormListOne(dm);
     ASSERT_TRUE(lw->Execute(list, "0000000002", QString(), QString(), "code"));
     ASSERT_EQ(lw->Data().CurrentId(), 2);
-    lw->EditClick("e", lw->ButtonIndex("edit"));
+    lw->EditClick(editor::TRecordMode::Edit, lw->ButtonIndex("edit"));
     ASSERT_EQ(opened_.size(), 1u) << rec.Texts().join(" | ").toStdString();
     TFormEditN* w = opened_[0];
     EXPECT_EQ(w->windowTitle(), "Лицевые счета Лебедева Анна Сергеевна");

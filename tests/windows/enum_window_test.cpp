@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+using editor::TRecordMode;
+
 TEST(EnumStatements, InsertAndUpdateOfAValue) {
     EXPECT_EQ(EnumInsertLines().join('\n'),
               "INSERT into `listings` (\n"
@@ -146,7 +148,7 @@ TEST_F(EnumTest, OpeningListsTheValuesInCodeOrderAndProposesTheNextCode) {
     EXPECT_EQ(Window("o'neil")->Data().NextCode, 1);
     TFormSprOne* kinds = Window("kinds");
     EXPECT_EQ(kinds->Data().NextCode, 0);
-    kinds->EditClick("n");
+    kinds->EditClick(TRecordMode::New);
     EXPECT_TRUE(kinds->FieldText(TFormSprOne::Field::Code).isEmpty());
 
     // An alias that names no enumeration.
@@ -160,7 +162,7 @@ TEST_F(EnumTest, OpeningListsTheValuesInCodeOrderAndProposesTheNextCode) {
 TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     TFormSprOne* w = Window("prper");
     // New: the next code and empty texts; the focus on the name.
-    w->EditClick("n");
+    w->EditClick(TRecordMode::New);
     EXPECT_TRUE(w->PanelOpen());
     EXPECT_EQ(w->PanelTitle(), "New");
     EXPECT_EQ(w->FieldText(TFormSprOne::Field::Code), "11");
@@ -177,8 +179,8 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
 
     // Copy: the next code with the row's texts, saved as a new row.
     ASSERT_TRUE(w->Data().LocateId(2));
-    w->EditClick("c");
-    EXPECT_EQ(w->EditMode(), "n");
+    w->EditClick(TRecordMode::Copy);
+    EXPECT_EQ(w->EditMode(), TRecordMode::New);
     EXPECT_EQ(w->PanelTitle(), "Copy");
     EXPECT_EQ(w->FieldText(TFormSprOne::Field::Code), "12");
     EXPECT_EQ(w->FieldText(TFormSprOne::Field::Name), "Некачественная услуга");
@@ -189,7 +191,7 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
 
     // Edit: the row's code; moving to another row while the panel is open reloads it for that row.
     ASSERT_TRUE(w->Data().LocateId(3));
-    w->EditClick("k");
+    w->EditClick(TRecordMode::Edit);
     EXPECT_EQ(w->FieldText(TFormSprOne::Field::Code), "9");
     w->ClickRow(0);
     EXPECT_EQ(w->FieldText(TFormSprOne::Field::Name), "Временное отсутствие");
@@ -204,7 +206,7 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
 
     // The alias is bound: an alias with an apostrophe saves its values.
     TFormSprOne* quoted = Window("o'neil");
-    quoted->EditClick("n");
+    quoted->EditClick(TRecordMode::New);
     quoted->SetFieldText(TFormSprOne::Field::Name, "Первое");
     ASSERT_TRUE(quoted->OkClick());
     EXPECT_EQ(Value(quoted->Data().CurrentId(), "alias"), "o'neil");
@@ -307,20 +309,20 @@ TEST_F(EnumTest, BadValuesAreRefusedByNameAndNothingIsWritten) {
                                ->AsString(0);
     const struct {
         const char* what;
-        const char* mode;
+        TRecordMode mode;
         QString code, name, nameShort, comment;
         QString box;
     } cases[] = {
-        {"a code another value has", "n", "9", "Дубль", "", "", "Code 9 уже есть"},
-        {"a value given the code of another", "k", "10", "Временное отсутствие", "", "", "Code 10 уже есть"},
-        {"an empty name", "n", "11", "", "", "", "Не заполнено поле \"Name\""},
-        {"blanks for a name", "n", "11", "   ", "", "", "Не заполнено поле \"Name\""},
-        {"no code", "n", "", "Без кода", "", "", "Не заполнено поле \"Code\""},
-        {"letters for a code", "n", "1a", "Буквы", "", "", "Поле \"Code\" вмещает только целые числа"},
-        {"a paste of 10 000 characters into the name", "n", "11", QString(10000, QChar(u'ж')), "", "",
+        {"a code another value has", TRecordMode::New, "9", "Дубль", "", "", "Code 9 уже есть"},
+        {"a value given the code of another", TRecordMode::Edit, "10", "Временное отсутствие", "", "", "Code 10 уже есть"},
+        {"an empty name", TRecordMode::New, "11", "", "", "", "Не заполнено поле \"Name\""},
+        {"blanks for a name", TRecordMode::New, "11", "   ", "", "", "Не заполнено поле \"Name\""},
+        {"no code", TRecordMode::New, "", "Без кода", "", "", "Не заполнено поле \"Code\""},
+        {"letters for a code", TRecordMode::New, "1a", "Буквы", "", "", "Поле \"Code\" вмещает только целые числа"},
+        {"a paste of 10 000 characters into the name", TRecordMode::New, "11", QString(10000, QChar(u'ж')), "", "",
          "Поле \"Name\" вмещает не больше 255 символов"},
-        {"a short name of 21 letters", "n", "11", "Имя", QString(21, QChar(u'к')), "", "Поле \"NameShort\" вмещает не больше 20 символов"},
-        {"a comment of 256 letters", "n", "11", "Имя", "", QString(256, QChar(u'к')), "Поле \"Comment\" вмещает не больше 255 символов"},
+        {"a short name of 21 letters", TRecordMode::New, "11", "Имя", QString(21, QChar(u'к')), "", "Поле \"NameShort\" вмещает не больше 20 символов"},
+        {"a comment of 256 letters", TRecordMode::New, "11", "Имя", "", QString(256, QChar(u'к')), "Поле \"Comment\" вмещает не больше 255 символов"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -100,7 +100,7 @@ protected:
             if (w) delete w.data();
     }
 
-    TFormAddFolder* AddFolder(qint64 parent, qint64 id, const QString& mode, bool hasCode = true,
+    TFormAddFolder* AddFolder(qint64 parent, qint64 id, editor::TRecordMode mode, bool hasCode = true,
                               const QString& table = "sector") {
         auto* w = new TFormAddFolder(dm);
         windows.push_back(w);
@@ -124,7 +124,7 @@ protected:
 
 TEST_F(FolderTest, ANewFolderProposesTheNextIdAndFillsTextAndUniqueColumns) {
     Sql({"alter table `sector` add `notes` text, add unique key `code_u` (`code`)"});
-    TFormAddFolder* w = AddFolder(10, 11, "n");
+    TFormAddFolder* w = AddFolder(10, 11, editor::TRecordMode::New);
     EXPECT_EQ(w->windowTitle(), "CreateGroup");
     EXPECT_EQ(w->FieldText(TFormAddFolder::Field::Code), "17");
     EXPECT_EQ(w->FieldText(TFormAddFolder::Field::Name), "NewFolder");
@@ -144,7 +144,7 @@ TEST_F(FolderTest, ANewFolderProposesTheNextIdAndFillsTextAndUniqueColumns) {
     EXPECT_EQ(dm.ChangedId, 17);
 
     // Without the code the server numbers the folder; the code edit is hidden.
-    TFormAddFolder* auto_ = AddFolder(0, 0, "n", false);
+    TFormAddFolder* auto_ = AddFolder(0, 0, editor::TRecordMode::New, false);
     EXPECT_FALSE(auto_->CodeShown());
     ASSERT_TRUE(auto_->OkClick());
     EXPECT_EQ(dm.ChangedId, 18);
@@ -153,7 +153,7 @@ TEST_F(FolderTest, ANewFolderProposesTheNextIdAndFillsTextAndUniqueColumns) {
 
 TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     // The list stands in another folder (0) while the folder Квартал of Город is edited.
-    TFormAddFolder* w = AddFolder(0, 15, "k");
+    TFormAddFolder* w = AddFolder(0, 15, editor::TRecordMode::Edit);
     EXPECT_EQ(w->windowTitle(), "EditFolder \"Квартал\"");
     EXPECT_EQ(w->FieldText(TFormAddFolder::Field::Code), "15");
     w->SetFieldText(TFormAddFolder::Field::Name, "Квартал А");
@@ -163,7 +163,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     EXPECT_EQ(dm.ChangedId, 15);
 
     // A new id: the folder's rows and sub-folders follow it.
-    TFormAddFolder* city = AddFolder(0, 10, "k");
+    TFormAddFolder* city = AddFolder(0, 10, editor::TRecordMode::Edit);
     EXPECT_EQ(city->FieldText(TFormAddFolder::Field::NameShort), "Г.");
     EXPECT_EQ(city->FieldText(TFormAddFolder::Field::Comment), "центр");
     city->SetFieldText(TFormAddFolder::Field::Code, "50");
@@ -176,7 +176,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     // An id another row has: refused by the server, nothing changes, the input stays.
     rec.Clear();
     dm.Changed = false;
-    TFormAddFolder* clash = AddFolder(0, 13, "k");
+    TFormAddFolder* clash = AddFolder(0, 13, editor::TRecordMode::Edit);
     clash->SetFieldText(TFormAddFolder::Field::Code, "14");
     clash->SetFieldText(TFormAddFolder::Field::Name, "Переименованная");
     EXPECT_FALSE(clash->OkClick());
@@ -196,7 +196,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     for (const auto& t : texts) {
         SCOPED_TRACE(t.label);
         rec.Clear();
-        TFormAddFolder* long_ = AddFolder(0, 13, "k");
+        TFormAddFolder* long_ = AddFolder(0, 13, editor::TRecordMode::Edit);
         long_->PasteIntoField(t.field, QString(t.width + 1, u'ж'));
         EXPECT_EQ(long_->FieldText(t.field).size(), t.width + 1);
         EXPECT_FALSE(long_->OkClick());
@@ -211,7 +211,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
 
 TEST_F(FolderTest, EditingAFolderOfATableWithoutFolderColumnsIsRefused) {
     TFormAddFolder w(dm);
-    EXPECT_FALSE(w.Execute("streets", 0, 1, "k", true));
+    EXPECT_FALSE(w.Execute("streets", 0, 1, editor::TRecordMode::Edit, true));
     EXPECT_EQ(rec.Texts(), QStringList({"NotFindItem \"isfolder\"!!!"}));
 }
 

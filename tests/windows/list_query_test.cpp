@@ -388,11 +388,11 @@ TEST(ListQuery, ButtonStatesFollowRightsRowsAndFolders) {
 }
 
 TEST(ListQuery, EditCommandsGoToTheirEditors) {
-    EXPECT_EQ(RouteEdit("price", "e", 5, false, false), TEditRoute::TariffEditor);
-    EXPECT_EQ(RouteEdit("services", "n", 1, false, false), TEditRoute::ServiceEditor);
-    EXPECT_EQ(RouteEdit("services", "e", 2, false, false), TEditRoute::NoAuthority);
-    EXPECT_EQ(RouteEdit("sector", "e", 0, true, true), TEditRoute::FolderDialog);
-    EXPECT_EQ(RouteEdit("sector", "c", 0, true, true), TEditRoute::RecordEditor);
-    EXPECT_EQ(RouteEdit("sector", "e", 0, false, true), TEditRoute::RecordEditor);
-    EXPECT_EQ(RouteEdit("accounts", "e", 3, false, false), TEditRoute::RecordEditor);
+    EXPECT_EQ(RouteEdit("price", editor::TRecordMode::Edit, 5, false, false), TEditRoute::TariffEditor);
+    EXPECT_EQ(RouteEdit("services", editor::TRecordMode::New, 1, false, false), TEditRoute::ServiceEditor);
+    EXPECT_EQ(RouteEdit("services", editor::TRecordMode::Edit, 2, false, false), TEditRoute::NoAuthority);
+    EXPECT_EQ(RouteEdit("sector", editor::TRecordMode::Edit, 0, true, true), TEditRoute::FolderDialog);
+    EXPECT_EQ(RouteEdit("sector", editor::TRecordMode::Copy, 0, true, true), TEditRoute::RecordEditor);
+    EXPECT_EQ(RouteEdit("sector", editor::TRecordMode::Edit, 0, false, true), TEditRoute::RecordEditor);
+    EXPECT_EQ(RouteEdit("accounts", editor::TRecordMode::Edit, 3, false, false), TEditRoute::RecordEditor);
 }

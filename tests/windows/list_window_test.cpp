@@ -555,7 +555,7 @@ TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     Record({"editor", "tariffeditor", "serviceeditor", "addfolder"});
     // The record editor: the hand-over values first, then the editor of the view's edit form.
     TFormListOne* accounts = Window(Exec("accounts"), "3");
-    accounts->EditClick("e", accounts->ButtonIndex("edit"));
+    accounts->EditClick(editor::TRecordMode::Edit, accounts->ButtonIndex("edit"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].Name, "editor");
     EXPECT_EQ(opened[0].Args["Id"].toString(), "3");
@@ -571,25 +571,25 @@ TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     TExecute exec = Exec("accounts");
     exec.Access.FormE = "nosuch";
     TFormListOne* other = Window(exec);
-    other->EditClick("e", other->ButtonIndex("edit"));
+    other->EditClick(editor::TRecordMode::Edit, other->ButtonIndex("edit"));
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(rec.Texts().last(), "NotFoundDescForm \"nosuch\" (accounts)!!!");
 
     // Tariffs and services have editors of their own; services only for administrators.
     Sql({"insert into `price` (`id`, `alias`, `name`) values (20, 'T1', 'Тариф')"});
     TFormListOne* price = Window(Exec("price"), "20");
-    price->EditClick("c", price->ButtonIndex("edit"));
+    price->EditClick(editor::TRecordMode::Copy, price->ButtonIndex("edit"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].Name, "tariffeditor");
     EXPECT_EQ(opened[0].Args["Mode"].toString(), "c");
     EXPECT_EQ(opened[0].Args["Id"].toString(), "20");
     TFormListOne* services = Window(Exec("services"));
-    services->EditClick("e", services->ButtonIndex("edit"));
+    services->EditClick(editor::TRecordMode::Edit, services->ButtonIndex("edit"));
     EXPECT_EQ(opened.back().Name, "serviceeditor");
     Sql({"update `users` set `stat`=2 where `id`=1"});
     TFormListOne* user = Window(Exec("services"));
     const size_t before = opened.size();
-    user->EditClick("e", user->ButtonIndex("edit"));
+    user->EditClick(editor::TRecordMode::Edit, user->ButtonIndex("edit"));
     EXPECT_EQ(opened.size(), before);
     EXPECT_EQ(rec.Texts().last(), "NoAuthority!!!");
 
@@ -597,7 +597,7 @@ TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     TFormListOne* sector = Window(Exec("sector"), "10");
     sector->OpenCurrentRow();  // Enter on a folder enters it
     EXPECT_EQ(sector->Data().Folder, 10);
-    sector->EditClick("e", sector->ButtonIndex("edit"));
+    sector->EditClick(editor::TRecordMode::Edit, sector->ButtonIndex("edit"));
     EXPECT_EQ(opened.back().Name, "addfolder");
     EXPECT_EQ(opened.back().Args["Mode"].toString(), "k");
 }
@@ -618,7 +618,7 @@ TEST_F(ListTest, ButtonScriptsChooseTheEditFormAndKnowANewRecord) {
     w->TriggerContextItem("NewItem");
     EXPECT_EQ(dm.EditorHandOver.FormAlias, "fresh");
     EXPECT_EQ(dm.EditorHandOver.Mode, "n");
-    w->EditClick("e", w->ButtonIndex("edit"));
+    w->EditClick(editor::TRecordMode::Edit, w->ButtonIndex("edit"));
     EXPECT_EQ(dm.EditorHandOver.FormAlias, "special");
     // The check before opening still looks for the user's edit form, "main".
     ASSERT_EQ(opened.size(), 2u);
