@@ -533,6 +533,10 @@ void TFormFindHome::LoadHouses() {
     if (houseCombo_->count() > 0) houseCombo_->setCurrentIndex(0);
 }
 
+TFormFindHome* TFormFindHome::Of(const QWidget* owner) {
+    return owner ? owner->findChild<TFormFindHome*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 int TFormFindHome::FindAccount(int houseId, const QString& flat) { return FindHouseAccount(dm_, houseId, flat); }
 
 void TFormFindHome::SearchClick() {
@@ -585,7 +589,7 @@ void RegisterStreetWindows(WindowFactory& factory, TDMform& dm) {
     });
     factory.Register(QLatin1String(winname::kFindHouse), [&dm](const QVariantMap& args) {
         auto* owner = args.value(QStringLiteral("Owner")).value<QWidget*>();
-        TFormFindHome* finder = owner ? owner->findChild<TFormFindHome*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        TFormFindHome* finder = TFormFindHome::Of(owner);
         if (!finder) {
             finder = new TFormFindHome(dm, owner);
             if (!owner) finder->setAttribute(Qt::WA_DeleteOnClose);

@@ -131,6 +131,8 @@ class TFormFindHome : public QWidget {
     Q_OBJECT
 public:
     explicit TFormFindHome(TDMform& dm, QWidget* owner = nullptr);
+    // The finder a calling window keeps (made on its first search); nullptr when it has none yet.
+    static TFormFindHome* Of(const QWidget* owner);
 
     // Places the finder at the screen point (Left, Top), shows it and fills it, the street list at the first
     // street that starts with Street.

@@ -79,9 +79,9 @@ bool WriteWorkbookFile(const QByteArray& bytes, const QString& target, QString& 
 
 }  // namespace
 
-bool TAdminTemplateModel::Init(TDMform& dm, const QString& mode, int id, int folderId, QString& error) {
+bool TAdminTemplateModel::Init(TDMform& dm, editor::TRecordMode mode, int id, int folderId, QString& error) {
     error.clear();
-    mode_ = mode == u"e" || mode == u"c" ? mode : QStringLiteral("n");
+    mode_ = mode;
     folderId_ = folderId;
     opened_ = false;
     workFile_.clear();
@@ -94,7 +94,7 @@ bool TAdminTemplateModel::Init(TDMform& dm, const QString& mode, int id, int fol
     alias_.clear();
     try {
         key_ = dm.GetMaxKey(QStringLiteral("template"), QStringLiteral("id"));
-        if (mode_ != u"n") {
+        if (mode_ != editor::TRecordMode::New) {
             auto ds = dm.OpenRead({QStringLiteral("select `alias`, `name`, `comment`, `format`, `template` from `template`"),
                                    QStringLiteral("where `id`=:id")},
                                   {{QStringLiteral("id"), id}});
@@ -102,7 +102,7 @@ bool TAdminTemplateModel::Init(TDMform& dm, const QString& mode, int id, int fol
                 error = CapNotFound + QStringLiteral(": `template` ") + QString::number(id);
                 return false;
             }
-            if (mode_ == u"e") {
+            if (mode_ == editor::TRecordMode::Edit) {
                 id_ = id;
                 alias_ = ds->AsString(0);
             }
@@ -129,7 +129,7 @@ bool TAdminTemplateModel::Init(TDMform& dm, const QString& mode, int id, int fol
 }
 
 QString TAdminTemplateModel::Caption(const QString& windowCaption) const {
-    return (mode_ == u"e" ? CapEdit : CapNew) + u' ' + windowCaption.toLower();
+    return (mode_ == editor::TRecordMode::Edit ? CapEdit : CapNew) + u' ' + windowCaption.toLower();
 }
 
 bool TAdminTemplateModel::OldDocument() const {
@@ -162,7 +162,7 @@ bool TAdminTemplateModel::PrepareWorkbook(const QString& chosenFile, QString& er
         error = folder;
         return false;
     }
-    if (mode_ == u"n") {
+    if (mode_ == editor::TRecordMode::New) {
         if (chosenFile.isEmpty()) return false;
         const QString name = FileNameOnly(chosenFile);
         const QString target = xlsx::Workbook::SavedName(TxtFilePath(name, QStringLiteral("xls"), 0));
@@ -188,7 +188,7 @@ bool TAdminTemplateModel::PrepareWorkbook(const QString& chosenFile, QString& er
 
 bool TAdminTemplateModel::BytesToStore(QByteArray& bytes, QString& error) {
     error.clear();
-    if (!opened_ && mode_ != u"n") {
+    if (!opened_ && mode_ != editor::TRecordMode::New) {
         bytes = stored_;  // never rewritten without being opened
         return true;
     }
@@ -222,7 +222,7 @@ bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
     QByteArray bytes;
     if (!BytesToStore(bytes, error)) return false;
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
-    if (mode_ == u"e") {
+    if (mode_ == editor::TRecordMode::Edit) {
         QStringList lines{QStringLiteral("update `template` set "), QStringLiteral("`name`=:name"),
                           QStringLiteral(",`comment`=:comment"), QStringLiteral(",`format`=:format")};
         QVariantMap params{{QStringLiteral("name"), Name},         {QStringLiteral("comment"), Comment},
@@ -253,7 +253,7 @@ bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
         id_ = id;
         key_ = id;
         alias_ = alias;
-        mode_ = QStringLiteral("e");
+        mode_ = editor::TRecordMode::Edit;
     }
     stored_ = bytes;
     dm.MarkChanged(QStringLiteral("template"), id_);
@@ -267,8 +267,8 @@ TOpenSource TemplateOpenSource() {
                                "order by `id`")};
     source.NewCaption = QStringLiteral("Новый");
     source.Target = QLatin1String(winname::kTemplateEditor);
-    source.Args = [](const QString& mode, const TOpenRow& row) {
-        return QVariantMap{{QStringLiteral("Mode"), mode}, {QStringLiteral("Id"), row.Id}, {QStringLiteral("FolderId"), 0}};
+    source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Mode"), editor::LetterOf(mode)}, {QStringLiteral("Id"), row.Id}, {QStringLiteral("FolderId"), 0}};
     };
     return source;
 }

@@ -7,6 +7,7 @@
 
 #include "designers/open_model.h"
 #include "platform/richdoc/document.h"
+#include "windows/record_mode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,20 +20,19 @@ namespace designers {
 
 class TAdminTemplateModel {
 public:
-    // Prepares the editor: mode "e" edit, "c" copy, "n" new; the row id (edit, copy) and the object browser's
+    // Prepares the editor: edit, copy or new; the row id (edit, copy) and the object browser's
     // folder (insert). A new template is named CapNew, format "rvf". False with the message when the row cannot
     // be read.
-    bool Init(TDMform& dm, const QString& mode, int id, int folderId, QString& error);
+    bool Init(TDMform& dm, editor::TRecordMode mode, int id, int folderId, QString& error);
 
     QString Name;
     QString Comment;
     QString Format = QStringLiteral("rvf");  // "rvf" document, "xls" spreadsheet
 
-    const QString& Mode() const { return mode_; }
     int Id() const { return id_; }
     int Key() const { return key_; }  // the number in the work file's name
     const QString& Alias() const { return alias_; }
-    bool FormatEditable() const { return mode_ == u"n"; }
+    bool FormatEditable() const { return mode_ == editor::TRecordMode::New; }
     bool Opened() const { return opened_; }
     const QByteArray& Stored() const { return stored_; }
     // The window's caption: CapEdit (edit) or CapNew (new, copy), a blank and the caption in lower case.
@@ -70,7 +70,7 @@ public:
     bool Save(TDMform& dm, QString& error);
 
 private:
-    QString mode_ = QStringLiteral("n");
+    editor::TRecordMode mode_ = editor::TRecordMode::New;
     int id_ = 0;
     int folderId_ = 0;
     int key_ = 0;

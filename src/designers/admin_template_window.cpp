@@ -104,7 +104,7 @@ TFormAdminTemplate::~TFormAdminTemplate() {
 
 TPrintForm* TFormAdminTemplate::DocumentWindow() const { return docWindow_; }
 
-bool TFormAdminTemplate::Execute(const QString& mode, int id, int folderId) {
+bool TFormAdminTemplate::Execute(editor::TRecordMode mode, int id, int folderId) {
     QString error;
     if (!model_.Init(dm_, mode, id, folderId, error)) {
         if (!error.isEmpty()) ShowError(nullptr, error);
@@ -227,7 +227,7 @@ void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm) {
             return false;
         }
         auto* window = new TFormAdminTemplate(dm);
-        if (window->Execute(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString(),
+        if (window->Execute(editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()),
                             args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("FolderId")).toInt()))
             return true;
         delete window;

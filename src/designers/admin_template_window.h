@@ -27,9 +27,9 @@ public:
     explicit TFormAdminTemplate(TDMform& dm, QWidget* parent = nullptr);
     ~TFormAdminTemplate() override;
 
-    // Prepares the window for the mode ("e", "c", "n"), the row and the folder, and gives it its tab; false (said)
+    // Prepares the window for the mode (edit, copy, new), the row and the folder, and gives it its tab; false (said)
     // when the row cannot be read.
-    bool Execute(const QString& mode, int id, int folderId);
+    bool Execute(editor::TRecordMode mode, int id, int folderId);
 
     // OpenTemplate: the document window, or the spreadsheet program over the work file. False when nothing
     // opened.

@@ -351,24 +351,23 @@ TFormDesignModel::TFormDesignModel(TDMform& dm) : dm_(dm) {}
 
 QString TFormDesignModel::Lang(const QString& key) const { return ::Lang(key); }
 
-void TFormDesignModel::Begin(const QString& kind, const QString& table, const QString& alias, const QString& mode) {
+void TFormDesignModel::Begin(const QString& kind, const QString& table, const QString& alias, editor::TRecordMode mode) {
     kind_ = kind.toLower() == u"report" ? QStringLiteral("report") : QStringLiteral("form");
     table_ = table.trimmed().isEmpty() ? QStringLiteral("accounts") : table.trimmed();
     alias_ = alias.trimmed();
-    mode_ = mode.trimmed().toLower();
-    if (mode_.isEmpty()) mode_ = QStringLiteral("e");
+    mode_ = mode;
     NewAlias = alias_;
 }
 
 QString TFormDesignModel::Refusal() const {
     if (dm_.AuthorLevel > 1) return Lang(QStringLiteral("NoAuthority"));
-    if (IsReport() && mode_ != u"e" && mode_ != u"k")
-        return Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + mode_;
+    if (IsReport() && mode_ != editor::TRecordMode::Edit)
+        return Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + editor::LetterOf(mode_);
     return {};
 }
 
 bool TFormDesignModel::LoadForm(QString& text) {
-    if (mode_ == u"n") {
+    if (mode_ == editor::TRecordMode::New) {
         // A new form without an alias gets a generated one, checked again when it is inserted.
         if (alias_.isEmpty()) {
             copyAlias_ = NextFreeAlias(dm_, QStringLiteral("forme"), QStringLiteral("forme-"));
@@ -394,7 +393,7 @@ bool TFormDesignModel::LoadForm(QString& text) {
     stored_ = text;
     FormName = ds->AsString(QStringLiteral("name"));
     FormCaption = ds->AsString(QStringLiteral("caption"));
-    if (mode_ == u"c") {
+    if (mode_ == editor::TRecordMode::Copy) {
         copyAlias_ = NextFreeAlias(dm_, QStringLiteral("forme"), QStringLiteral("forme-"));
         alias_ = copyAlias_;
         NewAlias = alias_;
@@ -513,7 +512,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
     const QString name = FormName.trimmed().isEmpty() ? QStringLiteral("Default form") : FormName;
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
     const QString alias = NewAlias.trimmed().isEmpty() ? alias_ : NewAlias.trimmed();
-    if (mode_ == u"n" || mode_ == u"c") {
+    if (mode_ != editor::TRecordMode::Edit) {
         int id = 0;
         QString inserted = alias;
         bool ok = false;
@@ -562,7 +561,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
         insertedId_ = id;
         alias_ = inserted;
         NewAlias = inserted;
-        mode_ = QStringLiteral("e");
+        mode_ = editor::TRecordMode::Edit;
         dm_.ChangedTable = QStringLiteral("forme");
         dm_.ChangedId = id;
         return true;

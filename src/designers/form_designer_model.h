@@ -9,6 +9,7 @@
 
 #include "common/field_types.h"
 #include "common/form_desc.h"
+#include "windows/record_mode.h"
 
 #include <QHash>
 #include <QList>
@@ -183,10 +184,10 @@ public:
     explicit TFormDesignModel(TDMform& dm);
 
     // The designer's arguments: Kind "form" or "report", the table (empty: "accounts"), the form alias (a
-    // report's alias for a report dialog), Mode "n", "c", "e" or "k".
-    void Begin(const QString& kind, const QString& table, const QString& alias, const QString& mode);
+    // report's alias for a report dialog), the mode.
+    void Begin(const QString& kind, const QString& table, const QString& alias, editor::TRecordMode mode);
     // Whether this opening is allowed: a user above level 1 is refused ("NoAuthority"); a report dialog opens
-    // only to be edited (mode "e" or "k"), there being nothing to store a new one in. The reason's text, or empty.
+    // only to be edited (mode Edit), there being nothing to store a new one in. The reason's text, or empty.
     QString Refusal() const;
     // Reads the text (a new form or an empty report dialog: the default description) into the elements and the
     // table's columns into the field list. False after the message "NotFoundDescForm" when the form's row is
@@ -198,7 +199,7 @@ public:
     static QStringList EmptyRadioGroups(const TArrObjInfo& items);
     // Stores the design: the text from Items (the stored text byte for byte when it reads back to them), by
     // kind and mode, in one transaction. On a failure: rolled back, the message with the server's text, the
-    // changed mark kept, false. After an insert the design is the inserted row (mode "e", its alias); after an
+    // changed mark kept, false. After an insert the design is the inserted row (mode Edit, its alias); after an
     // alias change the row of the new alias.
     bool Save(const TArrObjInfo& items);
 
@@ -206,7 +207,7 @@ public:
     const QString& Kind() const { return kind_; }
     const QString& Table() const { return table_; }
     const QString& Alias() const { return alias_; }
-    const QString& Mode() const { return mode_; }
+    editor::TRecordMode Mode() const { return mode_; }
     const QString& StoredText() const { return stored_; }
     int InsertedId() const { return insertedId_; }
     QString Lang(const QString& key) const;
@@ -230,7 +231,7 @@ private:
     QString kind_ = QStringLiteral("form");
     QString table_ = QStringLiteral("accounts");
     QString alias_;
-    QString mode_ = QStringLiteral("e");
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     QString stored_;
     QString copyAlias_;  // the alias generated for a copy
     int insertedId_ = 0;

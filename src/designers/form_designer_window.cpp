@@ -295,7 +295,7 @@ QWidget* TFormAdminForm::ContainerOf(const TObjInfo& e) const {
 // ---- opening
 
 bool TFormAdminForm::Execute(const QString& kind, const QString& caption, const QString& table, const QString& alias,
-                             const QString& mode) {
+                             editor::TRecordMode mode) {
     model_.Begin(kind, table, alias, mode);
     const QString refusal = model_.Refusal();
     if (!refusal.isEmpty()) {
@@ -1001,7 +1001,7 @@ void RegisterFormDesigner(WindowFactory& factory, TDMform& dm) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         if (!w->Execute(args.value(QStringLiteral("Kind")).toString(), args.value(QStringLiteral("Caption")).toString(),
                         args.value(QStringLiteral("Table")).toString(), args.value(QStringLiteral("Alias")).toString(),
-                        args.value(QStringLiteral("Mode")).toString())) {
+                        editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()))) {
             delete w;
             return false;
         }

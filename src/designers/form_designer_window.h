@@ -40,7 +40,7 @@ public:
 
     // Opens the design and shows the window; false (after the message) when the opening is refused.
     bool Execute(const QString& kind, const QString& caption, const QString& table, const QString& alias,
-                 const QString& mode);
+                 editor::TRecordMode mode);
 
     formdesign::TFormDesignModel& Model() { return model_; }
     TDMform& Dm() { return dm_; }

@@ -470,6 +470,15 @@ TFormPropDialog* FormPropertyDialog(TFormAdminForm& designer, int dialog) {
     }
 }
 
+TFormPropDialog* ShownFormPropertyDialog(const TFormAdminForm& designer) {
+    for (int dialog = 1; dialog <= 4; ++dialog) {
+        const QString name = QStringLiteral("FormAdminObj") + QString::number(dialog);
+        auto* d = designer.findChild<TFormPropDialog*>(name, Qt::FindDirectChildrenOnly);
+        if (d && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
 void InstallFormPropertyDialogs() {
     TFormAdminForm::SetFormPropertyOpener([](TFormAdminForm& designer, int dialog, int index, QWidget*) {
         TFormPropDialog* d = FormPropertyDialog(designer, dialog);

@@ -229,4 +229,6 @@ namespace designers {
 void InstallFormPropertyDialogs();
 // The dialog a designer shows for that number (1..4), created on first use; nullptr for another number.
 TFormPropDialog* FormPropertyDialog(TFormAdminForm& designer, int dialog);
+// The property dialog the designer shows now (the one Properties last opened); nullptr when none is shown.
+TFormPropDialog* ShownFormPropertyDialog(const TFormAdminForm& designer);
 }  // namespace designers

@@ -28,17 +28,17 @@ void TInterfacesEditModel::SetTranslate(const std::function<QString(const QStrin
     panel_.Translate = translate;
 }
 
-bool TInterfacesEditModel::Load(TDMform& dm, int id, const QString& mode, QString& error) {
+bool TInterfacesEditModel::Load(TDMform& dm, int id, editor::TRecordMode mode, QString& error) {
     error.clear();
     id_ = id;
-    mode_ = mode == u"e" || mode == u"c" ? mode : QStringLiteral("n");
+    mode_ = mode;
     alias_.clear();
     Name.clear();
     Comment.clear();
     storedMenu_.clear();
     storedPanel_.clear();
     menuChanged_ = panelChanged_ = saved_ = loaded_ = edited_ = false;
-    if (mode_ != u"n" || id > 0) {
+    if (mode_ != editor::TRecordMode::New || id > 0) {
         try {
             auto ds = dm.OpenRead({QStringLiteral("select `id`, `alias`, `name`, `comment`, `menu`, `panel`"),
                                    QStringLiteral("from `interface`"), QStringLiteral("where `id`=:id")},
@@ -58,7 +58,7 @@ bool TInterfacesEditModel::Load(TDMform& dm, int id, const QString& mode, QStrin
             return false;
         }
     }
-    if (mode_ != u"e") alias_.clear();
+    if (mode_ != editor::TRecordMode::Edit) alias_.clear();
     loadedName_ = Name;
     loadedComment_ = Comment;
     TArrMyInterface items;
@@ -154,7 +154,7 @@ bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
     const QString menu = MenuText();
     const QString panel = PanelText();
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
-    if (mode_ == u"e") {
+    if (mode_ == editor::TRecordMode::Edit) {
         QVariantMap params{{QStringLiteral("name"), Name},         {QStringLiteral("comment"), Comment},
                            {QStringLiteral("date_upd"), now},      {QStringLiteral("author"), dm.AuthorId},
                            {QStringLiteral("id"), id_}};
@@ -179,7 +179,7 @@ bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
             return false;
         id_ = id;
         alias_ = alias;
-        mode_ = QStringLiteral("e");
+        mode_ = editor::TRecordMode::Edit;
     }
     storedMenu_ = menu;
     storedPanel_ = panel;
@@ -226,8 +226,8 @@ TOpenSource MenuSetOpenSource() {
     source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
     source.NewCaption = QStringLiteral("Новый");
     source.Target = QLatin1String(winname::kMenuSetDesigner);
-    source.Args = [](const QString& mode, const TOpenRow& row) {
-        return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), mode}};
+    source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), editor::LetterOf(mode)}};
     };
     return source;
 }

@@ -1,6 +1,6 @@
 // The menu and toolbar set designer's state and SQL (TFormAdminInterfacesEdit): one row of `interface` with its
 // name, comment and the two item trees "MainMenu" (`menu`) and "Toolbar" (`panel`), whose item names are one scope.
-// Mode "e" edits row Id; "c" starts from row Id and "n" from nothing, and both save a new row "Interface-<n>";
+// Edit edits row Id; Copy starts from row Id and New from nothing, and both save a new row "Interface-<n>";
 // after that insert the set is edited as that row.
 #pragma once
 
@@ -32,16 +32,16 @@ public:
     TInterfacesEditModel(const TInterfacesEditModel&) = delete;
     TInterfacesEditModel& operator=(const TInterfacesEditModel&) = delete;
 
-    // Reads row Id (none for mode "n" or Id 0) into the name, comment and both trees. False with the reason in
+    // Reads row Id (none for mode New or Id 0) into the name, comment and both trees. False with the reason in
     // error when the row cannot be read or does not exist.
-    bool Load(TDMform& dm, int id, const QString& mode, QString& error);
+    bool Load(TDMform& dm, int id, editor::TRecordMode mode, QString& error);
     // The language lookup of the new nodes' captions, for both trees.
     void SetTranslate(const std::function<QString(const QString&)>& translate);
 
     int Id() const { return id_; }
-    const QString& Mode() const { return mode_; }
+    editor::TRecordMode Mode() const { return mode_; }
     const QString& Alias() const { return alias_; }
-    bool Inserting() const { return mode_ != u"e"; }
+    bool Inserting() const { return mode_ != editor::TRecordMode::Edit; }
     QString Name;
     QString Comment;
 
@@ -74,9 +74,9 @@ public:
     // The texts a save writes: the stored text while its tree is not marked changed or saves the same items.
     QString MenuText() const;
     QString PanelText() const;
-    // The update of mode "e": `menu` and `panel` only when marked changed; every value bound.
+    // The update of mode Edit: `menu` and `panel` only when marked changed; every value bound.
     QStringList UpdateLines() const;
-    // Saves: mode "e" one update, otherwise one insert under a new "Interface-<n>" alias, each one statement
+    // Saves: mode Edit one update, otherwise one insert under a new "Interface-<n>" alias, each one statement
     // committed on its own. On success the set is saved, its texts are the stored ones and, after an insert, the
     // window edits the new row. False with the message to show in error (empty when it was shown already).
     // Refused before any write: NameRefusal.
@@ -89,7 +89,7 @@ private:
     ItemTreeKind KindOf(const TItemTree& tree) const;
 
     int id_ = 0;
-    QString mode_ = QStringLiteral("e");
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     QString alias_;
     QString storedMenu_;
     QString storedPanel_;

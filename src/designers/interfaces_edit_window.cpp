@@ -187,7 +187,7 @@ void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
     });
 }
 
-bool TFormAdminInterfacesEdit::Execute(int id, const QString& mode) {
+bool TFormAdminInterfacesEdit::Execute(int id, editor::TRecordMode mode) {
     QString error;
     if (!model_.Load(dm_, id, mode, error)) {
         ShowError(nullptr, error);
@@ -512,7 +512,7 @@ void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm) {
         if (!Administrator(dm)) return false;
         auto* window = new TFormAdminInterfacesEdit(dm);
         if (window->Execute(args.value(QStringLiteral("Id")).toInt(),
-                            args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()))
+                            editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString())))
             return true;
         delete window;
         return false;

@@ -21,7 +21,7 @@ public:
     ~TFormAdminInterfacesEdit() override;
 
     // Loads the set and gives the window its tab; false (said) when the row cannot be read.
-    bool Execute(int id, const QString& mode);
+    bool Execute(int id, editor::TRecordMode mode);
 
     // The commands of a tree's toolbar and the window's buttons (the controls call them; tests too).
     bool AddTreeItem(designers::ItemTreeKind kind, designers::NewNodeKind what);

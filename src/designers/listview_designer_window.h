@@ -70,11 +70,13 @@ public:
     // The colour dialog of the rule's background answered with Color.
     void PickRuleBackground(const QColor& color);
     // The toolbar tree of the Buttons page: a node selected (-1 none), the selected one, a new button added, the
-    // item property dialog opened on the node, the states of Edit and Delete, the shown text of the current item.
+    // item property dialog opened on the node (and that dialog, null before the first Edit), the states of Edit
+    // and Delete, the shown text of the current item.
     void SelectButtonNode(int node);
     int SelectedButtonNode() const;
     void AddToolButton();
     void EditButtonNode();
+    TFormAdminMenu* ItemDialog() const { return itemDialog_; }
     bool EditButtonEnabled() const;
     bool DeleteButtonEnabled() const;
     QString CurrentButtonText() const;

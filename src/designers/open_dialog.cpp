@@ -47,19 +47,19 @@ TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSource& source, s
     layout->addLayout(buttons);
     OpenButton->setDefault(true);
 
-    connect(OpenButton, &QPushButton::clicked, this, [this] { Choose(QStringLiteral("e")); });
-    connect(CopyButton, &QPushButton::clicked, this, [this] { Choose(QStringLiteral("c")); });
-    connect(NewButton, &QPushButton::clicked, this, [this] { Choose(QStringLiteral("n")); });
+    connect(OpenButton, &QPushButton::clicked, this, [this] { Choose(editor::TRecordMode::Edit); });
+    connect(CopyButton, &QPushButton::clicked, this, [this] { Choose(editor::TRecordMode::Copy); });
+    connect(NewButton, &QPushButton::clicked, this, [this] { Choose(editor::TRecordMode::New); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTreeWidget::itemSelectionChanged, this, &TDesignerOpenDialog::UpdateButtons);
-    connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Choose(QStringLiteral("e")); });
+    connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Choose(editor::TRecordMode::Edit); });
     if (List->topLevelItemCount() > 0) List->setCurrentItem(List->topLevelItem(0));
     UpdateButtons();
     resize(620, 420);
 }
 
 designers::TOpenRow TDesignerOpenDialog::Row() const {
-    if (mode_ == u"n") return {};
+    if (mode_ == editor::TRecordMode::New) return {};
     return SelectedRow();
 }
 
@@ -69,8 +69,8 @@ designers::TOpenRow TDesignerOpenDialog::SelectedRow() const {
     return rows_.at(static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt()));
 }
 
-void TDesignerOpenDialog::Choose(const QString& mode) {
-    if (mode != u"n" && !List->currentItem()) return;
+void TDesignerOpenDialog::Choose(editor::TRecordMode mode) {
+    if (mode != editor::TRecordMode::New && !List->currentItem()) return;
     mode_ = mode;
     accept();
 }
@@ -94,7 +94,7 @@ void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& nam
         }
         TDesignerOpenDialog dialog(source, std::move(rows), QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted) return false;
-        const TOpenRow row = source.NewFromRow && dialog.Mode() == u"n" ? dialog.SelectedRow() : dialog.Row();
+        const TOpenRow row = source.NewFromRow && dialog.Mode() == editor::TRecordMode::New ? dialog.SelectedRow() : dialog.Row();
         const QVariantMap args = source.Args ? source.Args(dialog.Mode(), row) : QVariantMap{};
         return factory.Open(source.Target, args);
     });

@@ -1,5 +1,5 @@
 // The open dialog of the designers: a list of rows (forms, menu sets, reports, templates) with the buttons
-// Открыть (mode "e"), Копия ("c") and Новая ("n"); a double click opens.
+// Открыть (Edit), Копия (Copy) and Новая (New); a double click opens.
 #pragma once
 
 #include "designers/open_model.h"
@@ -16,8 +16,8 @@ public:
     TDesignerOpenDialog(const designers::TOpenSource& source, std::vector<designers::TOpenRow> rows,
                         QWidget* parent = nullptr);
 
-    // After the dialog was accepted: the mode chosen and the row ("n": an empty row).
-    QString Mode() const { return mode_; }
+    // After the dialog was accepted: the mode chosen and the row (New: an empty row).
+    editor::TRecordMode Mode() const { return mode_; }
     designers::TOpenRow Row() const;
     // The selected row whatever the mode (an empty row when none is selected).
     designers::TOpenRow SelectedRow() const;
@@ -29,13 +29,13 @@ public:
     QPushButton* CancelButton = nullptr;
 
     // Chooses a mode as its button does (tests call it too).
-    void Choose(const QString& mode);
+    void Choose(editor::TRecordMode mode);
 
 private:
     void UpdateButtons();
 
     std::vector<designers::TOpenRow> rows_;
-    QString mode_;
+    editor::TRecordMode mode_ = editor::TRecordMode::Edit;
 };
 
 namespace designers {

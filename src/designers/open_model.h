@@ -1,6 +1,8 @@
 // The open dialog of a designer: the rows it lists (forms, menu sets, reports, templates) and what it opens.
 #pragma once
 
+#include "windows/record_mode.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -24,12 +26,12 @@ struct TOpenRow {
 struct TOpenSource {
     QString Title;                 // the dialog's title
     QStringList Sql;               // a fixed statement of the program: id, alias, name, comment in that order
-    QString NewCaption;            // the caption of the "n" button ("Новая" when empty)
+    QString NewCaption;            // the caption of the New button ("Новая" when empty)
     QString Target;                // the window the choice opens
-    // The target's arguments for the mode ("e" open, "c" copy, "n" new) and the chosen row (empty for "n" unless
-    // NewFromRow).
-    std::function<QVariantMap(const QString& mode, const TOpenRow& row)> Args;
-    // "n" also passes the selected row, for a designer whose new object starts from a chosen one (a report).
+    // The target's arguments for the mode (Edit open, Copy, New) and the chosen row (empty for New unless
+    // NewFromRow); the target takes the mode as its letter (editor::LetterOf).
+    std::function<QVariantMap(editor::TRecordMode mode, const TOpenRow& row)> Args;
+    // New also passes the selected row, for a designer whose new object starts from a chosen one (a report).
     bool NewFromRow = false;
 };
 

@@ -24,12 +24,12 @@ TOpenSource FormsOpenSource() {
                 QStringLiteral("order by `file`, `alias`")};
     source.NewCaption = QStringLiteral("Новая");
     source.Target = QLatin1String(winname::kFormDesigner);
-    source.Args = [](const QString& mode, const TOpenRow& row) {
+    source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Kind"), QStringLiteral("form")},
                            {QStringLiteral("Caption"), row.Name},
                            {QStringLiteral("Table"), row.Comment},
                            {QStringLiteral("Alias"), row.Alias},
-                           {QStringLiteral("Mode"), mode}};
+                           {QStringLiteral("Mode"), editor::LetterOf(mode)}};
     };
     return source;
 }

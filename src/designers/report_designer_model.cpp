@@ -402,17 +402,17 @@ QString CheckedIds(const std::vector<TCheckEntry>& list) {
 
 }  // namespace
 
-void TReportDesignerModel::Load(TDMform& dm, const QString& alias, int folderId, const QString& mode) {
+void TReportDesignerModel::Load(TDMform& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
     Alias = alias;
     FolderId = folderId;
-    Mode = mode.isEmpty() ? QStringLiteral("e") : mode.toLower();
+    Mode = mode;
     Tables.clear();
     auto ds = dm.OpenRead({QStringLiteral("select `type`, Lower(`alias`) as `alias`, `name`, `name_key` from `files`"),
                            QStringLiteral("where lower(`type`)='ref' or lower(`type`)='doc'"),
                            QStringLiteral("order by `name`")});
     for (; !ds->Eof(); ds->Next()) Tables.push_back({ds->AsString(QStringLiteral("alias")), ds->AsString(QStringLiteral("name"))});
     TReportRow row;
-    const bool found = !(alias.isEmpty() && Mode == u"n") && ReadReportRow(dm, alias, row);
+    const bool found = !(alias.isEmpty() && Mode == editor::TRecordMode::New) && ReadReportRow(dm, alias, row);
     TakeRow(row, found);
     // The template names of the sheets.
     ReadInfoMask(SplitPropLines(Row.Template), Mask, [&dm](const QString& a) {
@@ -510,7 +510,7 @@ bool TReportDesignerModel::Save(TDMform& dm) {
     }
     if (!InsertReportRow(dm, row)) return false;
     // From now on the window edits the inserted row.
-    Mode = QStringLiteral("e");
+    Mode = editor::TRecordMode::Edit;
     Alias = row.Alias;
     TakeRow(row, true);
     return true;
@@ -525,8 +525,8 @@ TOpenSource ReportOpenSource() {
     // As in the object browser, a new report starts from the chosen one (its texts and dialog).
     source.NewFromRow = true;
     source.Target = QLatin1String(winname::kReportDesigner);
-    source.Args = [](const QString& mode, const TOpenRow& row) {
-        return QVariantMap{{QStringLiteral("Alias"), row.Alias}, {QStringLiteral("Mode"), mode}};
+    source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
+        return QVariantMap{{QStringLiteral("Alias"), row.Alias}, {QStringLiteral("Mode"), editor::LetterOf(mode)}};
     };
     return source;
 }

@@ -8,6 +8,7 @@
 #include "common/report_desc.h"
 #include "database/report_rows.h"
 #include "designers/open_model.h"
+#include "windows/record_mode.h"
 
 #include <QString>
 #include <QStringList>
@@ -144,7 +145,7 @@ QString TypeOfKind(int kind);
 class TReportDesignerModel {
 public:
     QString Alias;
-    QString Mode = QStringLiteral("e");  // "n" new, "c" copy, "e" edit
+    editor::TRecordMode Mode = editor::TRecordMode::Edit;
     int FolderId = -1;        // the folder of an inserted row; -1: the folder of the row started from
     bool Found = false;       // the row was read
     TReportRow Row;           // as read: its id, the stored texts and dialog1
@@ -172,11 +173,11 @@ public:
 
     // Reads the choices (tables, libraries, launcher windows) and the row of the alias; "NotFoundDescReport" when
     // an alias names no row (nothing is said for New without an alias). A database error propagates.
-    void Load(TDMform& dm, const QString& alias, int folderId, const QString& mode);
+    void Load(TDMform& dm, const QString& alias, int folderId, editor::TRecordMode mode);
     // Takes a read row (the choices stay as they are).
     void TakeRow(const TReportRow& row, bool found);
 
-    bool IsEdit() const { return Mode == u"e"; }
+    bool IsEdit() const { return Mode == editor::TRecordMode::Edit; }
     // The row the save writes: the edited values and texts, unchanged texts byte for byte.
     TReportRow BuildRow() const;
     // Edit mode: updates the row (refused, with "NotFoundDescReport", when it was not found); New and Copy: inserts

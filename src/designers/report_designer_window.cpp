@@ -188,7 +188,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
 
 // ================================================================================================ loading
 
-bool TFormAdminReportInfo::Execute(const QString& alias, int folderId, const QString& mode) {
+bool TFormAdminReportInfo::Execute(const QString& alias, int folderId, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     try {
         model_.Load(dm_, alias, folderId, mode);
@@ -388,7 +388,7 @@ void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
         }
         return (new TFormAdminReportInfo(dm))
             ->Execute(args.value(QStringLiteral("Alias")).toString(), args.value(QStringLiteral("FolderId"), -1).toInt(),
-                      args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+                      editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()));
     });
     designers::RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenReportDefs), designers::ReportOpenSource());
 }

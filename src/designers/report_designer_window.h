@@ -39,7 +39,7 @@ public:
     ~TFormAdminReportInfo() override;
 
     // Loads the row and gives the window its tab; false (the window gone) on a database error.
-    bool Execute(const QString& alias, int folderId, const QString& mode);
+    bool Execute(const QString& alias, int folderId, editor::TRecordMode mode);
     // OK: saves and closes; after a failure the message is shown and the window stays open with everything entered.
     bool SaveClick();
     // "FormDialog": the form designer on this report's parameter dialog.

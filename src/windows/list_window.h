@@ -13,7 +13,7 @@
 //   "reestr"           the register builder: "Table", "View", "Where", "KeyField", "OwnerId", "PeriodFrom",
 //                      "PeriodTo".
 //   "listviewdesigner" args "Table", "View", "Mode" ("l"), "Caller" ("List"), "Id".
-//   "addfolder"        args "Table", "Folder", "Id", "Mode" ("n" new folder, "k" edit the folder), "HasCode".
+//   "addfolder"        args "Table", "Folder", "Id", "Mode" ("n" new folder, "e" or "k" edit the folder), "HasCode".
 //   "movefolder"       args "Table", "Id", "SelectId".
 //   "findhome"         the address finder: "Street" (the typed text), "Left", "Top" (a screen point below the
 //                      find panel), "Owner" (this window).

@@ -215,7 +215,7 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     TFrameHost caller("FormListOne");
     ASSERT_TRUE(Windows().Open("findhome", {{"Street", "лен"}, {"Left", 40}, {"Top", 60},
                                             {"Owner", QVariant::fromValue<QWidget*>(&caller)}}));
-    auto* finder = caller.findChild<TFormFindHome*>();
+    TFormFindHome* finder = TFormFindHome::Of(&caller);
     ASSERT_NE(finder, nullptr);
     EXPECT_TRUE(finder->isVisible());
     EXPECT_EQ(finder->pos(), QPoint(40, 60));
@@ -243,7 +243,7 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     dm.Changed = false;
     ASSERT_TRUE(Windows().Open("findhome", {{"Street", "Я"}, {"Left", 0}, {"Top", 0},
                                             {"Owner", QVariant::fromValue<QWidget*>(&caller)}}));
-    EXPECT_EQ(caller.findChildren<TFormFindHome*>().size(), 1);
+    EXPECT_EQ(TFormFindHome::Of(&caller), finder);
     EXPECT_EQ(finder->StreetText(), "Ленина");
     // A street named with a quote finds its houses; no account for the flat sets no mark.
     finder->ChooseStreet("О'Коннора");
@@ -263,7 +263,7 @@ TEST_F(StreetsTest, TheFinderOfAnEmptyStreetBookSaysSo) {
     ASSERT_TRUE(Windows().Open("findhome", {{"Street", "Л"}, {"Left", 0}, {"Top", 0},
                                             {"Owner", QVariant::fromValue<QWidget*>(&caller)}}));
     EXPECT_EQ(rec.Texts(), QStringList{"Справочник улиц пуст !!!"});
-    auto* finder = caller.findChild<TFormFindHome*>();
+    TFormFindHome* finder = TFormFindHome::Of(&caller);
     ASSERT_NE(finder, nullptr);
     EXPECT_FALSE(finder->isVisible());
 }

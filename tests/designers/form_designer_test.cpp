@@ -226,7 +226,7 @@ TEST_F(FormDesignerTest, NewFormInsertsItsRowAndThenEditsIt) {
     EXPECT_EQ(Count("select count(*) from `forme` where `file`='measure'"), 1);
     EXPECT_EQ(Value("select concat(`alias`,'|',`name`,'|',`caption`,'|',`formula`) from `forme` where `file`='measure'"),
               "main|Default|form|");
-    EXPECT_EQ(w->Model().Mode(), "e");
+    EXPECT_EQ(w->Model().Mode(), editor::TRecordMode::Edit);
     // A second save updates the inserted row.
     w->PressPalette(TPaletteKind::Label);
     w->MouseDownAt(w->SheetPanel(0), QPoint(10, 10));

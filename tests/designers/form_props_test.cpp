@@ -294,7 +294,7 @@ protected:
         if (control) w->Select(control);
         else w->DropSelection();
         w->Properties();
-        auto* d = w->findChild<D*>();
+        auto* d = qobject_cast<D*>(designers::ShownFormPropertyDialog(*w));
         EXPECT_NE(d, nullptr);
         if (d) {
             EXPECT_TRUE(d->isVisible());
@@ -753,9 +753,7 @@ TEST_F(FormPropsTest, EveryDialogFindsInItsScriptsMarksTheirTabsAndClosesOnEsc) 
         SCOPED_TRACE(name.toStdString());
         w->Select(w->ElementControl(name));
         w->Properties();
-        TFormPropDialog* d = nullptr;
-        for (auto* c : w->findChildren<TFormPropDialog*>())
-            if (c->isVisible()) d = c;
+        TFormPropDialog* d = designers::ShownFormPropertyDialog(*w);
         ASSERT_NE(d, nullptr);
         TScriptPane* pane = d->Script(event);
         ASSERT_NE(pane, nullptr);
@@ -806,16 +804,15 @@ TEST_F(FormPropsTest, EnterMovesToTheNextControlOnTheFirstTabsAndScriptsTakeANew
         {"L_CODE", 2, [](TFormPropDialog* d) { return d->Script("OnActivation")->Editor(); }, false},
         {"BITBTN1", 0, field("Caption"), true},
         {"BITBTN1", 1, [](TFormPropDialog* d) { return d->Script("OnActivation")->Editor(); }, false},
-        {"BITBTN1", 4, [](TFormPropDialog* d) { return d->Script("OnClick")->FindBar()->findChild<QLineEdit*>(); }, false},
+        // The find bar's text box, which ShowFind gives the focus.
+        {"BITBTN1", 4, [](TFormPropDialog* d) { return d->Script("OnClick")->FindBar()->focusWidget(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.element) + " tab " + std::to_string(c.tab));
         if (*c.element) w->Select(w->ElementControl(c.element));
         else w->DropSelection();
         w->Properties();
-        TFormPropDialog* d = nullptr;
-        for (auto* v : w->findChildren<TFormPropDialog*>())
-            if (v->isVisible()) d = v;
+        TFormPropDialog* d = designers::ShownFormPropertyDialog(*w);
         ASSERT_NE(d, nullptr);
         if (c.tab == 4 && c.element == QString("BITBTN1")) d->Script("OnClick")->ShowFind();
         QWidget* target = c.widget(d);

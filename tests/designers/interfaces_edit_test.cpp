@@ -119,10 +119,10 @@ TEST_F(MenuSetDesigner, ACopyInsertsANewAliasWithBothTextsAndIsThenEdited) {
     const QString panel = Value("select `panel` from `interface` where `id`=1");
     designers::TInterfacesEditModel model;
     QString error;
-    ASSERT_TRUE(model.Load(dm, 1, "c", error)) << error.toStdString();
+    ASSERT_TRUE(model.Load(dm, 1, editor::TRecordMode::Copy, error)) << error.toStdString();
     model.Name = "Копия";
     ASSERT_TRUE(model.Save(dm, error)) << error.toStdString();
-    EXPECT_EQ(model.Mode(), "e");
+    EXPECT_EQ(model.Mode(), editor::TRecordMode::Edit);
     EXPECT_EQ(model.Alias(), "Interface-3");
     const QString id = QString::number(model.Id());
     EXPECT_EQ(Value("select `alias` from `interface` where `id`=" + id), "Interface-3");

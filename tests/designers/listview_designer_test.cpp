@@ -535,7 +535,7 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
     // Edit opens the item property dialog on the button; what its OK takes goes back into the tree.
     ASSERT_TRUE(w->EditButtonEnabled());
     w->EditButtonNode();
-    auto* props = w->findChild<TFormAdminMenu*>();
+    TFormAdminMenu* props = w->ItemDialog();
     ASSERT_NE(props, nullptr);
     EXPECT_EQ(props->Values().Caption, "Приветствие");
     props->TypeHint("Сказать привет");

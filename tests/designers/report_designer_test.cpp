@@ -731,7 +731,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     EXPECT_TRUE(Windows().Open(winname::kOpenReportDefs));
     opened = Opened<TFormAdminReportInfo>();
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->Model().Mode, "n");
+    EXPECT_EQ(opened->Model().Mode, editor::TRecordMode::New);
     EXPECT_EQ(opened->NameText(), "Ведомость начислений и оплат");
     EXPECT_EQ(opened->Model().Columns.Items.size(), 7);
     EXPECT_TRUE(opened->SaveClick());

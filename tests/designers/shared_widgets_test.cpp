@@ -112,7 +112,7 @@ TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
     EXPECT_FALSE(empty.CopyButton->isEnabled());
     EXPECT_TRUE(empty.NewButton->isEnabled());
     EXPECT_EQ(empty.NewButton->text(), "Новая");
-    empty.Choose("e");  // nothing to open
+    empty.Choose(editor::TRecordMode::Edit);  // nothing to open
     EXPECT_EQ(empty.result(), QDialog::Rejected);
 
     source.NewCaption = "Новый";
@@ -122,11 +122,11 @@ TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
     dialog.List->setCurrentItem(dialog.List->topLevelItem(1));
     dialog.CopyButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Mode(), "c");
+    EXPECT_EQ(dialog.Mode(), editor::TRecordMode::Copy);
     EXPECT_EQ(dialog.Row().Id, 9);
     EXPECT_EQ(dialog.Row().Alias, "forme-2");
     dialog.NewButton->click();
-    EXPECT_EQ(dialog.Mode(), "n");
+    EXPECT_EQ(dialog.Mode(), editor::TRecordMode::New);
     EXPECT_EQ(dialog.Row().Id, 0);
 }
 

@@ -599,7 +599,7 @@ TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     EXPECT_EQ(sector->Data().Folder, 10);
     sector->EditClick(editor::TRecordMode::Edit, sector->ButtonIndex("edit"));
     EXPECT_EQ(opened.back().Name, "addfolder");
-    EXPECT_EQ(opened.back().Args["Mode"].toString(), "k");
+    EXPECT_EQ(opened.back().Args["Mode"].toString(), "e");
 }
 
 TEST_F(ListTest, ButtonScriptsChooseTheEditFormAndKnowANewRecord) {
