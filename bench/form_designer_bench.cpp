@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     const auto designer = [&] {
         auto* w = new TFormAdminForm(dm);
         w->Execute(QStringLiteral("form"), QStringLiteral("Bench"), QStringLiteral("accounts"),
-                   QString::fromLatin1(kAlias), QStringLiteral("e"));
+                   QString::fromLatin1(kAlias), editor::TRecordMode::Edit);
         elements = w->Model().Elements.Count();
         // Its first picture, as the screen shows it.
         w->resize(1000, 700);

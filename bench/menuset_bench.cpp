@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     const auto viaModel = [&] {
         designers::TInterfacesEditModel model;
         QString e;
-        model.Load(dm, 1, QStringLiteral("e"), e);
+        model.Load(dm, 1, editor::TRecordMode::Edit, e);
         model.SetLoaded(true);
         changeOne(model, ItemTreeKind::Menu);
         changeOne(model, ItemTreeKind::Panel);
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     };
     const auto viaWindow = [&] {
         auto* w = new TFormAdminInterfacesEdit(dm);
-        w->Execute(1, QStringLiteral("e"));
+        w->Execute(1, editor::TRecordMode::Edit);
         for (ItemTreeKind kind : {ItemTreeKind::Menu, ItemTreeKind::Panel}) {
             const int id = changeOne(w->Model(), kind);
             w->SelectNode(kind, id);

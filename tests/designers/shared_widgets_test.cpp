@@ -142,8 +142,8 @@ TEST_F(OpenCommand, ListsTheRowsAndOpensTheTargetWithTheChoice) {
     source.Title = "Наборы меню";
     source.Sql = {"select `id`, `alias`, `name`, `comment` from `interface` order by `id`"};
     source.Target = "test.target";
-    source.Args = [](const QString& mode, const TOpenRow& row) {
-        return QVariantMap{{"Id", row.Id}, {"Mode", mode}};
+    source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
+        return QVariantMap{{"Id", row.Id}, {"Mode", editor::LetterOf(mode)}};
     };
     designers::RegisterOpenCommand(Windows(), dm, "test.open", source);
 
