@@ -189,6 +189,24 @@ TEST(EditorModel, CaptionByTableAndMode) {
     EXPECT_EQ(EditorCaption("Лицевые счета", TRecordMode::Copy, "accounts", "Новая", column, false), "Лицевые счета Новая");
 }
 
+// The letters of a call: the two readers agree on the letters a window writes, and differ only where the record
+// editor takes another letter (the designers' "k" among them) as a copy.
+TEST(EditorModel, ModeLettersReadBackAsTheyWereWritten) {
+    for (TRecordMode m : {TRecordMode::New, TRecordMode::Copy, TRecordMode::Edit}) {
+        EXPECT_EQ(EditorModeOf(LetterOf(m)), m) << LetterOf(m).toStdString();
+        EXPECT_EQ(RecordModeOf(LetterOf(m)), m) << LetterOf(m).toStdString();
+    }
+    const struct {
+        const char* letter;
+        TRecordMode editor, record;
+    } cases[] = {{"N", TRecordMode::New, TRecordMode::Copy},  {"k", TRecordMode::Edit, TRecordMode::Copy},
+                 {"", TRecordMode::Edit, TRecordMode::Copy},  {"x", TRecordMode::Edit, TRecordMode::Copy}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(EditorModeOf(c.letter), c.editor) << c.letter;
+        EXPECT_EQ(RecordModeOf(c.letter), c.record) << c.letter;
+    }
+}
+
 TEST(EditorModel, ElementVariablesAndScriptErrorTexts) {
     ::Value v;
     ASSERT_TRUE(ElementVariableStart("N", "202403", v));
