@@ -14,7 +14,8 @@
 // The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians.
 // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
 // keeps a copy of the work file (to compare the results of two builds), MONTH_CLOSE_BENCH_NO_DUMP=1 leaves the
-// dump and the archive out.
+// dump and the archive out, MONTH_CLOSE_BENCH_STATEMENT_TIMES=1 prints each statement of the stage 3 baseline that
+// took over 50 ms (to see where stage 3 spends its time).
 // Statements and commits of each step are counted from the server's global status (the server is private to the
 // benchmark), read on a connection that uses no database of the base, so it never counts as a workstation.
 //   month_close_bench HOST PORT USER DATABASE [ROUNDS]      (the password comes from MYSQL_PWD)
@@ -287,7 +288,14 @@ int main(int argc, char** argv) {
             t.restart();
             try {
                 sql::RunTransaction(bare, [&](sql::Connection& c) {
-                    for (const QString& s : statements) c.Execute(s);
+                    for (const QString& s : statements) {
+                        QElapsedTimer st;
+                        st.start();
+                        c.Execute(s);
+                        if (qEnvironmentVariableIsSet("MONTH_CLOSE_BENCH_STATEMENT_TIMES") && st.elapsed() > 50)
+                            std::fprintf(stderr, "%8lld ms  %s\n", static_cast<long long>(st.elapsed()),
+                                         qPrintable(s.left(160)));
+                    }
                     baseTime = Seconds(t);
                     throw TBaselineEnd();
                 });

@@ -1068,13 +1068,12 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
         Exec(QStringLiteral("delete `t` from `tmp_end_month` as `t` left join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) "
                             "where `a`.`id` is null"));
 
-    // The register rows of both months that are missing.
-    for (const QString& m : {month, next})
-        Exec(QStringLiteral("insert into `reg_accounts` (`idowner`,`date`,`date_ins`,`author`) select `t`.`idowner`, ") + m +
-             u',' + stamp + u',' + author +
-             QStringLiteral(" from `tmp_end_month` as `t` where not exists (select 1 from `reg_accounts` as `r` where "
-                            "`r`.`idowner`=`t`.`idowner` and `r`.`date`=") +
-             m + QStringLiteral(") order by `t`.`idowner`"));
+    // The closing month's register rows that are missing.
+    Exec(QStringLiteral("insert into `reg_accounts` (`idowner`,`date`,`date_ins`,`author`) select `t`.`idowner`, ") + month +
+         u',' + stamp + u',' + author +
+         QStringLiteral(" from `tmp_end_month` as `t` where not exists (select 1 from `reg_accounts` as `r` where "
+                        "`r`.`idowner`=`t`.`idowner` and `r`.`date`=") +
+         month + QStringLiteral(") order by `t`.`idowner`"));
 
     // The month's row: the account's snapshot, the penalty figures, the charges with tariffs and suppliers (a
     // service the account does not have keeps its figures).
@@ -1094,16 +1093,33 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
          set.join(u',') + QStringLiteral(" where `r`.`date`=") + month);
 
     // The next month's row: names, closing balance, every charged service's balance (0 when the account has
-    // none), the penalty at the end.
-    set = {QStringLiteral("`r`.`last_name`=`a`.`last_name`"), QStringLiteral("`r`.`first_name`=`a`.`first_name`"),
-           QStringLiteral("`r`.`middle_name`=`a`.`middle_name`"), QStringLiteral("`r`.`peni_sum`=`t`.`peni_end`"),
-           QStringLiteral("`r`.`balance`=`t`.`balance`")};
+    // none), the penalty at the end. A row that exists already is updated; the missing ones (as a rule all of
+    // them) are inserted with their values at once, rather than inserted empty and then rewritten.
+    std::vector<std::pair<QString, QString>> values = {
+        {QStringLiteral("`last_name`"), QStringLiteral("`a`.`last_name`")},
+        {QStringLiteral("`first_name`"), QStringLiteral("`a`.`first_name`")},
+        {QStringLiteral("`middle_name`"), QStringLiteral("`a`.`middle_name`")},
+        {QStringLiteral("`peni_sum`"), QStringLiteral("`t`.`peni_end`")},
+        {QStringLiteral("`balance`"), QStringLiteral("`t`.`balance`")}};
     for (int s : services_)
-        set << QStringLiteral("`r`.") + col("balance", s) + QStringLiteral("=coalesce(`t`.") + col("b", s) + QStringLiteral(",0)");
-    set << QStringLiteral("`r`.`date_upd`=") + stamp << QStringLiteral("`r`.`author`=") + author;
+        values.emplace_back(col("balance", s), QStringLiteral("coalesce(`t`.") + col("b", s) + QStringLiteral(",0)"));
+    values.emplace_back(QStringLiteral("`date_upd`"), stamp);
+    values.emplace_back(QStringLiteral("`author`"), author);
+    set.clear();
+    QStringList columns, exprs;
+    for (const auto& [column, expr] : values) {
+        set << QStringLiteral("`r`.") + column + u'=' + expr;
+        columns << column;
+        exprs << expr;
+    }
     Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
                         "join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
          set.join(u',') + QStringLiteral(" where `r`.`date`=") + next);
+    Exec(QStringLiteral("insert into `reg_accounts` (`idowner`,`date`,`date_ins`,") + columns.join(u',') +
+         QStringLiteral(") select `t`.`idowner`, ") + next + u',' + stamp + u',' + exprs.join(u',') +
+         QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) where not exists "
+                        "(select 1 from `reg_accounts` as `r` where `r`.`idowner`=`t`.`idowner` and `r`.`date`=") +
+         next + QStringLiteral(") order by `t`.`idowner`"));
 
     // The houses: amounts of the month zeroed, missing rows inserted, the snapshot copied, the accounts' figures
     // added.

@@ -5,6 +5,7 @@
 #include "database/dmform.h"
 #include "platform/appdirs.h"
 #include "platform/codepage.h"
+#include "platform/sql_escape.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -165,28 +167,57 @@ void AppendQuotedBytes(QByteArray& out, const char* data, size_t length) {
     out += '\'';
 }
 
-void AppendDumpValue(QByteArray& out, DumpValueKind kind, const char* data, size_t length) {
+namespace {
+
+// The most bytes a value of the kind and length takes in the script.
+std::size_t DumpValueRoom(DumpValueKind kind, const char* data, std::size_t length) {
+    if (!data) return 4;                                      // NULL
+    if (kind == DumpValueKind::Number) return length;
+    return 2 * length + 2;                                    // escaped between quotes, or 0x and two digits a byte
+}
+
+// Writes one value as AppendDumpValue describes at out, which has DumpValueRoom bytes; returns the end.
+char* WriteDumpValue(char* out, DumpValueKind kind, const char* data, std::size_t length) {
     if (!data) {
-        out += "NULL";
-        return;
+        std::memcpy(out, "NULL", 4);
+        return out + 4;
     }
     switch (kind) {
     case DumpValueKind::Number:
-        out.append(data, static_cast<qsizetype>(length));
-        break;
-    case DumpValueKind::Bits:
+        std::memcpy(out, data, length);
+        return out + length;
+    case DumpValueKind::Bits: {
         if (length == 0) {
-            out += "''";
-        } else {
-            out += "0x";
-            out += QByteArray(data, static_cast<qsizetype>(length)).toHex();
+            std::memcpy(out, "''", 2);
+            return out + 2;
         }
-        break;
+        static const char digits[] = "0123456789abcdef";
+        *out++ = '0';
+        *out++ = 'x';
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto b = static_cast<unsigned char>(data[i]);
+            *out++ = digits[b >> 4];
+            *out++ = digits[b & 15];
+        }
+        return out;
+    }
     case DumpValueKind::Text:
     case DumpValueKind::Binary:
-        AppendQuotedBytes(out, data, length);
         break;
     }
+    *out++ = '\'';
+    out = sql::EscapeBytesTo(out, data, length, sql::ControlChars::KeepTabs);
+    *out++ = '\'';
+    return out;
+}
+
+}  // namespace
+
+void AppendDumpValue(QByteArray& out, DumpValueKind kind, const char* data, size_t length) {
+    const qsizetype start = out.size();
+    out.resize(start + static_cast<qsizetype>(DumpValueRoom(kind, data, length)));
+    char* end = WriteDumpValue(out.data() + start, kind, data, length);
+    out.resize(end - out.constData());
 }
 
 QString DumpElapsedText(qint64 seconds) {
@@ -665,13 +696,19 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     qint64 rows = 0;
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* lengths = mysql_fetch_lengths(res);
-        line.resize(0);  // keeps its capacity
-        line += '(';
+        // The row written straight into the line, which is first made as long as the row can be: a dump writes
+        // millions of values, and appending them one by one costs more than reading them.
+        std::size_t room = n + 1;  // the parentheses and the commas
+        for (unsigned i = 0; i < n; ++i) room += DumpValueRoom(kinds[i], row[i], lengths[i]);
+        line.resize(static_cast<qsizetype>(room));
+        char* p = line.data();
+        *p++ = '(';
         for (unsigned i = 0; i < n; ++i) {
-            if (i) line += ',';
-            AppendDumpValue(line, kinds[i], row[i], lengths[i]);
+            if (i) *p++ = ',';
+            p = WriteDumpValue(p, kinds[i], row[i], lengths[i]);
         }
-        line += ')';
+        *p++ = ')';
+        line.resize(p - line.constData());  // keeps its capacity
         if (!have) {
             out.Raw("LOCK TABLES " + name + " WRITE;\r\n/*!40000 ALTER TABLE " + name + " DISABLE KEYS */;\r\n");
             out.Raw(insert);

@@ -1,4 +1,5 @@
 #include "platform/sql.h"
+#include "platform/sql_escape.h"
 
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -1011,17 +1013,35 @@ QString EscapeText(const QString& text, ControlChars control) {
     return out;
 }
 
-void AppendEscapedBytes(QByteArray& out, QByteArrayView bytes, ControlChars control) {
-    const char* start = bytes.data();
-    const char* end = start + bytes.size();
-    for (const char* p = start; p < end; ++p) {
-        const char* e = EscapeOf(static_cast<unsigned char>(*p), control);
-        if (!e) continue;
-        out.append(start, p - start);
-        out.append(e);
-        start = p + 1;
+char* EscapeBytesTo(char* out, const char* data, std::size_t length, ControlChars control) {
+    // The character after the backslash for every byte that is escaped (each escape is two characters), 0 for
+    // a byte that stands as it is: a table per mode, made once from EscapeOf.
+    struct Table {
+        std::array<char, 256> after{};
+        explicit Table(ControlChars c) {
+            for (int b = 0; b < 256; ++b)
+                if (const char* e = EscapeOf(static_cast<char16_t>(b), c)) after[static_cast<std::size_t>(b)] = e[1];
+        }
+    };
+    static const Table escaped(ControlChars::Escaped), keepTabs(ControlChars::KeepTabs);
+    const std::array<char, 256>& after = (control == ControlChars::KeepTabs ? keepTabs : escaped).after;
+    for (const char* p = data, *end = data + length; p < end; ++p) {
+        const char a = after[static_cast<unsigned char>(*p)];
+        if (a == 0) {
+            *out++ = *p;
+        } else {
+            *out++ = '\\';
+            *out++ = a;
+        }
     }
-    out.append(start, end - start);
+    return out;
+}
+
+void AppendEscapedBytes(QByteArray& out, QByteArrayView bytes, ControlChars control) {
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* end = EscapeBytesTo(out.data() + start, bytes.data(), static_cast<std::size_t>(bytes.size()), control);
+    out.resize(end - out.constData());
 }
 
 QString QuoteText(const QString& text) { return u'\'' + EscapeText(text) + u'\''; }

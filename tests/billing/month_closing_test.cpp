@@ -376,8 +376,11 @@ TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
     EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);  // the test's own connection is a second one
     EXPECT_EQ(error, "Кол-во подключений - 2. Выполнение операции возможно только в монопольном режиме!!!");
 
-    Sql({"create trigger `fail_last` before update on `reg_accounts` for each row begin if new.`idowner`=20 and "
-         "new.`date`='202004' then signal sqlstate '45000' set message_text='disk full at the last account'; end if; end"});
+    // The last account's next-month row is the last one written (inserted, or updated where it exists).
+    for (const char* event : {"insert", "update"})
+        Sql({QStringLiteral("create trigger `fail_last_%1` before %1 on `reg_accounts` for each row begin if "
+                            "new.`idowner`=20 and new.`date`='202004' then signal sqlstate '45000' set "
+                            "message_text='disk full at the last account'; end if; end").arg(QLatin1String(event))});
     LeaveDatabase();
     EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
     db.Conn().Use(db.Name());
