@@ -295,13 +295,10 @@ bool TFormAdminConstant::SaveClick() {
 // ---- the test interface
 
 QWidget* TFormAdminConstant::FieldOf(const QString& key) const {
-    const std::pair<const char*, QWidget*> fields[] = {
+    return FieldOfKey({
         {"alias", aliasEdit_},     {"name", nameEdit_},   {"type", typeBox_},     {"length", lengthBox_},
         {"decimals", decimalsBox_}, {"number", numberEdit_}, {"text", textEdit_},  {"date", dateEdit_},
-        {"on", onSwitch_},         {"comment", commentEdit_}, {"read", readBox_}, {"write", writeBox_}};
-    for (const auto& [name, field] : fields)
-        if (key == QLatin1String(name)) return field;
-    return nullptr;
+        {"on", onSwitch_},         {"comment", commentEdit_}, {"read", readBox_}, {"write", writeBox_}}, key);
 }
 
 QVariant TFormAdminConstant::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
@@ -309,10 +306,7 @@ void TFormAdminConstant::SetFieldValue(const QString& key, const QVariant& value
 void TFormAdminConstant::SetFieldText(const QString& key, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
 }
-bool TFormAdminConstant::FieldEnabled(const QString& key) const {
-    const QWidget* field = FieldOf(key);
-    return field && field->isEnabled();
-}
+bool TFormAdminConstant::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 bool TFormAdminConstant::FieldReadOnly(const QString& key) const {
     const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
     return edit && edit->isReadOnly();

@@ -215,14 +215,11 @@ void TFormAdminUserEdit::keyPressEvent(QKeyEvent* event) {
 // ---- the test interface
 
 QWidget* TFormAdminUserEdit::FieldOf(const QString& key) const {
-    const std::pair<const char*, QWidget*> fields[] = {
+    return FieldOfKey({
         {"UserName", nameEdit_},    {"LastName", lastNameEdit_}, {"FirstName", firstNameEdit_},
         {"MiddleName", middleNameEdit_}, {"stat", levelBox_},    {"interface", interfaceBox_},
         {"SetRight", accessBox_},   {"block", blockBox_},        {"comment", commentEdit_},
-        {"password", passwordEdit_}, {"repeat", repeatEdit_}};
-    for (const auto& [name, field] : fields)
-        if (key == QLatin1String(name)) return field;
-    return nullptr;
+        {"password", passwordEdit_}, {"repeat", repeatEdit_}}, key);
 }
 
 QVariant TFormAdminUserEdit::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
@@ -230,10 +227,7 @@ void TFormAdminUserEdit::SetFieldValue(const QString& key, const QVariant& value
 void TFormAdminUserEdit::SetFieldText(const QString& key, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
 }
-bool TFormAdminUserEdit::FieldEnabled(const QString& key) const {
-    const QWidget* field = FieldOf(key);
-    return field && field->isEnabled();
-}
+bool TFormAdminUserEdit::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 QVariant TFormAdminUserEdit::ChoiceData(const QString& key) const {
     const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
     return box ? box->currentData() : QVariant();

@@ -647,7 +647,7 @@ bool TFormServEdit::eventFilter(QObject* watched, QEvent* event) {
 // ---- the test interface
 
 QWidget* TFormServEdit::FieldOf(const QString& key) const {
-    const std::pair<const char*, QWidget*> fields[] = {
+    return FieldOfKey({
         {"id", SpinCode},           {"name", EditName},           {"name_short", EditNameShort},
         {"formula", EditFormula},   {"cod_oookp", EditCodOookp},  {"spr_gisjkh", EditSprGis},
         {"cod_gisjkh", EditCodGis}, {"related", SpinRelated},     {"gis", ComboGis},
@@ -655,10 +655,7 @@ QWidget* TFormServEdit::FieldOf(const QString& key) const {
         {"flag_on", CheckOn},       {"flag_pen", CheckPen},       {"flag_nac", CheckNac},
         {"flag_pu", CheckPu},       {"flag_eval", CheckEval},     {"flag_jil", CheckJil},
         {"flag_subs", CheckSubs},   {"division", GroupDivision},
-        {"paylist", GroupPayList},  {"meterlist", GroupMeterList}, {"meteradd", ButtonMeterAdd}};
-    for (const auto& [name, field] : fields)
-        if (key == QLatin1String(name)) return field;
-    return nullptr;
+        {"paylist", GroupPayList},  {"meterlist", GroupMeterList}, {"meteradd", ButtonMeterAdd}}, key);
 }
 
 QVariant TFormServEdit::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
@@ -669,10 +666,7 @@ void TFormServEdit::SetFieldText(const QString& key, const QString& text) {
 }
 void TFormServEdit::PasteField(const QString& key, const QString& text) { SetFieldValueOf(FieldOf(key), text); }
 void TFormServEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
-bool TFormServEdit::FieldEnabled(const QString& key) const {
-    const QWidget* field = FieldOf(key);
-    return field && field->isEnabled();
-}
+bool TFormServEdit::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 bool TFormServEdit::FieldReadOnly(const QString& key) const {
     const QWidget* field = FieldOf(key);
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) return spin->isReadOnly();

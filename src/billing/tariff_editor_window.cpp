@@ -543,15 +543,12 @@ bool TFormTarEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QWidget* TFormTarEdit::FieldOf(const QString& key) const {
-    const std::pair<const char*, QWidget*> fields[] = {
+    return FieldOfKey({
         {"value", EditValue},       {"date_start", EditDateStart},     {"date_end", EditDateEnd},
         {"alias", EditAlias},       {"name", EditName},                {"service", ComboService},
         {"size_len", SpinLen},      {"size_dec", SpinDec},             {"nds", CheckNds},
         {"addvalue", ButtonAddValue}, {"editvalue", ButtonEditValue},  {"savevalue", ButtonSaveValue},
-        {"deletevalue", ButtonDeleteValue}, {"save", ButtonSave},      {"close", ButtonClose}};
-    for (const auto& [name, field] : fields)
-        if (key == QLatin1String(name)) return field;
-    return nullptr;
+        {"deletevalue", ButtonDeleteValue}, {"save", ButtonSave},      {"close", ButtonClose}}, key);
 }
 
 QVariant TFormTarEdit::FieldValue(const QString& key) const {
@@ -562,10 +559,7 @@ void TFormTarEdit::SetFieldText(const QString& key, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
 }
 void TFormTarEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
-bool TFormTarEdit::FieldEnabled(const QString& key) const {
-    const QWidget* field = FieldOf(key);
-    return field && field->isEnabled();
-}
+bool TFormTarEdit::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 bool TFormTarEdit::FieldReadOnly(const QString& key) const {
     const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
     return edit && edit->isReadOnly();

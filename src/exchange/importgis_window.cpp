@@ -369,7 +369,7 @@ void TFormImportGIS::OnActivate() {
 // ---- the test interface
 
 QWidget* TFormImportGIS::FieldOf(const QString& key) const {
-    const std::pair<const char*, QWidget*> fields[] = {
+    return FieldOfKey({
         {"Year", yearSpin_},
         {"Month", monthCombo_},
         {"OutputFolder", outputFolderEdit_},
@@ -386,18 +386,12 @@ QWidget* TFormImportGIS::FieldOf(const QString& key) const {
         {"TenantColumn", tenantColumnCheck_},
         {"ResidentsColumn", residentsColumnCheck_},
         {"ReceiptKind", documentKindCombo_},
-        {"AccountType", accountKindCombo_}};
-    for (const auto& [name, field] : fields)
-        if (key == QLatin1String(name)) return field;
-    return nullptr;
+        {"AccountType", accountKindCombo_}}, key);
 }
 
 QVariant TFormImportGIS::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
 void TFormImportGIS::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
-bool TFormImportGIS::FieldEnabled(const QString& key) const {
-    const QWidget* field = FieldOf(key);
-    return field && field->isEnabled();
-}
+bool TFormImportGIS::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 QString TFormImportGIS::ChoiceText(const QString& key) const {
     const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
     return box ? box->currentText() : QString();
