@@ -15,7 +15,8 @@
 // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
 // keeps a copy of the work file (to compare the results of two builds), MONTH_CLOSE_BENCH_NO_DUMP=1 leaves the
 // dump and the archive out, MONTH_CLOSE_BENCH_STATEMENT_TIMES=1 prints each statement of the stage 3 baseline that
-// took over 50 ms (to see where stage 3 spends its time).
+// took over 50 ms (to see where stage 3 spends its time), MONTH_CLOSE_BENCH_SAVE_STATEMENTS=<file> saves the
+// statements of stage 3 (the work file loaded by INSERTs) to replay by hand.
 // Statements and commits of each step are counted from the server's global status (the server is private to the
 // benchmark), read on a connection that uses no database of the base, so it never counts as a workstation.
 //   month_close_bench HOST PORT USER DATABASE [ROUNDS]      (the password comes from MYSQL_PWD)
@@ -28,6 +29,7 @@
 #include "database/billing_split.h"
 #include "database/dmform.h"
 #include "database/dump.h"
+#include "platform/sql_local_data.h"
 #include "platform/tdatetime.h"
 #include "script/charge_run.h"
 #include "script/charges.h"
@@ -45,6 +47,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -71,18 +76,58 @@ Status ReadStatus(sql::Connection& c) {
     return s;
 }
 
-// The counts of a step less what reading the status costs (one status read).
+// The processor time this program has used, in seconds (all its threads, user and system).
+double ProgramCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time the server process has used (it runs on this machine: its pid file names it), in seconds;
+// 0 when it cannot be read.
+double ServerCpuSeconds(const QString& pidFile) {
+    QFile pf(pidFile);
+    if (!pf.open(QIODevice::ReadOnly)) return 0;
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pf.readAll().trimmed()) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing parenthesis: state is the first, utime the 12th, stime the 13th.
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13) return 0;
+    return (f[11].toLongLong() + f[12].toLongLong()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The counts of a step less what reading the status costs (one status read), and the processor time the program
+// and the server spent on it (on two cores a step that keeps both busy spends twice its time).
 struct Counter {
     sql::Connection& Monitor;
     Status Before;
-    void Start() { Before = ReadStatus(Monitor); }
+    QString PidFile;
+    double ProgramBefore = 0, ServerBefore = 0;
+    double StartedAt = 0;
+    // The machine's monotonic clock in seconds: with MONTH_CLOSE_BENCH_STATEMENT_TIMES=1 each step prints when it
+    // began and ended on it, so a profile recorded on that clock (perf record -k CLOCK_MONOTONIC) can be cut to it.
+    static double Monotonic() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return ts.tv_sec + ts.tv_nsec / 1e9;
+    }
+    void Start() {
+        StartedAt = Monotonic();
+        Before = ReadStatus(Monitor);
+        ProgramBefore = ProgramCpuSeconds();
+        ServerBefore = ServerCpuSeconds(PidFile);
+    }
     void Print(const char* step) {
+        const double program = ProgramCpuSeconds() - ProgramBefore, server = ServerCpuSeconds(PidFile) - ServerBefore;
+        if (qEnvironmentVariableIsSet("MONTH_CLOSE_BENCH_STATEMENT_TIMES"))
+            std::fprintf(stderr, "%s from %.3f to %.3f (monotonic clock)\n", step, StartedAt, Monotonic());
         const Status after = ReadStatus(Monitor);
         auto d = [&](const char* k) { return after.at(QLatin1String(k)) - Before.at(QLatin1String(k)); };
         std::printf("%-22s statements %lld (select %lld, insert %lld, insert-select %lld, update %lld), commits %lld, "
-                    "rollbacks %lld\n",
+                    "rollbacks %lld; processor time: program %.2f s, server %.2f s\n",
                     step, d("Questions") - 1, d("Com_select"), d("Com_insert"), d("Com_insert_select"),
-                    d("Com_update") + d("Com_update_multi"), d("Com_commit"), d("Com_rollback"));
+                    d("Com_update") + d("Com_update_multi"), d("Com_commit"), d("Com_rollback"), program, server);
     }
 };
 
@@ -183,7 +228,7 @@ int main(int argc, char** argv) {
         monitor.Open(QStringLiteral("select count(*), sum(`balance`) from `") + p.database + QStringLiteral("`.`reg_accounts`"));
         std::printf("working month %s, %lld accounts, %d charged services\n", qPrintable(WorkPeriod()), accounts,
                     static_cast<int>(dm.NacServices.size()));
-        Counter count{monitor, {}};
+        Counter count{monitor, {}, monitor.Open(QStringLiteral("select @@pid_file"))->AsString(0)};
 
         // The charge run and stage 1, ROUNDS times each in alternating order on a settled server; the statements
         // counted in the first round.
@@ -270,9 +315,25 @@ int main(int argc, char** argv) {
 
         // The statements stage 3 sends, collected without sending them.
         QStringList statements;
+        QList<QByteArray> localData;
         mc.DryRunStatements = &statements;
+        mc.DryRunLocalData = &localData;
         mc.RunWriteStage(error);
         mc.DryRunStatements = nullptr;
+        mc.DryRunLocalData = nullptr;
+        // MONTH_CLOSE_BENCH_SAVE_STATEMENTS=<file>: the statements, the rows loaded as INSERTs, each ended by ";"
+        // on a line of its own, to replay them in the server's client.
+        if (const QString save = qEnvironmentVariable("MONTH_CLOSE_BENCH_SAVE_STATEMENTS"); !save.isEmpty()) {
+            QStringList inserts;
+            mc.DryRunStatements = &inserts;
+            mc.UseLocalData = false;
+            mc.RunWriteStage(error);
+            mc.DryRunStatements = nullptr;
+            mc.UseLocalData = true;
+            QFile f(save);
+            if (f.open(QIODevice::WriteOnly))
+                for (const QString& s : inserts) f.write(s.toUtf8() + ";\n");
+        }
         const qint64 dryLoad = mc.LoadMs;
         // The baseline: those statements as they stand, on a connection of their own, in one transaction.
         SettleServer(monitor);
@@ -288,10 +349,14 @@ int main(int argc, char** argv) {
             t.restart();
             try {
                 sql::RunTransaction(bare, [&](sql::Connection& c) {
+                    qsizetype loads = 0;
                     for (const QString& s : statements) {
                         QElapsedTimer st;
                         st.start();
-                        c.Execute(s);
+                        if (s.startsWith(QLatin1String("load data local infile")))
+                            sql::ExecuteWithLocalData(c, s, localData.value(loads++));
+                        else
+                            c.Execute(s);
                         if (qEnvironmentVariableIsSet("MONTH_CLOSE_BENCH_STATEMENT_TIMES") && st.elapsed() > 50)
                             std::fprintf(stderr, "%8lld ms  %s\n", static_cast<long long>(st.elapsed()),
                                          qPrintable(s.left(160)));

@@ -13,6 +13,7 @@
 #include "database/penalty_bulk.h"
 #include "database/write_exec.h"
 #include "platform/codepage.h"
+#include "platform/sql_local_data.h"
 #include "platform/tdatetime.h"
 #include "script/charge_run.h"
 #include "script/charges.h"
@@ -944,41 +945,48 @@ void TMonthClosing::CheckNothingArrived() {
     throw std::runtime_error(ArrivedText(arrived, named).toStdString());
 }
 
-void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
-    sql::Connection& c = dm_.Conn();
-    const QString month = sql::QuoteText(ClosingPeriod), next = sql::QuoteText(NextPeriod), stamp = sql::QuoteText(now);
-    const auto col = ServiceColumn;
-
-    // The work file into a temporary table.
-    QStringList defs = {QStringLiteral("`idowner` int unsigned not null primary key"), QStringLiteral("`code` varchar(50) not null"),
-                        QStringLiteral("`balance` decimal(15,2) not null"),        QStringLiteral("`peni_sum` decimal(15,2) not null"),
-                        QStringLiteral("`peni_month` decimal(15,2) not null"),     QStringLiteral("`peni_pay` decimal(15,2) not null"),
-                        QStringLiteral("`peni_end` decimal(15,2) not null"),       QStringLiteral("`sum` decimal(15,2) not null"),
-                        QStringLiteral("`open_total` decimal(15,2) not null"),     QStringLiteral("`pay_total` decimal(15,2) not null"),
-                        QStringLiteral("`recalc_total` decimal(15,2) not null")};
-    for (int s : services_)
-        for (const char* p : {"c", "ob", "p", "r", "b"}) defs << col(p, s) + QStringLiteral(" decimal(15,2) null");
-    for (int s : services_) defs << col("t", s) + QStringLiteral(" decimal(15,5) null") << col("o", s) + QStringLiteral(" int null");
-    Exec(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
-    Exec(QStringLiteral("create temporary table `tmp_end_month` (") + defs.join(u',') +
-         QStringLiteral(") engine=InnoDB default charset=cp1251"));
-
+bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
     QFile file(WorkFile);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("не удалось прочитать файл " + WorkFile + ": " + file.errorString()).toStdString());
     const qint64 size = std::max<qint64>(1, file.size());
+    const int chunkRows = asLocalData ? 10000 : 1000;
+    const QString head = asLocalData ? QStringLiteral("load data local infile '") + QLatin1String(sql::kLocalDataName) +
+                                           QStringLiteral("' into table `tmp_end_month` character set cp1251 fields "
+                                                          "terminated by '\\t' escaped by '\\\\' lines terminated by "
+                                                          "'\\n' (") + columns.join(u',') + u')'
+                                     : QStringLiteral("insert into `tmp_end_month` (") + columns.join(u',') + QStringLiteral(") values ");
+    // A row's fields: tab-separated with \\N for NULL as local data, a parenthesised list with NULL in an INSERT.
+    const char separator = asLocalData ? '\t' : ',';
+    const std::string_view null = asLocalData ? std::string_view("\\N") : std::string_view("NULL");
+    std::string chunk;
     qint64 done = 0;
-    QString insert;
-    int rows = 0;
-    const QString head = [&] {
-        QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`code`"), QStringLiteral("`balance`"),
-                             QStringLiteral("`peni_sum`"), QStringLiteral("`peni_month`"), QStringLiteral("`peni_pay`"),
-                             QStringLiteral("`peni_end`"), QStringLiteral("`sum`"), QStringLiteral("`open_total`"),
-                             QStringLiteral("`pay_total`"), QStringLiteral("`recalc_total`")};
-        for (int s : services_)
-            for (const char* p : {"c", "ob", "p", "r", "b", "t", "o"}) names << col(p, s);
-        return QStringLiteral("insert into `tmp_end_month` (") + names.join(u',') + QStringLiteral(") values ");
-    }();
-    int lineNo = 0;
+    int rows = 0, lineNo = 0, sent = 0;
+    const auto send = [&](const QString& pane) {
+        if (asLocalData) {
+            const QByteArray data(chunk.data(), qsizetype(chunk.size()));
+            if (BeforeStatement) BeforeStatement(head);
+            ++Statements;
+            if (DryRunStatements) {
+                *DryRunStatements << head;
+                if (DryRunLocalData) *DryRunLocalData << data;
+            } else {
+                try {
+                    sql::ExecuteWithLocalData(dm_.Conn(), head, data);
+                } catch (const sql::Error& e) {
+                    if (sent > 0 || !sql::LocalDataRefused(e)) throw;
+                    --Statements;
+                    return false;
+                }
+            }
+        } else {
+            Exec(head + codepage::FromCp1251(QByteArray(chunk.data(), qsizetype(chunk.size()))));
+        }
+        ++sent;
+        chunk.clear();
+        rows = 0;
+        if (Progress) Progress(done, size, pane);
+        return true;
+    };
     while (!file.atEnd()) {
         if (CancelRequested) throw std::runtime_error("Завершение месяца отменено оператором!");
         const QByteArray bytes = file.readLine();
@@ -996,17 +1004,21 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
             pay += s.Paid;
             rec += s.Recalc;
         }
-        // The row's values written straight into the statement: numbers as Money::DecimalText and TariffText write
-        // them, the code as a quoted text, NULL for a service the line does not have.
-        insert += rows == 0 ? head : QStringLiteral(",");
-        TLineWriter<QString> w(insert);
-        w.Char('(');
+        // The numbers as Money::DecimalText and TariffText write them, the code as a text, NULL for a service the
+        // line does not have.
+        TLineWriter<std::string> w(chunk);
+        if (!asLocalData) w.Chars(rows == 0 ? "(" : ",(", rows == 0 ? 1 : 2);
         w.Integer(line.Id);
-        w.Char(',');
-        insert += sql::QuoteText(line.Code);
+        w.Char(separator);
+        if (asLocalData) {
+            sql::AppendLocalDataText(chunk, codepage::ToCp1251(line.Code));
+        } else {
+            const QByteArray quoted = codepage::ToCp1251(sql::QuoteText(line.Code));
+            w.Chars(quoted.constData(), quoted.size());
+        }
         for (const qint64 amount : {line.Closing, line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd,
                                     line.ChargeSum, open, pay, rec}) {
-            w.Char(',');
+            w.Char(separator);
             w.Amount(amount);
         }
         for (int s : services_) {
@@ -1023,36 +1035,64 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
                     break;
                 }
             auto amount = [&](bool has, qint64 kopecks) {
-                w.Char(',');
+                w.Char(separator);
                 if (has)
                     w.Amount(kopecks);
                 else
-                    w.Chars("NULL", 4);
+                    w.Chars(null.data(), qsizetype(null.size()));
             };
             amount(ch, ch ? ch->Charge : 0);
             amount(sv, sv ? sv->Opening : 0);
             amount(sv, sv ? sv->Paid : 0);
             amount(sv, sv ? sv->Recalc : 0);
             amount(sv, sv ? sv->Closing : 0);
-            w.Char(',');
+            w.Char(separator);
             if (ch) {
                 w.Tariff(ch->Tariff);
-                w.Char(',');
+                w.Char(separator);
                 w.Integer(ch->Org);
             } else {
-                w.Chars("NULL,NULL", 9);
+                w.Chars(null.data(), qsizetype(null.size()));
+                w.Char(separator);
+                w.Chars(null.data(), qsizetype(null.size()));
             }
         }
-        w.Char(')');
-        if (++rows == 1000) {
-            Exec(insert);
-            insert.clear();
-            rows = 0;
-            if (Progress) Progress(done, size, line.Code);
-        }
+        w.Char(asLocalData ? '\n' : ')');
+        if (++rows == chunkRows && !send(line.Code)) return false;
     }
-    if (rows > 0) Exec(insert);
+    if (rows > 0 && !send(QString())) return false;
     if (Progress) Progress(size, size, QString());
+    return true;
+}
+
+void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
+    const QString month = sql::QuoteText(ClosingPeriod), next = sql::QuoteText(NextPeriod), stamp = sql::QuoteText(now);
+    const auto col = ServiceColumn;
+
+    // The work file into a temporary table.
+    QStringList defs = {QStringLiteral("`idowner` int unsigned not null primary key"), QStringLiteral("`code` varchar(50) not null"),
+                        QStringLiteral("`balance` decimal(15,2) not null"),        QStringLiteral("`peni_sum` decimal(15,2) not null"),
+                        QStringLiteral("`peni_month` decimal(15,2) not null"),     QStringLiteral("`peni_pay` decimal(15,2) not null"),
+                        QStringLiteral("`peni_end` decimal(15,2) not null"),       QStringLiteral("`sum` decimal(15,2) not null"),
+                        QStringLiteral("`open_total` decimal(15,2) not null"),     QStringLiteral("`pay_total` decimal(15,2) not null"),
+                        QStringLiteral("`recalc_total` decimal(15,2) not null")};
+    for (int s : services_)
+        for (const char* p : {"c", "ob", "p", "r", "b"}) defs << col(p, s) + QStringLiteral(" decimal(15,2) null");
+    for (int s : services_) defs << col("t", s) + QStringLiteral(" decimal(15,5) null") << col("o", s) + QStringLiteral(" int null");
+    Exec(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
+    Exec(QStringLiteral("create temporary table `tmp_end_month` (") + defs.join(u',') +
+         QStringLiteral(") engine=InnoDB default charset=cp1251"));
+
+    // The work file's lines as rows of the temporary table: handed to the server as local data (which it reads
+    // without parsing SQL) in chunks of 10,000 lines, or, where the server takes no local data, as INSERTs of
+    // 1,000 rows each. The first chunk refused, the file is read again the other way (nothing was loaded).
+    QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`code`"), QStringLiteral("`balance`"),
+                         QStringLiteral("`peni_sum`"), QStringLiteral("`peni_month`"), QStringLiteral("`peni_pay`"),
+                         QStringLiteral("`peni_end`"), QStringLiteral("`sum`"), QStringLiteral("`open_total`"),
+                         QStringLiteral("`pay_total`"), QStringLiteral("`recalc_total`")};
+    for (int s : services_)
+        for (const char* p : {"c", "ob", "p", "r", "b", "t", "o"}) names << col(p, s);
+    if (!UseLocalData || !LoadWorkFile(names, true)) LoadWorkFile(names, false);
     LoadMs = clock_.elapsed();
 
     // Accounts that no longer exist: an error line each, and no register change.

@@ -12,7 +12,9 @@
 // journal row and the new working month. Any error rolls all of it back: the month stays open.
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -154,6 +156,10 @@ public:
     // When set, stage 3 only collects the statements it would send (the benchmark's baseline sends them bare):
     // nothing is written and nothing is asked of the accounts that no longer exist.
     QStringList* DryRunStatements = nullptr;
+    // With a dry run, the rows each LOAD DATA statement of DryRunStatements hands over, in their order.
+    QList<QByteArray>* DryRunLocalData = nullptr;
+    // Off: the work file's rows go to the server as INSERT statements even where it takes local data.
+    bool UseLocalData = true;
     // Where the last stage 3 spent its time, in milliseconds: reading the work file into the temporary table,
     // and the set-based statements with the journal row, the working month and the commit.
     qint64 LoadMs = 0;
@@ -168,6 +174,9 @@ private:
     void LogError(const QString& code, const QString& text, const QString& detail = QString());
     quint64 Exec(const QString& statement);
     void WriteRegisters(const QString& now, const QString& author);
+    // The work file's lines into the temporary table, as local data or as INSERT statements; false when the
+    // server refused the first chunk of local data (nothing loaded).
+    bool LoadWorkFile(const QStringList& columns, bool asLocalData);
 
     TDMform& dm_;
     QElapsedTimer clock_;

@@ -443,7 +443,12 @@ QString TDumpSQL::ScriptPath() const { return Folder + u'/' + FileName; }
 QString TDumpSQL::ArchivePath() const { return ScriptPath() + QStringLiteral(".zip"); }
 
 void TDumpSQL::ShowTime() {
-    if (Progress) Progress->Time(DumpElapsedText(StartTime.secsTo(QDateTime::currentDateTime())));
+    if (!Progress) return;
+    // Called every 20 rows: the local wall clock (whose every reading looks at the zone's file) is read a few times
+    // a second at most, which is enough for a time shown in whole seconds.
+    if (timeShown_.isValid() && timeShown_.elapsed() < 200) return;
+    timeShown_.start();
+    Progress->Time(DumpElapsedText(StartTime.secsTo(QDateTime::currentDateTime())));
 }
 
 int TDumpSQL::Execute() {
@@ -455,6 +460,7 @@ int TDumpSQL::Execute() {
     FileName = Name;
     Tables.clear();
     rowsDone_ = 0;
+    timeShown_.invalidate();
     ConnectionsUsed = 0;
     if (!MakePrivateFolder(Folder)) throw std::runtime_error(("не удалось создать папку " + Folder).toStdString());
     int threads = PackThreads;

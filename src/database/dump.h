@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -154,9 +155,11 @@ private:
     void WriteAll(Output& output);
     void WriteTable(Writer& out, sql::Connection& conn, const QString& table, bool mainThread);
     QDateTime Now() const;
+    // The time elapsed since StartTime to the progress, a few times a second at most.
     void ShowTime();
 
     sql::ConnectParams params_;
+    QElapsedTimer timeShown_;  // since the elapsed time was last shown (invalid: not yet in this run)
     QString host_;
     int port_ = 0;
     QString programVersion_;

@@ -1,4 +1,5 @@
 #include "platform/sql.h"
+#include "platform/sql_local_data.h"
 #include "platform/sql_escape.h"
 
 #include "platform/codepage.h"
@@ -217,8 +218,11 @@ void Connection::ConnectTo(const ServerAddress& server) {
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "cp1251");
     unsigned timeout = 10;
     mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    my_bool noLocal = 0;
-    mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &noLocal);
+    // Local data may be sent (sql_local_data.h), but only bytes the program hands over for its own statement:
+    // every request of the server for a file is refused.
+    unsigned localData = 1;
+    mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &localData);
+    RefuseLocalFiles(mysql_);
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = codepage::ToCp1251(params.user);
     const QByteArray pass = codepage::ToCp1251(params.password);

@@ -2,7 +2,8 @@
 #include "platform/zipstream.h"
 
 #include <QFile>
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -205,13 +206,10 @@ private:
         Put16(out, quint16(e.Name.size()));
     }
 
+    // ISA-L's level 1 deflates about twice as fast as other deflaters' fastest level, for nearly the same size (a
+    // dump of SQL text packs to about a fifth); level 0 is faster still but packs a fifth worse.
     void Work() {
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(level_);
-        if (!compressor) {
-            std::lock_guard lock(m_);
-            SetFailed("не удалось начать сжатие");
-            return;
-        }
+        std::vector<uint8_t> levelBuffer(std::max({ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT}));
         for (;;) {
             Job job;
             {
@@ -223,15 +221,27 @@ private:
             }
             Done done;
             const std::size_t length = std::size_t(job.Data.size());
+            const auto* data = reinterpret_cast<const uint8_t*>(job.Data.constData());
             done.Length = length;
-            done.Crc = libdeflate_crc32(0, job.Data.constData(), length);
-            done.Deflated.resize(qsizetype(libdeflate_deflate_compress_bound(compressor, length)));
-            const std::size_t size = libdeflate_deflate_compress(compressor, job.Data.constData(), length,
-                                                                 done.Deflated.data(), std::size_t(done.Deflated.size()));
-            done.Deflated.resize(qsizetype(size));
+            done.Crc = crc32_gzip_refl(0, data, length);
+            // Data that does not pack is kept in stored blocks: at most 5 bytes more for each 64 KiB, and a header.
+            done.Deflated.resize(qsizetype(length + 5 * (length / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64));
+            isal_zstream stream;
+            isal_deflate_stateless_init(&stream);
+            stream.next_in = const_cast<uint8_t*>(data);
+            stream.avail_in = uint32_t(length);
+            stream.next_out = reinterpret_cast<uint8_t*>(done.Deflated.data());
+            stream.avail_out = uint32_t(done.Deflated.size());
+            stream.end_of_stream = 1;
+            stream.flush = NO_FLUSH;
+            stream.level = std::clamp(level_, 1, 3);
+            stream.level_buf = levelBuffer.data();
+            stream.level_buf_size = uint32_t(levelBuffer.size());
+            const bool packed = isal_deflate_stateless(&stream) == COMP_OK;
+            done.Deflated.resize(qsizetype(stream.total_out));
             job.Data = QByteArray();
             std::lock_guard lock(m_);
-            if (size == 0) {
+            if (!packed) {
                 SetFailed("не удалось сжать блок данных");
                 break;
             }
@@ -241,7 +251,6 @@ private:
             room_.notify_all();
             if (failed_) break;
         }
-        libdeflate_free_compressor(compressor);
     }
 
     // Writes every deflated block that is next in order (the caller holds the lock). The first entry is written

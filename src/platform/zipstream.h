@@ -15,7 +15,7 @@
 class TZipStreamWriter {
 public:
     // Creates (replacing) the archive, mode 0600. Throws std::runtime_error when the file cannot be made.
-    // threads: the deflating threads (at least 1); level: the deflate level (1 is the fastest).
+    // threads: the deflating threads (at least 1); level: the deflate level, 1 (the fastest) to 3.
     TZipStreamWriter(const QString& path, const QString& entryName, int threads, int level = 1,
                      const QDateTime& stamp = QDateTime::currentDateTime());
     // Abandons an archive not finished: its file is removed.

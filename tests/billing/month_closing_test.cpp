@@ -303,17 +303,30 @@ TEST_F(MonthClosingTest, PlantedMistakesGiveTheirErrorLines) {
 
 // Stage 3 on the 20 accounts: every register figure, the house rows, the cleared column, one journal row with
 // code 3 and the next working month; the balance identity per service and in total.
-TEST_F(MonthClosingTest, WriteStageFillsEveryRegisterFigure) {
+// The work file reaches the server as local data, or as INSERT statements where the server takes none: the
+// registers come out the same either way.
+class MonthClosingLoads : public MonthClosingTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(AsLocalDataOrInserts, MonthClosingLoads, ::testing::Bool());
+
+TEST_P(MonthClosingLoads, WriteStageFillsEveryRegisterFigure) {
     TMonthClosing mc(dm);
     Prepare(mc);
+    mc.UseLocalData = GetParam();
     ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
     ASSERT_EQ(mc.ErrorCount, 0);
     const qint64 journalBefore = K("select count(*)/100 from jurop");
     LeaveDatabase();
     QString error;
+    QStringList loads;
+    mc.BeforeStatement = [&](const QString& statement) {
+        if (statement.startsWith(QLatin1String("load data")) || statement.startsWith(QLatin1String("insert into `tmp_end_month`")))
+            loads << statement.left(9);
+    };
     ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    mc.BeforeStatement = nullptr;
     db.Conn().Use(db.Name());
     EXPECT_EQ(mc.Commits, 1);
+    EXPECT_EQ(loads, QStringList{GetParam() ? QStringLiteral("load data") : QStringLiteral("insert in")});
 
     qint64 houseOpen[3] = {}, houseK[3] = {}, houseD[3] = {}, houseSum1[3] = {}, housePay2[3] = {};
     for (int i = 1; i <= kAccounts; ++i) {

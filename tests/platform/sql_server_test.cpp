@@ -1,5 +1,7 @@
 // The database layer against the private MariaDB.
 #include "platform/sql.h"
+#include "platform/sql_local_data.h"
+#include "platform/codepage.h"
 #include "platform/tdatetime.h"
 #include "support/testdb.h"
 
@@ -48,6 +50,38 @@ TEST_F(SqlServer, FieldTypesGiveTheirLetters) {
     EXPECT_TRUE(ds->IsNull("name"));
     ds->Next();
     EXPECT_TRUE(ds->Eof());
+}
+
+TEST_F(SqlServer, LocalDataIsTheProgramsOwnBytesAndNoFileOfTheMachine) {
+    c.Execute("create table ld (id int primary key, s varchar(40) null, amount decimal(15,2) null) default charset=cp1251");
+    const QString load = QStringLiteral("load data local infile '%1' into table `ld` character set cp1251 "
+                                        "fields terminated by '\\t' escaped by '\\\\' lines terminated by '\\n'");
+    // Texts with the characters the format itself uses, and NULL.
+    const QString texts[] = {QStringLiteral("Иванов\tА.\\Б.\nx\r"), QStringLiteral("\\N")};
+    std::string rows;
+    for (int i = 0; i < 2; ++i) {
+        rows += std::to_string(i + 1) + '\t';
+        sql::AppendLocalDataText(rows, codepage::ToCp1251(texts[i]));
+        rows += "\t12.34\n";
+    }
+    rows += "3\t\\N\t\\N\n";
+    const QByteArray data(rows.data(), qsizetype(rows.size()));
+    EXPECT_EQ(sql::ExecuteWithLocalData(c, load.arg(QLatin1String(sql::kLocalDataName)), data), 3u);
+    auto ds = c.Open("select `s`, `amount` from `ld` order by `id`");
+    EXPECT_EQ(ds->AsString(0), texts[0]);
+    EXPECT_EQ(ds->AsString(1), "12.34");
+    ds->Next();
+    EXPECT_EQ(ds->AsString(0), texts[1]);
+    ds->Next();
+    EXPECT_TRUE(ds->IsNull(0));
+    EXPECT_TRUE(ds->IsNull(1));
+
+    // A file of the machine is never sent: not by a statement of its own, not in place of the program's bytes.
+    for (const QString& statement : {load.arg(QStringLiteral("/etc/hostname")), load.arg(QLatin1String(sql::kLocalDataName))})
+        EXPECT_THROW(c.Execute(statement), sql::Error) << statement.toStdString();
+    EXPECT_THROW(sql::ExecuteWithLocalData(c, load.arg(QStringLiteral("/etc/hostname")), data), sql::Error);
+    // The session goes on, and nothing more was loaded.
+    EXPECT_EQ(c.Open("select count(*) from `ld`")->AsInteger(0), 3);
 }
 
 TEST_F(SqlServer, DuplicateFieldNamesResolveToTheFirst) {
