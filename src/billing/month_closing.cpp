@@ -1128,8 +1128,11 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
         }
     }
     set << QStringLiteral("`r`.`date_upd`=") + stamp << QStringLiteral("`r`.`author`=") + author;
-    Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
-                        "join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
+    // The register's rows of the month drive the join (straight_join): the server then updates each row as it
+    // reads it, where with another table first it keeps every new row in a temporary table and updates them in a
+    // second pass (about twice the time).
+    Exec(QStringLiteral("update `reg_accounts` as `r` straight_join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
+                        "straight_join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
          set.join(u',') + QStringLiteral(" where `r`.`date`=") + month);
 
     // The next month's row: names, closing balance, every charged service's balance (0 when the account has
@@ -1152,14 +1155,21 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
         columns << column;
         exprs << expr;
     }
-    Exec(QStringLiteral("update `reg_accounts` as `r` join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
-                        "join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
+    Exec(QStringLiteral("update `reg_accounts` as `r` straight_join `tmp_end_month` as `t` on (`r`.`idowner`=`t`.`idowner`) "
+                        "straight_join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) set ") +
          set.join(u',') + QStringLiteral(" where `r`.`date`=") + next);
+    // As a rule no row of the next month exists yet: the rows are then inserted without a look for each one
+    // (which makes the server set the whole selection aside first, as it reads the table it writes).
+    ++Statements;
+    const bool nextRowsExist =
+        dm_.Conn().Open(QStringLiteral("select exists(select 1 from `reg_accounts` where `date`=") + next + u')')->AsInteger(0) != 0;
     Exec(QStringLiteral("insert into `reg_accounts` (`idowner`,`date`,`date_ins`,") + columns.join(u',') +
          QStringLiteral(") select `t`.`idowner`, ") + next + u',' + stamp + u',' + exprs.join(u',') +
-         QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) where not exists "
-                        "(select 1 from `reg_accounts` as `r` where `r`.`idowner`=`t`.`idowner` and `r`.`date`=") +
-         next + QStringLiteral(") order by `t`.`idowner`"));
+         QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`)") +
+         (nextRowsExist ? QStringLiteral(" where not exists (select 1 from `reg_accounts` as `r` where "
+                                         "`r`.`idowner`=`t`.`idowner` and `r`.`date`=") + next + u')'
+                        : QString()) +
+         QStringLiteral(" order by `t`.`idowner`"));
 
     // The houses: amounts of the month zeroed, missing rows inserted, the snapshot copied, the accounts' figures
     // added.
@@ -1204,7 +1214,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
         QStringList assignments;
         for (const QString& a : clearList_.split(u','))
             assignments << QStringLiteral("`a`.") + a;
-        Exec(QStringLiteral("update `accounts` as `a` join `tmp_end_month` as `t` on (`a`.`id`=`t`.`idowner`) set ") +
+        Exec(QStringLiteral("update `accounts` as `a` straight_join `tmp_end_month` as `t` on (`a`.`id`=`t`.`idowner`) set ") +
              assignments.join(u','));
     }
 }

@@ -303,15 +303,21 @@ TEST_F(MonthClosingTest, PlantedMistakesGiveTheirErrorLines) {
 
 // Stage 3 on the 20 accounts: every register figure, the house rows, the cleared column, one journal row with
 // code 3 and the next working month; the balance identity per service and in total.
-// The work file reaches the server as local data, or as INSERT statements where the server takes none: the
-// registers come out the same either way.
-class MonthClosingLoads : public MonthClosingTest, public ::testing::WithParamInterface<bool> {};
-INSTANTIATE_TEST_SUITE_P(AsLocalDataOrInserts, MonthClosingLoads, ::testing::Bool());
+// The work file reaches the server as local data, or as INSERT statements where the server takes none; the next
+// month's rows are inserted with a look for existing ones (account 5 has one) or, when none exists, without: the
+// registers come out the same every way.
+class MonthClosingLoads : public MonthClosingTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+INSTANTIATE_TEST_SUITE_P(AsLocalDataOrInserts, MonthClosingLoads, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 TEST_P(MonthClosingLoads, WriteStageFillsEveryRegisterFigure) {
+    const auto [localData, nextRowExists] = GetParam();
+    if (!nextRowExists) {
+        db.Conn().Execute("delete from reg_accounts where date='202004'");
+        db.Conn().Commit();
+    }
     TMonthClosing mc(dm);
     Prepare(mc);
-    mc.UseLocalData = GetParam();
+    mc.UseLocalData = localData;
     ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
     ASSERT_EQ(mc.ErrorCount, 0);
     const qint64 journalBefore = K("select count(*)/100 from jurop");
@@ -326,7 +332,7 @@ TEST_P(MonthClosingLoads, WriteStageFillsEveryRegisterFigure) {
     mc.BeforeStatement = nullptr;
     db.Conn().Use(db.Name());
     EXPECT_EQ(mc.Commits, 1);
-    EXPECT_EQ(loads, QStringList{GetParam() ? QStringLiteral("load data") : QStringLiteral("insert in")});
+    EXPECT_EQ(loads, QStringList{localData ? QStringLiteral("load data") : QStringLiteral("insert in")});
 
     qint64 houseOpen[3] = {}, houseK[3] = {}, houseD[3] = {}, houseSum1[3] = {}, housePay2[3] = {};
     for (int i = 1; i <= kAccounts; ++i) {
