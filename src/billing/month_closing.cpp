@@ -955,7 +955,7 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
                                                           "terminated by '\\t' escaped by '\\\\' lines terminated by "
                                                           "'\\n' (") + columns.join(u',') + u')'
                                      : QStringLiteral("insert into `tmp_end_month` (") + columns.join(u',') + QStringLiteral(") values ");
-    // A row's fields: tab-separated with \\N for NULL as local data, a parenthesised list with NULL in an INSERT.
+    // A row's fields: tab-separated with \N for NULL as local data, a parenthesised list with NULL in an INSERT.
     const char separator = asLocalData ? '\t' : ',';
     const std::string_view null = asLocalData ? std::string_view("\\N") : std::string_view("NULL");
     std::string chunk;
