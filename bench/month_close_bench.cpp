@@ -143,15 +143,18 @@ void SettleServer(sql::Connection& c) {
     c.Execute(QStringLiteral("set global innodb_max_dirty_pages_pct=") + QString::number(was.toDouble()));
 }
 
-// Waits (at most two minutes) until the server has purged what a rolled-back transaction left behind.
-void WaitForPurge(sql::Connection& c) {
-    for (int i = 0; i < 1200; ++i) {
-        auto ds = c.Open(QStringLiteral("show engine innodb status"));
-        const QString text = ds->AsString(2);
-        const int at = text.indexOf(QLatin1String("History list length"));
-        if (at < 0 || text.mid(at + 20, 12).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong() < 1000) return;
-        QThread::msleep(100);
-    }
+// The server's history list: the committed or rolled-back changes it has still to purge (0 when not shown).
+qint64 HistoryLength(sql::Connection& c) {
+    auto ds = c.Open(QStringLiteral("show engine innodb status"));
+    const QString text = ds->AsString(2);
+    const int at = text.indexOf(QLatin1String("History list length"));
+    return at < 0 ? 0 : text.mid(at + 20, 12).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+}
+
+// Waits (at most `seconds`) until the server has purged what a rolled-back transaction, or the loading of the base,
+// left behind.
+void WaitForPurge(sql::Connection& c, int seconds = 120) {
+    for (int i = 0; i < seconds * 10 && HistoryLength(c) >= 1000; ++i) QThread::msleep(100);
 }
 
 double Seconds(QElapsedTimer& t) { return t.elapsed() / 1000.0; }
@@ -228,6 +231,15 @@ int main(int argc, char** argv) {
         monitor.Open(QStringLiteral("select count(*), sum(`balance`) from `") + p.database + QStringLiteral("`.`reg_accounts`"));
         std::printf("working month %s, %lld accounts, %d charged services\n", qPrintable(WorkPeriod()), accounts,
                     static_cast<int>(dm.NacServices.size()));
+        // A base just loaded leaves the server purging its loading for a while (it resets the transaction id of
+        // every row it wrote, dirtying every page): waited for, so that no step pays for it.
+        {
+            QElapsedTimer purge;
+            purge.start();
+            const qint64 history = HistoryLength(monitor);
+            WaitForPurge(monitor, 900);
+            std::printf("the loading purged:     history list %lld, waited %.2f s\n", history, Seconds(purge));
+        }
         Counter count{monitor, {}, monitor.Open(QStringLiteral("select @@pid_file"))->AsString(0)};
 
         // The charge run and stage 1, ROUNDS times each in alternating order on a settled server; the statements
