@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
 dir=$(mktemp -d /tmp/demo-bench.XXXXXX)
+chmod 755 "$dir"  # the server's account keeps its data here, removed with the folder (not under /var/lib)
 cleanup() { scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"; }
 trap cleanup EXIT
 scripts/dbserver start "$dir" >/dev/null

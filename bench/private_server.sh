@@ -10,6 +10,9 @@ bench_private_server() {
     cmake -S . -B "$build" "${fresh[@]}" -DBILLING_BENCH=ON >/dev/null
     cmake --build "$build" --target "$target" >/dev/null
     dir=$(mktemp -d "/tmp/$prefix.XXXXXX")
+  # The server's own account must reach the folder (mktemp makes it 0700), or the server keeps its data in a folder
+  # of its own under /var/lib that removing this one leaves behind, several GB a run.
+  chmod 755 "$dir"
     trap 'scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
     scripts/dbserver start "$dir" >/dev/null
     local conn="$dir/connection"
