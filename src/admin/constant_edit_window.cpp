@@ -304,12 +304,11 @@ QWidget* TFormAdminConstant::FieldOf(const QString& key) const {
 QVariant TFormAdminConstant::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
 void TFormAdminConstant::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
 void TFormAdminConstant::SetFieldText(const QString& key, const QString& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+    SetFieldTextOf(FieldOf(key), text);
 }
 bool TFormAdminConstant::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 bool TFormAdminConstant::FieldReadOnly(const QString& key) const {
-    const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
-    return edit && edit->isReadOnly();
+    return FieldReadOnlyOf(FieldOf(key));
 }
 const QWidget* TFormAdminConstant::Field(const QString& key) const { return FieldOf(key); }
 void TFormAdminConstant::ChooseType(int index) {

@@ -225,16 +225,14 @@ QWidget* TFormAdminUserEdit::FieldOf(const QString& key) const {
 QVariant TFormAdminUserEdit::FieldValue(const QString& key) const { return FieldValueOf(FieldOf(key)); }
 void TFormAdminUserEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
 void TFormAdminUserEdit::SetFieldText(const QString& key, const QString& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+    SetFieldTextOf(FieldOf(key), text);
 }
 bool TFormAdminUserEdit::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 QVariant TFormAdminUserEdit::ChoiceData(const QString& key) const {
-    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
-    return box ? box->currentData() : QVariant();
+    return ChoiceDataOf(FieldOf(key));
 }
 QString TFormAdminUserEdit::ChoiceText(const QString& key) const {
-    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
-    return box ? box->currentText() : QString();
+    return ChoiceTextOf(FieldOf(key));
 }
 const QWidget* TFormAdminUserEdit::Field(const QString& key) const { return FieldOf(key); }
 void TFormAdminUserEdit::FocusField(const QString& key) {

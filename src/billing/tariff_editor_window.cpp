@@ -556,13 +556,12 @@ QVariant TFormTarEdit::FieldValue(const QString& key) const {
     return FieldValueOf(FieldOf(key));
 }
 void TFormTarEdit::SetFieldText(const QString& key, const QString& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(FieldOf(key))) edit->setText(text);
+    SetFieldTextOf(FieldOf(key), text);
 }
 void TFormTarEdit::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
 bool TFormTarEdit::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 bool TFormTarEdit::FieldReadOnly(const QString& key) const {
-    const auto* edit = qobject_cast<const QLineEdit*>(FieldOf(key));
-    return edit && edit->isReadOnly();
+    return FieldReadOnlyOf(FieldOf(key));
 }
 bool TFormTarEdit::FieldMarked(const QString& key) const {
     const QWidget* field = FieldOf(key);

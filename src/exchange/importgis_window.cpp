@@ -393,12 +393,10 @@ QVariant TFormImportGIS::FieldValue(const QString& key) const { return FieldValu
 void TFormImportGIS::SetFieldValue(const QString& key, const QVariant& value) { SetFieldValueOf(FieldOf(key), value); }
 bool TFormImportGIS::FieldEnabled(const QString& key) const { return FieldEnabledOf(FieldOf(key)); }
 QString TFormImportGIS::ChoiceText(const QString& key) const {
-    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
-    return box ? box->currentText() : QString();
+    return ChoiceTextOf(FieldOf(key));
 }
 QVariant TFormImportGIS::ChoiceData(const QString& key) const {
-    const auto* box = qobject_cast<const QComboBox*>(FieldOf(key));
-    return box ? box->currentData() : QVariant();
+    return ChoiceDataOf(FieldOf(key));
 }
 bool TFormImportGIS::ChooseData(const QString& key, const QVariant& data) {
     auto* box = qobject_cast<QComboBox*>(FieldOf(key));

@@ -55,3 +55,22 @@ QWidget* FieldOfKey(std::initializer_list<std::pair<const char*, QWidget*>> fiel
 }
 
 bool FieldEnabledOf(const QWidget* field) { return field && field->isEnabled(); }
+
+void SetFieldTextOf(QWidget* field, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->setText(text);
+}
+
+bool FieldReadOnlyOf(const QWidget* field) {
+    const auto* edit = qobject_cast<const QLineEdit*>(field);
+    return edit && edit->isReadOnly();
+}
+
+QString ChoiceTextOf(const QWidget* field) {
+    const auto* box = qobject_cast<const QComboBox*>(field);
+    return box ? box->currentText() : QString();
+}
+
+QVariant ChoiceDataOf(const QWidget* field) {
+    const auto* box = qobject_cast<const QComboBox*>(field);
+    return box ? box->currentData() : QVariant();
+}

@@ -17,3 +17,9 @@ void SetFieldValueOf(QWidget* field, const QVariant& value);
 void TypeKeysInto(QWidget* field, const QString& text);
 QWidget* FieldOfKey(std::initializer_list<std::pair<const char*, QWidget*>> fields, const QString& key);
 bool FieldEnabledOf(const QWidget* field);
+// A line edit's text set as the program sets it (no typing; nothing for another field), and whether it is read-only.
+void SetFieldTextOf(QWidget* field, const QString& text);
+bool FieldReadOnlyOf(const QWidget* field);
+// A combo box's current text and data (empty for another field).
+QString ChoiceTextOf(const QWidget* field);
+QVariant ChoiceDataOf(const QWidget* field);
