@@ -421,7 +421,6 @@ int main(int argc, char** argv) {
             stage1Alongside = Seconds(t);
             if (!again) throw std::runtime_error("stage 1 alongside the archive failed");
             if (archive) {
-                mc.OwnSessions = [&] { return archive->SessionIds(); };
                 mc.BeforeWrites = [&] { archive->WaitForSnapshot({}); };
                 mc.BeforeCommit = [&] {
                     commitWaitStart = Seconds(t);
@@ -430,7 +429,6 @@ int main(int argc, char** argv) {
                 };
             }
             stage3 = mc.RunWriteStage(error);
-            mc.OwnSessions = nullptr;
             mc.BeforeWrites = mc.BeforeCommit = nullptr;
             if (archive) {
                 std::printf("archive alongside:     %s, %d connection(s), %lld MiB\n",

@@ -52,8 +52,6 @@ public:
     // The operator decided against the archive: it is stopped and waited for, and a file it had already written
     // whole is removed too, so nothing of it stays behind.
     void Discard();
-    // The server ids of the archive's connections (TMonthClosing::OwnSessions).
-    QList<qint64> SessionIds() const { return dump_->SessionIds(); }
     qint64 RowsDone() const { return rowsDone_; }
     qint64 RowsTotal() const { return rowsTotal_; }
 

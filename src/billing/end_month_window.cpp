@@ -372,7 +372,6 @@ void TFormEndMonth::RunWriteStage() {
             WaitForArchive(plain);
             ShowStageText(true, 3);
         };
-        closing_->OwnSessions = [this] { return archive_->SessionIds(); };
         closing_->BeforeCommit = [this] {
             if (archive_->Ended()) return WaitForArchive(true);
             ShowStageText(true, 2);
@@ -383,7 +382,6 @@ void TFormEndMonth::RunWriteStage() {
     QString error;
     const TMonthClosing::Result result = closing_->RunWriteStage(error);
     closing_->BeforeWrites = closing_->BeforeCommit = nullptr;
-    closing_->OwnSessions = nullptr;
     running_ = false;
     QApplication::restoreOverrideCursor();
     Progress->setValue(0);

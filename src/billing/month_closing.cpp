@@ -842,11 +842,10 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         error = dm_.LastError;
         return Result::Failed;
     }
-    // No other workstation may have connected since stage 1. A connection this program has just closed may
-    // still be listed for a moment, so a count above one is asked again a few times.
+    // No other workstation may have connected since stage 1. One that has just closed its connection may still
+    // be listed for a moment, so a count above one is asked again a few times.
     try {
-        // This program's own helper connections (the archive's) are no other workstation.
-        const auto others = [this] { return dm_.RetConnectDB(nullptr, OwnSessions ? OwnSessions() : QList<qint64>()); };
+        const auto others = [this] { return dm_.RetConnectDB(nullptr); };
         int count = others();
         for (int i = 0; count >= 2 && i < ConnectionRecounts; ++i) {
             QThread::msleep(100);

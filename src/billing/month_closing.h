@@ -136,7 +136,8 @@ public:
     // conflict, whose run again finds it) or is found by a second read after the registers are written.
     Result RunWriteStage(QString& error);
     // How often a count of two or more connections is asked again (100 ms apart) before stage 3 refuses: a
-    // connection this program closed a moment ago may still be listed.
+    // workstation that closed its connection a moment ago may still be listed. (This program's own connections,
+    // the archive's and stage 1's readers among them, are never counted: TDMform::RetConnectDB.)
     int ConnectionRecounts = 10;
     // What the last stage 3 did: the statements it sent, its commits, the accounts of the work file not found.
     int Statements = 0;
@@ -146,9 +147,6 @@ public:
     // The stage's own statement hook: called with each statement stage 3 runs before it runs (tests inject a
     // failure by throwing from it).
     std::function<void(const QString& statement)> BeforeStatement;
-    // Server ids of this program's own other connections to the base (an archive written alongside): the
-    // check for other workstations leaves them out.
-    std::function<QList<qint64>()> OwnSessions;
     // Waits of stage 3 inside its transaction, for an archive written alongside (TClosingArchive): before its
     // first write and before its commit. An exception from either fails the stage, which is rolled back whole.
     std::function<void()> BeforeWrites;

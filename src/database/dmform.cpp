@@ -22,6 +22,7 @@ const QStringList& TDMform::RequiredTables() {
 }
 
 TDMform::TDMform(ShellServices& shell) : shell_(shell), connection_(std::make_unique<sql::Connection>()) {
+    params_.sessions = std::make_shared<sql::SessionRegistry>();
     VersionText = QStringLiteral("15.5.0.25 SQL");
     VersionDate = QStringLiteral("19.07.2020");
     ExchangeVersion = QStringLiteral("13.1.0.3 от 26.12.2019");

@@ -285,8 +285,9 @@ public:
     // The server's replication threads ("system user") are no workstation and are not counted. On a node of a
     // cluster, where the list shows this node's sessions only, the count is at least one more than the other
     // workstations' rows in `workstations` (see BeatSession), whatever node they are on.
-    // Sessions of ids in Ignored (this program's own helper connections) are not counted.
-    int RetConnectDB(bool* seesAll = nullptr, const QList<qint64>& ignored = {});
+    // This program's own other sessions (the helper connections opened with ConnectSettings, and its own earlier
+    // sessions, which the server may list a moment after they closed) are no workstation and are not counted.
+    int RetConnectDB(bool* seesAll = nullptr);
     int RetSystemInfo(const QString& name);
     bool CheckDB(const QString& name);
     bool CreateDB(const QString& name);

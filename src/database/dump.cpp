@@ -434,11 +434,6 @@ TDumpSQL::~TDumpSQL() = default;
 
 QDateTime TDumpSQL::Now() const { return Clock ? Clock() : QDateTime::currentDateTime(); }
 
-QList<qint64> TDumpSQL::SessionIds() const {
-    std::lock_guard lock(sessionsLock_);
-    return sessions_;
-}
-
 QString TDumpSQL::ScriptPath() const { return Folder + u'/' + FileName; }
 QString TDumpSQL::ArchivePath() const { return ScriptPath() + QStringLiteral(".zip"); }
 
@@ -485,18 +480,9 @@ void TDumpSQL::WriteAll(Output& output) {
     p.database = DatabaseName;
     // The first connection: the table list, the counts, the header, and its share of the tables.
     std::vector<std::unique_ptr<sql::Connection>> conns;
-    const auto noteSession = [this](const sql::Connection& c) {
-        std::lock_guard lock(sessionsLock_);
-        sessions_ << static_cast<qint64>(c.ThreadId());
-    };
-    {
-        std::lock_guard lock(sessionsLock_);
-        sessions_.clear();
-    }
     conns.push_back(std::make_unique<sql::Connection>());
     sql::Connection& conn = *conns.front();
     conn.Connect(p);
-    noteSession(conn);
     const QString version = conn.Open(QStringLiteral("select version() as `MySQLVersion`"))->AsString(0);
     mariadb_ = version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     const qint64 packet = conn.Open(QStringLiteral("select @@max_allowed_packet"))->AsInteger(0);
@@ -522,7 +508,6 @@ void TDumpSQL::WriteAll(Output& output) {
             for (int i = 1; i < wanted; ++i) {
                 conns.push_back(std::make_unique<sql::Connection>());
                 conns.back()->Connect(p);
-                noteSession(*conns.back());
                 begin(*conns.back());
             }
             // A long statement of another workstation would hold the lock back, and every write with it: the

@@ -137,9 +137,6 @@ public:
     std::atomic<bool> CancelRequested{false};
     // The connections the last Execute read the tables on.
     int ConnectionsUsed = 0;
-    // The server's ids of the connections the last or running Execute opened (any thread may ask): a check for
-    // other workstations leaves them out.
-    QList<qint64> SessionIds() const;
 
     // Writes the dump; returns 0. A failed statement or file operation, or a cancel, throws (sql::Error or
     // std::runtime_error) after the file has been closed and removed.
@@ -164,8 +161,6 @@ private:
     int port_ = 0;
     QString programVersion_;
     std::atomic<qint64> rowsDone_{0};
-    mutable std::mutex sessionsLock_;
-    QList<qint64> sessions_;  // under sessionsLock_
     qint64 packetLimit_ = 1 << 20;
     bool mariadb_ = true;
 };

@@ -61,13 +61,16 @@ QString TDMform::PathMySQL(bool showError) {
     }
 }
 
-int TDMform::RetConnectDB(bool* seesAll, const QList<qint64>& ignored) {
+int TDMform::RetConnectDB(bool* seesAll) {
     auto ds = OpenRead({QStringLiteral("show processlist;")});
+    const qint64 own = static_cast<qint64>(connection_->ThreadId());
     int count = 0;
-    for (ds->First(); !ds->Eof(); ds->Next())
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const qint64 id = ds->AsInteger("Id");
         if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName &&
-            ds->AsString("User") != QLatin1String("system user") && !ignored.contains(ds->AsInteger("Id")))
+            ds->AsString("User") != QLatin1String("system user") && (id == own || !params_.sessions->Contains(id)))
             ++count;
+    }
     // A node lists its own sessions only: the workstations of every node are the live rows of `workstations`.
     if (connection_->Clustered()) count = std::max(count, 1 + static_cast<int>(OtherSessions().size()));
     if (seesAll) {

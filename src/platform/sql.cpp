@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -187,6 +188,19 @@ QString FieldKindLetter(FieldKind kind) {
     }
 }
 
+// ---------------------------------------------------------------- SessionRegistry
+
+void SessionRegistry::Add(qint64 id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.push_back(id);
+    if (ids_.size() > kKept) ids_.pop_front();
+}
+
+bool SessionRegistry::Contains(qint64 id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+}
+
 // ---------------------------------------------------------------- Connection
 
 Connection::Connection() = default;
@@ -237,6 +251,7 @@ void Connection::ConnectTo(const ServerAddress& server) {
         mysql_ = nullptr;
         throw e;
     }
+    if (params.sessions) params.sessions->Add(static_cast<qint64>(mysql_thread_id(mysql_)));
     connected_ = true;
     everConnected_ = true;
     autoCommit_ = false;

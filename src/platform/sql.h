@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -35,6 +37,20 @@ private:
     QString statement_;
 };
 
+// The server ids of the sessions that connections of one program opened: its data module's connection and the
+// helper connections it opens with the same settings. Counting the workstations of a base leaves these out, even
+// a moment after they closed (a server lists a closed session until it has ended it).
+class SessionRegistry {
+public:
+    void Add(qint64 id);
+    bool Contains(qint64 id) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<qint64> ids_;  // the latest kKept only: ids of sessions long ended are not listed any more
+    static constexpr std::size_t kKept = 4096;
+};
+
 struct ConnectParams {
     // One server, or several separated by commas, each optionally with its own ":port" (the nodes of a cluster):
     // "db1,db2:3307". A server without a port uses `port`.
@@ -44,6 +60,8 @@ struct ConnectParams {
     QString password;
     QString database;  // may be empty: connect to the server only
     QString socket;    // used when host is "localhost" and this is set
+    // When set, every session a connection with these settings opens is added to it.
+    std::shared_ptr<SessionRegistry> sessions;
 };
 
 // One server of ConnectParams::host.

@@ -391,8 +391,10 @@ TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
     ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
     const QString before = Snapshot();
     QString error;
+    // Stage 1 read on connections of its own, which the server may list a moment after they closed: they are the
+    // program's, so the test's own connection is the one other, asked once.
     mc.ConnectionRecounts = 0;
-    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);  // the test's own connection is a second one
+    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
     EXPECT_EQ(error, "Кол-во подключений - 2. Выполнение операции возможно только в монопольном режиме!!!");
 
     // The last account's next-month row is the last one written (inserted, or updated where it exists).
@@ -512,7 +514,6 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
         };
         archive.Start();
         LeaveDatabase();
-        mc.OwnSessions = [&] { return archive.SessionIds(); };
         mc.BeforeWrites = [&] { archive.WaitForSnapshot({}); };
         bool stage3Written = false, archiveWhole = false;
         mc.BeforeCommit = [&] {
@@ -529,7 +530,6 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
         const TMonthClosing::Result result = mc.RunWriteStage(error);
         mc.BeforeStatement = nullptr;
         mc.BeforeWrites = mc.BeforeCommit = nullptr;
-        mc.OwnSessions = nullptr;
         held.Open();
         if (fault != Fault::Archive) archive.WaitWritten({});
         db.Conn().Use(db.Name());

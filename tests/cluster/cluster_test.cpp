@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST_F(Cluster, MonthClosingRefusesWhileAWorkstationWorksOnAnotherNode) {
         EXPECT_TRUE(rec.Texts().join('|').contains(TooManyConnectionsText(2))) << rec.Texts().join('|').toStdString();
     }
     // The server ends a session a moment after its program closed it.
-    for (int i = 0; i < 50 && closing.RetConnectDB(nullptr) > 1; ++i) QThread::msleep(50);
+    ASSERT_TRUE(WaitUntil([&] { return closing.RetConnectDB(nullptr) <= 1; })) << "the other session stayed";
     rec.Clear();
     EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr, false)) << rec.Texts().join('|').toStdString();
     // A workstation that ended without removing its row stops counting once its beat is old.

@@ -90,6 +90,17 @@ TEST_F(ServerAdmin, VersionConnectionsAndDatabases) {
     sql::Connection elsewhere;
     elsewhere.Connect(testing_support::ServerParams());  // no database: does not count
     EXPECT_EQ(dm.RetConnectDB(), 2);
+    {
+        // The program's own helper connections, open or just closed, are no workstation.
+        sql::Connection helper;
+        helper.Connect(dm.ConnectSettings());
+        EXPECT_EQ(dm.RetConnectDB(), 2);
+        helper.Disconnect();
+        EXPECT_EQ(dm.RetConnectDB(), 2);
+        // Neither is the module's own earlier session, after it connected again.
+        dm.Conn().Disconnect();
+        EXPECT_EQ(dm.RetConnectDB(), 2);
+    }
     EXPECT_GE(dm.RetSystemInfo("CountProcessList"), 3);
     EXPECT_GE(dm.RetSystemInfo("Threads_connected"), 3);
     EXPECT_TRUE(dm.CheckDB(db.Name()));
