@@ -11,7 +11,8 @@
 //   - stage 3 there is a rehearsal rolled back at its commit; the closing itself is then run as the wizard runs it:
 //     the archive started with stage 1 and written from the snapshot of that moment, stage 3 writing alongside it
 //     and committing once it is whole. That whole closing should take at most 1.3 times the plain dump, and 60 s.
-// The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians.
+// The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians;
+// so are the plain dump and the archive (the whole closing, which commits the month, runs once).
 // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
 // keeps a copy of the work file (to compare the results of two builds), MONTH_CLOSE_BENCH_NO_DUMP=1 leaves the
 // dump and the archive out, MONTH_CLOSE_BENCH_STATEMENT_TIMES=1 prints each statement of the stage 3 baseline that
@@ -300,29 +301,40 @@ int main(int argc, char** argv) {
         // same run (MONTH_CLOSE_BENCH_NO_DUMP=1 leaves both out). Both show their progress as the closing window
         // does (the row counts read first), to a progress that shows nothing. The archive's peak memory is the
         // process's resident peak while it runs, the peak reset at its start.
+        // Both are run `rounds` times in turn (plain, archive, plain, ...), and their medians compared: one dump's
+        // own time spreads by a fifth or more between runs of the same base.
         double dumpTime = 0, archiveTime = 0;
         long startKiB = 0, peakKiB = 0;
         if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
             SilentProgress silent;
-            for (const bool zip : {false, true}) {
-                SettleServer(monitor);
-                if (zip) startKiB = ResetPeakKiB();
-                count.Start();
-                t.restart();
-                TDumpSQL dump(dm);
-                dump.BaseFolder = dir.path();
-                dump.Progress = &silent;
-                dump.ZipIt = zip;
-                dump.Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
-                dump.Execute();
-                (zip ? archiveTime : dumpTime) = Seconds(t);
-                if (zip) peakKiB = PeakKiB();
-                const QString file = zip ? dump.ArchivePath() : dump.ScriptPath();
-                std::printf("%-22s %.2f s, %d connection(s), %lld MiB\n", zip ? "archive:" : "plain dump:",
-                            Seconds(t), dump.ConnectionsUsed, QFileInfo(file).size() >> 20);
-                count.Print(zip ? "archive:" : "plain dump:");
-                QFile::remove(file);
+            std::vector<double> dumpTimes, archiveTimes;
+            for (int r = 0; r < rounds; ++r) {
+                for (const bool zip : {false, true}) {
+                    SettleServer(monitor);
+                    const long roundStartKiB = zip ? ResetPeakKiB() : 0;
+                    count.Start();
+                    t.restart();
+                    TDumpSQL dump(dm);
+                    dump.BaseFolder = dir.path();
+                    dump.Progress = &silent;
+                    dump.ZipIt = zip;
+                    dump.Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
+                    dump.Execute();
+                    (zip ? archiveTimes : dumpTimes).push_back(Seconds(t));
+                    if (zip && PeakKiB() - roundStartKiB > peakKiB - startKiB) {
+                        startKiB = roundStartKiB;
+                        peakKiB = PeakKiB();
+                    }
+                    const QString file = zip ? dump.ArchivePath() : dump.ScriptPath();
+                    std::printf("%-22s %.2f s, %d connection(s), %lld MiB\n", zip ? "archive:" : "plain dump:",
+                                Seconds(t), dump.ConnectionsUsed, QFileInfo(file).size() >> 20);
+                    count.Print(zip ? "archive:" : "plain dump:");
+                    QFile::remove(file);
+                }
             }
+            dumpTime = Median(dumpTimes);
+            archiveTime = Median(archiveTimes);
+            std::printf("plain dump (median):   %.2f s\narchive (median):      %.2f s\n", dumpTime, archiveTime);
         }
 
         // The statements stage 3 sends, collected without sending them.

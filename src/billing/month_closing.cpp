@@ -41,7 +41,6 @@
 
 namespace {
 
-const QChar kTab = u'\t';
 
 QString Amount(qint64 kopecks) { return Money(kopecks).DecimalText(); }
 
@@ -59,14 +58,17 @@ QString TariffText(double value) {
 }
 
 // Kopecks of a decimal text written by Amount (or any decimal text with at most 2 decimals); false otherwise.
-bool ParseKopecks(QStringView text, qint64& out) {
-    const QStringView t = text.trimmed();
+// View is QStringView, or QLatin1StringView over the work file's own bytes (whose numbers are ASCII).
+template <class View>
+bool ParseKopecks(View text, qint64& out) {
+    using Char = std::remove_cv_t<std::remove_pointer_t<decltype(text.data())>>;
+    const View t = text.trimmed();
     if (t.isEmpty()) return false;
     const bool negative = t.startsWith(u'-');
-    const QStringView body = t.mid(negative ? 1 : 0);
+    const View body = t.mid(negative ? 1 : 0);
     const qsizetype dot = body.indexOf(u'.');
-    const QStringView wholeText = dot < 0 ? body : body.left(dot);
-    const QStringView centsText = dot < 0 ? QStringView() : body.mid(dot + 1);
+    const View wholeText = dot < 0 ? body : body.left(dot);
+    const View centsText = dot < 0 ? View() : body.mid(dot + 1);
     if (wholeText.isEmpty() || (dot >= 0 && (centsText.isEmpty() || centsText.size() > 2 || centsText.contains(u'.'))))
         return false;
     bool ok = false;
@@ -74,8 +76,8 @@ bool ParseKopecks(QStringView text, qint64& out) {
     if (!ok) return false;
     qint64 cents = 0;
     if (dot >= 0) {
-        const char16_t padded[2] = {centsText[0].unicode(), centsText.size() == 2 ? centsText[1].unicode() : u'0'};
-        cents = QStringView(padded, 2).toLongLong(&ok);
+        const Char padded[2] = {centsText.data()[0], centsText.size() == 2 ? centsText.data()[1] : Char('0')};
+        cents = View(padded, 2).toLongLong(&ok);
         if (!ok) return false;
     }
     out = (whole * 100 + cents) * (negative ? -1 : 1);
@@ -83,12 +85,13 @@ bool ParseKopecks(QStringView text, qint64& out) {
 }
 
 // "a,b,c;" records of a field, each split at "," (views into the field).
-bool Records(QStringView field, int width, std::vector<std::array<QStringView, 5>>& out) {
+template <class View>
+bool Records(View field, int width, std::vector<std::array<View, 5>>& out) {
     out.clear();
-    for (const QStringView r : field.tokenize(u';', Qt::SkipEmptyParts)) {
-        std::array<QStringView, 5> items;
+    for (const View r : field.tokenize(u';', Qt::SkipEmptyParts)) {
+        std::array<View, 5> items;
         int n = 0;
-        for (const QStringView item : r.tokenize(u',')) {
+        for (const View item : r.tokenize(u',')) {
             if (n == width) return false;
             items[static_cast<std::size_t>(n++)] = item;
         }
@@ -96,6 +99,52 @@ bool Records(QStringView field, int width, std::vector<std::array<QStringView, 5
         out.push_back(items);
     }
     return true;
+}
+
+// A work line's fields into line, but its code (field 2), which is left as a view into the text: the loader of
+// stage 3 hands the file's own bytes on. line's lists keep their room (the loader parses every line into one).
+template <class View>
+bool ParseWorkLineIn(View text, TWorkLine& line, View& code) {
+    line.Id = line.Closing = line.PeniStart = line.PeniMonth = line.PeniPaid = line.PeniEnd = line.ChargeSum = 0;
+    line.Code.clear();
+    line.Charges.clear();
+    line.Services.clear();
+    std::array<View, 11> f;
+    int fields = 0;
+    for (const View field : text.tokenize(u'\t')) {
+        if (fields == 11) return false;
+        f[static_cast<std::size_t>(fields++)] = field;
+    }
+    if (fields != 11) return false;
+    bool ok = false;
+    line.Id = f[0].toLongLong(&ok);
+    if (!ok) return false;
+    code = f[1];
+    thread_local std::vector<std::array<View, 5>> r3, r5, r10;
+    if (!Records(f[2], 5, r3) || !Records(f[4], 2, r5) || !Records(f[9], 4, r10)) return false;
+    for (const auto& r : r3) {
+        TWorkCharge c;
+        bool a = false, b = false, d = false;
+        c.Service = r[0].toInt(&a);
+        c.Tariff = r[3].toDouble(&b);
+        c.Org = r[4].toInt(&d);
+        if (!a || !b || !d || !ParseKopecks(r[1], c.Charge)) return false;
+        line.Charges.push_back(c);
+    }
+    if (r5.size() != r10.size()) return false;
+    for (std::size_t i = 0; i < r10.size(); ++i) {
+        TWorkService s;
+        bool a = false;
+        s.Service = r10[i][0].toInt(&a);
+        if (!a || r5[i][0].toInt() != s.Service) return false;
+        if (!ParseKopecks(r10[i][1], s.Opening) || !ParseKopecks(r10[i][2], s.Paid) ||
+            !ParseKopecks(r10[i][3], s.Recalc) || !ParseKopecks(r5[i][1], s.Closing))
+            return false;
+        line.Services.push_back(s);
+    }
+    return ParseKopecks(f[3], line.Closing) && ParseKopecks(f[5], line.PeniStart) &&
+           ParseKopecks(f[6], line.PeniMonth) && ParseKopecks(f[7], line.PeniPaid) &&
+           ParseKopecks(f[8], line.PeniEnd) && ParseKopecks(f[10], line.ChargeSum);
 }
 
 class TCancelled {};
@@ -222,43 +271,10 @@ QString WorkLineText(const TWorkLine& line) {
 }
 
 bool ParseWorkLine(const QString& text, TWorkLine& line) {
-    line = TWorkLine();
-    std::array<QStringView, 11> f;
-    int fields = 0;
-    for (const QStringView field : QStringView(text).tokenize(kTab)) {
-        if (fields == 11) return false;
-        f[static_cast<std::size_t>(fields++)] = field;
-    }
-    if (fields != 11) return false;
-    bool ok = false;
-    line.Id = f[0].toLongLong(&ok);
-    if (!ok) return false;
-    line.Code = f[1].toString();
-    std::vector<std::array<QStringView, 5>> r3, r5, r10;
-    if (!Records(f[2], 5, r3) || !Records(f[4], 2, r5) || !Records(f[9], 4, r10)) return false;
-    for (const auto& r : r3) {
-        TWorkCharge c;
-        bool a = false, b = false, d = false;
-        c.Service = r[0].toInt(&a);
-        c.Tariff = r[3].toDouble(&b);
-        c.Org = r[4].toInt(&d);
-        if (!a || !b || !d || !ParseKopecks(r[1], c.Charge)) return false;
-        line.Charges.push_back(c);
-    }
-    if (r5.size() != r10.size()) return false;
-    for (std::size_t i = 0; i < r10.size(); ++i) {
-        TWorkService s;
-        bool a = false;
-        s.Service = r10[i][0].toInt(&a);
-        if (!a || r5[i][0].toInt() != s.Service) return false;
-        if (!ParseKopecks(r10[i][1], s.Opening) || !ParseKopecks(r10[i][2], s.Paid) ||
-            !ParseKopecks(r10[i][3], s.Recalc) || !ParseKopecks(r5[i][1], s.Closing))
-            return false;
-        line.Services.push_back(s);
-    }
-    return ParseKopecks(f[3], line.Closing) && ParseKopecks(f[5], line.PeniStart) &&
-           ParseKopecks(f[6], line.PeniMonth) && ParseKopecks(f[7], line.PeniPaid) &&
-           ParseKopecks(f[8], line.PeniEnd) && ParseKopecks(f[10], line.ChargeSum);
+    QStringView code;
+    if (!ParseWorkLineIn(QStringView(text), line, code)) return false;
+    line.Code = code.toString();
+    return true;
 }
 
 QString EndWorkFileName(const QString& prefix, const QString& period) {
@@ -986,17 +1002,20 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
         if (Progress) Progress(done, size, pane);
         return true;
     };
+    // The lines are read as the file's own bytes (Windows-1251, numbers in ASCII): the code goes on as it stands.
+    TWorkLine line;
+    QByteArray bytes;
     while (!file.atEnd()) {
         if (CancelRequested) throw std::runtime_error("Завершение месяца отменено оператором!");
-        const QByteArray bytes = file.readLine();
+        bytes = file.readLine();
         ++lineNo;
         done += bytes.size();
-        QString text = codepage::FromCp1251(bytes);
-        while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
-        if (text.isEmpty()) continue;
-        TWorkLine line;
-        if (!ParseWorkLine(text, line))
+        while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+        if (bytes.isEmpty()) continue;
+        QLatin1StringView code;
+        if (!ParseWorkLineIn(QLatin1StringView(bytes), line, code))
             throw std::runtime_error(QStringLiteral("%1: line %2 cannot be read").arg(WorkFile).arg(lineNo).toStdString());
+        const QByteArray codeBytes(code.data(), code.size());
         qint64 open = 0, pay = 0, rec = 0;
         for (const TWorkService& s : line.Services) {
             open += s.Opening;
@@ -1010,9 +1029,9 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
         w.Integer(line.Id);
         w.Char(separator);
         if (asLocalData) {
-            sql::AppendLocalDataText(chunk, codepage::ToCp1251(line.Code));
+            sql::AppendLocalDataText(chunk, codeBytes);
         } else {
-            const QByteArray quoted = codepage::ToCp1251(sql::QuoteText(line.Code));
+            const QByteArray quoted = codepage::ToCp1251(sql::QuoteText(codepage::FromCp1251(codeBytes)));
             w.Chars(quoted.constData(), quoted.size());
         }
         for (const qint64 amount : {line.Closing, line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd,
@@ -1057,7 +1076,7 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
             }
         }
         w.Char(asLocalData ? '\n' : ')');
-        if (++rows == chunkRows && !send(line.Code)) return false;
+        if (++rows == chunkRows && !send(codepage::FromCp1251(codeBytes))) return false;
     }
     if (rows > 0 && !send(QString())) return false;
     if (Progress) Progress(size, size, QString());
