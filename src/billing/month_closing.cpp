@@ -912,16 +912,16 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         error = e.what();
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = DbErrorText(*s);
         try {
-            c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
+            c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`, `tmp_end_month_houses`"));
         } catch (const std::exception&) {
-            // The closing has failed and says why; the temporary table goes with the session anyway.
+            // The closing has failed and says why; the temporary tables go with the session anyway.
         }
         return Result::Failed;
     }
     try {
-        c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
+        c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`, `tmp_end_month_houses`"));
     } catch (const std::exception&) {
-        // The closing is written; the temporary table goes with the session anyway.
+        // The closing is written; the temporary tables go with the session anyway.
     }
     if (!errorText_.isEmpty()) {
         QFile errors(ErrorFile);
@@ -976,6 +976,7 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
     std::string chunk;
     qint64 done = 0;
     int rows = 0, lineNo = 0, sent = 0;
+    houseSums_.clear();
     const auto send = [&](const QString& pane) {
         if (asLocalData) {
             const QByteArray data(chunk.data(), qsizetype(chunk.size()));
@@ -1016,12 +1017,7 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
         if (!ParseWorkLineIn(QLatin1StringView(bytes), line, code))
             throw std::runtime_error(QStringLiteral("%1: line %2 cannot be read").arg(WorkFile).arg(lineNo).toStdString());
         const QByteArray codeBytes(code.data(), code.size());
-        qint64 open = 0, pay = 0, rec = 0;
-        for (const TWorkService& s : line.Services) {
-            open += s.Opening;
-            pay += s.Paid;
-            rec += s.Recalc;
-        }
+        AddToHouse(line);
         // The numbers as Money::DecimalText and TariffText write them, the code as a text, NULL for a service the
         // line does not have.
         TLineWriter<std::string> w(chunk);
@@ -1035,7 +1031,7 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
             w.Chars(quoted.constData(), quoted.size());
         }
         for (const qint64 amount : {line.Closing, line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd,
-                                    line.ChargeSum, open, pay, rec}) {
+                                    line.ChargeSum}) {
             w.Char(separator);
             w.Amount(amount);
         }
@@ -1060,9 +1056,6 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
                     w.Chars(null.data(), qsizetype(null.size()));
             };
             amount(ch, ch ? ch->Charge : 0);
-            amount(sv, sv ? sv->Opening : 0);
-            amount(sv, sv ? sv->Paid : 0);
-            amount(sv, sv ? sv->Recalc : 0);
             amount(sv, sv ? sv->Closing : 0);
             w.Char(separator);
             if (ch) {
@@ -1083,6 +1076,51 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
     return true;
 }
 
+QStringList TMonthClosing::HouseSumColumns() const {
+    QStringList columns = {QStringLiteral("`idowner`"), QStringLiteral("`balance`"), QStringLiteral("`balancek`"),
+                           QStringLiteral("`balanced`"), QStringLiteral("`sum`"), QStringLiteral("`recalc`"),
+                           QStringLiteral("`pay`")};
+    for (int s : services_)
+        for (const char* f : {"sum", "balance", "pay", "recalc"}) columns << ServiceColumn(f, s);
+    return columns;
+}
+
+void TMonthClosing::AddToHouse(const TWorkLine& line) {
+    const auto house = accountHouses_.find(line.Id);
+    if (house == accountHouses_.end()) return;
+    std::vector<qint64>& sums = houseSums_[house->second];
+    if (sums.empty()) sums.assign(6 + 4 * services_.size(), 0);
+    // The totals: the opening balance (and its debit and credit parts), the charges, recalculations, payments.
+    qint64 open = 0, pay = 0, recalc = 0;
+    for (const TWorkService& s : line.Services) {
+        open += s.Opening;
+        pay += s.Paid;
+        recalc += s.Recalc;
+    }
+    sums[0] += open;
+    sums[1] += std::max<qint64>(open, 0);
+    sums[2] += std::max<qint64>(-open, 0);
+    sums[3] += line.ChargeSum;
+    sums[4] += recalc;
+    sums[5] += pay;
+    // Each charged service: its charge (the line's first of the service), opening, paid, recalculated.
+    for (std::size_t i = 0; i < services_.size(); ++i) {
+        qint64* service = sums.data() + 6 + 4 * i;
+        for (const TWorkCharge& c : line.Charges)
+            if (c.Service == services_[i]) {
+                service[0] += c.Charge;
+                break;
+            }
+        for (const TWorkService& s : line.Services)
+            if (s.Service == services_[i]) {
+                service[1] += s.Opening;
+                service[2] += s.Paid;
+                service[3] += s.Recalc;
+                break;
+            }
+    }
+}
+
 void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     const QString month = sql::QuoteText(ClosingPeriod), next = sql::QuoteText(NextPeriod), stamp = sql::QuoteText(now);
     const auto col = ServiceColumn;
@@ -1091,25 +1129,33 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     QStringList defs = {QStringLiteral("`idowner` int unsigned not null primary key"), QStringLiteral("`code` varchar(50) not null"),
                         QStringLiteral("`balance` decimal(15,2) not null"),        QStringLiteral("`peni_sum` decimal(15,2) not null"),
                         QStringLiteral("`peni_month` decimal(15,2) not null"),     QStringLiteral("`peni_pay` decimal(15,2) not null"),
-                        QStringLiteral("`peni_end` decimal(15,2) not null"),       QStringLiteral("`sum` decimal(15,2) not null"),
-                        QStringLiteral("`open_total` decimal(15,2) not null"),     QStringLiteral("`pay_total` decimal(15,2) not null"),
-                        QStringLiteral("`recalc_total` decimal(15,2) not null")};
+                        QStringLiteral("`peni_end` decimal(15,2) not null"),       QStringLiteral("`sum` decimal(15,2) not null")};
     for (int s : services_)
-        for (const char* p : {"c", "ob", "p", "r", "b"}) defs << col(p, s) + QStringLiteral(" decimal(15,2) null");
+        for (const char* p : {"c", "b"}) defs << col(p, s) + QStringLiteral(" decimal(15,2) null");
     for (int s : services_) defs << col("t", s) + QStringLiteral(" decimal(15,5) null") << col("o", s) + QStringLiteral(" int null");
     Exec(QStringLiteral("drop temporary table if exists `tmp_end_month`"));
     Exec(QStringLiteral("create temporary table `tmp_end_month` (") + defs.join(u',') +
          QStringLiteral(") engine=InnoDB default charset=cp1251"));
+
+    // The houses of the accounts, read in this transaction: the loader adds each line's figures to its house's.
+    // An account that no longer exists has none, and counts for no house.
+    accountHouses_.clear();
+    {
+        auto houses = dm_.Conn().Open(QStringLiteral("select `id`, `addres` from `accounts` where `addres` is not null"));
+        ++Statements;
+        accountHouses_.reserve(static_cast<std::size_t>(houses->RecordCount()));
+        for (houses->First(); !houses->Eof(); houses->Next())
+            accountHouses_.emplace(houses->AsInteger(0), houses->AsInteger(1));
+    }
 
     // The work file's lines as rows of the temporary table: handed to the server as local data (which it reads
     // without parsing SQL) in chunks of 10,000 lines, or, where the server takes no local data, as INSERTs of
     // 1,000 rows each. The first chunk refused, the file is read again the other way (nothing was loaded).
     QStringList names = {QStringLiteral("`idowner`"), QStringLiteral("`code`"), QStringLiteral("`balance`"),
                          QStringLiteral("`peni_sum`"), QStringLiteral("`peni_month`"), QStringLiteral("`peni_pay`"),
-                         QStringLiteral("`peni_end`"), QStringLiteral("`sum`"), QStringLiteral("`open_total`"),
-                         QStringLiteral("`pay_total`"), QStringLiteral("`recalc_total`")};
+                         QStringLiteral("`peni_end`"), QStringLiteral("`sum`")};
     for (int s : services_)
-        for (const char* p : {"c", "ob", "p", "r", "b", "t", "o"}) names << col(p, s);
+        for (const char* p : {"c", "b", "t", "o"}) names << col(p, s);
     if (!UseLocalData || !LoadWorkFile(names, true)) LoadWorkFile(names, false);
     LoadMs = clock_.elapsed();
 
@@ -1206,25 +1252,39 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
         Exec(QStringLiteral("update `reg_houses` as `rh` join `houses` as `h` on (`h`.`id`=`rh`.`idowner`) set ") +
              copy.join(u',') + QStringLiteral(" where `rh`.`date`=") + month);
     }
-    QStringList sums = {QStringLiteral("`a`.`addres` as `house`"), QStringLiteral("sum(`t`.`open_total`) as `balance`"),
-                        QStringLiteral("sum(greatest(`t`.`open_total`,0)) as `balancek`"),
-                        QStringLiteral("sum(greatest(-`t`.`open_total`,0)) as `balanced`"),
-                        QStringLiteral("sum(`t`.`sum`) as `sum`"), QStringLiteral("sum(`t`.`recalc_total`) as `recalc`"),
-                        QStringLiteral("sum(`t`.`pay_total`) as `pay`")};
-    QStringList add;
-    for (const char* f : {"balance", "balancek", "balanced", "sum", "recalc", "pay"})
-        add << QStringLiteral("`rh`.%1=`rh`.%1+`g`.%1").arg(sql::QuoteName(QLatin1String(f)));
-    for (int s : services_) {
-        for (const auto& [to, from] : {std::pair{"sum", "c"}, {"balance", "ob"}, {"pay", "p"}, {"recalc", "r"}})
-            sums << QStringLiteral("sum(coalesce(`t`.") + col(from, s) + QStringLiteral(",0)) as ") + col(to, s);
-        for (const char* f : {"sum", "balance", "pay", "recalc"}) {
-            const QString column = col(f, s);
-            add << QStringLiteral("`rh`.") + column + QStringLiteral("=`rh`.") + column + QStringLiteral("+`g`.") + column;
+    // The houses' sums of their accounts' figures, added up by the loader, into a temporary table of their own
+    // and from there onto the houses' rows of the month.
+    const QStringList houseColumns = HouseSumColumns();
+    QStringList houseDefs = {QStringLiteral("`idowner` int not null primary key")};
+    for (qsizetype i = 1; i < houseColumns.size(); ++i) houseDefs << houseColumns[i] + QStringLiteral(" decimal(15,2) not null");
+    Exec(QStringLiteral("drop temporary table if exists `tmp_end_month_houses`"));
+    Exec(QStringLiteral("create temporary table `tmp_end_month_houses` (") + houseDefs.join(u',') +
+         QStringLiteral(") engine=InnoDB default charset=cp1251"));
+    std::string rows;
+    int inRows = 0;
+    const QString insertHead = QStringLiteral("insert into `tmp_end_month_houses` (") + houseColumns.join(u',') +
+                               QStringLiteral(") values ");
+    for (const auto& [house, figures] : houseSums_) {
+        TLineWriter<std::string> w(rows);
+        w.Chars(inRows == 0 ? "(" : ",(", inRows == 0 ? 1 : 2);
+        w.Integer(house);
+        for (const qint64 amount : figures) {
+            w.Char(',');
+            w.Amount(amount);
+        }
+        w.Char(')');
+        if (++inRows == 1000) {
+            Exec(insertHead + QString::fromLatin1(rows.data(), qsizetype(rows.size())));
+            rows.clear();
+            inRows = 0;
         }
     }
-    Exec(QStringLiteral("update `reg_houses` as `rh` join (select ") + sums.join(u',') +
-         QStringLiteral(" from `tmp_end_month` as `t` join `accounts` as `a` on (`a`.`id`=`t`.`idowner`) group by "
-                        "`a`.`addres`) as `g` on (`rh`.`idowner`=`g`.`house`) set ") +
+    if (inRows > 0) Exec(insertHead + QString::fromLatin1(rows.data(), qsizetype(rows.size())));
+    QStringList add;
+    for (qsizetype i = 1; i < houseColumns.size(); ++i)
+        add << QStringLiteral("`rh`.%1=`rh`.%1+`g`.%1").arg(houseColumns[i]);
+    Exec(QStringLiteral("update `reg_houses` as `rh` straight_join `tmp_end_month_houses` as `g` on "
+                        "(`rh`.`idowner`=`g`.`idowner`) set ") +
          add.join(u',') + QStringLiteral(" where `rh`.`date`=") + month);
 
     // The account columns cleared after closing.

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 class TDMform;
@@ -175,6 +177,10 @@ private:
     // The work file's lines into the temporary table, as local data or as INSERT statements; false when the
     // server refused the first chunk of local data (nothing loaded).
     bool LoadWorkFile(const QStringList& columns, bool asLocalData);
+    // The columns of the houses' sums: `idowner`, the totals, then sum, balance, pay, recalc of each service.
+    QStringList HouseSumColumns() const;
+    // Adds a work line's figures to its account's house in houseSums_ (in HouseSumColumns' order, past idowner).
+    void AddToHouse(const TWorkLine& line);
 
     TDMform& dm_;
     QElapsedTimer clock_;
@@ -182,6 +188,8 @@ private:
     QStringList snapshotHouses_;
     QString clearList_;             // "`c`=<empty>" assignments of the columns cleared after closing
     std::vector<int> services_;     // the charged services
+    std::unordered_map<qint64, qint64> accountHouses_;      // stage 3: each account's house
+    std::map<qint64, std::vector<qint64>> houseSums_;       // stage 3: each house's sums, in kopecks
     QString errorText_;             // error-file lines of the stage running
     qint64 journalCount_ = -1;      // the journal's rows and top id when stage 1 began (-1: no stage 1 yet)
     qint64 journalTop_ = 0;

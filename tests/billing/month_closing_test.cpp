@@ -444,6 +444,15 @@ TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
     EXPECT_EQ(K("select count(*)/100 from reg_accounts where idowner=12 and date='202004'"), 0);
     EXPECT_EQ(Reg(13, "202004", "balance2"), ExpectedOf(13).Open2 - 10000);
     EXPECT_TRUE(ErrorLines(mc).value(0).startsWith("000012, ")) << ErrorLines(mc).join('\n').toStdString();
+    // Nor does it count for its house: house 2's figures are its other accounts'.
+    qint64 charged = 0, paid = 0;
+    for (int i = 11; i <= kAccounts; ++i)
+        if (i != 12) {
+            charged += ExpectedOf(i).Charge1;
+            paid += ExpectedOf(i).Paid2;
+        }
+    EXPECT_EQ(K("select sum1 from reg_houses where idowner=2 and date='202003'"), charged);
+    EXPECT_EQ(K("select pay2 from reg_houses where idowner=2 and date='202003'"), paid);
 }
 
 // Cancel during stage 1 touches no register; a register without its service columns refuses the closing.
