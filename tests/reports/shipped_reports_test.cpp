@@ -277,9 +277,11 @@ TEST_F(ShippedReportsTest, ACodeTooSmallToReadIsToldOnceARun) {
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("\"Оплата по QR-коду\""))) << rec.boxes[0].text.toStdString();
     // It is drawn all the same, at the size asked for.
-    for (const QImage& picture : richdoc::Pictures(shown->Text()))
-        if (picture.width() == picture.height())
+    for (const QImage& picture : richdoc::Pictures(shown->Text())) {
+        if (picture.width() == picture.height()) {
             EXPECT_NEAR(picture.width() / (picture.dotsPerMeterX() * 0.0254), 40 / 96.0, 0.01);
+        }
+    }
 }
 
 TEST_F(ShippedReportsTest, TheStatementOpensInLibreOfficeWithItsCells) {
