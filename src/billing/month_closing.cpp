@@ -1281,8 +1281,10 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
     }
     if (inRows > 0) Exec(insertHead + QString::fromLatin1(rows.data(), qsizetype(rows.size())));
     QStringList add;
-    for (qsizetype i = 1; i < houseColumns.size(); ++i)
-        add << QStringLiteral("`rh`.%1=`rh`.%1+`g`.%1").arg(houseColumns[i]);
+    for (qsizetype i = 1; i < houseColumns.size(); ++i) {
+        const QString& c = houseColumns[i];
+        add << QStringLiteral("`rh`.") + c + QStringLiteral("=`rh`.") + c + QStringLiteral("+`g`.") + c;
+    }
     Exec(QStringLiteral("update `reg_houses` as `rh` straight_join `tmp_end_month_houses` as `g` on "
                         "(`rh`.`idowner`=`g`.`idowner`) set ") +
          add.join(u',') + QStringLiteral(" where `rh`.`date`=") + month);
