@@ -57,7 +57,8 @@ QString TariffText(double value) {
     return t == QLatin1String("-0") ? QStringLiteral("0") : t;
 }
 
-// Kopecks of a decimal text written by Amount (or any decimal text with at most 2 decimals); false otherwise.
+// Kopecks of a decimal text written by Amount (or any decimal text with at most 2 decimals); false otherwise, and
+// for an amount of more than 13 digits before the point, which no amount column of the registers holds.
 // View is QStringView, or QLatin1StringView over the work file's own bytes (whose numbers are ASCII).
 template <class View>
 bool ParseKopecks(View text, qint64& out) {
@@ -73,7 +74,7 @@ bool ParseKopecks(View text, qint64& out) {
         return false;
     bool ok = false;
     const qint64 whole = wholeText.toLongLong(&ok);
-    if (!ok) return false;
+    if (!ok || whole >= 10'000'000'000'000LL || whole < 0) return false;
     qint64 cents = 0;
     if (dot >= 0) {
         const Char padded[2] = {centsText.data()[0], centsText.size() == 2 ? centsText.data()[1] : Char('0')};
@@ -128,7 +129,9 @@ bool ParseWorkLineIn(View text, TWorkLine& line, View& code) {
         c.Service = r[0].toInt(&a);
         c.Tariff = r[3].toDouble(&b);
         c.Org = r[4].toInt(&d);
-        if (!a || !b || !d || !ParseKopecks(r[1], c.Charge)) return false;
+        // A tariff the register's column cannot hold (or no number at all, as "nan" and "inf" read) is no tariff.
+        if (!a || !b || !d || !std::isfinite(c.Tariff) || std::fabs(c.Tariff) >= 1e10 || !ParseKopecks(r[1], c.Charge))
+            return false;
         line.Charges.push_back(c);
     }
     if (r5.size() != r10.size()) return false;
@@ -1008,13 +1011,17 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
     QByteArray bytes;
     while (!file.atEnd()) {
         if (CancelRequested) throw std::runtime_error("Завершение месяца отменено оператором!");
-        bytes = file.readLine();
+        // A line is read up to 1 MiB (an account's line is a few KiB): a longer one is no work line, and a file
+        // of one endless line must not be read into memory whole.
+        constexpr qint64 kLongestLine = 1 << 20;
+        bytes = file.readLine(kLongestLine);
         ++lineNo;
         done += bytes.size();
+        const bool whole = bytes.size() < kLongestLine - 1 || bytes.endsWith('\n') || file.atEnd();
         while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
-        if (bytes.isEmpty()) continue;
+        if (bytes.isEmpty() && whole) continue;
         QLatin1StringView code;
-        if (!ParseWorkLineIn(QLatin1StringView(bytes), line, code))
+        if (!whole || !ParseWorkLineIn(QLatin1StringView(bytes), line, code))
             throw std::runtime_error(QStringLiteral("%1: line %2 cannot be read").arg(WorkFile).arg(lineNo).toStdString());
         const QByteArray codeBytes(code.data(), code.size());
         AddToHouse(line);

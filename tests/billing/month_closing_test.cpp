@@ -204,8 +204,16 @@ TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
     TWorkLine back;
     ASSERT_TRUE(ParseWorkLine(text, back));
     EXPECT_EQ(back, line);
+    // The largest amount a register holds still reads.
+    ASSERT_TRUE(ParseWorkLine("1\t0\t\t-9999999999999.99\t\t0\t0\t0\t0\t\t0", back));
+    EXPECT_EQ(back.Closing, -999999999999999LL);
+    // Crafted lines: too few fields, no id, a short record, three decimals, amounts no register column holds
+    // (past 13 digits, or past what a kopeck count holds), a doubled minus, a tariff that is no number.
     for (const QString bad : {"1\t2", "x\t0\t\t0\t\t0\t0\t0\t0\t\t0", "1\t0\t1,2;\t0\t\t0\t0\t0\t0\t\t0",
-                              "1\t0\t\t0.001\t\t0\t0\t0\t0\t\t0"})
+                              "1\t0\t\t0.001\t\t0\t0\t0\t0\t\t0", "1\t0\t\t10000000000000\t\t0\t0\t0\t0\t\t0",
+                              "1\t0\t\t92233720368547758\t\t0\t0\t0\t0\t\t0", "1\t0\t\t--5\t\t0\t0\t0\t0\t\t0",
+                              "1\t0\t1,2,0,nan,1;\t0\t\t0\t0\t0\t0\t\t0", "1\t0\t1,2,0,inf,1;\t0\t\t0\t0\t0\t0\t\t0",
+                              "1\t0\t1,2,0,1e10,1;\t0\t\t0\t0\t0\t0\t\t0"})
         EXPECT_FALSE(ParseWorkLine(bad, back)) << bad.toStdString();
     EXPECT_EQ(EndWorkFileName("Dump", "202003"), "End_Dump202003.txt");
     EXPECT_EQ(EndErrorFileName("Dump", "202003"), "ErrorEnd_Dump202003.txt");
@@ -453,6 +461,30 @@ TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
         }
     EXPECT_EQ(K("select sum1 from reg_houses where idowner=2 and date='202003'"), charged);
     EXPECT_EQ(K("select pay2 from reg_houses where idowner=2 and date='202003'"), paid);
+}
+
+// A crafted work file stops stage 3 at its first unreadable line with nothing written: a line of 2 MiB (read no
+// further than 1 MiB), and a line whose amount no register column holds.
+TEST_F(MonthClosingTest, ACraftedWorkFileStopsStageThreeAtItsLine) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    QFile work(mc.WorkFile);
+    ASSERT_TRUE(work.open(QIODevice::ReadOnly));
+    const QByteArray good = work.readLine();
+    work.close();
+    const QString before = Snapshot();
+    LeaveDatabase();
+    for (const QByteArray& bad : {QByteArray(2 << 20, '7'), QByteArray("5\t000005\t\t10000000000000\t\t0\t0\t0\t0\t\t0\n")}) {
+        ASSERT_TRUE(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        work.write(good + bad);
+        work.close();
+        QString error;
+        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+        EXPECT_TRUE(error.endsWith(": line 2 cannot be read")) << error.toStdString();
+    }
+    db.Conn().Use(db.Name());
+    EXPECT_EQ(Snapshot(), before);
 }
 
 // Cancel during stage 1 touches no register; a register without its service columns refuses the closing.
