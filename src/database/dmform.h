@@ -156,6 +156,9 @@ public:
                     const QString& database, int port);
     // Selects the shell's database; false (after a message) when it cannot be used.
     bool UseDbase();
+    // Leaves the server: removes this module's row of the workstations (EndSession) while the connection still
+    // answers, then closes the connection. The program's close and the database choice leave through it.
+    void Disconnect();
     // The connection object itself, connected or not.
     sql::Connection& Conn() { return *connection_; }
     const sql::ConnectParams& ConnectSettings() const { return params_; }
@@ -305,12 +308,17 @@ public:
     // of its own in `workstations` (replicated to every node; the table is made on first use): its key, node,
     // computer and user, and the time of its last beat, renewed every kSessionBeatSeconds while the program's
     // event loop runs. A row whose beat is older than kSessionStaleSeconds is taken for a program that ended
-    // without removing it. On one server nothing is written: its session list shows every workstation.
+    // without removing it, and so is a row whose beat lies later than the server's clock by more than
+    // kSessionClockSlackSeconds (the nodes' clocks may differ a little; a beat far in the future is no live program's,
+    // and would otherwise count until that date). On one server nothing is written: its session list shows every
+    // workstation.
     static constexpr int kSessionBeatSeconds = 20;
     static constexpr int kSessionStaleSeconds = 120;
+    static constexpr int kSessionClockSlackSeconds = 10;
     // Writes this module's row now (and starts the beat); nothing while a change is pending on the connection.
     void BeatSession();
-    // Removes this module's row (closing the program, another base chosen).
+    // Removes this module's row (closing the program, another base chosen). It needs the connection: a module
+    // leaving the server goes through Disconnect, which calls it first.
     void EndSession();
     // The live rows of other workstations in the open base: "computer (node, user id)" each. Empty on one server.
     QStringList OtherSessions();

@@ -30,7 +30,7 @@ bool TDatabaseChoice::ConnectServer(const TDataBase& entry, const QString& datab
 }
 
 void TDatabaseChoice::Disconnect() {
-    if (dm_.Conn().Connected()) dm_.Conn().Disconnect();
+    dm_.Disconnect();
 }
 
 bool TDatabaseChoice::CheckTables() {

@@ -301,7 +301,7 @@ void TStartUp::Close() {
         if (SaveSettings) SaveSettings(form_.UserId);
         WriteJournal(2);
     }
-    if (dm_.Conn().Connected()) dm_.Conn().Disconnect();
+    dm_.Disconnect();
 }
 
 void TStartUp::AttachToWindow() {
