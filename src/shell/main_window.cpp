@@ -127,7 +127,10 @@ void TForm1::AttachDataModule(TDMform* dm) {
 // ------------------------------------------------------------------------------------------------- captions
 
 QString TForm1::GetLangItem(const QString& item, const QString& defaultText) {
-    if (catalog_ && dm_ && dm_->Conn().Connected()) return catalog_->GetLangItem(LanguageCode, item, defaultText);
+    // Captions read before (all of the language at the start) are answered without the server, so a box about a
+    // lost connection shows its caption, not the key.
+    if (catalog_ && dm_ && (dm_->Conn().Connected() || catalog_->Answers(LanguageCode, item)))
+        return catalog_->GetLangItem(LanguageCode, item, defaultText);
     if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
     QString key, suffix;
     SplitLangKey(item, key, suffix);
