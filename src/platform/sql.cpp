@@ -1,6 +1,7 @@
 #include "platform/sql.h"
 #include "platform/sql_local_data.h"
 #include "platform/sql_escape.h"
+#include "platform/server_watch.h"
 
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
@@ -173,6 +174,10 @@ std::vector<ServerAddress> ServerList(const ConnectParams& params) {
 
 bool IsLockConflict(unsigned code) { return code == 1213 || code == 1205; }
 
+QString NodeOutOfClusterText(const QString& server, const QString& status) {
+    return QStringLiteral("узел %1 вне основной части кластера (wsrep_cluster_status: %2)").arg(server, status);
+}
+
 Error::Error(unsigned code, const QString& message, const QString& statement)
     : std::runtime_error(message.toStdString()), code_(code), message_(message), statement_(statement) {}
 
@@ -206,6 +211,19 @@ bool SessionRegistry::Contains(qint64 id) const {
 Connection::Connection() = default;
 
 Connection::~Connection() { Disconnect(); }
+
+template <class Call>
+auto Connection::Watched(Call call) {
+    givenUp_.reset();
+    WatchedCall watch(mysql_, watchTarget_);
+    auto result = call();
+    switch (watch.Verdict()) {
+    case WatchVerdict::Silent: givenUp_ = Error(mysql_errno(mysql_), watch.Reason()); break;
+    case WatchVerdict::OutOfCluster: givenUp_ = Error(kNodeNotReady, watch.Reason()); break;
+    case WatchVerdict::None: break;
+    }
+    return result;
+}
 
 void Connection::Connect(const ConnectParams& params) {
     Disconnect();
@@ -252,13 +270,22 @@ void Connection::ConnectTo(const ServerAddress& server) {
         throw e;
     }
     if (params.sessions) params.sessions->Add(static_cast<qint64>(mysql_thread_id(mysql_)));
+    auto target = std::make_shared<WatchTarget>();
+    target->host = host;
+    target->port = static_cast<unsigned>(server.port);
+    if (useSocket) target->socket = sock;
+    target->user = user;
+    target->password = pass;
+    target->name = server.host + u':' + QString::number(server.port);
+    target->sessions = params.sessions;
+    watchTarget_ = target;
     connected_ = true;
     everConnected_ = true;
     autoCommit_ = false;
     settingUp_ = true;
     strict_ = false;
     try {
-        mysql_autocommit(mysql_, 0);
+        Check(Watched([&] { return mysql_autocommit(mysql_, 0) ? 1 : 0; }), QStringLiteral("autocommit"));
         Execute(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
         // Each statement sees what other workstations committed before it.
         Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
@@ -278,6 +305,10 @@ void Connection::ConnectTo(const ServerAddress& server) {
                 throw Error(kNodeNotReady, QStringLiteral("%1:%2: WSREP has not yet prepared node for application use")
                                                .arg(server.host).arg(server.port));
             Execute(QStringLiteral("SET SESSION wsrep_sync_wait=1"));
+            // From now on the watch also asks the node whether it is in the cluster's primary component.
+            auto node = std::make_shared<WatchTarget>(*watchTarget_);
+            node->clustered = true;
+            watchTarget_ = node;
         }
         clustered_ = clustered;
         settingUp_ = false;
@@ -321,10 +352,36 @@ void Connection::Disconnect() {
 
 bool Connection::Connected() const { return connected_ && mysql_ != nullptr; }
 
+QString Connection::ClusterStatus() {
+    static const QByteArray ask("show status like 'wsrep_cluster_status'");
+    QString status;
+    if (Watched([&] { return mysql_real_query(mysql_, ask.constData(), static_cast<unsigned long>(ask.size())); }) != 0)
+        return status;
+    if (MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); })) {
+        if (MYSQL_ROW row = mysql_fetch_row(res); row && row[1]) status = QString::fromLatin1(row[1]);
+        mysql_free_result(res);
+    }
+    return status;
+}
+
 void Connection::Check(int rc, const QString& statement) {
     if (rc == 0) return;
-    const unsigned code = mysql_errno(mysql_);
+    unsigned code = mysql_errno(mysql_);
     Error e(code, ServerError(mysql_), statement);
+    if (givenUp_ && IsConnectionLoss(code)) {
+        // The watch cut the call: the message says why (the server was silent, or the node left the cluster).
+        e = Error(givenUp_->Code(), givenUp_->Message(), statement);
+        code = e.Code();
+    } else if (clustered_ && code < CR_MIN_ERROR && !IsConnectionLoss(code)) {
+        // A node cut off from the others fails what needs them: a lock held by a change that cannot commit there
+        // ends in a lock wait, a commit in an error of replication. Either is the lost node, not what it says.
+        const QString status = ClusterStatus();
+        if (!status.isEmpty() && status != QLatin1String("Primary")) {
+            e = Error(kNodeNotReady, NodeOutOfClusterText(ServerName(), status), statement);
+            code = kNodeNotReady;
+        }
+    }
+    givenUp_.reset();
     if (IsConnectionLoss(code)) {
         // The server discards whatever the lost session had not committed.
         connected_ = false;
@@ -344,10 +401,13 @@ void Connection::Run(const QByteArray& bytes, const QString& statement) {
     // dropped since the last one is made again and the statement sent once more. With auto-commit on only a read
     // is sent again, since a write may have been committed before the answer was lost.
     const bool resendable = MayReconnect() && (!autoCommit_ || IsReadOnlyStatement(statement));
-    int rc = mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    const auto send = [&] {
+        return Watched([&] { return mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())); });
+    };
+    int rc = send();
     if (rc != 0 && resendable && IsConnectionLoss(mysql_errno(mysql_))) {
         Reconnect();
-        rc = mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        rc = send();
     }
     Check(rc, statement);
 }
@@ -392,7 +452,7 @@ void Connection::SetStrictMode(bool on) {
 }
 
 void Connection::EndReads() {
-    if (!pendingWrites_ && !inTransaction_ && mysql_) mysql_commit(mysql_);
+    if (!pendingWrites_ && !inTransaction_ && mysql_) Watched([&] { return mysql_commit(mysql_); });
 }
 
 quint64 Connection::Execute(const QString& statement) {
@@ -400,14 +460,14 @@ quint64 Connection::Execute(const QString& statement) {
     if (IsImplicitCommit(statement)) pendingWrites_ = false;
     else if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
     // A statement that unexpectedly returns rows: consume them.
-    if (MYSQL_RES* res = mysql_store_result(mysql_)) mysql_free_result(res);
+    if (MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); })) mysql_free_result(res);
     const auto n = mysql_affected_rows(mysql_);
     return n == static_cast<my_ulonglong>(-1) ? 0 : n;
 }
 
 std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     Run(codepage::ToCp1251(statement), statement);
-    MYSQL_RES* res = mysql_store_result(mysql_);
+    MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); });
     if (!res) {
         if (mysql_field_count(mysql_) != 0) Check(1, statement);
         if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
@@ -432,9 +492,9 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
 
 std::unique_ptr<RowStream> Connection::Stream(const QString& statement) {
     Run(codepage::ToCp1251(statement), statement);
-    MYSQL_RES* res = mysql_use_result(mysql_);
+    MYSQL_RES* res = Watched([&] { return mysql_use_result(mysql_); });
     if (!res) Check(1, statement);
-    return std::make_unique<RowStream>(mysql_, res, statement);
+    return std::make_unique<RowStream>(mysql_, res, statement, watchTarget_);
 }
 
 namespace {
@@ -446,7 +506,7 @@ Error Misuse(const QString& what) {
 void Connection::Commit() {
     if (inTransaction_) throw Misuse(QStringLiteral("commit"));
     if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"));
-    Check(mysql_commit(mysql_) ? 1 : 0, QStringLiteral("commit"));
+    Check(Watched([&] { return mysql_commit(mysql_) ? 1 : 0; }), QStringLiteral("commit"));
     pendingWrites_ = false;
 }
 
@@ -454,7 +514,7 @@ void Connection::Rollback() {
     if (inTransaction_) throw Misuse(QStringLiteral("rollback"));
     if (!Connected()) return;
     pendingWrites_ = false;
-    Check(mysql_rollback(mysql_) ? 1 : 0, QStringLiteral("rollback"));
+    Check(Watched([&] { return mysql_rollback(mysql_) ? 1 : 0; }), QStringLiteral("rollback"));
 }
 
 void Connection::SetAutoCommit(bool on) {
@@ -463,10 +523,11 @@ void Connection::SetAutoCommit(bool on) {
         Reconnect();
     }
     // Sent to the server each time, so it is also the check that a transaction starts on a live connection.
-    int rc = mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0;
+    const auto send = [&] { return Watched([&] { return mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0; }); };
+    int rc = send();
     if (rc != 0 && MayReconnect() && IsConnectionLoss(mysql_errno(mysql_))) {
         Reconnect();
-        rc = mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0;
+        rc = send();
     }
     Check(rc, QStringLiteral("autocommit"));
     autoCommit_ = on;
@@ -725,8 +786,11 @@ void Dataset::ResetRows(std::vector<std::vector<std::optional<QByteArray>>> rows
 
 // ---------------------------------------------------------------- RowStream
 
-RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement)
-    : mysql_(mysql), res_(res), statement_(std::move(statement)), fields_(FieldsOf(res)) {}
+// The stream is watched for its whole life, not row by row: a row costs no more, and a server that dies while the
+// reader works on its rows has the stream's socket shut, so the next fetch fails at once.
+RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement, const std::shared_ptr<const WatchTarget>& target)
+    : mysql_(mysql), res_(res), statement_(std::move(statement)), watch_(std::make_unique<WatchedCall>(mysql, target)),
+      fields_(FieldsOf(res)) {}
 
 RowStream::~RowStream() {
     if (res_) mysql_free_result(res_);  // reads and drops any rows still pending
@@ -735,7 +799,11 @@ RowStream::~RowStream() {
 bool RowStream::Next() {
     row_ = mysql_fetch_row(res_);
     if (!row_) {
-        if (mysql_errno(mysql_)) throw Error(mysql_errno(mysql_), ServerError(mysql_), statement_);
+        if (const unsigned code = mysql_errno(mysql_)) {
+            const WatchVerdict verdict = watch_->Verdict();
+            if (verdict == WatchVerdict::None) throw Error(code, ServerError(mysql_), statement_);
+            throw Error(verdict == WatchVerdict::OutOfCluster ? kNodeNotReady : code, watch_->Reason(), statement_);
+        }
         return false;
     }
     lengths_ = mysql_fetch_lengths(res_);

@@ -23,6 +23,9 @@ struct st_mysql_res;
 
 namespace sql {
 
+struct WatchTarget;
+class WatchedCall;
+
 // A failed statement or connection: the server's (or client library's) code and message.
 class Error : public std::runtime_error {
 public:
@@ -77,6 +80,8 @@ std::vector<ServerAddress> ServerList(const ConnectParams& params);
 // a cluster that is not part of its working part any more (1047: it refuses every statement until it rejoins).
 bool IsConnectionLoss(unsigned code);
 constexpr unsigned kNodeNotReady = 1047;
+// The message of a node outside its cluster's primary component (the node's wsrep_cluster_status given).
+QString NodeOutOfClusterText(const QString& server, const QString& status);
 // True for a transaction the server ended on a lock: a deadlock (1213) or a lock-wait timeout (1205).
 bool IsLockConflict(unsigned code);
 
@@ -133,6 +138,13 @@ public:
     // RunTransaction running, no write waiting for a commit) reconnects and is sent once more. A change that was
     // under way when the connection went is never sent again: the server has discarded it whole, and the error
     // goes to the caller.
+    //
+    // Lost also counts: a server that went silent under a call (found by the server watch within kGiveUpSeconds,
+    // src/platform/server_watch.h, without cutting a long statement of a server that answers), and a node of a
+    // cluster outside the cluster's primary component, whether it refuses a statement (1047), the watch finds it
+    // so, or a statement fails on it otherwise (a lock wait, a commit that cannot replicate: any error of the
+    // server on such a node is reported as the lost node it is, code kNodeNotReady, not as rows another
+    // workstation holds).
     void Reconnect();
     void Disconnect();
     // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.
@@ -197,6 +209,12 @@ public:
 
 private:
     void Check(int rc, const QString& statement);
+    // Runs one call that waits for the server under the server watch; a call the watch gave up leaves its
+    // reason for the Check that follows.
+    template <class Call>
+    auto Watched(Call call);
+    // The node's wsrep_cluster_status, asked on this connection; empty when it cannot be read.
+    QString ClusterStatus();
     // A lost connection may be made again: it was connected once and nothing of a change is pending on it.
     bool MayReconnect() const;
     void EndReadTransaction();
@@ -220,6 +238,8 @@ private:
     bool outsideEffect_ = false;        // the body did something outside the base: never run again
     unsigned failNextCommit_ = 0;       // test hook: the code the next transaction's commit fails with
     bool strict_ = false;               // the session runs under kStrictSqlMode
+    std::shared_ptr<const WatchTarget> watchTarget_;  // the server the watch probes for this connection's calls
+    std::optional<Error> givenUp_;      // the last watched call was given up by the watch: its code and reason
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
     std::function<void(const QString&)> statementCheck_;
@@ -391,7 +411,8 @@ private:
 // Forward-only rows read while they arrive; for long reads on a connection of their own.
 class RowStream {
 public:
-    RowStream(st_mysql* mysql, st_mysql_res* res, QString statement);
+    // With a target, the row fetches are watched as the connection's calls are (server_watch.h).
+    RowStream(st_mysql* mysql, st_mysql_res* res, QString statement, const std::shared_ptr<const WatchTarget>& target = {});
     ~RowStream();
     const std::vector<FieldInfo>& Fields() const { return fields_; }
     // Fetches the next row; false at the end. Throws Error when the server fails midway.
@@ -412,6 +433,7 @@ private:
     st_mysql* mysql_;
     st_mysql_res* res_;
     QString statement_;
+    std::unique_ptr<WatchedCall> watch_;
     std::vector<FieldInfo> fields_;
     char** row_ = nullptr;
     unsigned long* lengths_ = nullptr;
