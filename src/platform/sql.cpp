@@ -1,4 +1,5 @@
 #include "platform/sql.h"
+#include "platform/sql_read_cap.h"
 #include "platform/sql_local_data.h"
 #include "platform/sql_escape.h"
 #include "platform/server_watch.h"
@@ -465,9 +466,52 @@ quint64 Connection::Execute(const QString& statement) {
     return n == static_cast<my_ulonglong>(-1) ? 0 : n;
 }
 
+namespace {
+
+// The caps of reads (sql_read_cap.h), by connection: set for the span of a guarded run.
+struct ReadCaps {
+    std::mutex mutex;
+    std::unordered_map<const Connection*, ReadCap> caps;
+};
+ReadCaps& Caps() {
+    static ReadCaps caps;
+    return caps;
+}
+ReadCap ReadCapOf(const Connection* c) {
+    ReadCaps& all = Caps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    const auto it = all.caps.find(c);
+    return it == all.caps.end() ? ReadCap{} : it->second;
+}
+
+// What keeping one value of a row costs besides its bytes (the optional text object and its allocation), and one
+// row (its vector): counted with the bytes, so that a result of many empty values is capped too.
+constexpr quint64 kValueCost = 48;
+constexpr quint64 kRowCost = 32;
+
+}  // namespace
+
+ScopedReadCap::ScopedReadCap(Connection* connection, ReadCap cap) : connection_(connection) {
+    if (!connection_) return;
+    ReadCaps& all = Caps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.caps[connection_] = cap;
+}
+
+ScopedReadCap::~ScopedReadCap() {
+    if (!connection_) return;
+    ReadCaps& all = Caps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.caps.erase(connection_);
+}
+
 std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     Run(codepage::ToCp1251(statement), statement);
-    MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); });
+    // Under a cap the rows are read as the server sends them and counted, so the program never holds more than
+    // the cap; otherwise the result is stored whole first.
+    const ReadCap cap = ReadCapOf(this);
+    const bool capped = cap.rows || cap.bytes;
+    MYSQL_RES* res = Watched([&] { return capped ? mysql_use_result(mysql_) : mysql_store_result(mysql_); });
     if (!res) {
         if (mysql_field_count(mysql_) != 0) Check(1, statement);
         if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
@@ -476,14 +520,49 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     }
     auto fields = FieldsOf(res);
     std::vector<std::vector<std::optional<QByteArray>>> rows;
-    rows.reserve(mysql_num_rows(res));
+    if (!capped) rows.reserve(mysql_num_rows(res));
     const unsigned n = mysql_num_fields(res);
+    quint64 bytes = 0;
+    auto refuse = [&](const QString& message) {
+        // Freeing the result reads what the server still sends and drops it; the server's statement time limit
+        // bounds how long that takes.
+        rows.clear();
+        rows.shrink_to_fit();
+        mysql_free_result(res);
+        EndReadTransaction();
+        return Error(kResultTooLarge, message, statement);
+    };
+    // Rows read as they come wait for the server: that wait is watched as a single call is.
+    std::optional<WatchedCall> rowsWatch;
+    if (capped) rowsWatch.emplace(mysql_, watchTarget_);
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         unsigned long* lengths = mysql_fetch_lengths(res);
+        if (capped) {
+            bytes += kRowCost + n * kValueCost;
+            for (unsigned i = 0; i < n; ++i) bytes += lengths[i];
+            if (cap.rows && rows.size() >= cap.rows)
+                throw refuse(QStringLiteral("Запрос вернул больше строк, чем разрешено: предел базы — %1 строк").arg(cap.rows));
+            if (cap.bytes && bytes > cap.bytes)
+                throw refuse(QStringLiteral("Запрос вернул больше данных, чем разрешено: предел базы — %1 МБ")
+                                 .arg(cap.bytes / (1024 * 1024)));
+        }
         std::vector<std::optional<QByteArray>> r(n);
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) r[i] = QByteArray(row[i], static_cast<qsizetype>(lengths[i]));
         rows.push_back(std::move(r));
+    }
+    if (const unsigned code = capped ? mysql_errno(mysql_) : 0) {
+        // A row that never came: the server stopped the statement (its time limit), the connection went, or the
+        // watch gave a silent server up.
+        const WatchVerdict verdict = rowsWatch ? rowsWatch->Verdict() : WatchVerdict::None;
+        const unsigned reported = verdict == WatchVerdict::OutOfCluster ? kNodeNotReady : code;
+        Error e(reported, verdict == WatchVerdict::None ? ServerError(mysql_) : rowsWatch->Reason(), statement);
+        mysql_free_result(res);
+        if (IsConnectionLoss(reported)) {
+            connected_ = false;
+            pendingWrites_ = false;
+        }
+        throw e;
     }
     mysql_free_result(res);
     EndReadTransaction();
@@ -1168,7 +1247,11 @@ ReadOnlyTransaction::ReadOnlyTransaction(Connection* connection, double seconds,
                                          std::function<void(const QString&)> check)
     : connection_(connection) {
     if (!connection_) return;
-    connection_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3));
+    // The guard of typed text reads it as the server does under the lenient sql_mode (sql_read_cap.h): the run
+    // sets that mode, whatever the session had.
+    connection_->SetStrictMode(false);
+    connection_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3) +
+                         QStringLiteral(", sql_mode='") + QLatin1String(kLenientSqlMode) + QLatin1Char('\''));
     try {
         connection_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
     } catch (...) {

@@ -165,7 +165,6 @@ const std::vector<TSetupKey>& SetupKeys() {
         {"dump.zip", T::YesNo, false, "Dump.Zip"},
         {"out.skipempty", T::YesNo, true, "Out.SkipEmpty"},
         {"report.exceldefault", T::YesNo, false, "Report.ExcelDefault"},
-        {"report.maxstatementtime", T::Integer, 60, "Report.MaxStatementTime"},
         {"files.maxreadmb", T::Integer, 256, "Files.MaxReadMB"},
         {"report.progressfrom", T::Integer, 40, "Report.ProgressFrom"},
         {"select.buttonhelp", T::Text, QStringLiteral("Help"), "Select.ButtonHelp", "Help"},

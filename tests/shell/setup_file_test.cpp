@@ -177,7 +177,7 @@ TEST_F(SetupClock, WriterLinesOrderAndBytes) {
         "kkm.AePWrd", "kkm.AeMode", "kkm.AeTimeC", "kkm.AeTimeR", "kkm.DtWork", "kkm.DtEnd", "kkm.ShWork",
         "kkm.ShEnd", "kkm.LastN", "kkm.CountOrg", "kkm.Tax1", "kkm.Tax2", "kkm.Tax3", "kkm.Tax4",
         "kkm.PrintPayForClient", "kkm.PrintPayInCheck", "kkm.WriteOperClient", "Count.Flat", "Count.House",
-        "Dump.Prefix", "Dump.Zip", "Out.SkipEmpty", "Report.ExcelDefault", "Report.MaxStatementTime",
+        "Dump.Prefix", "Dump.Zip", "Out.SkipEmpty", "Report.ExcelDefault",
         "Files.MaxReadMB", "Report.ProgressFrom", "Select.ButtonHelp", "Select.ButtonCancel",
         "Select.ButtonAdd", "Select.ButtonEdit", "Select.ButtonDelete", "Select.ListDB", "Select.SelectDB",
         "Select.NamePGM", "Select.Version", "Select.ConfirmDelete", "Select.Database", "Select.WillBeRemoved",
