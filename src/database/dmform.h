@@ -154,6 +154,9 @@ public:
     // Sets the connection settings, writes host, port and database to the shell, and connects.
     bool Connection(const QString& host, const QString& protocol, const QString& user, const QString& password,
                     const QString& database, int port);
+    // The encryption of every connection made from now on (the program's settings, the connection file, the
+    // command line); kept by Connection.
+    void SetTls(const sql::TlsOptions& tls) { params_.tls = tls; }
     // Selects the shell's database; false (after a message) when it cannot be used.
     bool UseDbase();
     // Leaves the server: removes this module's row of the workstations (EndSession) while the connection still
@@ -293,6 +296,11 @@ public:
     int RetConnectDB(bool* seesAll = nullptr);
     int RetSystemInfo(const QString& name);
     bool CheckDB(const QString& name);
+    // True when the account has no right at all on the base NAME: the server then neither shows it (CheckDB) nor
+    // lets it be created, whether it exists or not. Throws sql::Error.
+    bool DeniedDB(const QString& name);
+    // The message for such a base (Russian).
+    QString DeniedDBText(const QString& name) const;
     bool CreateDB(const QString& name);
     bool UseDB(const QString& name);
     // Runs an SQL script file statement by statement in one transaction (UTF-8 text, or Windows-1251 when it is

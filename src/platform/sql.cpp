@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -256,6 +257,21 @@ void Connection::ConnectTo(const ServerAddress& server) {
     unsigned localData = 1;
     mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &localData);
     RefuseLocalFiles(mysql_);
+    const QByteArray ca = QFile::encodeName(params.tls.ca), cert = QFile::encodeName(params.tls.cert),
+                     key = QFile::encodeName(params.tls.key);
+    if (params.tls.Requested()) {
+        if (!ca.isEmpty()) mysql_options(mysql_, MYSQL_OPT_SSL_CA, ca.constData());
+        if (!cert.isEmpty()) mysql_options(mysql_, MYSQL_OPT_SSL_CERT, cert.constData());
+        if (!key.isEmpty()) mysql_options(mysql_, MYSQL_OPT_SSL_KEY, key.constData());
+        // Encrypted or not at all: a server without TLS is refused rather than spoken to in the clear.
+        my_bool on = 1;
+        mysql_options(mysql_, MYSQL_OPT_SSL_ENFORCE, &on);
+        my_bool verify = params.tls.verifyServerCert ? 1 : 0;
+        mysql_options(mysql_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    }
+    // The password never goes in the clear to a server whose identity is not proved: whoever answers at the
+    // address could ask for it.
+    if (!params.tls.VerifiesServer()) mysql_options(mysql_, MARIADB_OPT_RESTRICTED_AUTH, kAuthWithoutClearText);
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = codepage::ToCp1251(params.user);
     const QByteArray pass = codepage::ToCp1251(params.password);

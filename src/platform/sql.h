@@ -54,6 +54,27 @@ private:
     static constexpr std::size_t kKept = 4096;
 };
 
+// The encryption of a connection (TLS), as the client options of the same names: the file of the certificate
+// authority that signed the server's certificate (ssl-ca), the client's own certificate and key when the server asks
+// for one (ssl-cert, ssl-key), and the check that the server's certificate names the host connected to
+// (ssl-verify-server-cert). With any of them the connection is encrypted or not made. With a certificate authority
+// the server's certificate must be signed by it.
+struct TlsOptions {
+    QString ca;
+    QString cert;
+    QString key;
+    bool verifyServerCert = false;
+    bool Requested() const { return !ca.isEmpty() || !cert.isEmpty() || !key.isEmpty() || verifyServerCert; }
+    // The server's identity is proved: the password may go to it in the clear (inside the encryption) when it asks
+    // for a clear-text authentication (mysql_clear_password, PAM's dialog).
+    bool VerifiesServer() const { return !ca.isEmpty(); }
+};
+
+// The authentications a connection offers when the server's identity is not proved by a certificate: none that
+// sends the password itself, so a server that asks for the clear-text one is refused before it learns anything.
+inline constexpr const char* kAuthWithoutClearText =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
 struct ConnectParams {
     // One server, or several separated by commas, each optionally with its own ":port" (the nodes of a cluster):
     // "db1,db2:3307". A server without a port uses `port`.
@@ -63,6 +84,7 @@ struct ConnectParams {
     QString password;
     QString database;  // may be empty: connect to the server only
     QString socket;    // used when host is "localhost" and this is set
+    TlsOptions tls;
     // When set, every session a connection with these settings opens is added to it.
     std::shared_ptr<SessionRegistry> sessions;
 };

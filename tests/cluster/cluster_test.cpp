@@ -15,6 +15,7 @@
 #include "database/write_exec.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
+#include "support/account_rights.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 #include "support/wait.h"
@@ -66,6 +67,14 @@ protected:
     }
     ScratchDatabase db_{ScratchDatabase::Empty};
 };
+
+// The cluster's account, as scripts/dbserver cluster start makes it, works on the program's bases and nowhere else.
+TEST(ClusterAccount, ReachesNoAccountNoServerSchemaAndNoOtherBase) {
+    sql::Connection conn;
+    conn.Connect(testing_support::ServerParams());
+    EXPECT_EQ(testing_support::RightsBeyondTheAccount(conn, QStringLiteral("sys"), QStringLiteral("version")),
+              QStringList{});
+}
 
 // Six workstations, two on each node, post payments on the same accounts at once: every posting is there once,
 // on every node, its amounts adding up to what was asked, one journal row each.
