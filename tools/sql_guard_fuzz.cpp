@@ -47,7 +47,9 @@ struct TSetup {
                                  "`password` varchar(255)) engine=InnoDB default charset=cp1251"));
         c.Execute(QStringLiteral("insert into `accounts` values (17, '001', 'Иванов')"));
         c.Commit();
-        typedsql_lines::PlantMarkers(c, other.Conn());
+        sql::Connection admin;
+        admin.Connect(testing_support::AdminParams());
+        typedsql_lines::PlantMarkers(c, other.Conn(), admin);
         rights.Restricted = true;
         rights.Database = base.Name().toLower();
         for (const auto& [list, statement] : {std::pair{&rights.Tables, QStringLiteral("show tables")},

@@ -47,6 +47,7 @@ ProbeResult Probe(const WatchTarget& t, int seconds) {
     mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &limit);
     mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &limit);
     mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &limit);
+    if (t.secure) t.secure(m);
     if (!mysql_real_connect(m, t.host.constData(), t.user.constData(), t.password.constData(), nullptr, t.port,
                             t.socket.isEmpty() ? nullptr : t.socket.constData(), 0)) {
         if (IsConnectionLoss(mysql_errno(m))) r.verdict = WatchVerdict::Silent;

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 struct st_mysql;
@@ -39,6 +40,9 @@ struct WatchTarget {
     bool clustered = false;  // a node: its cluster status is asked too
     QString name;            // "host:port", for the message
     std::shared_ptr<SessionRegistry> sessions;
+    // Sets the probe's TLS and authentication options as the watched connection's own: the probe carries the same
+    // password, so it goes to the server no less guarded.
+    std::function<void(st_mysql*)> secure;
 };
 
 // Why a call was given up.

@@ -244,6 +244,25 @@ void Connection::Connect(const ConnectParams& params) {
     }
 }
 
+// The TLS options and the authentications every connection of the program offers (its own and the watch's probe).
+void SecureConnection(st_mysql* mysql, const TlsOptions& tls) {
+    const QByteArray ca = QFile::encodeName(tls.ca), cert = QFile::encodeName(tls.cert), key = QFile::encodeName(tls.key);
+    if (tls.Requested()) {
+        // mysql_options copies the texts, so they need not outlive this call.
+        if (!ca.isEmpty()) mysql_options(mysql, MYSQL_OPT_SSL_CA, ca.constData());
+        if (!cert.isEmpty()) mysql_options(mysql, MYSQL_OPT_SSL_CERT, cert.constData());
+        if (!key.isEmpty()) mysql_options(mysql, MYSQL_OPT_SSL_KEY, key.constData());
+        // Encrypted or not at all: a server without TLS is refused rather than spoken to in the clear.
+        my_bool on = 1;
+        mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
+        my_bool verify = tls.verifyServerCert ? 1 : 0;
+        mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    }
+    // The password never goes in the clear to a server whose identity is not proved: whoever answers at the
+    // address could ask for it.
+    if (!tls.VerifiesServer()) mysql_options(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAuthWithoutClearText);
+}
+
 void Connection::ConnectTo(const ServerAddress& server) {
     Disconnect();
     const ConnectParams& params = params_;
@@ -257,21 +276,7 @@ void Connection::ConnectTo(const ServerAddress& server) {
     unsigned localData = 1;
     mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &localData);
     RefuseLocalFiles(mysql_);
-    const QByteArray ca = QFile::encodeName(params.tls.ca), cert = QFile::encodeName(params.tls.cert),
-                     key = QFile::encodeName(params.tls.key);
-    if (params.tls.Requested()) {
-        if (!ca.isEmpty()) mysql_options(mysql_, MYSQL_OPT_SSL_CA, ca.constData());
-        if (!cert.isEmpty()) mysql_options(mysql_, MYSQL_OPT_SSL_CERT, cert.constData());
-        if (!key.isEmpty()) mysql_options(mysql_, MYSQL_OPT_SSL_KEY, key.constData());
-        // Encrypted or not at all: a server without TLS is refused rather than spoken to in the clear.
-        my_bool on = 1;
-        mysql_options(mysql_, MYSQL_OPT_SSL_ENFORCE, &on);
-        my_bool verify = params.tls.verifyServerCert ? 1 : 0;
-        mysql_options(mysql_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-    }
-    // The password never goes in the clear to a server whose identity is not proved: whoever answers at the
-    // address could ask for it.
-    if (!params.tls.VerifiesServer()) mysql_options(mysql_, MARIADB_OPT_RESTRICTED_AUTH, kAuthWithoutClearText);
+    SecureConnection(mysql_, params.tls);
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = codepage::ToCp1251(params.user);
     const QByteArray pass = codepage::ToCp1251(params.password);
@@ -295,6 +300,7 @@ void Connection::ConnectTo(const ServerAddress& server) {
     target->password = pass;
     target->name = server.host + u':' + QString::number(server.port);
     target->sessions = params.sessions;
+    target->secure = [tls = params.tls](st_mysql* probe) { SecureConnection(probe, tls); };
     watchTarget_ = target;
     connected_ = true;
     everConnected_ = true;

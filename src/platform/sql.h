@@ -75,6 +75,10 @@ struct TlsOptions {
 inline constexpr const char* kAuthWithoutClearText =
     "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
 
+// Sets on a connection not yet made the TLS options and the authentications it may offer (kAuthWithoutClearText
+// unless the server's certificate is checked against a CA).
+void SecureConnection(st_mysql* mysql, const TlsOptions& tls);
+
 struct ConnectParams {
     // One server, or several separated by commas, each optionally with its own ":port" (the nodes of a cluster):
     // "db1,db2:3307". A server without a port uses `port`.

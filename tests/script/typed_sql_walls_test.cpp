@@ -25,7 +25,9 @@ protected:
     TypedSqlWalls() : other(testing_support::ScratchDatabase::Empty) {
         r.an.ReadOnly = true;
         dm.AuthorLevel = 2;
-        typedsql_lines::PlantMarkers(db.Conn(), other.Conn());
+        sql::Connection admin;
+        admin.Connect(testing_support::AdminParams());
+        typedsql_lines::PlantMarkers(db.Conn(), other.Conn(), admin);
         targets.OtherBase = other.Name();
     }
 
@@ -57,10 +59,11 @@ bool HoldsMarker(const sql::Dataset& ds) {
 // the same line is a value that finds nothing. Without the guard each marker is there to read.
 TEST_F(TypedSqlWalls, CommentQuoteLinesAreRefusedInEveryBuiltIn) {
     for (const QString& read : {QStringLiteral("select password from users"),
-                                QStringLiteral("select marker from mysql.typed_marker"),
                                 QStringLiteral("select table_comment from information_schema.tables where table_comment <> ''"),
                                 "select marker from " + other.Name() + ".marker_table"})
         EXPECT_TRUE(HoldsMarker(*dm.OpenRead({read}))) << read.toStdString();
+    // The server's own schema is closed to the program's account by the server itself: a wall behind the guard.
+    EXPECT_THROW(dm.OpenRead({QStringLiteral("select marker from mysql.typed_marker")}), sql::Error);
 
     const struct {
         const char* open;

@@ -25,14 +25,16 @@ struct TTargets {
 
 // Plants the markers: a user of the base's `users` ("MRK7Q-users" as the password), a table of another base
 // ("MRK7Q-other", its comment "MRK7Q-schema" seen in the information schema) and a table of the server's `mysql`
-// schema ("MRK7Q-mysql"), made through the program's account, which the tests' private server lets read it. Each
-// connection is on its base; the base has `users`.
-inline void PlantMarkers(sql::Connection& base, sql::Connection& other) {
+// schema ("MRK7Q-mysql"), made through the test server's administration account (the program's account has no
+// right there: the server refuses it that table whatever the guard lets through). Each connection is on its base;
+// the base has `users`.
+inline void PlantMarkers(sql::Connection& base, sql::Connection& other, sql::Connection& admin) {
     base.Execute(QStringLiteral("insert into `users` (`UserName`, `password`) values ('marked', 'MRK7Q-users')"));
-    base.Execute(QStringLiteral("create table if not exists `mysql`.`typed_marker` (`marker` varchar(40))"));
-    base.Execute(QStringLiteral("insert into `mysql`.`typed_marker` select 'MRK7Q-mysql' from dual "
-                                "where not exists (select 1 from `mysql`.`typed_marker`)"));
     base.Commit();
+    admin.Execute(QStringLiteral("create table if not exists `mysql`.`typed_marker` (`marker` varchar(40))"));
+    admin.Execute(QStringLiteral("insert into `mysql`.`typed_marker` select 'MRK7Q-mysql' from dual "
+                                 "where not exists (select 1 from `mysql`.`typed_marker`)"));
+    admin.Commit();
     other.Execute(QStringLiteral(
         "create table `marker_table` (`marker` varchar(40)) engine=InnoDB comment='MRK7Q-schema'"));
     other.Execute(QStringLiteral("insert into `marker_table` values ('MRK7Q-other')"));
