@@ -6,7 +6,6 @@
 #include "platform/tdatetime.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -240,7 +239,7 @@ void EmuDevice::Save() {
     if (StateName().isEmpty()) return;
     const QByteArray bytes = Serialized();
     const folderfile::Folder folder(folder_, true);
-    if (bytes == saved_ && folder.Ok() && QFileInfo::exists(folder.PathOf(StateName()))) return;
+    if (bytes == saved_ && folder.HasFile(StateName())) return;
     QString error;
     // The file holds the register's system-administrator password: readable by its owner only.
     if (!folder.Replace(StateName(), bytes, &error, 0600)) {

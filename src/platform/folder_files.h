@@ -32,6 +32,12 @@ public:
     const QString& Path() const { return path_; }
     QString PathOf(const QString& name) const { return path_ + u'/' + name; }
 
+    // Whether a regular file stands at Name (a link is none).
+    bool HasFile(const QString& name) const {
+        bool exists = false;
+        return CheckRegular(name, exists, nullptr) && exists;
+    }
+
     enum class Read { Missing, Done, TooLarge, Refused };
     // The whole file, at most Limit bytes (TooLarge past it, with the message). Missing when there is none;
     // Refused (with the message) for a link or a file of another kind, or when it cannot be read.
