@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace xlsx {
@@ -27,8 +28,9 @@ QString Q(const char* text);
 std::string Serialize(const pugi::xml_node& node, bool whole_document);
 // Parses a part; throws Error for a part that is not well-formed XML.
 void ParseXml(pugi::xml_document& doc, const std::string& data, const std::string& part);
-// The same for a part read from the package, whose text the document takes over (data is left empty).
-void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::string& part);
+// The same for a part read from the package, whose text the document takes over (data is left empty); with
+// embedTexts an element's text is kept as its value rather than as a node of its own.
+void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::string& part, bool embedTexts);
 // Removes characters XML cannot carry and escapes texts that look like the format's "_xHHHH_" escapes.
 QString CleanText(const QString& text);
 // The text of a string item (<si> or <is>): plain text, or the runs joined; "_xHHHH_" escapes decoded.
@@ -97,6 +99,14 @@ struct WorkbookData {
   std::map<int, bool> dateXf;  // cache: whether an xf shows a date
   std::map<std::string, std::unordered_map<std::string, int>> styleLists;  // list name -> serialized item -> index
   std::map<std::string, std::pair<int, int>> freeNames;  // FreePartName: pattern -> (removals seen, number found)
+  // What adding a sheet or a content type checks, gathered on first use so that adding many is not a scan of all
+  // earlier ones each time: the sheet names case-folded (forgotten when a sheet is renamed), the largest sheetId,
+  // and the parts that have an Override content type.
+  std::unordered_set<QString> foldedSheetNames;
+  bool sheetNamesKnown = false;
+  int maxSheetId = -1;
+  std::unordered_set<std::string> overrideParts;
+  bool overridesKnown = false;
 
   void Load();
   void LoadSheet(SheetData& sheet);

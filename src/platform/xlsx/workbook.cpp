@@ -75,7 +75,7 @@ pugi::xml_document& WorkbookData::Doc(XmlPart& part, bool cells) {
       std::string data = pkg.Read(part.name);
       // What the parse would build is counted before it builds it.
       readlimits::CountXml(data, cells, budget);
-      ParseXmlTaking(*doc, std::move(data), part.name);
+      ParseXmlTaking(*doc, std::move(data), part.name, cells);
     }
     part.doc = std::move(doc);
   }
@@ -130,7 +130,11 @@ pugi::xml_node WorkbookData::FindRelationship(XmlPart& rels, const std::string& 
 void WorkbookData::AddOverride(const std::string& part, const char* contentType) {
   auto root = Doc(contentTypes).document_element();
   const std::string name = "/" + part;
-  if (root.find_child_by_attribute("Override", "PartName", name.c_str())) return;
+  if (!overridesKnown) {
+    for (auto node : root.children("Override")) overrideParts.insert(node.attribute("PartName").value());
+    overridesKnown = true;
+  }
+  if (!overrideParts.insert(name).second) return;
   auto node = root.append_child("Override");
   node.append_attribute("PartName") = name.c_str();
   node.append_attribute("ContentType") = contentType;
@@ -379,6 +383,7 @@ void WorkbookData::DropCalcChain() {
       pkg.Remove(part);
       auto types = Doc(contentTypes).document_element();
       if (auto o = types.find_child_by_attribute("Override", "PartName", ("/" + part).c_str())) types.remove_child(o);
+      overrideParts.erase("/" + part);
       contentTypes.dirty = true;
       root.remove_child(rel);
       workbookRels.dirty = true;
@@ -692,11 +697,12 @@ Worksheet* Workbook::AddSheet(const QString& wanted) {
   QString name = CleanSheetName(wanted);
   if (name.isEmpty()) name = QStringLiteral("Sheet%1").arg(SheetCount() + 1);
   // Names are compared without case, as Sheet(name) does, without loading every sheet to do it.
-  auto taken = [&](const QString& candidate) {
-    for (const auto& sheet : d.sheets)
-      if (sheet->name.compare(candidate, Qt::CaseInsensitive) == 0) return true;
-    return false;
-  };
+  if (!d.sheetNamesKnown) {
+    d.foldedSheetNames.clear();
+    for (const auto& sheet : d.sheets) d.foldedSheetNames.insert(sheet->name.toCaseFolded());
+    d.sheetNamesKnown = true;
+  }
+  auto taken = [&](const QString& candidate) { return d.foldedSheetNames.count(candidate.toCaseFolded()) > 0; };
   for (int n = 2; taken(name); ++n) name = CleanSheetName(wanted).left(27) + QStringLiteral(" (%1)").arg(n);
   const std::string part = d.FreePartName(PartDir(d.workbook.name) + "worksheets/sheet", ".xml");
   d.pkg.Write(part, kNewSheet);
@@ -705,11 +711,14 @@ Worksheet* Workbook::AddSheet(const QString& wanted) {
   auto root = d.Doc(d.workbook).document_element();
   auto sheetsNode = root.child("sheets");
   if (!sheetsNode) sheetsNode = root.insert_child_after("sheets", root.child("bookViews") ? root.child("bookViews") : root.first_child());
-  int maxId = 0;
-  for (auto s : sheetsNode.children("sheet")) maxId = std::max(maxId, IntAttr(s, "sheetId", 0));
+  if (d.maxSheetId < 0) {
+    d.maxSheetId = 0;
+    for (auto s : sheetsNode.children("sheet")) d.maxSheetId = std::max(d.maxSheetId, IntAttr(s, "sheetId", 0));
+  }
   auto node = sheetsNode.append_child("sheet");
   node.append_attribute("name") = U8(name).c_str();
-  node.append_attribute("sheetId") = maxId + 1;
+  node.append_attribute("sheetId") = ++d.maxSheetId;
+  d.foldedSheetNames.insert(name.toCaseFolded());
   node.append_attribute(d.RelAttrName(root).c_str()) = relId.c_str();
   d.workbook.dirty = true;
   auto sheet = std::make_unique<SheetData>();
@@ -826,6 +835,7 @@ void Workbook::RenameSheet(int index, const QString& wanted) {
     dn.text().set(U8(text).c_str());
   }
   sheet.name = name;
+  d.sheetNamesKnown = false;
   d.workbook.dirty = true;
 }
 
