@@ -7,8 +7,8 @@
 //   talvex --connection-file <file with host, port, user, password lines> --database <name>
 //   with either: [--ssl-ca <file>] [--ssl-cert <file> --ssl-key <file>] [--ssl-verify-server-cert]
 // The options given override the file's lines, and the file's and the options' encryption (TLS) that of the
-// program's settings (Setup.ini: DB.SslCA, DB.SslCert, DB.SslKey, DB.SslVerifyServerCert). Several servers (the nodes of a cluster) are separated by commas or
-// given as several host lines, each optionally "host:port"; the program works on the first that answers and moves
+// program's settings (Setup.ini: DB.SslCA, DB.SslCert, DB.SslKey, DB.SslVerifyServerCert). Several servers (the
+// nodes of a cluster) are separated by commas or given as several host lines, each optionally "host:port"; the program works on the first that answers and moves
 // on to the next when it goes. The database password comes from the file or the environment (TALVEX_DB_PASSWORD),
 // never from the command line.
 #include "app/program_windows.h"
@@ -166,13 +166,16 @@ int main(int argc, char** argv) {
         // What reading an outside file (a workbook, a document, a picture) may take.
         readlimits::SetMaxBytes(settings.value(QStringLiteral("files.maxreadmb")).toLongLong() << 20);
         if (parser.isSet(language)) settings.insert(QStringLiteral("lang.code"), parser.value(language).toLower());
-        // The encryption of the connections: the settings', under what the connection file or options give.
-        sql::TlsOptions tls;
-        tls.ca = settings.value(QStringLiteral("db.sslca")).toString().trimmed();
-        tls.cert = settings.value(QStringLiteral("db.sslcert")).toString().trimmed();
-        tls.key = settings.value(QStringLiteral("db.sslkey")).toString().trimmed();
-        tls.verifyServerCert = settings.value(QStringLiteral("db.sslverifyservercert")).toBool();
-        dm.SetTls(connfile::Overlay(tls, namedTls));
+        // The encryption of the connections is the workstation's (its Setup.ini, read before the first connection),
+        // under what the connection file or options give; a user's own file read after the login changes it no more.
+        if (userId == 0) {
+            sql::TlsOptions tls;
+            tls.ca = settings.value(QStringLiteral("db.sslca")).toString().trimmed();
+            tls.cert = settings.value(QStringLiteral("db.sslcert")).toString().trimmed();
+            tls.key = settings.value(QStringLiteral("db.sslkey")).toString().trimmed();
+            tls.verifyServerCert = settings.value(QStringLiteral("db.sslverifyservercert")).toBool();
+            dm.SetTls(connfile::Overlay(tls, namedTls));
+        }
         // The database choice comes before the working language is set: its Qt dialogs already speak the setting's.
         UseQtTranslations(settings.value(QStringLiteral("lang.code")).toString());
     };
