@@ -40,9 +40,9 @@ def main():
         except subprocess.CalledProcessError:
             continue
     assert live, "no node of the cluster answers"
-    run_sql(live, "drop database if exists `restart_check`; create database `restart_check`; "
-                  "create table `restart_check`.`t` (`id` int primary key, `v` varchar(20)) engine=InnoDB; "
-                  "insert into `restart_check`.`t` values (1, 'kept')")
+    run_sql(live, "drop database if exists `t_restart_check`; create database `t_restart_check`; "
+                  "create table `t_restart_check`.`t` (`id` int primary key, `v` varchar(20)) engine=InnoDB; "
+                  "insert into `t_restart_check`.`t` values (1, 'kept')")
 
     cluster(dbserver, "stop", folder)
     cluster(dbserver, "start", folder)
@@ -54,13 +54,13 @@ def main():
     for n in nodes:
         node = read_connection(os.path.join(folder, n, "connection"))
         try:
-            got = run_sql(node, "select `v` from `restart_check`.`t` where `id`=1")
+            got = run_sql(node, "select `v` from `t_restart_check`.`t` where `id`=1")
         except subprocess.CalledProcessError as e:
             failures.append(f"{n}: {e.stderr.strip()}")
             continue
         if got != "kept":
             failures.append(f"{n}: the base's row reads {got!r}")
-    run_sql(live, "drop database `restart_check`")
+    run_sql(live, "drop database `t_restart_check`")
     if failures:
         print("\n".join(failures), file=sys.stderr)
         return 1
