@@ -398,12 +398,7 @@ void Connection::Check(int rc, const QString& statement) {
     } else if (clustered_ && code < CR_MIN_ERROR && !IsConnectionLoss(code)) {
         // A node cut off from the others fails what needs them: a lock held by a change that cannot commit there
         // ends in a lock wait, a commit in an error of replication. Either is the lost node, not what it says.
-        // The replication library's own words say it too, when the node's status still reads Primary for a moment
-        // after it lost the others (its view changes after the failed write).
-        const bool providerOut = ServerError(mysql_).contains(QLatin1String("not connected to primary component"),
-                                                              Qt::CaseInsensitive);
-        QString status = ClusterStatus();
-        if (providerOut && (status.isEmpty() || status == QLatin1String("Primary"))) status = QStringLiteral("non-Primary");
+        const QString status = ClusterStatus();
         if (!status.isEmpty() && status != QLatin1String("Primary")) {
             e = Error(kNodeNotReady, NodeOutOfClusterText(ServerName(), status), statement);
             code = kNodeNotReady;
