@@ -516,6 +516,11 @@ void TForm1::ViewDateRas() {
     ApplicationTitle = GetLangItem(QStringLiteral("NamePGM"));
 }
 
+void TForm1::ShowOrganisationName(const QString& name) {
+    OrganisationName = name;
+    ViewDateRas();
+}
+
 void TForm1::DefineStatus() {
     auto set = [](QLabel* pane, const QString& text, int extra, int minimum = 0) {
         pane->setText(text);
