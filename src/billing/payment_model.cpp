@@ -412,6 +412,18 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         if (failedLine)
             r.Error += u'\n' + failedLine->Name + u' ' + Money(failedLine->Kopecks).GroupedText();
     };
+    // When the answer to the COMMIT is lost, the posting's rows tell on the next server whether it was written:
+    // a posting written is never reported lost (the operator would take the money twice).
+    sql::TransactionOptions options;
+    options.committed = [&](sql::Connection& conn) {
+        if (r.PayIds.isEmpty()) return false;
+        for (const qint64 id : r.PayIds) {
+            sql::Query q(conn);
+            q.Add(QStringLiteral("select count(*) from `pay` where `id`=:id")).Bind(QStringLiteral("id"), id);
+            if (q.Open()->AsInteger(0) != 1) return false;
+        }
+        return true;
+    };
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             r = TPostResult();  // a run again after a deadlock starts afresh
@@ -434,7 +446,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             }
             failedLine = nullptr;
             failedTable = QStringLiteral("Pay");
-        });
+        }, options);
     } catch (const sql::Error& e) {
         fail(DbErrorText(e));
         return r;

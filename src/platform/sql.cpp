@@ -1056,6 +1056,30 @@ void LenientQuietly(Connection& c) {
 }
 }  // namespace
 
+namespace {
+// The COMMIT of a change lost its connection (`lost`): returns when the change is found in the base on the
+// connection made again; throws the loss, saying whether the change is known not to be written.
+void ReadCommitOutcome(Connection& c, const Error& lost, const TransactionOptions& options) {
+    if (!options.committed)
+        throw Error(lost.Code(), lost.Message() + u'.' + kCommitOutcomeUnknownText, lost.Statement());
+    bool found = false;
+    try {
+        c.Disconnect();
+        c.Reconnect();
+        found = options.committed(c);
+        c.EndReads();
+    } catch (const Error&) {
+        throw Error(lost.Code(), lost.Message() + u'.' + kCommitOutcomeUnknownText, lost.Statement());
+    }
+    if (found) {
+        qInfo("sql: the answer to a commit was lost (%s); the change was found written on %s",
+              qUtf8Printable(lost.Message()), qUtf8Printable(c.ServerName()));
+        return;
+    }
+    throw Error(lost.Code(), lost.Message() + u'.' + kCommitNotWrittenText, lost.Statement());
+}
+}  // namespace
+
 void RunTransaction(Connection& c, const std::function<void(Connection&)>& body, const TransactionOptions& options) {
     if (c.inTransaction_)
         throw Error(kTransactionMisuse, QStringLiteral("a transaction was started inside another transaction on the "
@@ -1074,7 +1098,19 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
             c.inTransaction_ = false;
             if (const unsigned code = std::exchange(c.failNextCommit_, 0u))
                 throw Error(code, QStringLiteral("commit refused (injected): %1").arg(code), QStringLiteral("commit"));
-            c.Commit();
+            try {
+                const Connection::LostCommit lose = std::exchange(c.loseNextCommitAnswer_, Connection::LostCommit::None);
+                if (lose == Connection::LostCommit::RolledBack) c.Rollback();
+                else c.Commit();
+                if (lose != Connection::LostCommit::None) {
+                    c.Disconnect();
+                    throw Error(CR_SERVER_LOST, QStringLiteral("the answer to the commit was lost (injected)"),
+                                QStringLiteral("commit"));
+                }
+            } catch (const Error& e) {
+                if (!IsConnectionLoss(e.Code())) throw;
+                ReadCommitOutcome(c, e, options);
+            }
             LenientQuietly(c);
             return;
         } catch (const Error& e) {

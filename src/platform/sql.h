@@ -214,6 +214,10 @@ public:
     // Test hook: the next COMMIT that RunTransaction sends fails with this server code (after rolling back), as a
     // cluster reports a certification failure; 0 clears it.
     void FailNextCommit(unsigned code) { failNextCommit_ = code; }
+    // Test hook: the answer to the next COMMIT that RunTransaction sends is lost (the connection closed), the
+    // change committed first or rolled back: as when a node stops after replicating a change, or before.
+    enum class LostCommit { None, Committed, RolledBack };
+    void LoseNextCommitAnswer(LostCommit how) { loseNextCommitAnswer_ = how; }
 
     // The session's sql_mode is the strict one (set by RunTransaction for its body).
     bool StrictMode() const { return strict_; }
@@ -263,6 +267,7 @@ private:
     bool everConnected_ = false;
     bool outsideEffect_ = false;        // the body did something outside the base: never run again
     unsigned failNextCommit_ = 0;       // test hook: the code the next transaction's commit fails with
+    LostCommit loseNextCommitAnswer_ = LostCommit::None;  // test hook: the next commit loses its answer
     bool strict_ = false;               // the session runs under kStrictSqlMode
     std::shared_ptr<const WatchTarget> watchTarget_;  // the server the watch probes for this connection's calls
     std::optional<Error> givenUp_;      // the last watched call was given up by the watch: its code and reason
@@ -298,7 +303,19 @@ struct TransactionOptions {
     // warning) instead of the strict one: only for statements of the script language, whose formulas were
     // written for that mode.
     bool lenient = false;
+    // Tells, on a connection made again, whether the change is in the base: asked when the connection went while
+    // the COMMIT was on its way, so that the server may have committed it (a node of a cluster replicates the
+    // change to the others before it answers; a server that stopped after writing never answers). It reads what
+    // only this change wrote (the ids of its rows); see RunTransaction.
+    std::function<bool(Connection&)> committed;
 };
+
+// Appended to the message of a change whose COMMIT lost its answer when its outcome could not be read: the user
+// checks before doing it again.
+inline const QString kCommitOutcomeUnknownText = QStringLiteral(
+    " Ответ сервера на запись изменения не получен: записано ли оно, неизвестно. Проверьте, прежде чем повторять его");
+// Appended when the outcome was read on the next server and the change is not there.
+inline const QString kCommitNotWrittenText = QStringLiteral(" Изменение не записано");
 
 // The sql_mode of a change: a value that does not fit its column (too long a text, too many digits, a negative
 // number in an unsigned column, a text in a number column) is an error instead of being cut.
@@ -312,6 +329,10 @@ inline constexpr const char* kStrictSqlMode = "STRICT_TRANS_TABLES,NO_ENGINE_SUB
 // must therefore be re-runnable, i.e. start from its inputs each time (reset what it collects at its start and
 // hand results out only after RunTransaction returned). Reads inside Body keep the transaction open, so rows
 // read with "for update" or "lock in share mode" stay locked until the commit.
+// A connection lost while the COMMIT was on its way leaves the outcome open. With options.committed, the
+// connection is made again (to the next server of the list) and asked: a change found there returns as done; one
+// not found goes on as the lost connection with kCommitNotWrittenText; when no server answers the question, or
+// without options.committed, with kCommitOutcomeUnknownText. A change reported lost is therefore never in the base.
 // Nesting is an error: RunTransaction inside a running body throws Error(kTransactionMisuse) before touching
 // anything, which fails and rolls back the outer transaction too; a helper can never commit half a change.
 // Writes a caller made before the call outside any transaction are committed with Body's.

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -248,6 +249,23 @@ pid_t NodePid(int k) {
     return static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
 }
 
+// Stops a node's process (SIGSTOP) and waits until every thread of it is stopped, so that nothing sent to it
+// afterwards is done before it is let go on.
+void StopNode(pid_t pid) {
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly)) continue;  // a thread that ended
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            if (close < 0 || close + 2 >= line.size() || (line[close + 2] != 'T' && line[close + 2] != 't')) return false;
+        }
+        return true;
+    }));
+}
+
 // scripts/dbserver cluster <command> <the test cluster> <arguments>; true when it succeeded.
 bool ClusterCommand(const QString& command, const QStringList& arguments) {
     QProcess p;
@@ -269,7 +287,7 @@ double SecondsSince(std::chrono::steady_clock::time_point t) {
 // Node 1 stops answering (a stopped process, `cut`) or leaves the cluster's primary component (`isolate`) in the
 // middle of a posting: the posting fails within the bound with the message of a lost connection, nothing of it
 // written, and the next posting is made on another node.
-void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut, bool lostPostingChecked = true) {
+void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut) {
     const payment::TPostResult before = poster.Post(11111);
     ASSERT_TRUE(before.Ok) << before.Error.toStdString();
     const QString first = poster.s.dm.Conn().ServerName();
@@ -295,7 +313,7 @@ void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut, bool
     EXPECT_LT(SecondsSince(cutAt), 2 * sql::kGiveUpSeconds);
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
     // Nothing of the lost posting was written.
-    if (lostPostingChecked) EXPECT_EQ(Count(poster.s.dm.Conn(), rows), rowsBefore + after.PayIds.size());
+    EXPECT_EQ(Count(poster.s.dm.Conn(), rows), rowsBefore + after.PayIds.size());
 }
 
 TEST_F(Cluster, ANodeThatStopsAnsweringIsLeftForTheNextWithinTheBound) {
@@ -306,11 +324,43 @@ TEST_F(Cluster, ANodeThatStopsAnsweringIsLeftForTheNextWithinTheBound) {
     RejoinNode1 rejoin;
     const pid_t pid = NodePid(1);
     ASSERT_GT(pid, 0);
-    // Known fault, still open: a posting under which the node stopped is reported lost, yet one row more than the
-    // postings reported is found afterwards on the other nodes; its outcome is not yet checked on the next node
-    // before it is reported, so the rows are not counted here until it is.
-    PostingOutlivesNode1(poster, [&] { ASSERT_EQ(::kill(pid, SIGSTOP), 0); }, false);
+    PostingOutlivesNode1(poster, [&] { StopNode(pid); });
     ::kill(pid, SIGCONT);
+    SetShell(nullptr);
+}
+
+// Node 1 stops after it committed a posting but before its answer came: the posting is read on the next node
+// (once the others have left node 1 behind) and reported written, so the operator does not take the money twice.
+TEST_F(Cluster, APostingWhoseNodeStopsBeforeAnsweringItsCommitIsFoundWrittenOnTheNext) {
+    ScopedMessageRecorder rec;
+    Poster poster;
+    ASSERT_NO_FATAL_FAILURE(poster.Open(db_.Params()));
+    SetShell(&poster.s.shell);
+    RejoinNode1 rejoin;
+    const pid_t pid = NodePid(1);
+    ASSERT_GT(pid, 0);
+    const QString first = poster.s.dm.Conn().ServerName();
+    const QString rows = QStringLiteral("select count(*) from `pay` where `idowner`=%1").arg(poster.account);
+    const qint64 rowsBefore = Count(poster.s.dm.Conn(), rows);
+    bool armed = false, stopped = false;
+    poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
+        const QString s = statement.trimmed();
+        if (!armed && s.startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {
+            armed = true;
+            poster.s.dm.Conn().LoseNextCommitAnswer(sql::Connection::LostCommit::Committed);
+        } else if (armed && !stopped && s.startsWith(QLatin1String("select count(*) from `pay` where `id`"))) {
+            // The posting's outcome is asked on the next node: node 1 is gone by then.
+            stopped = true;
+            StopNode(pid);
+        }
+    });
+    const payment::TPostResult posted = poster.Post(44444);
+    poster.s.dm.Conn().SetStatementCheck({});
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(posted.Ok) << posted.Error.toStdString();
+    EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
+    EXPECT_EQ(Count(poster.s.dm.Conn(), rows), rowsBefore + 1);
     SetShell(nullptr);
 }
 

@@ -186,3 +186,51 @@ TEST_F(SqlTransaction, AConflictAfterTheBodysOutsideEffectIsReportedNotRetried) 
     });
     EXPECT_EQ(runs, 2);
 }
+
+// The answer to a COMMIT is lost (the server went after writing the change, or before): with a way to read its
+// outcome, the change found written returns as done and one not found is reported as not written; without one,
+// or when the outcome cannot be read, the loss says that the outcome is unknown. Never a change written and
+// reported lost without a word.
+TEST_F(SqlTransaction, ACommitWhoseAnswerIsLostIsReadAgainBeforeItIsReported) {
+    using Lost = sql::Connection::LostCommit;
+    struct Case {
+        const char* name;
+        Lost how;
+        bool withCheck;
+        qint64 seen;
+        const QString* suffix;  // of the message of the loss; nullptr when the change returns as done
+    };
+    const Case cases[] = {
+        {"written, read again", Lost::Committed, true, 1, nullptr},
+        {"not written, read again", Lost::RolledBack, true, 0, &sql::kCommitNotWrittenText},
+        {"written, no way to read it", Lost::Committed, false, 1, &sql::kCommitOutcomeUnknownText},
+        {"not written, no way to read it", Lost::RolledBack, false, 0, &sql::kCommitOutcomeUnknownText},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        c.Execute("delete from t");
+        c.Commit();
+        quint64 id = 0;
+        sql::TransactionOptions options;
+        if (cs.withCheck)
+            options.committed = [&](sql::Connection& x) {
+                return x.Open(QStringLiteral("select count(*) from t where id=%1").arg(id))->AsInteger(0) == 1;
+            };
+        c.LoseNextCommitAnswer(cs.how);
+        QString message;
+        try {
+            sql::RunTransaction(c, [&](sql::Connection& x) {
+                Insert(x, 7);
+                id = x.LastInsertId();
+            }, options);
+        } catch (const sql::Error& e) {
+            EXPECT_TRUE(sql::IsConnectionLoss(e.Code())) << e.Code();
+            message = e.Message();
+        }
+        EXPECT_EQ(Seen(), cs.seen);
+        if (cs.suffix) EXPECT_TRUE(message.endsWith(*cs.suffix)) << message.toStdString();
+        else EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        // The connection was made again and goes on.
+        EXPECT_EQ(c.Open("select count(*) from t")->AsInteger(0), cs.seen);
+    }
+}
