@@ -14,7 +14,6 @@
 #include "platform/zipstream.h"
 
 #include <QThread>
-#include <mysql.h>
 
 #include <algorithm>
 #include <chrono>
@@ -664,20 +663,14 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     }
     out.Lines(DumpCreateLines(table, columns, keys, engine, charset, collation, defaultCollation, comment));
 
-    // The rows, streamed: the statement is read as it arrives, never held whole in memory.
-    const QByteArray select = codepage::ToCp1251(QStringLiteral("select * from ") + sql::QuoteName(table));
-    MYSQL* my = conn.Handle();
-    if (mysql_real_query(my, select.constData(), static_cast<unsigned long>(select.size())) != 0)
-        throw sql::Error(mysql_errno(my), codepage::FromCp1251(QByteArray(mysql_error(my))), codepage::FromCp1251(select));
-    MYSQL_RES* res = mysql_use_result(my);
-    if (!res)
-        throw sql::Error(mysql_errno(my), codepage::FromCp1251(QByteArray(mysql_error(my))), codepage::FromCp1251(select));
-    struct ResultGuard {
-        MYSQL_RES* r;
-        ~ResultGuard() { mysql_free_result(r); }
-    } guard{res};
-    const unsigned n = mysql_num_fields(res);
+    // The rows, streamed: the statement is read as it arrives, never held whole in memory. The fetches are
+    // watched as every call of the connection is, so a server that goes silent in the middle of a table ends the
+    // dump with the lost connection's message within the watch's bound instead of holding it for ever.
+    const std::unique_ptr<sql::RowStream> stream = conn.Stream(QStringLiteral("select * from ") + sql::QuoteName(table));
+    const unsigned n = static_cast<unsigned>(stream->Fields().size());
     if (n != kinds.size()) throw sql::Error(0, QStringLiteral("the columns of \"%1\" changed during the dump").arg(table));
+    std::vector<const char*> row(n);
+    std::vector<std::size_t> lengths(n);
 
     const QByteArray name = codepage::ToCp1251(sql::QuoteName(table));
     QByteArray line;
@@ -685,8 +678,12 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
     bool have = false;
     qint64 statementSize = 0;
     qint64 rows = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
+    while (stream->Next()) {
+        for (unsigned i = 0; i < n; ++i) {
+            const QByteArrayView cell = stream->View(static_cast<int>(i));
+            row[i] = stream->IsNull(static_cast<int>(i)) ? nullptr : cell.data();
+            lengths[i] = static_cast<std::size_t>(cell.size());
+        }
         // The row written straight into the line, which is first made as long as the row can be: a dump writes
         // millions of values, and appending them one by one costs more than reading them.
         std::size_t room = n + 1;  // the parentheses and the commas
@@ -726,8 +723,6 @@ void TDumpSQL::WriteTable(Writer& out, sql::Connection& conn, const QString& tab
         }
     }
     rowsDone_ += rows % 20;
-    if (mysql_errno(my))
-        throw sql::Error(mysql_errno(my), codepage::FromCp1251(QByteArray(mysql_error(my))), codepage::FromCp1251(select));
     if (have) {
         out.Raw(";\r\n");
         out.Raw("/*!40000 ALTER TABLE " + name + " ENABLE KEYS */;\r\nUNLOCK TABLES;\r\n");

@@ -6,6 +6,8 @@
 #include "database/dump.h"
 #include "shell/dump_window.h"
 #include "platform/codepage.h"
+#include "platform/server_watch.h"
+#include "support/freezing_relay.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -20,6 +22,7 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <chrono>
 
 // ---------------------------------------------------------------- layout pieces
 
@@ -388,6 +391,46 @@ TEST_F(Dump, CancelledArchiveLeavesNothing) {
     };
     EXPECT_THROW(dump.Execute(), std::runtime_error);
     EXPECT_FALSE(QFile::exists(dump.ArchivePath()));
+    EXPECT_FALSE(QFile::exists(dump.ScriptPath()));
+}
+
+// A server that goes silent in the middle of a table ends the dump as a lost connection within the watch's bound
+// (the rows are read under the watch as every call is), and no file is left.
+TEST_F(Dump, AServerSilentInTheMiddleOfATableEndsTheDumpWithinTheBound) {
+    // About 20 MB: more than the line's buffers hold, so the read still waits for the server when it goes silent.
+    db.Conn().Execute("create table `wide` (`id` int not null primary key, `t` varchar(2000)) engine=InnoDB");
+    db.Conn().Execute("insert into `wide` select `seq`, repeat('x', 2000) from `seq_1_to_10000`");
+    db.Conn().Commit();
+    testing_support::FreezingRelay relay(db.Params().port);
+    sql::SetWatchTimes(1, 1);
+    sql::ConnectParams p = db.Params();
+    p.host = QStringLiteral("127.0.0.1:%1").arg(relay.Port());
+    p.socket.clear();
+    TDumpSQL dump(p, dm.VersionText);
+    dump.BaseFolder = dir.path();
+    dump.Name = "Silent.sql";
+    dump.ReadConnections = 1;
+    std::chrono::steady_clock::time_point frozen;
+    bool isFrozen = false;
+    dump.Pump = [&] {
+        if (isFrozen) return;
+        isFrozen = true;
+        relay.Freeze();
+        frozen = std::chrono::steady_clock::now();
+    };
+    unsigned code = 0;
+    QString message;
+    try {
+        dump.Execute();
+    } catch (const sql::Error& e) {
+        code = e.Code();
+        message = e.Message();
+    }
+    sql::SetWatchTimes(0, 0);
+    ASSERT_TRUE(isFrozen);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - frozen).count(), sql::kGiveUpSeconds);
+    EXPECT_TRUE(sql::IsConnectionLoss(code)) << code << ' ' << message.toStdString();
+    EXPECT_EQ(message, QStringLiteral("сервер %1 не отвечает").arg(p.host));
     EXPECT_FALSE(QFile::exists(dump.ScriptPath()));
 }
 
