@@ -344,6 +344,9 @@ void Connection::ConnectTo(const ServerAddress& server) {
 
 namespace {
 bool IsReadOnlyStatement(const QString& statement);
+// The server's error of a commit it could not make (ER_ERROR_DURING_COMMIT); on a node of a cluster, the replication
+// that could not order the change.
+constexpr unsigned kReplicationRefused = 1180;
 }
 
 void Connection::Reconnect() {
@@ -401,6 +404,12 @@ void Connection::Check(int rc, const QString& statement) {
         const QString status = ClusterStatus();
         if (!status.isEmpty() && status != QLatin1String("Primary")) {
             e = Error(kNodeNotReady, NodeOutOfClusterText(ServerName(), status), statement);
+            code = kNodeNotReady;
+        } else if (code == kReplicationRefused) {
+            // The node's replication could not order the change (it has lost the others): the node is lost for
+            // writes even while its status still reads Primary for a moment, before its view changes.
+            e = Error(kNodeNotReady, NodeOutOfClusterText(ServerName(), status.isEmpty() ? QStringLiteral("?") : status) +
+                                         QStringLiteral(": ") + e.Message(), statement);
             code = kNodeNotReady;
         }
     }
