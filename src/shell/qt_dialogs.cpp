@@ -1,6 +1,11 @@
 #include "shell/qt_dialogs.h"
 
+#include "platform/appdirs.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -25,23 +30,26 @@ QString QtFileDialogService::Choose(const FileDialogRequest& r) { return ChooseW
 
 FileDialogAnswer QtFileDialogService::ChooseWithFilter(const FileDialogRequest& r) {
     QWidget* parent = QApplication::activeWindow();
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();
+    const FileDialogStart start = DialogStart(r, appdirs::ProgramFolder(), documents);
     switch (r.Kind) {
     case FileDialogKind::Folder:
-        return {QFileDialog::getExistingDirectory(parent, r.Caption, r.Folder), QString()};
+        return {QFileDialog::getExistingDirectory(parent, r.Caption, start.Folder), QString()};
     case FileDialogKind::Save: {
-        QFileDialog dialog(parent, r.Caption, r.Folder, r.Filter);
+        QFileDialog dialog(parent, r.Caption, start.Folder, r.Filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!r.DefaultExt.isEmpty()) dialog.setDefaultSuffix(r.DefaultExt);
         if (!r.SelectedFilter.isEmpty()) dialog.selectNameFilter(r.SelectedFilter);
-        if (!r.FileName.isEmpty()) dialog.selectFile(r.FileName);
+        if (!start.FileName.isEmpty()) dialog.selectFile(start.FileName);
         if (dialog.exec() != QDialog::Accepted) return {};
         return {dialog.selectedFiles().value(0), dialog.selectedNameFilter()};
     }
     case FileDialogKind::Open:
     case FileDialogKind::OpenPicture: {
         QString filter = r.SelectedFilter;
-        const QString path = QFileDialog::getOpenFileName(parent, r.Caption, r.Folder, r.Filter, &filter);
+        const QString path = QFileDialog::getOpenFileName(parent, r.Caption, start.Folder, r.Filter, &filter);
         return {path, filter};
     }
     }
