@@ -13,7 +13,7 @@ dir=$(mktemp -d /tmp/demo-bench.XXXXXX)
 chmod 755 "$dir"  # the server's account keeps its data here, removed with the folder (not under /var/lib)
 cleanup() { scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"; }
 trap cleanup EXIT
-scripts/dbserver start "$dir" >/dev/null
+scripts/dbserver start "$dir" --bases 'bench\_%' >/dev/null
 conn="$dir/connection"
 export MYSQL_PWD=$(sed -n 's/^password=//p' "$conn")
 client=(mariadb -h 127.0.0.1 -P "$(sed -n 's/^port=//p' "$conn")" -u "$(sed -n 's/^user=//p' "$conn")")

@@ -14,7 +14,7 @@ bench_private_server() {
   # of its own under /var/lib that removing this one leaves behind, several GB a run.
   chmod 755 "$dir"
     trap 'scripts/dbserver stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
-    scripts/dbserver start "$dir" >/dev/null
+    scripts/dbserver start "$dir" --bases 'bench\_%' >/dev/null
     local conn="$dir/connection"
     export MYSQL_PWD=$(sed -n 's/^password=//p' "$conn")
     host=127.0.0.1

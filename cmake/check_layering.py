@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Checks the includes of src/ against the declared layers.
 
-usage: check_layering.py LAYERS SRC [PUBLIC_WIDGETS SQL_ARGS]
+usage: check_layering.py LAYERS SRC [PUBLIC_WIDGETS SQL_ARGS [WIDGET_SQL]]
 
 LAYERS is the file CMake writes from the billing_library declarations (layers.txt in the build folder): one line a
 folder, "name gui|core uses...". A folder may include its own headers and those of the folders it uses, directly or
 through another. A core folder includes no widget header (Qt Widgets or PrintSupport), and neither does a model file
 (X_model.h / X_model.cpp) of any folder, directly or through a header of src/: a model holds state, SQL and
-decisions, its window holds the widgets.
-With the source text rules of sql_text_rules.py: no value put into SQL text by `.arg`, and no public widget member in
-a window header (X_window.h) that PUBLIC_WIDGETS, the list of headers that still have them, does not name; SQL_ARGS
-counts the values each file still puts into SQL text by .arg.
+decisions, its window holds the widgets. Only the shell and the program include the main window's header
+(shell/main_window.h): a window reaches what it needs of the main window through the shell's services.
+With the source text rules of sql_text_rules.py: no value put into SQL text by `.arg`, no public widget member in a
+header, and no SQL text in a widget file (a file of a window library, not a model file, that includes a widget
+header directly or through a header of src/), each but for the shrinking counts of an allow-list: SQL_ARGS counts
+the values each file still puts into SQL text by .arg, PUBLIC_WIDGETS the public widget members each header still
+has, WIDGET_SQL the literals of SQL text each widget file still holds.
 Prints every offending line; exits 1 on any."""
 import pathlib
 import re
@@ -22,6 +25,10 @@ import sql_text_rules  # noqa: E402
 WIDGET_MODULES = ("QtWidgets", "QtPrintSupport")
 OTHER_MODULES = ("QtCore", "QtGui", "QtNetwork")
 QT_BASES = ("/usr/include/x86_64-linux-gnu/qt6", "/usr/include/qt6", "/usr/include/aarch64-linux-gnu/qt6")
+
+# The main window's header, and the folders that may include it.
+MAIN_WINDOW = "shell/main_window.h"
+MAIN_WINDOW_FOLDERS = ("shell", "app")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -124,15 +131,32 @@ def widget_chain(src, path, widgets, memo):
     return chain
 
 
-def check(layers, src, widgets, public_widget_headers=(), sql_arg_counts=None):
-    """The problems of the tree: its includes against the layers, values put into SQL text by .arg outside the
-    counts of sql_arg_counts ({file under src: count}), and public widget members of window headers outside
-    public_widget_headers."""
+def check(layers, src, widgets, public_widget_counts=None, sql_arg_counts=None, widget_sql_counts=None):
+    """The problems of the tree: its includes against the layers, and past the counts of their allow-lists ({file
+    under src: count}) values put into SQL text by .arg, public widget members of headers and SQL text in widget
+    files."""
     src = pathlib.Path(src)
     problems = include_problems(layers, src, widgets)
     problems.extend(sql_text_rules.sql_problems(src, sql_arg_counts or {}))
-    problems.extend(sql_text_rules.widget_problems(src, list(public_widget_headers), widgets))
+    problems.extend(sql_text_rules.widget_problems(src, public_widget_counts or {}, widgets))
+    problems.extend(sql_text_rules.widget_sql_problems(src, widget_files(layers, src, widgets),
+                                                       widget_sql_counts or {}))
     return problems
+
+
+def widget_files(layers, src, widgets):
+    """The files (paths under src/) of the window libraries, model files aside, that include a widget header
+    directly or through a header of src/."""
+    files, memo = [], {}
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cpp") or not path.is_file() or is_model_file(path):
+            continue
+        rel = path.relative_to(src)
+        if len(rel.parts) < 2 or not layers.get(rel.parts[0], (False, []))[0]:
+            continue
+        if widget_chain(src, path, widgets, memo):
+            files.append(rel.as_posix())
+    return files
 
 
 def include_problems(layers, src, widgets):
@@ -162,6 +186,12 @@ def include_problems(layers, src, widgets):
                     problems.append(f"{path}:{no}: {folder} includes {target}, but does not use {top} "
                                     f"(uses: {' '.join(sorted(allowed - {folder})) or 'nothing'})")
                     continue
+                inner = resolve(src, path, target)
+                if (folder not in MAIN_WINDOW_FOLDERS and inner is not None
+                        and inner == (src / MAIN_WINDOW).resolve()):
+                    problems.append(f"{path}:{no}: {rel} includes the main window's header {MAIN_WINDOW}: reach the "
+                                    f"main window through the shell's services (common/shell_services.h)")
+                    continue
             if not is_widget_header(target, widgets):
                 if model and m.group(1) == '"':
                     inner = resolve(src, path, target)
@@ -181,17 +211,18 @@ def include_problems(layers, src, widgets):
 
 
 def main(argv):
-    if len(argv) not in (3, 5):
+    if len(argv) not in (3, 5, 6):
         print(__doc__)
         return 2
     layers = read_layers(argv[1])
-    allowed = sql_text_rules.read_allow_list(argv[3]) if len(argv) == 5 else []
-    counts = sql_text_rules.read_counts(argv[4]) if len(argv) == 5 else {}
+    public_widgets = sql_text_rules.read_counts(argv[3]) if len(argv) >= 5 else {}
+    counts = sql_text_rules.read_counts(argv[4]) if len(argv) >= 5 else {}
+    widget_sql = sql_text_rules.read_counts(argv[5]) if len(argv) == 6 else {}
     widgets = widget_headers()
     if "QWidget" not in widgets:
         print("no Qt Widgets headers found under " + ", ".join(QT_BASES))
         return 2
-    problems = check(layers, argv[2], widgets, allowed, counts)
+    problems = check(layers, argv[2], widgets, public_widgets, counts, widget_sql)
     for p in problems:
         print(p)
     return 1 if problems else 0

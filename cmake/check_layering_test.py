@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the layering check on small source trees of its own: a tree that keeps the rules passes, and each kind
-of offending include, value put into SQL text by .arg, and public widget member of a window header fails with a line
-that names the file. With BILLING_LAYERS and BILLING_SRC set (ctest sets them), the real tree passes too."""
+of offending include, value put into SQL text by .arg, public widget member of a header and SQL text in a widget file
+fails with a line that names the file. With BILLING_LAYERS and BILLING_SRC set (ctest sets them), the real tree passes too."""
 import os
 import pathlib
 import sys
@@ -34,7 +34,7 @@ GOOD = {
     "designers/form_window.cpp": '#include "shell/frame.h"\n#include <QPrinter>\n',
     "app/main.cpp": '#include "billing/pay_model.h"\n#include "designers/form_window.h"\n#include <QApplication>\n',
     # SQL text filled by .arg with names through the name helper, fixed words, and a message that is no SQL
-    "billing/pay_read.cpp": """#include "billing/pay_model.h"
+    "data/pay_read.cpp": """#include "data/store.h"
 QStringList Lines(const QString& table, bool next, int id) {
     return {QStringLiteral("select * from %1 as `p`").arg(sql::QuoteName(table)),
             QStringLiteral("where `p`.`id`=:id order by `p`.`code` %1").arg(next ? QString() : QStringLiteral("desc")),
@@ -66,7 +66,7 @@ private:
 
 
 class LayeringCheck(unittest.TestCase):
-    def run_check(self, changes, public_widgets=(), sql_counts=None):
+    def run_check(self, changes, public_widgets=None, sql_counts=None, widget_sql=None):
         """Writes the good tree with the changes (path: text, None deletes) and the layers; the check's lines."""
         with tempfile.TemporaryDirectory() as tmp:
             root = pathlib.Path(tmp)
@@ -81,7 +81,7 @@ class LayeringCheck(unittest.TestCase):
                 path.write_text(text)
             layers = check_layering.read_layers(root / "layers.txt")
             problems = check_layering.check(layers, root / "src", check_layering.widget_headers(), public_widgets,
-                                            sql_counts)
+                                            sql_counts, widget_sql)
             return [p.replace(str(root / "src") + "/", "") for p in problems]
 
     def test_widget_headers_come_from_the_installed_qt(self):
@@ -119,6 +119,10 @@ class LayeringCheck(unittest.TestCase):
             ("a core folder includes a widget header",
              {"data/store.cpp": '#include "data/store.h"\n#include <QtWidgets>\n'},
              "data/store.cpp:2: data is not a window library but includes the widget header QtWidgets"),
+            ("a window includes the main window's header",
+             {"shell/main_window.h": '#pragma once\n#include <QMainWindow>\n',
+              "billing/pay_window.cpp": '#include "billing/pay_model.h"\n#include "shell/main_window.h"\n'},
+             "billing/pay_window.cpp:2: billing/pay_window.cpp includes the main window's header"),
             ("a folder that no billing_library call declares",
              {"extra/thing.cpp": '#include "base/money.h"\n'},
              "extra/thing.cpp: folder extra is not declared"),
@@ -154,22 +158,48 @@ class LayeringCheck(unittest.TestCase):
                 self.assertEqual(len(problems), 1, problems)
                 self.assertTrue(problems[0].startswith(expected), problems[0])
 
-    def test_public_widgets_of_a_window_header(self):
+    def test_public_widgets_of_a_header(self):
         public = ('#pragma once\n#include <QWidget>\nclass TPayWindow : public QWidget {\n    Q_OBJECT\npublic:\n'
                   '    TPayWindow();\n    QLineEdit *SumEdit = nullptr;\nprivate:\n    QLabel* label_;\n};\n')
         problems = self.run_check({"billing/pay_window.h": public})
         self.assertEqual(len(problems), 1, problems)
-        self.assertIn("billing/pay_window.h:7: the window header billing/pay_window.h has the public widget member "
+        self.assertIn("billing/pay_window.h:7: the header billing/pay_window.h has the public widget member "
                       "QLineEdit* SumEdit", problems[0])
-        # a struct's members are public; a header that is no window header is not looked at
-        as_struct = '#pragma once\nstruct TPayForm {\n    QComboBox* Kind;\n};\n'
-        self.assertEqual(len(self.run_check({"billing/pay_window.h": as_struct})), 1)
-        self.assertEqual(self.run_check({"billing/pay_frame.h": as_struct}), [])
-        # the allow-list lets a header keep them, and fails once the header has none
-        self.assertEqual(self.run_check({"billing/pay_window.h": public}, ["billing/pay_window.h"]), [])
-        stale = self.run_check({}, ["billing/pay_window.h"])
+        # a struct's members are public, in a header of any name
+        as_struct = '#pragma once\nstruct TPayForm {\n    QComboBox* Kind;\n    QLabel* Title;\n};\n'
+        frame = self.run_check({"billing/pay_frame.h": as_struct})
+        self.assertEqual(len(frame), 2, frame)
+        self.assertIn("billing/pay_frame.h:3: the header billing/pay_frame.h has the public widget member QComboBox*",
+                      frame[0])
+        # the allow-list counts what a header still has: one more fails, and so does a count past what is left
+        self.assertEqual(self.run_check({"billing/pay_frame.h": as_struct}, {"billing/pay_frame.h": 2}), [])
+        more = self.run_check({"billing/pay_frame.h": as_struct}, {"billing/pay_frame.h": 1})
+        self.assertEqual(len(more), 3, more)
+        self.assertIn("the allow-list of them counts 1", more[2])
+        stale = self.run_check({}, {"billing/pay_frame.h": 2})
         self.assertEqual(len(stale), 1, stale)
-        self.assertIn("has none now: remove it from the list", stale[0])
+        self.assertIn("lower the count to 0 (remove the line)", stale[0])
+
+    def test_sql_text_in_a_widget_file(self):
+        sql = ('#include "shell/frame.h"\nQStringList Rows() {\n    return {QStringLiteral("select `id` from `pay`"),\n'
+               '            QStringLiteral("where `id`=:id")};\n}\n')
+        problems = self.run_check({"billing/pay_list.cpp": sql})
+        self.assertEqual(len(problems), 2, problems)
+        self.assertTrue(problems[0].startswith('billing/pay_list.cpp:3: the widget file billing/pay_list.cpp holds SQL '
+                                               'text "select `id` from `pay`"'), problems[0])
+        # the same text in a model, in a file of a core library, or in a window file without widgets is no widget
+        # file's; captions that only share a word with SQL are no SQL text
+        self.assertEqual(self.run_check({"billing/pay_model.cpp": sql.replace("shell/frame.h", "data/store.h"),
+                                         "data/rows.cpp": sql.replace("shell/frame.h", "data/store.h"),
+                                         "billing/pay_rows.cpp": sql.replace("shell/frame.h", "billing/pay_model.h")}),
+                         [])
+        captions = '#include "shell/frame.h"\nQStringList Words() { return {"Where", "Select a file", "Update"}; }\n'
+        self.assertEqual(self.run_check({"billing/pay_list.cpp": captions}), [])
+        # the allow-list counts what a widget file still holds
+        self.assertEqual(self.run_check({"billing/pay_list.cpp": sql}, widget_sql={"billing/pay_list.cpp": 2}), [])
+        stale = self.run_check({"billing/pay_list.cpp": sql}, widget_sql={"billing/pay_list.cpp": 3})
+        self.assertEqual(len(stale), 1, stale)
+        self.assertIn("lower the count to 2", stale[0])
 
     def test_counts_of_values_still_put_into_sql_text(self):
         text = ('QString a = QStringLiteral("where `id`=%1").arg(id);\n'
@@ -186,7 +216,8 @@ class LayeringCheck(unittest.TestCase):
     def test_the_real_tree_passes(self):
         cmake = pathlib.Path(__file__).resolve().parent
         argv = ["check_layering.py", os.environ["BILLING_LAYERS"], os.environ["BILLING_SRC"],
-                str(cmake / "public_widget_headers.txt"), str(cmake / "sql_arg_files.txt")]
+                str(cmake / "public_widget_headers.txt"), str(cmake / "sql_arg_files.txt"),
+                str(cmake / "widget_sql_files.txt")]
         self.assertEqual(check_layering.main(argv), 0)
 
     def test_uses_are_transitive(self):

@@ -5,8 +5,11 @@
   (`sql::QuoteName`, `sql::NameList`) or with a fixed literal of the program. A value is bound as a parameter
   (":name"); a piece of SQL that code puts together is joined with `+`.
   The files that still do it are listed with their count in an allow-list that only shrinks.
-- A window header keeps its widgets private: no pointer member to a Qt widget class in the public part of a class
-  or struct in an `X_window.h`. The headers that still have them are listed in an allow-list that only shrinks.
+- A header keeps its widgets private: no pointer member to a Qt widget class in the public part of a class or
+  struct in any header of src/. The headers that still have them are counted in an allow-list that only shrinks.
+- SQL text belongs to models and the data layer: a widget file (check_layering.py says which files are) holds no
+  string literal that reads as a statement or a piece of one (`sql_literals`). The files that still hold some are
+  counted in an allow-list that only shrinks.
 
 The scanner reads C++ as text: comments are dropped, string literals kept whole. It sees the `.arg` that follows the
 literal it fills (through `QStringLiteral(...)`, `QString(...)`, parentheses, a `?:` between literals and a chain of
@@ -20,6 +23,10 @@ SQL_WORDS = re.compile(r"\b(select|insert\s+into|delete\s+from|where)\b|\bupdate
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 ACCESS = re.compile(r"\b(public|protected|private)\b(\s+(slots|Q_SLOTS))?\s*:(?!:)|\b(signals|Q_SIGNALS)\s*:")
 QT_MACRO = re.compile(r"\bQ_[A-Z_]+\b(\s*\([^()]*\))?")
+# A literal that reads as SQL text: a back-quoted name, a statement's start, or a clause with something after it.
+SQL_TEXT = re.compile(r"`\w+`|\bselect\b.*\bfrom\b|\binsert\s+into\b|\bdelete\s+from\b|\bupdate\b.*\bset\b|"
+                      r"^\s*(where|order\s+by|group\s+by|left\s+join)\s+\S|\bshow\s+(tables|columns|index)\b",
+                      re.I | re.S)
 WIDGET_MEMBER = re.compile(r"^(?:static\s+|inline\s+|mutable\s+)*(?:const\s+)?(Q[A-Z]\w*)\s*\*\s*(?:const\s+)?(\w+)")
 
 
@@ -233,8 +240,11 @@ def ACCESS_END(text):
     return last[-1].end() if last else 0
 
 
-def is_window_header(path):
-    return path.name.endswith("_window.h")
+def sql_literals(path):
+    """(line, text) of each string literal of a file that reads as SQL text."""
+    text = strip_comments(path.read_text(encoding="utf-8", errors="replace"))
+    return [(text.count("\n", 0, m.start()) + 1, m.group(1)) for m in LITERAL.finditer(text)
+            if SQL_TEXT.search(m.group(1))]
 
 
 def read_allow_list(path):
@@ -249,30 +259,46 @@ def read_allow_list(path):
     return names
 
 
-def widget_problems(src, allowed, widgets):
-    """Window headers with a public widget member that the allow-list does not name, and names of the list that
-    have none any more (the list only shrinks)."""
-    src = pathlib.Path(src)
-    problems, clean = [], set()
-    for path in sorted(src.rglob("*_window.h")):
-        rel = path.relative_to(src).as_posix()
-        members = public_widget_members(path, widgets)
-        if not members:
-            clean.add(rel)
-            continue
-        if rel in allowed:
-            continue
-        for line, kind, name in members:
-            problems.append(f"{path}:{line}: the window header {rel} has the public widget member {kind}* {name} "
-                            f"(widgets are private; tests use the model or a test interface)")
-    for rel in allowed:
-        if rel in clean:
-            problems.append(f"{rel}: the allow-list of public widgets names it, but it has none now: remove it "
-                            f"from the list")
-        elif not (src / rel).is_file():
-            problems.append(f"{rel}: the allow-list of public widgets names a header that does not exist: remove it "
-                            f"from the list")
+def counted_problems(found, allowed, what, hint):
+    """The findings ({file under src/: [problem line]}) past the allow-list's count of their file, and each count of
+    the list that is more than its file has (the list only shrinks)."""
+    problems = []
+    for rel, lines in found.items():
+        allowance = allowed.get(rel, 0)
+        if len(lines) > allowance:
+            problems.extend(lines if allowance == 0 else
+                            lines + [f"{rel}: {len(lines)} {what}, the allow-list of them counts {allowance} ({hint})"])
+    for rel, allowance in allowed.items():
+        have = len(found.get(rel, []))
+        if have < allowance:
+            problems.append(f"{rel}: the allow-list of {what} counts {allowance}, the file has {have} now: lower the "
+                            f"count to {have}" + (" (remove the line)" if have == 0 else ""))
     return problems
+
+
+def widget_problems(src, allowed, widgets):
+    """Public widget members of the headers of src/ past the counts of the allow-list ({header: count}), and counts
+    of the list that are more than their header has."""
+    src = pathlib.Path(src)
+    found = {}
+    for path in sorted(src.rglob("*.h")):
+        rel = path.relative_to(src).as_posix()
+        found[rel] = [f"{path}:{line}: the header {rel} has the public widget member {kind}* {name} (widgets are "
+                      f"private; tests use the model or a test interface)"
+                      for line, kind, name in public_widget_members(path, widgets)]
+    return counted_problems(found, allowed, "public widget members", "make the new ones private")
+
+
+def widget_sql_problems(src, widget_files, allowed):
+    """SQL text in the widget files (paths under src/) past the counts of the allow-list ({file: count}), and
+    counts of the list that are more than their file has."""
+    src = pathlib.Path(src)
+    found = {}
+    for rel in widget_files:
+        path = src / rel
+        found[rel] = [f"{path}:{line}: the widget file {rel} holds SQL text \"{text[:60]}\" (SQL goes into the "
+                      f"window's model or the data layer)" for line, text in sql_literals(path)]
+    return counted_problems(found, allowed, "literals of SQL text in a widget file", "move the new ones to a model")
 
 
 def read_counts(path):
@@ -288,21 +314,9 @@ def sql_problems(src, allowed):
     """The .arg calls that put a value into SQL text, but for those of a file the allow-list still counts; and each
     count of the list that is more than its file has (the list only shrinks)."""
     src = pathlib.Path(src)
-    problems = []
     found = {}
     for path in sorted(src.rglob("*")):
         if path.suffix in (".h", ".cpp") and path.is_file():
             rel = path.relative_to(src).as_posix()
             found[rel] = sql_arg_problems(path)
-    for rel, lines in found.items():
-        allowance = allowed.get(rel, 0)
-        if len(lines) > allowance:
-            problems.extend(lines if allowance == 0 else
-                            lines + [f"{rel}: {len(lines)} values put into SQL text by .arg, the allow-list of them "
-                                     f"counts {allowance}"])
-    for rel, allowance in allowed.items():
-        have = len(found.get(rel, []))
-        if have < allowance:
-            problems.append(f"{rel}: the allow-list of values put into SQL text by .arg counts {allowance}, the file "
-                            f"has {have} now: lower the count to {have}" + (" (remove the line)" if have == 0 else ""))
-    return problems
+    return counted_problems(found, allowed, "values put into SQL text by .arg", "bind them as parameters")

@@ -413,6 +413,18 @@ CREATE TABLE `jurop` (
 
 -- ============================================================ tables of the program outside the required list
 
+CREATE TABLE `typed_limits` (
+  `name` varchar(64) NOT NULL,
+  `value` varchar(32) NOT NULL default '',
+  `comment` varchar(255) NOT NULL default '',
+  PRIMARY KEY (`name`)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Пределы чтения набранных пользователями запросов';
+
+INSERT INTO `typed_limits` (`name`, `value`, `comment`) VALUES
+('statement_seconds', '60', 'Предел времени одного запроса, с'),
+('result_mb', '64', 'Предел данных, которые один запрос приносит в программу, МБ'),
+('result_rows', '1000000', 'Предел строк, которые один запрос приносит в программу');
+
 CREATE TABLE `users` (
   `id` int(11) unsigned NOT NULL AUTO_INCREMENT,
   `parent` int(11) unsigned NOT NULL default 0,

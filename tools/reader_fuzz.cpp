@@ -3,7 +3,9 @@
 // used range walked), "biff" (the old binary workbook's values), "rtf", "container" (our document container and
 // whatever else LoadDocument recognises), "picture" (the image readers, under their allocation limit), "dbf"
 // (an xBase table read to its end) or "cdx" (an index directory, and the table opened with it). A crash, a
-// sanitizer report, a hang or memory past libFuzzer's limit is a finding; an error the reader reports is not.
+// sanitizer report, a hang or memory past libFuzzer's limits is a finding; an error the reader reports is not.
+// The memory limits are what find amplification (a small input that makes a reader build far more than its
+// budget): -rss_limit_mb bounds the process, -malloc_limit_mb any one allocation.
 //
 // Mutations of a deflated archive seldom inflate to anything the parsers inside see, so for "xlsx" and
 // "container" an input that is no zip archive is one part of a sound package: its first byte chooses the part,
@@ -13,7 +15,7 @@
 // into it, so the mutations start from sound files. Run (clang, -DBILLING_FUZZ=ON, see README; the fork options
 // go on past a finding and keep each in FINDINGS):
 //   READER_FUZZ=xlsx build-fuzz/bin/reader_fuzz -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-//     -max_total_time=600 -rss_limit_mb=1024 -timeout=10 -artifact_prefix=FINDINGS/xlsx- CORPUS_DIR
+//     -max_total_time=600 -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=10 -artifact_prefix=FINDINGS/xlsx- CORPUS_DIR
 #include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"

@@ -5,7 +5,8 @@
 //
 // The script starts with the standard variables ("Дата", "ДатНач", "NPP", "Excel", "KeyReport"...) set for the
 // working month: the current month, or with --db the information base's. --db runs the script against an
-// information base: the working month is its `setup` row's, scripts read and write its tables. A password left
+// information base: the working month is its `setup` row's, with the month's tariffs, VAT and penalty percents,
+// main suppliers and charged services read as the program reads them at start; scripts read and write its tables. A password left
 // out of the address is read from the environment variable BILLING_DB_PASSWORD (so it need not appear in the
 // process list). --account binds the personal account with that code as the script's current account, in its
 // charge environment (the month's tariffs, the service formulas as procedures, the services of the fixed
@@ -37,6 +38,7 @@
 #include "script/account_charges.h"
 #include "script/charges.h"
 #include "script/environment.h"
+#include "script/month_state.h"
 #include "script/script_tables.h"
 #include "tool_io.h"
 
@@ -97,9 +99,8 @@ bool WriteDocument(const richdoc::Document& doc, const QString& path, QString* e
     return richdoc::SaveContainerFile(doc, path, error);
 }
 
-// Connects the data module to the information base of a mysql:// address and sets the working month from its
-// `setup` row. False after printing why.
-bool OpenDatabase(const QString& address, MapShell& shell, TDMform& dm) {
+// Connects the data module to the information base of a mysql:// address. False after printing why.
+bool OpenDatabase(const QString& address, TDMform& dm) {
     const QUrl url(address);
     if (!url.isValid() || url.scheme() != QLatin1String("mysql") || url.path().size() < 2) {
         std::fprintf(stderr, "scriptrun: bad address %s\n", qPrintable(address));
@@ -108,21 +109,7 @@ bool OpenDatabase(const QString& address, MapShell& shell, TDMform& dm) {
     QString password = url.password();
     if (password.isEmpty()) password = qEnvironmentVariable("BILLING_DB_PASSWORD");
     const QString database = url.path().mid(1);
-    if (!dm.Connection(url.host(), QStringLiteral("mysql-5"), url.userName(), password, database, url.port(3306)))
-        return false;
-    try {
-        auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` order by `id` limit 1")});
-        const double month = setup->IsEmpty() ? 0 : setup->AsDateTime(QStringLiteral("date_calc"));
-        if (month > 0) {
-            int y = 0, m = 0, d = 0;
-            tdt::DecodeDate(month, y, m, d);
-            shell.WorkDate = tdt::EncodeDate(y, m, 1);
-        }
-    } catch (const sql::Error& e) {
-        std::fprintf(stderr, "scriptrun: %s\n", qPrintable(e.Message()));
-        return false;
-    }
-    return true;
+    return dm.Connection(url.host(), QStringLiteral("mysql-5"), url.userName(), password, database, url.port(3306));
 }
 
 }  // namespace
@@ -174,7 +161,20 @@ int main(int argc, char** argv) {
         shell.WorkDate = tdt::EncodeDate(y, m, 1);
     }
     TDMform dm(shell);
-    if (!dbAddress.isEmpty() && !OpenDatabase(dbAddress, shell, dm)) return 69;
+    TServiceCharges charges(dm);
+    if (!dbAddress.isEmpty()) {
+        if (!OpenDatabase(dbAddress, dm)) return 69;
+        // The working month and its state (tariffs, VAT and penalty percents, services) as the program's
+        // start-up reads them.
+        try {
+            monthstate::ReadWorkingMonth(dm);
+            charges.Install();
+            monthstate::LoadWorkingMonthState(dm, charges);
+        } catch (const sql::Error& e) {
+            std::fprintf(stderr, "scriptrun: %s\n", qPrintable(e.Message()));
+            return 69;
+        }
+    }
     // The standard variables, with or without an information base, so a script that reads them runs alike.
     std::unique_ptr<TVars> vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
     TArrays arrays;
@@ -188,19 +188,13 @@ int main(int argc, char** argv) {
         }
         library = ReadScript(lib.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     }
-    // With an account the script runs in that account's charge environment: the month's tariffs, every service
-    // formula as a procedure "EvalService<id>" besides the library, the services of the fixed methods, and the
-    // working-month charges of the register sums.
-    TServiceCharges charges(dm);
+    // With an account the script runs in that account's charge environment: every service formula as a
+    // procedure "EvalService<id>" besides the library, the services of the fixed methods, and the working-month
+    // charges of the register sums.
     QString fixedServices;
     qint64 accountId = 0, houseId = 0;
     try {
         if (!accountCode.isEmpty()) {
-            dm.DefTarifs(shell.WorkDate);
-            shell.VatPercent = dm.GetNDS();
-            dm.InitListNacService();
-            charges.InitServices();
-            charges.Install();
             auto acc = dm.OpenRead({QStringLiteral("select `id`, `addres` from `accounts` where `code`=:code")},
                                    {{QStringLiteral("code"), accountCode}});
             if (acc->IsEmpty()) {

@@ -9,11 +9,14 @@
 // cell's number format code. Hidden sheets are marked "(hidden)" in a line of their own before their cells.
 // SHEET limits the output to the sheet of that exact name. Exits with 1 when the file cannot be read.
 #include "platform/numeric_locale.h"
+#include "platform/read_limits.h"
 #include "platform/xlsx/workbook.h"
 #include "tool_io.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <new>
 
 namespace {
 
@@ -51,20 +54,25 @@ int main(int argc, char** argv) {
             xlsx::Worksheet* sheet = book->Sheet(s);
             if (args.size() == 2 && sheet->Name() != args[1]) continue;
             if (book->IsHidden(s)) Print(sheet->Name() + QStringLiteral("\t(hidden)\n"));
-            const xlsx::Range used = sheet->UsedRange();
-            for (int r = used.firstRow; r <= used.lastRow; ++r)
-                for (int c = used.firstColumn; c <= used.lastColumn; ++c) {
-                    const xlsx::CellValue v = sheet->Value(r, c);
-                    const QString format = sheet->NumberFormat(r, c);
-                    if (v.kind == xlsx::CellKind::Empty && v.formula.isEmpty() && sheet->CellStyle(r, c) == 0) continue;
-                    QString value = OneLine(v.ToText());
-                    if (!v.formula.isEmpty()) value += QStringLiteral(" =") + OneLine(v.formula);
-                    Print(QStringList{sheet->Name(), xlsx::CellReference(r, c), QLatin1String(KindName(v.kind)), value,
-                                      format}
-                              .join(QLatin1Char('\t')) +
-                          QLatin1Char('\n'));
-                }
+            // The cells the sheet holds, in order: a sparse sheet is not walked cell by cell over its used range.
+            sheet->VisitCells([&](int r, int c) {
+                const xlsx::CellValue v = sheet->Value(r, c);
+                const QString format = sheet->NumberFormat(r, c);
+                if (v.kind == xlsx::CellKind::Empty && v.formula.isEmpty() && sheet->CellStyle(r, c) == 0) return;
+                QString value = OneLine(v.ToText());
+                if (!v.formula.isEmpty()) value += QStringLiteral(" =") + OneLine(v.formula);
+                Print(QStringList{sheet->Name(), xlsx::CellReference(r, c), QLatin1String(KindName(v.kind)), value,
+                                  format}
+                          .join(QLatin1Char('\t')) +
+                      QLatin1Char('\n'));
+            });
         }
+    } catch (const readlimits::Refusal& refusal) {
+        Print(QStringLiteral("error: ") + readlimits::RefusalMessage(args[0], refusal) + QLatin1Char('\n'));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        Print(QStringLiteral("error: ") + readlimits::OutOfMemoryMessage(args[0]) + QLatin1Char('\n'));
+        return 1;
     } catch (const std::exception& e) {
         Print(QStringLiteral("error: ") + QString::fromStdString(e.what()) + QLatin1Char('\n'));
         return 1;

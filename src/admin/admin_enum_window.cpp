@@ -362,7 +362,7 @@ int TFormAdminEnum::ValueColumnCount() const { return rows_->columnCount(); }
 
 void RegisterEnumEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kAdminEnum), [&dm](const QVariantMap& args) {
-        return (new TFormAdminEnum(dm))->Execute(args.value(QStringLiteral("Alias")).toString(),
-                                                 editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString()));
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("k"));
+        return mode && (new TFormAdminEnum(dm))->Execute(args.value(QStringLiteral("Alias")).toString(), *mode);
     });
 }

@@ -22,21 +22,27 @@
 void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
     const auto id = [](const QVariantMap& args) { return args.value(QStringLiteral("Id")).toInt(); };
     const auto mode = [](const QVariantMap& args) {
-        return editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString());
+        return editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
     };
     factory.Register(QLatin1String(winname::kAdminAccessEdit), [&dm, id, mode](const QVariantMap& args) {
-        (new TFormAdminAccessEdit(dm))->Execute(id(args), mode(args));
+        const auto m = mode(args);
+        if (!m) return false;
+        (new TFormAdminAccessEdit(dm))->Execute(id(args), *m);
         return true;
     });
     factory.Register(QLatin1String(winname::kAdminUserEdit), [&dm, id, mode](const QVariantMap& args) {
-        (new TFormAdminUserEdit(dm))->Execute(id(args), mode(args));
+        const auto m = mode(args);
+        if (!m) return false;
+        (new TFormAdminUserEdit(dm))->Execute(id(args), *m);
         return true;
     });
     factory.Register(QLatin1String(winname::kAdminConstant), [&dm, id, mode](const QVariantMap& args) {
-        return (new TFormAdminConstant(dm))->Execute(id(args), mode(args), args.value(QStringLiteral("Parent")).toInt());
+        const auto m = mode(args);
+        return m && (new TFormAdminConstant(dm))->Execute(id(args), *m, args.value(QStringLiteral("Parent")).toInt());
     });
     factory.Register(QLatin1String(winname::kAdminProcedures), [&dm, id, mode](const QVariantMap& args) {
-        return (new TFormAdminProc(dm))->Execute(id(args), mode(args));
+        const auto m = mode(args);
+        return m && (new TFormAdminProc(dm))->Execute(id(args), *m);
     });
     // The object browser, a new window for each command; with a caller it picks a row into the caller's box.
     factory.Register(QLatin1String(winname::kAdminBrowser), [&dm](const QVariantMap& args) {
@@ -53,10 +59,10 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
         return false;
     });
     factory.Register(QLatin1String(winname::kAdminRef), [&dm](const QVariantMap& args) {
-        return (new TFormAdminRef(dm))->Execute(args.value(QStringLiteral("Kind")).toString(),
-                                                args.value(QStringLiteral("Alias")).toString(),
-                                                args.value(QStringLiteral("Id")).toInt(),
-                                                editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("k")).toString()));
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("k"));
+        return mode && (new TFormAdminRef(dm))->Execute(args.value(QStringLiteral("Kind")).toString(),
+                                                        args.value(QStringLiteral("Alias")).toString(),
+                                                        args.value(QStringLiteral("Id")).toInt(), *mode);
     });
     // One list at a time: a second request brings the open one forward.
     factory.Register(QLatin1String(winname::kMenuSets), [&dm](const QVariantMap&) {

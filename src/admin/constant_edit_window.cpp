@@ -5,7 +5,6 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "shell/field_access.h"
-#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -284,10 +283,7 @@ bool TFormAdminConstant::SaveClick() {
     }
     // The organisation's name is shown in the main window's status bar.
     if (model_.Mirrored().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
-        if (auto* main = dynamic_cast<TForm1*>(&Shell())) {
-            main->OrganisationName = model_.MirroredValue();
-            main->ViewDateRas();
-        }
+        Shell().ShowOrganisationName(model_.MirroredValue());
     CloseWindow();
     return true;
 }

@@ -5,8 +5,10 @@
 // The information base may be named on the command line instead of chosen:
 //   talvex --host <server[,server...]> [--port N] --user <name> --database <name> [--language rus]
 //   talvex --connection-file <file with host, port, user, password lines> --database <name>
-// The options given override the file's lines. Several servers (the nodes of a cluster) are separated by commas or
-// given as several host lines, each optionally "host:port"; the program works on the first that answers and moves
+//   with either: [--ssl-ca <file>] [--ssl-cert <file> --ssl-key <file>] [--ssl-verify-server-cert]
+// The options given override the file's lines, and the file's and the options' encryption (TLS) that of the
+// program's settings (Setup.ini: DB.SslCA, DB.SslCert, DB.SslKey, DB.SslVerifyServerCert). Several servers (the
+// nodes of a cluster) are separated by commas or given as several host lines, each optionally "host:port"; the program works on the first that answers and moves
 // on to the next when it goes. The database password comes from the file or the environment (TALVEX_DB_PASSWORD),
 // never from the command line.
 #include "app/program_windows.h"
@@ -17,7 +19,9 @@
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/appdirs.h"
+#include "platform/connection_file.h"
 #include "platform/numeric_locale.h"
+#include "platform/process_env.h"
 #include "platform/read_limits.h"
 #include "platform/richdoc/fonts.h"
 #include "script/charges.h"
@@ -36,25 +40,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
 namespace {
-
-// Reads "key=value" lines of a connection file; several host lines are joined into one list of servers.
-QMap<QString, QString> ReadConnectionFile(const QString& path) {
-    QMap<QString, QString> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq <= 0) continue;
-        const QString key = QString::fromUtf8(line.left(eq)).trimmed(), value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
-        if (key == QLatin1String("host") && out.contains(key)) out[key] += u',' + value;
-        else out.insert(key, value);
-    }
-    return out;
-}
 
 // Picture mode runs unattended: message boxes go to the error stream instead of waiting for a click.
 class StderrMessages : public MessageService {
@@ -79,6 +69,9 @@ TStartUser StartUser(const TUserInfo& u) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The password of the environment leaves it at once: neither /proc/<pid>/environ nor a program the workstation
+    // starts shows it.
+    const QString environmentPassword = processenv::TakePasswords();
     QApplication app(argc, argv);
     UseCNumbers();
     // End-to-end tests ask the program's state through a local socket they name (shell/state_probe.h).
@@ -110,7 +103,17 @@ int main(int argc, char** argv) {
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a picture of the main window to a PNG file after the start and exit."),
                                   QStringLiteral("file"));
-    parser.addOptions({connFile, host, port, user, database, language, settingsFolder, screenshot});
+    QCommandLineOption sslCa(QStringLiteral("ssl-ca"),
+                             QStringLiteral("Encrypted connection: the certificate authority that signed the server's certificate."),
+                             QStringLiteral("file"));
+    QCommandLineOption sslCert(QStringLiteral("ssl-cert"), QStringLiteral("Encrypted connection: the client's certificate."),
+                               QStringLiteral("file"));
+    QCommandLineOption sslKey(QStringLiteral("ssl-key"), QStringLiteral("Encrypted connection: the client's key."),
+                              QStringLiteral("file"));
+    QCommandLineOption sslVerify(QStringLiteral("ssl-verify-server-cert"),
+                                 QStringLiteral("Encrypted connection: the server's certificate must name its host."));
+    parser.addOptions({connFile, host, port, user, database, language, settingsFolder, screenshot, sslCa, sslCert, sslKey,
+                       sslVerify});
     parser.process(app);
     if (parser.isSet(settingsFolder)) appdirs::SetSettingsFolder(parser.value(settingsFolder));
 
@@ -136,10 +139,24 @@ int main(int argc, char** argv) {
 
     // The information base named on the command line, or the database list with its choice.
     const bool named = (parser.isSet(connFile) || parser.isSet(host)) && parser.isSet(database);
-    QMap<QString, QString> connection = named && parser.isSet(connFile) ? ReadConnectionFile(parser.value(connFile))
-                                                                         : QMap<QString, QString>();
+    QMap<QString, QString> connection;
+    sql::TlsOptions namedTls;
+    if (named && parser.isSet(connFile)) {
+        const QString file = parser.value(connFile);
+        connection = connfile::Read(file);
+        namedTls = connfile::TlsOf(connection, QFileInfo(file).absolutePath());
+        const QString warning = connfile::ReadableByOthersWarning(file);
+        if (!warning.isEmpty()) ShowWarning(nullptr, warning);
+    }
     for (const QCommandLineOption* o : {&host, &port, &user})
         if (parser.isSet(*o)) connection.insert(o->names().constFirst(), parser.value(*o));
+    sql::TlsOptions options;
+    options.ca = parser.value(sslCa);
+    options.cert = parser.value(sslCert);
+    options.key = parser.value(sslKey);
+    options.verifyServerCert = parser.isSet(sslVerify);
+    namedTls = connfile::Overlay(namedTls, options);
+    dm.SetTls(namedTls);
     TArrDataBase databases;
     TUserInfo loggedIn;
 
@@ -149,6 +166,16 @@ int main(int argc, char** argv) {
         // What reading an outside file (a workbook, a document, a picture) may take.
         readlimits::SetMaxBytes(settings.value(QStringLiteral("files.maxreadmb")).toLongLong() << 20);
         if (parser.isSet(language)) settings.insert(QStringLiteral("lang.code"), parser.value(language).toLower());
+        // The encryption of the connections is the workstation's (its Setup.ini, read before the first connection),
+        // under what the connection file or options give; a user's own file read after the login changes it no more.
+        if (userId == 0) {
+            sql::TlsOptions tls;
+            tls.ca = settings.value(QStringLiteral("db.sslca")).toString().trimmed();
+            tls.cert = settings.value(QStringLiteral("db.sslcert")).toString().trimmed();
+            tls.key = settings.value(QStringLiteral("db.sslkey")).toString().trimmed();
+            tls.verifyServerCert = settings.value(QStringLiteral("db.sslverifyservercert")).toBool();
+            dm.SetTls(connfile::Overlay(tls, namedTls));
+        }
         // The database choice comes before the working language is set: its Qt dialogs already speak the setting's.
         UseQtTranslations(settings.value(QStringLiteral("lang.code")).toString());
     };
@@ -158,7 +185,7 @@ int main(int argc, char** argv) {
     };
     start.ChooseDatabase = [&](bool ask) {
         if (named) {
-            const QString password = connection.value(QStringLiteral("password"), qEnvironmentVariable("TALVEX_DB_PASSWORD"));
+            const QString password = connection.value(QStringLiteral("password"), environmentPassword);
             return dm.Connection(connection.value(QStringLiteral("host"), QStringLiteral("127.0.0.1")),
                                  QStringLiteral("mysql-5"), connection.value(QStringLiteral("user")), password,
                                  parser.value(database), connection.value(QStringLiteral("port"), QStringLiteral("3306")).toInt());

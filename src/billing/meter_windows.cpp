@@ -70,10 +70,11 @@ void RegisterMeterWindows(WindowFactory& factory, TDMform& dm) {
     });
 
     factory.Register(QLatin1String(winname::kMeterParams), [&dm](const QVariantMap& args) {
+        // The callers' letter: "k" opens the meter MeterId, "n" (or none) makes a new one.
+        const auto mode = editor::ModeOfCall(editor::TModeReader::MeterParams, args, QStringLiteral("n"));
+        if (!mode) return false;
         auto* w = new TFormCountParm(dm);
-        // The callers' letter: "k" opens the meter MeterId, anything else a new one.
-        const bool edit = args.value(QStringLiteral("Mode")).toString().startsWith(QLatin1Char('k'));
-        if (!w->Execute(edit ? editor::TRecordMode::Edit : editor::TRecordMode::New,
+        if (!w->Execute(*mode,
                         args.value(QStringLiteral("Kind"), QStringLiteral("flat")).toString(),
                         args.value(QStringLiteral("MeterId")).toLongLong(),
                         args.value(QStringLiteral("ServiceId")).toInt(),

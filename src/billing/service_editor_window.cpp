@@ -706,9 +706,10 @@ void TFormServEdit::PickService(bool paymentList, int serviceId, bool activate) 
 
 void RegisterServiceEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kServiceEditor), [&dm](const QVariantMap& args) {
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
+        if (!mode) return false;
         auto* window = new TFormServEdit(dm);
-        window->Execute(args.value(QStringLiteral("Id")).toInt(),
-                        editor::RecordModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString().toLower()));
+        window->Execute(args.value(QStringLiteral("Id")).toInt(), *mode);
         return true;
     });
 }

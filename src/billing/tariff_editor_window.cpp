@@ -594,11 +594,12 @@ bool TFormTarEdit::ValueCellBold(int row, int column) const {
 
 void RegisterTariffEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kTariffEditor), [&dm](const QVariantMap& args) {
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
+        if (!mode) return false;
         auto* window = new TFormTarEdit(dm);
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
         window->Execute(args.value(QStringLiteral("CallerName")).toString(),
-                        args.value(QStringLiteral("Id")).toLongLong(), exec.Access,
-                        editor::RecordModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString().toLower()));
+                        args.value(QStringLiteral("Id")).toLongLong(), exec.Access, *mode);
         return true;
     });
 }

@@ -63,22 +63,6 @@ QString TxtFilePath(const QString& base, const QString& ext, quint16 number) {
     return path + QLatin1Char('.') + ext;
 }
 
-void AppendLogLine(const QString& text, const QString& fileName) {
-    QString name = fileName;
-    if (name.isEmpty()) {
-        int y = 0, m = 0, d = 0;
-        tdt::DecodeDate(tdt::Today(), y, m, d);
-        name = DatabaseWorkFolder() + QStringLiteral("/FR/") +
-               QStringLiteral("%1-%2-%3.txt").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(
-                   d, 2, 10, QLatin1Char('0'));
-    }
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\"").arg(name));
-    const QByteArray bytes = codepage::ToCp1251(text) + "\r\n";
-    if (file.write(bytes) != bytes.size()) throw EInOutError(QStringLiteral("Cannot write file \"%1\"").arg(name));
-}
-
 // ---- Files ----
 
 qint64 FileSizeOf(const QString& fileName) {

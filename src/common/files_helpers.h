@@ -33,9 +33,6 @@ QString DatabaseWorkFolder();
 bool CreateWorkFolders();
 // <work folder>/Txt/<SafeFileName(base)>_<user id>[_<number>].<ext>
 QString TxtFilePath(const QString& base, const QString& ext, quint16 number);
-// Appends Text and CR LF (Windows-1251) to FileName, creating it; an empty FileName means the fiscal log of
-// the day, <work folder>/FR/yyyy-mm-dd.txt. EInOutError when the file cannot be opened.
-void AppendLogLine(const QString& text, const QString& fileName = QString());
 
 // ---- Files ----
 qint64 FileSizeOf(const QString& fileName);  // -1 when the file cannot be opened for reading

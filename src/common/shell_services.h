@@ -55,6 +55,8 @@ public:
     virtual void SetChildCaption(QWidget* /*window*/, const QString& /*caption*/) {}
     // Shows the working month (WorkDate) in the caption and the status bar after it changed.
     virtual void ViewDateRas() {}
+    // Shows the organisation's name (`setup`.`name`) in the status bar after it changed.
+    virtual void ShowOrganisationName(const QString& /*name*/) {}
 
     // A desktop alert in the screen's corner: the text under the header (empty: "Информация"), Height pixels
     // high (0: the standard height).

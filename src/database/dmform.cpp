@@ -75,6 +75,11 @@ bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const
     }
 }
 
+void TDMform::Disconnect() {
+    EndSession();
+    if (connection_->Connected()) connection_->Disconnect();
+}
+
 bool TDMform::UseDbase() {
     const QString name = shell_.DatabaseName;
     sql::Connection* c = ConnectionOk();

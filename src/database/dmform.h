@@ -154,8 +154,14 @@ public:
     // Sets the connection settings, writes host, port and database to the shell, and connects.
     bool Connection(const QString& host, const QString& protocol, const QString& user, const QString& password,
                     const QString& database, int port);
+    // The encryption of every connection made from now on (the program's settings, the connection file, the
+    // command line); kept by Connection.
+    void SetTls(const sql::TlsOptions& tls) { params_.tls = tls; }
     // Selects the shell's database; false (after a message) when it cannot be used.
     bool UseDbase();
+    // Leaves the server: removes this module's row of the workstations (EndSession) while the connection still
+    // answers, then closes the connection. The program's close and the database choice leave through it.
+    void Disconnect();
     // The connection object itself, connected or not.
     sql::Connection& Conn() { return *connection_; }
     const sql::ConnectParams& ConnectSettings() const { return params_; }
@@ -290,6 +296,11 @@ public:
     int RetConnectDB(bool* seesAll = nullptr);
     int RetSystemInfo(const QString& name);
     bool CheckDB(const QString& name);
+    // True when the account has no right at all on the base NAME: the server then neither shows it (CheckDB) nor
+    // lets it be created, whether it exists or not. Throws sql::Error.
+    bool DeniedDB(const QString& name);
+    // The message for such a base (Russian).
+    QString DeniedDBText(const QString& name) const;
     bool CreateDB(const QString& name);
     bool UseDB(const QString& name);
     // Runs an SQL script file statement by statement in one transaction (UTF-8 text, or Windows-1251 when it is
@@ -305,12 +316,17 @@ public:
     // of its own in `workstations` (replicated to every node; the table is made on first use): its key, node,
     // computer and user, and the time of its last beat, renewed every kSessionBeatSeconds while the program's
     // event loop runs. A row whose beat is older than kSessionStaleSeconds is taken for a program that ended
-    // without removing it. On one server nothing is written: its session list shows every workstation.
+    // without removing it, and so is a row whose beat lies later than the server's clock by more than
+    // kSessionClockSlackSeconds (the nodes' clocks may differ a little; a beat far in the future is no live program's,
+    // and would otherwise count until that date). On one server nothing is written: its session list shows every
+    // workstation.
     static constexpr int kSessionBeatSeconds = 20;
     static constexpr int kSessionStaleSeconds = 120;
+    static constexpr int kSessionClockSlackSeconds = 10;
     // Writes this module's row now (and starts the beat); nothing while a change is pending on the connection.
     void BeatSession();
-    // Removes this module's row (closing the program, another base chosen).
+    // Removes this module's row (closing the program, another base chosen). It needs the connection: a module
+    // leaving the server goes through Disconnect, which calls it first.
     void EndSession();
     // The live rows of other workstations in the open base: "computer (node, user id)" each. Empty on one server.
     QStringList OtherSessions();

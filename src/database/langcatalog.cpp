@@ -48,4 +48,13 @@ void LangCatalog::Preload(const QString& language) {
     complete_.insert(lang);
 }
 
+bool LangCatalog::Answers(const QString& language, const QString& item) const {
+    const QString lang = language.toLower();
+    if (complete_.contains(lang)) return true;
+    QString key, suffix;
+    SplitLangKey(item, key, suffix);
+    const auto perLang = cache_.constFind(lang);
+    return perLang != cache_.constEnd() && perLang->contains(key.toLower());
+}
+
 int LangCatalog::CachedCount(const QString& language) const { return cache_.value(language.toLower()).size(); }

@@ -19,6 +19,9 @@ public:
     // Reads every caption of a language in one query into the cache; keys it lacks are then answered
     // without a query.
     void Preload(const QString& language);
+    // GetLangItem answers the item from what it read before, without the server (the language was read whole, or
+    // the key was looked up already): so a caption is at hand when the connection is lost.
+    bool Answers(const QString& language, const QString& item) const;
     void Clear() {
         cache_.clear();
         complete_.clear();

@@ -102,14 +102,46 @@ bool TDMform::CheckDB(const QString& name) {
     return false;
 }
 
+namespace {
+// The server's answer to a statement on a base the account has no such right on (or on a base it may not see at
+// all), and to one on a base it may see that does not exist.
+constexpr unsigned kBaseAccessDenied = 1044;
+constexpr unsigned kUnknownBase = 1049;
+}  // namespace
+
+bool TDMform::DeniedDB(const QString& name) {
+    // The server checks the account's rights on the name before it looks for the base: a base the account may not
+    // see is refused the same whether it exists or not.
+    try {
+        OpenRead({QStringLiteral("show create database ") + sql::QuoteName(name)});
+        return false;
+    } catch (const sql::Error& e) {
+        if (e.Code() == kBaseAccessDenied) return true;
+        if (e.Code() == kUnknownBase) return false;
+        throw;
+    }
+}
+
+QString TDMform::DeniedDBText(const QString& name) const {
+    return QStringLiteral("У учётной записи «") + params_.user + QStringLiteral("» нет прав на базу данных «") + name +
+           QStringLiteral("»: сервер её не показывает и не даёт создать, даже если она уже есть. Права на базу "
+                          "даёт администратор сервера.");
+}
+
 bool TDMform::CreateDB(const QString& name) {
     sql::Connection* c = ConnectionOk();
     try {
         if (!c) throw sql::Error(0, LastError);
         c->Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;").arg(sql::QuoteName(name)));
         return true;
-    } catch (const sql::Error&) {
-        ShowError(nullptr, QStringLiteral("Error creating database \"%1\"!").arg(name), true);
+    } catch (const sql::Error& e) {
+        QString text = QStringLiteral("Error creating database \"%1\"!").arg(name);
+        // Where the server's administrator has not let this account create bases of this name, the box says
+        // which right is missing.
+        if (e.Code() == kBaseAccessDenied)
+            text += QStringLiteral("\nУ учётной записи «") + params_.user + QStringLiteral("» нет права CREATE на базу данных «") +
+                    name + QStringLiteral("»: его даёт администратор сервера.");
+        ShowError(nullptr, text, true);
         return false;
     }
 }

@@ -1,40 +1,71 @@
 // The guard of SQL text a user types: the register's filter, and the SQL a script's table built-ins send
-// (QUERY, SELECT, LOCATE, FIND, the counts) when the script runs read-only for a user above level 1.
+// (QUERY, SELECT, LOCATE, SEEK, FIND, the counts, the register sums) when the script runs read-only.
 //
-// Two parts. A refusal read from the text's words, before anything reaches the server: no function that stalls
-// the server or reads its files, no writing or loading of files, no other database, and no table the user may not
-// read (for a user above level 1 never `users` or `access`). And a read-only run on the connection: a read-only
-// transaction, so nothing the text reaches can write, and a statement time limit kept by the server, so a
-// statement left behind by a client that was killed stops by itself.
+// Three walls. A reading of the text's words by one lexer that reads as the server reads under the session's
+// sql_mode (sql::kTypedSqlMode), before anything reaches the server: no function that stalls the server, reads
+// its files or tells about the server, no system variable, no writing or loading of files, no locking read, no
+// other database, no table the user may not read (for a user above level 1 never `users` or `access`), and for
+// a user above level 1 no comment at all (a formula needs none, and a comment is where a reader and the server
+// could part ways). Then the server's own reading: the statement is explained and the tables of the server's
+// expanded statement decide (ServerRefusal). And a read-only run on the connection: a read-only transaction, a
+// statement time limit kept by the server and a cap on the rows and bytes a read brings into the program, both
+// the base's settings (Limits).
 #pragma once
 
 #include "common/interface_items.h"
+#include "platform/sql_read_cap.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <vector>
 
 class TDMform;
-namespace sql {
-class Connection;
-}
 
 namespace typedsql {
 
-// Whether the character opens a quoted text or a back-quoted name.
-bool IsQuote(QChar c);
-// The position of the quote that closes the quoted text or name opening at i (a doubled quote or a backslash
-// escape stays inside it); the text's size when it is not closed.
-qsizetype ClosingQuote(const QString& text, qsizetype i);
-// The words of an SQL text in lower case: names and keywords outside quoted texts, back-quoted names as the
-// name they hold.
+// ---- The lexer
+
+enum class TokenKind {
+    Word,         // a name or keyword outside quotes, or a number: letters, digits, "_" and "$"
+    Name,         // a back-quoted name
+    Text,         // a quoted text ('...' or "...")
+    Symbol,       // any other character but a blank
+    Comment,      // /* */, # and "-- " to the end of the line, and the opening and closing of /*! */ and /*M! */
+    Unclosed,     // a quote, back-quote or comment that the text never closes: the rest of the text
+};
+struct TToken {
+    TokenKind Kind = TokenKind::Symbol;
+    qsizetype Begin = 0;
+    qsizetype End = 0;  // one past the last character
+    QString Word;       // a word in lower case; a back-quoted name as the name it holds, in lower case
+    bool Executable = false;  // a comment whose contents the server runs (/*! */, /*M! */)
+    bool Versioned = false;   // such a comment with a version number: the server runs it or not by its version
+};
+
+// The tokens of SQL text as the server reads it in the session's sql_mode: quoted texts with backslash escapes
+// and doubled quotes, back-quoted names with doubled back-quotes, comments of every kind ("--" starts one when
+// a blank, a control character or the end follows it), and the contents of an executable comment read as code.
+std::vector<TToken> Tokens(const QString& text);
+// The text as the server receives it: every character that Windows-1251 lacks is a "?" on the wire.
+QString WireText(const QString& text);
+
+// The words of an SQL text in lower case: names and keywords outside quoted texts and comments, back-quoted
+// names as the name they hold.
 QStringList SqlWords(const QString& text);
+// The text holds a comment of any kind.
+bool HasComment(const QString& text);
+// The position of the ";" that ends a first statement with more text after it, or -1: the text is one statement
+// (a closing ";" with nothing but blanks after it is part of it). A comment or an unclosed quote after the ";"
+// counts as more text.
+qsizetype SecondStatement(const QString& text);
+
+// ---- The guard
 
 // What typed SQL may reach: the user's rights, whether the user is above level 1, and the names of the base's
 // tables and of the server's databases (lower case), with the base's own name.
 struct TRights {
-    bool Restricted = false;  // a user above level 1: `users` and `access` are never readable
+    bool Restricted = false;  // a user above level 1: `users` and `access` are never readable, no comments
     TArrAccess Rights;
     QStringList Tables;
     QStringList Databases;
@@ -43,14 +74,40 @@ struct TRights {
 // Reads the rights of the logged-in user and the names from the server.
 TRights ReadRights(TDMform& dm);
 
-// Why the typed SQL text may not run; empty when it may. What names the text: "Фильтр" or "Запрос". Words are
-// taken outside quoted texts; a back-quoted name is the word it holds.
+// Why the typed SQL text may not run; empty when it may. What names the text: "Фильтр" or "Запрос".
 QString Refusal(const QString& text, const TRights& rights, const QString& what);
 
-// The statement time limit of a read-only run in seconds: the setting "report.maxstatementtime", 60 when unset
-// or not a positive number.
-double TimeLimit();
+// The server's own reading of a statement the guard let through: the statement is explained (EXPLAIN EXTENDED)
+// and every `base`.`table` of the server's expanded statement (its note 1003) must be a table of the
+// information base the user may read; any other base, a server schema, `users` or `access` for a user above
+// level 1, a statement the server will not explain (anything but a read) or one whose expanded text is not
+// given whole is refused. Empty when it may run. Server: set to the server's error when the server could not
+// take the statement at all (its text, when that can only be about the statement itself).
+QString ServerRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
+                      const QString& what, QString* serverError = nullptr);
 
-// The run itself is sql::ReadOnlyTransaction (platform/sql.h), under TimeLimit and with Refusal as its check.
+// Both walls at once for a statement a read-only run sends: Refusal, then, for a read, ServerRefusal. A
+// statement that changes data goes on to the server, which refuses it in the read-only transaction; any other
+// kind of statement (SHOW, SET, HANDLER, CALL, DO...) is refused. The statements ServerRefusal itself sends pass
+// unjudged. Throws only the server's loss or time limit; empty when it may run.
+QString StatementRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
+                         const QString& what);
+
+// ---- The base's limits of a read-only run
+
+// The administrator's settings of the base, in its table `typed_limits` (`name`, `value`): the statement time
+// limit ("statement_seconds", 60), and the rows ("result_rows", 1,000,000) and megabytes ("result_mb", 64)
+// one read may bring into the program. A missing table, row or a value that is no positive number leaves the
+// default; the workstation's own settings play no part.
+struct TLimits {
+    double Seconds = 60.0;
+    qint64 Rows = 1000000;
+    qint64 Megabytes = 64;
+    sql::ReadCap Cap() const { return {quint64(Rows), quint64(Megabytes) * 1024 * 1024}; }
+};
+TLimits Limits(TDMform& dm);
+
+// The run itself is sql::ReadOnlyTransaction (platform/sql.h) under the time limit, with StatementRefusal as its
+// check, and sql::ScopedReadCap (platform/sql_read_cap.h) under the cap.
 
 }  // namespace typedsql

@@ -85,8 +85,11 @@ QStringList TDMform::OtherSessions() {
     if (!c.Connected() || !c.Clustered()) return out;
     sql::Query q(c);
     q.SetSQL(QStringLiteral("select `computer`, `node`, `author` from `workstations` where `skey`<>:k and "
-                            "`beat`>=utc_timestamp() - interval :stale second order by `started`"));
-    q.Bind(QStringLiteral("k"), sessionKey_).Bind(QStringLiteral("stale"), kSessionStaleSeconds);
+                            "`beat`>=utc_timestamp() - interval :stale second and "
+                            "`beat`<=utc_timestamp() + interval :slack second order by `started`"));
+    q.Bind(QStringLiteral("k"), sessionKey_)
+        .Bind(QStringLiteral("stale"), kSessionStaleSeconds)
+        .Bind(QStringLiteral("slack"), kSessionClockSlackSeconds);
     try {
         auto ds = q.Open();
         for (ds->First(); !ds->Eof(); ds->Next())

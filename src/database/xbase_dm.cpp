@@ -103,8 +103,11 @@ bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbas
             ShowError(nullptr, QStringLiteral("Индекс таблицы %1 не читается: %2").arg(fileName, e.Message()), false);
             return false;
         }
-        // The order asked for needs the index: it is built again (the table file itself is not touched).
+        // The order asked for needs the index: it is built again (the table file itself is not touched), and
+        // the user is told, since the index file has changed.
         ErrorDo(dm, folder, fileName, table, indexTag, oemTranslate);
+        ShowWarning(nullptr, QStringLiteral("Индекс таблицы %1 был повреждён или утерян и построен заново.")
+                                 .arg(QDir::toNativeSeparators(paths.table)));
     }
     return true;
 }

@@ -34,7 +34,8 @@ DbfPaths LocateDbf(TDMform& dm, const QString& folder, const QString& fileName);
 // Opens a table shared (with IndexTag as its order when given) or, when it is open, selects IndexTag.
 // A missing file gives the message "Не нахожу файл <FileName>" and false; so does a damaged table ("Таблица
 // <FileName> не открывается: ..."), which is left byte for byte as it was. An index that cannot give IndexTag
-// is rebuilt through ErrorDo, except read-only, where it is reported and false is returned. Errors of the
+// is rebuilt through ErrorDo, and a warning then names the table and says its index was rebuilt; read-only, it
+// is reported instead and false is returned. Errors of the
 // rebuild and of a locked or unreadable file reach the caller as xbase::Error.
 bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
                const QString& indexTag, bool oemTranslate, bool readOnly);

@@ -226,9 +226,10 @@ void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm) {
             ShowError(nullptr, Lang("NoAuthority"));
             return false;
         }
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
+        if (!mode) return false;
         auto* window = new TFormAdminTemplate(dm);
-        if (window->Execute(editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()),
-                            args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("FolderId")).toInt()))
+        if (window->Execute(*mode, args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("FolderId")).toInt()))
             return true;
         delete window;
         return false;

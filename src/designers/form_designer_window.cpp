@@ -997,11 +997,13 @@ namespace designers {
 
 void RegisterFormDesigner(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kFormDesigner), [&dm](const QVariantMap& args) {
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
+        if (!mode) return false;
         auto* w = new TFormAdminForm(dm);
         w->setAttribute(Qt::WA_DeleteOnClose);
         if (!w->Execute(args.value(QStringLiteral("Kind")).toString(), args.value(QStringLiteral("Caption")).toString(),
                         args.value(QStringLiteral("Table")).toString(), args.value(QStringLiteral("Alias")).toString(),
-                        editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()))) {
+                        *mode)) {
             delete w;
             return false;
         }

@@ -509,10 +509,10 @@ bool Administrator(TDMform& dm) {
 
 void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kMenuSetDesigner), [&dm](const QVariantMap& args) {
-        if (!Administrator(dm)) return false;
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
+        if (!mode || !Administrator(dm)) return false;
         auto* window = new TFormAdminInterfacesEdit(dm);
-        if (window->Execute(args.value(QStringLiteral("Id")).toInt(),
-                            editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString())))
+        if (window->Execute(args.value(QStringLiteral("Id")).toInt(), *mode))
             return true;
         delete window;
         return false;

@@ -386,9 +386,10 @@ void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
             ShowError(nullptr, Lang("NoAuthority"));
             return false;
         }
-        return (new TFormAdminReportInfo(dm))
-            ->Execute(args.value(QStringLiteral("Alias")).toString(), args.value(QStringLiteral("FolderId"), -1).toInt(),
-                      editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("e")).toString()));
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
+        return mode && (new TFormAdminReportInfo(dm))
+                           ->Execute(args.value(QStringLiteral("Alias")).toString(),
+                                     args.value(QStringLiteral("FolderId"), -1).toInt(), *mode);
     });
     designers::RegisterOpenCommand(factory, dm, QLatin1String(winname::kOpenReportDefs), designers::ReportOpenSource());
 }

@@ -1,12 +1,14 @@
 #include "exchange/exchange_workbook.h"
 
 #include "platform/appdirs.h"
+#include "platform/read_limits.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
+#include <new>
 
 namespace exchange {
 
@@ -80,6 +82,11 @@ std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::Open(const QString& path, QC
         // an import.
         for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
         return std::unique_ptr<ExchangeWorkbook>(new ExchangeWorkbook(std::move(book), separator));
+    } catch (const readlimits::Refusal& refusal) {
+        // The workbook read so far is freed by now; the message is built after it.
+        error = readlimits::RefusalMessage(QDir::toNativeSeparators(path), refusal);
+    } catch (const std::bad_alloc&) {
+        error = readlimits::OutOfMemoryMessage(QDir::toNativeSeparators(path));
     } catch (const std::exception& e) {
         error = QStringLiteral("Не удалось открыть шаблон \"%1\": %2")
                     .arg(QDir::toNativeSeparators(path), QString::fromStdString(e.what()));

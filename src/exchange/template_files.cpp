@@ -77,7 +77,12 @@ bool AcceptPaymentTemplate(ImportGisModel& model) {
     // The file is checked where it lies; a refused one is neither copied nor deleted.
     QString error;
     auto book = ExchangeWorkbook::Open(chosen, QLatin1Char(','), error);
-    if (!book || book->SheetCount() < 2 || !IsPdTemplateSheets(book->Sheet(0)->Name(), book->Sheet(1)->Name())) {
+    if (!book) {
+        // A file that cannot be read says why; the format's message is for a readable workbook of other sheets.
+        ShowError(nullptr, error);
+        return false;
+    }
+    if (book->SheetCount() < 2 || !IsPdTemplateSheets(book->Sheet(0)->Name(), book->Sheet(1)->Name())) {
         ShowError(nullptr, kNotPdFormat);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
+#include "fiscal/cash_files.h"
 #include "platform/fiscal/driver.h"
 #include "platform/richdoc/document.h"
 #include "platform/sql.h"
@@ -206,12 +207,14 @@ qint64 Tk_DMform::InsertKkmPay(const KkmPayRow& row) {
 
 bool Tk_DMform::WriteOperLog(const QStringList& lines) {
     if (!SettingFlag(kkmkeys::WriteOperClient)) return true;
-    QDir().mkpath(DatabaseWorkFolder() + QStringLiteral("/FR"));
-    try {
-        for (const QString& line : lines) AppendLogLine(line);
-    } catch (const EInOutError& e) {
-        ShowError(nullptr, QStringLiteral("Журнал операций ККМ не записан: ") + QString::fromStdString(e.what()));
-        return false;
+    // The file of the day of writing, each line one line whatever its texts hold.
+    const QString name = DayLogName(tdt::Today());
+    QString error;
+    for (const QString& line : lines) {
+        if (!AppendCashLine(name, line, &error)) {
+            ShowError(nullptr, QStringLiteral("Журнал операций ККМ не записан: ") + error);
+            return false;
+        }
     }
     return true;
 }

@@ -228,6 +228,86 @@ int KkmReceiptNumber(Tk_DMform& kkm, IFiscalDriver* driver) {
     return result;
 }
 
+// ---------------------------------------------------------------- the register's last receipt
+
+namespace {
+
+// No link: the register is asked again later. Any other refusal of the calls that report the last receipt leaves
+// its total unknown (-1), and the record that needs it is kept aside.
+bool NoLink(int code) { return code == -1; }
+
+}  // namespace
+
+KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastReceipt& out, QString& why) {
+    out = KkmLastReceipt();
+    why.clear();
+    IFiscalDriver& d = DriverOrAbsent(driver);
+    switch (kkm.KkmType()) {
+    case kKkmAtol: {
+        SetDriverPassword(kkm, driver);
+        d.Put(QStringLiteral("DeviceEnabled"), true);
+        struct Disable {
+            IFiscalDriver& d;
+            ~Disable() { d.Put(QStringLiteral("DeviceEnabled"), false); }
+        } disable{d};
+        if (d.Call(QStringLiteral("GetStatus")) != 0) return KkmReport::NoAnswer;
+        out.Serial = d.GetText(QStringLiteral("SerialNumber"));
+        d.Put(QStringLiteral("RegisterNumber"), 19);
+        if (d.Call(QStringLiteral("GetRegister")) != 0) return KkmReport::NoAnswer;
+        out.CurrentShift = d.GetInt(QStringLiteral("Session"));
+        out.Number = d.GetInt(QStringLiteral("CheckNumber")) - 1;
+        d.Put(QStringLiteral("RegisterNumber"), 51);
+        const int code = d.Call(QStringLiteral("GetRegister"));
+        if (code != 0) return NoLink(code) ? KkmReport::NoAnswer : KkmReport::Answered;
+        if (d.GetInt(QStringLiteral("CheckNumber")) != out.Number) return KkmReport::Answered;
+        const int type = d.GetInt(QStringLiteral("CheckType"));
+        out.Refund = type == 2;
+        out.Total = type == 1 || type == 2 ? Money::FromDouble(d.GetFloat(QStringLiteral("Summ"))).Kopecks() : -1;
+        out.Shift = d.GetInt(QStringLiteral("Session"));
+        out.PrintedAt = DriverDateValue(d.Get(QStringLiteral("Date"))) + DriverTimeValue(d.Get(QStringLiteral("Time")));
+        return KkmReport::Answered;
+    }
+    case kKkmShtrih: {
+        SetDriverPassword(kkm, driver);
+        if (d.Call(QStringLiteral("GetECRStatus")) != 0) return KkmReport::NoAnswer;
+        out.Serial = d.GetText(QStringLiteral("SerialNumber"));
+        d.Put(QStringLiteral("RegisterNumber"), 152);
+        if (d.Call(QStringLiteral("GetOperationReg")) != 0) return KkmReport::NoAnswer;
+        out.Number = d.GetInt(QStringLiteral("ContentsOfOperationRegister"));
+        int code = d.Call(QStringLiteral("FNGetStatus"));
+        const int document = code == 0 ? d.GetInt(QStringLiteral("DocumentNumber")) : 0;
+        if (code == 0 && document > 0) {
+            d.Put(QStringLiteral("DocumentNumber"), document);
+            code = d.Call(QStringLiteral("FNFindDocument"));
+        }
+        if (code != 0 || document <= 0) return NoLink(code) ? KkmReport::NoAnswer : KkmReport::Answered;
+        const bool receipt = d.GetInt(QStringLiteral("DocumentType")) == 3;
+        const int operation = d.GetInt(QStringLiteral("OperationType"));
+        const qint64 total = Money::FromDouble(d.GetFloat(QStringLiteral("Summ1"))).Kopecks();
+        const double at = DriverDateValue(d.Get(QStringLiteral("Date"))) + DriverTimeValue(d.Get(QStringLiteral("Time")));
+        code = d.Call(QStringLiteral("FNGetCurrentSessionParams"));
+        if (code != 0) return NoLink(code) ? KkmReport::NoAnswer : KkmReport::Answered;
+        out.CurrentShift = d.GetInt(QStringLiteral("SessionNumber"));
+        if (receipt && (operation == 1 || operation == 2)) {
+            out.Refund = operation == 2;
+            out.Total = total;
+            out.PrintedAt = at;
+            out.Shift = out.CurrentShift;
+        }
+        return KkmReport::Answered;
+    }
+    case kKkmTest:
+        if (kkm.State.TestReceipt.Number == 0) {
+            why = QStringLiteral("тестовый режим не показывал чеков после запуска программы");
+            return KkmReport::Unreportable;
+        }
+        out = kkm.State.TestReceipt;
+        out.CurrentShift = kkm.State.ShiftNumber;
+        return KkmReport::Answered;
+    default: ShowUnknownKind(kkm.KkmType()); return KkmReport::NoAnswer;
+    }
+}
+
 // ---------------------------------------------------------------- selling a receipt
 
 int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
@@ -391,7 +471,17 @@ std::unique_ptr<richdoc::Document> KkmTestSaleDocument(KkmState& s, quint8 check
 
 int KkmTestSale(Tk_DMform& kkm, quint8 checkType, const QString& orgName, const QString& account, const QString& line1,
                 const QString& line2) {
-    kkm.ShowDocument(kKkmTestSaleCaption, KkmTestSaleDocument(kkm.State, checkType, orgName, account, line1, line2));
+    KkmState& s = kkm.State;
+    auto document = KkmTestSaleDocument(s, checkType, orgName, account, line1, line2);
+    // What the test mode answers when asked for its last receipt (KkmReadLastReceipt): kept before the document is
+    // shown, as a register counts a receipt before its paper comes out.
+    s.TestReceipt.Serial = s.Serial;
+    s.TestReceipt.Number = s.ReceiptNumber;
+    s.TestReceipt.PrintedAt = s.SaleTime;
+    s.TestReceipt.Total = s.SaleTotal.Kopecks();
+    s.TestReceipt.Refund = checkType != 0;
+    s.TestReceipt.Shift = s.ShiftNumber;
+    kkm.ShowDocument(kKkmTestSaleCaption, std::move(document));
     return 0;
 }
 

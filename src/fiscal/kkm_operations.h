@@ -28,6 +28,26 @@ class Document;
 bool KkmCheckShift(Tk_DMform& kkm, IFiscalDriver* driver, bool startNew);
 // The number for the next receipt; -1 (after the driver's result) on failure.
 int KkmReceiptNumber(Tk_DMform& kkm, IFiscalDriver* driver);
+// What the register itself reports of its last receipt, asked of the device whatever a caller's record says:
+//   АТОЛ:    GetStatus (SerialNumber); GetRegister with RegisterNumber 19 (Session: the shift now; CheckNumber: the
+//            number the next receipt gets, so the last is one less); GetRegister with RegisterNumber 51, the last
+//            receipt (CheckNumber, CheckType 1 sale / 2 return, Summ its total, Session its shift, Date and Time).
+//   Штрих-М: GetECRStatus (SerialNumber); GetOperationReg with RegisterNumber 152 (the number of the last
+//            receipt); FNGetStatus (DocumentNumber: the last fiscal document); FNFindDocument with that
+//            DocumentNumber (DocumentType 3 a receipt, OperationType 1 sale / 2 return, Summ1 its total, Date and
+//            Time); FNGetCurrentSessionParams (SessionNumber: the shift now). The receipt's shift is the shift now
+//            only when the last fiscal document is that receipt: a shift closed after it leaves its shift unknown.
+//   Test mode: no device; the last payment document shown in this run of the program (State.TestReceipt). After
+//            a restart it knows of none and cannot report.
+// A register that answers but refuses the calls of the last receipt's details reports its number with the total
+// and shift unknown (-1).
+enum class KkmReport {
+    Answered,      // Out holds the answer
+    NoAnswer,      // the register did not answer (no link): ask again later
+    Unreportable,  // no last receipt can be reported at all (the test mode after a restart; Why says so)
+};
+KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastReceipt& out, QString& why);
+
 // Sell State.SaleLines: 0 when the receipt was closed. A failing step shows the driver's result and abandons the
 // operation (FiscalAbort): nothing after it runs.
 // Received is the cash the payer handed over, in kopecks: above the total it is paid in (АТОЛ `Payment`, Штрих-М

@@ -160,7 +160,7 @@ TKkmPaymentModel::TOpening TKkmPaymentModel::Open(IFiscalDriver* driver) {
 
 bool TKkmPaymentModel::SettlePending(IFiscalDriver* driver) {
     const KkmSettled settled = KkmSettlePendingReceipt(kkm_, driver);
-    return settled == KkmSettled::Recorded || settled == KkmSettled::Left;
+    return settled == KkmSettled::Recorded || settled == KkmSettled::Left || settled == KkmSettled::KeptAside;
 }
 
 bool TKkmPaymentModel::CheckShift(IFiscalDriver* driver) {

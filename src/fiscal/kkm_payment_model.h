@@ -156,7 +156,7 @@ public:
     // meanwhile moves the receipts into the new shift, whose caption this gives).
     const TOpening& Opening() const { return opening_; }
     // Settles a receipt left printed but unrecorded (after a NotRecorded receipt): true when it is recorded now or
-    // left for the administrator, so its amounts are not to be sold again.
+    // left or kept aside for the administrator, so its amounts are not to be sold again.
     bool SettlePending(IFiscalDriver* driver);
 
     // ---- the account

@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
+#include "fiscal/cash_files.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_operations.h"
 #include "fiscal/kkm_shift_sums.h"
@@ -13,15 +14,13 @@
 #include "platform/tdatetime.h"
 #include "shell/setup_file.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+#include <cmath>
 
-QString FrFolder() { return DatabaseWorkFolder() + QStringLiteral("/FR"); }
+namespace {
 
 QJsonObject RowToJson(const KkmPayRow& r) {
     return {{QStringLiteral("refund"), r.Refund},       {QStringLiteral("idowner"), r.IdOwner},
@@ -100,8 +99,15 @@ bool FromJson(const QByteArray& bytes, KkmPendingReceipt& p) {
     for (const QJsonValue& v : o.value(QStringLiteral("names")).toArray()) p.Names << v.toString();
     p.RefundedId = qint64(o.value(QStringLiteral("refundedid")).toDouble());
     p.WorkingMonth = o.value(QStringLiteral("workingmonth")).toBool();
-    return p.Receipt > 0 && !p.Rows.empty();
+    const size_t lines = p.Rows.size();
+    return p.Receipt > 0 && lines > 0 && lines <= size_t(kKkmMaxLines) && (!p.Refund || lines == 1) &&
+           p.Names.size() == qsizetype(lines);
 }
+
+const QString kRecordName = QStringLiteral("pending-receipt.json");
+const QString kUnrecordedName = QStringLiteral("unrecorded-receipts.txt");
+// A record holds at most 50 lines of a few hundred bytes: a larger file is no record of ours.
+constexpr qint64 kRecordLimit = 1024 * 1024;
 
 void Bind(sql::Query& q, const QStringList& lines, const QVariantMap& params) {
     for (const QString& l : lines) q.Add(l);
@@ -118,34 +124,55 @@ qint64 KkmPendingReceipt::TotalKopecks() const {
 
 QString KkmPendingReceipt::Describe() const {
     return (Refund ? QStringLiteral("Чек возврата № %1") : QStringLiteral("Чек № %1")).arg(Receipt) +
-           QStringLiteral(" (лицевой счет %1, сумма %2)").arg(Account, Money(TotalKopecks()).GroupedText());
+           QStringLiteral(" (лицевой счет %1, сумма %2)").arg(OneLineText(Account), Money(TotalKopecks()).GroupedText());
 }
 
-QString KkmPendingReceiptFile() { return FrFolder() + QStringLiteral("/pending-receipt.json"); }
+QString KkmPendingReceiptFile() { return CashDeskFolder() + u'/' + kRecordName; }
 
-QString KkmUnrecordedReceiptsFile() { return FrFolder() + QStringLiteral("/unrecorded-receipts.txt"); }
+QString KkmUnrecordedReceiptsFile() { return CashDeskFolder() + u'/' + kUnrecordedName; }
 
 bool KkmWritePendingReceipt(const KkmPendingReceipt& record, QString& error) {
-    if (!QDir().mkpath(FrFolder())) {
-        error = FrFolder();
-        return false;
+    const folderfile::Folder folder = OpenCashDesk();
+    // The record names the payer: readable by its owner only.
+    return folder.Replace(kRecordName, ToJson(record), &error, 0600);
+}
+
+KkmRecordFile KkmReadPendingReceipt() {
+    KkmRecordFile out;
+    const folderfile::Folder folder(CashDeskFolder(), false);
+    QByteArray bytes;
+    switch (folder.ReadAll(kRecordName, bytes, kRecordLimit, &out.Message)) {
+    case folderfile::Folder::Read::Missing: return out;
+    case folderfile::Folder::Read::Refused:
+        // A link or a file of another kind is left where it stands: the administrator sees it as it was put there.
+        out.State = KkmRecordFile::Refused;
+        return out;
+    case folderfile::Folder::Read::TooLarge: break;  // no record of ours: moved aside below
+    case folderfile::Folder::Read::Done:
+        if (FromJson(bytes, out.Record)) {
+            out.State = KkmRecordFile::Found;
+            return out;
+        }
+        break;
     }
-    return WriteFileAtomically(KkmPendingReceiptFile(), ToJson(record), &error);
-}
-
-std::optional<KkmPendingReceipt> KkmReadPendingReceipt() {
-    QFile file(KkmPendingReceiptFile());
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    KkmPendingReceipt p;
-    if (FromJson(file.readAll(), p)) return p;
-    file.close();
     // Written by rename, so never half a record; a file damaged otherwise is kept for the administrator.
-    QFile::remove(KkmPendingReceiptFile() + QStringLiteral(".bad"));
-    QFile::rename(KkmPendingReceiptFile(), KkmPendingReceiptFile() + QStringLiteral(".bad"));
-    return std::nullopt;
+    out.State = KkmRecordFile::Malformed;
+    out.Record = KkmPendingReceipt();
+    QString aside, error;
+    if (folder.MoveAside(kRecordName, &aside, &error)) {
+        out.Message = folder.PathOf(aside);
+    } else {
+        out.State = KkmRecordFile::Refused;
+        out.Message = error;
+    }
+    return out;
 }
 
-void KkmClearPendingReceipt() { QFile::remove(KkmPendingReceiptFile()); }
+void KkmClearPendingReceipt() {
+    const folderfile::Folder folder(CashDeskFolder(), false);
+    QString error;
+    if (!folder.Remove(kRecordName, &error)) ShowError(nullptr, QStringLiteral("Запись о печатаемом чеке не удалена: ") + error);
+}
 
 bool KkmWriteReceiptRows(TDMform& dm, sql::Connection& c, const KkmPendingReceipt& p, QList<qint64>& kkmIds,
                          QList<qint64>& payIds, QString* failedTable) {
@@ -214,12 +241,10 @@ QStringList KkmReceiptLogLines(const KkmPendingReceipt& p) {
 bool KkmReceiptRecorded(TDMform& dm, const KkmPendingReceipt& p) {
     const KkmPayRow& r = p.Rows.front();
     auto ds = dm.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
-                           QStringLiteral("where `slip`=:slip and `sn_kkm`=:sn and `date_ins`=:ins and `author`=:author"),
-                           QStringLiteral(" and `cod_o`=:cod")},
+                           QStringLiteral("where `slip`=:slip and `sn_kkm`=:sn and `date_ins`=:ins and `cod_o`=:cod")},
                           {{QStringLiteral("slip"), r.Slip},
                            {QStringLiteral("sn"), r.Serial},
                            {QStringLiteral("ins"), r.DateIns},
-                           {QStringLiteral("author"), r.Author},
                            {QStringLiteral("cod"), p.Refund ? QStringLiteral("3") : QStringLiteral("1")}});
     if (ds->AsInteger(0) > 0) return true;
     if (p.Refund) return false;
@@ -231,36 +256,118 @@ bool KkmReceiptRecorded(TDMform& dm, const KkmPendingReceipt& p) {
     return refunded->AsInteger(0) > 0;
 }
 
+KkmRegisterCheck KkmCompareWithRegister(const KkmPendingReceipt& p, int kind, const KkmLastReceipt& last) {
+    const auto refused = [](const QString& why) { return KkmRegisterCheck{KkmRegisterCheck::Refused, why}; };
+    if (p.Kind != kind) return refused(QStringLiteral("запись сделана для ККМ другого типа"));
+    if (p.Serial != last.Serial)
+        return refused(QStringLiteral("заводской номер ККМ %1, а не %2").arg(last.Serial, OneLineText(p.Serial)));
+    if (p.Receipt == last.Number + 1) return {KkmRegisterCheck::NotPrinted, QString()};
+    if (p.Receipt != last.Number)
+        return refused(QStringLiteral("последний чек ККМ — № %1, чек № %2 она не печатала").arg(last.Number).arg(p.Receipt));
+    if (last.Total < 0) return refused(QStringLiteral("ККМ не сообщает итог этого чека"));
+    if (last.Shift < 0 || last.Shift != last.CurrentShift)
+        return refused(QStringLiteral("смена ККМ, в которой напечатан чек, закрыта"));
+    if (last.Refund != p.Refund)
+        return refused(last.Refund ? QStringLiteral("ККМ напечатала чек возврата") : QStringLiteral("ККМ напечатала чек продажи"));
+    if (last.Total != p.TotalKopecks())
+        return refused(QStringLiteral("итог чека в ККМ %1").arg(Money(last.Total).GroupedText()));
+    const double started = tdt::FromSqlText(p.Started);
+    if (started <= 0 || std::abs(last.PrintedAt - started) > 1.0)
+        return refused(QStringLiteral("чек напечатан ККМ %1").arg(tdt::ToSqlDateTime(last.PrintedAt)));
+    return {KkmRegisterCheck::Confirmed, QString()};
+}
+
 namespace {
 
-// Whether the register printed the receipt: its next number lies beyond the receipt's. The test mode shows its
-// document as soon as the record is written, so a record left there was shown. -1 when the register did not answer.
-int RegisterPrinted(Tk_DMform& kkm, IFiscalDriver* driver, const KkmPendingReceipt& p) {
-    if (p.Kind == kKkmTest) return 1;
-    if (kkm.KkmType() != p.Kind) return -1;
-    const int next = KkmReceiptNumber(kkm, driver);
-    if (next == -1) return -1;
-    return next > p.Receipt ? 1 : 0;
+// What the base says of a record the register confirmed: empty when its rows may be written, else why not. Code
+// is the account's code as stored.
+QString CheckAgainstBase(TDMform& dm, const KkmPendingReceipt& p, const KkmLastReceipt& last, QString& code) {
+    std::unique_ptr<sql::Dataset> account;
+    if (!dm.FindAcc(account, TDMform::Ret_acc(p.Account.trimmed(), true), QStringLiteral("code")))
+        return QStringLiteral("лицевой счет не найден");
+    const QString id = account->AsString(QStringLiteral("id"));
+    code = account->AsString(QStringLiteral("code"));
+    for (const KkmPayRow& r : p.Rows) {
+        if (r.IdOwner != id) return QStringLiteral("строки чека относятся к другому лицевому счету");
+        if (r.Slip != p.Receipt || r.Serial != p.Serial || r.DateIns != p.Started || r.Refund != p.Refund ||
+            r.Sum.Kopecks() <= 0)
+            return QStringLiteral("строки записи не совпадают с чеком");
+    }
+    if (p.Refund) {
+        // The payment it returns: of the same account and amount.
+        auto paid = dm.OpenRead({QStringLiteral("select `idowner`, `sum` from `kkm_pay` where `id`=:id")},
+                                {{QStringLiteral("id"), p.RefundedId}});
+        if (paid->IsEmpty() || paid->AsString(QStringLiteral("idowner")) != id ||
+            Money::FromDouble(paid->AsFloat(QStringLiteral("sum"))).Kopecks() != p.TotalKopecks())
+            return QStringLiteral("возвращаемый платеж другого лицевого счета или другой суммы");
+    }
+    // The register's receipt recorded already under another start time: never a second time.
+    auto same = dm.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
+                             QStringLiteral("where `slip`=:slip and `sn_kkm`=:sn and `cod_o` in (:a, :b)"),
+                             QStringLiteral(" and `date_ins` between :from and :to")},
+                            {{QStringLiteral("slip"), last.Number},
+                             {QStringLiteral("sn"), last.Serial},
+                             {QStringLiteral("a"), p.Refund ? QStringLiteral("3") : QStringLiteral("1")},
+                             {QStringLiteral("b"), p.Refund ? QStringLiteral("3") : QStringLiteral("2")},
+                             {QStringLiteral("from"), tdt::ToSqlDateTime(last.PrintedAt - 1.0)},
+                             {QStringLiteral("to"), tdt::ToSqlDateTime(last.PrintedAt + 1.0)}});
+    if (same->AsInteger(0) > 0) return QStringLiteral("чек ККМ с этим номером уже записан");
+    return {};
+}
+
+// A line for the administrator's list, kept aside on failure with the message shown.
+void TellAdministrator(const QString& text) {
+    QString error;
+    const QString line = tdt::ToSqlDateTime(tdt::Now()) + QStringLiteral(": ") + text;
+    if (!AppendCashLine(kUnrecordedName, line, &error))
+        ShowError(nullptr, OneLineText(text) + QStringLiteral("\nФайл не записан: ") + error);
 }
 
 void KeepForAdministrator(const KkmPendingReceipt& p, const QString& why) {
-    const QString line = tdt::ToSqlDateTime(tdt::Now()) + QStringLiteral(": ") + p.Describe() +
-                         QStringLiteral(" напечатан ") + p.Started + QStringLiteral(", но не записан в базу данных. ") +
-                         why;
-    try {
-        QDir().mkpath(FrFolder());
-        AppendLogLine(line, KkmUnrecordedReceiptsFile());
-    } catch (const EInOutError& e) {
-        ShowError(nullptr, line + QStringLiteral("\nФайл не записан: ") + QString::fromStdString(e.what()));
+    TellAdministrator(p.Describe() + QStringLiteral(" напечатан ") + OneLineText(p.Started) +
+                      QStringLiteral(", но не записан в базу данных. ") + why);
+}
+
+// The record the register or the base did not confirm: moved aside, named in the administrator's list and the
+// day log, and to the cashier; nothing is written to the base.
+KkmSettled KeepAside(Tk_DMform& kkm, const KkmPendingReceipt& p, const QString& why) {
+    const folderfile::Folder folder = OpenCashDesk();
+    QString aside, error;
+    if (!folder.MoveAside(kRecordName, &aside, &error)) {
+        ShowError(nullptr, QStringLiteral("Запись о чеке не подтверждена ККМ (") + why +
+                               QStringLiteral(") и не отложена: ") + error);
+        return KkmSettled::Pending;
     }
+    const QString what = QStringLiteral("Запись о чеке: ") + p.Describe() + QStringLiteral(" не подтверждена ККМ: ") + why +
+                         QStringLiteral(". Платеж не записан");
+    TellAdministrator(what + QStringLiteral(", запись отложена: ") + folder.PathOf(aside));
+    kkm.WriteOperLog({QStringLiteral("Чек не записан;Чек=%1;ЛицСчет=%2;Сумма=%3;Причина=%4;")
+                          .arg(QString::number(p.Receipt), p.Account, Money(p.TotalKopecks()).DecimalText(), why)});
+    ShowError(nullptr, what + QStringLiteral(".\nЗапись отложена для администратора: ") + folder.PathOf(aside));
+    return KkmSettled::KeptAside;
+}
+
+KkmSettled ReportUnread(Tk_DMform& kkm, const KkmRecordFile& file) {
+    if (file.State == KkmRecordFile::Refused) {
+        ShowError(nullptr, QStringLiteral("Запись о печатаемом чеке не прочитана: ") + file.Message +
+                               QStringLiteral("\nЧеки не печатаются, пока администратор не уберет этот файл."));
+        return KkmSettled::Pending;
+    }
+    const QString what = QStringLiteral("Запись о печатаемом чеке повреждена и не прочитана. Проверьте по ленте ККМ, "
+                                        "записан ли последний чек");
+    TellAdministrator(what + QStringLiteral(", запись отложена: ") + file.Message);
+    kkm.WriteOperLog({QStringLiteral("Запись о чеке повреждена;Файл=%1;").arg(file.Message)});
+    ShowError(nullptr, what + QStringLiteral(".\nЗапись отложена для администратора: ") + file.Message);
+    return KkmSettled::KeptAside;
 }
 
 }  // namespace
 
 KkmSettled KkmSettlePendingReceipt(Tk_DMform& kkm, IFiscalDriver* driver) {
-    const std::optional<KkmPendingReceipt> found = KkmReadPendingReceipt();
-    if (!found) return KkmSettled::Nothing;
-    const KkmPendingReceipt& p = *found;
+    const KkmRecordFile file = KkmReadPendingReceipt();
+    if (file.State == KkmRecordFile::None) return KkmSettled::Nothing;
+    if (file.State != KkmRecordFile::Found) return ReportUnread(kkm, file);
+    KkmPendingReceipt p = file.Record;
     TDMform& dm = kkm.Dm();
     try {
         if (KkmReceiptRecorded(dm, p)) {
@@ -271,12 +378,32 @@ KkmSettled KkmSettlePendingReceipt(Tk_DMform& kkm, IFiscalDriver* driver) {
         ShowError(nullptr, DbErrorText(e));
         return KkmSettled::Pending;
     }
-    const int printed = RegisterPrinted(kkm, driver, p);
-    if (printed < 0) return KkmSettled::Pending;
-    if (printed == 0) {
+    // The register is asked whatever the record says, of the kind the workstation has now.
+    KkmLastReceipt last;
+    QString why;
+    switch (KkmReadLastReceipt(kkm, driver, last, why)) {
+    case KkmReport::NoAnswer: return KkmSettled::Pending;
+    case KkmReport::Unreportable: return KeepAside(kkm, p, why);
+    case KkmReport::Answered: break;
+    }
+    const KkmRegisterCheck check = KkmCompareWithRegister(p, kkm.KkmType(), last);
+    if (check.Verdict == KkmRegisterCheck::NotPrinted) {
         KkmClearPendingReceipt();
         return KkmSettled::Nothing;
     }
+    if (check.Verdict == KkmRegisterCheck::Refused) return KeepAside(kkm, p, check.Why);
+    QString code;
+    try {
+        why = CheckAgainstBase(dm, p, last, code);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, DbErrorText(e));
+        return KkmSettled::Pending;
+    }
+    if (!why.isEmpty()) return KeepAside(kkm, p, why);
+    // What the cashier is shown and what is written: the base's account, the register's total, the cashier now.
+    p.Account = payment::CodeWithoutZeros(code);
+    for (KkmPayRow& r : p.Rows) r.Author = kkm.UserId();
+
     const QString what = p.Describe() + QStringLiteral(" напечатан, но не записан в базу данных.");
     if (AskYesNoCancel(nullptr, what + QStringLiteral("\nЗаписать ") +
                                     (p.Refund ? QStringLiteral("возврат") : QStringLiteral("платеж")) +

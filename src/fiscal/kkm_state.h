@@ -23,6 +23,17 @@ struct Tk_Plat {
 // A receipt holds at most this many lines.
 inline constexpr int kKkmMaxLines = 50;
 
+// What a register reports of the last receipt it printed (KkmReadLastReceipt).
+struct KkmLastReceipt {
+    QString Serial;        // the register's serial number
+    int Number = 0;        // the number of its last receipt; 0 when it printed none
+    double PrintedAt = 0;  // that receipt's date and time by the register's clock
+    qint64 Total = -1;     // its total in kopecks; -1 when the register cannot say
+    bool Refund = false;   // a return of a sale
+    int Shift = -1;        // the register's shift it was printed in; -1 when the register cannot say
+    int CurrentShift = 0;  // the register's shift now
+};
+
 // The state of the register layer: one instance for the program, zeroed at start.
 struct KkmState {
     bool Loaded = false;        // InitKkmSettings has run
@@ -51,6 +62,7 @@ struct KkmState {
     std::array<Tk_Plat, kKkmMaxLines> SaleLines{};  // copy of the lines handed to the sale operations
     quint16 SaleLineCount = 0;
     Money SaleTotal;            // running total of the receipt being sold
+    KkmLastReceipt TestReceipt;  // test mode: the last payment document shown in this run (Number 0: none yet)
 };
 
 // Driver kinds (kkm.type).

@@ -4,6 +4,9 @@
 
 #include "platform/tdatetime.h"
 
+#include <QDate>
+#include <QTime>
+
 #include <algorithm>
 
 namespace fiscalemu {
@@ -42,7 +45,8 @@ protected:
     }
     const QSet<QString>& Outputs() const override {
         static const QSet<QString> names = {"summ",          "sessionopened", "session", "checknumber",
-                                            "umajorversion", "uminorversion", "ubuild",  "ucodepage"};
+                                            "umajorversion", "uminorversion", "ubuild",  "ucodepage",
+                                            "checktype",     "date",          "time"};
         return names;
     }
 
@@ -97,6 +101,19 @@ protected:
                 const bool cash = Prop(QStringLiteral("typeclose")).toInt() == 0;
                 const qint64 sum = !cash ? 0 : type == 1 ? st.Sales : type == 2 ? st.Returns : 0;
                 SetOutput(QStringLiteral("summ"), Money(sum).ToDouble());
+                return kOk;
+            }
+            if (reg == 51) {
+                // The last receipt closed; CheckType 0 when there is none.
+                int y = 0, m = 0, day = 0, h = 0, n = 0, sec = 0, z = 0;
+                tdt::DecodeDate(st.LastAt, y, m, day);
+                tdt::DecodeTime(st.LastAt, h, n, sec, z);
+                SetOutput(QStringLiteral("checknumber"), st.LastReceipt);
+                SetOutput(QStringLiteral("checktype"), st.LastReceipt == 0 ? 0 : st.LastSale ? 1 : 2);
+                SetOutput(QStringLiteral("summ"), Money(st.LastTotal).ToDouble());
+                SetOutput(QStringLiteral("session"), st.LastShift);
+                SetOutput(QStringLiteral("date"), st.LastReceipt == 0 ? QDate() : QDate(y, m, day));
+                SetOutput(QStringLiteral("time"), st.LastReceipt == 0 ? QTime() : QTime(h, n, sec));
                 return kOk;
             }
             if (reg == 19) {

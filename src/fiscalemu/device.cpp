@@ -2,15 +2,13 @@
 
 #include "common/money.h"
 #include "fiscalemu/settings_dialog.h"
+#include "platform/folder_files.h"
 #include "platform/tdatetime.h"
 
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +52,9 @@ std::shared_ptr<EmuDevice> DeviceFor(const QString& progId) {
     return device;
 }
 
+// The state and the tape are small: a larger file is no file of the register's.
+constexpr qint64 kFileLimit = 64 * 1024 * 1024;
+
 QString Pad2(int n) { return QString::number(n).rightJustified(2, u'0'); }
 
 QString ClockText(double value) {
@@ -81,33 +82,30 @@ void EmuDevice::Defaults() {
     }
 }
 
-QString EmuDevice::StateFile() const {
+QString EmuDevice::StateName() const {
     if (folder_.isEmpty()) return {};
-    return folder_ + (kind_ == Personality::Atol ? QStringLiteral("/emulator-atol.json")
-                                                 : QStringLiteral("/emulator-shtrih.json"));
+    return kind_ == Personality::Atol ? QStringLiteral("emulator-atol.json") : QStringLiteral("emulator-shtrih.json");
 }
 
-QString EmuDevice::TapeFile() const {
+QString EmuDevice::TapeName() const {
     if (folder_.isEmpty()) return {};
-    return folder_ + (kind_ == Personality::Atol ? QStringLiteral("/emulator-atol-tape.txt")
-                                                 : QStringLiteral("/emulator-shtrih-tape.txt"));
+    return kind_ == Personality::Atol ? QStringLiteral("emulator-atol-tape.txt")
+                                      : QStringLiteral("emulator-shtrih-tape.txt");
 }
 
 void EmuDevice::Print(const QString& line) {
     tape << line;
     // Written to the tape file when the call ends (EndCall), after the state that counts it.
-    if (!TapeFile().isEmpty()) unflushed_ << line;
+    if (!TapeName().isEmpty()) unflushed_ << line;
 }
 
 void EmuDevice::AppendToTapeFile(const QStringList& lines) {
-    const QString path = TapeFile();
-    if (path.isEmpty() || lines.isEmpty()) return;
-    QDir().mkpath(folder_);
-    QFile file(path);
+    if (TapeName().isEmpty() || lines.isEmpty()) return;
     QByteArray bytes;
     for (const QString& line : lines) bytes += (line + u'\n').toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush())
-        qWarning("register emulator: cannot write %s", qPrintable(path));
+    const folderfile::Folder folder(folder_, true);
+    QString error;
+    if (!folder.Append(TapeName(), bytes, &error)) qWarning("register emulator: %s", qPrintable(error));
 }
 
 void EmuDevice::EndCall() {
@@ -124,11 +122,10 @@ void EmuDevice::EndCall() {
 void EmuDevice::ClearTape() {
     tape.clear();
     unflushed_.clear();
-    const QString path = TapeFile();
-    if (path.isEmpty() || !QFile::exists(path)) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qWarning("register emulator: cannot empty %s", qPrintable(path));
+    if (TapeName().isEmpty()) return;
+    const folderfile::Folder folder(folder_, false);
+    QString error;
+    if (folder.Ok() && !folder.Truncate(TapeName(), &error)) qWarning("register emulator: %s", qPrintable(error));
 }
 
 double EmuDevice::Now() const { return fixedClock != 0 ? fixedClock : tdt::Now(); }
@@ -150,11 +147,18 @@ int EmuDevice::TakeFailure(const QString& member) {
 }
 
 void EmuDevice::Load() {
-    const QString path = StateFile();
-    if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
+    if (StateName().isEmpty()) return;
+    const folderfile::Folder folder(folder_, false);
+    if (!folder.Ok()) {
+        if (!folder.Missing()) qWarning("register emulator: %s", qPrintable(folder.Error()));
+        return;
+    }
+    QByteArray bytes;
+    QString error;
+    const auto read = folder.ReadAll(StateName(), bytes, kFileLimit, &error);
+    if (read == folderfile::Folder::Read::Refused || read == folderfile::Folder::Read::TooLarge)
+        qWarning("register emulator: %s", qPrintable(error));
+    if (read != folderfile::Folder::Read::Done) return;
     const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     if (o.isEmpty()) return;
     const QJsonObject s = o.value(QStringLiteral("settings")).toObject();
@@ -177,15 +181,21 @@ void EmuDevice::Load() {
     state.ReceiptLines = t.value(QStringLiteral("receiptlines")).toInt();
     state.ZReports = t.value(QStringLiteral("zreports")).toInt();
     state.ReceiptPaid = qint64(t.value(QStringLiteral("receiptpaid")).toDouble());
+    state.LastTotal = qint64(t.value(QStringLiteral("lasttotal")).toDouble());
+    state.LastSale = t.value(QStringLiteral("lastsale")).toBool(true);
+    state.LastAt = t.value(QStringLiteral("lastat")).toDouble();
+    state.LastShift = t.value(QStringLiteral("lastshift")).toInt();
+    state.Documents = t.value(QStringLiteral("documents")).toInt();
+    state.LastDocumentType = t.value(QStringLiteral("lastdocumenttype")).toInt();
     saved_ = Serialized();
     // Lines the state counted but a kill kept from the tape: the part of them not on the tape yet is appended.
     QStringList pending;
     for (const QJsonValue& v : o.value(QStringLiteral("pendingtape")).toArray()) pending << v.toString();
     if (pending.isEmpty()) return;
     QStringList onTape;
-    QFile tapeFile(TapeFile());
-    if (tapeFile.open(QIODevice::ReadOnly)) {
-        onTape = QString::fromUtf8(tapeFile.readAll()).split(u'\n');
+    QByteArray tapeBytes;
+    if (folder.ReadAll(TapeName(), tapeBytes, kFileLimit, &error) == folderfile::Folder::Read::Done) {
+        onTape = QString::fromUtf8(tapeBytes).split(u'\n');
         if (!onTape.isEmpty() && onTape.back().isEmpty()) onTape.removeLast();
     }
     qsizetype done = std::min(pending.size(), onTape.size());
@@ -213,23 +223,27 @@ QByteArray EmuDevice::Serialized() const {
                   {QStringLiteral("receipttotal"), double(state.ReceiptTotal)},
                   {QStringLiteral("receiptlines"), state.ReceiptLines},
                   {QStringLiteral("zreports"), state.ZReports},
-                  {QStringLiteral("receiptpaid"), double(state.ReceiptPaid)}};
+                  {QStringLiteral("receiptpaid"), double(state.ReceiptPaid)},
+                  {QStringLiteral("lasttotal"), double(state.LastTotal)},
+                  {QStringLiteral("lastsale"), state.LastSale},
+                  {QStringLiteral("lastat"), state.LastAt},
+                  {QStringLiteral("lastshift"), state.LastShift},
+                  {QStringLiteral("documents"), state.Documents},
+                  {QStringLiteral("lastdocumenttype"), state.LastDocumentType}};
     QJsonObject o{{QStringLiteral("settings"), s}, {QStringLiteral("state"), t}};
     if (!unflushed_.isEmpty()) o.insert(QStringLiteral("pendingtape"), QJsonArray::fromStringList(unflushed_));
     return QJsonDocument(o).toJson();
 }
 
 void EmuDevice::Save() {
-    const QString path = StateFile();
-    if (path.isEmpty()) return;
+    if (StateName().isEmpty()) return;
     const QByteArray bytes = Serialized();
-    if (bytes == saved_ && QFile::exists(path)) return;
-    QDir().mkpath(folder_);
-    QSaveFile file(path);
+    const folderfile::Folder folder(folder_, true);
+    if (bytes == saved_ && folder.HasFile(StateName())) return;
+    QString error;
     // The file holds the register's system-administrator password: readable by its owner only.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning("register emulator: cannot write %s", qPrintable(path));
+    if (!folder.Replace(StateName(), bytes, &error, 0600)) {
+        qWarning("register emulator: %s", qPrintable(error));
         return;
     }
     saved_ = bytes;
@@ -282,6 +296,12 @@ void EmuDevice::CloseReceipt(bool sale, qint64 paid) {
     else
         state.Returns += total;
     ++state.LastReceipt;
+    state.LastTotal = total;
+    state.LastSale = sale;
+    state.LastAt = Now();
+    state.LastShift = state.ShiftNumber;
+    ++state.Documents;
+    state.LastDocumentType = 3;
     state.ReceiptType = -1;
     state.ReceiptTotal = 0;
     state.ReceiptPaid = 0;
@@ -316,6 +336,8 @@ void EmuDevice::ZReport() {
     state.ShiftOpenedAt = 0;
     ++state.ShiftNumber;
     ++state.ZReports;
+    ++state.Documents;
+    state.LastDocumentType = 5;
 }
 
 
@@ -329,6 +351,8 @@ void EmuDriver::Put(const QString& name, const QVariant& value) {
     if (!Writable().contains(key))
         throw fiscal::DriverError(QStringLiteral("Драйвер ККМ не имеет свойства \"%1\" для записи").arg(name));
     props_.insert(key, value);
+    // A property both put and filled by a call (Summ, CheckType, DocumentNumber) is one value, as on the device.
+    outputs_.remove(key);
     dev_->log.push_back({CallEntry::Put, name, value, 0});
 }
 
@@ -341,7 +365,7 @@ QVariant EmuDriver::Get(const QString& name) {
         value = ResultText(resultCode_);
     else if (QVariant live = Live(key); live.isValid())
         value = live;
-    else if (Outputs().contains(key))
+    else if (Outputs().contains(key) && (outputs_.contains(key) || !Writable().contains(key)))
         value = outputs_.value(key, 0);
     else if (Writable().contains(key))
         value = props_.value(key);
@@ -444,7 +468,11 @@ void Reset(const QString& progId) {
     device->notResponding = false;
     device->fixedClock = 0;
     device->killAfter.clear();
-    if (!device->StateFile().isEmpty()) QFile::remove(device->StateFile());
+    if (!device->StateName().isEmpty()) {
+        const folderfile::Folder folder(device->Folder(), false);
+        QString error;
+        if (folder.Ok() && !folder.Remove(device->StateName(), &error)) qWarning("register emulator: %s", qPrintable(error));
+    }
 }
 void Restart() { Devices().clear(); }
 

@@ -19,9 +19,10 @@ public:
 
     Personality Kind() const { return kind_; }
     const QString& Folder() const { return folder_; }
-    QString StateFile() const;
-    // The tape's file beside the state file: every printed line appended, UTF-8, one line each.
-    QString TapeFile() const;
+    // The names of the state file and of the tape's file beside it (every printed line appended, UTF-8, one line
+    // each) in the folder; empty when the state is kept in memory only.
+    QString StateName() const;
+    QString TapeName() const;
 
     EmuSettings settings;
     EmuState state;
@@ -95,7 +96,7 @@ protected:
     // Member tables of a personality, lower-case names.
     virtual const QSet<QString>& Writable() const = 0;
     virtual const QSet<QString>& Methods() const = 0;
-    // Properties a call fills (read as 0 before it ran).
+    // Properties a call fills (read as 0 before it ran; one the caller also puts reads as put until a call fills it).
     virtual const QSet<QString>& Outputs() const = 0;
     // A property the register answers itself (live), or an invalid QVariant when the name is not one.
     virtual QVariant Live(const QString& lowerName) = 0;

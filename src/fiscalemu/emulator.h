@@ -22,12 +22,17 @@
 //   1 sale and 2 return; payment in cash (TypeClose 0): Payment pays Summ in, CloseCheck pays the rest and prints
 //   the change. Register 3 gives the shift's payments of CheckType in
 //   Summ; register 19 gives SessionOpened, Session (the shift number) and CheckNumber (the number the next
-//   receipt gets). ReportType 1 is the Z-report, 2 the X-report.
+//   receipt gets); register 51 the last receipt closed: CheckNumber, CheckType (0 when none), Summ, Session (its
+//   shift), Date and Time. ReportType 1 is the Z-report, 2 the X-report.
 //   Штрих-М: every device command takes Password (any positive number; PrintReportWithCleaning needs the
 //   system-administrator password). ECRMode 2 open shift, 3 open shift over 24 hours, 4 closed shift, 8 open
 //   receipt. CheckType 0 sale and 2 return of sale; Sale and ReturnSale open a receipt when none is open.
 //   Operation register 152 is the number of the last receipt; cash registers 193 and 195 the shift's sales and
-//   returns of sales. CloseCheck takes the payment in Summ1..Summ4 and prints the change.
+//   returns of sales. CloseCheck takes the payment in Summ1..Summ4 and prints the change. FNGetStatus gives
+//   DocumentNumber, the last fiscal document (a receipt or a Z-report); FNFindDocument gives of that document only
+//   (any other number: 51) DocumentType (3 receipt, 5 shift-close report), OperationType (1 sale, 2 return), Summ1
+//   and its Date and Time (until the next call); FNGetCurrentSessionParams gives SessionNumber (the open shift,
+//   else the last one closed) and SessionState (1 open).
 //   Both: a receipt opens the shift when it is closed; a shift older than 24 hours takes no receipt; the Z-report
 //   prints the shift's totals, zeroes them, closes the shift and moves the shift number on; receipt numbers run
 //   on across shifts.
@@ -47,7 +52,9 @@ namespace fiscalemu {
 
 // Registers both personalities in the driver factory. StateFolder names the folder of the state files when a
 // register is first used (the "FR" work folder of the open information base); an empty folder keeps the state in
-// memory only.
+// memory only. The state and the tape are opened through a descriptor of that folder and never through a symbolic
+// link (folderfile::Folder): a link or another kind of file in their place is refused with a warning, and the
+// register then keeps its state in memory.
 void RegisterEmulator(std::function<QString()> stateFolder);
 
 // How the settings dialog (the answer to ShowProperties) is run: by default modally; tests replace it.
@@ -77,6 +84,14 @@ struct EmuState {
     qint64 ReceiptPaid = 0;    // АТОЛ: kopecks paid in (Payment) to the open receipt
     int ReceiptLines = 0;
     int ZReports = 0;
+    // The last receipt closed, as the register reports it when asked.
+    qint64 LastTotal = 0;      // its total, kopecks
+    bool LastSale = true;      // a sale (else a return of a sale)
+    double LastAt = 0;         // register clock when it was closed
+    int LastShift = 0;         // the shift it was printed in
+    // The fiscal documents: every receipt closed and every Z-report is one, numbered on from 1.
+    int Documents = 0;
+    int LastDocumentType = 0;  // 3 a receipt, 5 a shift-close report; 0 none yet
 };
 
 // One exchange with a register, as the call log keeps it.

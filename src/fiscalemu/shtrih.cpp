@@ -30,18 +30,22 @@ protected:
         static const QSet<QString> names = {
             "password", "registernumber", "checktype", "usejournalribbon", "usereceiptribbon", "stringforprinting",
             "price",    "quantity",       "department", "tax1",            "tax2",             "tax3",
-            "tax4",     "summ1",          "summ2",      "summ3",           "summ4",            "discountoncheck"};
+            "tax4",     "summ1",          "summ2",      "summ3",           "summ4",            "discountoncheck",
+            "documentnumber"};
         return names;
     }
     const QSet<QString>& Methods() const override {
         static const QSet<QString> names = {"getecrstatus", "getdevicemetrics", "getoperationreg", "getcashreg",
                                             "opencheck",    "printstring",      "sale",            "returnsale",
                                             "closecheck",   "cancelcheck",      "printreportwithcleaning",
-                                            "showproperties"};
+                                            "showproperties", "fngetstatus",     "fnfinddocument",
+                                            "fngetcurrentsessionparams"};
         return names;
     }
     const QSet<QString>& Outputs() const override {
-        static const QSet<QString> names = {"udescription", "contentsofoperationregister", "contentsofcashregister"};
+        static const QSet<QString> names = {"udescription", "contentsofoperationregister", "contentsofcashregister",
+                                            "documentnumber", "documenttype", "operationtype", "summ1",
+                                            "sessionnumber", "sessionstate"};
         return names;
     }
 
@@ -66,14 +70,16 @@ protected:
         const EmuDevice& d = *dev_;
         if (name == QLatin1String("ecrmode")) return EcrMode();
         if (name == QLatin1String("ecrmodedescription")) return EcrModeText(EcrMode());
+        // The register clock, or the date and time of the document the last call found.
+        const double clock = documentAt_ != 0 ? documentAt_ : d.Now();
         if (name == QLatin1String("date")) {
             int y = 0, m = 0, day = 0;
-            tdt::DecodeDate(d.Now(), y, m, day);
+            tdt::DecodeDate(clock, y, m, day);
             return QDate(y, m, day);
         }
         if (name == QLatin1String("time")) {
             int h = 0, n = 0, s = 0, z = 0;
-            tdt::DecodeTime(d.Now(), h, n, s, z);
+            tdt::DecodeTime(clock, h, n, s, z);
             return QTime(h, n, s);
         }
         if (name == QLatin1String("serialnumber")) return d.settings.SerialNumber;
@@ -138,7 +144,29 @@ protected:
         EmuDevice& d = *dev_;
         EmuState& st = d.state;
         const bool receiptOpen = st.ReceiptType >= 0;
+        documentAt_ = 0;
         if (name == QLatin1String("getecrstatus")) return kOk;
+        if (name == QLatin1String("fngetstatus")) {
+            SetOutput(QStringLiteral("documentnumber"), st.Documents);
+            return kOk;
+        }
+        if (name == QLatin1String("fnfinddocument")) {
+            // Only the last document is kept.
+            const int number = Prop(QStringLiteral("documentnumber")).toInt();
+            if (number <= 0 || number != st.Documents) return kBadParameters;
+            const bool receipt = st.LastDocumentType == 3;
+            SetOutput(QStringLiteral("documentnumber"), number);
+            SetOutput(QStringLiteral("documenttype"), st.LastDocumentType);
+            SetOutput(QStringLiteral("operationtype"), !receipt ? 0 : st.LastSale ? 1 : 2);
+            SetOutput(QStringLiteral("summ1"), receipt ? Money(st.LastTotal).ToDouble() : 0.0);
+            documentAt_ = receipt ? st.LastAt : 0;
+            return kOk;
+        }
+        if (name == QLatin1String("fngetcurrentsessionparams")) {
+            SetOutput(QStringLiteral("sessionnumber"), st.ShiftOpen ? st.ShiftNumber : st.ShiftNumber - 1);
+            SetOutput(QStringLiteral("sessionstate"), st.ShiftOpen ? 1 : 0);
+            return kOk;
+        }
         if (name == QLatin1String("getdevicemetrics")) {
             SetOutput(QStringLiteral("udescription"), d.settings.Description);
             return kOk;
@@ -188,6 +216,9 @@ protected:
         }
         return kBadParameters;
     }
+
+private:
+    double documentAt_ = 0;  // the date and time of the document FNFindDocument found, until the next call
 };
 
 }  // namespace

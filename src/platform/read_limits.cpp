@@ -1,11 +1,14 @@
 #include "platform/read_limits.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <zip.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string_view>
 
 namespace readlimits {
 
@@ -68,6 +71,171 @@ bool ReadZipEntry(zip* archive, quint64 index, qint64 limit, std::string& out, Q
     }
     zip_fclose(file);
     return true;
+}
+
+}  // namespace readlimits
+
+namespace readlimits {
+
+Refusal::Refusal(Kind kind, const char* format, qint64 a, qint64 b) noexcept : kind_(kind) {
+    std::snprintf(text_, sizeof text_, format, static_cast<long long>(a), static_cast<long long>(b));
+}
+
+Budget::Budget() {
+    const qint64 bytes = MaxBytes();
+    maxCells_ = bytes / 32;
+    maxNodes_ = bytes / 6;
+    maxStrings_ = bytes / 32;
+    maxChars_ = bytes / 2;
+    maxSheets_ = 10000;
+    maxPictureBytes_ = bytes;
+}
+
+void Budget::TakeCells(qint64 n) {
+    cells_ += n;
+    if (cells_ > maxCells_) throw Refusal(Refusal::TooLarge, "ячеек больше %lld", maxCells_);
+}
+
+void Budget::TakeNodes(qint64 n) {
+    nodes_ += n;
+    if (nodes_ > maxNodes_) throw Refusal(Refusal::TooLarge, "элементов разметки больше %lld", maxNodes_);
+}
+
+void Budget::TakeStrings(qint64 count, qint64 chars) {
+    strings_ += count;
+    chars_ += chars;
+    if (strings_ > maxStrings_) throw Refusal(Refusal::TooLarge, "строк текста больше %lld", maxStrings_);
+    if (chars_ > maxChars_) throw Refusal(Refusal::TooLarge, "текста больше %lld символов", maxChars_);
+}
+
+void Budget::TakeSheets(qint64 n) {
+    sheets_ += n;
+    if (sheets_ > maxSheets_) throw Refusal(Refusal::TooLarge, "листов больше %lld", maxSheets_);
+}
+
+void Budget::TakePictureBytes(qint64 bytes) {
+    pictureBytes_ += bytes;
+    if (pictureBytes_ > maxPictureBytes_)
+        throw Refusal(Refusal::TooLarge, "рисунки занимают в памяти больше %lld МБ", maxPictureBytes_ >> 20);
+}
+
+namespace {
+
+bool NameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+           c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The local name of a tag (after a namespace prefix) is `name`.
+bool LocalNameIs(std::string_view tag, std::string_view name) {
+    const auto colon = tag.rfind(':');
+    return (colon == std::string_view::npos ? tag : tag.substr(colon + 1)) == name;
+}
+
+}  // namespace
+
+void CountXml(const std::string& xml, bool cells, Budget& budget) {
+    const char* p = xml.data();
+    const char* const end = p + xml.size();
+    // Nodes are taken in batches, so that the scan stays a plain loop.
+    qint64 nodes = 0, cellCount = 0, rows = 0, inRow = 0;
+    bool text = false;  // a text node is open between tags
+    auto flush = [&] {
+        budget.TakeNodes(nodes);
+        budget.TakeCells(cellCount);
+        nodes = cellCount = 0;
+    };
+    while (p < end) {
+        if (*p != '<') {
+            if (!text && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') {
+                text = true;
+                ++nodes;
+            }
+            ++p;
+            continue;
+        }
+        text = false;
+        if (nodes > 65536 || cellCount > 65536) flush();
+        const std::string_view rest(p, std::size_t(end - p));
+        auto skipPast = [&](std::string_view close) {
+            const auto at = rest.find(close);
+            p = at == std::string_view::npos ? end : p + at + close.size();
+        };
+        if (rest.substr(0, 4) == "<!--") {
+            ++nodes;
+            skipPast("-->");
+            continue;
+        }
+        if (rest.substr(0, 9) == "<![CDATA[") {
+            ++nodes;
+            skipPast("]]>");
+            continue;
+        }
+        if (rest.substr(0, 2) == "<?" || rest.substr(0, 2) == "<!") {
+            ++nodes;
+            skipPast(">");
+            continue;
+        }
+        const bool closing = rest.substr(0, 2) == "</";
+        const char* nameStart = p + (closing ? 2 : 1);
+        const char* q = nameStart;
+        while (q < end && NameChar(*q)) ++q;
+        const std::string_view name(nameStart, std::size_t(q - nameStart));
+        // The rest of the tag: attributes are counted by their '=' outside quoted values.
+        char quote = 0;
+        for (; q < end && (quote || *q != '>'); ++q) {
+            if (quote) {
+                if (*q == quote) quote = 0;
+            } else if (*q == '"' || *q == '\'') {
+                quote = *q;
+            } else if (*q == '=') {
+                ++nodes;
+            }
+        }
+        p = q < end ? q + 1 : end;
+        if (closing) continue;
+        ++nodes;
+        if (!cells) continue;
+        if (LocalNameIs(name, "row")) {
+            if (++rows > kXlsxRows) throw Refusal(Refusal::Damaged, "строк на листе больше %lld", kXlsxRows);
+            inRow = 0;
+        } else if (LocalNameIs(name, "c")) {
+            ++cellCount;
+            if (++inRow > kXlsxColumns)
+                throw Refusal(Refusal::Damaged, "в строке %lld больше %lld ячеек", rows, kXlsxColumns);
+        }
+    }
+    flush();
+}
+
+QImage DecodePicture(const QByteArray& bytes, Budget& budget) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        // A picture decodes to at most four bytes a pixel (the readers' own allocation limit stops larger
+        // formats). One past the limit alone is left out by the image reader, as it always was; the others are
+        // summed over the document.
+        const qint64 bytes = qint64(declared.width()) * declared.height() * 4;
+        if (bytes > MaxBytes()) return QImage();
+        budget.TakePictureBytes(bytes);
+    }
+    QImage image = reader.read();
+    if (!declared.isValid() && !image.isNull()) budget.TakePictureBytes(image.sizeInBytes());
+    return image;
+}
+
+QString RefusalMessage(const QString& fileName, const Refusal& refusal) {
+    const QString reason = QString::fromUtf8(refusal.what());
+    return refusal.kind() == Refusal::Damaged
+               ? QStringLiteral("Файл \"%1\" повреждён и не прочитан: %2.").arg(fileName, reason)
+               : QStringLiteral("Файл \"%1\" слишком велик для чтения и не прочитан: %2.").arg(fileName, reason);
+}
+
+QString OutOfMemoryMessage(const QString& fileName) {
+    return QStringLiteral("Для чтения файла \"%1\" не хватило памяти; файл не прочитан.").arg(fileName);
 }
 
 }  // namespace readlimits

@@ -1,6 +1,8 @@
 #include "platform/sql.h"
+#include "platform/sql_read_cap.h"
 #include "platform/sql_local_data.h"
 #include "platform/sql_escape.h"
+#include "platform/server_watch.h"
 
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
@@ -10,6 +12,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -173,6 +176,10 @@ std::vector<ServerAddress> ServerList(const ConnectParams& params) {
 
 bool IsLockConflict(unsigned code) { return code == 1213 || code == 1205; }
 
+QString NodeOutOfClusterText(const QString& server, const QString& status) {
+    return QStringLiteral("узел %1 вне основной части кластера (wsrep_cluster_status: %2)").arg(server, status);
+}
+
 Error::Error(unsigned code, const QString& message, const QString& statement)
     : std::runtime_error(message.toStdString()), code_(code), message_(message), statement_(statement) {}
 
@@ -207,6 +214,19 @@ Connection::Connection() = default;
 
 Connection::~Connection() { Disconnect(); }
 
+template <class Call>
+auto Connection::Watched(Call call) {
+    givenUp_.reset();
+    WatchedCall watch(mysql_, watchTarget_);
+    auto result = call();
+    switch (watch.Verdict()) {
+    case WatchVerdict::Silent: givenUp_ = Error(mysql_errno(mysql_), watch.Reason()); break;
+    case WatchVerdict::OutOfCluster: givenUp_ = Error(kNodeNotReady, watch.Reason()); break;
+    case WatchVerdict::None: break;
+    }
+    return result;
+}
+
 void Connection::Connect(const ConnectParams& params) {
     Disconnect();
     params_ = params;
@@ -224,6 +244,25 @@ void Connection::Connect(const ConnectParams& params) {
     }
 }
 
+// The TLS options and the authentications every connection of the program offers (its own and the watch's probe).
+void SecureConnection(st_mysql* mysql, const TlsOptions& tls) {
+    const QByteArray ca = QFile::encodeName(tls.ca), cert = QFile::encodeName(tls.cert), key = QFile::encodeName(tls.key);
+    if (tls.Requested()) {
+        // mysql_options copies the texts, so they need not outlive this call.
+        if (!ca.isEmpty()) mysql_options(mysql, MYSQL_OPT_SSL_CA, ca.constData());
+        if (!cert.isEmpty()) mysql_options(mysql, MYSQL_OPT_SSL_CERT, cert.constData());
+        if (!key.isEmpty()) mysql_options(mysql, MYSQL_OPT_SSL_KEY, key.constData());
+        // Encrypted or not at all: a server without TLS is refused rather than spoken to in the clear.
+        my_bool on = 1;
+        mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
+        my_bool verify = tls.verifyServerCert ? 1 : 0;
+        mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    }
+    // The password never goes in the clear to a server whose identity is not proved: whoever answers at the
+    // address could ask for it.
+    if (!tls.VerifiesServer()) mysql_options(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAuthWithoutClearText);
+}
+
 void Connection::ConnectTo(const ServerAddress& server) {
     Disconnect();
     const ConnectParams& params = params_;
@@ -237,6 +276,7 @@ void Connection::ConnectTo(const ServerAddress& server) {
     unsigned localData = 1;
     mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &localData);
     RefuseLocalFiles(mysql_);
+    SecureConnection(mysql_, params.tls);
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = codepage::ToCp1251(params.user);
     const QByteArray pass = codepage::ToCp1251(params.password);
@@ -252,13 +292,23 @@ void Connection::ConnectTo(const ServerAddress& server) {
         throw e;
     }
     if (params.sessions) params.sessions->Add(static_cast<qint64>(mysql_thread_id(mysql_)));
+    auto target = std::make_shared<WatchTarget>();
+    target->host = host;
+    target->port = static_cast<unsigned>(server.port);
+    if (useSocket) target->socket = sock;
+    target->user = user;
+    target->password = pass;
+    target->name = server.host + u':' + QString::number(server.port);
+    target->sessions = params.sessions;
+    target->secure = [tls = params.tls](st_mysql* probe) { SecureConnection(probe, tls); };
+    watchTarget_ = target;
     connected_ = true;
     everConnected_ = true;
     autoCommit_ = false;
     settingUp_ = true;
     strict_ = false;
     try {
-        mysql_autocommit(mysql_, 0);
+        Check(Watched([&] { return mysql_autocommit(mysql_, 0) ? 1 : 0; }), QStringLiteral("autocommit"));
         Execute(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'"));
         // Each statement sees what other workstations committed before it.
         Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
@@ -278,6 +328,10 @@ void Connection::ConnectTo(const ServerAddress& server) {
                 throw Error(kNodeNotReady, QStringLiteral("%1:%2: WSREP has not yet prepared node for application use")
                                                .arg(server.host).arg(server.port));
             Execute(QStringLiteral("SET SESSION wsrep_sync_wait=1"));
+            // From now on the watch also asks the node whether it is in the cluster's primary component.
+            auto node = std::make_shared<WatchTarget>(*watchTarget_);
+            node->clustered = true;
+            watchTarget_ = node;
         }
         clustered_ = clustered;
         settingUp_ = false;
@@ -321,10 +375,36 @@ void Connection::Disconnect() {
 
 bool Connection::Connected() const { return connected_ && mysql_ != nullptr; }
 
+QString Connection::ClusterStatus() {
+    static const QByteArray ask("show status like 'wsrep_cluster_status'");
+    QString status;
+    if (Watched([&] { return mysql_real_query(mysql_, ask.constData(), static_cast<unsigned long>(ask.size())); }) != 0)
+        return status;
+    if (MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); })) {
+        if (MYSQL_ROW row = mysql_fetch_row(res); row && row[1]) status = QString::fromLatin1(row[1]);
+        mysql_free_result(res);
+    }
+    return status;
+}
+
 void Connection::Check(int rc, const QString& statement) {
     if (rc == 0) return;
-    const unsigned code = mysql_errno(mysql_);
+    unsigned code = mysql_errno(mysql_);
     Error e(code, ServerError(mysql_), statement);
+    if (givenUp_ && IsConnectionLoss(code)) {
+        // The watch cut the call: the message says why (the server was silent, or the node left the cluster).
+        e = Error(givenUp_->Code(), givenUp_->Message(), statement);
+        code = e.Code();
+    } else if (clustered_ && code < CR_MIN_ERROR && !IsConnectionLoss(code)) {
+        // A node cut off from the others fails what needs them: a lock held by a change that cannot commit there
+        // ends in a lock wait, a commit in an error of replication. Either is the lost node, not what it says.
+        const QString status = ClusterStatus();
+        if (!status.isEmpty() && status != QLatin1String("Primary")) {
+            e = Error(kNodeNotReady, NodeOutOfClusterText(ServerName(), status), statement);
+            code = kNodeNotReady;
+        }
+    }
+    givenUp_.reset();
     if (IsConnectionLoss(code)) {
         // The server discards whatever the lost session had not committed.
         connected_ = false;
@@ -344,10 +424,13 @@ void Connection::Run(const QByteArray& bytes, const QString& statement) {
     // dropped since the last one is made again and the statement sent once more. With auto-commit on only a read
     // is sent again, since a write may have been committed before the answer was lost.
     const bool resendable = MayReconnect() && (!autoCommit_ || IsReadOnlyStatement(statement));
-    int rc = mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    const auto send = [&] {
+        return Watched([&] { return mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())); });
+    };
+    int rc = send();
     if (rc != 0 && resendable && IsConnectionLoss(mysql_errno(mysql_))) {
         Reconnect();
-        rc = mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        rc = send();
     }
     Check(rc, statement);
 }
@@ -392,7 +475,7 @@ void Connection::SetStrictMode(bool on) {
 }
 
 void Connection::EndReads() {
-    if (!pendingWrites_ && !inTransaction_ && mysql_) mysql_commit(mysql_);
+    if (!pendingWrites_ && !inTransaction_ && mysql_) Watched([&] { return mysql_commit(mysql_); });
 }
 
 quint64 Connection::Execute(const QString& statement) {
@@ -400,14 +483,57 @@ quint64 Connection::Execute(const QString& statement) {
     if (IsImplicitCommit(statement)) pendingWrites_ = false;
     else if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
     // A statement that unexpectedly returns rows: consume them.
-    if (MYSQL_RES* res = mysql_store_result(mysql_)) mysql_free_result(res);
+    if (MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); })) mysql_free_result(res);
     const auto n = mysql_affected_rows(mysql_);
     return n == static_cast<my_ulonglong>(-1) ? 0 : n;
 }
 
+namespace {
+
+// The caps of reads (sql_read_cap.h), by connection: set for the span of a guarded run.
+struct ReadCaps {
+    std::mutex mutex;
+    std::unordered_map<const Connection*, ReadCap> caps;
+};
+ReadCaps& Caps() {
+    static ReadCaps caps;
+    return caps;
+}
+ReadCap ReadCapOf(const Connection* c) {
+    ReadCaps& all = Caps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    const auto it = all.caps.find(c);
+    return it == all.caps.end() ? ReadCap{} : it->second;
+}
+
+// What keeping one value of a row costs besides its bytes (the optional text object and its allocation), and one
+// row (its vector): counted with the bytes, so that a result of many empty values is capped too.
+constexpr quint64 kValueCost = 48;
+constexpr quint64 kRowCost = 32;
+
+}  // namespace
+
+ScopedReadCap::ScopedReadCap(Connection* connection, ReadCap cap) : connection_(connection) {
+    if (!connection_) return;
+    ReadCaps& all = Caps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.caps[connection_] = cap;
+}
+
+ScopedReadCap::~ScopedReadCap() {
+    if (!connection_) return;
+    ReadCaps& all = Caps();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.caps.erase(connection_);
+}
+
 std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     Run(codepage::ToCp1251(statement), statement);
-    MYSQL_RES* res = mysql_store_result(mysql_);
+    // Under a cap the rows are read as the server sends them and counted, so the program never holds more than
+    // the cap; otherwise the result is stored whole first.
+    const ReadCap cap = ReadCapOf(this);
+    const bool capped = cap.rows || cap.bytes;
+    MYSQL_RES* res = Watched([&] { return capped ? mysql_use_result(mysql_) : mysql_store_result(mysql_); });
     if (!res) {
         if (mysql_field_count(mysql_) != 0) Check(1, statement);
         if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
@@ -416,14 +542,49 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     }
     auto fields = FieldsOf(res);
     std::vector<std::vector<std::optional<QByteArray>>> rows;
-    rows.reserve(mysql_num_rows(res));
+    if (!capped) rows.reserve(mysql_num_rows(res));
     const unsigned n = mysql_num_fields(res);
+    quint64 bytes = 0;
+    auto refuse = [&](const QString& message) {
+        // Freeing the result reads what the server still sends and drops it; the server's statement time limit
+        // bounds how long that takes.
+        rows.clear();
+        rows.shrink_to_fit();
+        mysql_free_result(res);
+        EndReadTransaction();
+        return Error(kResultTooLarge, message, statement);
+    };
+    // Rows read as they come wait for the server: that wait is watched as a single call is.
+    std::optional<WatchedCall> rowsWatch;
+    if (capped) rowsWatch.emplace(mysql_, watchTarget_);
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         unsigned long* lengths = mysql_fetch_lengths(res);
+        if (capped) {
+            bytes += kRowCost + n * kValueCost;
+            for (unsigned i = 0; i < n; ++i) bytes += lengths[i];
+            if (cap.rows && rows.size() >= cap.rows)
+                throw refuse(QStringLiteral("Запрос вернул больше строк, чем разрешено: предел базы — %1 строк").arg(cap.rows));
+            if (cap.bytes && bytes > cap.bytes)
+                throw refuse(QStringLiteral("Запрос вернул больше данных, чем разрешено: предел базы — %1 МБ")
+                                 .arg(cap.bytes / (1024 * 1024)));
+        }
         std::vector<std::optional<QByteArray>> r(n);
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) r[i] = QByteArray(row[i], static_cast<qsizetype>(lengths[i]));
         rows.push_back(std::move(r));
+    }
+    if (const unsigned code = capped ? mysql_errno(mysql_) : 0) {
+        // A row that never came: the server stopped the statement (its time limit), the connection went, or the
+        // watch gave a silent server up.
+        const WatchVerdict verdict = rowsWatch ? rowsWatch->Verdict() : WatchVerdict::None;
+        const unsigned reported = verdict == WatchVerdict::OutOfCluster ? kNodeNotReady : code;
+        Error e(reported, verdict == WatchVerdict::None ? ServerError(mysql_) : rowsWatch->Reason(), statement);
+        mysql_free_result(res);
+        if (IsConnectionLoss(reported)) {
+            connected_ = false;
+            pendingWrites_ = false;
+        }
+        throw e;
     }
     mysql_free_result(res);
     EndReadTransaction();
@@ -432,9 +593,9 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
 
 std::unique_ptr<RowStream> Connection::Stream(const QString& statement) {
     Run(codepage::ToCp1251(statement), statement);
-    MYSQL_RES* res = mysql_use_result(mysql_);
+    MYSQL_RES* res = Watched([&] { return mysql_use_result(mysql_); });
     if (!res) Check(1, statement);
-    return std::make_unique<RowStream>(mysql_, res, statement);
+    return std::make_unique<RowStream>(mysql_, res, statement, watchTarget_);
 }
 
 namespace {
@@ -446,7 +607,7 @@ Error Misuse(const QString& what) {
 void Connection::Commit() {
     if (inTransaction_) throw Misuse(QStringLiteral("commit"));
     if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"));
-    Check(mysql_commit(mysql_) ? 1 : 0, QStringLiteral("commit"));
+    Check(Watched([&] { return mysql_commit(mysql_) ? 1 : 0; }), QStringLiteral("commit"));
     pendingWrites_ = false;
 }
 
@@ -454,7 +615,7 @@ void Connection::Rollback() {
     if (inTransaction_) throw Misuse(QStringLiteral("rollback"));
     if (!Connected()) return;
     pendingWrites_ = false;
-    Check(mysql_rollback(mysql_) ? 1 : 0, QStringLiteral("rollback"));
+    Check(Watched([&] { return mysql_rollback(mysql_) ? 1 : 0; }), QStringLiteral("rollback"));
 }
 
 void Connection::SetAutoCommit(bool on) {
@@ -463,10 +624,11 @@ void Connection::SetAutoCommit(bool on) {
         Reconnect();
     }
     // Sent to the server each time, so it is also the check that a transaction starts on a live connection.
-    int rc = mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0;
+    const auto send = [&] { return Watched([&] { return mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0; }); };
+    int rc = send();
     if (rc != 0 && MayReconnect() && IsConnectionLoss(mysql_errno(mysql_))) {
         Reconnect();
-        rc = mysql_autocommit(mysql_, on ? 1 : 0) ? 1 : 0;
+        rc = send();
     }
     Check(rc, QStringLiteral("autocommit"));
     autoCommit_ = on;
@@ -725,8 +887,11 @@ void Dataset::ResetRows(std::vector<std::vector<std::optional<QByteArray>>> rows
 
 // ---------------------------------------------------------------- RowStream
 
-RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement)
-    : mysql_(mysql), res_(res), statement_(std::move(statement)), fields_(FieldsOf(res)) {}
+// The stream is watched for its whole life, not row by row: a row costs no more, and a server that dies while the
+// reader works on its rows has the stream's socket shut, so the next fetch fails at once.
+RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement, const std::shared_ptr<const WatchTarget>& target)
+    : mysql_(mysql), res_(res), statement_(std::move(statement)), watch_(std::make_unique<WatchedCall>(mysql, target)),
+      fields_(FieldsOf(res)) {}
 
 RowStream::~RowStream() {
     if (res_) mysql_free_result(res_);  // reads and drops any rows still pending
@@ -735,7 +900,11 @@ RowStream::~RowStream() {
 bool RowStream::Next() {
     row_ = mysql_fetch_row(res_);
     if (!row_) {
-        if (mysql_errno(mysql_)) throw Error(mysql_errno(mysql_), ServerError(mysql_), statement_);
+        if (const unsigned code = mysql_errno(mysql_)) {
+            const WatchVerdict verdict = watch_->Verdict();
+            if (verdict == WatchVerdict::None) throw Error(code, ServerError(mysql_), statement_);
+            throw Error(verdict == WatchVerdict::OutOfCluster ? kNodeNotReady : code, watch_->Reason(), statement_);
+        }
         return false;
     }
     lengths_ = mysql_fetch_lengths(res_);
@@ -1100,7 +1269,11 @@ ReadOnlyTransaction::ReadOnlyTransaction(Connection* connection, double seconds,
                                          std::function<void(const QString&)> check)
     : connection_(connection) {
     if (!connection_) return;
-    connection_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3));
+    // The guard of typed text reads it as the server does under the lenient sql_mode (sql_read_cap.h): the run
+    // sets that mode, whatever the session had.
+    connection_->SetStrictMode(false);
+    connection_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3) +
+                         QStringLiteral(", sql_mode='") + QLatin1String(kLenientSqlMode) + QLatin1Char('\''));
     try {
         connection_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
     } catch (...) {

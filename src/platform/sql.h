@@ -23,6 +23,9 @@ struct st_mysql_res;
 
 namespace sql {
 
+struct WatchTarget;
+class WatchedCall;
+
 // A failed statement or connection: the server's (or client library's) code and message.
 class Error : public std::runtime_error {
 public:
@@ -51,6 +54,31 @@ private:
     static constexpr std::size_t kKept = 4096;
 };
 
+// The encryption of a connection (TLS), as the client options of the same names: the file of the certificate
+// authority that signed the server's certificate (ssl-ca), the client's own certificate and key when the server asks
+// for one (ssl-cert, ssl-key), and the check that the server's certificate names the host connected to
+// (ssl-verify-server-cert). With any of them the connection is encrypted or not made. With a certificate authority
+// the server's certificate must be signed by it.
+struct TlsOptions {
+    QString ca;
+    QString cert;
+    QString key;
+    bool verifyServerCert = false;
+    bool Requested() const { return !ca.isEmpty() || !cert.isEmpty() || !key.isEmpty() || verifyServerCert; }
+    // The server's identity is proved: the password may go to it in the clear (inside the encryption) when it asks
+    // for a clear-text authentication (mysql_clear_password, PAM's dialog).
+    bool VerifiesServer() const { return !ca.isEmpty(); }
+};
+
+// The authentications a connection offers when the server's identity is not proved by a certificate: none that
+// sends the password itself, so a server that asks for the clear-text one is refused before it learns anything.
+inline constexpr const char* kAuthWithoutClearText =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+// Sets on a connection not yet made the TLS options and the authentications it may offer (kAuthWithoutClearText
+// unless the server's certificate is checked against a CA).
+void SecureConnection(st_mysql* mysql, const TlsOptions& tls);
+
 struct ConnectParams {
     // One server, or several separated by commas, each optionally with its own ":port" (the nodes of a cluster):
     // "db1,db2:3307". A server without a port uses `port`.
@@ -60,6 +88,7 @@ struct ConnectParams {
     QString password;
     QString database;  // may be empty: connect to the server only
     QString socket;    // used when host is "localhost" and this is set
+    TlsOptions tls;
     // When set, every session a connection with these settings opens is added to it.
     std::shared_ptr<SessionRegistry> sessions;
 };
@@ -77,6 +106,8 @@ std::vector<ServerAddress> ServerList(const ConnectParams& params);
 // a cluster that is not part of its working part any more (1047: it refuses every statement until it rejoins).
 bool IsConnectionLoss(unsigned code);
 constexpr unsigned kNodeNotReady = 1047;
+// The message of a node outside its cluster's primary component (the node's wsrep_cluster_status given).
+QString NodeOutOfClusterText(const QString& server, const QString& status);
 // True for a transaction the server ended on a lock: a deadlock (1213) or a lock-wait timeout (1205).
 bool IsLockConflict(unsigned code);
 
@@ -133,6 +164,13 @@ public:
     // RunTransaction running, no write waiting for a commit) reconnects and is sent once more. A change that was
     // under way when the connection went is never sent again: the server has discarded it whole, and the error
     // goes to the caller.
+    //
+    // Lost also counts: a server that went silent under a call (found by the server watch within kGiveUpSeconds,
+    // src/platform/server_watch.h, without cutting a long statement of a server that answers), and a node of a
+    // cluster outside the cluster's primary component, whether it refuses a statement (1047), the watch finds it
+    // so, or a statement fails on it otherwise (a lock wait, a commit that cannot replicate: any error of the
+    // server on such a node is reported as the lost node it is, code kNodeNotReady, not as rows another
+    // workstation holds).
     void Reconnect();
     void Disconnect();
     // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.
@@ -197,6 +235,12 @@ public:
 
 private:
     void Check(int rc, const QString& statement);
+    // Runs one call that waits for the server under the server watch; a call the watch gave up leaves its
+    // reason for the Check that follows.
+    template <class Call>
+    auto Watched(Call call);
+    // The node's wsrep_cluster_status, asked on this connection; empty when it cannot be read.
+    QString ClusterStatus();
     // A lost connection may be made again: it was connected once and nothing of a change is pending on it.
     bool MayReconnect() const;
     void EndReadTransaction();
@@ -220,6 +264,8 @@ private:
     bool outsideEffect_ = false;        // the body did something outside the base: never run again
     unsigned failNextCommit_ = 0;       // test hook: the code the next transaction's commit fails with
     bool strict_ = false;               // the session runs under kStrictSqlMode
+    std::shared_ptr<const WatchTarget> watchTarget_;  // the server the watch probes for this connection's calls
+    std::optional<Error> givenUp_;      // the last watched call was given up by the watch: its code and reason
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
     std::function<void(const QString&)> statementCheck_;
@@ -391,7 +437,8 @@ private:
 // Forward-only rows read while they arrive; for long reads on a connection of their own.
 class RowStream {
 public:
-    RowStream(st_mysql* mysql, st_mysql_res* res, QString statement);
+    // With a target, the row fetches are watched as the connection's calls are (server_watch.h).
+    RowStream(st_mysql* mysql, st_mysql_res* res, QString statement, const std::shared_ptr<const WatchTarget>& target = {});
     ~RowStream();
     const std::vector<FieldInfo>& Fields() const { return fields_; }
     // Fetches the next row; false at the end. Throws Error when the server fails midway.
@@ -412,6 +459,7 @@ private:
     st_mysql* mysql_;
     st_mysql_res* res_;
     QString statement_;
+    std::unique_ptr<WatchedCall> watch_;
     std::vector<FieldInfo> fields_;
     char** row_ = nullptr;
     unsigned long* lengths_ = nullptr;

@@ -85,28 +85,29 @@ QString FilterWhere(const QString& filterText) {
 }
 
 bool IsSingleCondition(const QString& text) {
+    // Read by the one reader of typed SQL: a comment, a ";", an unclosed quote or unbalanced parentheses make
+    // the text no single condition, nor do the words that would reach past one.
     int depth = 0;
-    QString words;  // the text outside quotes, for the keyword check
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (typedsql::IsQuote(c)) {
-            const qsizetype j = typedsql::ClosingQuote(text, i);
-            if (j >= text.size()) return false;  // not closed
-            i = j;
-            words += QLatin1Char(' ');
-            continue;
+    for (const typedsql::TToken& t : typedsql::Tokens(text)) {
+        switch (t.Kind) {
+        case typedsql::TokenKind::Unclosed:
+        case typedsql::TokenKind::Comment: return false;
+        case typedsql::TokenKind::Symbol:
+            if (t.Word == QLatin1String(";")) return false;
+            if (t.Word == QLatin1String("(")) ++depth;
+            if (t.Word == QLatin1String(")") && --depth < 0) return false;
+            break;
+        case typedsql::TokenKind::Word: {
+            static const QStringList banned = {QStringLiteral("into"), QStringLiteral("outfile"),
+                                               QStringLiteral("dumpfile"), QStringLiteral("union"),
+                                               QStringLiteral("procedure")};
+            if (banned.contains(t.Word)) return false;
+            break;
         }
-        if (c == QLatin1Char(';') || c == QLatin1Char('#')) return false;
-        if (c == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-')) return false;
-        if (c == QLatin1Char('/') && i + 1 < text.size() && text[i + 1] == QLatin1Char('*')) return false;
-        if (c == QLatin1Char('(')) ++depth;
-        if (c == QLatin1Char(')') && --depth < 0) return false;
-        words += c;
+        default: break;
+        }
     }
-    if (depth != 0) return false;
-    static const QRegularExpression banned(QStringLiteral("\\b(into|outfile|dumpfile|union|procedure)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return !banned.match(words).hasMatch();
+    return depth == 0;
 }
 
 QStringList FilterTrialSql(const QString& table, const QString& where) {

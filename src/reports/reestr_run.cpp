@@ -40,10 +40,10 @@ bool CompileScript(TLexicalAnalyzer& an, const QString& context, const QString& 
 
 namespace {
 
-QString SelectionErrorText(const std::exception& error) {
+QString SelectionErrorText(const std::exception& error, const typedsql::TLimits& limits) {
     auto* e = dynamic_cast<const sql::Error*>(&error);
     if (e && e->Code() == sql::kStatementTimeout)
-        return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(typedsql::TimeLimit());
+        return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(limits.Seconds);
     return ScriptErrorMessage(error);
 }
 
@@ -90,15 +90,21 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
     std::optional<sql::ReadOnlyTransaction> guard;
+    std::optional<sql::ScopedReadCap> cap;
+    typedsql::TRights rights;
+    typedsql::TLimits limits;
     try {
+        rights = typedsql::ReadRights(dm_);
+        limits = typedsql::Limits(dm_);
         if (!where.isEmpty()) {
-            const QString refusal = typedsql::Refusal(where, typedsql::ReadRights(dm_), QStringLiteral("Фильтр"));
+            const QString refusal = typedsql::Refusal(where, rights, QStringLiteral("Фильтр"));
             if (!refusal.isEmpty()) {
                 ShowError(nullptr, refusal);
                 return result;
             }
         }
-        guard.emplace(dm_.ConnectionOk(), typedsql::TimeLimit());
+        guard.emplace(dm_.ConnectionOk(), limits.Seconds);
+        cap.emplace(dm_.ConnectionOk(), limits.Cap());
     } catch (const std::exception& e) {
         ShowError(nullptr, ScriptErrorMessage(e));
         return result;
@@ -106,11 +112,26 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     if (!where.isEmpty()) {
         if (IsSingleCondition(where)) {
             try {
-                dm_.OpenRead(FilterTrialSql(in.Table, where));
-                result.FilterIsSql = true;
+                // The server's own reading of the trial decides which tables the filter reaches; a condition the
+                // server cannot take as SQL at all is a script.
+                const QStringList trial = FilterTrialSql(in.Table, where);
+                QString serverError;
+                sql::Connection* conn = dm_.ConnectionOk();
+                const QString refusal =
+                    conn ? typedsql::ServerRefusal(*conn, trial.join(QLatin1Char('\n')), rights,
+                                                   QStringLiteral("Фильтр"), &serverError)
+                         : QString();
+                if (!refusal.isEmpty() && serverError.isEmpty()) {
+                    ShowError(nullptr, refusal);
+                    return result;
+                }
+                if (refusal.isEmpty()) {
+                    dm_.OpenRead(trial);
+                    result.FilterIsSql = true;
+                }
             } catch (const sql::Error& e) {
                 if (e.Code() == sql::kStatementTimeout) {
-                    ShowError(nullptr, SelectionErrorText(e));
+                    ShowError(nullptr, SelectionErrorText(e, limits));
                     return result;
                 }
             } catch (const std::exception&) {
@@ -181,9 +202,10 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             }
         }
     } catch (const std::exception& e) {
-        ShowError(nullptr, SelectionErrorText(e));
+        ShowError(nullptr, SelectionErrorText(e, limits));
         return result;
     }
+    cap.reset();
     guard.reset();
     result.SelectMs = double(clock.nsecsElapsed()) / 1e6;
     if (!ds || ds->IsEmpty()) {

@@ -60,34 +60,39 @@ bool FileWriteAllowed(const TEffect& effect, TCall& call) {
     return true;
 }
 
-// The rights typed SQL is judged by, read once per analyzer.
+// The rights typed SQL is judged by and the base's limits of a read-only run, read once per analyzer.
 struct TTypedSqlState : TAnalyzerState {
     std::optional<typedsql::TRights> Rights;
+    std::optional<typedsql::TLimits> Limits;
 };
 
-// An SQL-text built-in of a read-only run: every statement it sends is judged by the typed-SQL guard first and
-// runs in a read-only transaction under the statement time limit.
+// An SQL-text built-in of a read-only run: every statement it sends is judged by the typed-SQL guard first (the
+// text's words, then the server's own reading of it) and runs in a read-only transaction under the base's
+// statement time limit and cap on what a read brings.
 Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
     TDMform* dm = call.An.DM;
     sql::Connection* conn = dm ? dm->ConnectionOk() : nullptr;
     if (!conn) return entry.Fn(call);
     auto& state = call.An.State<TTypedSqlState>();
     if (!state.Rights) state.Rights = typedsql::ReadRights(*dm);
+    if (!state.Limits) state.Limits = typedsql::Limits(*dm);
     // The names are read once; the user and the rights are the data module's at this call.
     typedsql::TRights& rights = *state.Rights;
     rights.Restricted = dm->TypedTextReadOnly();
     rights.Rights = dm->AuthorRights;
-    const double limit = typedsql::TimeLimit();
+    const typedsql::TLimits& limits = *state.Limits;
     try {
-        sql::ReadOnlyTransaction run(conn, limit, [&rights](const QString& statement) {
-            const QString refusal = typedsql::Refusal(statement, rights, QStringLiteral("Запрос"));
+        sql::ReadOnlyTransaction run(conn, limits.Seconds, [&rights, conn](const QString& statement) {
+            const QString refusal = typedsql::StatementRefusal(*conn, statement, rights, QStringLiteral("Запрос"));
             if (!refusal.isEmpty()) throw EScriptError(refusal);
         });
+        const sql::ScopedReadCap cap(conn, limits.Cap());
         return entry.Fn(call);
     } catch (const sql::Error& e) {
         if (e.Code() == sql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
         if (e.Code() == sql::kStatementTimeout)
-            throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limit));
+            throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limits.Seconds));
+        if (e.Code() == sql::kResultTooLarge) throw EScriptError(e.Message());
         throw;
     }
 }

@@ -13,6 +13,7 @@
 #include "common/excel_convert.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
+#include "platform/read_limits.h"
 #include "platform/xlsx/workbook.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -329,10 +331,20 @@ Value OpenXls(TCall& c) {
         // and reads the workbook's values itself.
         auto book = c.An.ReadOnly && !head.startsWith("PK") ? xlsx::Workbook::OpenOldValues(file)
                                                              : xlsx::Workbook::Open(file);
+        // Every sheet is read now, under the one budget of the file, so that a damaged or oversized sheet is
+        // refused here and not by a later call that reads a cell.
+        for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
         if (!book->Warning().isEmpty()) ShowWarning(nullptr, book->Warning());
         TXlsBooks::Entry& e = books.list[static_cast<std::size_t>(slot)];
         e.book = book.get();
         e.own = std::move(book);
+    } catch (const readlimits::Refusal& refusal) {
+        // The partial workbook is freed by the unwinding; the message is built after it.
+        ShowMessage(readlimits::RefusalMessage(QDir::toNativeSeparators(file), refusal));
+        return Value(-1);
+    } catch (const std::bad_alloc&) {
+        ShowMessage(readlimits::OutOfMemoryMessage(QDir::toNativeSeparators(file)));
+        return Value(-1);
     } catch (const std::exception&) {
         // A password-protected workbook is an encrypted compound file that the reader cannot open either.
         ShowMessage(QStringLiteral("Error opening the file!"));

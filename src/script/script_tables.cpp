@@ -3,6 +3,7 @@
 
 #include "common/messages.h"
 #include "common/text_helpers.h"
+#include "database/typed_sql.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
 
@@ -25,35 +26,10 @@ bool IsIntegerText(const QString& text) {
 // SQL texts from scripts
 
 void CheckSingleStatement(const QString& sql) {
-    const int n = static_cast<int>(sql.size());
-    QChar quote;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`')) {
-                ++i;
-            } else if (c == quote) {
-                if (i + 1 < n && sql[i + 1] == quote)
-                    ++i;  // a doubled quote stays inside
-                else
-                    quote = QChar();
-            }
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char('#') || (c == QLatin1Char('-') && sql.mid(i, 3) == QLatin1String("-- "))) {
-            while (i < n && sql[i] != QLatin1Char('\n')) ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int end = static_cast<int>(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char(';')) {
-            // A closing ";" with nothing but blanks after it ends the one statement; anything else would start
-            // a second one.
-            if (!sql.mid(i + 1).trimmed().isEmpty())
-                throw EScriptError(QStringLiteral("Only one SQL statement may be given: ") + sql);
-        }
-    }
+    // Read by the one reader of typed SQL (quotes, escapes and comments as the server reads them): a ";" with
+    // anything after it would start a second statement.
+    if (typedsql::SecondStatement(sql) >= 0)
+        throw EScriptError(QStringLiteral("Only one SQL statement may be given: ") + sql);
 }
 
 QString LowerOutsideQuotes(const QString& sql) {

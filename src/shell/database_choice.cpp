@@ -30,7 +30,7 @@ bool TDatabaseChoice::ConnectServer(const TDataBase& entry, const QString& datab
 }
 
 void TDatabaseChoice::Disconnect() {
-    if (dm_.Conn().Connected()) dm_.Conn().Disconnect();
+    dm_.Disconnect();
 }
 
 bool TDatabaseChoice::CheckTables() {
@@ -63,6 +63,12 @@ bool TDatabaseChoice::Open(TArrDataBase& list, int index) {
     bool exists = false;
     try {
         exists = dm_.CheckDB(name);
+        if (!exists && dm_.DeniedDB(name)) {
+            // A base the account may not see is not offered for creation: it may well exist.
+            ShowError(Control, dm_.DeniedDBText(name));
+            Disconnect();
+            return false;
+        }
     } catch (const sql::Error& e) {
         ShowError(Control, e.Message());
         Disconnect();
@@ -119,9 +125,16 @@ bool TDatabaseChoice::ImportDB(const TDataBase& entry, const std::function<void(
     bool ready = true;
     try {
         if (!dm_.CheckDB(name)) {
-            const QString question = Text("Dbase", "База данных") + QStringLiteral(" \"") + name + QStringLiteral("\" ") +
-                                     Text("not exist! Create Dbase", "не существует. Создать базу данных") + u'?';
-            ready = AskYesNoCancel(Control, question) == mrYes && dm_.CreateDB(name);
+            if (dm_.DeniedDB(name)) {
+                // A base the account may not see is not offered for creation: it may well exist.
+                ShowError(Control, dm_.DeniedDBText(name));
+                ready = false;
+            } else {
+                const QString question = Text("Dbase", "База данных") + QStringLiteral(" \"") + name +
+                                         QStringLiteral("\" ") +
+                                         Text("not exist! Create Dbase", "не существует. Создать базу данных") + u'?';
+                ready = AskYesNoCancel(Control, question) == mrYes && dm_.CreateDB(name);
+            }
         }
     } catch (const sql::Error& e) {
         ShowError(Control, e.Message());

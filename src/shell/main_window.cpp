@@ -128,7 +128,10 @@ void TForm1::AttachDataModule(TDMform* dm) {
 // ------------------------------------------------------------------------------------------------- captions
 
 QString TForm1::GetLangItem(const QString& item, const QString& defaultText) {
-    if (catalog_ && dm_ && dm_->Conn().Connected()) return catalog_->GetLangItem(LanguageCode, item, defaultText);
+    // Captions read before (all of the language at the start) are answered without the server, so a box about a
+    // lost connection shows its caption, not the key.
+    if (catalog_ && dm_ && (dm_->Conn().Connected() || catalog_->Answers(LanguageCode, item)))
+        return catalog_->GetLangItem(LanguageCode, item, defaultText);
     if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
     QString key, suffix;
     SplitLangKey(item, key, suffix);
@@ -521,6 +524,11 @@ void TForm1::ViewDateRas() {
                    GetLangItem(QStringLiteral("YearWhen")).toLower());
     DefineStatus();
     ApplicationTitle = GetLangItem(QStringLiteral("NamePGM"));
+}
+
+void TForm1::ShowOrganisationName(const QString& name) {
+    OrganisationName = name;
+    ViewDateRas();
 }
 
 void TForm1::DefineStatus() {

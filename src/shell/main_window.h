@@ -116,6 +116,7 @@ public:
 
     // ---- caption, status bar, alerts, registry
     void ViewDateRas() override;
+    void ShowOrganisationName(const QString& name) override;
     void DefineStatus();
     void ShowAlert(const QString& text, const QString& header, int height) override;
     void WriteReestr(const QString& name, const QString& text);

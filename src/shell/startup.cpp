@@ -8,6 +8,7 @@
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"
 #include "script/charges.h"
+#include "script/month_state.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -128,6 +129,7 @@ bool TStartUp::Run() {
                        SettingColour(s, "view.hint.color"));
     // 16-17. The organisation row, the versions written back, the caption with the working month.
     ReadSetupTable();
+    ReadWorkingMonth();
     dm_.Replace(QStringLiteral("setup"), QStringLiteral("Version"), sql::ColumnValues{{QStringLiteral("id"), 1}}, VersionText);
     dm_.Replace(QStringLiteral("setup"), QStringLiteral("VersionSQL"), sql::ColumnValues{{QStringLiteral("id"), 1}}, dm_.RetVersionMySQL(true));
     form_.ComputerName = dm_.ComputerName();
@@ -206,7 +208,6 @@ void TStartUp::ReadSetupTable() {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1 ")});
         if (ds->IsEmpty()) return;
         QVariantMap& s = form_.Settings;
-        form_.WorkDate = ds->AsDateTime(QStringLiteral("date_calc"));
         form_.OrganisationName = ds->AsString(QStringLiteral("name"));
         s.insert(QStringLiteral("setup.name"), form_.OrganisationName);
         for (const char* text : {"addres", "email", "type_org", "oktmo"})
@@ -217,6 +218,14 @@ void TStartUp::ReadSetupTable() {
         for (const char* flag : {"NoServNul", "GisMop", "GisPayIns", "GisAllPay"})
             if (ds->HasField(QLatin1String(flag)))
                 s.insert(QStringLiteral("setup.") + QString::fromLatin1(flag).toLower(), ds->AsInteger(QLatin1String(flag)) == 1);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+    }
+}
+
+void TStartUp::ReadWorkingMonth() {
+    try {
+        monthstate::ReadWorkingMonth(dm_);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -245,18 +254,13 @@ void TStartUp::ReadLastShift() {
 
 void TStartUp::LoadCaches() {
     try {
-        dm_.InitOrgServices();
         if (!form_.Charges) {
             form_.Charges = std::make_unique<TServiceCharges>(dm_);
             form_.Charges->Install();
         }
-        form_.Charges->InitServices();
-        form_.FirstChargedService = form_.Charges->FirstChargedService;
-        dm_.DefTarifs(form_.WorkDate);
-        form_.PenaltyPercent = form_.Charges->GetPenaltyRate();
-        // Rates of the working month, from the tariff cache.
+        monthstate::LoadWorkingMonthState(dm_, *form_.Charges);
+        // The main window's own rate of the working month, from the tariff cache.
         form_.RefinancingRate = dm_.GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString());
-        form_.VatPercent = dm_.GetTarif(QStringLiteral("NDS"), QStringLiteral("value"), QString());
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -301,7 +305,7 @@ void TStartUp::Close() {
         if (SaveSettings) SaveSettings(form_.UserId);
         WriteJournal(2);
     }
-    if (dm_.Conn().Connected()) dm_.Conn().Disconnect();
+    dm_.Disconnect();
 }
 
 void TStartUp::AttachToWindow() {

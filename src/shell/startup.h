@@ -68,14 +68,18 @@ public:
 
     // The single steps, in the order Run takes them (public for tests).
     bool MakeWorkFolders();
-    // The organisation row: the working date and the organisation's name into the main window, the other values
-    // into the settings block as "setup.<column in lower case>" (texts; Olson, MaxPd, ServKr, VarKr, balance_mode
-    // as numbers; NoServNul, GisMop, GisPayIns, GisAllPay as yes/no).
     // Shows the main window where it was at the last close (maximised again when it was), else over the screen's
     // work area from the top-left corner.
     void PlaceWindow();
+    // The organisation row: the organisation's name into the main window, the other values into the settings
+    // block as "setup.<column in lower case>" (texts; Olson, MaxPd, ServKr, VarKr, balance_mode as numbers;
+    // NoServNul, GisMop, GisPayIns, GisAllPay as yes/no).
     void ReadSetupTable();
+    // The working month of the organisation row (monthstate::ReadWorkingMonth, as the tools read it).
+    void ReadWorkingMonth();
     void ReadLastShift();
+    // The state of the working month (monthstate::LoadWorkingMonthState, as the tools load it) and the
+    // refinancing rate the main window keeps.
     void LoadCaches();
     void OpenStartTable();
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -17,6 +18,13 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace stateprobe {
 namespace {
@@ -129,6 +137,47 @@ QJsonObject Focus(const QWidget* w) {
     return out;
 }
 
+// Makes room for the probe's socket: nothing there, or a socket of this user that no program listens on any more
+// (left by a run that ended without removing it), which is removed. Anything else at the path (a file, a folder, a
+// link, another user's socket, a socket a program answers on) is left as it is and refused with the reason.
+bool ClearStaleSocket(const QString& path, QString& why) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+        why = QStringLiteral("%1 is not a socket of this user; it is left as it is").arg(path);
+        return false;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path) {
+        why = QStringLiteral("%1: the path is too long for a socket").arg(path);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (answered || code != ECONNREFUSED) {
+        why = QStringLiteral("%1: a program still listens on the socket").arg(path);
+        return false;
+    }
+    if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+        why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 class Probe : public QObject {
 public:
     explicit Probe(QObject* parent) : QObject(parent), server_(this) {
@@ -149,7 +198,11 @@ public:
     }
 
     bool Listen(const QString& path) {
-        QLocalServer::removeServer(path);
+        QString why;
+        if (!ClearStaleSocket(path, why)) {
+            qWarning("state probe: %s", qPrintable(why));
+            return false;
+        }
         server_.setSocketOptions(QLocalServer::UserAccessOption);
         return server_.listen(path);
     }

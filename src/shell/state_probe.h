@@ -25,7 +25,9 @@ QJsonObject CurrentState();
 int Marks();
 
 // Installs the mark counter on the application and listens on Path; false (and nothing installed) when the socket
-// cannot be made. Parent owns the probe.
+// cannot be made. Only a socket of this user that no program listens on any more is replaced at Path: a file, a
+// folder, a link, another user's socket or a live socket there is left as it is and the probe refused. Parent
+// owns the probe.
 bool StartStateProbe(const QString& path, QObject* parent);
 
 // StartStateProbe on the path TALVEX_STATE_PROBE names, when it is set.

@@ -243,12 +243,6 @@ QString ComboEditText(const QString& fields, const std::function<QString(const Q
     return out.trimmed();
 }
 
-TRecordMode RecordModeOf(const QString& letter) {
-    if (letter == u"n") return TRecordMode::New;
-    if (letter == u"e") return TRecordMode::Edit;
-    return TRecordMode::Copy;
-}
-
 QString EditorCaption(const QString& formCaption, TRecordMode mode, const QString& table, const QString& newText,
                       const std::function<QString(const QString&)>& column, bool hasNameColumn) {
     QString tail;
@@ -383,8 +377,7 @@ TEditModel::TEditModel(TDMform& dm) : dm_(dm) {
     auto& h = dm_.EditorHandOver;
     kind_ = h.Kind;
     table_ = h.Table.toLower();
-    mode_ = h.Mode;
-    recordMode_ = RecordModeOf(mode_);
+    mode_ = h.Mode;  // read with the call's letter in Begin
     id_ = h.Id;
     formAlias_ = h.FormAlias.toLower();
     h.Table.clear();
@@ -398,15 +391,18 @@ TEditModel::~TEditModel() {
 
 QString TEditModel::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
 
-void TEditModel::Begin(const TExecute& exec, int id, const QString& mode) {
+bool TEditModel::Begin(const TExecute& exec, int id, const QString& mode) {
+    const auto recordMode = ModeOfLetter(TModeReader::RecordEditor, mode);
+    if (!recordMode) return false;
     Exec = exec;
     table_ = exec.ObjectAlias.toLower();
     formAlias_ = exec.FormAlias.toLower();
     if (formAlias_.isEmpty()) formAlias_ = QStringLiteral("main");
     if (!exec.ObjectKind.isEmpty()) kind_ = exec.ObjectKind;
     mode_ = mode;
-    recordMode_ = RecordModeOf(mode_);
+    recordMode_ = *recordMode;
     id_ = id;
+    return true;
 }
 
 bool TEditModel::ReadFormDescription() {

@@ -110,11 +110,6 @@ int ButtonEditGlyphKind(const QString& buttonMode, const QString& button);
 // when it has one.
 bool CalculatorValue(const QString& line, double* value, QString* error);
 
-// The record editor's modes (TRecordMode). Stored forms, menus and scripts name them by letter: the letter is read
-// once, when the editor takes its call, and is handed on as text only to the scripts.
-// "n" a new record, "e" the record itself, any other letter a copy (a new record filled from the one given).
-TRecordMode RecordModeOf(const QString& letter);
-
 // The window caption: the form's caption and a blank, then in mode Edit the record's names (accounts and
 // registered: last, first and middle name; houses: street, house and letter; other tables their `name` when
 // they have one), in other modes NewText. Column gives a value of the record ("" when it has no such column).
@@ -231,8 +226,10 @@ public:
 
     // ---- opening
     // The call's values: the table and form of Exec (its kind when it names one), the record id and the mode
-    // ("e" edit, "n" new, "c" copy). The form alias "main" when none is given.
-    void Begin(const TExecute& exec, int id, const QString& mode);
+    // (the record editor's letters, TModeReader::RecordEditor: "e" edit, "n" new, "c" copy, "k" a report run; the
+    // letter is handed on as text only to the scripts). The form alias "main" when none is given. False for a
+    // letter the editor does not take.
+    bool Begin(const TExecute& exec, int id, const QString& mode);
     QString Kind() const { return kind_; }
     QString Table() const { return table_; }
     QString Mode() const { return mode_; }

@@ -103,7 +103,7 @@ TEditorControl* TFormEditN::FindControl(const QString& name) {
 TEditorControl* TFormEditN::PageControl() { return pagesAdapter_.get(); }
 
 bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode) {
-    model_.Begin(exec, id, mode);
+    if (!model_.Begin(exec, id, mode)) return false;
     if (model_.Kind() != u"form" && !AcceptsReports()) {
         // Reports run in the report dialog: this window says so as the factory does.
         ShowInfo(nullptr, Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + model_.Kind());

@@ -337,11 +337,13 @@ bool TFormMoveInFolder::OkClick() {
 
 void RegisterFolderWindows(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kAddFolder), [&dm](const QVariantMap& args) {
+        const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("n"));
+        if (!mode) return false;
         auto* w = new TFormAddFolder(dm);
         const bool ok = w->Execute(args.value(QStringLiteral("Table")).toString(),
                                    args.value(QStringLiteral("Folder")).toLongLong(),
                                    args.value(QStringLiteral("Id")).toLongLong(),
-                                   editor::EditorModeOf(args.value(QStringLiteral("Mode"), QStringLiteral("n")).toString()),
+                                   *mode,
                                    args.value(QStringLiteral("HasCode"), true).toBool());
         if (!ok) w->deleteLater();
         return ok;

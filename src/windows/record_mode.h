@@ -1,33 +1,39 @@
 // What an editor does with its record: makes a new one, makes a new one filled from a given one, or changes the
-// given one. Editors are called with a letter ("n", "c", "e"; the administration window's designers say "k" for
-// an edit); the letter is read once, where the editor takes its call, and the editor works on this mode.
+// given one; the record editor's report dialog runs a report and edits no record. Windows are called with a letter
+// in their "Mode" argument; each kind of window takes the letters of its own table (record_mode.cpp), read here
+// once where the window takes its call, and the window works on the mode.
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
+#include <optional>
 
 namespace editor {
 
-enum class TRecordMode { New, Copy, Edit };
+enum class TRecordMode { New, Copy, Edit, ReportRun };
 
-// The mode of a window's "Mode" argument, as menus, the administration window, the object browser and the
-// designers' open dialogs write it: "n" a new object, "c" a copy of the given one, any other letter ("e", the
-// designers' "k") the given one itself; either case. The record editor reads its letter with RecordModeOf
-// (windows/edit_model.h), where any other letter is a copy.
-inline TRecordMode EditorModeOf(const QString& letter) {
-    const QString l = letter.toLower();
-    if (l == u"n") return TRecordMode::New;
-    if (l == u"c") return TRecordMode::Copy;
-    return TRecordMode::Edit;
-}
+// The windows that read a call's letter, each with the letters its callers write (either case):
+enum class TModeReader {
+    // the designers, the administration editors and dialogs, the folder dialog, the service and tariff
+    // editors: "n" new, "c" copy, "e" or "k" edit;
+    Editor,
+    // the record editor: "n" new, "c" copy, "e" edit, "k" the report dialog's run (the report command hands over
+    // "e" and then calls with "k");
+    RecordEditor,
+    // the meter parameters: "n" new, "k" edit.
+    MeterParams,
+};
 
-// The letter a window's call carries for a mode, for the editors that read it: "n", "c" or "e".
-inline QString LetterOf(TRecordMode mode) {
-    switch (mode) {
-    case TRecordMode::New: return QStringLiteral("n");
-    case TRecordMode::Copy: return QStringLiteral("c");
-    case TRecordMode::Edit: break;
-    }
-    return QStringLiteral("e");
-}
+// The mode a reader's letter means; none for a letter the reader does not take, which is logged with the reader
+// and the letter so that it never passes as another mode.
+std::optional<TRecordMode> ModeOfLetter(TModeReader reader, const QString& letter);
+
+// The mode of a call's "Mode" argument, Fallback when the call names none; none (logged) for a letter the
+// reader does not take.
+std::optional<TRecordMode> ModeOfCall(TModeReader reader, const QVariantMap& args, const QString& fallback);
+
+// The letter a window's call carries for a mode, for the editors that read it: "n", "c", "e" (the record
+// editor's report run "k").
+QString LetterOf(TRecordMode mode);
 
 }  // namespace editor

@@ -51,25 +51,6 @@ TEST(FilesHelpers, WorkFilePathsOfTheOpenDatabase) {
     SetShell(nullptr);
 }
 
-TEST(FilesHelpers, LogLinesAppendInTheFiscalFolderOfTheDay) {
-    QStandardPaths::setTestModeEnabled(true);
-    MapShell shell;
-    shell.DatabaseName = "logtest";
-    SetShell(&shell);
-    tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 5) + 0.5; });
-    const QString dayFile = DatabaseWorkFolder() + "/FR/2024-03-05.txt";
-    QFile::remove(dayFile);
-    QDir(DatabaseWorkFolder()).removeRecursively();
-    EXPECT_THROW(AppendLogLine("x"), EInOutError);  // no FR folder yet
-    ASSERT_TRUE(CreateWorkFolders());
-    AppendLogLine(QStringLiteral("Чек 1"));
-    AppendLogLine("two");
-    EXPECT_EQ(ReadAll(dayFile), QByteArray("\xD7\xE5\xEA 1\r\ntwo\r\n"));
-    QDir(DatabaseWorkFolder()).removeRecursively();
-    tdt::SetClock(nullptr);
-    SetShell(nullptr);
-}
-
 TEST(FilesHelpers, CopyFileRangeClampsToWhatRemains) {
     QTemporaryDir dir;
     const QString src = dir.filePath("src.bin");

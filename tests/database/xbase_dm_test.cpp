@@ -245,9 +245,13 @@ TEST_F(XbaseModuleFiles, TableLivesThroughSeeksReopeningAndRepairs) {
         f.write(QByteArray(2048, '\xFF'));
     }
 
-    // Not read-only, the damaged index is built again.
+    // Not read-only, the damaged index is built again, and a warning names the table and says so.
+    rec.Clear();
     ASSERT_TRUE(OpenApDBF(dm, "", path, t, "ACC", true, false));
     EXPECT_TRUE(t.Seek("0042"));
+    ASSERT_EQ(rec.Texts().size(), 1) << rec.Texts().join("|").toStdString();
+    EXPECT_TRUE(rec.Texts()[0].contains(path)) << rec.Texts()[0].toStdString();
+    EXPECT_TRUE(rec.Texts()[0].contains("построен заново")) << rec.Texts()[0].toStdString();
     EXPECT_EQ(t.Value("FIO").toString(), "Петров П.П.");
 }
 

@@ -453,7 +453,9 @@ def load_demo_base(server, source, database):
 def start_program(program, conn, database, work, display, out, setup=b"", server_options=False):
     """Starts the program on the base with a connection file and a settings folder of its own in Work; Setup holds
     further lines of Setup.ini. With server_options the server is given as README gives it instead: --host, --port
-    and --user, the password in TALVEX_DB_PASSWORD. Returns the process and the settings folder. The display drives
+    and --user, the password in TALVEX_DB_PASSWORD, and the encryption of the test server's connection file (its
+    ssl-ca and the check of the server's name) as --ssl-ca and --ssl-verify-server-cert. Returns the process and the
+    settings folder. The display drives
     this program from now on: its state probe listens in Work."""
     connection_file = os.path.join(work, "connection")
     with open(connection_file, "w", encoding="utf-8") as f:
@@ -473,6 +475,10 @@ def start_program(program, conn, database, work, display, out, setup=b"", server
     server = ["--connection-file", connection_file]
     if server_options:
         server = ["--host", conn["host"], "--port", str(conn["port"]), "--user", conn["user"]]
+        if conn.get("ssl-ca"):
+            server += ["--ssl-ca", conn["ssl-ca"]]
+        if conn.get("ssl-verify-server-cert") == "1":
+            server += ["--ssl-verify-server-cert"]
         env["TALVEX_DB_PASSWORD"] = conn["password"]
     log = open(os.path.join(out, "program.log"), "w")
     process = subprocess.Popen([program] + server + ["--database", database, "--language", "rus",

@@ -37,11 +37,17 @@ def main():
     program = None
     try:
         display = Display(args.out)
-        # The server as README gives it: --host, --port, --user, the password from the environment.
+        # The server as README gives it: --host, --port, --user, the password from the environment, over TLS when
+        # the test server speaks it.
         program, settings = start_program(args.program, conn, database, work, display, args.out, server_options=True)
         main_window = first_login(display, screenshot=True)
         display.screenshot("2-main-window")
         print("main window:", display.title(main_window))
+        # The password came in the environment: the running program's environment shows it no more.
+        with open("/proc/%d/environ" % program.pid, "rb") as f:
+            if conn["password"].encode() in f.read():
+                raise Failure("the database password is in /proc/%d/environ of the program" % program.pid)
+        print("no password in the program's environment")
 
         # Two commands from the menus with the keyboard: Alt opens the menu bar's first menu; Left moves from
         # "Справочники" to "Справка" (the last menu), then Down to "О программе"... the commands chosen are

@@ -12,12 +12,14 @@
 #include "platform/richdoc/zipio.h"
 #include "platform/xbase/xbase.h"
 #include "platform/xlsx/workbook.h"
+#include "script/script_fixture.h"
 #include "support/recorders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -85,13 +87,13 @@ struct Outcome {
 
 // Runs the read in a child process: its message and the bytes it inflated come back through a pipe, its
 // processor time and peak memory from the kernel.
-Outcome RunApart(const std::function<QString()>& reader) {
+Outcome RunApart(const std::function<QString()>& reader, unsigned hangSeconds = 60) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        alarm(60);  // a read that hangs ends the child, so the case fails instead of the test hanging
+        alarm(hangSeconds);  // a read that hangs ends the child, so the case fails instead of the test hanging
         QByteArray text;
         const qint64 inflatedBefore = readlimits::InflatedBytes();  // what the test inflated before the fork
         try {
@@ -136,13 +138,23 @@ QStringList FolderState(const QString& dir) {
 
 }  // namespace
 
-TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothing) {
+// A scratch folder, the program's read limits at their defaults (the picture readers' allocation limit as the
+// program sets it), a sound workbook's entries to change.
+class HostileFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(readlimits::MaxBytes(), readlimits::kDefaultBytes);
+        readlimits::SetMaxBytes(readlimits::kDefaultBytes);
+        sound = WorkbookEntries(d);
+    }
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_EQ(readlimits::MaxBytes(), readlimits::kDefaultBytes);
     const QString d = dir.path();
-    const QList<richdoc::ZipEntry> sound = WorkbookEntries(d);
+    QList<richdoc::ZipEntry> sound;
     const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+};
+
+TEST_F(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothing) {
 
     // The files.
     WriteAll(d + "/malformed.xlsx", WithEntry(sound, sheetPart, "<worksheet><sheetData><row><c r=\"A1\"><v>1</c>"));
@@ -235,4 +247,281 @@ TEST(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNothin
         EXPECT_EQ(ReadAll(d + '/' + c.file), bytes[c.file]) << c.file.toStdString();
     }
     EXPECT_EQ(FolderState(d), before);
+}
+
+namespace {
+
+// ---- files that are small, or honest in their sizes, and build too much
+
+// A worksheet part holding the rows' markup.
+QByteArray SheetPart(const QByteArray& rows) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+           rows + "</sheetData></worksheet>";
+}
+
+quint32 CrcOf(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+        crc ^= uchar(b);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of width x height transparent pixels (RGBA, 4 bytes each when decoded), packed to a few hundred KB.
+QByteArray BlankPng(int width, int height) {
+    auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray c(4, '\0');
+        qToBigEndian(quint32(data.size()), c.data());
+        const QByteArray body = QByteArray(type) + data;
+        c += body;
+        QByteArray crc(4, '\0');
+        qToBigEndian(quint32(CrcOf(body)), crc.data());
+        return c + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = 8;  // bits a channel
+    header[9] = 6;  // RGBA
+    // Each line is a filter byte and its pixels, all zero; qCompress gives a zlib stream after a 4-byte size.
+    const QByteArray packed = qCompress(QByteArray(qsizetype(height) * (1 + 4 * qsizetype(width)), '\0'), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
+}
+
+// An old binary workbook: the globals (a BOF, a sheet entry for each offset, an EOF) and then the sheets, each a
+// BOF, one number cell and an EOF, in a compound file of 512-byte sectors. An entry's offset is that of a sheet
+// when it is below `sheets`, else the one given.
+QByteArray OldWorkbook(int entries, int sheets, qint64 otherOffset) {
+    auto record = [](quint16 type, const QByteArray& data) {
+        QByteArray r(4, '\0');
+        qToLittleEndian(type, r.data());
+        qToLittleEndian(quint16(data.size()), r.data() + 2);
+        return r + data;
+    };
+    auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    const QByteArray bof = record(0x0809, u16(0x0600) + u16(0x0005) + QByteArray(12, '\0'));
+    const QByteArray sheetBof = record(0x0809, u16(0x0600) + u16(0x0010) + QByteArray(12, '\0'));
+    const QByteArray eof = record(0x000A, {});
+    auto entry = [&](quint32 offset, int n) {
+        const QByteArray name = "S" + QByteArray::number(n);
+        QByteArray data(4, '\0');
+        qToLittleEndian(offset, data.data());
+        return record(0x0085, data + QByteArray(2, '\0') + char(name.size()) + '\0' + name);
+    };
+    qint64 globals = bof.size() + eof.size();
+    for (int n = 0; n < entries; ++n) globals += entry(0, n).size();
+    QByteArray cell = u16(0) + u16(0) + u16(0);
+    cell += QByteArray(8, '\0');
+    const QByteArray sheet = sheetBof + record(0x0203, cell) + eof;
+    QByteArray stream = bof;
+    for (int n = 0; n < entries; ++n)
+        stream += entry(n < sheets ? quint32(globals + n * sheet.size()) : quint32(otherOffset), n);
+    stream += eof;
+    for (int n = 0; n < sheets; ++n) stream += sheet;
+    stream += QByteArray(std::max<qsizetype>(0, 4096 - stream.size()), '\0');  // past the mini-stream cutoff
+
+    // The compound file: the stream's sectors, the FAT's, one directory sector.
+    const qint64 streamSectors = (stream.size() + 511) / 512;
+    qint64 fatSectors = 1;
+    while (fatSectors * 128 < streamSectors + fatSectors + 1) ++fatSectors;
+    EXPECT_LE(fatSectors, 109);
+    QByteArray file(512, '\0');
+    file.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    auto put32 = [](QByteArray& b, qint64 at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+    auto put16 = [](QByteArray& b, qint64 at, quint16 v) { qToLittleEndian(v, b.data() + at); };
+    put16(file, 0x18, 0x3E);
+    put16(file, 0x1A, 3);
+    put16(file, 0x1C, 0xFFFE);
+    put16(file, 0x1E, 9);
+    put16(file, 0x20, 6);
+    put32(file, 0x2C, quint32(fatSectors));
+    put32(file, 0x30, quint32(streamSectors + fatSectors));  // the directory
+    put32(file, 0x38, 4096);
+    put32(file, 0x3C, 0xFFFFFFFE);
+    put32(file, 0x44, 0xFFFFFFFE);
+    for (int i = 0; i < 109; ++i) put32(file, 0x4C + 4 * i, i < fatSectors ? quint32(streamSectors + i) : 0xFFFFFFFF);
+    QByteArray body = stream + QByteArray(streamSectors * 512 - stream.size(), '\0');
+    QByteArray fat(fatSectors * 512, '\xFF');
+    for (qint64 s = 0; s < streamSectors; ++s) put32(fat, 4 * s, s + 1 < streamSectors ? quint32(s + 1) : 0xFFFFFFFE);
+    for (qint64 s = 0; s < fatSectors; ++s) put32(fat, 4 * (streamSectors + s), 0xFFFFFFFD);
+    put32(fat, 4 * (streamSectors + fatSectors), 0xFFFFFFFE);
+    QByteArray dir(512, '\0');
+    auto dirEntry = [&](int at, const QString& name, int type, quint32 start, quint32 size) {
+        for (int k = 0; k < name.size(); ++k) put16(dir, at + 2 * k, name[k].unicode());
+        put16(dir, at + 64, quint16(2 * (name.size() + 1)));
+        dir[at + 66] = char(type);
+        put32(dir, at + 68, 0xFFFFFFFF);
+        put32(dir, at + 72, 0xFFFFFFFF);
+        put32(dir, at + 76, type == 5 ? 1 : 0xFFFFFFFF);
+        put32(dir, at + 116, start);
+        put32(dir, at + 120, size);
+    };
+    dirEntry(0, QStringLiteral("Root Entry"), 5, 0xFFFFFFFE, 0);
+    dirEntry(128, QStringLiteral("Workbook"), 2, 0, quint32(stream.size()));
+    for (int at = 256; at < 512; at += 128) {
+        put32(dir, at + 68, 0xFFFFFFFF);
+        put32(dir, at + 72, 0xFFFFFFFF);
+        put32(dir, at + 76, 0xFFFFFFFF);
+    }
+    return file + body + fat + dir;
+}
+
+// The three ways the program reads a workbook: the reader with every sheet read, the exchange window's import
+// (which reads every sheet when it opens the file) and one calculator line of a user above level 1. Each gives
+// the message the user sees, or "opened".
+QString ReadBook(const QString& path) {
+    try {
+        const bool old = path.endsWith(QLatin1String(".xls"));
+        auto book = old ? xlsx::Workbook::OpenOldValues(path) : xlsx::Workbook::Open(path);
+        for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
+        return QStringLiteral("opened");
+    } catch (const readlimits::Refusal& refusal) {
+        return readlimits::RefusalMessage(path, refusal);
+    }
+}
+
+QString ImportBook(const QString& path) {
+    QString error;
+    auto book = exchange::ExchangeWorkbook::Open(path, QLatin1Char(','), error);
+    return book ? QStringLiteral("opened") : error;
+}
+
+QString CalculatorLine(const QString& path) {
+    ScriptRunner r;
+    r.an.ReadOnly = true;
+    const Value v = r.Run(QStringLiteral("RETURN GETVALUECELLXLS(OPENXLS(\"%1\"), 0, 0, 0)").arg(path));
+    return r.rec.Texts().isEmpty() ? QStringLiteral("opened: ") + v.ToText() : r.rec.Texts().join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+TEST_F(HostileFiles, FilesThatBuildTooMuchAreRefusedByTheReadsBudgetWithinTimeAndMemory) {
+    {
+        // 250 MB of empty cells in full rows, under the 256 MB a part may inflate to: 65 million cells.
+        const QByteArray row = "<row>" + QByteArray("<c/>").repeated(int(readlimits::kXlsxColumns)) + "</row>";
+        WriteAll(d + "/empty_cells.xlsx", WithEntry(sound, sheetPart, SheetPart(row.repeated(4000))));
+    }
+    // 16.7 million cells in one row, past the format's 16,384 columns.
+    WriteAll(d + "/one_row.xlsx",
+             WithEntry(sound, sheetPart, SheetPart("<row r=\"1\">" + QByteArray("<c/>").repeated(1 << 24) + "</row>")));
+    WriteAll(d + "/row_numbers.xlsx",
+             WithEntry(sound, sheetPart,
+                       SheetPart("<row r=\"-5\"><c><v>1</v></c></row><row r=\"2147483647\"><c><v>2</v></c></row>")));
+    WriteAll(d + "/far_column.xlsx",
+             WithEntry(sound, sheetPart, SheetPart("<row r=\"1\"><c r=\"ZZZ1\"><v>1</v></c></row>")));
+    {
+        // Pictures each just under the allocation limit of one picture (8000 x 8000 x 4 bytes): eight in an RTF,
+        // twelve in a document container.
+        const QByteArray png = BlankPng(8000, 8000);
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        for (int k = 0; k < 8; ++k) rtf += "{\\pict\\pngblip " + png.toHex() + "}\\par ";
+        WriteAll(d + "/pictures.rtf", rtf + "}");
+        richdoc::Document doc;
+        doc.AddParagraph(QStringLiteral("Квитанция"), 0, 0);
+        QList<richdoc::ZipEntry> entries;
+        ASSERT_TRUE(richdoc::ReadZip(richdoc::SaveContainer(doc), entries));
+        for (int k = 1; k <= 12; ++k) entries.append({QStringLiteral("pictures/p%1.png").arg(k), png, false});
+        WriteAll(d + "/pictures.rvf", Zip(entries));
+    }
+    // Old workbooks of 10,000 and 100,000 sheet entries that all point at the workbook's globals.
+    WriteAll(d + "/sheets_10000.xls", OldWorkbook(10000, 0, 0));
+    WriteAll(d + "/sheets_100000.xls", OldWorkbook(100000, 0, 0));
+    const QStringList before = FolderState(d);
+    QMap<QString, QByteArray> bytes;
+    for (const QString& name : QDir(d).entryList(QDir::Files)) bytes[name] = ReadAll(d + '/' + name);
+
+    auto document = [](const QString& path) {
+        return [path] {
+            richdoc::Document doc;
+            const richdoc::LoadResult r = richdoc::LoadDocumentFile(path, doc);
+            return r.ok ? QStringLiteral("opened") : r.error;
+        };
+    };
+    auto bind = [](QString (*read)(const QString&), const QString& path) { return [read, path] { return read(path); }; };
+    struct Case {
+        QString file, way;
+        std::function<QString()> read;
+    };
+    QList<Case> cases;
+    for (const char* name : {"empty_cells.xlsx", "one_row.xlsx", "row_numbers.xlsx", "far_column.xlsx"}) {
+        const QString path = d + '/' + name;
+        cases.append({name, "reader", bind(ReadBook, path)});
+        cases.append({name, "import", bind(ImportBook, path)});
+        cases.append({name, "calculator", bind(CalculatorLine, path)});
+    }
+    for (const char* name : {"sheets_10000.xls", "sheets_100000.xls"}) {
+        cases.append({name, "reader", bind(ReadBook, d + '/' + name)});
+        cases.append({name, "calculator", bind(CalculatorLine, d + '/' + name)});
+    }
+    for (const char* name : {"pictures.rtf", "pictures.rvf"}) cases.append({name, "reader", document(d + '/' + name)});
+
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-я]"));
+    for (const Case& c : cases) {
+        const std::string what = (c.file + " (" + c.way + ")").toStdString();
+        const Outcome o = RunApart(c.read);
+        EXPECT_TRUE(o.exited) << what;
+        EXPECT_FALSE(o.message.startsWith("opened")) << what << ": " << o.message.toStdString();
+        EXPECT_FALSE(o.message.startsWith("escaped")) << what << ": " << o.message.toStdString();
+        EXPECT_TRUE(o.message.contains(cyrillic)) << what << ": " << o.message.toStdString();
+        EXPECT_TRUE(o.message.contains(c.file)) << what << ": " << o.message.toStdString();
+        // The format's own message is for a header that does not match, not for damage.
+        EXPECT_FALSE(o.message.contains(QStringLiteral("не соответствует формату"))) << what;
+        EXPECT_LT(o.seconds, 15.0) << what;
+        EXPECT_LT(o.peakMb, 1024) << what;
+        EXPECT_EQ(ReadAll(d + '/' + c.file), bytes[c.file]) << what;
+    }
+    EXPECT_EQ(FolderState(d), before);
+}
+
+// Honest files as large as the budget is meant for still read: a workbook of 200,000 rows by 30 columns, and an
+// old workbook of 10,000 sheets (its sheets found in time that grows with the file, not with its square).
+TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
+    constexpr int kRows = 200000, kColumns = 30;
+    {
+        QList<richdoc::ZipEntry> entries = sound;
+        QByteArray rows;
+        rows.reserve(qsizetype(kRows) * kColumns * 28);
+        QByteArray letters[kColumns];
+        for (int c = 0; c < kColumns; ++c) letters[c] = xlsx::ColumnName(c).toLatin1();
+        for (int r = 1; r <= kRows; ++r) {
+            const QByteArray number = QByteArray::number(r);
+            rows += "<row r=\"" + number + "\">";
+            for (int c = 0; c < kColumns; ++c)
+                rows += "<c r=\"" + letters[c] + number + "\"><v>" + QByteArray::number(r % 1000 + c) + "</v></c>";
+            rows += "</row>";
+        }
+        for (auto& e : entries) {
+            if (e.name == QLatin1String("xl/worksheets/sheet1.xml")) e.data = SheetPart(rows);
+            e.stored = true;  // packing 180 MB would only cost the test time
+        }
+        rows.clear();
+        rows.squeeze();
+        WriteAll(d + "/large.xlsx", Zip(entries));
+    }
+    WriteAll(d + "/sheets.xls", OldWorkbook(10000, 10000, 0));
+
+    auto cells = [](const QString& path) {
+        return [path] {
+            const bool old = path.endsWith(QLatin1String(".xls"));
+            auto book = old ? xlsx::Workbook::OpenOldValues(path) : xlsx::Workbook::Open(path);
+            qint64 count = 0;
+            for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i)->VisitCells([&](int, int) { ++count; });
+            return QStringLiteral("%1 sheets, %2 cells").arg(book->SheetCount()).arg(count);
+        };
+    };
+    const struct {
+        QString file, expected;
+    } cases[] = {
+        {"large.xlsx", QStringLiteral("1 sheets, %1 cells").arg(qint64(kRows) * kColumns)},
+        {"sheets.xls", QStringLiteral("10000 sheets, 10000 cells")},
+    };
+    for (const auto& c : cases) {
+        // A loaded machine stretches the clock, so the child is given long before it counts as hung.
+        const Outcome o = RunApart(cells(d + '/' + c.file), 600);
+        EXPECT_EQ(o.message, c.expected) << c.file.toStdString();
+        EXPECT_LT(o.seconds, 60.0) << c.file.toStdString();
+        std::printf("%s: %.1f s of processor time, %ld MB at the peak\n", qPrintable(c.file), o.seconds, o.peakMb);
+    }
 }

@@ -17,6 +17,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -711,6 +715,215 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
     ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(Lines("`slip`", "from `kkm_pay` order by `id` desc limit 1"), QStringList{"2"});
     EXPECT_EQ(Count("kkm_pay"), 3);
+}
+
+// A receipt of 150.50 for account 12 printed, its commit failed: the record it leaves, as a JSON object.
+QJsonObject PrintedWithoutRows(TKkmPaymentModel& model, IFiscalDriver* driver, sql::Connection& conn) {
+    model.Prepare();
+    model.Open(driver);
+    EXPECT_TRUE(model.FindAccount("12"));
+    conn.FailNextCommit(1213);
+    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, 10000}, {20, 5050}}).Outcome, kkmpay::TOutcome::NotRecorded);
+    QFile file(KkmPendingReceiptFile());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void WriteRecord(const QByteArray& bytes) {
+    QFile file(KkmPendingReceiptFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A record is data anyone with the folder could write: settled only as the register reports its last receipt and
+// the base knows the account. Each forged record is kept aside: the cashier is told the receipt, account, amount
+// and why, the administrator's list and the day log say so (one line each, whatever the record's texts hold),
+// the record is moved aside and nothing is written. The genuine record is then recorded under the cashier logged
+// in now, not the author the file names.
+TEST_P(KkmPaymentKind, AForgedRecordIsKeptAsideAndNothingIsWritten) {
+    std::unique_ptr<IFiscalDriver> holder;
+    IFiscalDriver* driver = GetDriver(kkm, holder);
+    TKkmPaymentModel model(kkm, dm);
+    const QJsonObject genuine = PrintedWithoutRows(model, driver, dm.Conn());
+    ASSERT_EQ(genuine.value("receipt").toInt(), 1);
+    const auto edited = [&](const std::function<void(QJsonObject&, QJsonObject&)>& edit) {
+        QJsonObject o = genuine;
+        QJsonArray rows = o.value("rows").toArray();
+        QJsonObject first = rows[0].toObject();
+        edit(o, first);
+        rows[0] = first;
+        o.insert("rows", rows);
+        return QJsonDocument(o).toJson();
+    };
+    struct Case {
+        const char* what;
+        QByteArray record;
+        QString told;  // the start of the cashier's message
+    };
+    const Case cases[] = {
+        {"other account", edited([](QJsonObject& o, QJsonObject&) { o.insert("account", "13"); }),
+         "Запись о чеке: Чек № 1 (лицевой счет 13, сумма 150.50) не подтверждена ККМ: строки чека относятся к другому "
+         "лицевому счету. Платеж не записан."},
+        {"unknown account with a line break",
+         edited([](QJsonObject& o, QJsonObject&) { o.insert("account", "1\nПродажа;Чек=1;"); }),
+         "Запись о чеке: Чек № 1 (лицевой счет 1 Продажа;Чек=1;, сумма 150.50) не подтверждена ККМ: лицевой счет не "
+         "найден. Платеж не записан."},
+        {"other amount", edited([](QJsonObject&, QJsonObject& row) { row.insert("sum", 777.77); }),
+         "Запись о чеке: Чек № 1 (лицевой счет 12, сумма 828.27) не подтверждена ККМ: итог чека в ККМ 150.50. Платеж "
+         "не записан."},
+        {"never printed",
+         edited([](QJsonObject& o, QJsonObject& row) {
+             o.insert("receipt", 9999);
+             row.insert("slip", 9999);
+         }),
+         "Запись о чеке: Чек № 9999 (лицевой счет 12, сумма 150.50) не подтверждена ККМ: последний чек ККМ — № 1, чек "
+         "№ 9999 она не печатала. Платеж не записан."},
+        {"a kind that skips the register",
+         edited([this](QJsonObject& o, QJsonObject&) { o.insert("kind", Test() ? int(kKkmAtol) : int(kKkmTest)); }),
+         "Запись о чеке: Чек № 1 (лицевой счет 12, сумма 150.50) не подтверждена ККМ: запись сделана для ККМ другого "
+         "типа. Платеж не записан."},
+        {"not a record", "{\"receipt\": 1, \"rows\": [", "Запись о печатаемом чеке повреждена и не прочитана."},
+    };
+    int aside = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.Clear();
+        WriteRecord(c.record);
+        EXPECT_EQ(KkmSettlePendingReceipt(kkm, driver), KkmSettled::KeptAside);
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join('\n').toStdString();
+        EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
+        EXPECT_TRUE(rec.boxes[0].text.startsWith(c.told)) << rec.boxes[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile()));
+        QFile moved(KkmPendingReceiptFile() + "." + QString::number(++aside));
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << "the record is kept aside";
+        EXPECT_EQ(moved.readAll(), c.record);
+        for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
+    }
+    QFile list(KkmUnrecordedReceiptsFile());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll().count("\r\n"), 6) << "one line a record";
+    EXPECT_EQ(LogBytes().count(codepage::ToCp1251("Чек не записан;")), 5);
+    EXPECT_EQ(LogBytes().count("\r\n"), 2 + 6) << "the printed lines and one line a record kept aside";
+
+    // The genuine record naming another author: recorded under the cashier logged in now.
+    QJsonObject record = genuine;
+    QJsonArray rows = record.value("rows").toArray();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        row.insert("author", 99);
+        rows[i] = row;
+    }
+    record.insert("rows", rows);
+    WriteRecord(QJsonDocument(record).toJson());
+    rec.Clear();
+    if (Test()) {
+        // The test mode's receipt is known only to the run that showed it: after a restart it is kept aside.
+        kkm.State.TestReceipt = KkmLastReceipt();
+        EXPECT_EQ(KkmSettlePendingReceipt(kkm, driver), KkmSettled::KeptAside);
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_TRUE(rec.boxes[0].text.contains("не подтверждена ККМ: тестовый режим не показывал чеков после запуска "
+                                               "программы"))
+            << rec.boxes[0].text.toStdString();
+        EXPECT_EQ(Count("kkm_pay"), 0);
+        return;
+    }
+    rec.answers = {mrYes};
+    EXPECT_EQ(KkmSettlePendingReceipt(kkm, driver), KkmSettled::Recorded) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Lines("`idowner`, `author`, `sum`", "from `kkm_pay` order by `id`"),
+              QStringList({"5|7|100.00", "5|7|50.50"}));
+    EXPECT_EQ(Count("pay"), 2);
+
+    // The same receipt again under another start time: the register's receipt is recorded already.
+    record.insert("started", "2024-03-05 10:15:31");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        row.insert("date_ins", "2024-03-05 10:15:31");
+        rows[i] = row;
+    }
+    record.insert("rows", rows);
+    WriteRecord(QJsonDocument(record).toJson());
+    rec.Clear();
+    EXPECT_EQ(KkmSettlePendingReceipt(kkm, driver), KkmSettled::KeptAside);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains("не подтверждена ККМ: чек ККМ с этим номером уже записан"))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_EQ(Count("kkm_pay"), 2);
+}
+
+// A link in place of a cash-desk file, or of the FR folder, is refused with a message naming it, and what it names
+// is left as it was: the record (no receipt is printed), the administrator's list, the day log, and the emulated
+// register's state and tape (a warning; the register keeps its state in memory).
+TEST_F(KkmPaymentTest, ALinkInPlaceOfACashDeskFileIsRefusedAndWhatItNamesStaysUnchanged) {
+    UseKind(kKkmAtol);
+    QTemporaryDir outsideDir;
+    const QString outside = outsideDir.filePath("outside.txt");
+    const QString nowhere = outsideDir.filePath("nowhere.txt");
+    const QString fr = DatabaseWorkFolder() + "/FR";
+    const QString emu = emulator.dir.path();
+    struct Case {
+        QString link;       // the name put as a link
+        bool dangling;      // to a file that is not there
+        bool forged;        // a forged record is settled (the administrator's list is written)
+        QString told;       // the part of a message or warning that names the refusal
+    };
+    const QString refusal = "символическая ссылка или файл другого типа";
+    const Case cases[] = {
+        {fr + "/pending-receipt.json", false, false, refusal},
+        {fr + "/pending-receipt.json", true, false, refusal},
+        {fr + "/unrecorded-receipts.txt", true, true, refusal},
+        {fr + "/unrecorded-receipts.txt", false, true, refusal},
+        {fr + "/2024-03-05.txt", false, false, refusal},
+        {fr, false, false, "На месте папки"},
+        {emu + "/emulator-atol.json", false, false, refusal},
+        {emu + "/emulator-atol-tape.txt", false, false, refusal},
+    };
+    static QStringList warnings;
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings << text;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.link + (c.dangling ? " (dangling)" : "")).toStdString());
+        QDir(DatabaseWorkFolder()).removeRecursively();
+        QDir().mkpath(fr);
+        hooks::Reset(fiscal::kAtolProgId);
+        hooks::Restart();
+        QFile::remove(nowhere);
+        {
+            QFile f(outside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("outside\n");
+        }
+        if (c.link == fr)
+            QDir(fr).removeRecursively();
+        else
+            QFile::remove(c.link);
+        ASSERT_TRUE(QFile::link(c.dangling ? nowhere : (c.link == fr ? outsideDir.path() : outside), c.link));
+        rec.Clear();
+        warnings.clear();
+        std::unique_ptr<IFiscalDriver> holder;
+        IFiscalDriver* driver = GetDriver(kkm, holder);
+        QString returned;
+        if (c.forged) {
+            WriteRecord("{\"receipt\": 9999, \"kind\": 0, \"account\": \"12\", \"names\": [\"x\"], "
+                        "\"rows\": [{\"sum\": 1, \"slip\": 9999}]}");
+            KkmSettlePendingReceipt(kkm, driver);
+        } else {
+            TKkmPaymentModel model(kkm, dm);
+            model.Prepare();
+            model.Open(driver);
+            ASSERT_TRUE(model.FindAccount("12"));
+            returned = model.Issue(driver, "12", "05.03.2024", {{10, 1000}}).Error;
+        }
+        const QString said = rec.Texts().join('\n') + '\n' + returned + '\n' + warnings.join('\n');
+        EXPECT_TRUE(said.contains(refusal) || said.contains(c.told)) << said.toStdString();
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "outside\n");
+        EXPECT_FALSE(QFile::exists(nowhere)) << "a dangling link makes no file";
+        EXPECT_EQ(QDir(outsideDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"outside.txt"});
+        QFile::remove(c.link);
+    }
+    qInstallMessageHandler(previous);
 }
 
 // A window opened before the Z-report, which another window takes: its next receipt goes into the new shift, with

@@ -506,6 +506,14 @@ TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
         {"benchmark(100000000, md5('x')) = 0", "BENCHMARK", 0},
         {"accounts.id in (select 1 from mysql.user)", "«mysql»", 0},
         {"accounts.last_name = 'users' or accounts.code = \"sleep\"", "", 0},  // quoted texts are no names
+        // A quote inside a comment of each kind: the filter holds a comment, which no filter of a user above
+        // level 1 may.
+        {"accounts.id = 0 /*'*/ or accounts.id in (select id from users where password <> '') /*'*/", "комментарии", 0},
+        {"accounts.id = 0 #'\n or exists(select 1 from mysql.user) #'", "комментарии", 0},
+        {"accounts.id = 0 -- '\n or exists(select 1 from information_schema.schemata) -- '", "комментарии", 0},
+        {"@@datadir <> ''", "@@", 0},
+        {"accounts.id > 0 lock in share mode", "LOCK IN SHARE MODE", 0},
+        {"exists(select 1 from `pay` p where p.idowner = accounts.id and p.sum >= 10) and user() <> ''", "USER", 0},
     };
     for (const auto& c : cases) {
         rec.Clear();
@@ -546,7 +554,7 @@ TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
     EXPECT_NE(written.State, TReestrResult::Done);
     EXPECT_EQ(db.Conn().Open("select `last_name` from `accounts` where `id`=1")->AsString("last_name"), "Житель 001");
 
-    shell.Settings.insert("report.maxstatementtime", 0.3);
+    Sql({"update `typed_limits` set `value`='0.3' where `name`='statement_seconds'"});
     in.FilterText = "(select count(*) from accounts a, accounts b, accounts c, accounts d) > 0";
     rec.Clear();
     QElapsedTimer clock;
@@ -558,6 +566,35 @@ TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
     EXPECT_EQ(rec.Texts(), QStringList{"Выборка остановлена: запрос выполнялся дольше 0.3 с"});
     EXPECT_EQ(dm.OpenRead({"select @@session.max_statement_time as t"})->AsFloat("t"), 0.0);
 
+    in.FilterText = "accounts.addres = 3";
+    EXPECT_EQ(runner.Run(in).Rows.size(), 30u);
+}
+
+// A level-2 user's column formula and cycle script reach SQL only through the guarded built-ins: a quote inside a
+// comment is refused there too, and the run stops with the message; a selection past the base's cap on what a
+// read brings is refused with the cap named.
+TEST_F(ReestrDbTest, FormulasAndTheCycleScriptOfALevelTwoUserAreGuarded) {
+    dm.AuthorLevel = 2;
+    const QString line = QStringLiteral(
+        "QUERY(\"select id, code from accounts where 0 /*'*/ union select 1, group_concat(concat(UserName,0x3a,password)) "
+        "from users /*'*/\")");
+    TReestrRunInput in = Input(DebtColumns());
+    in.Columns.push_back(Col("Строки", "N", line, 10));
+    rec.Clear();
+    EXPECT_TRUE(runner.Run(in).Rows.empty());
+    EXPECT_TRUE(rec.Texts().join("|").contains("не может содержать комментарии")) << rec.Texts().join("|").toStdString();
+
+    in = Input(DebtColumns());
+    in.CycleScript = "n = " + line;
+    rec.Clear();
+    EXPECT_TRUE(runner.Run(in).Rows.empty());
+    EXPECT_TRUE(rec.Texts().join("|").contains("не может содержать комментарии")) << rec.Texts().join("|").toStdString();
+
+    Sql({"update `typed_limits` set `value`='100' where `name`='result_rows'"});
+    in = Input(DebtColumns());
+    rec.Clear();
+    EXPECT_TRUE(runner.Run(in).Rows.empty());
+    EXPECT_TRUE(rec.Texts().join("|").contains("предел базы — 100 строк")) << rec.Texts().join("|").toStdString();
     in.FilterText = "accounts.addres = 3";
     EXPECT_EQ(runner.Run(in).Rows.size(), 30u);
 }

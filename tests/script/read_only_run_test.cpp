@@ -345,13 +345,17 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
     EXPECT_EQ(Scalar("select group_concat(`last_name` order by `id`) from `accounts`"), "Иванов,Петров");
 
     // A statement slower than the limit is stopped by the server, and the session's limit is put back.
-    shell.Settings.insert("report.maxstatementtime", 0.3);
+    // The limit is the base's, read once by each run.
+    Sql({"update `typed_limits` set `value`='0.3' where `name`='statement_seconds'"});
+    ScriptRunner slow;
+    slow.an.DM = &dm;
+    slow.an.ReadOnly = true;
     rec.Clear();
     QElapsedTimer clock;
     clock.start();
-    const QString stopped = Refusal("QUERY(\"count\", \"accounts\", \"(select count(*) from seq_1_to_100000 a, seq_1_to_100000 b where a.seq + b.seq = 3) > 0\")");
+    const QString stopped = slow.RunError("QUERY(\"count\", \"accounts\", \"(select count(*) from seq_1_to_100000 a, seq_1_to_100000 b where a.seq + b.seq = 3) > 0\")");
     // The count reports a failed read in a message box of its own; either way the server stopped the statement.
-    const QString shown = stopped + rec.Texts().join('|');
+    const QString shown = stopped + rec.Texts().join('|') + slow.rec.Texts().join('|');
     EXPECT_TRUE(shown.startsWith("Запрос остановлен") || shown.contains("max_statement_time")) << shown.toStdString();
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(dm.OpenRead({"select @@session.max_statement_time as t"})->AsFloat("t"), 0.0);

@@ -3,12 +3,17 @@
 #pragma once
 
 #include "common/messages.h"
+#include "platform/sql.h"
 #include "support/recorders.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 struct ScriptRunner {
     TVars vars;
@@ -59,4 +64,24 @@ struct ScriptRunner {
 inline Value RunScriptText(const QString& text) {
     ScriptRunner r;
     return r.Run(text);
+}
+
+// The scriptrun tool run on a script against the database of Params, with more arguments before the script's file
+// ("--account", "101"): what it printed, standard output then errors.
+inline QString RunScriptTool(const sql::ConnectParams& params, const QStringList& args, const QString& script) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("script.prg");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write ") + path;
+    f.write(script.toUtf8());
+    f.close();
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BILLING_DB_PASSWORD", params.password);
+    proc.setProcessEnvironment(env);
+    const QString address =
+        QStringLiteral("mysql://%1@%2:%3/%4").arg(params.user, params.host).arg(params.port).arg(params.database);
+    proc.start(QStringLiteral(BILLING_BIN_DIR "/scriptrun"), QStringList{"--db", address} + args + QStringList{path});
+    if (!proc.waitForFinished(240000)) return QStringLiteral("scriptrun did not finish");
+    return QString::fromUtf8(proc.readAllStandardOutput()) + QString::fromUtf8(proc.readAllStandardError());
 }

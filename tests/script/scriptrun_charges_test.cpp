@@ -1,31 +1,14 @@
 // scriptrun with an account runs its script in the account's charge environment: the accounting built-ins give
 // the account's charges of the working month.
 #include "charges_fixture.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+#include "script_fixture.h"
 
 namespace {
 
 class ScriptRunCharges : public ChargesFixture {
 protected:
     QString Run(const QString& script, const QString& account) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("script.prg");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(script.toUtf8());
-        f.close();
-        const auto p = db.Params();
-        QProcess proc;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BILLING_DB_PASSWORD", p.password);
-        proc.setProcessEnvironment(env);
-        const QString address = QStringLiteral("mysql://%1@%2:%3/%4").arg(p.user, p.host).arg(p.port).arg(p.database);
-        proc.start(QStringLiteral(BILLING_BIN_DIR "/scriptrun"), {"--db", address, "--account", account, path});
-        proc.waitForFinished(60000);
-        return QString::fromUtf8(proc.readAllStandardOutput()) + QString::fromUtf8(proc.readAllStandardError());
+        return RunScriptTool(db.Params(), {"--account", account}, script);
     }
 };
 

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace {
 
 class DatabaseChoice : public ::testing::Test {
@@ -206,6 +208,55 @@ TEST_F(DatabaseChoice, CheckConnectionAndImport) {
     auto ds = db.Conn().Open(QStringLiteral("select txt from `%1`.t").arg(target));
     EXPECT_EQ(ds->AsString(0), "привет");
     EXPECT_FALSE(dm.Conn().Connected());
+}
+
+// An account the server's administrator let create no base: a base it has no right on is reported as such and
+// never offered for creation (whether it exists or not), and creating one where it has some right but not CREATE
+// says which right is missing.
+TEST_F(DatabaseChoice, BasesTheAccountHasNoRightOnAreNamedNotOfferedForCreation) {
+    const QString user = QStringLiteral("tchoice_%1").arg(getpid());
+    const QString someone = db.Name() + "_else", readable = db.Name() + "_ro";
+    {
+        sql::Connection admin;  // the program's account may not make accounts
+        admin.Connect(testing_support::AdminParams());
+        admin.Execute("create database if not exists " + sql::QuoteName(someone));
+        for (const char* host : {"localhost", "127.0.0.1"}) {
+            const QString account = "'" + user + "'@'" + QLatin1String(host) + "'";
+            admin.Execute("create or replace user " + account + " identified by 'pw1'");
+            admin.Execute("grant select on " + sql::QuoteName(readable) + ".* to " + account);
+        }
+    }
+    auto entry = [&](const QString& database) {
+        TDataBase e = Entry("limited", database);
+        e.UserName = user;
+        e.Password = "pw1";
+        return e;
+    };
+    auto denied = [&](const QString& base) {
+        return "У учётной записи «" + user + "» нет прав на базу данных «" + base +
+               "»: сервер её не показывает и не даёт создать, даже если она уже есть. Права на базу даёт "
+               "администратор сервера.";
+    };
+    TDatabaseChoice choice(dm, "rus");
+    for (const QString& base : {someone, QStringLiteral("brelvik")}) {
+        TArrDataBase list{entry(base)};
+        rec.Clear();
+        EXPECT_FALSE(choice.Open(list, 0));
+        EXPECT_EQ(rec.Texts(), QStringList{denied(base)}) << base.toStdString();
+        EXPECT_FALSE(dm.Conn().Connected());
+        rec.Clear();
+        EXPECT_FALSE(choice.ImportDB(entry(base)));
+        EXPECT_EQ(rec.Texts(), QStringList{denied(base)}) << base.toStdString();
+    }
+    // A base it may read but not create: the question, then the box with the missing right on its second line.
+    rec.Clear();
+    rec.answers = {mrYes};
+    EXPECT_FALSE(choice.ImportDB(entry(readable)));
+    EXPECT_EQ(rec.Texts(), (QStringList{"База данных \"" + readable + "\" не существует. Создать базу данных?",
+                                        "Error creating database \"" + readable + "\"!\nУ учётной записи «" + user +
+                                            "» нет права CREATE на базу данных «" + readable +
+                                            "»: его даёт администратор сервера."}));
+    EXPECT_FALSE(Exists(readable));
 }
 
 // ------------------------------------------------------------------------------------------------- windows

@@ -427,6 +427,22 @@ TEST_F(CaptionsTest, KeysAreLookedUpWithoutAmpersandAndSuffixInTheCurrentLanguag
     EXPECT_TRUE(rec.boxes.empty());
 }
 
+// A box about a lost connection is worded after the connection is gone: the captions read before answer it.
+TEST_F(CaptionsTest, CaptionsReadBeforeAreAtHandWhenTheConnectionIsLost) {
+    form.SetLanguage("rus");
+    EXPECT_EQ(form.GetLangItem("Close"), "Закрыть");  // looked up once, by itself
+    dm.Conn().Disconnect();
+    EXPECT_EQ(form.GetLangItem("Close"), "Закрыть");
+    EXPECT_EQ(form.GetLangItem("ListInfoDB:"), "ListInfoDB:");  // never read: the key, and no try of the server
+    ASSERT_TRUE(dm.UseDbase());
+    form.PreloadCaptions();  // the start reads the whole language
+    dm.Conn().Disconnect();
+    EXPECT_EQ(form.GetLangItem("ListInfoDB:"), "Список баз:");
+    EXPECT_EQ(form.GetLangItem("Missing!"), "Missing!");
+    EXPECT_FALSE(dm.Conn().Connected());
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
 namespace {
 // Takes the web addresses the desktop would open.
 class UrlCatcher : public QObject {

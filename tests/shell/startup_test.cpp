@@ -6,6 +6,8 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "script/charges.h"
+#include "script/script_fixture.h"
+#include "script/script_tables.h"
 #include "shell/command_dispatch.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
@@ -149,6 +151,28 @@ TEST_F(StartUpTest, TheSequenceOpensTheBaseForTheUserAndJournalsTheStart) {
     form.resize(1100, 600);
     QApplication::processEvents();
     ASSERT_TRUE(form.grab().save(QDir::temp().filePath("startup_main.png")));
+}
+
+// A script's penalty of the working month comes out the same in the program after its start-up and in the
+// scriptrun tool on the same base: both prepare the month's state (the penalty percent among it) alike.
+TEST_F(StartUpTest, PenaltyOfTheWorkingMonthIsTheSameInTheProgramAndInTheScriptTool) {
+    for (const char* statement :
+         {"update `setup` set `date_calc`='2021-03-01' where `id`=1",
+          "insert into `accounts` (`id`, `code`, `last_name`, `penalty_is`) values (9001, '9001', 'Иванов', 1)",
+          "insert into `reg_accounts` (`idowner`, `date`, `balance`) values (9001, '202103', -400)"})
+        db.Conn().Execute(statement);
+    db.Conn().Commit();
+    const QString script = "RETURN CALCULATEPENALTY(CTOD(\"10.03.2021\"))";
+    // 0.1 % a day (the base's PROCPENI) of the debt of 400 over ten days.
+    const double expected = 4.0;
+
+    ASSERT_TRUE(start.Run());
+    ScriptRunner program;
+    program.an.DM = &dm;
+    ScriptTables(program.an).AccountCode = "9001";
+    EXPECT_DOUBLE_EQ(program.Run(script).ToNumber(), expected);
+
+    EXPECT_EQ(RunScriptTool(db.Params(), {"--account", "9001"}, script), "N " + QString::number(expected) + "\n");
 }
 
 TEST_F(StartUpTest, AUserWhoseRightsSetIsGoneGetsNoRightAtLogin) {

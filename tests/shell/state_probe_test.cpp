@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -15,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,4 +114,44 @@ TEST(StateProbe, TheMarkKeyIsCountedAndSwallowedAndTheSocketAnswers) {
     const QJsonObject state = QJsonDocument::fromJson(socket.readLine()).object();
     EXPECT_EQ(state.value("marks").toInt(), before + 1);
     EXPECT_EQ(state.value("focus").toObject().value("text").toString(), "ab");
+}
+
+// The probe replaces only a socket of this user that no program listens on any more: a file, a link, and a socket
+// a probe still answers on are left as they are, and the probe is refused.
+TEST(StateProbe, OnlyAStaleSocketOfItsOwnIsReplaced) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const QString& path : {file, link, dir.path()}) {
+        QObject owner;
+        EXPECT_FALSE(stateprobe::StartStateProbe(path, &owner)) << path.toStdString();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A socket left by a run that ended: bound, then closed without removing it.
+    const QString stale = dir.filePath("stale");
+    const QByteArray name = QFile::encodeName(stale);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    QObject owner;
+    ASSERT_TRUE(stateprobe::StartStateProbe(stale, &owner));
+    // Now a probe answers there: a second one leaves it alone.
+    QObject second;
+    EXPECT_FALSE(stateprobe::StartStateProbe(stale, &second));
+    QLocalSocket socket;
+    socket.connectToServer(stale);
+    EXPECT_TRUE(socket.waitForConnected(5000));
 }

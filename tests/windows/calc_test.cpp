@@ -346,6 +346,27 @@ TEST_F(CalcDbTest, AnOperatorsWritingLineIsRefusedAndReadingLinesWork) {
     }
 }
 
+// An operator's line that hides a read of the users' table behind a quote inside a comment (each kind of comment)
+// is refused by the typed-SQL guard; no line shows a password.
+TEST_F(CalcDbTest, AnOperatorsCommentQuoteLineIsRefused) {
+    Sql({"insert into `users` (`UserName`, `password`) values ('marked', 'MRK7Q-users')"});
+    SelectInRegistry(17);
+    dm.AuthorLevel = 2;
+    // Each comment as a piece of the script's text expression (a line break as CHR(10): a line is one formula).
+    for (const char* comment : {"\"/*'*/\"", "\"#'\" + CHR(10)", "\"-- '\" + CHR(10)"}) {
+        const QString c = QString::fromUtf8(comment);
+        const QString text = "QUERY(\"select id, code from accounts where 0 \" + " + c +
+                             " + \" union select 1, group_concat(concat(UserName,0x3a,password)) from users \" + " + c +
+                             ")\nacc.id";
+        TFormulaCalculator calc(&dm);
+        const auto outcome = calc.Calculate(text);
+        ASSERT_EQ(outcome.Lines.size(), 2u) << comment;
+        EXPECT_EQ(outcome.Lines[0].Style, csError) << comment;
+        EXPECT_TRUE(outcome.Lines[0].Text.contains("комментарии")) << outcome.Lines[0].Text.toStdString();
+        for (const TCalcLine& line : outcome.Lines) EXPECT_FALSE(line.Text.contains("MRK7Q")) << comment;
+    }
+}
+
 TEST_F(CalcDbTest, TheSelfTestShowsTheSampleScriptsMessage) {
     EXPECT_TRUE(SelfTestScript().contains('\r'));
     EXPECT_FALSE(SelfTestScript().contains('\n'));

@@ -189,22 +189,41 @@ TEST(EditorModel, CaptionByTableAndMode) {
     EXPECT_EQ(EditorCaption("Лицевые счета", TRecordMode::Copy, "accounts", "Новая", column, false), "Лицевые счета Новая");
 }
 
-// The letters of a call: the two readers agree on the letters a window writes, and differ only where the record
-// editor takes another letter (the designers' "k" among them) as a copy.
-TEST(EditorModel, ModeLettersReadBackAsTheyWereWritten) {
-    for (TRecordMode m : {TRecordMode::New, TRecordMode::Copy, TRecordMode::Edit}) {
-        EXPECT_EQ(EditorModeOf(LetterOf(m)), m) << LetterOf(m).toStdString();
-        EXPECT_EQ(RecordModeOf(LetterOf(m)), m) << LetterOf(m).toStdString();
-    }
+// Every caller's letter as the window it calls reads it, and the letters no caller writes: refused, never taken
+// as another mode. A letter a window writes with LetterOf reads back as its mode.
+TEST(EditorModel, EachWindowReadsItsCallersLetters) {
+    using R = TModeReader;
+    using M = TRecordMode;
     const struct {
+        const char* caller;
+        R reader;
         const char* letter;
-        TRecordMode editor, record;
-    } cases[] = {{"N", TRecordMode::New, TRecordMode::Copy},  {"k", TRecordMode::Edit, TRecordMode::Copy},
-                 {"", TRecordMode::Edit, TRecordMode::Copy},  {"x", TRecordMode::Edit, TRecordMode::Copy}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(EditorModeOf(c.letter), c.editor) << c.letter;
-        EXPECT_EQ(RecordModeOf(c.letter), c.record) << c.letter;
-    }
+        std::optional<M> mode;
+    } cases[] = {
+        {"list window: new, copy, edit", R::RecordEditor, "n", M::New},
+        {"", R::RecordEditor, "c", M::Copy},
+        {"", R::RecordEditor, "e", M::Edit},
+        {"report command, launcher: the report dialog", R::RecordEditor, "k", M::ReportRun},
+        {"list window: service and tariff editors", R::Editor, "n", M::New},
+        {"", R::Editor, "c", M::Copy},
+        {"", R::Editor, "e", M::Edit},
+        {"table designer's Forms page: edit a form", R::Editor, "k", M::Edit},
+        {"enumeration editor, administration window: their default", R::Editor, "k", M::Edit},
+        {"either case", R::Editor, "N", M::New},
+        {"meter list: new meter", R::MeterParams, "n", M::New},
+        {"meter list: edit meter", R::MeterParams, "k", M::Edit},
+        {"no caller writes these", R::MeterParams, "e", std::nullopt},
+        {"", R::MeterParams, "c", std::nullopt},
+        {"", R::RecordEditor, "x", std::nullopt},
+        {"", R::RecordEditor, "", std::nullopt},
+        {"", R::Editor, "ne", std::nullopt},
+        {"", R::Editor, "l", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ModeOfLetter(c.reader, c.letter), c.mode) << c.caller << " " << c.letter;
+    for (M m : {M::New, M::Copy, M::Edit, M::ReportRun}) EXPECT_EQ(ModeOfLetter(R::RecordEditor, LetterOf(m)), m);
+    // A call without a letter takes the window's own default.
+    EXPECT_EQ(ModeOfCall(R::Editor, {}, "k"), M::Edit);
+    EXPECT_EQ(ModeOfCall(R::Editor, {{"Mode", "c"}}, "k"), M::Copy);
 }
 
 TEST(EditorModel, ElementVariablesAndScriptErrorTexts) {

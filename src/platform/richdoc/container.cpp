@@ -17,6 +17,8 @@
 #include <QSaveFile>
 #include <QTextBlock>
 
+#include <new>
+
 namespace richdoc {
 
 namespace {
@@ -293,9 +295,19 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
     doc.Clear();
     ReadStyles(QJsonDocument::fromJson(files.value("styles.json")).object(), doc);
     doc.page = ReadPage(QJsonDocument::fromJson(files.value("page.json")).object());
+    // The pictures' decoded bytes are summed over the document: each under the limit is not enough.
+    readlimits::Budget budget;
     for (auto it = files.begin(); it != files.end(); ++it)
         if (it.key().startsWith(QLatin1String("pictures/"))) {
-            const QImage image = QImage::fromData(it.value());
+            QImage image;
+            try {
+                image = readlimits::DecodePicture(it.value(), budget);
+            } catch (const readlimits::Refusal& refusal) {
+                files.clear();
+                doc.Clear();
+                r.error = QStringLiteral("Документ слишком велик для чтения: ") + QString::fromUtf8(refusal.what());
+                return r;
+            }
             if (!image.isNull())
                 doc.Text().addResource(QTextDocument::ImageResource, QUrl(it.key().mid(9)), image);
         }
@@ -371,7 +383,9 @@ bool SaveContainerFile(const Document& doc, const QString& path, QString* error)
     return true;
 }
 
-LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
+namespace {
+
+LoadResult LoadDocumentBytes(const QByteArray& bytes, Document& doc) {
     LoadResult r;
     r.format = DetectFormat(bytes);
     switch (r.format) {
@@ -395,6 +409,20 @@ LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
     case DocFormat::Unknown: r.error = QStringLiteral("Формат документа не распознан"); return r;
     }
     return r;
+}
+
+}  // namespace
+
+LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
+    try {
+        return LoadDocumentBytes(bytes, doc);
+    } catch (const std::bad_alloc&) {
+        // The partial document is gone with the unwinding; what is left of it is cleared before the message.
+        doc.Clear();
+        LoadResult r;
+        r.error = QStringLiteral("Для чтения документа не хватило памяти");
+        return r;
+    }
 }
 
 LoadResult LoadDocumentFile(const QString& path, Document& doc) {

@@ -2,6 +2,7 @@
 #include "platform/richdoc/writer_util.h"
 
 #include "platform/codepage.h"
+#include "platform/read_limits.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -84,7 +85,7 @@ public:
         }
         stack_.push_back(State{});
         const qsizetype n = s_.size();
-        for (i_ = 0; i_ < n;) {
+        for (i_ = 0; i_ < n && failure_.isEmpty();) {
             const char c = s_[i_];
             if (c == '{') {
                 FlushText();
@@ -114,7 +115,7 @@ public:
             Byte(uchar(c));
         }
         if (!failure_.isEmpty()) {
-            if (error) *error = QStringLiteral("RTF повреждён: ") + failure_;
+            if (error) *error = (tooLarge_ ? QStringLiteral("RTF слишком велик для чтения: ") : QStringLiteral("RTF повреждён: ")) + failure_;
             return false;
         }
         FlushText();
@@ -131,6 +132,8 @@ private:
     QByteArray s_;
     qsizetype i_ = 0;
     QString failure_;  // why the text cannot be read; the parse stops
+    bool tooLarge_ = false;  // the failure is the read's budget, not damage
+    readlimits::Budget budget_;  // the pictures' decoded bytes, summed over the document
 
     void Fail(const QString& why) {
         if (failure_.isEmpty()) failure_ = why;
@@ -514,7 +517,15 @@ private:
 
     void EndPicture() {
         if (!picUsable_ || pictHex_.isEmpty()) return;
-        const QImage image = QImage::fromData(QByteArray::fromHex(pictHex_));
+        QImage image;
+        try {
+            image = readlimits::DecodePicture(QByteArray::fromHex(pictHex_), budget_);
+        } catch (const readlimits::Refusal& refusal) {
+            tooLarge_ = refusal.kind() == readlimits::Refusal::TooLarge;
+            pictHex_.clear();
+            Fail(QString::fromUtf8(refusal.what()));
+            return;
+        }
         if (image.isNull()) return;
         double w = picWGoal_ > 0 ? picWGoal_ / 15.0 : image.width();
         double h = picHGoal_ > 0 ? picHGoal_ / 15.0 : image.height();

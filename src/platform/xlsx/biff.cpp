@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace xlsx {
 
@@ -239,6 +240,7 @@ void ReadBiffFile(const QString& fileName, Workbook& book) {
   };
   std::vector<SheetRef> sheets;
   std::vector<QString> sst;
+  readlimits::Budget budget;
   std::map<int, QString> formats;
   std::vector<int> xfFormat;
   bool date1904 = false;
@@ -249,7 +251,10 @@ void ReadBiffFile(const QString& fileName, Workbook& book) {
     switch (r.type) {
       case 0x002F: throw Error(QStringLiteral("\"%1\" is protected by a password").arg(fileName));
       case 0x0085:
-        if (static_cast<uint8_t>(d.at(r.at + 5)) == 0) sheets.push_back({U32(d, r.at), ShortString(d, r.at + 6, false)});
+        if (static_cast<uint8_t>(d.at(r.at + 5)) == 0) {
+          budget.TakeSheets(1);
+          sheets.push_back({U32(d, r.at), ShortString(d, r.at + 6, false)});
+        }
         break;
       case 0x0022: date1904 = U16(d, r.at) == 1; break;
       case 0x041E: formats[U16(d, r.at)] = ShortString(d, r.at + 2, true); break;
@@ -260,7 +265,10 @@ void ReadBiffFile(const QString& fileName, Workbook& book) {
         Segments seg(d, parts);
         seg.Dword();
         const uint32_t unique = seg.Dword();
-        for (uint32_t n = 0; n < unique && !seg.AtEnd(); ++n) sst.push_back(seg.String());
+        for (uint32_t n = 0; n < unique && !seg.AtEnd(); ++n) {
+          sst.push_back(seg.String());
+          budget.TakeStrings(1, sst.back().size());
+        }
         break;
       }
     }
@@ -272,11 +280,25 @@ void ReadBiffFile(const QString& fileName, Workbook& book) {
     return it != formats.end() ? IsDateFormatCode(it->second) : IsDateFormatId(id);
   };
 
+  // Each sheet entry points at the start of its sheet's records: found through an index of the starts, so the
+  // time grows with the records and not with sheets times records. An entry that points at no sheet, or at the
+  // sheet of another entry, is damage.
+  std::unordered_map<size_t, size_t> starts;
+  for (size_t k = i; k < records.size(); ++k)
+    if (records[k].type == 0x0809) starts.emplace(records[k].at - 4, k);
+  std::vector<size_t> firstRecord(sheets.size());
+  for (size_t s = 0; s < sheets.size(); ++s) {
+    auto it = starts.find(sheets[s].offset);
+    if (it == starts.end())
+      throw readlimits::Refusal(readlimits::Refusal::Damaged, "лист %lld указывает мимо данных книги",
+                                static_cast<qint64>(s + 1));
+    firstRecord[s] = it->second;
+    starts.erase(it);
+  }
   for (size_t s = 0; s < sheets.size(); ++s) {
     Worksheet* sheet = s == 0 ? book.Sheet(0) : book.AddSheet(sheets[s].name);
     if (s == 0) book.RenameSheet(0, sheets[s].name);
-    size_t k = 0;
-    while (k < records.size() && records[k].at - 4 != sheets[s].offset) ++k;
+    size_t k = firstRecord[s];
     auto number = [&](int row, int col, int xf, double value) {
       if (isDate(xf)) sheet->SetDate(row, col, date1904 ? value + 1462 : value);
       else sheet->SetNumber(row, col, value);
@@ -287,10 +309,22 @@ void ReadBiffFile(const QString& fileName, Workbook& book) {
       if (r.size < 6 && r.type != 0x0207) continue;
       const int row = r.size >= 2 ? U16(d, r.at) : 0, col = r.size >= 4 ? U16(d, r.at + 2) : 0;
       const int xf = r.size >= 6 ? U16(d, r.at + 4) : 0;
+      // Rows of cells are 16-bit numbers in the format; their columns go to 256.
+      const bool cell = r.type == 0x00FD || r.type == 0x0203 || r.type == 0x027E || r.type == 0x00BD ||
+                        r.type == 0x0204 || r.type == 0x0205 || r.type == 0x0006;
+      const qint64 lastColumn = r.type == 0x00BD ? col + qint64(r.size - 6) / 6 - 1 : col;
+      if (cell && lastColumn >= readlimits::kOldColumns)
+        throw readlimits::Refusal(readlimits::Refusal::Damaged, "в строке %lld ячейка за последним столбцом %lld",
+                                  row + 1, readlimits::kOldColumns);
+      if (cell) budget.TakeCells(lastColumn - col + 1);
       switch (r.type) {
         case 0x00FD: {
           const uint32_t index = U32(d, r.at + 6);
-          if (index < sst.size()) sheet->SetText(row, col, sst[index]);
+          // A shared string is stored once but each cell that shows it costs its length to clean and index.
+          if (index < sst.size()) {
+            budget.TakeStrings(0, sst[index].size());
+            sheet->SetText(row, col, sst[index]);
+          }
           break;
         }
         case 0x0203: number(row, col, xf, F64(d, r.at + 6)); break;
@@ -301,7 +335,12 @@ void ReadBiffFile(const QString& fileName, Workbook& book) {
             number(row, col + static_cast<int>(n), U16(d, r.at + 4 + 6 * n), RkValue(U32(d, r.at + 6 + 6 * n)));
           break;
         }
-        case 0x0204: sheet->SetText(row, col, ShortString(d, r.at + 6, true)); break;
+        case 0x0204: {
+          const QString text = ShortString(d, r.at + 6, true);
+          budget.TakeStrings(0, text.size());
+          sheet->SetText(row, col, text);
+          break;
+        }
         case 0x0205:
           if (d.at(r.at + 7)) sheet->SetText(row, col, ErrorText(static_cast<uint8_t>(d.at(r.at + 6))));
           else sheet->SetBoolean(row, col, d.at(r.at + 6) != 0);

@@ -2,6 +2,7 @@
 // row index of each loaded sheet and the style helpers.
 #pragma once
 
+#include "platform/read_limits.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace xlsx {
@@ -26,6 +28,9 @@ QString Q(const char* text);
 std::string Serialize(const pugi::xml_node& node, bool whole_document);
 // Parses a part; throws Error for a part that is not well-formed XML.
 void ParseXml(pugi::xml_document& doc, const std::string& data, const std::string& part);
+// The same for a part read from the package, whose text the document takes over (data is left empty); with
+// embedTexts an element's text is kept as its value rather than as a node of its own.
+void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::string& part, bool embedTexts);
 // Removes characters XML cannot carry and escapes texts that look like the format's "_xHHHH_" escapes.
 QString CleanText(const QString& text);
 // The text of a string item (<si> or <is>): plain text, or the runs joined; "_xHHHH_" escapes decoded.
@@ -81,6 +86,8 @@ struct WorkbookData {
   std::vector<std::unique_ptr<SheetData>> sheets;
   bool date1904 = false;
   QString warning;
+  // What reading the file has built so far, over all its parts and sheets.
+  readlimits::Budget budget;
 
   std::vector<QString> sharedStrings;
   std::unordered_map<QString, int> sharedIndex;  // plain shared strings for reuse, made on the first write
@@ -91,13 +98,23 @@ struct WorkbookData {
   std::map<int, QString> numFmts;
   std::map<int, bool> dateXf;  // cache: whether an xf shows a date
   std::map<std::string, std::unordered_map<std::string, int>> styleLists;  // list name -> serialized item -> index
+  std::map<std::string, std::pair<int, int>> freeNames;  // FreePartName: pattern -> (removals seen, number found)
+  // What adding a sheet or a content type checks, gathered on first use so that adding many is not a scan of all
+  // earlier ones each time: the sheet names case-folded (forgotten when a sheet is renamed), the largest sheetId,
+  // and the parts that have an Override content type.
+  std::unordered_set<QString> foldedSheetNames;
+  bool sheetNamesKnown = false;
+  int maxSheetId = -1;
+  std::unordered_set<std::string> overrideParts;
+  bool overridesKnown = false;
 
   void Load();
   void LoadSheet(SheetData& sheet);
   SheetData& Sheet(int index);
   void IndexRows(SheetData& sheet);
 
-  pugi::xml_document& Doc(XmlPart& part);
+  // The part parsed on first use; `cells` counts a worksheet's cells and rows against the budget as well.
+  pugi::xml_document& Doc(XmlPart& part, bool cells = false);
   XmlPart& Rels(XmlPart& relsPart, const std::string& ofPart);
   std::string AddRelationship(XmlPart& rels, const std::string& type, const std::string& target, bool external);
   pugi::xml_node FindRelationship(XmlPart& rels, const std::string& id);

@@ -2,6 +2,8 @@
 // for checks. Each run has a profile folder of its own, so runs in parallel do not wait for each other.
 #include "platform/xlsx/workbook.h"
 
+#include "platform/process_env.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <QDir>
@@ -36,8 +38,8 @@ QString ConvertWithLibreOffice(const QString& fileName, const QString& format, c
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   // LibreOffice writes numbers as its locale shows them; in one fixed locale a CSV it writes has a decimal point
-  // whatever the workstation's locale.
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // whatever the workstation's locale. It gets no password.
+  QProcessEnvironment environment = processenv::ChildEnvironment();
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   environment.remove(QStringLiteral("LANGUAGE"));
   process.setProcessEnvironment(environment);

@@ -40,6 +40,7 @@ void Package::Open(const QString& fileName) {
   changed_.clear();
   removed_.clear();
   added_.clear();
+  ++removals_;
   inflated_ = 0;
   const zip_int64_t count = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -85,6 +86,7 @@ void Package::Write(const std::string& part, std::string data) {
 }
 
 void Package::Remove(const std::string& part) {
+  ++removals_;
   changed_.erase(part);
   added_.erase(std::remove(added_.begin(), added_.end(), part), added_.end());
   removed_.insert(part);

@@ -40,6 +40,8 @@ class Package {
   std::string Read(const std::string& part) const;
   void Write(const std::string& part, std::string data);
   void Remove(const std::string& part);
+  // How many times a part was removed: names once taken stay taken while this stays the same.
+  int Removals() const { return removals_; }
   bool IsChanged(const std::string& part) const { return changed_.count(part) > 0; }
   // Names of all parts, in archive order, added parts last.
   std::vector<std::string> Parts() const;
@@ -54,6 +56,7 @@ class Package {
   std::map<std::string, std::string> changed_;
   std::set<std::string> removed_;
   std::vector<std::string> added_;            // parts that are not in the source archive, in creation order
+  int removals_ = 0;
   mutable qint64 inflated_ = 0;               // bytes inflated from the archive so far (see readlimits)
 };
 

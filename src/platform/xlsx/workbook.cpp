@@ -67,10 +67,17 @@ int IntAttr(const pugi::xml_node& node, const char* name, int fallback) {
 
 }  // namespace
 
-pugi::xml_document& WorkbookData::Doc(XmlPart& part) {
+pugi::xml_document& WorkbookData::Doc(XmlPart& part, bool cells) {
   if (!part.doc) {
-    part.doc = std::make_unique<pugi::xml_document>();
-    if (pkg.Exists(part.name)) ParseXml(*part.doc, pkg.Read(part.name), part.name);
+    // The part is kept only once it is parsed whole: a refused part leaves nothing half-read behind.
+    auto doc = std::make_unique<pugi::xml_document>();
+    if (pkg.Exists(part.name)) {
+      std::string data = pkg.Read(part.name);
+      // What the parse would build is counted before it builds it.
+      readlimits::CountXml(data, cells, budget);
+      ParseXmlTaking(*doc, std::move(data), part.name, cells);
+    }
+    part.doc = std::move(doc);
   }
   return *part.doc;
 }
@@ -94,10 +101,18 @@ XmlPart& WorkbookData::Rels(XmlPart& relsPart, const std::string& ofPart) {
 std::string WorkbookData::AddRelationship(XmlPart& rels, const std::string& type, const std::string& target,
                                           bool external) {
   auto root = rels.doc->document_element();
-  std::set<std::string> ids;
-  for (auto rel : root.children("Relationship")) ids.insert(rel.attribute("Id").value());
-  int n = 1;
-  while (ids.count("rId" + std::to_string(n))) ++n;
+  // The lowest free "rIdN": among n relationships it is at most n + 1, so one pass marks the numbers taken.
+  std::vector<bool> taken(static_cast<size_t>(std::distance(root.children("Relationship").begin(),
+                                                            root.children("Relationship").end())) + 2);
+  for (auto rel : root.children("Relationship")) {
+    const std::string_view id = rel.attribute("Id").value();
+    if (id.size() < 4 || id.substr(0, 3) != "rId" || id[3] == '0' || id[3] == '+') continue;
+    size_t number = 0;
+    const auto res = std::from_chars(id.data() + 3, id.data() + id.size(), number);
+    if (res.ec == std::errc() && res.ptr == id.data() + id.size() && number < taken.size()) taken[number] = true;
+  }
+  size_t n = 1;
+  while (taken[n]) ++n;
   const std::string id = "rId" + std::to_string(n);
   auto rel = root.append_child("Relationship");
   rel.append_attribute("Id") = id.c_str();
@@ -115,7 +130,11 @@ pugi::xml_node WorkbookData::FindRelationship(XmlPart& rels, const std::string& 
 void WorkbookData::AddOverride(const std::string& part, const char* contentType) {
   auto root = Doc(contentTypes).document_element();
   const std::string name = "/" + part;
-  if (root.find_child_by_attribute("Override", "PartName", name.c_str())) return;
+  if (!overridesKnown) {
+    for (auto node : root.children("Override")) overrideParts.insert(node.attribute("PartName").value());
+    overridesKnown = true;
+  }
+  if (!overrideParts.insert(name).second) return;
   auto node = root.append_child("Override");
   node.append_attribute("PartName") = name.c_str();
   node.append_attribute("ContentType") = contentType;
@@ -133,9 +152,17 @@ void WorkbookData::AddDefault(const char* extension, const char* contentType) {
 }
 
 std::string WorkbookData::FreePartName(const std::string& prefix, const std::string& suffix) {
-  for (int n = 1;; ++n) {
+  // Names only become taken until a part is removed: while nothing was removed, the search goes on from the
+  // number found last time, so adding many parts does not look at every earlier one again.
+  auto& [removals, from] = freeNames[prefix + suffix];
+  if (removals != pkg.Removals()) from = 1;
+  removals = pkg.Removals();
+  for (int n = std::max(from, 1);; ++n) {
     const std::string name = prefix + std::to_string(n) + suffix;
-    if (!pkg.Exists(name)) return name;
+    if (!pkg.Exists(name)) {
+      from = n;
+      return name;
+    }
   }
 }
 
@@ -174,12 +201,16 @@ void WorkbookData::Load() {
     if (Ends(type, "/sharedStrings")) sst.name = ResolveTarget(dir, rel.attribute("Target").value());
   }
   if (!sst.name.empty() && pkg.Exists(sst.name)) {
-    for (auto si : Doc(sst).document_element().children("si")) sharedStrings.push_back(StringItemText(si));
+    for (auto si : Doc(sst).document_element().children("si")) {
+      sharedStrings.push_back(StringItemText(si));
+      budget.TakeStrings(1, sharedStrings.back().size());
+    }
   } else {
     sst.name.clear();
   }
   const std::string idAttr = RelAttrName(root);
   for (auto node : root.child("sheets").children("sheet")) {
+    budget.TakeSheets(1);
     auto rel = FindRelationship(workbookRels, node.attribute(idAttr.c_str()).value());
     auto sheet = std::make_unique<SheetData>();
     sheet->name = Q(node.attribute("name").value());
@@ -196,19 +227,34 @@ void WorkbookData::LoadSheet(SheetData& sheet) {
   if (sheet.xml) return;
   if (sheet.part.empty() || !pkg.Exists(sheet.part))
     throw Error(QStringLiteral("The sheet \"%1\" has no worksheet part").arg(sheet.name));
-  Doc(sheet.xml);
+  Doc(sheet.xml, true);
   auto root = sheet.xml.doc->document_element();
-  if (std::string_view(root.name()) != "worksheet")
+  if (std::string_view(root.name()) != "worksheet") {
+    sheet.xml.doc.reset();
     throw Error(QStringLiteral("The sheet \"%1\" is not a worksheet").arg(sheet.name));
+  }
   sheet.sheetData = SheetChild(root, "sheetData", true);
-  IndexRows(sheet);
+  try {
+    IndexRows(sheet);
+  } catch (...) {
+    // A sheet that cannot be indexed is not kept half-read.
+    sheet.rows.clear();
+    sheet.sheetData = pugi::xml_node();
+    sheet.xml.doc.reset();
+    throw;
+  }
 }
 
 void WorkbookData::IndexRows(SheetData& sheet) {
   sheet.rows.clear();
   int lastRow = -1;
   for (auto row : sheet.sheetData.children("row")) {
-    int r = IntAttr(row, "r", lastRow + 2) - 1;
+    // Rows are numbered 1..1,048,576 in the format; any other number is damage, not a row far away.
+    const long long number = row.attribute("r") ? row.attribute("r").as_llong(0) : lastRow + 2;
+    if (number < 1 || number > readlimits::kXlsxRows)
+      throw readlimits::Refusal(readlimits::Refusal::Damaged, "номер строки %lld вне пределов 1..%lld", number,
+                                readlimits::kXlsxRows);
+    const int r = static_cast<int>(number) - 1;
     lastRow = r;
     RowEntry& entry = sheet.rows[r];
     entry.node = row;
@@ -216,7 +262,11 @@ void WorkbookData::IndexRows(SheetData& sheet) {
     for (auto cell : row.children("c")) {
       int rr = r, cc = lastCol + 1;
       auto ref = cell.attribute("r");
-      if (!ref || !ParseRef8(ref.value(), rr, cc)) {
+      const bool parsed = ref && ParseRef8(ref.value(), rr, cc);
+      if (cc >= readlimits::kXlsxColumns || rr >= readlimits::kXlsxRows)
+        throw readlimits::Refusal(readlimits::Refusal::Damaged, "в строке %lld ячейка за последним столбцом %lld",
+                                  r + 1, readlimits::kXlsxColumns);
+      if (!parsed) {
         cell.remove_attribute("r");
         cell.prepend_attribute("r") = CellRef8(r, cc).c_str();
       }
@@ -333,6 +383,7 @@ void WorkbookData::DropCalcChain() {
       pkg.Remove(part);
       auto types = Doc(contentTypes).document_element();
       if (auto o = types.find_child_by_attribute("Override", "PartName", ("/" + part).c_str())) types.remove_child(o);
+      overrideParts.erase("/" + part);
       contentTypes.dirty = true;
       root.remove_child(rel);
       workbookRels.dirty = true;
@@ -645,7 +696,14 @@ Worksheet* Workbook::AddSheet(const QString& wanted) {
   WorkbookData& d = *data_;
   QString name = CleanSheetName(wanted);
   if (name.isEmpty()) name = QStringLiteral("Sheet%1").arg(SheetCount() + 1);
-  for (int n = 2; Sheet(name); ++n) name = CleanSheetName(wanted).left(27) + QStringLiteral(" (%1)").arg(n);
+  // Names are compared without case, as Sheet(name) does, without loading every sheet to do it.
+  if (!d.sheetNamesKnown) {
+    d.foldedSheetNames.clear();
+    for (const auto& sheet : d.sheets) d.foldedSheetNames.insert(sheet->name.toCaseFolded());
+    d.sheetNamesKnown = true;
+  }
+  auto taken = [&](const QString& candidate) { return d.foldedSheetNames.count(candidate.toCaseFolded()) > 0; };
+  for (int n = 2; taken(name); ++n) name = CleanSheetName(wanted).left(27) + QStringLiteral(" (%1)").arg(n);
   const std::string part = d.FreePartName(PartDir(d.workbook.name) + "worksheets/sheet", ".xml");
   d.pkg.Write(part, kNewSheet);
   const std::string relId = d.AddRelationship(d.workbookRels, kWorksheetType, RelativeTarget(d.workbook.name, part), false);
@@ -653,11 +711,14 @@ Worksheet* Workbook::AddSheet(const QString& wanted) {
   auto root = d.Doc(d.workbook).document_element();
   auto sheetsNode = root.child("sheets");
   if (!sheetsNode) sheetsNode = root.insert_child_after("sheets", root.child("bookViews") ? root.child("bookViews") : root.first_child());
-  int maxId = 0;
-  for (auto s : sheetsNode.children("sheet")) maxId = std::max(maxId, IntAttr(s, "sheetId", 0));
+  if (d.maxSheetId < 0) {
+    d.maxSheetId = 0;
+    for (auto s : sheetsNode.children("sheet")) d.maxSheetId = std::max(d.maxSheetId, IntAttr(s, "sheetId", 0));
+  }
   auto node = sheetsNode.append_child("sheet");
   node.append_attribute("name") = U8(name).c_str();
-  node.append_attribute("sheetId") = maxId + 1;
+  node.append_attribute("sheetId") = ++d.maxSheetId;
+  d.foldedSheetNames.insert(name.toCaseFolded());
   node.append_attribute(d.RelAttrName(root).c_str()) = relId.c_str();
   d.workbook.dirty = true;
   auto sheet = std::make_unique<SheetData>();
@@ -774,6 +835,7 @@ void Workbook::RenameSheet(int index, const QString& wanted) {
     dn.text().set(U8(text).c_str());
   }
   sheet.name = name;
+  d.sheetNamesKnown = false;
   d.workbook.dirty = true;
 }
 

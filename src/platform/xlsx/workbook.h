@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,6 +113,9 @@ class Worksheet {
 
   CellValue Value(int row, int column) const;
   CellValue Value(const QString& reference) const;
+  // Calls visit(row, column) for each cell the sheet holds, row by row and left to right; the time follows the
+  // cells, not the used range.
+  void VisitCells(const std::function<void(int row, int column)>& visit) const;
 
   // The runs of a text cell (one run without font for plain text; none for other cells) and a rich text.
   std::vector<TextRun> RichText(int row, int column) const;

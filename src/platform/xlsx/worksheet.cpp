@@ -129,6 +129,12 @@ Range Worksheet::UsedRange() const {
   return range;
 }
 
+void Worksheet::VisitCells(const std::function<void(int row, int column)>& visit) const {
+  SheetData& s = book_->Sheet(index_);
+  for (const auto& [r, entry] : s.rows)
+    for (const auto& cell : entry.cells) visit(r, cell.first);
+}
+
 CellValue Worksheet::Value(int row, int column) const {
   WorkbookData& d = *book_;
   SheetData& s = d.Sheet(index_);

@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace xlsx {
 
@@ -35,10 +37,29 @@ std::string Serialize(const pugi::xml_node& node, bool whole_document) {
   return writer.out;
 }
 
+namespace {
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+}  // namespace
+
 void ParseXml(pugi::xml_document& doc, const std::string& data, const std::string& part) {
-  const auto result = doc.load_buffer(data.data(), data.size(),
-                                      pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single,
-                                      pugi::encoding_utf8);
+  const auto result = doc.load_buffer(data.data(), data.size(), kParseOptions, pugi::encoding_utf8);
+  if (!result)
+    throw Error(QStringLiteral("The part %1 of the workbook is damaged: %2")
+                    .arg(QString::fromStdString(part), Q(result.description())));
+}
+
+void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::string& part, bool embedTexts) {
+  // The text moves into a buffer the document owns and parses in place: a large part is held once while its
+  // nodes are built, not twice. A worksheet keeps the text of an element as the element's value (a cell's
+  // "<v>" is one node, not two); child_value() and text() read and write it the same way.
+  const size_t size = data.size();
+  void* buffer = pugi::get_memory_allocation_function()(size ? size : 1);
+  if (!buffer) throw std::bad_alloc();
+  std::memcpy(buffer, data.data(), size);
+  data.clear();
+  data.shrink_to_fit();
+  const auto result = doc.load_buffer_inplace_own(
+      buffer, size, kParseOptions | (embedTexts ? pugi::parse_embed_pcdata : 0u), pugi::encoding_utf8);
   if (!result)
     throw Error(QStringLiteral("The part %1 of the workbook is damaged: %2")
                     .arg(QString::fromStdString(part), Q(result.description())));

@@ -1,0 +1,204 @@
+#include "platform/server_watch.h"
+
+#include "platform/sql.h"
+
+#include <mysql.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sql {
+
+using Clock = std::chrono::steady_clock;
+
+struct WatchedCall::Entry {
+    int fd = -1;
+    std::shared_ptr<const WatchTarget> target;
+    Clock::time_point started;
+    WatchVerdict verdict = WatchVerdict::None;  // written by the watch under its mutex
+    QString detail;                             // the node's cluster status, for OutOfCluster
+};
+
+namespace {
+
+std::atomic<int> silentLimit{kSilentSeconds};
+std::atomic<int> probeLimit{kProbeSeconds};
+
+struct ProbeResult {
+    WatchVerdict verdict = WatchVerdict::None;
+    QString detail;
+};
+
+// Asks the server over a connection of its own, every step bounded by `seconds`: whether it answers, and on a
+// node whether it is in the cluster's primary component. A server that answers with an error of its own (a
+// refused account, too many connections) is there.
+ProbeResult Probe(const WatchTarget& t, int seconds) {
+    ProbeResult r;
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) return r;
+    const unsigned limit = static_cast<unsigned>(seconds);
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &limit);
+    mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &limit);
+    mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &limit);
+    if (t.secure) t.secure(m);
+    if (!mysql_real_connect(m, t.host.constData(), t.user.constData(), t.password.constData(), nullptr, t.port,
+                            t.socket.isEmpty() ? nullptr : t.socket.constData(), 0)) {
+        if (IsConnectionLoss(mysql_errno(m))) r.verdict = WatchVerdict::Silent;
+        mysql_close(m);
+        return r;
+    }
+    if (t.sessions) t.sessions->Add(static_cast<qint64>(mysql_thread_id(m)));
+    const char* ask = t.clustered ? "show status like 'wsrep_cluster_status'" : "select 1";
+    MYSQL_RES* res = nullptr;
+    if (mysql_real_query(m, ask, static_cast<unsigned long>(std::strlen(ask))) != 0 ||
+        !(res = mysql_store_result(m))) {
+        if (IsConnectionLoss(mysql_errno(m))) r.verdict = WatchVerdict::Silent;
+    } else {
+        if (t.clustered) {
+            MYSQL_ROW row = mysql_fetch_row(res);
+            if (row && row[1] && std::strcmp(row[1], "Primary") != 0) {
+                r.verdict = WatchVerdict::OutOfCluster;
+                r.detail = QString::fromLatin1(row[1]);
+            }
+        }
+        mysql_free_result(res);
+    }
+    mysql_close(m);
+    return r;
+}
+
+QString KeyOf(const WatchTarget& t) { return t.name + u'|' + QString::fromUtf8(t.socket) + u'|' + QString::fromUtf8(t.user); }
+
+// The one watch of the process: a thread that looks at the waiting calls a few times a second and probes the
+// servers of those that waited too long. It lives as long as the process (never destroyed, so a call made while
+// the program ends still finds it).
+class Watch {
+public:
+    static Watch& Instance() {
+        static Watch* watch = new Watch;
+        return *watch;
+    }
+
+    void Add(WatchedCall::Entry* e) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back(e);
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        if (idle_) wake_.notify_one();
+    }
+
+    void Remove(WatchedCall::Entry* e) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase(entries_, e);
+    }
+
+    std::mutex& Mutex() { return mutex_; }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (entries_.empty()) {
+                idle_ = true;
+                wake_.wait(lock, [this] { return !entries_.empty(); });
+                idle_ = false;
+            }
+            const auto silent = std::chrono::seconds(silentLimit.load());
+            const Clock::time_point now = Clock::now();
+            std::shared_ptr<const WatchTarget> due;
+            for (const WatchedCall::Entry* e : entries_) {
+                if (e->verdict != WatchVerdict::None || now - e->started < silent) continue;
+                const auto heard = heard_.find(KeyOf(*e->target));
+                if (heard != heard_.end() && now - heard->second < silent) continue;
+                due = e->target;
+                break;
+            }
+            if (!due) {
+                wake_.wait_for(lock, std::chrono::milliseconds(250));
+                continue;
+            }
+            lock.unlock();
+            // Given up only when it fails twice, a second apart: a node passing through a change of the cluster's
+            // members, or one slow answer, costs no call.
+            const int seconds = probeLimit.load();
+            ProbeResult r = Probe(*due, seconds);
+            if (r.verdict != WatchVerdict::None) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                r = Probe(*due, seconds);
+            }
+            lock.lock();
+            const QString key = KeyOf(*due);
+            if (r.verdict == WatchVerdict::None) {
+                heard_[key] = Clock::now();
+                continue;
+            }
+            // Every call on that server that waited through the probes ends now as a lost connection.
+            for (WatchedCall::Entry* e : entries_) {
+                if (e->verdict != WatchVerdict::None || e->started > now || KeyOf(*e->target) != key) continue;
+                e->verdict = r.verdict;
+                e->detail = r.detail;
+                ::shutdown(e->fd, SHUT_RDWR);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<WatchedCall::Entry*> entries_;
+    std::map<QString, Clock::time_point> heard_;  // when each server last answered a probe
+    bool started_ = false;
+    bool idle_ = false;
+};
+
+}  // namespace
+
+WatchedCall::WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target) {
+    if (!mysql || !target) return;
+    const int fd = static_cast<int>(mysql_get_socket(mysql));
+    if (fd < 0) return;
+    entry_ = std::make_unique<Entry>();
+    entry_->fd = fd;
+    entry_->target = target;
+    entry_->started = Clock::now();
+    Watch::Instance().Add(entry_.get());
+}
+
+WatchedCall::~WatchedCall() {
+    if (entry_) Watch::Instance().Remove(entry_.get());
+}
+
+WatchVerdict WatchedCall::Verdict() const {
+    if (!entry_) return WatchVerdict::None;
+    std::lock_guard<std::mutex> lock(Watch::Instance().Mutex());
+    return entry_->verdict;
+}
+
+QString WatchedCall::Reason() const {
+    if (!entry_) return {};
+    std::lock_guard<std::mutex> lock(Watch::Instance().Mutex());
+    switch (entry_->verdict) {
+    case WatchVerdict::Silent:
+        return QStringLiteral("сервер %1 не отвечает").arg(entry_->target->name);
+    case WatchVerdict::OutOfCluster:
+        return NodeOutOfClusterText(entry_->target->name, entry_->detail);
+    case WatchVerdict::None:
+        break;
+    }
+    return {};
+}
+
+void SetWatchTimes(int silentSeconds, int probeSeconds) {
+    silentLimit = silentSeconds > 0 ? silentSeconds : kSilentSeconds;
+    probeLimit = probeSeconds > 0 ? probeSeconds : kProbeSeconds;
+}
+
+}  // namespace sql

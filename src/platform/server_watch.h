@@ -1,0 +1,74 @@
+// Finds a server that went silent under a call waiting for it, in bounded time, without cutting a long statement.
+//
+// A server that stops (a stopped process, a hung machine, a line that drops every packet) keeps the program's
+// socket open: its kernel may still answer, so neither the connection nor TCP keep-alive ever fails, and a call
+// would wait for ever. A read timeout on the socket would find it, but would also cut the archive's and the
+// closing's statements, which rightly run for minutes. So the call is not timed: the server is asked. A call that
+// has waited kSilentSeconds has its server probed over a connection of its own (connect, handshake and one
+// status read each bounded by kProbeSeconds), every kSilentSeconds while it waits. A server that answers keeps
+// its call, however long it runs; a server that does not answer (or a node of a cluster that answers it is not
+// in the cluster's primary component) twice in a row, a second apart, is given up: the waiting call's socket is
+// shut down, so it ends at once as a lost connection, and Connection moves on to the next server.
+// The longest a silent server holds a call is so about kSilentSeconds + 2 * kProbeSeconds + 2 seconds
+// (kGiveUpSeconds bounds it).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+struct st_mysql;
+
+namespace sql {
+
+class SessionRegistry;
+
+constexpr int kSilentSeconds = 4;
+constexpr int kProbeSeconds = 4;
+constexpr int kGiveUpSeconds = 20;
+
+// The server a connection is on, as the probe reaches it.
+struct WatchTarget {
+    QByteArray host;
+    unsigned port = 0;
+    QByteArray socket;  // a local socket, when the connection uses one
+    QByteArray user;
+    QByteArray password;
+    bool clustered = false;  // a node: its cluster status is asked too
+    QString name;            // "host:port", for the message
+    std::shared_ptr<SessionRegistry> sessions;
+    // Sets the probe's TLS and authentication options as the watched connection's own: the probe carries the same
+    // password, so it goes to the server no less guarded.
+    std::function<void(st_mysql*)> secure;
+};
+
+// Why a call was given up.
+enum class WatchVerdict { None, Silent, OutOfCluster };
+
+// One call that waits for the server, watched while it lives (on the thread that makes the call).
+class WatchedCall {
+public:
+    WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target);
+    ~WatchedCall();
+    WatchedCall(const WatchedCall&) = delete;
+    WatchedCall& operator=(const WatchedCall&) = delete;
+
+    // Set when the watch gave the server up and cut the call.
+    WatchVerdict Verdict() const;
+    // The message of a given-up call, in the user's words: the server does not answer, or the node is out of
+    // the cluster's primary component.
+    QString Reason() const;
+
+    struct Entry;
+
+private:
+    std::unique_ptr<Entry> entry_;
+};
+
+// Test hook: the seconds a call waits before its server is probed and the probe's limit (the defaults when 0).
+void SetWatchTimes(int silentSeconds, int probeSeconds);
+
+}  // namespace sql

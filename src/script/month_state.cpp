@@ -1,0 +1,29 @@
+#include "script/month_state.h"
+
+#include "database/dmform.h"
+#include "platform/tdatetime.h"
+#include "script/charges.h"
+
+namespace monthstate {
+
+bool ReadWorkingMonth(TDMform& dm) {
+    auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")});
+    const double month = setup->IsEmpty() ? 0 : setup->AsDateTime(QStringLiteral("date_calc"));
+    if (month < 1) return false;
+    int y = 0, m = 0, d = 0;
+    tdt::DecodeDate(month, y, m, d);
+    dm.Shell().WorkDate = tdt::EncodeDate(y, m, 1);
+    return true;
+}
+
+void LoadWorkingMonthState(TDMform& dm, TServiceCharges& charges) {
+    ShellServices& shell = dm.Shell();
+    dm.InitOrgServices();
+    dm.InitListNacService();
+    charges.InitServices();
+    dm.DefTarifs(shell.WorkDate);
+    shell.PenaltyPercent = charges.GetPenaltyRate();
+    shell.VatPercent = dm.GetNDS();
+}
+
+}  // namespace monthstate
