@@ -456,10 +456,15 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
     QTimer modal;
     QObject::connect(&modal, &QTimer::timeout, [&] {
         if (QWidget* w = QApplication::activeModalWidget(); w && !inModal) {
-            // A dialog just shown gets the keyboard as the desktop makes it the active window.
+            // A dialog just shown gets the keyboard once the desktop has made it the active window: the platform
+            // says so through the event loop, which has to run meanwhile (on a loaded machine this timer can come
+            // first).
             inModal = true;
             w->activateWindow();
-            WaitUntil([w] { return FocusIn(w) != nullptr; }, 30000);
+            WaitUntil([w] {
+                QCoreApplication::processEvents();
+                return FocusIn(w) != nullptr;
+            });
             inModal = false;
             check(w, current + QStringLiteral("-modal"));
             modalSeen = true;
@@ -532,8 +537,11 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
     QStatusBar* bar = form.statusBar();
     EXPECT_EQ(bar->width(), 1024);
     EXPECT_EQ(HiddenByLayout(bar), QStringList());
-    for (QLabel* pane : bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (pane->isVisibleTo(bar)) EXPECT_TRUE(bar->rect().contains(pane->geometry())) << pane->objectName().toStdString();
+    for (QLabel* pane : bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (pane->isVisibleTo(bar)) {
+            EXPECT_TRUE(bar->rect().contains(pane->geometry())) << pane->objectName().toStdString();
+        }
+    }
     Grab(bar, QStringLiteral("status-bar.png"));
 
     TReportListFilter filter;
