@@ -70,6 +70,21 @@ public:
     }
 };
 
+// Brings the layouts of a window not shown yet up to date with its controls. Until the first show a control's new
+// size (a text, the rows built) does not reach the layouts above it, which keep the sizes read before; they are
+// redone from the innermost out, so the window's size hint is what its contents need.
+void UpdateLayouts(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        (*it)->updateGeometry();
+        if (QLayout* layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+}
+
 }  // namespace
 
 TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
@@ -205,6 +220,8 @@ bool TFormEnterPlat::Execute() {
     InitWindow();
     accountCodeEdit_->setText(Shell().CurrentAccountCode);
     if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
+    // The window opens at the size its filled-in contents ask for.
+    UpdateLayouts(this);
     ShowInMain();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     return true;
@@ -250,7 +267,6 @@ void TFormEnterPlat::BuildAmountRows() {
                                              placeCombo_);
     QWidget::setTabOrder(last, okButton_);
     QWidget::setTabOrder(okButton_, cancelButton_);
-    scroll_->updateGeometry();  // the rows change the size the contents ask for
 }
 
 QLineEdit* TFormEnterPlat::AmountEdit(int serviceId) const { return payment::AmountEditOf(rows_, serviceId); }

@@ -552,6 +552,8 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
     for (TWorkWindow* w : form.WorkWindows())
         if (auto* p = qobject_cast<TFormEnterPlat*>(w)) pay = p;
     ASSERT_NE(pay, nullptr);
+    // At the size it opens with, the window shows its controls whole: no scroll bar.
+    EXPECT_FALSE(pay->ContentsScroll()) << pay->width() << "x" << pay->height();
     EXPECT_EQ(HiddenByLayout(pay), QStringList());
     QAction* vertical = nullptr;
     for (QAction* a : form.findChildren<QAction*>())
