@@ -12,6 +12,23 @@
 
 #include <memory>
 
+namespace {
+
+// Qt's Russian catalogue. The kind of a folder the file dialog shows in its «Тип» column is asked for under the
+// file icon provider's name, while the catalogue holds it (with the drive, file and shortcut kinds) under the
+// dialog's own: such a text is looked up there too.
+class QtRussianTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0)
+            text = QTranslator::translate("QFileDialog", source, disambiguation, n);
+        return text;
+    }
+};
+
+}  // namespace
+
 bool UseQtTranslations(const QString& languageCode) {
     static std::unique_ptr<QTranslator> installed;
     if (installed) {
@@ -19,7 +36,7 @@ bool UseQtTranslations(const QString& languageCode) {
         installed.reset();
     }
     if (languageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) != 0) return true;
-    auto translator = std::make_unique<QTranslator>();
+    auto translator = std::make_unique<QtRussianTranslator>();
     if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
     QCoreApplication::installTranslator(translator.get());
     installed = std::move(translator);
