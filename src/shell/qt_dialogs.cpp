@@ -7,9 +7,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,6 +30,25 @@ public:
         return text;
     }
 };
+
+// Qt's own dialog (where the desktop has none of its own) sizes its date column for a short American date and cuts
+// a date of this computer's format: once a folder is listed, the column takes the width of its dates, and the names'
+// column gives up what then lies past the view's edge (down to half its width).
+void ShowDatesWhole(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    auto* view = dialog.findChild<QTreeView*>();
+    if (!model || !view) return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        constexpr int kNameColumn = 0;
+        constexpr int kDateColumn = 3;
+        view->resizeColumnToContents(kDateColumn);
+        QHeaderView* header = view->header();
+        const int past = header->sectionViewportPosition(kDateColumn) + header->sectionSize(kDateColumn) -
+                         view->viewport()->width();
+        const int names = header->sectionSize(kNameColumn);
+        if (past > 0) header->resizeSection(kNameColumn, std::max(names - past, names / 2));
+    });
+}
 
 }  // namespace
 
@@ -60,14 +83,18 @@ FileDialogAnswer QtFileDialogService::ChooseWithFilter(const FileDialogRequest& 
         if (!r.DefaultExt.isEmpty()) dialog.setDefaultSuffix(r.DefaultExt);
         if (!r.SelectedFilter.isEmpty()) dialog.selectNameFilter(r.SelectedFilter);
         if (!start.FileName.isEmpty()) dialog.selectFile(start.FileName);
+        ShowDatesWhole(dialog);
         if (dialog.exec() != QDialog::Accepted) return {};
         return {dialog.selectedFiles().value(0), dialog.selectedNameFilter()};
     }
     case FileDialogKind::Open:
     case FileDialogKind::OpenPicture: {
-        QString filter = r.SelectedFilter;
-        const QString path = QFileDialog::getOpenFileName(parent, r.Caption, start.Folder, r.Filter, &filter);
-        return {path, filter};
+        QFileDialog dialog(parent, r.Caption, start.Folder, r.Filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!r.SelectedFilter.isEmpty()) dialog.selectNameFilter(r.SelectedFilter);
+        ShowDatesWhole(dialog);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        return {dialog.selectedFiles().value(0), dialog.selectedNameFilter()};
     }
     }
     return {};
