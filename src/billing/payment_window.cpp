@@ -58,6 +58,33 @@ int Setting(const QString& key) { return Shell().Settings.value(key).toInt(); }
 
 using payment::FocusLater;
 
+// The window's contents in a scroll area that asks for their whole size: made smaller than their minimum (tiled
+// beside other windows), the window scrolls instead of laying its controls over each other.
+class ContentsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame)
+                        : QScrollArea::sizeHint();
+    }
+};
+
+// Brings the layouts of a window not shown yet up to date with its controls. Until the first show a control's new
+// size (a text, the rows built) does not reach the layouts above it, which keep the sizes read before; they are
+// redone from the innermost out, so the window's size hint is what its contents need.
+void UpdateLayouts(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        (*it)->updateGeometry();
+        if (QLayout* layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+}
+
 }  // namespace
 
 TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
@@ -65,8 +92,11 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     setWindowTitle(Lang(QStringLiteral("MakePayment")));
     QStyle* st = style();
 
+    auto* contents = new QWidget;
+    contents->setObjectName(QStringLiteral("PanelContents"));
+
     // ---- the top panel: account, date, place, division, details
-    auto* top = new QWidget(this);
+    auto* top = new QWidget(contents);
     top->setObjectName(QStringLiteral("PanelTop"));
     accountLabel_ = new QLabel(Lang(QStringLiteral("PersAcc")), top);
     accountLabel_->setObjectName(QStringLiteral("LabelPersAcc"));
@@ -117,7 +147,7 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     topLayout->addWidget(detailsButton_);
 
     // ---- the card over the amounts, the boundary movable
-    topPanel_ = new QWidget(this);
+    topPanel_ = new QWidget(contents);
     topPanel_->setObjectName(QStringLiteral("Panel1"));
     summaryView_ = new QTextBrowser(topPanel_);
     summaryView_->setObjectName(QStringLiteral("rvInfo"));
@@ -126,7 +156,7 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(summaryView_);
 
-    amountsArea_ = new QScrollArea(this);
+    amountsArea_ = new QScrollArea(contents);
     amountsArea_->setObjectName(QStringLiteral("PanelInfo"));
     amountsArea_->setWidgetResizable(true);
     amountsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -134,7 +164,7 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     amountsPanel_->setObjectName(QStringLiteral("PanelAmounts"));
     amountsArea_->setWidget(amountsPanel_);
 
-    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_ = new QSplitter(Qt::Vertical, contents);
     splitter_->setObjectName(QStringLiteral("Splitter"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(topPanel_);
@@ -142,9 +172,9 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
 
-    okButton_ = new QPushButton(Lang(QStringLiteral("Ok")), this);
+    okButton_ = new QPushButton(Lang(QStringLiteral("Ok")), contents);
     okButton_->setObjectName(QStringLiteral("BitBtnOk"));
-    cancelButton_ = new QPushButton(Lang(QStringLiteral("Cancel")), this);
+    cancelButton_ = new QPushButton(Lang(QStringLiteral("Cancel")), contents);
     cancelButton_->setObjectName(QStringLiteral("BitBtnEsc"));
     okButton_->setEnabled(false);
     SetDefaultButton(okButton_);
@@ -153,15 +183,24 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     buttons->addWidget(okButton_);
     buttons->addWidget(cancelButton_);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(4);
     layout->addWidget(top);
     layout->addWidget(splitter_, 1);
-    auto* buttonsHost = new QWidget(this);
+    auto* buttonsHost = new QWidget(contents);
     buttonsHost->setLayout(buttons);
     buttons->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(buttonsHost);
+
+    scroll_ = new ContentsScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ScrollContents"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(contents);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
 
     connect(accountCodeEdit_, &QLineEdit::textChanged, this, [this] { FindAccount(false); });
     connect(accountPickButton_, &QToolButton::clicked, this, &TFormEnterPlat::EditLSButtonClick);
@@ -181,6 +220,8 @@ bool TFormEnterPlat::Execute() {
     InitWindow();
     accountCodeEdit_->setText(Shell().CurrentAccountCode);
     if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
+    // The window opens at the size its filled-in contents ask for.
+    UpdateLayouts(this);
     ShowInMain();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     return true;
@@ -541,3 +582,7 @@ QString TFormEnterPlat::PlaceText() const { return placeCombo_->currentText(); }
 void TFormEnterPlat::ChoosePlace(const QString& name) { placeCombo_->setCurrentIndex(placeCombo_->findText(name)); }
 QString TFormEnterPlat::DivisionText() const { return divisionLabel_->text(); }
 bool TFormEnterPlat::AmountsScroll() const { return amountsArea_->verticalScrollBar()->maximum() > 0; }
+
+bool TFormEnterPlat::ContentsScroll() const {
+    return scroll_->horizontalScrollBar()->maximum() > 0 || scroll_->verticalScrollBar()->maximum() > 0;
+}

@@ -1,5 +1,7 @@
 #include "common/file_dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,3 +21,14 @@ FileDialogService& FileDialogs() {
 }
 
 void SetFileDialogService(FileDialogService* service) { g_service = service; }
+
+FileDialogStart DialogStart(const FileDialogRequest& request, const QString& programFolder, const QString& documents) {
+    const QString program = QDir::cleanPath(programFolder);
+    // A relative folder is read as the dialog would read it: against the current folder, the program's.
+    QString folder = request.Folder.isEmpty() ? QString() : QDir::cleanPath(QDir(program).absoluteFilePath(request.Folder));
+    if (folder.isEmpty() || folder == program) folder = documents;
+    FileDialogStart start{folder, request.FileName};
+    if (!request.FileName.isEmpty() && QFileInfo(request.FileName).isRelative())
+        start.FileName = QDir(folder).filePath(request.FileName);
+    return start;
+}

@@ -34,6 +34,17 @@ public:
     }
 };
 
+// Where a dialog of the request starts: the request's folder, else the user's documents folder (the home folder
+// when there is none). The program's own folder is never a start: a dialog given no folder would start in the
+// process's current folder, which is the program's, and its files are no user's documents; so the program
+// folder named as the start gives way to the documents too (a relative folder is read against it, as the dialog
+// would). A proposed file name that is no full path is put into the start folder.
+struct FileDialogStart {
+    QString Folder;
+    QString FileName;  // empty when the request proposes none
+};
+FileDialogStart DialogStart(const FileDialogRequest& request, const QString& programFolder, const QString& documents);
+
 // The installed service; until the program installs its dialogs every choice is cancelled.
 FileDialogService& FileDialogs();
 // Installs a service (not owned); null restores the one that cancels.

@@ -267,6 +267,7 @@ TOpenSource TemplateOpenSource() {
                                "order by `id`")};
     source.NewCaption = QStringLiteral("Новый");
     source.Target = QLatin1String(winname::kTemplateEditor);
+    source.HelpTopic = QStringLiteral("mvqadmintemplate.htm");
     source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Mode"), editor::LetterOf(mode)}, {QStringLiteral("Id"), row.Id}, {QStringLiteral("FolderId"), 0}};
     };

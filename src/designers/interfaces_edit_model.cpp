@@ -226,6 +226,7 @@ TOpenSource MenuSetOpenSource() {
     source.Sql = {QStringLiteral("select `id`, `alias`, `name`, `comment` from `interface` order by `id`")};
     source.NewCaption = QStringLiteral("Новый");
     source.Target = QLatin1String(winname::kMenuSetDesigner);
+    source.HelpTopic = QStringLiteral("mvqadmininter.htm");
     source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Id"), row.Id}, {QStringLiteral("Mode"), editor::LetterOf(mode)}};
     };

@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "shell/window_factory.h"
+#include "shell/work_window.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@ TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSource& source, s
     : QDialog(parent), rows_(std::move(rows)) {
     setObjectName(QStringLiteral("DesignerOpenDialog"));
     setWindowTitle(source.Title);
+    SetWindowHelpTopic(this, source.HelpTopic);
     auto* layout = new QVBoxLayout(this);
     List = new QTreeWidget(this);
     List->setObjectName(QStringLiteral("openList"));

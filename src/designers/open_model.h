@@ -28,6 +28,7 @@ struct TOpenSource {
     QStringList Sql;               // a fixed statement of the program: id, alias, name, comment in that order
     QString NewCaption;            // the caption of the New button ("Новая" when empty)
     QString Target;                // the window the choice opens
+    QString HelpTopic;             // the target's help topic, which F1 shows in the dialog
     // The target's arguments for the mode (Edit open, Copy, New) and the chosen row (empty for New unless
     // NewFromRow); the target takes the mode as its letter (editor::LetterOf).
     std::function<QVariantMap(editor::TRecordMode mode, const TOpenRow& row)> Args;

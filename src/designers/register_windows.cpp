@@ -24,6 +24,7 @@ TOpenSource FormsOpenSource() {
                 QStringLiteral("order by `file`, `alias`")};
     source.NewCaption = QStringLiteral("Новая");
     source.Target = QLatin1String(winname::kFormDesigner);
+    source.HelpTopic = QStringLiteral("mvqadmin.htm");
     source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Kind"), QStringLiteral("form")},
                            {QStringLiteral("Caption"), row.Name},

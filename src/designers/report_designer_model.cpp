@@ -525,6 +525,7 @@ TOpenSource ReportOpenSource() {
     // As in the object browser, a new report starts from the chosen one (its texts and dialog).
     source.NewFromRow = true;
     source.Target = QLatin1String(winname::kReportDesigner);
+    source.HelpTopic = QStringLiteral("mvqadminreport.htm");
     source.Args = [](editor::TRecordMode mode, const TOpenRow& row) {
         return QVariantMap{{QStringLiteral("Alias"), row.Alias}, {QStringLiteral("Mode"), editor::LetterOf(mode)}};
     };

@@ -81,14 +81,19 @@ TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent)
         else ShowHelpTopic(HelpTopic());
     });
     SetDefaultButton(BitBtnOk);
-    connect(JvSpeedButtonOpenFolderDump, &QToolButton::clicked, this, [this] {
-        QDir().mkpath(folder_);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder_));
-    });
+    connect(JvSpeedButtonOpenFolderDump, &QToolButton::clicked, this, &TFormAdminDumpSave::OpenOutputFolder);
+    OpenFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     BaseFolder = appdirs::UserDataFolder();
 }
 
 TFormAdminDumpSave::~TFormAdminDumpSave() = default;
+
+void TFormAdminDumpSave::OpenOutputFolder() {
+    QDir().mkpath(folder_);
+    if (OpenFolder && !OpenFolder(folder_))
+        ShowError(JvSpeedButtonOpenFolderDump,
+                  QStringLiteral("Не удалось открыть папку %1: не найдена программа для просмотра папок.").arg(QDir::toNativeSeparators(folder_)));
+}
 
 QDate TFormAdminDumpSave::CurrentDate() const { return Today ? Today() : QDate::currentDate(); }
 

@@ -37,6 +37,12 @@ public:
     std::function<QDate()> Today;
     // Opens the help topic; empty does nothing.
     std::function<void(const QString&)> OnHelp;
+    // Shows a folder in the desktop's file manager; false when nothing could (tests replace it).
+    std::function<bool(const QString&)> OpenFolder;
+
+    // Opens the output folder (its button): created when missing; a folder that cannot be shown is named in an error
+    // box, since a desktop without a file manager shows nothing.
+    void OpenOutputFolder();
 
     // ---- test interface: the edits as a user types them, the check box and the buttons' states
     QString PrefixText() const;

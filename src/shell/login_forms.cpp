@@ -40,6 +40,12 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, const char* name) 
     return b;
 }
 
+// The buttons of a box that Enter answers: the button with the focus, else the default one.
+void AnswerEnter(std::initializer_list<QPushButton*> buttons, QPushButton* byDefault) {
+    for (QPushButton* b : buttons) b->setAutoDefault(true);
+    byDefault->setDefault(true);
+}
+
 // A small house, the picture of the program, drawn into a rectangle.
 void DrawHouse(QPainter& p, const QRectF& r, const QColor& wall, const QColor& roof) {
     p.save();
@@ -95,6 +101,7 @@ TSecretForm::TSecretForm(TDMform& dm, int lastUserId, QWidget* parent)
     : QDialog(parent), Login(dm), lastUserId_(lastUserId) {
     setObjectName(QStringLiteral("SecretForm"));
     Shell().HelpTopic = QStringLiteral("mvqenter.htm");
+    SetWindowHelpTopic(this, Shell().HelpTopic);
     setWindowTitle(Shell().GetLangItem(QStringLiteral("AuthorizationAccess")));
     LabelUser = new QLabel(Shell().GetLangItem(QStringLiteral("User")), this);
     LabelPassword = new QLabel(Shell().GetLangItem(QStringLiteral("Password")), this);
@@ -117,6 +124,7 @@ TSecretForm::TSecretForm(TDMform& dm, int lastUserId, QWidget* parent)
     ButtonOk = MakeButton(this, QStringLiteral("Ok"), "ButtonOk");
     ButtonCancel = MakeButton(this, Shell().GetLangItem(QStringLiteral("Cancel")), "ButtonCancel");
     ButtonHelp = MakeButton(this, Shell().GetLangItem(QStringLiteral("Help")), "ButtonHelp");
+    AnswerEnter({ButtonOk, ButtonCancel, ButtonHelp}, ButtonOk);
 
     QPixmap house(56, 56);
     house.fill(Qt::transparent);
@@ -314,6 +322,22 @@ bool TFormNewPassword::OkClick() {
 
 // ------------------------------------------------------------------------------------------------- splash
 
+namespace {
+
+// The splash's words after the check: the settings' own text; while they hold only its default (in English, before
+// the first exit has written the captions of the user's language into them), the language table's caption.
+QString CheckCompleteText(const QVariantMap& settings) {
+    const QString key = QStringLiteral("select.checkcomplete");
+    QVariantMap defaults;
+    SetSetupDefaults(defaults);
+    const QString text = SetupText(settings, key);
+    if (text != SetupText(defaults, key)) return text;
+    const QString caption = Shell().GetLangItem(QStringLiteral("CheckComplete"));
+    return caption.isEmpty() || caption == u"CheckComplete" ? text : caption;
+}
+
+}  // namespace
+
 TFormPict::TFormPict(TDMform& dm, const QVariantMap& settings, QWidget* parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), dm_(dm), settings_(settings) {
     setObjectName(QStringLiteral("FormPict"));
@@ -399,7 +423,7 @@ void TFormPict::Start() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     upgrade.Run();
-    LabelDone->setText(SetupText(settings_, QStringLiteral("select.checkcomplete")) + QStringLiteral("..."));
+    LabelDone->setText(CheckCompleteText(settings_) + QStringLiteral("..."));
     finished_ = true;
     // The clock keeps ticking while the login is open; the splash stays behind it until the login has ended.
     loginRunning_ = true;
@@ -466,6 +490,7 @@ void TFormPict::paintEvent(QPaintEvent*) {
 TFormLock::TFormLock(const TUserInfo& user, QWidget* parent) : QDialog(parent), user_(user) {
     setObjectName(QStringLiteral("FormLock"));
     setWindowTitle(QStringLiteral("Программа заблокированна"));
+    SetWindowHelpTopic(this, QStringLiteral("mvqlock.htm"));
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
     auto* captionUser = new QLabel(QStringLiteral("Пользователь"), this);
     LabelUser = new QLabel(this);
@@ -479,6 +504,7 @@ TFormLock::TFormLock(const TUserInfo& user, QWidget* parent) : QDialog(parent), 
     EditPassword->setEchoMode(QLineEdit::Password);
     EditPassword->setMinimumWidth(200);
     ButtonOk = MakeButton(this, QStringLiteral("Ok"), "ButtonOk");
+    AnswerEnter({ButtonOk}, ButtonOk);
     QPixmap lock(48, 48);
     lock.fill(Qt::transparent);
     {
@@ -627,6 +653,8 @@ TFormClosePGM::TFormClosePGM(QWidget* parent) : QDialog(parent, Qt::FramelessWin
     setMask(PictureRegion(picture_));
     ButtonYes = MakeButton(this, QStringLiteral("Да"), "ButtonYes");
     ButtonNo = MakeButton(this, QStringLiteral("Нет"), "ButtonNo");
+    // The question asks to do what the user has just asked for: Enter answers Yes.
+    AnswerEnter({ButtonYes, ButtonNo}, ButtonYes);
     ButtonYes->setGeometry(size.width() - 200, size.height() - 52, 84, 30);
     ButtonNo->setGeometry(size.width() - 106, size.height() - 52, 84, 30);
     connect(ButtonYes, &QPushButton::clicked, this, &QDialog::accept);

@@ -107,6 +107,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     BuildHelpMenu();
     BuildTabMenu();
     BuildStatusBar();
+    InstallWindowHelpKey();
     SetTabShow(TabPlace, TabVerticalText, 0, 0);
     FitTabs();
     resize(1100, 720);
@@ -206,6 +207,15 @@ void TForm1::PanelMDI(QWidget* window) {
             if (x != g.x() || y != g.y()) frame->move(x, y);
         }
         MdiArea->setActiveSubWindow(frame);
+        // The new window takes the keyboard, so its keys (Esc, F1, Tab among its controls) work at once: at the
+        // control it chose, else at its first control that takes the focus.
+        if (QWidget* focus = QApplication::focusWidget(); !focus || !window->isAncestorOf(focus)) {
+            QWidget* first = window->focusWidget();
+            for (QWidget* w = window->nextInFocusChain(); !first && w && w != window; w = w->nextInFocusChain())
+                if (window->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    first = w;
+            (first ? first : window)->setFocus(Qt::OtherFocusReason);
+        }
     }
     for (QMdiSubWindow* frame : MdiArea->subWindowList(QMdiArea::CreationOrder)) {
         QWidget* child = frame->widget();
@@ -541,6 +551,35 @@ void TForm1::DefineStatus() {
     set(Pane(StatusPane::User), UserText.isEmpty() ? GetLangItem(QStringLiteral("NotDefined")) : UserText, 30);
     Pane(StatusPane::Site)->setText(GetLangItem(Pane(StatusPane::Site)->text()));
     set(Pane(StatusPane::Version), GetLangItem(QStringLiteral("Version")) + QLatin1Char(' ') + VersionText, 20);
+    FitStatusPanes();
+}
+
+void TForm1::FitStatusPanes() {
+    // The keyboard's panes only show their names (the lock states are not read), so they are the first to go; the
+    // server pane takes what is left, its whole text when there is room.
+    constexpr int kPaneSpacing = 8;   // a pane's frame and the layout's gap
+    constexpr int kGripAndEdges = 30;
+    QLabel* database = Pane(StatusPane::Database);
+    const int databaseWhole = database->fontMetrics().horizontalAdvance(database->text()) + 12;
+    const auto need = [this](QLabel* pane) {
+        return std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + kPaneSpacing;
+    };
+    int used = kGripAndEdges + databaseWhole + kPaneSpacing;
+    for (QLabel* pane : panes_)
+        if (pane != database && pane != Pane(StatusPane::Caps) && pane != Pane(StatusPane::Num) &&
+            pane != Pane(StatusPane::Insert))
+            used += need(pane);
+    for (StatusPane p : {StatusPane::Caps, StatusPane::Num, StatusPane::Insert}) {
+        const bool room = used + need(Pane(p)) <= width();
+        Pane(p)->setVisible(room);
+        if (room) used += need(Pane(p));
+    }
+    database->setMinimumWidth(used <= width() ? databaseWhole : 40);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitStatusPanes();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

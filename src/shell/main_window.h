@@ -205,6 +205,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildWindowMenu();
@@ -214,6 +215,9 @@ private:
     void CreateToolBar(const TInterfaceTree& tree, int node);
     void BuildTabMenu();
     void BuildStatusBar();
+    // Shows the status bar's panes whole, side by side, as far as the bar is wide: the greyed keyboard panes give
+    // way first, then the server pane is cut.
+    void FitStatusPanes();
     QLabel* Pane(StatusPane pane) const { return panes_[static_cast<size_t>(pane)]; }
     // The states of the menus' items, set as the menu opens.
     void PrepareWindowMenu();

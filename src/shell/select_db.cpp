@@ -96,6 +96,7 @@ TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& setti
     : QDialog(parent), dm_(dm), list_(list), settings_(settings) {
     setObjectName(QStringLiteral("FormSelectBD"));
     Shell().HelpTopic = QStringLiteral("mvqselectbd.htm");
+    SetWindowHelpTopic(this, Shell().HelpTopic);
     const bool eng = English(settings);
     auto cap = [&](const char* key, const QString& designed) { return eng ? designed : Caption(settings, key, designed); };
 

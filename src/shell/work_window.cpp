@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,6 +65,21 @@ bool TWorkWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool TWorkWindow::focusNextPrevChild(bool next) {
+    QWidget* from = QApplication::focusWidget();
+    if (!from || from->window() != window()) from = window()->focusWidget();  // the window is not the active one
+    if (!from || (from != this && !isAncestorOf(from))) return QWidget::focusNextPrevChild(next);
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && !w->focusProxy() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;  // no other control takes the focus: it stays where it is
+}
+
 bool TWorkWindow::HandleKey(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -93,4 +109,48 @@ bool TWorkWindow::HandleKey(QKeyEvent* event) {
 void ShowHelpTopic(const QString& topic) {
     static TChm help(QStringLiteral("mvq.chm"));
     help.ShowTopic(topic);
+}
+
+namespace {
+
+const char* const kHelpTopicProperty = "helpTopic";
+
+// F1 pressed in a window outside the main window: a modal dialog blocks the main window's F1, and a window of its
+// own is no work window that would answer it.
+class WindowHelpKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        // Answered where the key comes first (the control with the focus), so it goes no further.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        QWidget* window = w->window();
+        if (qobject_cast<QMainWindow*>(window)) return false;  // the main window and its work windows answer it
+        ShowHelpTopic(WindowHelpTopic(window));
+        return true;
+    }
+};
+
+}  // namespace
+
+void SetWindowHelpTopic(QWidget* window, const QString& topic) { window->setProperty(kHelpTopicProperty, topic); }
+
+QString WindowHelpTopic(const QWidget* window) {
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (const auto* work = qobject_cast<const TWorkWindow*>(w)) return work->HelpTopic();
+        if (const QString topic = w->property(kHelpTopicProperty).toString(); !topic.isEmpty()) return topic;
+    }
+    return Shell().HelpTopic;
+}
+
+void InstallWindowHelpKey() {
+    static QPointer<WindowHelpKey> installed;
+    if (installed || !qApp) return;
+    installed = new WindowHelpKey(qApp);
+    qApp->installEventFilter(installed);
 }

@@ -55,6 +55,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab goes round the window's own controls: the frame around the window is no stop, so the window's keys
+    // keep working.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -67,3 +70,10 @@ private:
 
 // Shows a topic of the program's help (the windows' F1 and Help buttons).
 void ShowHelpTopic(const QString& topic);
+
+// Dialogs and windows of their own (not work windows) answer F1 with a help topic too: the one given here, else the
+// topic of the window that opened them, else the main window's current topic (that of the active work window).
+void SetWindowHelpTopic(QWidget* window, const QString& topic);
+QString WindowHelpTopic(const QWidget* window);
+// Makes F1 in such a window show its topic; installed once by the main window (a second call does nothing).
+void InstallWindowHelpKey();

@@ -9,6 +9,8 @@
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -126,11 +128,16 @@ TFormListOne::TFormListOne(TDMform& dm, QWidget* parent)
     RzGlyphStatusFilter = new QLabel(status);
     RzGlyphStatusFilter->setObjectName(QStringLiteral("RzGlyphStatusFilter"));
     RzGlyphStatusFilter->setVisible(false);
+    findStatus_ = new QLabel(status);
+    findStatus_->setObjectName(QStringLiteral("findStatusLabel"));
+    findStatus_->setStyleSheet(QStringLiteral("color: #A01818;"));
     auto* sl = new QHBoxLayout(status);
     sl->setContentsMargins(6, 2, 6, 2);
     sl->addWidget(RzFieldStatus1);
     sl->addSpacing(24);
     sl->addWidget(RzFieldStatus2);
+    sl->addSpacing(24);
+    sl->addWidget(findStatus_);
     sl->addStretch(1);
     sl->addWidget(RzGlyphStatusFilter);
 
@@ -345,7 +352,20 @@ void TFormListOne::AfterRowsChanged() {
     if (LabelFind) {
         const int sort = data_.SortColumn;
         LabelFind->setText(sort >= 0 ? data_.Query().Columns[sort].Info.Caption : QString());
+        LayOutFind();
     }
+}
+
+void TFormListOne::LayOutFind() {
+    constexpr int kEditWidth = 160;
+    const int label = std::max(40, LabelFind->fontMetrics().horizontalAdvance(LabelFind->text()) + 4);
+    LabelFind->setGeometry(5, 4, label, 18);
+    EditFind->setGeometry(label + 7, 1, kEditWidth, 23);
+    PanelFind->setFixedSize(label + 7 + kEditWidth + 3, 25);
+}
+
+void TFormListOne::ShowFindResult(const QString& notFound) {
+    findStatus_->setText(notFound.isEmpty() ? QString() : QStringLiteral("«%1» не найдено").arg(notFound));
 }
 
 void TFormListOne::SetButtonStates() {
@@ -451,6 +471,16 @@ int TFormListOne::TextWidthNeeded(const QString& text) const {
 QString TFormListOne::CountText() const { return RzFieldStatus1->text(); }
 
 bool TFormListOne::FindShown() const { return PanelFind && PanelFind->isVisibleTo(this); }
+
+void TFormListOne::SetFindText(const QString& text) {
+    if (EditFind) EditFind->setText(text.toUpper());
+}
+
+QString TFormListOne::FindStatusText() const { return findStatus_->text(); }
+
+bool TFormListOne::FindLabelWhole() const {
+    return LabelFind && LabelFind->width() >= LabelFind->fontMetrics().horizontalAdvance(LabelFind->text());
+}
 
 void RegisterListWindows(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kList), [&dm](const QVariantMap& args) {

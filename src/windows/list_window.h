@@ -115,6 +115,11 @@ public:
     // The row count in the status bar, and whether the find panel shows.
     QString CountText() const;
     bool FindShown() const;
+    // The find panel: its text as typed, what the status bar says of the last search (empty after one that found a
+    // row), and whether its label (the sorted column's title) shows whole.
+    void SetFindText(const QString& text);
+    QString FindStatusText() const;
+    bool FindLabelWhole() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +145,10 @@ private:
     int BalloonX() const;
     int BalloonY() const;
     QString Lang(const QString& key) const;
+    // Says in the status bar that a search for the text found nothing (empty: it found a row).
+    void ShowFindResult(const QString& notFound);
+    // Fits the find panel's label to the sorted column's title and the edit after it.
+    void LayOutFind();
 
     // ---- controls (the toolbar's buttons and menu items carry the names the stored view gives them)
     QToolBar* PanelList;
@@ -158,6 +167,7 @@ private:
     QLabel* RzFieldStatus1;
     QLabel* RzFieldStatus2;
     QLabel* RzGlyphStatusFilter;
+    QLabel* findStatus_;  // "not found" after a search that found nothing
     QMenu* PopupMenuContext;
     QMenu* RxMenuKey = nullptr;
 

@@ -138,7 +138,9 @@ void TFormListOne::FindText() {
         OpenAddressFinder(EditFind->text());
         return;
     }
-    if (data_.LocatePartial(sort, SearchTextFor(column, EditFind->text()))) AfterRowsChanged();
+    const bool found = data_.LocatePartial(sort, SearchTextFor(column, EditFind->text()));
+    if (found) AfterRowsChanged();
+    ShowFindResult(found ? QString() : EditFind->text());
 }
 
 void TFormListOne::OpenAddressFinder(const QString& street) {
@@ -322,6 +324,8 @@ bool TFormListOne::HandleKey(QWidget* target, QKeyEvent* event) {
         const TListData::SearchOutcome found = data_.SearchKey(event->text()[0], data_.Clock());
         if (EditFind) EditFind->setText(data_.SearchBuffer.toUpper());
         if (found == TListData::SearchOutcome::Found) AfterRowsChanged();
+        if (found == TListData::SearchOutcome::Found || found == TListData::SearchOutcome::NotFound)
+            ShowFindResult(found == TListData::SearchOutcome::NotFound ? data_.SearchBuffer.toUpper() : QString());
         if (found == TListData::SearchOutcome::AddressFinder) OpenAddressFinder(data_.SearchBuffer);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "common/lang.h"
 #include "common/shell_services.h"
+#include "shell/work_window.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -46,6 +47,7 @@ QWidget* SpinPair(QWidget* parent, QToolButton* up, QToolButton* down) {
 TFormSetDate::TFormSetDate(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSetDate"));
     setWindowTitle(QStringLiteral("Установить интервал дат"));
+    SetWindowHelpTopic(this, QStringLiteral("mvqdate.htm"));
 
     RzPanelInfo = new QLabel(this);
     RzPanelInfo->setObjectName(QStringLiteral("RzPanelInfo"));

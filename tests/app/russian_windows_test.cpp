@@ -4,13 +4,17 @@
 //   menus hold no word in Latin letters but the few that are the system's own texts, names or identifiers (each
 //   listed with where it comes from); names of formats and abbreviations written in capitals (SQL, PDF, XLSX...)
 //   are no words;
-// - cuts no column title and squeezes no group below the height its contents need.
+// - cuts no column title and squeezes no group below the height its contents need;
+// - takes the keyboard focus, keeps it inside on Tab, and answers F1 with its own help page;
+// - as a dialog with push buttons, has a default one that Enter presses.
 // Dialogs a window shows modally are read and closed as they come up, and messages are read as well. The windows
 // come from the factory itself, so a window registered later is read too; one that opens nothing fails the test
 // until it gets its arguments below. Pictures of every window are left under the temporary folder's
 // "russian-windows" to be looked at.
 #include "app/program_windows.h"
+#include "billing/payment_window.h"
 #include "common/captions.h"
+#include "common/help.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/fiscal/driver.h"
@@ -20,6 +24,8 @@
 #include "shell/work_window.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
+#include "support/wait.h"
+#include "windows/period_dialog.h"
 #include "windows/report_filter.h"
 
 #include <QAbstractButton>
@@ -29,11 +35,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QStatusBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
@@ -163,6 +174,100 @@ QStringList ClippedTexts(QWidget* window) {
     return out;
 }
 
+// The help pages F1 shows, by file name.
+class HelpRecorder : public HelpViewer {
+public:
+    void ShowPage(const QString& path, const QString&) override { pages << QFileInfo(path).fileName(); }
+    void ClosePage() override {}
+    QString WindowClass() const override { return {}; }
+    QStringList pages;
+};
+
+// The control of the window that has the keyboard focus (or has it once its top-level window is the active one);
+// null when the focus is outside the window.
+QWidget* FocusIn(QWidget* window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window->window()) focus = window->window()->focusWidget();
+    return focus && (focus == window || window->isAncestorOf(focus)) ? focus : nullptr;
+}
+
+void Press(QWidget* target, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+// What a user finds on pressing keys in a window that has just opened: where the focus is, whether Tab keeps it in
+// the window, the help page F1 shows. Empty texts stand for "as it should be".
+struct KeyFindings {
+    QString focus;
+    QString help;
+};
+
+// The page each window's F1 shows: its own. A window that has no page of its own shows the page of the window it
+// belongs to: the record editor's report mode ("editreport") the editor's, a window opened here with no window
+// behind it (the program's card, the report filter, the address finder, the register's driver settings) the main
+// window's.
+const std::map<QString, QString> kHelpPages = {
+    {"about-top", "mvqmain.htm"}, {"addfolder", "mvqaddfolder.htm"}, {"adminaccessedit", "mvqadminright.htm"},
+    {"adminbrowser", "mvqadminreport.htm"}, {"adminconstant", "mvqadminconst.htm"}, {"admindb", "mvqadmin.htm"},
+    {"admindumpsave", "mvqsave.htm"}, {"adminenum", "mvqadminenum.htm"}, {"adminforms-modal", "mvqadmin.htm"},
+    {"adminico", "mvqadminico.htm"}, {"admininterfaces", "mvqadmininter.htm"},
+    {"adminmenusets-modal", "mvqadmininter.htm"}, {"adminproc", "mvqadminproc.htm"}, {"adminref", "mvqadmininfo.htm"},
+    {"adminreportdefs-modal", "mvqadminreport.htm"}, {"admintemplatedefs-modal", "mvqadmintemplate.htm"},
+    {"adminuseredit", "mvqadminusers.htm"}, {"balancestart", "mvqbalancestart.htm"}, {"barcode", "mvqbarcode.htm"},
+    {"calculator", "mvqcalc.htm"}, {"editor", "mvqeditn.htm"}, {"editreport", "mvqeditn.htm"},
+    {"endodkkm", "mvqendodkkm.htm"}, {"endperiod", "mvqendmonth.htm"}, {"entercount", "mvqpuenter.htm"},
+    {"enterpay", "mvqplatenter.htm"}, {"enterpaykkm", "mvqkkmplat.htm"}, {"enumeration", "mvqsprone.htm"},
+    {"filterreport-top", "mvqmain.htm"}, {"findhome-top", "mvqmain.htm"}, {"formdesigner", "mvqadmin.htm"},
+    {"importgis", "mvqgis.htm"}, {"kkm.driverproperties-modal", "mvqmain.htm"}, {"korkkm", "mvqkorkkm.htm"},
+    {"launcher", "mvqadminformi.htm"}, {"list", "mvqlist.htm"}, {"listcount", "mvqpulist.htm"},
+    {"listcounthouse", "mvqpulist.htm"}, {"listfilter", "mvqfilter.htm"}, {"listviewdesigner", "mvqadminlist.htm"},
+    {"menusetdesigner", "mvqadmininter.htm"}, {"meterlist", "mvqpulist.htm"}, {"meterparams", "mvqpuparm.htm"},
+    {"meterreport", "mvqpuprint.htm"}, {"movefolder", "mvqmoveinfolder.htm"}, {"penirecalc", "mvqpenirecalc.htm"},
+    {"reclama", "mvqreclama.htm"}, {"reestr", "mvqreport.htm"}, {"reportdesigner", "mvqadminreport.htm"},
+    {"runreport", "mvqprint.htm"}, {"serviceeditor", "mvqservedit.htm"}, {"setdates-modal", "mvqdate.htm"},
+    {"setperiod", "mvqdate.htm"}, {"setup", "mvqsetup.htm"}, {"start", "mvqstart.htm"}, {"streets", "mvqstreet.htm"},
+    {"tariffeditor", "mvqtaredit.htm"}, {"templateeditor", "mvqadmintemplate.htm"}, {"tools", "mvqgroup.htm"},
+    {"tprintform", "mvqprint.htm"},
+};
+
+// A dialog with push buttons has a default one, which Enter presses wherever the focus is not on another button.
+bool HasDefaultButton(QWidget* window) {
+    if (!qobject_cast<QDialog*>(window)) return true;
+    bool buttons = false;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(window)) continue;
+        if (b->isDefault()) return true;
+        buttons = true;
+    }
+    return !buttons;
+}
+
+// What a user cannot read in a widget's tree as it is laid out: controls drawn over a sibling, labels cut short.
+QStringList HiddenByLayout(QWidget* root) {
+    QStringList out;
+    const auto name = [](const QWidget* w) {
+        const auto* l = qobject_cast<const QLabel*>(w);
+        return w->objectName() + (l ? QStringLiteral(" «%1»").arg(l->text()) : QString());
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* parent : widgets) {
+        if (!parent->isVisibleTo(root)) continue;
+        QList<QWidget*> children;
+        for (QWidget* c : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(root) && !c->isWindow() && !c->geometry().isEmpty()) children << c;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            for (qsizetype j = i + 1; j < children.size(); ++j)
+                if (children[i]->geometry().intersects(children[j]->geometry()))
+                    out << name(children[i]) + QStringLiteral(" over ") + name(children[j]);
+        if (auto* l = qobject_cast<QLabel*>(parent); l && !l->wordWrap() && !l->text().isEmpty() && !Qt::mightBeRichText(l->text()) &&
+            l->contentsRect().width() < l->fontMetrics().horizontalAdvance(l->text()))
+            out << QStringLiteral("cut ") + name(l);
+    }
+    return out;
+}
+
 TExecute Exec(const QString& kind, const QString& alias) {
     TExecute e;
     e.ObjectKind = kind;
@@ -249,6 +354,7 @@ protected:
         };
         start.SaveSettings = [](int) { return true; };
         start.ConfirmExit = [] { return true; };
+        SetHelpViewer(&help);
         // A street, a house with one account and a service: what the windows of an account show.
         Sql({"insert into `streets` (`id`, `street`) values (1, 'Ленина')",
              "insert into `houses` (`id`, `street`, `home`, `flras`) values (1, 'Ленина', 1, 1)",
@@ -264,6 +370,7 @@ protected:
         form.ActionCloseAllExecute();
         Settle();
         SetShell(nullptr);
+        SetHelpViewer(nullptr);
         ClearCaptions();
     }
     void Sql(std::initializer_list<const char*> statements) {
@@ -283,7 +390,33 @@ protected:
         w->grab().save(folder.filePath(name));
     }
 
+    // Presses Tab and F1 where the user is in a window just opened (at the window itself when its controls have no
+    // focus) and says what was wrong: no focus, a focus Tab moves out of the window, a page not the window's own.
+    KeyFindings PressKeys(QWidget* window, const QString& name) {
+        KeyFindings out;
+        QWidget* focus = FocusIn(window);
+        if (!focus) {
+            out.focus = QStringLiteral("no focus");
+        } else {
+            Press(focus, Qt::Key_Tab);
+            const auto named = [](const QWidget* w) {
+                return w ? QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName() : QString();
+            };
+            if (!FocusIn(window))
+                out.focus = QStringLiteral("Tab from «%1» leaves for «%2»")
+                                .arg(named(focus), named(QApplication::focusWidget() ? QApplication::focusWidget() : window->window()->focusWidget()));
+        }
+        help.pages.clear();
+        Press(FocusIn(window) ? FocusIn(window) : window, Qt::Key_F1);
+        const auto it = kHelpPages.find(name);
+        const QString want = it == kHelpPages.end() ? QString() : it->second;
+        const QString shown = help.pages.join(u' ');
+        if (shown != want || want.isEmpty()) out.help = QStringLiteral("«%1» instead of «%2»").arg(shown, want);
+        return out;
+    }
+
     QTemporaryDir dir;
+    HelpRecorder help;
     testing_support::ScratchDatabase db;
     ScopedMessageRecorder rec;
     TForm1 form;
@@ -309,16 +442,31 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
             }
     };
     std::map<QString, QStringList> clipped;  // window -> cut texts
-    const auto check = [&](QWidget* window) {
+    std::map<QString, KeyFindings> keys;     // window -> what its keys do wrong
+    QStringList noDefault;                   // dialogs without a default button
+    const auto check = [&](QWidget* window, const QString& name) {
         checkTexts(ShownTexts(window));
         if (const QStringList cut = ClippedTexts(window); !cut.isEmpty()) clipped[current] << cut;
+        if (const KeyFindings k = PressKeys(window, name); !k.focus.isEmpty() || !k.help.isEmpty()) keys[name] = k;
+        if (!HasDefaultButton(window)) noDefault << name;
     };
     // Modal dialogs are read and closed as they come up.
     bool modalSeen = false;
+    bool inModal = false;
     QTimer modal;
     QObject::connect(&modal, &QTimer::timeout, [&] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            check(w);
+        if (QWidget* w = QApplication::activeModalWidget(); w && !inModal) {
+            // A dialog just shown gets the keyboard once the desktop has made it the active window: the platform
+            // says so through the event loop, which has to run meanwhile (on a loaded machine this timer can come
+            // first).
+            inModal = true;
+            w->activateWindow();
+            WaitUntil([w] {
+                QCoreApplication::processEvents();
+                return FocusIn(w) != nullptr;
+            });
+            inModal = false;
+            check(w, current + QStringLiteral("-modal"));
             modalSeen = true;
             Grab(w, current + QStringLiteral("-modal.png"));
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
@@ -328,7 +476,7 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
     modal.start(20);
 
     current = QStringLiteral("main window");
-    check(&form);
+    checkTexts(ShownTexts(&form));
     Grab(&form, QStringLiteral("main.png"));
 
     QStringList names = Windows().Names();
@@ -344,13 +492,13 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
         bool seen = modalSeen;
         for (TWorkWindow* w : form.WorkWindows())
             if (!before.contains(w)) {
-                check(w);
+                check(w, name);
                 seen = true;
                 Grab(&form, name + QStringLiteral(".png"));
             }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!topBefore.contains(w) && w->isVisible() && w != &form) {
-                check(w);
+                check(w, name + QStringLiteral("-top"));
                 seen = true;
                 Grab(w, name + QStringLiteral("-top.png"));
             }
@@ -365,11 +513,56 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
             if (!topBefore.contains(w) && w->isVisible() && w != &form) w->close();
         Settle();
     }
-    modal.stop();
 
     for (const auto& [window, words] : findings)
         ADD_FAILURE() << window.toStdString() << ": " << words.join(QStringLiteral("; ")).toStdString();
     for (const auto& [window, texts] : clipped)
         ADD_FAILURE() << window.toStdString() << " cuts: " << texts.join(QStringLiteral("; ")).toStdString();
+    // The period dialog the reports ask, which is no window of the factory.
+    current = QStringLiteral("setdates");
+    QString from, to, format;
+    TFormSetDate::Execute(from, to, format, QString(), false, &form);
+    modal.stop();
+
+    for (const auto& [window, k] : keys)
+        ADD_FAILURE() << window.toStdString() << ": " << QStringList{k.focus, k.help}.join(u' ').trimmed().toStdString();
+    EXPECT_TRUE(noDefault.isEmpty()) << "no default button: " << noDefault.join(u' ').toStdString();
     EXPECT_TRUE(unopened.isEmpty()) << "not opened: " << unopened.join(u' ').toStdString();
+}
+
+// At the smallest screen the program is made for, the status bar shows every pane whole, side by side; the payment
+// window tiled beside a list, narrower than its controls need, scrolls instead of laying them over each other.
+TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
+    Settle();
+    QStatusBar* bar = form.statusBar();
+    EXPECT_EQ(bar->width(), 1024);
+    EXPECT_EQ(HiddenByLayout(bar), QStringList());
+    for (QLabel* pane : bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (pane->isVisibleTo(bar)) {
+            EXPECT_TRUE(bar->rect().contains(pane->geometry())) << pane->objectName().toStdString();
+        }
+    }
+    Grab(bar, QStringLiteral("status-bar.png"));
+
+    TReportListFilter filter;
+    ASSERT_TRUE(Windows().Open(QStringLiteral("enterpay")));
+    ASSERT_TRUE(Windows().Open(QStringLiteral("list"), ArgsOf(QStringLiteral("list"), filter)));
+    Settle();
+    TFormEnterPlat* pay = nullptr;
+    for (TWorkWindow* w : form.WorkWindows())
+        if (auto* p = qobject_cast<TFormEnterPlat*>(w)) pay = p;
+    ASSERT_NE(pay, nullptr);
+    // At the size it opens with, the window shows its controls whole: no scroll bar.
+    EXPECT_FALSE(pay->ContentsScroll()) << pay->width() << "x" << pay->height();
+    EXPECT_EQ(HiddenByLayout(pay), QStringList());
+    QAction* vertical = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->property("talvexLangKey").toString() == QLatin1String("Vertical")) vertical = a;
+    ASSERT_NE(vertical, nullptr);
+    vertical->trigger();
+    Settle();
+    ASSERT_LT(pay->width(), 520);
+    EXPECT_TRUE(pay->ContentsScroll());
+    EXPECT_EQ(HiddenByLayout(pay), QStringList());
+    Grab(&form, QStringLiteral("payment-tiled.png"));
 }

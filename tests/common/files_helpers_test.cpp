@@ -1,3 +1,4 @@
+#include "common/file_dialogs.h"
 #include "common/files_helpers.h"
 #include "common/interface_items.h"
 #include "common/shell_services.h"
@@ -188,4 +189,33 @@ TEST(FilesHelpers, AWrittenFileNoProgramOpensIsShownByItsFolder) {
                                          QStringLiteral("\n\nОткрыть папку с файлом?"));
     }
     SetShell(nullptr);
+}
+
+// A file dialog starts where the user keeps documents unless its caller names another folder; the program's own
+// folder (which an empty or relative start would mean, being the current folder) is never a start.
+TEST(FileDialogStart, TheProgramFolderGivesWayToTheDocuments) {
+    const QString program = "/opt/billing/bin", docs = "/home/u/Документы";
+    struct Case {
+        const char* name;
+        QString folder, fileName;
+        QString wantFolder, wantFile;
+    } cases[] = {
+        {"no folder, a proposed name", "", "Выписка.pdf", docs, docs + "/Выписка.pdf"},
+        {"no folder, no name", "", "", docs, ""},
+        {"the program folder itself", "/opt/billing/bin/", "a.xlsx", docs, docs + "/a.xlsx"},
+        {"the current folder", ".", "", docs, ""},
+        {"a folder of the caller", "/srv/export", "a.xlsx", "/srv/export", "/srv/export/a.xlsx"},
+        {"a folder below the program's", "/opt/billing/bin/Export", "", "/opt/billing/bin/Export", ""},
+        {"a relative folder, read as the dialog reads it", "Export", "", "/opt/billing/bin/Export", ""},
+        {"a name with its own folder", "/srv/export", "/tmp/x.pdf", "/srv/export", "/tmp/x.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDialogRequest r;
+        r.Folder = c.folder;
+        r.FileName = c.fileName;
+        const FileDialogStart start = DialogStart(r, program, docs);
+        EXPECT_EQ(start.Folder, c.wantFolder);
+        EXPECT_EQ(start.FileName, c.wantFile);
+    }
 }

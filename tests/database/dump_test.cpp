@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -456,6 +457,20 @@ TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
     EXPECT_EQ(w->PrefixText(), "Base");
     EXPECT_EQ(w->FileNameText(), "Base2020-07-19.sql");
     EXPECT_EQ(w->OutputFolder(), dir.path() + "/" + db.Name() + "/Backup");
+    // The folder's button: shown by the desktop when it can be; without a file manager the folder is named.
+    QStringList shown;
+    for (const bool manager : {true, false}) {
+        w->OpenFolder = [&](const QString& folder) {
+            shown << folder;
+            return manager;
+        };
+        rec.Clear();
+        w->OpenOutputFolder();
+        EXPECT_EQ(rec.Texts(), manager ? QStringList() : QStringList{"Не удалось открыть папку " + w->OutputFolder() + ": не найдена программа для просмотра папок."});
+    }
+    EXPECT_EQ(shown, QStringList(2, w->OutputFolder()));
+    EXPECT_TRUE(QFileInfo(w->OutputFolder()).isDir());
+    rec.Clear();
     w->TypePrefix("Dump");
     EXPECT_EQ(w->FileNameText(), "Dump2020-07-19.sql");
     w->SetPacked(true);

@@ -450,13 +450,27 @@ def load_demo_base(server, source, database):
         server.run(None, database, stdin=f.read())
 
 
+def program_in(program, work):
+    """The program in a folder of its own inside Work, to run from there: at start it makes its Export folder beside
+    itself, which must not land in the build's folder. A hard link where the file system allows one, else a copy."""
+    folder = os.path.join(work, "program")
+    os.makedirs(folder, exist_ok=True)
+    own = os.path.join(folder, os.path.basename(program))
+    if not os.path.exists(own):
+        try:
+            os.link(program, own)
+        except OSError:
+            shutil.copy2(program, own)
+    return own
+
+
 def start_program(program, conn, database, work, display, out, setup=b"", server_options=False):
     """Starts the program on the base with a connection file and a settings folder of its own in Work; Setup holds
     further lines of Setup.ini. With server_options the server is given as README gives it instead: --host, --port
     and --user, the password in TALVEX_DB_PASSWORD, and the encryption of the test server's connection file (its
     ssl-ca and the check of the server's name) as --ssl-ca and --ssl-verify-server-cert. Returns the process and the
-    settings folder. The display drives
-    this program from now on: its state probe listens in Work."""
+    settings folder. The program runs from a folder of its own in Work (program_in). The display drives this
+    program from now on: its state probe listens in Work."""
     connection_file = os.path.join(work, "connection")
     with open(connection_file, "w", encoding="utf-8") as f:
         f.write("host=%s\nport=%s\nuser=%s\npassword=%s\n" % (conn["host"], conn["port"], conn["user"],
@@ -481,7 +495,7 @@ def start_program(program, conn, database, work, display, out, setup=b"", server
             server += ["--ssl-verify-server-cert"]
         env["TALVEX_DB_PASSWORD"] = conn["password"]
     log = open(os.path.join(out, "program.log"), "w")
-    process = subprocess.Popen([program] + server + ["--database", database, "--language", "rus",
+    process = subprocess.Popen([program_in(program, work)] + server + ["--database", database, "--language", "rus",
                                                      "--settings-folder", settings],
                                env=env, stdout=log, stderr=subprocess.STDOUT)
     display.probe = Probe(probe)

@@ -48,6 +48,9 @@ def main():
             if conn["password"].encode() in f.read():
                 raise Failure("the database password is in /proc/%d/environ of the program" % program.pid)
         print("no password in the program's environment")
+        # The program made its Export folder beside itself: in the folder it runs from, not in the build's.
+        if not os.path.isdir(os.path.join(os.path.dirname(os.path.realpath("/proc/%d/exe" % program.pid)), "Export")):
+            raise Failure("no Export folder beside the program")
 
         # Two commands from the menus with the keyboard: Alt opens the menu bar's first menu; Left moves from
         # "Справочники" to "Справка" (the last menu), then Down to "О программе"... the commands chosen are

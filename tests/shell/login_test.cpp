@@ -4,10 +4,12 @@
 #include "shell/login_forms.h"
 #include "shell/main_window.h"
 #include "shell/setup_file.h"
+#include "shell/work_window.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 
 #include "common/files_helpers.h"
+#include "common/help.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/user_login.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +272,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(pict.LoginResult);
     EXPECT_EQ(pict.UserText, "Иванова Анна (" + UserRoleName(2) + ")");
+    // Without a caption in the language table the settings' default stands.
     EXPECT_EQ(pict.LabelDone->text(), "Check complete...");
     auto has = [this](const char* table, const QString& column) {
         return db.Conn()
@@ -293,6 +297,21 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     pict.Tick();
     EXPECT_EQ(pict.result(), QDialog::Accepted);
     EXPECT_FALSE(pict.isVisible());
+
+    // The splash speaks the program's language: the table's caption stands for the settings' default, a text of
+    // the settings' own stays.
+    shell.Captions["CheckComplete"] = QStringLiteral("Проверка завершена");
+    for (const auto& [own, shown] : {std::pair{QString(), QStringLiteral("Проверка завершена...")},
+                                     std::pair{QStringLiteral("Готово"), QStringLiteral("Готово...")}}) {
+        QVariantMap s = settings;
+        if (!own.isEmpty()) s.insert("select.checkcomplete", own);
+        TFormPict again(dm, s);
+        again.ElapsedMs = [&now] { return now; };
+        again.RunLogin = [](TUserInfo&) { return false; };
+        again.Start();
+        EXPECT_EQ(again.LabelDone->text(), shown);
+    }
+    shell.Captions.remove("CheckComplete");
 
     // a slow login: the clock ticks on behind it, but the splash closes only after it, at the next tick
     TFormPict slow(dm, settings);
@@ -370,10 +389,20 @@ TEST_F(Login, StartUpEntryPointsGiveTheUserAndPutItIntoTheMainWindow) {
 TEST_F(Login, LeavingTheLoginGivesNoUser) {
     QVariantMap settings;
     SetSetupDefaults(settings);
-    ModalDriver driver([](QWidget* w) {
-        if (auto* login = qobject_cast<TSecretForm*>(w)) login->ButtonCancel->click();
-    });
-    EXPECT_FALSE(RunSplashLogin(dm, settings, "15.5").has_value());
+    // Cancel clicked, or Enter pressed on it (Ok is the box's default button, which Enter presses elsewhere).
+    for (const bool byKey : {false, true}) {
+        bool okDefault = false;
+        ModalDriver driver([&](QWidget* w) {
+            auto* login = qobject_cast<TSecretForm*>(w);
+            if (!login) return;
+            okDefault = login->ButtonOk->isDefault();
+            if (!byKey) return login->ButtonCancel->click();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(login->ButtonCancel, &enter);
+        });
+        EXPECT_FALSE(RunSplashLogin(dm, settings, "15.5").has_value());
+        EXPECT_TRUE(okDefault);
+    }
 }
 
 TEST_F(Login, LockWindowLeavesOnlyWithThePasswordOfTheHash) {
@@ -383,6 +412,19 @@ TEST_F(Login, LockWindowLeavesOnlyWithThePasswordOfTheHash) {
     user.StoredPassword = HashPassword("Lock me", false, 1000);
     TFormLock lock(user);
     lock.show();
+    // F1 shows the lock window's own help page.
+    struct Pages : HelpViewer {
+        void ShowPage(const QString& path, const QString&) override { shown << QFileInfo(path).fileName(); }
+        void ClosePage() override {}
+        QString WindowClass() const override { return {}; }
+        QStringList shown;
+    } pages;
+    SetHelpViewer(&pages);
+    InstallWindowHelpKey();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(lock.EditPassword, &f1);
+    SetHelpViewer(nullptr);
+    EXPECT_EQ(pages.shown, QStringList{"mvqlock.htm"});
     lock.EditPassword->setText("lock me");
     EXPECT_FALSE(lock.OkClick());
     EXPECT_EQ(rec.Texts(), QStringList{"Пароль задан неверно"});
@@ -451,6 +493,15 @@ TEST(ExitConfirmation, ShapeOfThePictureAndTheAnswer) {
     no.show();
     no.ButtonNo->click();
     EXPECT_EQ(no.result(), QDialog::Rejected);
+    // Enter answers the button it is pressed on, and Yes, the default, anywhere else in the box.
+    for (const bool onNo : {false, true}) {
+        TFormClosePGM box;
+        box.show();
+        EXPECT_TRUE(box.ButtonYes->isDefault());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(onNo ? static_cast<QWidget*>(box.ButtonNo) : &box, &enter);
+        EXPECT_EQ(box.result(), onNo ? QDialog::Rejected : QDialog::Accepted);
+    }
 
     // the entry point of the shut-down
     for (const bool yes : {true, false}) {

@@ -703,6 +703,16 @@ TEST_F(ListTest, KeysOfTheGrid) {
     EXPECT_FALSE(w->FindShown());
     w->KeyInGrid(Qt::Key_F, QString(), Qt::ControlModifier);
     EXPECT_TRUE(w->FindShown());
+    // Its label, the sorted column's title, shows whole; a search that finds nothing says so in the status bar, and
+    // one that finds a row clears that.
+    EXPECT_TRUE(w->FindLabelWhole());
+    w->SetFindText("99999");
+    w->FindText();
+    EXPECT_EQ(w->FindStatusText(), "«99999» не найдено");
+    EXPECT_EQ(w->Data().CurrentValue("code"), "0000000123");
+    w->SetFindText("0000000001");
+    w->FindText();
+    EXPECT_EQ(w->FindStatusText(), "");
 }
 
 TEST_F(ListTest, RowsSortedInMemoryStandAsTheServerOrdersThem) {
