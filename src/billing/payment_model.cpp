@@ -127,19 +127,6 @@ qint64 ArchiveKopecks(TDMform& dm, const QString& accountId, const QString& fiel
     return Money::FromDouble(v.ToNumber()).Kopecks();
 }
 
-bool IsDecimalText(const QString& text) {
-    qsizetype i = text.startsWith(u'-') ? 1 : 0;
-    qsizetype digits = 0;
-    while (i < text.size() && text[i].isDigit()) ++i, ++digits;
-    if (digits == 0) return false;
-    if (i == text.size()) return true;
-    if (text[i] != u'.') return false;
-    ++i;
-    qsizetype decimals = 0;
-    while (i < text.size() && text[i].isDigit()) ++i, ++decimals;
-    return i == text.size() && decimals >= 1 && decimals <= 2;
-}
-
 }  // namespace
 
 // ---- amounts
@@ -320,28 +307,8 @@ TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty) {
 
 // ---- posting
 
-bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records) {
-    records.clear();
-    const QStringList items = text.split(u';');
-    // Every record ends with ";": what follows the last one must be empty.
-    if (!items.last().trimmed().isEmpty()) return false;
-    for (qsizetype k = 0; k + 1 < items.size(); ++k) {
-        const QStringList parts = items[k].split(u',');
-        if (parts.size() != 3) return false;
-        TSplitRecord r;
-        bool okService = false;
-        bool okOrg = false;
-        r.Service = parts[0].trimmed().toInt(&okService);
-        r.Amount = parts[1].trimmed();
-        r.Org = parts[2].trimmed().toInt(&okOrg);
-        if (!okService || r.Service <= 0 || !okOrg || r.Org < 0 || !IsDecimalText(r.Amount)) return false;
-        records.push_back(r);
-    }
-    return true;
-}
-
-TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
-                     const std::vector<TSplitRecord>& split, const QString& now, int author) {
+TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, const billing::TSplitRecords& split,
+                     const QString& now, int author) {
     TPayInsert ins;
     const bool fiscal = line.IdKkm > 0;
     ins.Lines << QStringLiteral("insert into `pay` (")
@@ -354,7 +321,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
         const QString p = QString::number(k + 1);
         columns += QStringLiteral("`sum") + n + QStringLiteral("`,`org") + n + QStringLiteral("`,");
         values += QStringLiteral(",:sum") + p + QStringLiteral(",:org") + p;
-        ins.Params.insert(QStringLiteral("sum") + p, split[k].Amount);
+        ins.Params.insert(QStringLiteral("sum") + p, split[k].Amount.DecimalText());
         ins.Params.insert(QStringLiteral("org") + p, split[k].Org);
     }
     if (!split.empty()) ins.Lines << columns;
@@ -377,12 +344,10 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
 
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author) {
-    QString splitText;
-    if (dm.KvService(line.Service))
-        dm.GetSubService(request.AccountId, QString(), Money(line.Kopecks).ToDouble(), line.Service, true,
-                         request.Division, splitText);
-    std::vector<TSplitRecord> split;
-    if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
+    const billing::TSplitRecords split =
+        dm.KvService(line.Service) ? billing::SplitPayment(dm, request.AccountId, QString(), Money(line.Kopecks),
+                                                           line.Service, true, request.Division)
+                                   : billing::TSplitRecords();
     const TPayInsert ins = PayInsert(request, line, split, now, author);
     sql::Query q(c);
     for (const QString& l : ins.Lines) q.Add(l);

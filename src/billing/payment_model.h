@@ -7,6 +7,8 @@
 // in integers; figures read from the database (exact decimals) are taken as kopecks once.
 #pragma once
 
+#include "database/billing_split.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -147,26 +149,17 @@ struct TPaymentRequest {
     std::vector<TPaymentLine> Lines;  // the non-zero amounts, in row order
 };
 
-// One record of a split: service, signed amount text, supplier.
-struct TSplitRecord {
-    int Service = 0;
-    QString Amount;
-    int Org = 0;
-};
-// Reads a split text "N,amount,org;..."; false when a record is not of that form.
-bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records);
-
 // The INSERT of one `pay` row with every value bound: the lines and the parameters.
 struct TPayInsert {
     QStringList Lines;
     QVariantMap Params;
 };
-TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
-                     const std::vector<TSplitRecord>& split, const QString& now, int author);
+TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, const billing::TSplitRecords& split,
+                     const QString& now, int author);
 
 // Writes the `pay` row of one line inside the caller's transaction on C: the line's split over the account's
-// services when its service is divided, then the row; the new row's id. A database error, or a split text that
-// cannot be read, raises sql::Error.
+// services when its service is divided (billing::SplitPayment, in kopecks), then the row; the new row's id. A
+// database error raises sql::Error.
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author);
 

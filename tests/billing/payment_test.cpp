@@ -61,23 +61,12 @@ TEST(PaymentTexts, CodesJournalAndChargeLists) {
     EXPECT_EQ(payment::AccountChargeOf("1,250.5;", 3), 0);
 }
 
-TEST(PaymentChecks, PenaltyAmountsAndTheSplitText) {
+TEST(PaymentChecks, PenaltyAmounts) {
     using payment::TPenaltyCheck;
     EXPECT_EQ(payment::CheckPenaltyAmount(-1, 1550), TPenaltyCheck::Negative);
     EXPECT_EQ(payment::CheckPenaltyAmount(100, 0), TPenaltyCheck::NoPenalty);
     EXPECT_EQ(payment::CheckPenaltyAmount(1551, 1550), TPenaltyCheck::AbovePenalty);
     EXPECT_EQ(payment::CheckPenaltyAmount(1550, 1550), TPenaltyCheck::Ok);
-
-    std::vector<payment::TSplitRecord> r;
-    ASSERT_TRUE(payment::ReadSplitText("1,366.67,8;2,-100,7;", r));
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[1].Service, 2);
-    EXPECT_EQ(r[1].Amount, "-100");
-    EXPECT_EQ(r[1].Org, 7);
-    EXPECT_TRUE(payment::ReadSplitText("", r));
-    EXPECT_TRUE(r.empty());
-    for (const char* bad : {"1,2;", "1,2,3", "x,1,1;", "1,1e5,1;", "1,1.234,1;", "1,1,1;2,1);1,1,1;"})
-        EXPECT_FALSE(payment::ReadSplitText(bad, r)) << bad;
 }
 
 TEST(PaymentInsert, EveryValueIsBoundAndTheSplitNamesItsColumns) {
@@ -89,7 +78,7 @@ TEST(PaymentInsert, EveryValueIsBoundAndTheSplitNamesItsColumns) {
     req.Place = 5;
     const payment::TPaymentLine line{10, "housing", 50000};
     const payment::TPayInsert ins =
-        payment::PayInsert(req, line, {{1, "366.67", 8}, {2, "100", 7}}, "2024-03-15 10:20:31", 3);
+        payment::PayInsert(req, line, {{1, Money(36667), 8}, {2, Money(10000), 7}}, "2024-03-15 10:20:31", 3);
     EXPECT_EQ(ins.Lines.join('\n'),
               "insert into `pay` (\n"
               "`idowner`, `date`, `sum`, `service`, `place`, `subserv`, \n"
