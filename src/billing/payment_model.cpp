@@ -363,22 +363,19 @@ QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
 
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang) {
     TPostResult r;
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) {
-        r.Error = dm.LastError;
-        return r;
-    }
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
     const auto fail = [&](const QString& message) {
         r = TPostResult();
+        if (message.isEmpty()) return;  // the data module said why already
         r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
                   QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
         if (failedLine)
             r.Error += u'\n' + failedLine->Name + u' ' + Money(failedLine->Kopecks).GroupedText();
     };
+    WriteResult written = WriteResult::AlreadyShown();
     try {
-        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+        written = ExecTransaction(dm, [&](sql::Connection& conn) {
             r = TPostResult();  // a run again after a deadlock starts afresh
             const QString now = tdt::ToSqlDateTime(tdt::Now());
             const int author = dm.AuthorIdText.toInt();
@@ -390,30 +387,103 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
                 TDMform::TJurOp op;
                 TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
                 dm.WriteJurOp(op);
-
-                const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
                 r.PayIds << id;
-                r.ReceiptNames += separator + line.Name;
-                r.ReceiptAmounts += separator + Money(line.Kopecks).GroupedText().leftJustified(12, u' ');
+                r.Receipt.Lines.push_back({line.Name, Money(line.Kopecks)});
                 r.Total += line.Kopecks;
             }
             failedLine = nullptr;
             failedTable = QStringLiteral("Pay");
         });
-    } catch (const sql::Error& e) {
-        fail(DbErrorText(e));
-        return r;
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
         return r;
     }
+    if (!written.Ok()) {
+        fail(written.Message);
+        return r;
+    }
     r.Ok = true;
-    r.ReceiptWords = Money(r.Total).Words();
     return r;
 }
 
-QString ReceiptExtra(const TPostResult& result) {
-    return result.ReceiptNames + u';' + result.ReceiptAmounts + u';' + result.ReceiptWords + u';';
+// ---- the account and the model of the payment windows
+
+TPaymentAccount::TPaymentAccount(TDMform& dm) : dm_(dm) {}
+
+TPaymentAccount::~TPaymentAccount() = default;
+
+bool TPaymentAccount::Find(const QString& typed) {
+    charges_.clear();
+    card_ = TCard();
+    if (typed.trimmed().isEmpty()) {
+        row_.reset();
+        dm_.LastError.clear();
+        return false;
+    }
+    if (!dm_.FindAcc(row_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"))) {
+        row_.reset();
+        return false;
+    }
+    return true;
+}
+
+QString TPaymentAccount::DatabaseError() const { return dm_.LastError; }
+
+bool TPaymentAccount::IsTyped(const QString& typed) const {
+    return row_ && Code() == TDMform::Ret_acc(typed.trimmed(), true);
+}
+
+QString TPaymentAccount::Id() const { return row_ ? row_->AsString(QStringLiteral("id")) : QString(); }
+
+QString TPaymentAccount::Code() const { return row_ ? row_->AsString(QStringLiteral("code")) : QString(); }
+
+QString TPaymentAccount::Holder() const {
+    if (!row_) return {};
+    return row_->AsString(QStringLiteral("last_name")) + u' ' + row_->AsString(QStringLiteral("first_name")) + u' ' +
+           row_->AsString(QStringLiteral("middle_name"));
+}
+
+int TPaymentAccount::House() const { return row_ ? row_->AsString(QStringLiteral("addres")).toInt() : 0; }
+
+void TPaymentAccount::ReadCharges() {
+    charges_.clear();
+    if (row_) charges_ = MonthCharges(dm_, *row_);
+}
+
+const TCard& TPaymentAccount::ReadCard(bool details) {
+    card_ = row_ ? payment::ReadCard(dm_, *row_, charges_, details) : TCard();
+    return card_;
+}
+
+qint64 TPaymentAccount::Penalty() { return row_ ? dm_.SumPeni(Id(), QString()).Kopecks() : 0; }
+
+TPaymentModel::TPaymentModel(TDMform& dm) : dm_(dm), account_(dm) {}
+
+bool TPaymentModel::FindAccount(const QString& typed) {
+    division_.clear();
+    return account_.Find(typed);
+}
+
+TPenaltyCheck TPaymentModel::CheckPenalty(qint64 amount, qint64& penalty) {
+    penalty = amount > 0 ? account_.Penalty() : 0;
+    return CheckPenaltyAmount(amount, penalty);
+}
+
+TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
+                                const std::function<QString(const QString&)>& lang) {
+    TPaymentRequest request;
+    request.AccountId = account_.Id();
+    request.AccountCode = account_.Code();
+    request.Division = division_;
+    CheckPaymentDate(dateText, request.Date);
+    request.Time = tdt::TimeOf(tdt::Now());
+    request.Place = place;
+    request.Lines = lines;
+    TPostResult result = PostPayment(dm_, request, lang);
+    if (!result.Ok) return result;
+    result.Receipt.Holder = account_.Holder();
+    lastPosting_ = result;
+    return result;
 }
 
 // ---- the division dialog

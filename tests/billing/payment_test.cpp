@@ -265,7 +265,7 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Разноска платежей");
     EXPECT_EQ(w->AccountCode(), "123");
-    EXPECT_EQ(w->AccountId, "5");
+    EXPECT_EQ(w->Model().Account().Id(), "5");
     EXPECT_TRUE(w->OkEnabled());
     EXPECT_TRUE(w->SummaryText().contains("Иванов Иван Иванович"));
     // One row per switched-on service that takes payments; outside the balance bold, the penalty blue.
@@ -281,11 +281,11 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     EXPECT_EQ(w->PlaceText(), "Банк");
     Grab(w, "payment_window.png");
 
-    w->Division = "1,";
+    w->Model().SetDivision("1,");
     w->TypeAccountCode("999");
-    EXPECT_TRUE(w->Division.isEmpty());  // every lookup clears the division
+    EXPECT_TRUE(w->Model().Division().isEmpty());  // every lookup clears the division
     EXPECT_FALSE(w->OkEnabled());
-    EXPECT_TRUE(w->AccountId.isEmpty());
+    EXPECT_FALSE(w->Model().Account().Found());
     EXPECT_TRUE(rec.boxes.empty());  // typing says nothing
     w->FindAccount(true);
     EXPECT_EQ(rec.Texts(), QStringList{"\"999\" лицевой счет не найден!!!"});
@@ -331,9 +331,11 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
     // The account by its stored code: the report finds accounts by the code as stored, zeros and all.
     EXPECT_EQ(receipts[0].value("Account").toString(), "0000000123");
     EXPECT_EQ(receipts[0].value("House").toInt(), 1);
-    EXPECT_EQ(receipts[0].value("Extra").toString(),
-              "Оплата ЖКУ\rПени\rДобровольное страхование;500.00      \r15.50       \r12.05       ;"
-              "Пятьсот двадцать семь рублей 55 копеек;");
+    const TPaymentReceipt receipt = receipts[0].value("Receipt").value<TPaymentReceipt>();
+    EXPECT_EQ(receipt.NamesText(), "Оплата ЖКУ\rПени\rДобровольное страхование");
+    EXPECT_EQ(receipt.AmountsText(), "500.00      \r15.50       \r12.05       ");
+    EXPECT_EQ(receipt.WordsText(), "Пятьсот двадцать семь рублей 55 копеек");
+    EXPECT_EQ(receipt.Holder, "Иванов Иван Иванович");
 
     // The amounts are cleared, the card shows what was posted and the list windows learn of the change.
     for (const auto& r : w->Rows()) EXPECT_EQ(r.Edit->text(), "0.00");
@@ -390,13 +392,13 @@ TEST_F(PaymentTest, AFixedPlaceANegativeCorrectionAndADivision) {
         return d.result();
     };
     w->BitBtnSubServClick();
-    EXPECT_EQ(w->Division, "!1,");
+    EXPECT_EQ(w->Model().Division(), "!1,");
     EXPECT_EQ(w->DivisionText(), "Кроме: Содержание жилья");
     w->SetAmount(10, "-150");
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Rows("`sum`, `place`, `subserv`, `sum1`, `sum2`, `sum3`", "from `pay` where `id`>3"),
               QStringList{"-150.00|5|!1,|0.00|-100.00|-50.00"});
-    EXPECT_EQ(w->LastPosting.ReceiptWords, "Минус сто пятьдесят рублей");
+    EXPECT_EQ(w->Model().LastPosting().Receipt.WordsText(), "Минус сто пятьдесят рублей");
     // The receipt report does not exist: said, and the payment stays posted.
     EXPECT_EQ(rec.Texts(), QStringList{"Не найдено описание отчета"});
     EXPECT_TRUE(receipts.isEmpty());
