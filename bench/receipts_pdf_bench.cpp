@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    if (!runner.RunReport(exec, QString(), QString(), houseId) || !doc) {
+    if (!runner.RunReport(exec, QString(), std::nullopt, houseId) || !doc) {
         std::fprintf(stderr, "the report made nothing\n");
         return 1;
     }

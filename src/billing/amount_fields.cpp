@@ -15,13 +15,69 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace payment {
 
 namespace {
 constexpr int kRowPitch = 25;
+// The card's height when the settings keep none (or one too small to read).
+constexpr int kCardHeight = 170;
+constexpr int kCardMinHeight = 60;
 }  // namespace
+
+QWidget* NewCardPanel(QWidget* parent, QTextBrowser*& view) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    view = new QTextBrowser(panel);
+    view->setObjectName(QStringLiteral("rvInfo"));
+    view->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return panel;
+}
+
+int CardHeight(int kept) { return kept < kCardMinHeight ? kCardHeight : kept; }
+
+void ShowCardText(QTextBrowser* view, const QString& html) {
+    view->setHtml(html);
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    view->setTextCursor(cursor);
+}
+
+QScrollArea* NewAmountsArea(QWidget* parent, QWidget*& panel) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("PanelInfo"));
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel = new QWidget;
+    panel->setObjectName(QStringLiteral("PanelAmounts"));
+    area->setWidget(panel);
+    return area;
+}
+
+bool TFieldWatch::KeyTaken(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::KeyPress || !w || !window_->isAncestorOf(w)) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    LastKey = key->key();
+    // "," typed anywhere is the decimal point.
+    return TypeCommaAsPoint(w, key);
+}
+
+QWidget* TFieldWatch::FieldLeft(QObject* watched, QEvent* event) const {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::FocusOut || !w || !window_->isAncestorOf(w) || Checking || !window_->isVisible())
+        return nullptr;
+    if (!LeavesForAnotherControl(event)) return nullptr;
+    // Esc pressed or the focus going to Cancel: the window is left, nothing is checked.
+    if (LastKey == Qt::Key_Escape || QApplication::focusWidget() == cancel_) return nullptr;
+    return w;
+}
 
 QLineEdit* NewAmountEdit(QWidget* parent, const QString& name, int width) {
     static const QRegularExpression kAmountPattern(QStringLiteral("^[-+]?[0-9 ]{0,14}([.,][0-9]{0,2})?$"));

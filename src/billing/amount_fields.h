@@ -11,7 +11,9 @@ class QEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QScrollArea;
+class QTextBrowser;
 class QWidget;
 
 namespace payment {
@@ -47,6 +49,39 @@ bool ConfirmDateAfterMonth(QLineEdit* date);
 void PickAccount(QLineEdit* edit, const QString& callerName);
 // Gives the widget the focus once the events in hand are handled (a line edit's text selected).
 void FocusLater(QWidget* w);
+// The account's card of a payment window: the panel "Panel1" holding the rich-text view "rvInfo", which takes no
+// focus; View receives the view.
+QWidget* NewCardPanel(QWidget* parent, QTextBrowser*& view);
+// The card's height by the setting kept: a height too small to read (or none) is the default one.
+int CardHeight(int kept);
+// Shows the card's text with the caret at its end.
+void ShowCardText(QTextBrowser* view, const QString& html);
+// The scrolling area "PanelInfo" of the amount rows, holding the panel "PanelAmounts"; Panel receives the panel.
+QScrollArea* NewAmountsArea(QWidget* parent, QWidget*& panel);
+
+// The keys and the focus of a payment window's fields, for its event filter: the last key pressed, "," typed as "."
+// anywhere in the window, and the field of the window left for another of its controls, whose exit check then runs.
+// No exit check runs after Esc, when the focus goes to Cancel, or while the window runs its checks itself.
+class TFieldWatch {
+public:
+    // The window watched and its Cancel button.
+    void Watch(QWidget* window, QWidget* cancel) {
+        window_ = window;
+        cancel_ = cancel;
+    }
+    int LastKey = 0;
+    bool Checking = false;
+
+    // A key pressed in the window is noted; true when it was taken ("," put in as ".").
+    bool KeyTaken(QObject* watched, QEvent* event);
+    // The field of the shown window that loses the focus to another of its controls; null for any other event.
+    QWidget* FieldLeft(QObject* watched, QEvent* event) const;
+
+private:
+    QWidget* window_ = nullptr;
+    QWidget* cancel_ = nullptr;
+};
+
 // A "," typed into the focused line edit W goes in as "."; true when the key was taken.
 bool TypeCommaAsPoint(QWidget* w, QKeyEvent* key);
 // A focus-out that moves to another control of the window (not to another window or a popup).

@@ -127,19 +127,6 @@ qint64 ArchiveKopecks(TDMform& dm, const QString& accountId, const QString& fiel
     return Money::FromDouble(v.ToNumber()).Kopecks();
 }
 
-bool IsDecimalText(const QString& text) {
-    qsizetype i = text.startsWith(u'-') ? 1 : 0;
-    qsizetype digits = 0;
-    while (i < text.size() && text[i].isDigit()) ++i, ++digits;
-    if (digits == 0) return false;
-    if (i == text.size()) return true;
-    if (text[i] != u'.') return false;
-    ++i;
-    qsizetype decimals = 0;
-    while (i < text.size() && text[i].isDigit()) ++i, ++decimals;
-    return i == text.size() && decimals >= 1 && decimals <= 2;
-}
-
 }  // namespace
 
 // ---- amounts
@@ -320,28 +307,8 @@ TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty) {
 
 // ---- posting
 
-bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records) {
-    records.clear();
-    const QStringList items = text.split(u';');
-    // Every record ends with ";": what follows the last one must be empty.
-    if (!items.last().trimmed().isEmpty()) return false;
-    for (qsizetype k = 0; k + 1 < items.size(); ++k) {
-        const QStringList parts = items[k].split(u',');
-        if (parts.size() != 3) return false;
-        TSplitRecord r;
-        bool okService = false;
-        bool okOrg = false;
-        r.Service = parts[0].trimmed().toInt(&okService);
-        r.Amount = parts[1].trimmed();
-        r.Org = parts[2].trimmed().toInt(&okOrg);
-        if (!okService || r.Service <= 0 || !okOrg || r.Org < 0 || !IsDecimalText(r.Amount)) return false;
-        records.push_back(r);
-    }
-    return true;
-}
-
-TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
-                     const std::vector<TSplitRecord>& split, const QString& now, int author) {
+TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, const billing::TSplitRecords& split,
+                     const QString& now, int author) {
     TPayInsert ins;
     const bool fiscal = line.IdKkm > 0;
     ins.Lines << QStringLiteral("insert into `pay` (")
@@ -354,7 +321,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
         const QString p = QString::number(k + 1);
         columns += QStringLiteral("`sum") + n + QStringLiteral("`,`org") + n + QStringLiteral("`,");
         values += QStringLiteral(",:sum") + p + QStringLiteral(",:org") + p;
-        ins.Params.insert(QStringLiteral("sum") + p, split[k].Amount);
+        ins.Params.insert(QStringLiteral("sum") + p, split[k].Amount.DecimalText());
         ins.Params.insert(QStringLiteral("org") + p, split[k].Org);
     }
     if (!split.empty()) ins.Lines << columns;
@@ -377,12 +344,10 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
 
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author) {
-    QString splitText;
-    if (dm.KvService(line.Service))
-        dm.GetSubService(request.AccountId, QString(), Money(line.Kopecks).ToDouble(), line.Service, true,
-                         request.Division, splitText);
-    std::vector<TSplitRecord> split;
-    if (!ReadSplitText(splitText, split)) throw sql::Error(0, QStringLiteral("invalid split \"%1\"").arg(splitText));
+    const billing::TSplitRecords split =
+        dm.KvService(line.Service) ? billing::SplitPayment(dm, request.AccountId, QString(), Money(line.Kopecks),
+                                                           line.Service, true, request.Division)
+                                   : billing::TSplitRecords();
     const TPayInsert ins = PayInsert(request, line, split, now, author);
     sql::Query q(c);
     for (const QString& l : ins.Lines) q.Add(l);
@@ -398,15 +363,11 @@ QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
 
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang) {
     TPostResult r;
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) {
-        r.Error = dm.LastError;
-        return r;
-    }
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
     const auto fail = [&](const QString& message) {
         r = TPostResult();
+        if (message.isEmpty()) return;  // the data module said why already
         r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
                   QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
         if (failedLine)
@@ -424,8 +385,9 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         }
         return true;
     };
+    WriteResult written = WriteResult::AlreadyShown();
     try {
-        sql::RunTransaction(*c, [&](sql::Connection& conn) {
+        written = ExecTransaction(dm, [&](sql::Connection& conn) {
             r = TPostResult();  // a run again after a deadlock starts afresh
             const QString now = tdt::ToSqlDateTime(tdt::Now());
             const int author = dm.AuthorIdText.toInt();
@@ -437,30 +399,103 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
                 TDMform::TJurOp op;
                 TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
                 dm.WriteJurOp(op);
-
-                const QString separator = r.PayIds.isEmpty() ? QString() : QStringLiteral("\r");
                 r.PayIds << id;
-                r.ReceiptNames += separator + line.Name;
-                r.ReceiptAmounts += separator + Money(line.Kopecks).GroupedText().leftJustified(12, u' ');
+                r.Receipt.Lines.push_back({line.Name, Money(line.Kopecks)});
                 r.Total += line.Kopecks;
             }
             failedLine = nullptr;
             failedTable = QStringLiteral("Pay");
         }, options);
-    } catch (const sql::Error& e) {
-        fail(DbErrorText(e));
-        return r;
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
         return r;
     }
+    if (!written.Ok()) {
+        fail(written.Message);
+        return r;
+    }
     r.Ok = true;
-    r.ReceiptWords = Money(r.Total).Words();
     return r;
 }
 
-QString ReceiptExtra(const TPostResult& result) {
-    return result.ReceiptNames + u';' + result.ReceiptAmounts + u';' + result.ReceiptWords + u';';
+// ---- the account and the model of the payment windows
+
+TPaymentAccount::TPaymentAccount(TDMform& dm) : dm_(dm) {}
+
+TPaymentAccount::~TPaymentAccount() = default;
+
+bool TPaymentAccount::Find(const QString& typed) {
+    charges_.clear();
+    card_ = TCard();
+    if (typed.trimmed().isEmpty()) {
+        row_.reset();
+        dm_.LastError.clear();
+        return false;
+    }
+    if (!dm_.FindAcc(row_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"))) {
+        row_.reset();
+        return false;
+    }
+    return true;
+}
+
+QString TPaymentAccount::DatabaseError() const { return dm_.LastError; }
+
+bool TPaymentAccount::IsTyped(const QString& typed) const {
+    return row_ && Code() == TDMform::Ret_acc(typed.trimmed(), true);
+}
+
+QString TPaymentAccount::Id() const { return row_ ? row_->AsString(QStringLiteral("id")) : QString(); }
+
+QString TPaymentAccount::Code() const { return row_ ? row_->AsString(QStringLiteral("code")) : QString(); }
+
+QString TPaymentAccount::Holder() const {
+    if (!row_) return {};
+    return row_->AsString(QStringLiteral("last_name")) + u' ' + row_->AsString(QStringLiteral("first_name")) + u' ' +
+           row_->AsString(QStringLiteral("middle_name"));
+}
+
+int TPaymentAccount::House() const { return row_ ? row_->AsString(QStringLiteral("addres")).toInt() : 0; }
+
+void TPaymentAccount::ReadCharges() {
+    charges_.clear();
+    if (row_) charges_ = MonthCharges(dm_, *row_);
+}
+
+const TCard& TPaymentAccount::ReadCard(bool details) {
+    card_ = row_ ? payment::ReadCard(dm_, *row_, charges_, details) : TCard();
+    return card_;
+}
+
+qint64 TPaymentAccount::Penalty() { return row_ ? dm_.SumPeni(Id(), QString()).Kopecks() : 0; }
+
+TPaymentModel::TPaymentModel(TDMform& dm) : dm_(dm), account_(dm) {}
+
+bool TPaymentModel::FindAccount(const QString& typed) {
+    division_.clear();
+    return account_.Find(typed);
+}
+
+TPenaltyCheck TPaymentModel::CheckPenalty(qint64 amount, qint64& penalty) {
+    penalty = amount > 0 ? account_.Penalty() : 0;
+    return CheckPenaltyAmount(amount, penalty);
+}
+
+TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
+                                const std::function<QString(const QString&)>& lang) {
+    TPaymentRequest request;
+    request.AccountId = account_.Id();
+    request.AccountCode = account_.Code();
+    request.Division = division_;
+    CheckPaymentDate(dateText, request.Date);
+    request.Time = tdt::TimeOf(tdt::Now());
+    request.Place = place;
+    request.Lines = lines;
+    TPostResult result = PostPayment(dm_, request, lang);
+    if (!result.Ok) return result;
+    result.Receipt.Holder = account_.Holder();
+    lastPosting_ = result;
+    return result;
 }
 
 // ---- the division dialog

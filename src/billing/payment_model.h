@@ -7,12 +7,16 @@
 // in integers; figures read from the database (exact decimals) are taken as kopecks once.
 #pragma once
 
+#include "database/billing_split.h"
+#include "reports/payment_receipt.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDMform;
@@ -147,26 +151,17 @@ struct TPaymentRequest {
     std::vector<TPaymentLine> Lines;  // the non-zero amounts, in row order
 };
 
-// One record of a split: service, signed amount text, supplier.
-struct TSplitRecord {
-    int Service = 0;
-    QString Amount;
-    int Org = 0;
-};
-// Reads a split text "N,amount,org;..."; false when a record is not of that form.
-bool ReadSplitText(const QString& text, std::vector<TSplitRecord>& records);
-
 // The INSERT of one `pay` row with every value bound: the lines and the parameters.
 struct TPayInsert {
     QStringList Lines;
     QVariantMap Params;
 };
-TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line,
-                     const std::vector<TSplitRecord>& split, const QString& now, int author);
+TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, const billing::TSplitRecords& split,
+                     const QString& now, int author);
 
 // Writes the `pay` row of one line inside the caller's transaction on C: the line's split over the account's
-// services when its service is divided, then the row; the new row's id. A database error, or a split text that
-// cannot be read, raises sql::Error.
+// services when its service is divided (billing::SplitPayment, in kopecks), then the row; the new row's id. A
+// database error raises sql::Error.
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author);
 
@@ -175,21 +170,91 @@ QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId);
 
 struct TPostResult {
     bool Ok = false;
-    QString Error;     // what failed: the message shown
+    QString Error;     // what failed: the message to show (empty when the data module has shown it already)
     QList<qint64> PayIds;
     qint64 Total = 0;
-    QString ReceiptNames;    // service names, one a line ("\r" between)
-    QString ReceiptAmounts;  // amounts grouped with 2 decimals, each filled with blanks to 12 characters
-    QString ReceiptWords;    // the total in words
+    TPaymentReceipt Receipt;  // the lines posted, for the receipt report
 };
 
-// Posts a payment in one transaction: for each line, its split over the account's services (when the service
-// is divided), its `pay` row and its journal row (code 4, table "pay"). Everything is committed together; on
-// any error everything is rolled back and Error says what failed. Lang gives captions of language keys.
+// Posts a payment in one transaction (ExecTransaction): for each line, its split over the account's services
+// (when the service is divided), its `pay` row and its journal row (code 4, table "pay"). Everything is committed
+// together; on any error everything is rolled back and Error says what failed. Lang gives captions of language
+// keys.
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang);
 
-// The extra text of the receipt report: names + ";" + amounts + ";" + words + ";".
-QString ReceiptExtra(const TPostResult& result);
+// ---- the account and the model of the payment windows
+
+// The account a payment window posts to: found by the code typed, with its card and its penalty. Both payment
+// windows (the operator's and the cash desk's) hold one.
+class TPaymentAccount {
+public:
+    explicit TPaymentAccount(TDMform& dm);
+    ~TPaymentAccount();
+
+    // Looks the typed code up as the ten-character code padded with "0" (the account joined with its house);
+    // false for a blank text or when nothing is found (or the server failed: DatabaseError then holds its
+    // message). The account found before is forgotten either way.
+    bool Find(const QString& typed);
+    bool Found() const { return row_ != nullptr; }
+    QString DatabaseError() const;
+    // Whether the typed code names the account found: nothing to look up again.
+    bool IsTyped(const QString& typed) const;
+
+    QString Id() const;
+    QString Code() const;    // as stored, zeros and all
+    QString Holder() const;  // "last first middle"
+    int House() const;       // `addres`
+    const sql::Dataset* Row() const { return row_.get(); }
+
+    // The working month's charges of the account, computed anew (MonthCharges); left empty when that fails, and
+    // the error is raised (std::exception).
+    void ReadCharges();
+    // Reads the card with the charges read last (ReadCard). Database errors raise sql::Error.
+    const TCard& ReadCard(bool details);
+    const TCard& Card() const { return card_; }
+    TCard& Card() { return card_; }
+    // The account's penalty of the working month in kopecks; 0 without an account. Errors raise sql::Error.
+    qint64 Penalty();
+
+private:
+    TDMform& dm_;
+    std::unique_ptr<sql::Dataset> row_;
+    QString charges_;
+    TCard card_;
+};
+
+// The state of the operator's payment window: the account, the division, the checks that need the base and
+// the posting with its receipt.
+class TPaymentModel {
+public:
+    explicit TPaymentModel(TDMform& dm);
+
+    TPaymentAccount& Account() { return account_; }
+    const TPaymentAccount& Account() const { return account_; }
+    // Looks the account up (TPaymentAccount::Find); every lookup clears the division.
+    bool FindAccount(const QString& typed);
+
+    // The division of the payment (`pay`.`subserv`; empty: no restriction).
+    const QString& Division() const { return division_; }
+    void SetDivision(const QString& division) { division_ = division; }
+
+    // The check of an amount on a penalty service against the account's penalty, which Penalty receives (read
+    // only for an amount above 0 with an account found). Database errors raise sql::Error.
+    TPenaltyCheck CheckPenalty(qint64 amount, qint64& penalty);
+
+    // Posts the lines for the account found on the date typed ("dd.mm.yyyy", checked already) with the time of
+    // now, at Place (PostPayment). The receipt of a posting names the account's holder.
+    TPostResult Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
+                     const std::function<QString(const QString&)>& lang);
+    // The last posting that went through.
+    const TPostResult& LastPosting() const { return lastPosting_; }
+
+private:
+    TDMform& dm_;
+    TPaymentAccount account_;
+    QString division_;
+    TPostResult lastPosting_;
+};
 
 // ---- the division dialog
 

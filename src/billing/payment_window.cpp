@@ -42,9 +42,6 @@ constexpr int kLabelWidth = 155;
 constexpr int kEditWidth = 90;
 // Rows shown before the amounts scroll.
 constexpr int kVisibleRows = 6;
-// The card's height when the settings keep none (or one too small to read).
-constexpr int kCardHeight = 170;
-constexpr int kCardMinHeight = 60;
 
 const QString kTypeDate = QStringLiteral("pay.typedate");
 const QString kCash = QStringLiteral("pay.cash");
@@ -88,7 +85,7 @@ void UpdateLayouts(QWidget* root) {
 }  // namespace
 
 TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormEnterPlat"), QStringLiteral("mvqplatenter.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormEnterPlat"), QStringLiteral("mvqplatenter.htm"), parent), dm_(dm), model_(dm) {
     setWindowTitle(Lang(QStringLiteral("MakePayment")));
     QStyle* st = style();
 
@@ -147,22 +144,8 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     topLayout->addWidget(detailsButton_);
 
     // ---- the card over the amounts, the boundary movable
-    topPanel_ = new QWidget(contents);
-    topPanel_->setObjectName(QStringLiteral("Panel1"));
-    summaryView_ = new QTextBrowser(topPanel_);
-    summaryView_->setObjectName(QStringLiteral("rvInfo"));
-    summaryView_->setFocusPolicy(Qt::NoFocus);
-    auto* cardLayout = new QVBoxLayout(topPanel_);
-    cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(summaryView_);
-
-    amountsArea_ = new QScrollArea(contents);
-    amountsArea_->setObjectName(QStringLiteral("PanelInfo"));
-    amountsArea_->setWidgetResizable(true);
-    amountsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    amountsPanel_ = new QWidget;
-    amountsPanel_->setObjectName(QStringLiteral("PanelAmounts"));
-    amountsArea_->setWidget(amountsPanel_);
+    topPanel_ = payment::NewCardPanel(this, summaryView_);
+    amountsArea_ = payment::NewAmountsArea(this, amountsPanel_);
 
     splitter_ = new QSplitter(Qt::Vertical, contents);
     splitter_->setObjectName(QStringLiteral("Splitter"));
@@ -178,6 +161,7 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     cancelButton_->setObjectName(QStringLiteral("BitBtnEsc"));
     okButton_->setEnabled(false);
     SetDefaultButton(okButton_);
+    watch_.Watch(this, cancelButton_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(okButton_);
@@ -216,7 +200,7 @@ QString TFormEnterPlat::Lang(const QString& key) const { return ::Lang(key); }
 
 bool TFormEnterPlat::Execute() {
     FixedPlace = Setting(kCash);
-    Division.clear();
+    model_.SetDivision({});
     InitWindow();
     accountCodeEdit_->setText(Shell().CurrentAccountCode);
     if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
@@ -248,8 +232,7 @@ void TFormEnterPlat::InitWindow() {
     okButton_->setIcon(Setting(kTicket) > 0 ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
     ShowDivision();
 
-    int cardHeight = Setting(kPanelHeight);
-    if (cardHeight < kCardMinHeight) cardHeight = kCardHeight;
+    const int cardHeight = payment::CardHeight(Setting(kPanelHeight));
     const int amountsHeight = amountsArea_->maximumHeight();
     splitter_->setSizes({cardHeight, amountsHeight});
     resize(std::max(width(), 20 + kColumns * (kLabelWidth + kEditWidth + 30) + 30), cardHeight + amountsHeight + 110);
@@ -295,21 +278,16 @@ void TFormEnterPlat::ClearAmounts() {
 // ---- the account
 
 void TFormEnterPlat::FindAccount(bool showNotFound) {
-    Division.clear();
-    ShowDivision();
     const QString typed = accountCodeEdit_->text();
-    const bool found = !typed.trimmed().isEmpty() &&
-                       dm_.FindAcc(account_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"));
+    const bool found = model_.FindAccount(typed);
+    ShowDivision();
     okButton_->setEnabled(found);
     if (found) {
         ShowAccountCard(0);
         return;
     }
-    // Nothing is posted to an account found earlier once the code has changed.
-    AccountId.clear();
-    account_.reset();
     summaryView_->clear();
-    if (!dm_.LastError.isEmpty()) {
+    if (!model_.Account().DatabaseError().isEmpty()) {
         FocusLater(accountCodeEdit_);
         return;
     }
@@ -319,46 +297,28 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
     }
 }
 
-QString TFormEnterPlat::ComputeCharges() {
-    try {
-        return payment::MonthCharges(dm_, *account_);
-    } catch (const std::exception& e) {
-        ShowError(nullptr, QString::fromUtf8(e.what()));
-        return {};
-    }
-}
-
 void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
-    if (!account_) return;
-    AccountId = account_->AsString(QStringLiteral("id"));
-    AccountServices = account_->AsString(QStringLiteral("services"));
-    if (postedSum == 0) AccountCharges = ComputeCharges();
-    PersonName = account_->AsString(QStringLiteral("last_name")) + u' ' + account_->AsString(QStringLiteral("first_name")) +
-                 u' ' + account_->AsString(QStringLiteral("middle_name"));
-    // The account shown is the current one of the program: a receipt printed from here is captioned with its holder.
-    Shell().CurrentAccountHolder = PersonName;
-    AddressText = account_->AsString(QStringLiteral("street")) + u' ' + account_->AsString(QStringLiteral("home")) +
-                  account_->AsString(QStringLiteral("home_alpha"));
+    payment::TPaymentAccount& account = model_.Account();
+    if (!account.Found()) return;
+    // Charges that cannot be computed are said; the card shows none.
+    if (postedSum == 0) {
+        try {
+            account.ReadCharges();
+        } catch (const std::exception& e) {
+            ShowError(nullptr, QString::fromUtf8(e.what()));
+        }
+    }
     const bool details = Setting(kInfo) != 0;
     detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     detailsButton_->setToolTip(Lang(details ? QStringLiteral("Expand") : QStringLiteral("Turn")));
     try {
-        Card = payment::ReadCard(dm_, *account_, AccountCharges, details);
-        summaryView_->setHtml(payment::CardHtml(Card, details, postedSum));
+        payment::ShowCardText(summaryView_, payment::CardHtml(account.ReadCard(details), details, postedSum));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
-        return;
     }
-    QTextCursor cursor = summaryView_->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    summaryView_->setTextCursor(cursor);
 }
 
 // ---- checks on leaving a field
-
-bool TFormEnterPlat::Leaving() const {
-    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == cancelButton_;
-}
 
 bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, Lang(QStringLiteral("WrongDate!!!"))); }
 
@@ -372,15 +332,14 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
     edit->setText(Money(amount).GroupedText());
     if (edit->property("Hint").toString() != payment::kPenaltyHint || amount == 0) return true;
     qint64 penalty = 0;
-    if (amount >= 0 && !AccountId.isEmpty()) {
-        try {
-            penalty = dm_.SumPeni(AccountId, QString()).Kopecks();
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-            return false;
-        }
+    payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
+    try {
+        check = model_.CheckPenalty(amount, penalty);
+    } catch (const sql::Error& e) {
+        ShowError(nullptr, e.Message());
+        return false;
     }
-    switch (payment::CheckPenaltyAmount(amount, penalty)) {
+    switch (check) {
         case payment::TPenaltyCheck::Ok: return true;
         case payment::TPenaltyCheck::Negative:
             ShowError(edit, QStringLiteral("Сумма \"Оплачено пени\" не может быть <0"));
@@ -401,7 +360,7 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
 // ---- posting
 
 bool TFormEnterPlat::BitBtnOkClick() {
-    if (!account_ || AccountId.isEmpty()) return false;
+    if (!model_.Account().Found()) return false;
     if (!dm_.ServerAlive()) return false;
     std::vector<payment::TPaymentLine> lines;
     QString refusal;
@@ -415,7 +374,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
         return false;
     }
     // The checks of leaving the fields hold at OK too (Ctrl+Enter posts without leaving the field).
-    checking_ = true;
+    watch_.Checking = true;
     bool valid = DateEdit1Exit();
     for (const TAmountRow& r : rows_) {
         if (!valid) break;
@@ -423,38 +382,29 @@ bool TFormEnterPlat::BitBtnOkClick() {
         payment::ParseAmount(r.Edit->text(), k);
         if (k != 0 && r.Service.Penalty) {
             qint64 penalty = 0;
+            payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
             try {
-                penalty = k > 0 ? dm_.SumPeni(AccountId, QString()).Kopecks() : 0;
+                check = model_.CheckPenalty(k, penalty);
             } catch (const sql::Error& e) {
                 ShowError(nullptr, e.Message());
                 valid = false;
                 break;
             }
-            const payment::TPenaltyCheck check = payment::CheckPenaltyAmount(k, penalty);
             if (check == payment::TPenaltyCheck::Negative || check == payment::TPenaltyCheck::NoPenalty)
                 valid = EditOneExit(r.Edit);
         }
     }
-    checking_ = false;
+    watch_.Checking = false;
     if (!valid || !payment::ConfirmDateAfterMonth(dateEdit_)) return false;
 
-    payment::TPaymentRequest request;
-    request.AccountId = AccountId;
-    request.AccountCode = account_->AsString(QStringLiteral("code"));
-    request.Division = Division;
-    payment::CheckPaymentDate(dateEdit_->text(), request.Date);
-    request.Time = tdt::TimeOf(tdt::Now());
     Place = FixedPlace > 0 ? FixedPlace : placeCombo_->currentData().toInt();
-    request.Place = Place;
-    request.Lines = lines;
-
-    payment::TPostResult result = payment::PostPayment(dm_, request, [this](const QString& key) { return Lang(key); });
+    const payment::TPostResult result =
+        model_.Post(dateEdit_->text(), Place, lines, [this](const QString& key) { return Lang(key); });
     if (!result.Ok) {
         // Nothing was written: the amounts stay for another try.
-        ShowError(nullptr, result.Error);
+        if (!result.Error.isEmpty()) ShowError(nullptr, result.Error);
         return false;
     }
-    LastPosting = result;
     ClearAmounts();
     FocusLater(accountCodeEdit_->isEnabled() ? static_cast<QWidget*>(accountCodeEdit_) : dateEdit_);
     ShowAccountCard(result.Total);
@@ -484,22 +434,24 @@ void TFormEnterPlat::PrintReceipt() {
     Windows().Open(QLatin1String(winname::kRunReport),
                    {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
                     // The stored code: the typed one may lack its leading zeros.
-                    {QStringLiteral("Account"), account_ ? account_->AsString(QStringLiteral("code")) : accountCodeEdit_->text()},
-                    {QStringLiteral("Extra"), payment::ReceiptExtra(LastPosting)},
-                    {QStringLiteral("House"), account_ ? account_->AsString(QStringLiteral("addres")).toInt() : 0}});
+                    {QStringLiteral("Account"), model_.Account().Found() ? model_.Account().Code() : accountCodeEdit_->text()},
+                    {QStringLiteral("Receipt"), QVariant::fromValue(model_.LastPosting().Receipt)},
+                    {QStringLiteral("House"), model_.Account().House()}});
 }
 
 // ---- buttons
 
 void TFormEnterPlat::ShowDivision() {
-    const QString caption = payment::DivisionCaption(Division, [this](int id) { return dm_.NameUSLUGA(id, false); });
+    const QString caption = payment::DivisionCaption(model_.Division(), [this](int id) { return dm_.NameUSLUGA(id, false); });
     divisionLabel_->setText(caption);
     divisionButton_->setToolTip(Lang(QStringLiteral("ChangeDivPayment")) + QStringLiteral(": ") + caption);
 }
 
 void TFormEnterPlat::BitBtnSubServClick() {
     TFormPlatSetupDelete dialog(dm_, this);
-    dialog.Execute(Division);
+    QString division = model_.Division();
+    dialog.Execute(division);
+    model_.SetDivision(division);
     ShowDivision();
 }
 
@@ -513,35 +465,22 @@ void TFormEnterPlat::BitBtnDetailsClick() {
 // ---- events
 
 bool TFormEnterPlat::eventFilter(QObject* watched, QEvent* event) {
-    auto* w = qobject_cast<QWidget*>(watched);
-    const bool mine = w && isAncestorOf(w);
-    if (mine && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        lastKey_ = key->key();
-        // "," typed anywhere is the decimal point.
-        if (payment::TypeCommaAsPoint(w, key)) return true;
-    }
-    if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
-        if (payment::LeavesForAnotherControl(event) && !Leaving()) {
-            if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
-                if (!AccountId.isEmpty() && account_ &&
-                    account_->AsString(QStringLiteral("code")) == TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true)) {
-                    // The account shown is the one typed: nothing to look up again.
-                } else {
-                    FindAccount(true);
-                }
-            } else if (w == dateEdit_) {
-                DateEdit1Exit();
-            } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
-                EditOneExit(edit);
-            }
+    if (watch_.KeyTaken(watched, event)) return true;
+    if (QWidget* w = watch_.FieldLeft(watched, event)) {
+        if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
+            // The account shown is the one typed: nothing to look up again.
+            if (!model_.Account().IsTyped(accountCodeEdit_->text())) FindAccount(true);
+        } else if (w == dateEdit_) {
+            DateEdit1Exit();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
+            EditOneExit(edit);
         }
     }
     return TWorkWindow::eventFilter(watched, event);
 }
 
 void TFormEnterPlat::keyPressEvent(QKeyEvent* event) {
-    lastKey_ = event->key();
+    watch_.LastKey = event->key();
     TWorkWindow::keyPressEvent(event);
 }
 

@@ -9,7 +9,6 @@
 #include "shell/work_window.h"
 
 #include <QPointer>
-#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -22,9 +21,6 @@ class QTextBrowser;
 class QToolButton;
 class TDMform;
 class WindowFactory;
-namespace sql {
-class Dataset;
-}
 
 class TFormEnterPlat : public TWorkWindow {
     Q_OBJECT
@@ -59,17 +55,11 @@ public:
     // The typed amounts; false with the refusal of the first amount that is none (payment::AmountRefusal).
     bool Amounts(std::vector<payment::TPaymentLine>& lines, QString* refusal = nullptr) const;
 
-    // ---- state
-    QString AccountId;        // the `accounts`.`id` of the account found last
-    QString AccountServices;  // its service list
-    QString AccountCharges;   // its working-month charges, "service,sum;"
-    QString PersonName;
-    QString AddressText;
-    QString Division;         // the division of the payment; cleared by every lookup
+    // The account, the division, the checks and the posting.
+    payment::TPaymentModel& Model() { return model_; }
+
     int Place = 0;
     int FixedPlace = 0;       // `pay.cash`
-    payment::TPostResult LastPosting;
-    payment::TCard Card;
 
     // ---- reads and typing, for tests
     QString AccountCode() const;
@@ -103,16 +93,11 @@ private:
     void ClearAmounts();
     void ShowDivision();
     void PrintReceipt();
-    bool Leaving() const;  // focus goes to Cancel or Esc was pressed: no exit checks
     QString Lang(const QString& key) const;
-    // The charges of the working month of the account found.
-    QString ComputeCharges();
-
     TDMform& dm_;
-    std::unique_ptr<sql::Dataset> account_;
+    payment::TPaymentModel model_;
     std::vector<TAmountRow> rows_;
-    int lastKey_ = 0;
-    bool checking_ = false;
+    payment::TFieldWatch watch_;
 
     QLabel* accountLabel_;
     QLineEdit* accountCodeEdit_;

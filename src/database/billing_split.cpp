@@ -9,7 +9,6 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 
-#include <cmath>
 #include <map>
 
 namespace billing {
@@ -120,12 +119,104 @@ TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSp
     return parts;
 }
 
-QString SplitText(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf) {
+TSplitRecords SplitRecords(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf) {
+    TSplitRecords records;
+    records.reserve(parts.size());
+    for (const TSplitPart& p : parts) records.push_back({p.Service, Money(sign * p.Kopecks), orgOf(p.Service)});
+    return records;
+}
+
+QString SplitText(const TSplitRecords& records) {
     QString text;
-    for (const TSplitPart& p : parts)
-        text += QString::number(p.Service) + u',' + Money(sign * p.Kopecks).DecimalText() + u',' +
-                QString::number(orgOf(p.Service)) + u';';
+    for (const TSplitRecord& r : records)
+        text += QString::number(r.Service) + u',' + r.Amount.DecimalText() + u',' + QString::number(r.Org) + u';';
     return text;
+}
+
+namespace {
+
+// A sum column of a row as the server sent it: exact decimal text read as kopecks.
+qint64 KopecksOf(const sql::Dataset& ds, const QString& field) { return Money::FromServerText(ds.AsBytes(field)).Kopecks(); }
+
+}  // namespace
+
+TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString& payId, Money amount, int serviceId,
+                           bool force, const QString& division) {
+    const QString workMonth = DateTimeToKey(1, QString(), dm.Shell().WorkDate);
+    const QString prevMonth = IncPeriod(workMonth, -1);
+
+    if (!force && (payId.isEmpty() ? Money() : dm.RetSumSubServices(payId)) == amount) return {};
+
+    const int sign = amount.Kopecks() < 0 ? -1 : 1;
+    const qint64 whole = amount.Abs().Kopecks();
+
+    TPayServiceFlags flags;
+    {
+        auto ds = dm.OpenRead({QStringLiteral("select * from `services` WHERE `id`=:id")},
+                              {{QStringLiteral("id"), serviceId}});
+        if (ds->RecordCount() == 1) {
+            flags.Charged = ds->AsInteger(QStringLiteral("flag_nac")) == 1;
+            flags.TakesPay = ds->AsInteger(QStringLiteral("flag_pay")) == 1 || ds->AsInteger(QStringLiteral("flag_sum")) == 1;
+            flags.InBalance = ds->AsInteger(QStringLiteral("flag_all")) == 1;
+            flags.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
+            flags.VarDel = std::max<int>(0, static_cast<int>(ds->AsInteger(QStringLiteral("vardel"))));
+            flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
+        }
+    }
+    const TDivisionSet set =
+        DivisionSetOf(flags, division, {dm.JilServices, dm.KomServices, dm.TepServices, dm.NacServicesText});
+    const QString suppliers = dm.HouseSuppliers(accountId);
+    const auto orgOf = [&](int service) { return dm.DefiPostIn(suppliers, service); };
+
+    if (TakesWholeAmount(serviceId, flags)) return SplitRecords({{serviceId, whole}}, sign, orgOf);
+
+    // The charged services' exclusion flags, the working month's balance and last month's charge of each are
+    // read in one statement each (a split runs at every posted amount).
+    std::map<int, bool> excluded;
+    QStringList ids;
+    QVariantMap serviceIds;
+    for (const int n : dm.NacServices) {
+        const QString name = QStringLiteral("service%1").arg(ids.size());
+        ids << QStringLiteral(":") + name;
+        serviceIds.insert(name, n);
+    }
+    if (!ids.isEmpty()) {
+        auto ds = dm.OpenRead(
+            {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (") + ids.join(u',') + u')'}, serviceIds);
+        for (ds->First(); !ds->Eof(); ds->Next()) excluded[static_cast<int>(ds->AsInteger(0))] = ds->AsInteger(1) == 1;
+    }
+    TSplitParts debts;
+    TSplitParts charges;
+    dm.SetQueryAcc(accountId);
+    const bool haveAccount = dm.ZQueryAcc && !dm.ZQueryAcc->IsEmpty();
+    dm.ZQueryAcc.reset();
+    std::unique_ptr<sql::Dataset> sums;
+    if (!ids.isEmpty()) {
+        QStringList columns;
+        for (const int n : dm.NacServices) {
+            const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
+            columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") + column("b") +
+                           QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") + QStringLiteral(", 0)) as ") + column("c");
+        }
+        sums = dm.OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
+                            QStringLiteral("from `reg_accounts`"),
+                            QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},
+                           {{QStringLiteral("account"), accountId},
+                            {QStringLiteral("work"), workMonth},
+                            {QStringLiteral("prev"), prevMonth}});
+    }
+    for (const int n : dm.NacServices) {
+        if (excluded[n]) continue;
+        const QString id = QString::number(n);
+        const qint64 b = KopecksOf(*sums, QStringLiteral("b") + id);
+        if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
+        const qint64 c = haveAccount ? KopecksOf(*sums, QStringLiteral("c") + id) : 0;
+        if (c > 0 && set.Contains(n)) charges.push_back({n, c});
+    }
+
+    const int first = set.FirstService();
+    const int fallback = first > 0 ? first : dm.Shell().FirstChargedService;
+    return SplitRecords(SplitOverServices(whole, debts, charges, fallback), sign, orgOf);
 }
 
 }  // namespace billing
@@ -138,84 +229,7 @@ void TDMform::ListOfService(const QString& division, QString& list) {
 
 void TDMform::GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,
                             const QString& division, QString& subService) {
-    using namespace billing;
-    subService.clear();
-    const QString workMonth = DateTimeToKey(1, QString(), shell_.WorkDate);
-    const QString prevMonth = IncPeriod(workMonth, -1);
-
-    const Money existing = payId.isEmpty() ? Money() : RetSumSubServices(payId);
-    if (Money::FromDouble(amount) == existing && !force) return;
-
-    const int sign = amount < 0 ? -1 : 1;
-    const qint64 whole = Money::FromDouble(std::fabs(amount)).Kopecks();
-
-    TPayServiceFlags flags;
-    {
-        auto ds = OpenRead({QStringLiteral("select * from `services` WHERE `id`=:id")},
-                           {{QStringLiteral("id"), serviceId}});
-        if (ds->RecordCount() == 1) {
-            flags.Charged = ds->AsInteger(QStringLiteral("flag_nac")) == 1;
-            flags.TakesPay = ds->AsInteger(QStringLiteral("flag_pay")) == 1 || ds->AsInteger(QStringLiteral("flag_sum")) == 1;
-            flags.InBalance = ds->AsInteger(QStringLiteral("flag_all")) == 1;
-            flags.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
-            flags.VarDel = std::max<int>(0, static_cast<int>(ds->AsInteger(QStringLiteral("vardel"))));
-            flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
-        }
-    }
-    const TDivisionSet set = DivisionSetOf(flags, division, {JilServices, KomServices, TepServices, NacServicesText});
-    const QString suppliers = HouseSuppliers(accountId);
-    const auto orgOf = [&](int service) { return DefiPostIn(suppliers, service); };
-
-    if (TakesWholeAmount(serviceId, flags)) {
-        subService = SplitText({{serviceId, whole}}, sign, orgOf);
-        return;
-    }
-
-    // The charged services' exclusion flags, the working month's balance and last month's charge of each are
-    // read in one statement each (a split runs at every posted amount).
-    std::map<int, bool> excluded;
-    QStringList ids;
-    QVariantMap serviceIds;
-    for (const int n : NacServices) {
-        const QString name = QStringLiteral("service%1").arg(ids.size());
-        ids << QStringLiteral(":") + name;
-        serviceIds.insert(name, n);
-    }
-    if (!ids.isEmpty()) {
-        auto ds = OpenRead(
-            {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (") + ids.join(u',') + u')'}, serviceIds);
-        for (ds->First(); !ds->Eof(); ds->Next()) excluded[static_cast<int>(ds->AsInteger(0))] = ds->AsInteger(1) == 1;
-    }
-    TSplitParts debts;
-    TSplitParts charges;
-    SetQueryAcc(accountId);
-    const bool haveAccount = ZQueryAcc && !ZQueryAcc->IsEmpty();
-    ZQueryAcc.reset();
-    std::unique_ptr<sql::Dataset> sums;
-    if (!ids.isEmpty()) {
-        QStringList columns;
-        for (const int n : NacServices) {
-            const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
-            columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") + column("b") +
-                           QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") + QStringLiteral(", 0)) as ") + column("c");
-        }
-        sums = OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
-                         QStringLiteral("from `reg_accounts`"),
-                         QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},
-                        {{QStringLiteral("account"), accountId},
-                         {QStringLiteral("work"), workMonth},
-                         {QStringLiteral("prev"), prevMonth}});
-    }
-    for (const int n : NacServices) {
-        if (excluded[n]) continue;
-        const QString id = QString::number(n);
-        const qint64 b = Money::FromDouble(sums->AsFloat(QStringLiteral("b") + id)).Kopecks();
-        if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
-        const qint64 c = haveAccount ? Money::FromDouble(sums->AsFloat(QStringLiteral("c") + id)).Kopecks() : 0;
-        if (c > 0 && set.Contains(n)) charges.push_back({n, c});
-    }
-
-    const int first = set.FirstService();
-    const int fallback = first > 0 ? first : shell_.FirstChargedService;
-    subService = SplitText(SplitOverServices(whole, debts, charges, fallback), sign, orgOf);
+    // Scripts hand the amount as a double: it becomes kopecks here, once.
+    subService = billing::SplitText(
+        billing::SplitPayment(*this, accountId, payId, Money::FromDouble(amount), serviceId, force, division));
 }

@@ -6,11 +6,15 @@
 // up to the payment exactly.
 #pragma once
 
+#include "common/money.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <vector>
+
+class TDMform;
 
 namespace billing {
 
@@ -69,8 +73,28 @@ QString ListOfServiceText(const QString& division, const QString& charged);
 TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSplitParts& charges,
                               int fallbackService);
 
-// "N,amount,org;" for each part, the amount carrying Sign (-1 or +1).
-QString SplitText(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf);
+// One record of a payment's split: a service, its signed amount and its supplier organisation.
+struct TSplitRecord {
+    int Service = 0;
+    Money Amount;
+    int Org = 0;
+    bool operator==(const TSplitRecord&) const = default;
+};
+using TSplitRecords = std::vector<TSplitRecord>;
+
+// The records of the parts, each amount carrying Sign (-1 or +1), each with the supplier OrgOf gives.
+TSplitRecords SplitRecords(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf);
+// The split as the scripts read it: "N,amount,org;" for each record, the amount in shortest decimal form.
+QString SplitText(const TSplitRecords& records);
+
+// The split of Amount paid on ServiceId by the account AccountId over the charged services it covers, the
+// amounts signed as Amount is and adding up to it exactly. Empty when PayId names a payment whose split already
+// adds up to Amount and Force is false. A charged or off-balance service that takes payments, and a penalty
+// service, takes the whole amount; otherwise the amount pays the account's debts per service first and then
+// goes by last month's charges, over the services of Division, else of the service's division variant. Each
+// record carries the supplier of its service for the account's house. Database errors raise sql::Error.
+TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString& payId, Money amount, int serviceId,
+                           bool force, const QString& division);
 
 // Num / Den rounded half away from zero (Den > 0): the one rounding of the exact divisions and penalty sums.
 inline qint64 RoundedQuotient(__int128 num, __int128 den) {

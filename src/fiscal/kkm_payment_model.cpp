@@ -128,7 +128,7 @@ void FillPaperReceipt(richdoc::Document& doc, const TPaperReceipt& receipt) {
 
 // ---- the model
 
-TKkmPaymentModel::TKkmPaymentModel(Tk_DMform& kkm, TDMform& dm) : kkm_(kkm), dm_(dm) {}
+TKkmPaymentModel::TKkmPaymentModel(Tk_DMform& kkm, TDMform& dm) : kkm_(kkm), dm_(dm), account_(dm) {}
 
 TKkmPaymentModel::~TKkmPaymentModel() = default;
 
@@ -185,50 +185,31 @@ bool TKkmPaymentModel::CheckShift(IFiscalDriver* driver) {
 // ---- the account
 
 bool TKkmPaymentModel::FindAccount(const QString& typed) {
-    accountId_.clear();
-    owner_.clear();
     address_.clear();
-    if (typed.trimmed().isEmpty()) {
-        account_.reset();
-        dm_.LastError.clear();
-        return false;
-    }
-    if (!dm_.FindAcc(account_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"))) {
-        account_.reset();
-        return false;
-    }
-    const sql::Dataset& a = *account_;
-    accountId_ = a.AsString(QStringLiteral("id"));
-    owner_ = a.AsString(QStringLiteral("last_name")) + u' ' + a.AsString(QStringLiteral("first_name")) + u' ' +
-             a.AsString(QStringLiteral("middle_name"));
+    if (!account_.Find(typed)) return false;
+    const sql::Dataset& a = *account_.Row();
     address_ = a.AsString(QStringLiteral("street")) + u' ' + a.AsString(QStringLiteral("home")) +
                a.AsString(QStringLiteral("home_alpha")) + u'-' + a.AsString(QStringLiteral("flat")) +
                a.AsString(QStringLiteral("flat_alpha"));
-    charges_.clear();
     return true;
 }
-
-QString TKkmPaymentModel::DatabaseError() const { return dm_.LastError; }
-
-QString TKkmPaymentModel::AccountCode() const { return account_ ? account_->AsString(QStringLiteral("code")) : QString(); }
 
 bool TKkmPaymentModel::Details() const { return kkm_.SettingInt(kkmkeys::PayInfo) != 0; }
 
 void TKkmPaymentModel::FlipDetails() { kkm_.SetSetting(kkmkeys::PayInfo, Details() ? 0 : 1); }
 
 QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
-    if (!account_) return {};
-    if (postedSum == 0) charges_ = payment::MonthCharges(dm_, *account_);
+    if (!account_.Found()) return {};
+    if (postedSum == 0) account_.ReadCharges();
     const bool details = Details();
-    card_ = payment::ReadCard(dm_, *account_, charges_, details);
+    account_.ReadCard(details);
     // The flat of this window's address carries its letter.
-    card_.Flat = account_->AsString(QStringLiteral("flat")) + account_->AsString(QStringLiteral("flat_alpha"));
-    return payment::CardHtml(card_, details, postedSum, true);
+    const sql::Dataset& a = *account_.Row();
+    account_.Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
+    return payment::CardHtml(account_.Card(), details, postedSum, true);
 }
 
-qint64 TKkmPaymentModel::Penalty() {
-    return accountId_.isEmpty() ? 0 : dm_.SumPeni(accountId_, QString()).Kopecks();
-}
+qint64 TKkmPaymentModel::Penalty() { return account_.Penalty(); }
 
 // ---- the receipt
 
@@ -249,7 +230,7 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
     TReceiptResult r;
     // The server is gone: that check has said so.
     if (!dm_.ServerAlive()) return r;
-    if (!account_ || !receiptAllowed_) return r;
+    if (!account_.Found() || !receiptAllowed_) return r;
     const std::vector<payment::TPaymentLine> lines = LinesOf(amounts);
     if (lines.empty()) {
         r.Error = Lang(QStringLiteral("NoAmounts!!!"));
@@ -347,7 +328,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     record.Started = nowText;
     for (const payment::TPaymentLine& line : lines) {
         KkmPayRow row;
-        row.IdOwner = accountId_;
+        row.IdOwner = account_.Id();
         row.Date = payDateTime;
         row.Sum = Money(line.Kopecks);
         row.Service = line.Service;
@@ -361,7 +342,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         row.Section = 1;
         row.ScodPlat = line.Service;
         row.Status = 0;
-        row.Fio = owner_;
+        row.Fio = account_.Holder();
         row.Address = address_;
         row.DateIns = nowText;
         row.Author = author;
@@ -388,9 +369,9 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
             }
             int result = 0;
             switch (kind) {
-                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, owner_, address_, received); break;
-                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, owner_, address_, received); break;
-                case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, owner_, address_); break;
+                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, account_.Holder(), address_, received); break;
+                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_.Holder(), address_, received); break;
+                case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, account_.Holder(), address_); break;
                 default: result = -1; break;
             }
             if (result != 0) throw SaleNotClosed();
@@ -451,13 +432,13 @@ std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString&
     r.Month = MonthYearText(0, dm_.Shell().WorkDate);
     r.OrgName = kkm_.State.OrgName.isEmpty() ? kkm_.OrganisationName() : kkm_.State.OrgName;
     r.Code = AccountCode();
-    r.Owner = owner_;
+    r.Owner = account_.Holder();
     r.Address = address_;
-    if (account_) {
-        r.Residents = account_->AsString(QStringLiteral("num_act"));
-        r.SpaceTotal = account_->AsString(QStringLiteral("space_total"));
+    if (const sql::Dataset* a = account_.Row()) {
+        r.Residents = a->AsString(QStringLiteral("num_act"));
+        r.SpaceTotal = a->AsString(QStringLiteral("space_total"));
     }
-    r.Opening = card_.Opening;
+    r.Opening = account_.Card().Opening;
     r.PayDate = dateText;
     r.PayTime = FormatDateTime(QStringLiteral("hh:nn:ss"), tdt::Now());
     r.Lines = LinesOf(amounts);

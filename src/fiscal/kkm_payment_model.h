@@ -163,16 +163,16 @@ public:
     // Looks the typed code up as the ten-character code padded with "0"; false when not found (or the server
     // failed: DatabaseError then holds its message).
     bool FindAccount(const QString& typed);
-    bool HasAccount() const { return account_ != nullptr; }
-    QString DatabaseError() const;
-    QString AccountId() const { return accountId_; }
-    QString AccountCode() const;
-    QString Owner() const { return owner_; }
+    bool HasAccount() const { return account_.Found(); }
+    QString DatabaseError() const { return account_.DatabaseError(); }
+    QString AccountId() const { return account_.Id(); }
+    QString AccountCode() const { return account_.Code(); }
+    QString Owner() const { return account_.Holder(); }
     QString Address() const { return address_; }
     // The summary as rich text: brief or detailed as `pay.info` says; PostedSum not 0 adds the amount just
     // recorded (the month charges then stay as they were). Reading errors are raised (sql::Error).
     QString SummaryHtml(qint64 postedSum);
-    const payment::TCard& Card() const { return card_; }
+    const payment::TCard& Card() const { return account_.Card(); }
     bool Details() const;
     void FlipDetails();
     // The account's penalty for the working month in kopecks.
@@ -209,12 +209,8 @@ private:
     int place_ = 0;
     bool receiptAllowed_ = false;
     TOpening opening_;
-    std::unique_ptr<sql::Dataset> account_;
-    QString accountId_;
-    QString owner_;
-    QString address_;
-    QString charges_;
-    payment::TCard card_;
+    payment::TPaymentAccount account_;
+    QString address_;  // with the flat's letter
 };
 
 }  // namespace kkmpay

@@ -46,9 +46,6 @@ constexpr int kLabelWidth = 230;
 constexpr int kEditWidth = 110;
 // Rows shown before the amounts scroll.
 constexpr int kVisibleRows = 8;
-// The summary's height when the settings keep none (or one too small to read).
-constexpr int kSummaryHeight = 170;
-constexpr int kSummaryMinHeight = 60;
 
 QLabel* NamedLabel(const QString& text, QWidget* parent, const QString& name) {
     auto* l = new QLabel(text, parent);
@@ -126,21 +123,8 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     topGrid->setColumnStretch(4, 1);
 
     // ---- the amounts, then the summary, the boundary movable
-    summaryArea_ = new QScrollArea(this);
-    summaryArea_->setObjectName(QStringLiteral("PanelInfo"));
-    summaryArea_->setWidgetResizable(true);
-    summaryArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    amountsPanel_ = new QWidget;
-    amountsPanel_->setObjectName(QStringLiteral("PanelAmounts"));
-    summaryArea_->setWidget(amountsPanel_);
-    topPanel_ = new QWidget(this);
-    topPanel_->setObjectName(QStringLiteral("Panel1"));
-    summaryView_ = new QTextBrowser(topPanel_);
-    summaryView_->setObjectName(QStringLiteral("rvInfo"));
-    summaryView_->setFocusPolicy(Qt::NoFocus);
-    auto* summaryLayout = new QVBoxLayout(topPanel_);
-    summaryLayout->setContentsMargins(0, 0, 0, 0);
-    summaryLayout->addWidget(summaryView_);
+    summaryArea_ = payment::NewAmountsArea(this, amountsPanel_);
+    topPanel_ = payment::NewCardPanel(this, summaryView_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter"));
     splitter->setChildrenCollapsible(false);
@@ -157,6 +141,7 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     paperReceiptButton_ = new QPushButton(Lang(QStringLiteral("PrintOnSub")), this);
     paperReceiptButton_->setObjectName(QStringLiteral("BitBtnPrint"));
     SetDefaultButton(receiptButton_);
+    watch_.Watch(this, cancelButton_);
     totalCaptionLabel_ = NamedLabel(rus ? QStringLiteral("Итого") : Lang(QStringLiteral("Total")), this, QStringLiteral("LabelIt"));
     totalLabel_ = NamedLabel(QStringLiteral("0.00"), this, QStringLiteral("LabelSum"));
     totalLabel_->setMinimumWidth(90);
@@ -237,8 +222,7 @@ void Tkkm_EnterPlatForm::Prepare() {
     placeLabel_->setVisible(model_.PlaceListShown());
     BuildAmountRows();
 
-    int summaryHeight = kkm_.SettingInt(kkmkeys::PayPanelHeight);
-    if (summaryHeight < kSummaryMinHeight) summaryHeight = kSummaryHeight;
+    const int summaryHeight = payment::CardHeight(kkm_.SettingInt(kkmkeys::PayPanelHeight));
     if (auto* splitter = findChild<QSplitter*>(QStringLiteral("Splitter")))
         splitter->setSizes({summaryArea_->maximumHeight(), summaryHeight});
     resize(std::max(width(), 40 + kColumns * (kLabelWidth + kEditWidth + 30)),
@@ -354,19 +338,14 @@ void Tkkm_EnterPlatForm::ShowSummary(qint64 postedSum) {
     detailsButton_->setToolTip(details ? CapTurn : CapExpand);
     // A summary that cannot be read is said and left empty: the lookup and the receipt stand.
     try {
-        summaryView_->setHtml(model_.SummaryHtml(postedSum));
+        payment::ShowCardText(summaryView_, model_.SummaryHtml(postedSum));
     } catch (const sql::Error& e) {
         summaryView_->clear();
         ShowError(nullptr, e.Message());
-        return;
     } catch (const std::exception& e) {
         summaryView_->clear();
         ShowError(nullptr, QString::fromUtf8(e.what()));
-        return;
     }
-    QTextCursor cursor = summaryView_->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    summaryView_->setTextCursor(cursor);
 }
 
 void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
@@ -375,10 +354,6 @@ void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
 }
 
 // ---- checks on leaving a field
-
-bool Tkkm_EnterPlatForm::Leaving() const {
-    return lastKey_ == Qt::Key_Escape || QApplication::focusWidget() == cancelButton_;
-}
 
 bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, CapWrongDate + QStringLiteral("!!!")); }
 
@@ -417,10 +392,10 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     if (!payment::ConfirmDateAfterMonth(dateEdit_)) return false;
     qint64 received = 0;
     if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
-    checking_ = true;
+    watch_.Checking = true;
     const kkmpay::TReceiptResult r =
         model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts, received);
-    checking_ = false;
+    watch_.Checking = false;
     ShowOpening();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     switch (r.Outcome) {
@@ -472,32 +447,23 @@ bool Tkkm_EnterPlatForm::BitBtnPrintClick() {
 // ---- events
 
 bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
-    auto* w = qobject_cast<QWidget*>(watched);
-    const bool mine = w && isAncestorOf(w);
-    if (mine && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        lastKey_ = key->key();
-        // "," typed anywhere is the decimal point.
-        if (payment::TypeCommaAsPoint(w, key)) return true;
-    }
-    if (mine && event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
-        if (payment::LeavesForAnotherControl(event) && !Leaving()) {
-            FiscalGuard([&] {
-                if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
-                    // The account shown is the one typed: nothing to look up again.
-                    if (model_.AccountCode() != TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true)) FindAccount(true);
-                } else if (w == dateEdit_) {
-                    DateEdit1Exit();
-                } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
-                    EditOneExit(edit);
-                } else if (w == cashReceivedEdit_) {
-                    // The cash received reads as the amounts and the change do once it is left.
-                    qint64 received = 0;
-                    if (payment::ParseAmount(cashReceivedEdit_->text(), received))
-                        cashReceivedEdit_->setText(Money(received).GroupedText());
-                }
-            });
-        }
+    if (watch_.KeyTaken(watched, event)) return true;
+    if (QWidget* w = watch_.FieldLeft(watched, event)) {
+        FiscalGuard([&] {
+            if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
+                // The account shown is the one typed: nothing to look up again.
+                if (model_.AccountCode() != TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true)) FindAccount(true);
+            } else if (w == dateEdit_) {
+                DateEdit1Exit();
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {
+                EditOneExit(edit);
+            } else if (w == cashReceivedEdit_) {
+                // The cash received reads as the amounts and the change do once it is left.
+                qint64 received = 0;
+                if (payment::ParseAmount(cashReceivedEdit_->text(), received))
+                    cashReceivedEdit_->setText(Money(received).GroupedText());
+            }
+        });
     }
     return TWorkWindow::eventFilter(watched, event);
 }

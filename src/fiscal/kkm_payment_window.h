@@ -95,7 +95,6 @@ private:
     // when one is no amount.
     bool Amounts(std::vector<std::pair<int, qint64>>& amounts);
     qint64 Total() const;
-    bool Leaving() const;
     QString Lang(const QString& key) const;
     IFiscalDriver* Driver();
 
@@ -105,8 +104,7 @@ private:
     std::vector<TAmountRow> rows_;
     QString caption_;
     QString shownShiftDate_;  // the shift day the date field was last set to
-    int lastKey_ = 0;
-    bool checking_ = false;
+    payment::TFieldWatch watch_;
 
     QLabel* dateLabel_;
     QLineEdit* dateEdit_;

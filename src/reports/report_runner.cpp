@@ -210,7 +210,8 @@ bool TReportRunner::LoadReportDefinition() {
     return true;
 }
 
-bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, const QString& extraText, qint64 keyId) {
+bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, const std::optional<TPaymentReceipt>& receipt,
+                              qint64 keyId) {
     if (running_) {
         ShowWarning(nullptr, Lang(QStringLiteral("ReportIsRunning")) + QStringLiteral(" \"") + Name + QLatin1Char('"'));
         return false;
@@ -224,7 +225,7 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
 
     Alias = exec.ObjectAlias;
     KeyText = keyText;
-    ExtraText = extraText;
+    Receipt = receipt;
     KeyId = keyId;
     PassesMade = 0;
     ProgressMax = 0;
@@ -586,11 +587,11 @@ void TReportRunner::OnePass(Run& run) {
         ++ItemsProcessed;
     }
 
-    if (!Excel && !ExtraText.isEmpty()) {
+    if (!Excel && Receipt) {
         TFormRveWork& rve = *run.rve;
-        rve.ReplaceText(rve.Work, QStringLiteral("ИмяПлатежа"), GetListItem(ExtraText, 1, QStringLiteral(";")));
-        rve.ReplaceText(rve.Work, QStringLiteral("СуммаПлатежа"), GetListItem(ExtraText, 2, QStringLiteral(";")));
-        rve.ReplaceText(rve.Work, QStringLiteral("СуммаПлатежаПрописью"), GetListItem(ExtraText, 3, QStringLiteral(";")));
+        rve.ReplaceText(rve.Work, QStringLiteral("ИмяПлатежа"), Receipt->NamesText());
+        rve.ReplaceText(rve.Work, QStringLiteral("СуммаПлатежа"), Receipt->AmountsText());
+        rve.ReplaceText(rve.Work, QStringLiteral("СуммаПлатежаПрописью"), Receipt->WordsText());
     }
 
     if (Excel) {
@@ -651,8 +652,9 @@ void TReportRunner::FinishRichText(Run& run) {
     rve.Main.Clear();
     rve.Work.Clear();
     // A report over a house (its receipts) is named after the house, not after an account holder.
-    const QString caption =
-        Name + QStringLiteral(": ") + (IdTable == u"houses" ? HouseCaption(run.house) : Shell().CurrentAccountHolder);
+    // A receipt is named after its payer.
+    const QString holder = Receipt ? Receipt->Holder : Shell().CurrentAccountHolder;
+    const QString caption = Name + QStringLiteral(": ") + (IdTable == u"houses" ? HouseCaption(run.house) : holder);
     if (ShowDocument) ShowDocument(caption, std::move(doc), Define.ReadOnly);
 }
 
@@ -666,8 +668,11 @@ TReportRunner& ReportRunner(TDMform& dm) {
 void RegisterReportRunner(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kRunReport), [&dm](const QVariantMap& args) {
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
+        const QVariant receipt = args.value(QStringLiteral("Receipt"));
         ReportRunner(dm).RunReport(exec, args.value(QStringLiteral("Account")).toString(),
-                                   args.value(QStringLiteral("Extra")).toString(),
+                                   receipt.metaType() == QMetaType::fromType<TPaymentReceipt>()
+                                       ? std::optional<TPaymentReceipt>(receipt.value<TPaymentReceipt>())
+                                       : std::nullopt,
                                    args.value(QStringLiteral("House")).toLongLong());
         return true;
     });

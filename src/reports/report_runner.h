@@ -14,12 +14,14 @@
 #include "platform/richdoc/document.h"
 #include "platform/value.h"
 #include "reports/excel_fill.h"
+#include "reports/payment_receipt.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTemporaryDir;
@@ -94,15 +96,18 @@ public:
     std::function<void(int max, int position, const QString& headline)> Progress;
 
     // Runs the report Exec.ObjectAlias; Exec.Dialog "no" suppresses the period dialog. KeyText is the current
-    // account's code and KeyId its house; ExtraText the payment's name, sum and sum in words, each followed by
-    // ";" (receipts after a payment), or empty. False when nothing was produced.
-    bool RunReport(const TExecute& exec, const QString& keyText, const QString& extraText, qint64 keyId);
+    // account's code and KeyId its house; Receipt the payment just posted (receipts after a payment): a rich-text
+    // report puts its texts in place of its placeholders and is named after its payer. False when nothing was
+    // produced.
+    bool RunReport(const TExecute& exec, const QString& keyText, const std::optional<TPaymentReceipt>& receipt,
+                   qint64 keyId);
     // Loads the `reports` row and everything parsed from it; false when the run must not go on.
     bool LoadReportDefinition();
     bool Running() const { return running_; }
 
     // ---- the run state, left for the caller and tests after a run
-    QString Alias, KeyText, ExtraText;
+    QString Alias, KeyText;
+    std::optional<TPaymentReceipt> Receipt;
     qint64 KeyId = 0;
     QString Name, Id, IdTable, Kind, Mode;
     QStringList Parm, Template, Procedures, Befor, Formula, After, Items, Details;
@@ -140,5 +145,5 @@ private:
 
 // The program's runner, made on first use over the data module.
 TReportRunner& ReportRunner(TDMform& dm);
-// Registers the runner under "runreport" (arguments "Execute", "Account", "Extra", "House").
+// Registers the runner under "runreport" (arguments "Execute", "Account", "Receipt" (a TPaymentReceipt), "House").
 void RegisterReportRunner(WindowFactory& factory, TDMform& dm);

@@ -61,23 +61,12 @@ TEST(PaymentTexts, CodesJournalAndChargeLists) {
     EXPECT_EQ(payment::AccountChargeOf("1,250.5;", 3), 0);
 }
 
-TEST(PaymentChecks, PenaltyAmountsAndTheSplitText) {
+TEST(PaymentChecks, PenaltyAmounts) {
     using payment::TPenaltyCheck;
     EXPECT_EQ(payment::CheckPenaltyAmount(-1, 1550), TPenaltyCheck::Negative);
     EXPECT_EQ(payment::CheckPenaltyAmount(100, 0), TPenaltyCheck::NoPenalty);
     EXPECT_EQ(payment::CheckPenaltyAmount(1551, 1550), TPenaltyCheck::AbovePenalty);
     EXPECT_EQ(payment::CheckPenaltyAmount(1550, 1550), TPenaltyCheck::Ok);
-
-    std::vector<payment::TSplitRecord> r;
-    ASSERT_TRUE(payment::ReadSplitText("1,366.67,8;2,-100,7;", r));
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[1].Service, 2);
-    EXPECT_EQ(r[1].Amount, "-100");
-    EXPECT_EQ(r[1].Org, 7);
-    EXPECT_TRUE(payment::ReadSplitText("", r));
-    EXPECT_TRUE(r.empty());
-    for (const char* bad : {"1,2;", "1,2,3", "x,1,1;", "1,1e5,1;", "1,1.234,1;", "1,1,1;2,1);1,1,1;"})
-        EXPECT_FALSE(payment::ReadSplitText(bad, r)) << bad;
 }
 
 TEST(PaymentInsert, EveryValueIsBoundAndTheSplitNamesItsColumns) {
@@ -89,7 +78,7 @@ TEST(PaymentInsert, EveryValueIsBoundAndTheSplitNamesItsColumns) {
     req.Place = 5;
     const payment::TPaymentLine line{10, "housing", 50000};
     const payment::TPayInsert ins =
-        payment::PayInsert(req, line, {{1, "366.67", 8}, {2, "100", 7}}, "2024-03-15 10:20:31", 3);
+        payment::PayInsert(req, line, {{1, Money(36667), 8}, {2, Money(10000), 7}}, "2024-03-15 10:20:31", 3);
     EXPECT_EQ(ins.Lines.join('\n'),
               "insert into `pay` (\n"
               "`idowner`, `date`, `sum`, `service`, `place`, `subserv`, \n"
@@ -276,7 +265,7 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Разноска платежей");
     EXPECT_EQ(w->AccountCode(), "123");
-    EXPECT_EQ(w->AccountId, "5");
+    EXPECT_EQ(w->Model().Account().Id(), "5");
     EXPECT_TRUE(w->OkEnabled());
     EXPECT_TRUE(w->SummaryText().contains("Иванов Иван Иванович"));
     // One row per switched-on service that takes payments; outside the balance bold, the penalty blue.
@@ -292,11 +281,11 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     EXPECT_EQ(w->PlaceText(), "Банк");
     Grab(w, "payment_window.png");
 
-    w->Division = "1,";
+    w->Model().SetDivision("1,");
     w->TypeAccountCode("999");
-    EXPECT_TRUE(w->Division.isEmpty());  // every lookup clears the division
+    EXPECT_TRUE(w->Model().Division().isEmpty());  // every lookup clears the division
     EXPECT_FALSE(w->OkEnabled());
-    EXPECT_TRUE(w->AccountId.isEmpty());
+    EXPECT_FALSE(w->Model().Account().Found());
     EXPECT_TRUE(rec.boxes.empty());  // typing says nothing
     w->FindAccount(true);
     EXPECT_EQ(rec.Texts(), QStringList{"\"999\" лицевой счет не найден!!!"});
@@ -342,9 +331,11 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
     // The account by its stored code: the report finds accounts by the code as stored, zeros and all.
     EXPECT_EQ(receipts[0].value("Account").toString(), "0000000123");
     EXPECT_EQ(receipts[0].value("House").toInt(), 1);
-    EXPECT_EQ(receipts[0].value("Extra").toString(),
-              "Оплата ЖКУ\rПени\rДобровольное страхование;500.00      \r15.50       \r12.05       ;"
-              "Пятьсот двадцать семь рублей 55 копеек;");
+    const TPaymentReceipt receipt = receipts[0].value("Receipt").value<TPaymentReceipt>();
+    EXPECT_EQ(receipt.NamesText(), "Оплата ЖКУ\rПени\rДобровольное страхование");
+    EXPECT_EQ(receipt.AmountsText(), "500.00      \r15.50       \r12.05       ");
+    EXPECT_EQ(receipt.WordsText(), "Пятьсот двадцать семь рублей 55 копеек");
+    EXPECT_EQ(receipt.Holder, "Иванов Иван Иванович");
 
     // The amounts are cleared, the card shows what was posted and the list windows learn of the change.
     for (const auto& r : w->Rows()) EXPECT_EQ(r.Edit->text(), "0.00");
@@ -401,13 +392,13 @@ TEST_F(PaymentTest, AFixedPlaceANegativeCorrectionAndADivision) {
         return d.result();
     };
     w->BitBtnSubServClick();
-    EXPECT_EQ(w->Division, "!1,");
+    EXPECT_EQ(w->Model().Division(), "!1,");
     EXPECT_EQ(w->DivisionText(), "Кроме: Содержание жилья");
     w->SetAmount(10, "-150");
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Rows("`sum`, `place`, `subserv`, `sum1`, `sum2`, `sum3`", "from `pay` where `id`>3"),
               QStringList{"-150.00|5|!1,|0.00|-100.00|-50.00"});
-    EXPECT_EQ(w->LastPosting.ReceiptWords, "Минус сто пятьдесят рублей");
+    EXPECT_EQ(w->Model().LastPosting().Receipt.WordsText(), "Минус сто пятьдесят рублей");
     // The receipt report does not exist: said, and the payment stays posted.
     EXPECT_EQ(rec.Texts(), QStringList{"Не найдено описание отчета"});
     EXPECT_TRUE(receipts.isEmpty());

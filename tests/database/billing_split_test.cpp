@@ -12,7 +12,7 @@ using billing::TSplitPart;
 using billing::TSplitParts;
 
 QString PartsText(const TSplitParts& parts) {
-    return billing::SplitText(parts, 1, [](int) { return 0; });
+    return billing::SplitText(billing::SplitRecords(parts, 1, [](int) { return 0; }));
 }
 
 TEST(SplitOverServices, DividesDebtsFirstThenByCharges) {
@@ -77,8 +77,10 @@ TEST(SplitText, SignedShortestAmountsWithOrganisations) {
     for (const Case& c : cases) EXPECT_EQ(Money(c.kopecks).DecimalText(), c.text) << c.kopecks;
 
     const auto org = [](int service) { return service * 10; };
-    EXPECT_EQ(billing::SplitText({{1, 36667}, {3, 3333}}, 1, org), "1,366.67,10;3,33.33,30;");
-    EXPECT_EQ(billing::SplitText({{12, 2000}, {3, 0}}, -1, org), "12,-20,120;3,0,30;");
+    EXPECT_EQ(billing::SplitText(billing::SplitRecords({{1, 36667}, {3, 3333}}, 1, org)), "1,366.67,10;3,33.33,30;");
+    const billing::TSplitRecords negative = billing::SplitRecords({{12, 2000}, {3, 0}}, -1, org);
+    EXPECT_EQ(negative, (billing::TSplitRecords{{12, Money(-2000), 120}, {3, Money(0), 30}}));
+    EXPECT_EQ(billing::SplitText(negative), "12,-20,120;3,0,30;");
 }
 
 TEST(DivisionSet, ListsRangesAndExclusions) {
@@ -212,7 +214,17 @@ TEST_F(SubServiceTest, SplitsOverDebtsAndLastMonthsCharges) {
         // A service that is not in `services` divides like a non-payment one.
         {500, 99, "", "1,366.67,8;2,100,7;3,33.33,8;"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Split(c.amount, c.service, c.division), c.split) << c.amount << " " << c.service << " " << c.division;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amount << " " << c.service << " " << c.division);
+        EXPECT_EQ(Split(c.amount, c.service, c.division), c.split);
+        // The split in kopecks, as posting takes it: the same records, adding up to the amount exactly.
+        const Money amount = Money::FromDouble(c.amount);
+        const billing::TSplitRecords records = billing::SplitPayment(dm, "5", {}, amount, c.service, true, c.division);
+        EXPECT_EQ(billing::SplitText(records), c.split);
+        Money total;
+        for (const billing::TSplitRecord& r : records) total += r.Amount;
+        EXPECT_EQ(total, amount);
+    }
     EXPECT_FALSE(dm.ZQueryAcc);  // the account query is closed afterwards
 }
 
@@ -222,6 +234,9 @@ TEST_F(SubServiceTest, AnEqualExistingSplitStaysUnlessForced) {
     EXPECT_EQ(Split(150.004, 10, "", "40", false), "");
     EXPECT_EQ(Split(150, 10, "", "40", true), "1,112.5,8;2,37.5,7;");
     EXPECT_EQ(Split(160, 10, "", "40", false), "1,120,8;2,40,7;");
+    EXPECT_TRUE(billing::SplitPayment(dm, "5", "40", Money(15000), 10, false, {}).empty());
+    // No payment to compare with: an amount of 0 is split only when forced.
+    EXPECT_TRUE(billing::SplitPayment(dm, "5", {}, Money(), 10, false, {}).empty());
 }
 
 TEST_F(SubServiceTest, ListOfServiceUsesTheChargedServiceList) {

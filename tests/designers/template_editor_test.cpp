@@ -217,7 +217,7 @@ TEST_F(TemplateEditor, ADocumentEditedInTheDocumentWindowIsSavedAndFilledByTheRu
     TExecute exec;
     exec.ObjectAlias = QStringLiteral("tpl_test");
     exec.Dialog = QStringLiteral("no");
-    ASSERT_TRUE(runner.RunReport(exec, QStringLiteral("0000000011"), QString(), 5)) << rec.Texts().join('|').toStdString();
+    ASSERT_TRUE(runner.RunReport(exec, QStringLiteral("0000000011"), std::nullopt, 5)) << rec.Texts().join('|').toStdString();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->Text().toPlainText().trimmed(), "Счет 0000000011 исправлено");
 }

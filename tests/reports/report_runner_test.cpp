@@ -100,12 +100,12 @@ protected:
         db.Conn().Commit();
     }
 
-    bool Run(const QString& alias, const QString& account = QStringLiteral("0000000011"), const QString& extra = {},
-             qint64 house = 5) {
+    bool Run(const QString& alias, const QString& account = QStringLiteral("0000000011"),
+             const std::optional<TPaymentReceipt>& receipt = {}, qint64 house = 5) {
         TExecute exec;
         exec.ObjectAlias = alias;
         exec.Dialog = QStringLiteral("no");
-        const bool ok = runner.RunReport(exec, account, extra, house);
+        const bool ok = runner.RunReport(exec, account, receipt, house);
         return ok;
     }
 
@@ -217,7 +217,10 @@ TEST_F(RunnerTest, AHouseReportMakesACopyPerAccountAndReceiptPlaceholdersAreWhol
     TReportDefine define;
     define.RowsList = 0;
     AddReport(QStringLiteral("house"), define, RichMask(), QStringLiteral("houses"));
-    ASSERT_TRUE(Run(QStringLiteral("house"), QString(), QStringLiteral("Оплата;150.00;Сто пятьдесят рублей 00 копеек;")));
+    TPaymentReceipt receipt;
+    receipt.Lines = {{QStringLiteral("Оплата"), Money(15000)}, {QStringLiteral("Пени"), Money(55)}};
+    receipt.Holder = QStringLiteral("Иванов И. И.");
+    ASSERT_TRUE(Run(QStringLiteral("house"), QString(), receipt));
     EXPECT_EQ(runner.PassesMade, 3);
     ASSERT_TRUE(shown);
     EXPECT_EQ(PageBreaks(*shown), 0);  // rowslist 0: no page breaks
@@ -229,8 +232,19 @@ TEST_F(RunnerTest, AHouseReportMakesACopyPerAccountAndReceiptPlaceholdersAreWhol
     EXPECT_GE(petrov, 0);
     EXPECT_GT(ivanov, petrov);
     EXPECT_GT(sidorov, ivanov);
-    EXPECT_EQ(text.count(QStringLiteral("Оплата: 150.00 (Сто пятьдесят рублей 00 копеек)")), 3);
+    // The receipt's names and amounts one a line, each amount filled to 12 characters, the total in words.
+    EXPECT_EQ(text.count(QStringLiteral("Оплата\nПени: 150.00      \n0.55         (Сто пятьдесят рублей 55 копеек)")), 3)
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Прописью")));
+    EXPECT_EQ(shownCaption, QStringLiteral("Отчет house: Ленина, 12"));
+
+    // A receipt of one account is named after its payer.
+    AddReport(QStringLiteral("ticket"), define, RichMask(), QStringLiteral("accounts"));
+    shell.CurrentAccountHolder = QStringLiteral("Петров П. П.");
+    ASSERT_TRUE(Run(QStringLiteral("ticket"), QStringLiteral("0000000011"), receipt));
+    EXPECT_EQ(shownCaption, QStringLiteral("Отчет ticket: Иванов И. И."));
+    ASSERT_TRUE(Run(QStringLiteral("ticket")));
+    EXPECT_EQ(shownCaption, QStringLiteral("Отчет ticket: Петров П. П."));
 }
 
 TEST_F(RunnerTest, ParametersBecomeVariablesAndCancelEndsTheRunWithoutOutput) {
@@ -402,7 +416,7 @@ TEST_F(ExcelRunnerTest, ThePeriodDialogMaySwitchTheOutputWhenBothTemplatesExist)
     TExecute exec;
     exec.ObjectAlias = QStringLiteral("both");
     exec.Dialog = QStringLiteral("period");
-    ASSERT_TRUE(runner.RunReport(exec, QStringLiteral("0000000011"), QString(), 5));
+    ASSERT_TRUE(runner.RunReport(exec, QStringLiteral("0000000011"), std::nullopt, 5));
     EXPECT_EQ(asked, QStringList{"202403-202403 0 Отчет both"});
     EXPECT_TRUE(runner.Excel);
     EXPECT_EQ(opened.size(), 1);
@@ -412,7 +426,7 @@ TEST_F(ExcelRunnerTest, ThePeriodDialogMaySwitchTheOutputWhenBothTemplatesExist)
     EXPECT_TRUE(Run(QStringLiteral("both")));
     EXPECT_EQ(asked.size(), 1);
     runner.AskPeriod = [](QString&, QString&, QString&, const QString&) { return false; };
-    EXPECT_FALSE(runner.RunReport(exec, QStringLiteral("0000000011"), QString(), 5));
+    EXPECT_FALSE(runner.RunReport(exec, QStringLiteral("0000000011"), std::nullopt, 5));
 }
 
 TEST_F(ExcelRunnerTest, ASaveThatFindsNoFreeNameOpensNothingAndSaysSo) {

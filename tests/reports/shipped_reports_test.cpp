@@ -82,7 +82,7 @@ protected:
         TExecute exec;
         exec.ObjectAlias = alias;
         exec.Dialog = QStringLiteral("no");
-        return runner.RunReport(exec, account, QString(), 5);
+        return runner.RunReport(exec, account, std::nullopt, 5);
     }
 
     // The value of a query's first field.
