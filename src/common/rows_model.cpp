@@ -40,7 +40,9 @@ int TRowsModel::columnCount(const QModelIndex& parent) const { return parent.isV
 QVariant TRowsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !cell_) return {};
     // An editor opens on the text the cell shows.
-    return cell_(index.row(), index.column(), role == Qt::EditRole ? int(Qt::DisplayRole) : role);
+    const int asked = role == Qt::EditRole ? int(Qt::DisplayRole) : role;
+    const QVariant value = cell_(index.row(), index.column(), asked);
+    return value.isValid() || !look_ ? value : look_(index.row(), index.column(), asked);
 }
 
 bool TRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -28,6 +28,8 @@ public:
     // Cells are selectable and enabled; flags, when set, gives each cell's own (editable, checkable, ...).
     void SetFlags(FlagsReader flags) { flags_ = std::move(flags); }
     void SetWriter(CellWriter writer) { writer_ = std::move(writer); }
+    // A second reader, asked for what the first leaves empty: the window supplies what it draws (type pictures).
+    void SetLook(CellReader look) { look_ = std::move(look); }
     void SetCaptions(const QStringList& captions);
 
     // The rows changed as a whole (filled, added, removed, moved).
@@ -53,6 +55,7 @@ private:
     CellReader cell_;
     CellWriter writer_;
     FlagsReader flags_;
+    CellReader look_;
 };
 
 // A list of texts the model keeps itself (the names a picker offers), one column without a caption.
