@@ -4,6 +4,7 @@
 #include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -55,19 +56,34 @@ QString TextOfEntries(const TArrAccess& entries) {
     return text;
 }
 
+TAccessEditModel::TAccessEditModel()
+    : rows_({Lang("Table"), Lang("Show"), Lang("Read"), Lang("Write"), Lang("Ins"), Lang("Edit"), Lang("Del")},
+            [this] { return int(entries_.size()); },
+            [this](int row, int column, int role) -> QVariant {
+                if (role == Qt::TextAlignmentRole && column > 0) return int(Qt::AlignCenter);
+                if (role != Qt::DisplayRole) return {};
+                const TAccess& e = entries_.at(row);
+                if (column == 0) return e.Table;
+                return RightOf(e, Right(column - 1)) ? QStringLiteral("X") : QString();
+            }) {}
+
 bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
     mode_ = mode;
     id_ = mode_ == editor::TRecordMode::New ? 0 : id;
     Name.clear();
     Comment.clear();
     entries_ = {AllRightsEntry()};
-    if (mode_ == editor::TRecordMode::New) return true;
+    if (mode_ == editor::TRecordMode::New) {
+        rows_.Reset();
+        return true;
+    }
     try {
         auto ds = dm.OpenRead({QStringLiteral("select * from `access`"), QStringLiteral("where `id`=:id")},
                               {{QStringLiteral("id"), id}});
         if (ds->IsEmpty()) {
             mode_ = editor::TRecordMode::New;
             id_ = 0;
+            rows_.Reset();
             return false;
         }
         Name = ds->AsString(QStringLiteral("name"));
@@ -78,8 +94,10 @@ bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
         dm.LastError = e.Message();
         mode_ = editor::TRecordMode::New;
         id_ = 0;
+        rows_.Reset();
         return false;
     }
+    rows_.Reset();
     return true;
 }
 
@@ -103,23 +121,28 @@ QString TAccessEditModel::Title() const {
 
 int TAccessEditModel::Add() {
     entries_ << AllRightsEntry(QStringLiteral("accounts"));
+    rows_.Reset();
     return int(entries_.size()) - 1;
 }
 
 bool TAccessEditModel::Delete(int row) {
     if (RowIsFixed(row) || !ValidRow(row)) return false;
     entries_.removeAt(row);
+    rows_.Reset();
     return true;
 }
 
 bool TAccessEditModel::SetTable(int row, const QString& alias) {
     if (RowIsFixed(row) || !ValidRow(row) || alias.isEmpty() || entries_[row].Table == alias) return false;
     entries_[row].Table = alias;
+    rows_.RowChanged(row);
     return true;
 }
 
 void TAccessEditModel::SetRight(int row, Right right, bool on) {
-    if (ValidRow(row)) SetRightOf(entries_[row], right, on);
+    if (!ValidRow(row)) return;
+    SetRightOf(entries_[row], right, on);
+    rows_.RowChanged(row);
 }
 
 QStringList TAccessEditModel::UpdateLines() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "common/rows_model.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -32,6 +33,10 @@ QString TextOfEntries(const TArrAccess& entries);
 
 class TAccessEditModel {
 public:
+    TAccessEditModel();
+    TAccessEditModel(const TAccessEditModel&) = delete;
+    TAccessEditModel& operator=(const TAccessEditModel&) = delete;
+
     // Prepares the editor for a new set, a copy of set Id or set Id itself. False when the set of a copy or an edit
     // is gone (the editor then starts as a new set) or cannot be read.
     bool Open(TDMform& dm, int id, editor::TRecordMode mode);
@@ -46,6 +51,9 @@ public:
     QString Name;
     QString Comment;
     const TArrAccess& Entries() const { return entries_; }
+    // The grid of the entries: the table, then "X" under each right the entry has (columns in the order of Right).
+    TRowsModel& Rows() { return rows_; }
+    const TRowsModel& Rows() const { return rows_; }
 
     // The first entry decides for every table not named later: it can be neither deleted nor retargeted.
     static bool RowIsFixed(int row) { return row == 0; }
@@ -75,6 +83,7 @@ private:
     editor::TRecordMode mode_ = editor::TRecordMode::New;
     int id_ = 0;
     TArrAccess entries_ = {AllRightsEntry()};
+    TRowsModel rows_;
 };
 
 }  // namespace admin

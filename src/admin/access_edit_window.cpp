@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,10 +49,9 @@ void TFormAdminAccessEdit::BuildControls() {
     layout->addLayout(head);
 
     auto* body = new QHBoxLayout;
-    grid_ = new QTableWidget(0, 1 + admin::kRightCount, this);
+    grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("rightsGrid"));
-    grid_->setHorizontalHeaderLabels({Lang("Table"), Lang("Show"), Lang("Read"), Lang("Write"), Lang("Ins"),
-                                      Lang("Edit"), Lang("Del")});
+    grid_->setModel(&model_.Rows());
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -109,7 +108,7 @@ void TFormAdminAccessEdit::BuildControls() {
         okButton_->setEnabled(model_.CanSave());
     });
     connect(commentEdit_, &QLineEdit::textChanged, this, [this](const QString& text) { model_.Comment = text; });
-    connect(grid_, &QTableWidget::itemSelectionChanged, this, [this] { ShowEntry(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowEntry(); });
     connect(tableBox_, &QComboBox::activated, this, [this](int index) { TableChosen(index); });
     connect(clearButton_, &QPushButton::clicked, this, [this] { tableBox_->setCurrentIndex(-1); });
     connect(addButton_, &QPushButton::clicked, this, [this] { AddClick(); });
@@ -138,28 +137,11 @@ void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
 }
 
 void TFormAdminAccessEdit::FillGrid(int selectRow) {
+    const int rows = int(model_.Entries().size());
     filling_ = true;
-    grid_->setRowCount(int(model_.Entries().size()));
-    for (int r = 0; r < grid_->rowCount(); ++r) UpdateRow(r);
+    if (rows > 0) grid_->selectRow(std::clamp(selectRow, 0, rows - 1));
     filling_ = false;
-    if (grid_->rowCount() > 0) grid_->selectRow(std::clamp(selectRow, 0, grid_->rowCount() - 1));
     ShowEntry();
-}
-
-void TFormAdminAccessEdit::UpdateRow(int row) {
-    const TAccess& e = model_.Entries().at(row);
-    const auto set = [this, row](int column, const QString& text) {
-        QTableWidgetItem* item = grid_->item(row, column);
-        if (!item) {
-            item = new QTableWidgetItem;
-            if (column > 0) item->setTextAlignment(Qt::AlignCenter);
-            grid_->setItem(row, column, item);
-        }
-        item->setText(text);
-    };
-    set(0, e.Table);
-    for (int i = 0; i < admin::kRightCount; ++i)
-        set(i + 1, admin::RightOf(e, kRights[i]) ? QStringLiteral("X") : QString());
 }
 
 int TFormAdminAccessEdit::CurrentRow() const {
@@ -186,8 +168,7 @@ void TFormAdminAccessEdit::ShowEntry() {
 
 void TFormAdminAccessEdit::TableChosen(int index) {
     const int row = CurrentRow();
-    if (index < 0 || !model_.SetTable(row, tableBox_->itemData(index).toString())) return;
-    UpdateRow(row);
+    if (index >= 0) model_.SetTable(row, tableBox_->itemData(index).toString());
 }
 
 void TFormAdminAccessEdit::RightClicked(admin::Right right, bool on) {
@@ -195,7 +176,6 @@ void TFormAdminAccessEdit::RightClicked(admin::Right right, bool on) {
     const int row = CurrentRow();
     if (row < 0) return;
     model_.SetRight(row, right, on);
-    UpdateRow(row);
 }
 
 void TFormAdminAccessEdit::AddClick() { FillGrid(model_.Add()); }
@@ -237,11 +217,6 @@ bool TFormAdminAccessEdit::eventFilter(QObject* watched, QEvent* event) {
 QString TFormAdminAccessEdit::NameText() const { return nameEdit_->text(); }
 void TFormAdminAccessEdit::SetNameText(const QString& text) { nameEdit_->setText(text); }
 void TFormAdminAccessEdit::SetCommentText(const QString& text) { commentEdit_->setText(text); }
-int TFormAdminAccessEdit::GridRowCount() const { return grid_->rowCount(); }
-QString TFormAdminAccessEdit::GridText(int row, int column) const {
-    const QTableWidgetItem* item = grid_->item(row, column);
-    return item ? item->text() : QString();
-}
 void TFormAdminAccessEdit::SelectGridRow(int row) { grid_->selectRow(row); }
 bool TFormAdminAccessEdit::TableBoxEnabled() const { return tableBox_->isEnabled(); }
 int TFormAdminAccessEdit::TableCount() const { return tableBox_->count(); }

@@ -12,7 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class TDMform;
 
 class TFormAdminAccessEdit : public TWorkWindow {
@@ -27,14 +27,12 @@ public:
 
     const admin::TAccessEditModel& Model() const { return model_; }
 
-    // ---- for tests: the name and comment boxes as the program sets them, the grid (rows, a cell's text, the
-    // selected row), the table box of the selected row (enabled, its tables, the alias shown, one chosen as the
+    // ---- for tests: the name and comment boxes as the program sets them, the grid's selected row (its rows are
+    // Model().Rows()), the table box of the selected row (enabled, its tables, the alias shown, one chosen as the
     // user does: false when it offers no such table), a right's box clicked, and Add, Delete and OK.
     QString NameText() const;
     void SetNameText(const QString& text);
     void SetCommentText(const QString& text);
-    int GridRowCount() const;
-    QString GridText(int row, int column) const;
     void SelectGridRow(int row);
     bool TableBoxEnabled() const;
     int TableCount() const;
@@ -52,7 +50,6 @@ protected:
 private:
     void BuildControls();
     void FillGrid(int selectRow);
-    void UpdateRow(int row);
     void ShowEntry();
     int CurrentRow() const;
     void AddClick();
@@ -65,7 +62,7 @@ private:
     bool filling_ = false;
     QLineEdit* nameEdit_ = nullptr;
     QLineEdit* commentEdit_ = nullptr;
-    QTableWidget* grid_ = nullptr;
+    QTableView* grid_ = nullptr;
     QComboBox* tableBox_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     std::array<QCheckBox*, admin::kRightCount> rightBoxes_{};

@@ -190,4 +190,25 @@ bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString
         error);
 }
 
+TTableFormList::TTableFormList()
+    : rows_({QString()}, [this] { return Count(); },
+            [this](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(forms_.at(row).Entry()) : QVariant(); }) {}
+
+bool TTableFormList::Read(TDMform& dm, TFormKind kind, const QString& table, QString& error) {
+    const bool ok = ReadTableForms(dm, kind, table, forms_, error);
+    rows_.Reset();
+    return ok;
+}
+
+void TTableFormList::Clear() {
+    forms_.clear();
+    rows_.Reset();
+}
+
+int TTableFormList::RowOfEntry(const QString& entry) const {
+    for (int r = 0; r < forms_.size(); ++r)
+        if (forms_[r].Entry() == entry) return r;
+    return -1;
+}
+
 }  // namespace admin

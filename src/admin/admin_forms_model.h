@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/listview_desc.h"
+#include "common/rows_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,5 +51,27 @@ bool NewListView(TDMform& dm, const QString& table, const QString& source, bool 
 bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
                      QString& error);
 bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error);
+
+// One list of the Forms tab: the table's forms of one kind, each shown as its entry ("alias - name").
+class TTableFormList {
+public:
+    TTableFormList();
+    TTableFormList(const TTableFormList&) = delete;
+    TTableFormList& operator=(const TTableFormList&) = delete;
+
+    // Reads the forms again (ReadTableForms); false with the message.
+    bool Read(TDMform& dm, TFormKind kind, const QString& table, QString& error);
+    void Clear();
+    int Count() const { return int(forms_.size()); }
+    const QList<TTableForm>& Forms() const { return forms_; }
+    // The row showing the entry; -1 when none does.
+    int RowOfEntry(const QString& entry) const;
+    TRowsModel& Rows() { return rows_; }
+    const TRowsModel& Rows() const { return rows_; }
+
+private:
+    QList<TTableForm> forms_;
+    TRowsModel rows_;
+};
 
 }  // namespace admin

@@ -10,7 +10,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,12 +19,13 @@ using namespace admin;
 TAdminFormsPage::TAdminFormsPage(TDMform& dm, TAdminRefModel& model, std::function<QString()> caption, QWidget* parent)
     : QWidget(parent), dm_(dm), model_(model), caption_(std::move(caption)) {
     auto* layout = new QVBoxLayout(this);
-    const auto group = [this, layout](const char* title, const char* prefix, QListWidget*& list, QPushButton*& n,
-                                      QPushButton*& e, QPushButton*& d) {
+    const auto group = [this, layout](const char* title, const char* prefix, TTableFormList& forms, QListView*& list,
+                                      QPushButton*& n, QPushButton*& e, QPushButton*& d) {
         auto* box = new QGroupBox(Lang(title), this);
         auto* row = new QHBoxLayout(box);
-        list = new QListWidget(box);
+        list = new QListView(box);
         list->setObjectName(QLatin1String(prefix) + QStringLiteral("List"));
+        list->setModel(&forms.Rows());
         row->addWidget(list, 1);
         auto* side = new QVBoxLayout;
         const auto button = [box, side, prefix](const QString& text, const char* name) {
@@ -40,16 +41,16 @@ TAdminFormsPage::TAdminFormsPage(TDMform& dm, TAdminRefModel& model, std::functi
         row->addLayout(side);
         layout->addWidget(box, 1);
     };
-    group("EditForm", "editForm", editList_, editNew_, editEdit_, editDelete_);
-    group("FormsList", "listView", viewList_, viewNew_, viewEdit_, viewDelete_);
+    group("EditForm", "editForm", editForms_, editList_, editNew_, editEdit_, editDelete_);
+    group("FormsList", "listView", viewForms_, viewList_, viewNew_, viewEdit_, viewDelete_);
     connect(editNew_, &QPushButton::clicked, this, [this] { EditNewClick(); });
     connect(editEdit_, &QPushButton::clicked, this, [this] { EditEditClick(); });
     connect(editDelete_, &QPushButton::clicked, this, [this] { EditDeleteClick(); });
     connect(viewNew_, &QPushButton::clicked, this, [this] { ViewNewClick(); });
     connect(viewEdit_, &QPushButton::clicked, this, [this] { ViewEditClick(); });
     connect(viewDelete_, &QPushButton::clicked, this, [this] { ViewDeleteClick(); });
-    connect(editList_, &QListWidget::itemDoubleClicked, this, [this] { EditEditClick(); });
-    connect(viewList_, &QListWidget::itemDoubleClicked, this, [this] { ViewEditClick(); });
+    connect(editList_, &QListView::doubleClicked, this, [this] { EditEditClick(); });
+    connect(viewList_, &QListView::doubleClicked, this, [this] { ViewEditClick(); });
     UpdateButtons();
 }
 
@@ -57,16 +58,17 @@ bool TAdminFormsPage::IsDocument() const { return model_.Kind == QLatin1String("
 
 void TAdminFormsPage::Fill() {
     reload_ = false;
-    for (auto [kind, list] : {std::pair{TFormKind::Edit, editList_}, std::pair{TFormKind::List, viewList_}}) {
-        const QString keep = list->currentItem() ? list->currentItem()->text() : QString();
-        list->clear();
-        if (model_.IsNewTable()) continue;
-        QList<TTableForm> forms;
+    for (const TFormKind kind : {TFormKind::Edit, TFormKind::List}) {
+        TTableFormList& forms = kind == TFormKind::Edit ? editForms_ : viewForms_;
+        const int current = SelectedRow(kind);
+        const QString keep = current >= 0 ? forms.Forms().at(current).Entry() : QString();
+        if (model_.IsNewTable()) {
+            forms.Clear();
+            continue;
+        }
         QString error;
-        if (!ReadTableForms(dm_, kind, model_.Alias, forms, error)) ShowError(list, error);
-        for (const TTableForm& f : forms) list->addItem(f.Entry());
-        const auto found = list->findItems(keep, Qt::MatchExactly);
-        list->setCurrentRow(found.isEmpty() ? 0 : list->row(found.first()));
+        if (!forms.Read(dm_, kind, model_.Alias, error)) ShowError(ListOf(kind), error);
+        SelectRow(kind, std::max(0, forms.RowOfEntry(keep)));
     }
     UpdateButtons();
 }
@@ -87,17 +89,33 @@ void TAdminFormsPage::UpdateButtons() {
     const bool live = !model_.IsNewTable();
     editNew_->setEnabled(live);
     viewNew_->setEnabled(live);
-    editEdit_->setEnabled(live && editList_->count() > 0);
-    viewEdit_->setEnabled(live && viewList_->count() > 0);
-    editDelete_->setEnabled(live && editList_->count() > 1);
-    viewDelete_->setEnabled(live && viewList_->count() > 1);
+    editEdit_->setEnabled(live && editForms_.Count() > 0);
+    viewEdit_->setEnabled(live && viewForms_.Count() > 0);
+    editDelete_->setEnabled(live && editForms_.Count() > 1);
+    viewDelete_->setEnabled(live && viewForms_.Count() > 1);
 }
 
-QString TAdminFormsPage::SelectedAlias(QListWidget* list) {
-    if (list->count() == 0) return {};
-    if (!list->currentItem()) list->setCurrentRow(0);
+const TTableFormList& TAdminFormsPage::Forms(TFormKind kind) const {
+    return kind == TFormKind::Edit ? editForms_ : viewForms_;
+}
+
+QListView* TAdminFormsPage::ListOf(TFormKind kind) const { return kind == TFormKind::Edit ? editList_ : viewList_; }
+
+int TAdminFormsPage::SelectedRow(TFormKind kind) const {
+    const QModelIndex current = ListOf(kind)->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TAdminFormsPage::SelectRow(TFormKind kind, int row) {
+    ListOf(kind)->setCurrentIndex(Forms(kind).Rows().index(row, 0));
+}
+
+QString TAdminFormsPage::SelectedAlias(TFormKind kind) {
+    const TTableFormList& forms = Forms(kind);
+    if (forms.Count() == 0) return {};
+    if (SelectedRow(kind) < 0) SelectRow(kind, 0);
     reload_ = true;
-    const QString alias = FormAliasOfEntry(list->currentItem()->text());
+    const QString alias = FormAliasOfEntry(forms.Forms().at(SelectedRow(kind)).Entry());
     if (alias.isEmpty()) ShowError(nullptr, Lang("NotFoundDescForm!!!"));
     return alias;
 }
@@ -107,8 +125,8 @@ bool TAdminFormsPage::EditNewClick() {
     reload_ = true;
     QString alias = QStringLiteral("main");
     QString mode = QStringLiteral("n");
-    if (editList_->count() > 0) {
-        alias = SelectedAlias(editList_);
+    if (editForms_.Count() > 0) {
+        alias = SelectedAlias(TFormKind::Edit);
         mode = AskYesNo(editNew_, Lang("CopyCurrentForm")) ? QStringLiteral("c") : QStringLiteral("n");
     }
     return Windows().Open(QLatin1String(winname::kFormDesigner),
@@ -118,7 +136,7 @@ bool TAdminFormsPage::EditNewClick() {
 }
 
 bool TAdminFormsPage::EditEditClick() {
-    const QString alias = SelectedAlias(editList_);
+    const QString alias = SelectedAlias(TFormKind::Edit);
     if (alias.isEmpty()) return false;
     return Windows().Open(QLatin1String(winname::kFormDesigner),
                           {{QStringLiteral("Kind"), QStringLiteral("form")}, {QStringLiteral("Caption"), caption_()},
@@ -128,7 +146,7 @@ bool TAdminFormsPage::EditEditClick() {
 
 bool TAdminFormsPage::ViewNewClick() {
     if (!viewNew_->isEnabled()) return false;
-    QString source = SelectedAlias(viewList_);
+    QString source = SelectedAlias(TFormKind::List);
     if (!AskYesNo(viewNew_, Lang("CopyCurrentForm"))) source.clear();
     QString alias, error;
     if (!NewListView(dm_, model_.Alias, source, IsDocument(), alias, error)) {
@@ -136,13 +154,13 @@ bool TAdminFormsPage::ViewNewClick() {
         return false;
     }
     Fill();
-    const auto found = viewList_->findItems(TTableForm{alias, Lang("New")}.Entry(), Qt::MatchExactly);
-    if (!found.isEmpty()) viewList_->setCurrentItem(found.first());
+    const int row = viewForms_.RowOfEntry(TTableForm{alias, Lang("New")}.Entry());
+    if (row >= 0) SelectRow(TFormKind::List, row);
     return ViewEditClick();
 }
 
 bool TAdminFormsPage::ViewEditClick() {
-    const QString alias = SelectedAlias(viewList_);
+    const QString alias = SelectedAlias(TFormKind::List);
     if (alias.isEmpty()) return false;
     return Windows().Open(QLatin1String(winname::kListViewDesigner),
                           {{QStringLiteral("Table"), model_.Alias}, {QStringLiteral("View"), alias},
@@ -150,9 +168,9 @@ bool TAdminFormsPage::ViewEditClick() {
                            {QStringLiteral("Id"), QString()}});
 }
 
-bool TAdminFormsPage::DeleteEntry(TFormKind kind, QListWidget* list, QPushButton* button) {
+bool TAdminFormsPage::DeleteEntry(TFormKind kind, QPushButton* button) {
     if (!button->isEnabled()) return false;
-    const QString alias = SelectedAlias(list);
+    const QString alias = SelectedAlias(kind);
     QString question, error;
     if (!CheckDeleteForm(dm_, kind, model_.Alias, alias, question, error)) {
         ShowError(button, error);
@@ -167,8 +185,8 @@ bool TAdminFormsPage::DeleteEntry(TFormKind kind, QListWidget* list, QPushButton
     return true;
 }
 
-bool TAdminFormsPage::EditDeleteClick() { return DeleteEntry(TFormKind::Edit, editList_, editDelete_); }
+bool TAdminFormsPage::EditDeleteClick() { return DeleteEntry(TFormKind::Edit, editDelete_); }
 
-bool TAdminFormsPage::ViewDeleteClick() { return DeleteEntry(TFormKind::List, viewList_, viewDelete_); }
+bool TAdminFormsPage::ViewDeleteClick() { return DeleteEntry(TFormKind::List, viewDelete_); }
 
 bool TAdminFormsPage::ViewDeleteEnabled() const { return viewDelete_->isEnabled(); }

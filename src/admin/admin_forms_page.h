@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class QListWidget;
+class QListView;
 class QPushButton;
 class TDMform;
 
@@ -30,10 +30,10 @@ public:
     // The lists are read again on the designer's next activation after a designer was opened from here.
     void ReloadIfMarked();
 
-    QListWidget* EditList() const { return editList_; }
-    QListWidget* ViewList() const { return viewList_; }
-    // The alias of the selected entry of the list (the first when none is selected); empty when the list is empty.
-    QString SelectedAlias(QListWidget* list);
+    // The lists of edit forms and list views, the selected row of one (-1 for none), a row selected as a click does.
+    const admin::TTableFormList& Forms(admin::TFormKind kind) const;
+    int SelectedRow(admin::TFormKind kind) const;
+    void SelectRow(admin::TFormKind kind, int row);
 
     bool EditNewClick();
     bool EditEditClick();
@@ -46,15 +46,20 @@ public:
 
 private:
     void UpdateButtons();
-    bool DeleteEntry(admin::TFormKind kind, QListWidget* list, QPushButton* button);
+    // The alias of the selected entry of the list (the first when none is selected); empty when the list is empty.
+    QString SelectedAlias(admin::TFormKind kind);
+    QListView* ListOf(admin::TFormKind kind) const;
+    bool DeleteEntry(admin::TFormKind kind, QPushButton* button);
     bool IsDocument() const;
 
     TDMform& dm_;
     admin::TAdminRefModel& model_;
     std::function<QString()> caption_;
     bool reload_ = false;
-    QListWidget* editList_ = nullptr;
-    QListWidget* viewList_ = nullptr;
+    admin::TTableFormList editForms_;
+    admin::TTableFormList viewForms_;
+    QListView* editList_ = nullptr;
+    QListView* viewList_ = nullptr;
     QPushButton* editNew_ = nullptr;
     QPushButton* editEdit_ = nullptr;
     QPushButton* editDelete_ = nullptr;

@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace admin;
@@ -28,10 +28,10 @@ TAdminIndexPage::TAdminIndexPage(TDMform& dm, TAdminRefModel& model, std::functi
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    list_ = new QTreeWidget(this);
+    list_ = new QTreeView(this);
     list_->setObjectName(QStringLiteral("indexList"));
     list_->setRootIsDecorated(false);
-    list_->setHeaderLabels({CapName, Lang("Columns"), CapType});
+    list_->setModel(&model_.IndexRows());
     list_->installEventFilter(this);
     left->addWidget(list_, 1);
     positionLabel_ = new QLabel(this);
@@ -99,33 +99,24 @@ TAdminIndexPage::TAdminIndexPage(TDMform& dm, TAdminRefModel& model, std::functi
             nameEdit_->setFocus();
         }
     });
-    connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { EditClick(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
+    connect(list_, &QTreeView::doubleClicked, this, [this] { EditClick(); });
 }
 
 void TAdminIndexPage::Fill() {
     const int keep = Selected();
-    list_->clear();
-    for (const TIndexTable& ix : model_.Indexes) {
-        auto* item = new QTreeWidgetItem(list_, {ix.KeyName, ix.Columns, ix.IndexType});
-        if (ix.Unique) item->setText(0, ix.KeyName + QStringLiteral(" *"));
-        if (ix.System) {
-            for (int c = 0; c < 3; ++c) item->setForeground(c, Qt::darkBlue);
-            item->setToolTip(0, QStringLiteral("system"));
-        }
-    }
+    model_.IndexRows().Reset();
     list_->resizeColumnToContents(0);
     Select(std::clamp(keep, 0, int(model_.Indexes.size()) - 1));
     UpdateButtons();
 }
 
 int TAdminIndexPage::Selected() const {
-    const QTreeWidgetItem* item = list_->currentItem();
-    return item ? list_->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
+    return list_->currentIndex().row();
 }
 
 void TAdminIndexPage::Select(int row) {
-    if (row >= 0 && row < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(row));
+    if (row >= 0 && row < model_.IndexRows().rowCount()) list_->setCurrentIndex(model_.IndexRows().index(row, 0));
 }
 
 bool TAdminIndexPage::PanelVisible() const { return !panel_->isHidden(); }
@@ -256,4 +247,3 @@ bool TAdminIndexPage::NewEnabled() const { return newButton_->isEnabled(); }
 bool TAdminIndexPage::EditEnabled() const { return editButton_->isEnabled(); }
 bool TAdminIndexPage::DeleteEnabled() const { return deleteButton_->isEnabled(); }
 bool TAdminIndexPage::OkEnabled() const { return okButton_->isEnabled(); }
-int TAdminIndexPage::RowCount() const { return list_->topLevelItemCount(); }

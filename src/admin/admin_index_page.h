@@ -14,7 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 class TFormAdminListFields;
 
 namespace admin {
@@ -43,7 +43,7 @@ public:
     bool PanelVisible() const;
 
     // ---- for tests. The panel's boxes ("name", "columns") read and typed as shell/field_access.h does, the state
-    // of the commands, and the rows the list shows.
+    // of the commands (the rows the list shows are the model's IndexRows()).
     QString FieldText(const QString& key) const;
     void SetFieldText(const QString& key, const QString& text);
     bool FieldEnabled(const QString& key) const;
@@ -51,7 +51,6 @@ public:
     bool EditEnabled() const;
     bool DeleteEnabled() const;
     bool OkEnabled() const;
-    int RowCount() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,7 +63,7 @@ private:
     admin::TAdminRefModel& model_;
     std::function<TFormAdminListFields*()> picker_;
     bool editing_ = false;  // the panel edits the selected index (else a new one)
-    QTreeWidget* list_ = nullptr;
+    QTreeView* list_ = nullptr;
     QLabel* positionLabel_ = nullptr;
     QPushButton* newButton_ = nullptr;
     QPushButton* editButton_ = nullptr;

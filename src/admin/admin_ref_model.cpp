@@ -13,6 +13,7 @@
 #include "database/write_exec.h"
 #include "platform/richdoc/container.h"
 
+#include <QBrush>
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
@@ -364,6 +365,35 @@ void ReadLiveColumns(TDMform& dm, const QString& table, TArrStrucDb& columns) {
 }
 
 // ---- the designer
+
+TAdminRefModel::TAdminRefModel()
+    : fieldRows_({QString()}, [this] { return Count(); },
+                 [this](int row, int, int role) -> QVariant {
+                     const TStrucDb& f = At(row);
+                     switch (role) {
+                     case Qt::DisplayRole: return f.Name;
+                     case Qt::ToolTipRole:
+                         return f.Caption + QStringLiteral(" (") + FieldTypeCaption(f) + QLatin1Char(')');
+                     case Qt::ForegroundRole:
+                         return f.Mark == QLatin1String("delete") ? QVariant(QBrush(Qt::gray)) : QVariant();
+                     default: return {};
+                     }
+                 }),
+      indexRows_({CapName, Lang("Columns"), CapType}, [this] { return int(Indexes.size()); },
+                 [this](int row, int column, int role) -> QVariant {
+                     const TIndexTable& ix = Indexes.at(row);
+                     switch (role) {
+                     case Qt::DisplayRole:
+                         if (column == 1) return ix.Columns;
+                         if (column == 2) return ix.IndexType;
+                         return ix.Unique ? ix.KeyName + QStringLiteral(" *") : ix.KeyName;
+                     case Qt::ToolTipRole:
+                         return ix.System && column == 0 ? QVariant(QStringLiteral("system")) : QVariant();
+                     case Qt::ForegroundRole:
+                         return ix.System ? QVariant(QBrush(Qt::darkBlue)) : QVariant();
+                     default: return {};
+                     }
+                 }) {}
 
 bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias, int id, editor::TRecordMode mode,
                           QString& error) {

@@ -13,6 +13,7 @@
 // OK runs only what did not apply.
 #pragma once
 
+#include "common/rows_model.h"
 #include "database/dmform.h"
 #include "platform/richdoc/document.h"
 #include "windows/record_mode.h"
@@ -77,6 +78,10 @@ QString CheckFields(const TArrStrucDb& fields, const QList<int>& order, const TA
 
 class TAdminRefModel {
 public:
+    TAdminRefModel();
+    TAdminRefModel(const TAdminRefModel&) = delete;
+    TAdminRefModel& operator=(const TAdminRefModel&) = delete;
+
     // Opening (InitDesigner without widgets): Kind "ref", "doc" or "reg"; a new table, a copy of Alias, or Alias
     // itself. False with the message when the registry row of a copy or edit is missing or cannot be read.
     bool Open(TDMform& dm, const QString& kind, const QString& alias, int id, editor::TRecordMode mode, QString& error);
@@ -108,6 +113,14 @@ public:
     bool LiveStale = false;     // the last reading of Live failed: read again before the next OK
     TArrStrucDb Required;       // register and pay columns (types as MySQL names)
     TArrIndexTable Indexes;
+    // The lists of the designer over the fields above; whoever changes the fields resets them. The field list: each
+    // displayed field's name, its caption and type as the tip, a deleted field in grey.
+    TRowsModel& FieldRows() { return fieldRows_; }
+    const TRowsModel& FieldRows() const { return fieldRows_; }
+    // The Indices tab: name (" *" after a unique index's), columns and type; a system index in dark blue, "system"
+    // its tip.
+    TRowsModel& IndexRows() { return indexRows_; }
+    const TRowsModel& IndexRows() const { return indexRows_; }
 
     // Description (a rich-text document in `photo`). A stored document of an older format is kept as it is.
     richdoc::Document Description;
@@ -163,6 +176,8 @@ private:
     QString CheckInput(TDMform& dm) const;
     bool WriteRegistry(TDMform& dm, const QString& structure, bool insert, QString& error);
     QByteArray descriptionBlob_;  // as read
+    TRowsModel fieldRows_;
+    TRowsModel indexRows_;
 };
 
 // The live columns of a table as DESCRIBE gives them: lower-case name, type letter, length, decimals, unsigned and

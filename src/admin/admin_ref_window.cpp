@@ -27,7 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -93,8 +93,9 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
     auto* structure = new QWidget(tabs_);
     auto* sl = new QHBoxLayout(structure);
     auto* left = new QVBoxLayout;
-    fieldList_ = new QListWidget(structure);
+    fieldList_ = new QListView(structure);
     fieldList_->setObjectName(QStringLiteral("fieldList"));
+    fieldList_->setModel(&model_.FieldRows());
     left->addWidget(fieldList_, 1);
     positionLabel_ = new QLabel(structure);
     positionLabel_->setObjectName(QStringLiteral("positionLabel"));
@@ -173,8 +174,8 @@ TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
     connect(upButton_, &QPushButton::clicked, this, [this] { UpClick(); });
     connect(downButton_, &QPushButton::clicked, this, [this] { DownClick(); });
     connect(refreshButton_, &QPushButton::clicked, this, [this] { RefreshClick(); });
-    connect(fieldList_, &QListWidget::currentRowChanged, this, [this] { UpdateStatus(); });
-    connect(fieldList_, &QListWidget::itemDoubleClicked, this, [this] { EditClick(); });
+    connect(fieldList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateStatus(); });
+    connect(fieldList_, &QListView::doubleClicked, this, [this] { EditClick(); });
     connect(subjectClear_, &QPushButton::clicked, this, [this] { subjectCombo_->setCurrentIndex(0); });
     connect(link, &QLabel::linkActivated, this, [this] { OpenDescriptionEditor(); });
     for (QLineEdit* e : {nameEdit_, commentEdit_, keyEdit_})
@@ -283,16 +284,8 @@ void TFormAdminRef::UpdateCaption() {
 }
 
 void TFormAdminRef::FillFields(int select) {
-    fieldList_->blockSignals(true);
-    fieldList_->clear();
-    for (int p = 0; p < model_.Count(); ++p) {
-        const TStrucDb& f = model_.At(p);
-        auto* item = new QListWidgetItem(f.Name, fieldList_);
-        item->setToolTip(f.Caption + QStringLiteral(" (") + FieldTypeCaption(f) + QLatin1Char(')'));
-        if (f.Mark == QLatin1String("delete")) item->setForeground(Qt::gray);
-    }
-    fieldList_->blockSignals(false);
-    if (model_.Count() > 0) fieldList_->setCurrentRow(std::clamp(select, 0, model_.Count() - 1));
+    model_.FieldRows().Reset();
+    if (model_.Count() > 0) SelectField(std::clamp(select, 0, model_.Count() - 1));
     UpdateStatus();
 }
 
@@ -303,9 +296,11 @@ void TFormAdminRef::OnActivate() {
     if (loaded_) formsPage_->ReloadIfMarked();
 }
 
-int TFormAdminRef::SelectedField() const { return fieldList_->currentRow(); }
+int TFormAdminRef::SelectedField() const { return fieldList_->currentIndex().row(); }
 
-void TFormAdminRef::SelectField(int position) { fieldList_->setCurrentRow(position); }
+void TFormAdminRef::SelectField(int position) {
+    fieldList_->setCurrentIndex(model_.FieldRows().index(position, 0));
+}
 
 void TFormAdminRef::UpdateStatus() {
     const int p = SelectedField();

@@ -17,7 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -104,7 +104,7 @@ private:
     QSpinBox* levelsSpin_ = nullptr;
     QLabel* levelsLabel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QListWidget* fieldList_ = nullptr;
+    QListView* fieldList_ = nullptr;
     QLabel* positionLabel_ = nullptr;
     QPushButton* newButton_ = nullptr;
     QPushButton* editButton_ = nullptr;

@@ -19,7 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -303,8 +303,9 @@ TFormAdminListFields::TFormAdminListFields(TDMform& dm, QWidget* owner)
     head->addStretch(1);
     head->addWidget(positionLabel_);
     layout->addLayout(head);
-    list_ = new QListWidget(this);
+    list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("fieldList"));
+    list_->setModel(&names_);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -318,10 +319,8 @@ TFormAdminListFields::TFormAdminListFields(TDMform& dm, QWidget* owner)
     resize(280, 360);
     connect(choose, &QPushButton::clicked, this, [this] { ChooseClick(); });
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { ChooseClick(); });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        positionLabel_->setText(QString::number(row + 1) + QStringLiteral(" : ") + QString::number(list_->count()));
-    });
+    connect(list_, &QListView::doubleClicked, this, [this] { ChooseClick(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowPosition(); });
 }
 
 bool TFormAdminListFields::Execute(QLineEdit* target, const QString& table, const QString& caption) {
@@ -343,20 +342,27 @@ void TFormAdminListFields::ExecuteFields(QLineEdit* target, const TArrStrucDb& f
 
 void TFormAdminListFields::Fill(const TArrStrucDb& fields, const QString& caption) {
     setWindowTitle(QStringLiteral("Реквизиты ") + caption);
-    list_->clear();
-    for (const TStrucDb& f : fields) list_->addItem(f.Name);
-    list_->setCurrentRow(list_->count() > 0 ? 0 : -1);
+    QStringList names;
+    for (const TStrucDb& f : fields) names << f.Name;
+    names_.SetItems(names);
+    SelectRow(0);
+    ShowPosition();
     show();
     raise();
     list_->setFocus();
 }
 
-void TFormAdminListFields::SelectRow(int row) { list_->setCurrentRow(row); }
+void TFormAdminListFields::ShowPosition() {
+    positionLabel_->setText(QString::number(list_->currentIndex().row() + 1) + QStringLiteral(" : ") +
+                            QString::number(names_.rowCount()));
+}
+
+void TFormAdminListFields::SelectRow(int row) { list_->setCurrentIndex(names_.index(row, 0)); }
 
 bool TFormAdminListFields::ChooseClick() {
-    QListWidgetItem* item = list_->currentItem();
-    if (!item) return false;
-    if (target_) target_->setText(admin::AppendPickedField(target_->text(), item->text()));
+    const QModelIndex current = list_->currentIndex();
+    if (!current.isValid()) return false;
+    if (target_) target_->setText(admin::AppendPickedField(target_->text(), names_.Text(current.row())));
     hide();
     return true;
 }

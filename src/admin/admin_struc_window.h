@@ -5,6 +5,7 @@
 #pragma once
 
 #include "admin/admin_struc_model.h"
+#include "common/rows_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSpinBox;
 class TDMform;
@@ -102,9 +103,11 @@ protected:
 
 private:
     void Fill(const TArrStrucDb& fields, const QString& caption);
+    void ShowPosition();
 
     TDMform& dm_;
     QPointer<QLineEdit> target_;
-    QListWidget* list_ = nullptr;
+    TTextListModel names_;
+    QListView* list_ = nullptr;
     QLabel* positionLabel_ = nullptr;
 };

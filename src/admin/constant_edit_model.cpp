@@ -84,7 +84,19 @@ TConstantInput ConstantInputOf(const QString& valueText) {
     return in;
 }
 
+TConstantEditModel::TConstantEditModel()
+    : rightsRows_({QString()}, [this] { return int(Rights.size()); },
+                  [this](int row, int, int role) {
+                      return role == Qt::DisplayRole ? QVariant(Rights.at(row).RightsName) : QVariant();
+                  }) {}
+
 bool TConstantEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
+    const bool ok = OpenRow(dm, id, mode, parent, error);
+    rightsRows_.Reset();
+    return ok;
+}
+
+bool TConstantEditModel::OpenRow(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
     error.clear();
     mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     id_ = IsNew() ? 0 : id;

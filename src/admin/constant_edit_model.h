@@ -4,6 +4,7 @@
 #pragma once
 
 #include "admin/field_rights.h"
+#include "common/rows_model.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -61,6 +62,10 @@ public:
     // The control a refusal belongs to.
     enum class Field { None, Alias, Name, Length, Value, Comment };
 
+    TConstantEditModel();
+    TConstantEditModel(const TConstantEditModel&) = delete;
+    TConstantEditModel& operator=(const TConstantEditModel&) = delete;
+
     // Prepares the editor for a new constant in folder Parent (a copy is a new constant too) or for constant Id. The
     // editor's level and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level).
     // False with the message in Error when the constant of an edit is gone or cannot be read; nothing is then to
@@ -90,6 +95,9 @@ public:
     QString DateText;
     TConstantInput Input;
     TArrAccessField Rights;
+    // The list of the rights sets of Rights by name, as Open left them.
+    TRowsModel& RightsRows() { return rightsRows_; }
+    const TRowsModel& RightsRows() const { return rightsRows_; }
 
     const QString& LoadedAlias() const { return loadedAlias_; }
     const QString& LoadedValue() const { return loadedValue_; }
@@ -126,6 +134,9 @@ public:
     static bool RequiredByReceipts(TDMform& dm, const QString& alias);
 
 private:
+    bool OpenRow(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error);
+
+    TRowsModel rightsRows_;
     editor::TRecordMode mode_ = editor::TRecordMode::New;
     int id_ = 0;
     int parent_ = 0;

@@ -13,7 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -118,8 +118,9 @@ QWidget* TFormAdminConstant::BuildValuePage() {
 QWidget* TFormAdminConstant::BuildAccessPage() {
     auto* page = new QWidget(this);
     auto* row = new QHBoxLayout(page);
-    rightsList_ = new QListWidget(page);
+    rightsList_ = new QListView(page);
     rightsList_->setObjectName(QStringLiteral("rightsList"));
+    rightsList_->setModel(&model_.RightsRows());
     row->addWidget(rightsList_, 1);
     auto* side = new QVBoxLayout;
     readBox_ = new QCheckBox(Lang("Reading"), page);
@@ -130,9 +131,9 @@ QWidget* TFormAdminConstant::BuildAccessPage() {
     side->addWidget(writeBox_);
     side->addStretch(1);
     row->addLayout(side);
-    connect(rightsList_, &QListWidget::currentRowChanged, this, [this] { ShowRights(); });
+    connect(rightsList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowRights(); });
     const auto tick = [this](bool read, bool on) {
-        const int row = rightsList_->currentRow();
+        const int row = CurrentRightsSet();
         if (filling_ || row < 0 || row >= model_.Rights.size()) return;
         (read ? model_.Rights[row].Read : model_.Rights[row].Write) = on;
     };
@@ -160,11 +161,9 @@ bool TFormAdminConstant::Execute(int id, editor::TRecordMode mode, int parent) {
     dateEdit_->setText(model_.DateText);
     onSwitch_->setChecked(model_.Input.On);
     onSwitch_->setText(model_.Input.On ? Lang("On") : Lang("Off"));
-    rightsList_->clear();
-    for (const TAccessField& f : model_.Rights) rightsList_->addItem(f.RightsName);
     filling_ = false;
     ShowType();
-    if (rightsList_->count() > 0) rightsList_->setCurrentRow(0);
+    if (!model_.Rights.isEmpty()) ChooseRightsSet(0);
     ShowRights();
 
     const bool admin = model_.MayEditDefinition();
@@ -231,7 +230,7 @@ void TFormAdminConstant::AliasLeft() {
 }
 
 void TFormAdminConstant::ShowRights() {
-    const int row = rightsList_->currentRow();
+    const int row = CurrentRightsSet();
     const bool valid = row >= 0 && row < model_.Rights.size();
     filling_ = true;
     readBox_->setEnabled(valid);
@@ -312,6 +311,8 @@ void TFormAdminConstant::ChooseType(int index) {
     TypeChosen(index);
 }
 bool TFormAdminConstant::AccessPageEnabled() const { return pages_->isTabEnabled(1); }
-int TFormAdminConstant::RightsSetCount() const { return rightsList_->count(); }
-int TFormAdminConstant::CurrentRightsSet() const { return rightsList_->currentRow(); }
-void TFormAdminConstant::ChooseRightsSet(int row) { rightsList_->setCurrentRow(row); }
+int TFormAdminConstant::CurrentRightsSet() const {
+    const QModelIndex current = rightsList_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+void TFormAdminConstant::ChooseRightsSet(int row) { rightsList_->setCurrentIndex(model_.RightsRows().index(row, 0)); }

@@ -14,7 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -51,7 +51,6 @@ public:
     void AliasLeft();
     // The page Access: whether it opens, its rights sets and the current one.
     bool AccessPageEnabled() const;
-    int RightsSetCount() const;
     int CurrentRightsSet() const;
     void ChooseRightsSet(int row);
 
@@ -85,7 +84,7 @@ private:
     QLineEdit* dateEdit_ = nullptr;
     QCheckBox* onSwitch_ = nullptr;
     QLineEdit* commentEdit_ = nullptr;
-    QListWidget* rightsList_ = nullptr;
+    QListView* rightsList_ = nullptr;
     QCheckBox* readBox_ = nullptr;
     QCheckBox* writeBox_ = nullptr;
     QPushButton* okButton_ = nullptr;

@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,8 +32,9 @@ TFormAdminListRec::TFormAdminListRec(TFormAdminForm* designer)
     cbNew_ = new QCheckBox(QStringLiteral("Только новые реквизиты"));
     cbNew_->setObjectName(QStringLiteral("cbNew"));
     top->addWidget(cbNew_);
-    list_ = new QListWidget;
+    list_ = new QListView;
     list_->setObjectName(QStringLiteral("ListBoxStruc"));
+    list_->setModel(&lines_);
     list_->setFlow(QListView::TopToBottom);
     list_->setWrapping(true);
     list_->setResizeMode(QListView::Adjust);
@@ -62,9 +63,9 @@ TFormAdminListRec::TFormAdminListRec(TFormAdminForm* designer)
     connect(cbNew_, &QCheckBox::toggled, this, [this](bool on) { FillFieldPicker(on); });
     connect(choose_, &QPushButton::clicked, this, [this] { Choose(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Choose(); });
-    connect(list_, &QListWidget::currentRowChanged, this,
-            [this](int row) { choose_->setEnabled(row >= 0 && list_->count() > 0); });
+    connect(list_, &QListView::doubleClicked, this, [this] { Choose(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& row) { choose_->setEnabled(row.isValid()); });
 }
 
 void TFormAdminListRec::Execute(const QString& title) {
@@ -79,21 +80,24 @@ void TFormAdminListRec::Execute(const QString& title) {
 }
 
 void TFormAdminListRec::FillFieldPicker(bool onlyNew) {
-    list_->clear();
+    QStringList lines;
     if (designer_) {
         TFormAdminForm* d = designer_;
-        list_->addItems(fieldpicker::PickerLines(d->Model().Fields,
-                                                 [d](const QString& c) { return d->BoundElementOf(c) >= 0; }, onlyNew));
+        lines = fieldpicker::PickerLines(d->Model().Fields, [d](const QString& c) { return d->BoundElementOf(c) >= 0; },
+                                         onlyNew);
     }
-    count_->setText(QStringLiteral("Реквизитов %1").arg(list_->count()));
-    choose_->setEnabled(list_->count() > 0);
-    if (list_->count() > 0) list_->setCurrentRow(0);
+    lines_.SetItems(lines);
+    count_->setText(QStringLiteral("Реквизитов %1").arg(lines.size()));
+    choose_->setEnabled(!lines.isEmpty());
+    SelectLine(0);
 }
 
+void TFormAdminListRec::SelectLine(int row) { list_->setCurrentIndex(lines_.index(row, 0)); }
+
 void TFormAdminListRec::Choose() {
-    QListWidgetItem* item = list_->currentItem();
-    if (!item || !designer_) return;
-    const QString column = fieldpicker::ColumnOfLine(item->text());
+    const QModelIndex current = list_->currentIndex();
+    if (!current.isValid() || !designer_) return;
+    const QString column = fieldpicker::ColumnOfLine(lines_.Text(current.row()));
     if (column.isEmpty()) return;
     const bool withCaption = cbComment_->isChecked();
     close();

@@ -3,12 +3,14 @@
 // its control at the next mouse-down on the form.
 #pragma once
 
+#include "common/rows_model.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class TFormAdminForm;
 
@@ -25,7 +27,9 @@ public:
     // "Выбрать": the selected line's column goes to the designer and the picker closes.
     void Choose();
 
-    QListWidget* List() const { return list_; }
+    // The lines listed, and one selected as a click does.
+    const TTextListModel& Lines() const { return lines_; }
+    void SelectLine(int row);
     QCheckBox* OnlyNew() const { return cbNew_; }
     QCheckBox* WithCaption() const { return cbComment_; }
     QPushButton* ChooseButton() const { return choose_; }
@@ -38,7 +42,8 @@ protected:
 
 private:
     QPointer<TFormAdminForm> designer_;
-    QListWidget* list_ = nullptr;
+    TTextListModel lines_;
+    QListView* list_ = nullptr;
     QCheckBox* cbNew_ = nullptr;
     QCheckBox* cbComment_ = nullptr;
     QPushButton* choose_ = nullptr;

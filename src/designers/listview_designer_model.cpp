@@ -163,6 +163,49 @@ std::vector<int> TViewDesignerModel::AddEntries(bool onlyNew) const {
     return out;
 }
 
+TViewDesignerModel::TViewDesignerModel()
+    : columnRows_({QString()}, [this] { return int(Columns.size()); },
+                  [this](int row, int, int role) {
+                      if (role != Qt::DisplayRole) return QVariant();
+                      const TInfoGrid& c = Columns.at(row);
+                      return QVariant(c.Caption.isEmpty() ? c.Name : c.Caption);
+                  }),
+      ruleRows_({QString()}, [this] { return int(Colors.size()); },
+                [this](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(Colors.at(row).Name) : QVariant(); }),
+      addRows_({QString()}, [this] { return int(addFields_.size()); },
+               [this](int row, int, int role) {
+                   if (role == Qt::DisplayRole) return QVariant(AddPanelLine(Fields[addFields_[std::size_t(row)]], Columns));
+                   if (role == Qt::CheckStateRole) return QVariant(addTicked_[std::size_t(row)] ? Qt::Checked : Qt::Unchecked);
+                   return QVariant();
+               }) {
+    addRows_.SetFlags([](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; });
+    addRows_.SetWriter([this](int row, int, const QVariant& value, int role) {
+        if (role != Qt::CheckStateRole) return false;
+        addTicked_[std::size_t(row)] = value.toInt() == Qt::Checked;
+        return true;
+    });
+}
+
+void TViewDesignerModel::FillAddPanel(bool onlyNew) {
+    addFields_ = AddEntries(onlyNew);
+    addTicked_.assign(addFields_.size(), false);
+    addRows_.Reset();
+}
+
+void TViewDesignerModel::TickAddEntry(int row, bool on) {
+    addRows_.setData(addRows_.index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+int TViewDesignerModel::TickedCount() const { return int(std::count(addTicked_.begin(), addTicked_.end(), true)); }
+
+std::vector<int> TViewDesignerModel::FieldsToAdd(int row) const {
+    std::vector<int> fields;
+    for (std::size_t i = 0; i < addFields_.size(); ++i)
+        if (addTicked_[i]) fields.push_back(addFields_[i]);
+    if (fields.empty() && row >= 0 && std::size_t(row) < addFields_.size()) fields.push_back(addFields_[std::size_t(row)]);
+    return fields;
+}
+
 int TViewDesignerModel::AddColumns(const std::vector<int>& fields) {
     int last = -1;
     for (int f : fields) {

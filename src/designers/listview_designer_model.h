@@ -5,6 +5,7 @@
 
 #include "common/field_types.h"
 #include "common/listview_desc.h"
+#include "common/rows_model.h"
 #include "designers/toolbar_tree_model.h"
 
 #include <QString>
@@ -64,6 +65,10 @@ struct TRefTable {
 
 class TViewDesignerModel {
 public:
+    TViewDesignerModel();
+    TViewDesignerModel(const TViewDesignerModel&) = delete;
+    TViewDesignerModel& operator=(const TViewDesignerModel&) = delete;
+
     // Reads the view: header, texts (with the defaults of editing), the table's fields, the reference tables,
     // and rule 1 when the view has no rules. False when the view row is missing (the reader has said so); the
     // model then holds no columns or rules. Mode "l" counts as "e" and marks a call from a list window.
@@ -99,6 +104,23 @@ public:
     bool AsksOnClose() const;
     void ClearChanged();
 
+    // ---- the lists, over Columns and Colors; whoever changes those resets them (or tells the changed row)
+    // The columns by caption (the name when the caption is empty).
+    TRowsModel& ColumnRows() { return columnRows_; }
+    const TRowsModel& ColumnRows() const { return columnRows_; }
+    // The colour rules by comment.
+    TRowsModel& RuleRows() { return ruleRows_; }
+    const TRowsModel& RuleRows() const { return ruleRows_; }
+    // The add panel: a line of AddPanelLine for each entry of AddEntries, each with a tick the user sets.
+    TRowsModel& AddRows() { return addRows_; }
+    const TRowsModel& AddRows() const { return addRows_; }
+    // Lists the entries anew, none ticked.
+    void FillAddPanel(bool onlyNew);
+    void TickAddEntry(int row, bool on);
+    int TickedCount() const;
+    // The fields to add: those ticked, else the entry of Row (none when Row is no entry).
+    std::vector<int> FieldsToAdd(int row) const;
+
     // ---- columns
     // The add panel's entries: indexes into Fields (only those no column shows with OnlyNew).
     std::vector<int> AddEntries(bool onlyNew) const;
@@ -133,6 +155,13 @@ public:
     // the data module's data-changed and view-changed marks, row and table are set. On failure the error holds
     // the server's message and nothing is marked.
     bool Save(TDMform& dm, QString& error);
+
+private:
+    std::vector<int> addFields_;  // the add panel's entries: indexes into Fields
+    std::vector<bool> addTicked_;
+    TRowsModel columnRows_;
+    TRowsModel ruleRows_;
+    TRowsModel addRows_;
 };
 
 }  // namespace designers

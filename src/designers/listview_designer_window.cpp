@@ -25,7 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -162,8 +162,9 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     columnCounter_->setObjectName(QStringLiteral("columnCounter"));
     tools->addWidget(columnCounter_);
     left->addLayout(tools);
-    columnList_ = new QListWidget(page);
+    columnList_ = new QListView(page);
     columnList_->setObjectName(QStringLiteral("columnList"));
+    columnList_->setModel(&model_.ColumnRows());
     columnList_->installEventFilter(this);
     left->addWidget(columnList_, 1);
     split->addLayout(left, 2);
@@ -220,8 +221,9 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
 
     auto* add = new QWidget(columnSide_);
     auto* addLayout = new QVBoxLayout(add);
-    addList_ = new QListWidget(add);
+    addList_ = new QListView(add);
     addList_->setObjectName(QStringLiteral("addList"));
+    addList_->setModel(&model_.AddRows());
     onlyNewCheck_ = new QCheckBox(Lang("OnlyNewItems"), add);
     onlyNewCheck_->setObjectName(QStringLiteral("onlyNew"));
     addCounter_ = new QLabel(add);
@@ -240,7 +242,7 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     columnSide_->addWidget(add);
     split->addWidget(columnSide_, 3);
 
-    connect(columnList_, &QListWidget::currentRowChanged, this, [this] {
+    connect(columnList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!filling_) ShowColumn();
     });
     connect(columnNew_, &QToolButton::clicked, this, [this] { ShowAddPanel(); });
@@ -249,7 +251,7 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     connect(columnDown_, &QToolButton::clicked, this, [this] { MoveColumn(false); });
     connect(columnCaptionEdit_, &QLineEdit::textEdited, this, [this](const QString& t) {
         ColumnEdited([&](TInfoGrid& c) { c.Caption = t; });
-        if (QListWidgetItem* item = columnList_->currentItem()) item->setText(t.isEmpty() ? CurrentColumn()->Name : t);
+        model_.ColumnRows().RowChanged(CurrentRow(columnList_));
     });
     connect(widthSpin_, &QSpinBox::valueChanged, this, [this](int v) { ColumnEdited([v](TInfoGrid& c) { c.Width = v; }); });
     connect(alignCombo_, &QComboBox::currentIndexChanged, this,
@@ -258,8 +260,8 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
             [this](int i) { ColumnEdited([i](TInfoGrid& c) { c.Mode = designers::ColumnFormatMode(i); }); });
     connect(emptyZeroCheck_, &QCheckBox::toggled, this, [this](bool on) { ColumnEdited([on](TInfoGrid& c) { c.ZeroEmpty = on; }); });
     connect(refCombo_, &QComboBox::activated, this, [this](int i) {
-        if (filling_ || columnList_->currentRow() < 0) return;
-        model_.SetColumnReference(columnList_->currentRow(), refCombo_->itemData(i).toString());
+        if (filling_ || CurrentRow(columnList_) < 0) return;
+        model_.SetColumnReference(CurrentRow(columnList_), refCombo_->itemData(i).toString());
     });
     connect(refFieldsEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { ColumnEdited([&](TInfoGrid& c) { c.Fields = t.trimmed().toLower(); }); });
@@ -276,10 +278,10 @@ QWidget* TFormAdminViews::BuildColumnsPage() {
     connect(sortFieldsEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { ColumnEdited([&](TInfoGrid& c) { c.FieldsSort = t.trimmed().toLower(); }); });
     connect(onlyNewCheck_, &QCheckBox::toggled, this, [this] { FillAddList(); });
-    connect(addList_, &QListWidget::currentRowChanged, this, [this] { UpdateAddCounter(); });
-    connect(addList_, &QListWidget::itemChanged, this, [this] { UpdateAddCounter(); });
+    connect(addList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateAddCounter(); });
+    connect(&model_.AddRows(), &QAbstractItemModel::dataChanged, this, [this] { UpdateAddCounter(); });
     // Enter or a double click on a field adds it (with the ticked ones).
-    connect(addList_, &QListWidget::itemActivated, this, [this] { AddChosenFields(); });
+    connect(addList_, &QListView::activated, this, [this] { AddChosenFields(); });
     connect(addButton_, &QPushButton::clicked, this, [this] { AddChosenFields(); });
     connect(addClose_, &QPushButton::clicked, this, [this] { columnSide_->setCurrentIndex(0); });
     return page;
@@ -302,8 +304,9 @@ QWidget* TFormAdminViews::BuildColorsPage() {
     ruleCounter_->setObjectName(QStringLiteral("ruleCounter"));
     tools->addWidget(ruleCounter_);
     left->addLayout(tools);
-    ruleList_ = new QListWidget(page);
+    ruleList_ = new QListView(page);
     ruleList_->setObjectName(QStringLiteral("ruleList"));
+    ruleList_->setModel(&model_.RuleRows());
     ruleList_->installEventFilter(this);
     left->addWidget(ruleList_, 1);
     split->addLayout(left, 2);
@@ -344,7 +347,7 @@ QWidget* TFormAdminViews::BuildColorsPage() {
     form->addRow(Lang("Sample"), sample_);
     split->addWidget(right, 3);
 
-    connect(ruleList_, &QListWidget::currentRowChanged, this, [this] {
+    connect(ruleList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!filling_) ShowRule();
     });
     connect(ruleNew_, &QToolButton::clicked, this, [this] { NewRule(); });
@@ -353,7 +356,7 @@ QWidget* TFormAdminViews::BuildColorsPage() {
     connect(ruleDown_, &QToolButton::clicked, this, [this] { MoveRule(false); });
     connect(commentEdit_, &QLineEdit::textEdited, this, [this](const QString& t) {
         RuleEdited([&](TInfoColors& r) { r.Name = t; });
-        if (QListWidgetItem* item = ruleList_->currentItem()) item->setText(t);
+        model_.RuleRows().RowChanged(CurrentRow(ruleList_));
     });
     connect(conditionEdit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { RuleEdited([&](TInfoColors& r) { r.Condition = t; }); });
@@ -374,7 +377,7 @@ QWidget* TFormAdminViews::BuildColorsPage() {
     connect(ruleBackground_, &TColorChooser::ColorChanged, this,
             [this](int c) { RuleEdited([c](TInfoColors& r) { r.Background = c; }); });
     connect(highlightRow_, &QRadioButton::toggled, this, [this](bool on) {
-        columnSpin_->setEnabled(!on && ruleList_->currentRow() > 0);
+        columnSpin_->setEnabled(!on && CurrentRow(ruleList_) > 0);
         if (on) RuleEdited([](TInfoColors& r) { r.Column = 0; });
     });
     connect(highlightColumn_, &QRadioButton::toggled, this, [this](bool on) {
@@ -559,8 +562,15 @@ bool TFormAdminViews::Execute(const QString& table, const QString& view, const Q
 
 // ================================================================================================ columns
 
+int TFormAdminViews::CurrentRow(const QListView* list) {
+    const QModelIndex current = list->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFormAdminViews::SelectRow(QListView* list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
+
 TInfoGrid* TFormAdminViews::CurrentColumn() {
-    const int row = columnList_->currentRow();
+    const int row = CurrentRow(columnList_);
     return row >= 0 && row < model_.Columns.size() ? &model_.Columns[row] : nullptr;
 }
 
@@ -574,20 +584,19 @@ void TFormAdminViews::ColumnEdited(const std::function<void(TInfoGrid&)>& edit) 
 
 void TFormAdminViews::FillColumnList(int select) {
     filling_ = true;
-    columnList_->clear();
-    for (const TInfoGrid& c : model_.Columns) columnList_->addItem(c.Caption.isEmpty() ? c.Name : c.Caption);
+    model_.ColumnRows().Reset();
     filling_ = false;
-    columnList_->setCurrentRow(qMin(select, columnList_->count() - 1));
+    SelectRow(columnList_, qMin(select, int(model_.Columns.size()) - 1));
     ShowColumn();
 }
 
 void TFormAdminViews::UpdateColumnCounter() {
-    columnCounter_->setText(designers::CounterText(Lang("Columns") + QLatin1Char(' '), columnList_->currentRow(),
-                                                  columnList_->count()));
-    const int row = columnList_->currentRow();
+    const int row = CurrentRow(columnList_);
+    const int count = int(model_.Columns.size());
+    columnCounter_->setText(designers::CounterText(Lang("Columns") + QLatin1Char(' '), row, count));
     columnDelete_->setEnabled(row >= 0);
     columnUp_->setEnabled(row > 0);
-    columnDown_->setEnabled(row >= 0 && row < columnList_->count() - 1);
+    columnDown_->setEnabled(row >= 0 && row < count - 1);
 }
 
 void TFormAdminViews::ShowColumn() {
@@ -622,43 +631,31 @@ void TFormAdminViews::ShowAddPanel() {
 }
 
 void TFormAdminViews::FillAddList() {
-    addList_->clear();
-    for (int f : model_.AddEntries(onlyNewCheck_->isChecked())) {
-        auto* item = new QListWidgetItem(designers::AddPanelLine(model_.Fields[f], model_.Columns), addList_);
-        item->setData(Qt::UserRole, f);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    if (addList_->count() > 0) addList_->setCurrentRow(0);
+    model_.FillAddPanel(onlyNewCheck_->isChecked());
+    SelectRow(addList_, 0);
     UpdateAddCounter();
 }
 
 void TFormAdminViews::UpdateAddCounter() {
-    int ticked = 0;
-    for (int i = 0; i < addList_->count(); ++i)
-        if (addList_->item(i)->checkState() == Qt::Checked) ++ticked;
-    addCounter_->setText(designers::CounterText(QString(), addList_->currentRow(), addList_->count(), ticked));
+    addCounter_->setText(designers::CounterText(QString(), CurrentRow(addList_), model_.AddRows().rowCount(),
+                                                model_.TickedCount()));
 }
 
 void TFormAdminViews::AddChosenFields() {
-    std::vector<int> fields;
-    for (int i = 0; i < addList_->count(); ++i)
-        if (addList_->item(i)->checkState() == Qt::Checked) fields.push_back(addList_->item(i)->data(Qt::UserRole).toInt());
-    if (fields.empty() && addList_->currentItem()) fields.push_back(addList_->currentItem()->data(Qt::UserRole).toInt());
-    const int last = model_.AddColumns(fields);
+    const int last = model_.AddColumns(model_.FieldsToAdd(CurrentRow(addList_)));
     columnSide_->setCurrentIndex(0);
     if (last >= 0) FillColumnList(last);
     columnList_->setFocus();
 }
 
 void TFormAdminViews::DeleteColumn() {
-    const int row = columnList_->currentRow();
+    const int row = CurrentRow(columnList_);
     if (row < 0) return;
     FillColumnList(model_.DeleteColumn(row));
 }
 
 void TFormAdminViews::MoveColumn(bool up) {
-    const int row = columnList_->currentRow();
+    const int row = CurrentRow(columnList_);
     const int to = up ? row - 1 : row + 1;
     if (model_.SwapColumns(row, to)) FillColumnList(to);
 }
@@ -666,7 +663,7 @@ void TFormAdminViews::MoveColumn(bool up) {
 // ================================================================================================ colours
 
 TInfoColors* TFormAdminViews::CurrentRule() {
-    const int row = ruleList_->currentRow();
+    const int row = CurrentRow(ruleList_);
     return row >= 0 && row < model_.Colors.size() ? &model_.Colors[row] : nullptr;
 }
 
@@ -681,16 +678,15 @@ void TFormAdminViews::RuleEdited(const std::function<void(TInfoColors&)>& edit) 
 
 void TFormAdminViews::FillRuleList(int select) {
     filling_ = true;
-    ruleList_->clear();
-    for (const TInfoColors& r : model_.Colors) ruleList_->addItem(r.Name);
+    model_.RuleRows().Reset();
     filling_ = false;
-    ruleList_->setCurrentRow(qMin(select, ruleList_->count() - 1));
+    SelectRow(ruleList_, qMin(select, int(model_.Colors.size()) - 1));
     ShowRule();
 }
 
 void TFormAdminViews::ShowRule() {
-    const int row = ruleList_->currentRow();
-    const int count = ruleList_->count();
+    const int row = CurrentRow(ruleList_);
+    const int count = int(model_.Colors.size());
     ruleCounter_->setText(designers::CounterText(QStringLiteral("Условие "), row, count));
     ruleDelete_->setEnabled(designers::RuleMayDelete(row));
     ruleUp_->setEnabled(designers::RuleMayMoveUp(row));
@@ -732,13 +728,13 @@ void TFormAdminViews::NewRule() {
 }
 
 void TFormAdminViews::DeleteRule() {
-    const int row = ruleList_->currentRow();
+    const int row = CurrentRow(ruleList_);
     if (!designers::RuleMayDelete(row)) return;
     FillRuleList(model_.DeleteRule(row));
 }
 
 void TFormAdminViews::MoveRule(bool up) {
-    const int row = ruleList_->currentRow();
+    const int row = CurrentRow(ruleList_);
     if (model_.MoveRule(row, up)) FillRuleList(up ? row - 1 : row + 1);
 }
 
@@ -940,21 +936,10 @@ bool TFormAdminViews::OkEnabled() const { return okButton_->isEnabled(); }
 int TFormAdminViews::CurrentPage() const { return pages_->currentIndex(); }
 void TFormAdminViews::ShowPage(int page) { pages_->setCurrentIndex(page); }
 bool TFormAdminViews::PageEnabled(int page) const { return pages_->isTabEnabled(page); }
-int TFormAdminViews::ColumnRows() const { return columnList_->count(); }
-int TFormAdminViews::CurrentColumnRow() const { return columnList_->currentRow(); }
+int TFormAdminViews::CurrentColumnRow() const { return CurrentRow(columnList_); }
 bool TFormAdminViews::AddPanelShown() const { return columnSide_->currentIndex() == 1; }
 
-QStringList TFormAdminViews::AddLines() const {
-    QStringList lines;
-    for (int i = 0; i < addList_->count(); ++i) lines << addList_->item(i)->text();
-    return lines;
-}
-
-void TFormAdminViews::TickAddLine(int row) {
-    if (QListWidgetItem* item = addList_->item(row)) item->setCheckState(Qt::Checked);
-}
-
-int TFormAdminViews::RuleRows() const { return ruleList_->count(); }
+void TFormAdminViews::TickAddLine(int row) { model_.TickAddEntry(row, true); }
 
 void TFormAdminViews::ChooseColumnReference(const QString& alias) {
     const int row = refCombo_->findData(alias);

@@ -16,7 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -57,14 +57,12 @@ public:
     int CurrentPage() const;
     void ShowPage(int page);
     bool PageEnabled(int page) const;
-    // The column list: its rows and the current one; whether the add panel stands in place of the column's
-    // properties, its lines ("+ name ..." shown, "- name ..." not), and a line ticked.
-    int ColumnRows() const;
+    // The lists are Model().ColumnRows(), RuleRows() and AddRows() (the add panel's lines, "+ name ..." shown,
+    // "- name ..." not). The current column; whether the add panel stands in place of the column's properties, and
+    // a line of it ticked.
     int CurrentColumnRow() const;
     bool AddPanelShown() const;
-    QStringList AddLines() const;
     void TickAddLine(int row);
-    int RuleRows() const;
     // The reference table of the current column chosen by its alias, as the user picks it from the list.
     void ChooseColumnReference(const QString& alias);
     // The colour dialog of the rule's background answered with Color.
@@ -117,6 +115,8 @@ private:
     void ShowSample();
     void ShowButton(int node);
     void ShowGrid();
+    static int CurrentRow(const QListView* list);
+    static void SelectRow(QListView* list, int row);
     TInfoGrid* CurrentColumn();
     TInfoColors* CurrentRule();
     TMyInterface* CurrentButton();
@@ -131,7 +131,7 @@ private:
     QLineEdit* viewNameEdit_ = nullptr;
     QLineEdit* viewCaptionEdit_ = nullptr;
     // Columns
-    QListWidget* columnList_ = nullptr;
+    QListView* columnList_ = nullptr;
     QLabel* columnCounter_ = nullptr;
     QToolButton* columnNew_ = nullptr;
     QToolButton* columnDelete_ = nullptr;
@@ -150,13 +150,13 @@ private:
     QComboBox* dateCombo_ = nullptr;
     QGroupBox* sortGroup_ = nullptr;
     QLineEdit* sortFieldsEdit_ = nullptr;
-    QListWidget* addList_ = nullptr;
+    QListView* addList_ = nullptr;
     QCheckBox* onlyNewCheck_ = nullptr;
     QLabel* addCounter_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QPushButton* addClose_ = nullptr;
     // Colors
-    QListWidget* ruleList_ = nullptr;
+    QListView* ruleList_ = nullptr;
     QLabel* ruleCounter_ = nullptr;
     QToolButton* ruleNew_ = nullptr;
     QToolButton* ruleDelete_ = nullptr;

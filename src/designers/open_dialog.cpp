@@ -8,29 +8,25 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSource& source, std::vector<designers::TOpenRow> rows,
                                          QWidget* parent)
-    : QDialog(parent), rows_(std::move(rows)) {
+    : QDialog(parent), list_(std::move(rows)) {
     setObjectName(QStringLiteral("DesignerOpenDialog"));
     setWindowTitle(source.Title);
     SetWindowHelpTopic(this, source.HelpTopic);
     auto* layout = new QVBoxLayout(this);
-    List = new QTreeWidget(this);
-    List->setObjectName(QStringLiteral("openList"));
-    List->setRootIsDecorated(false);
-    List->setAlternatingRowColors(true);
-    List->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Алиас"), QStringLiteral("Комментарий")});
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        auto* item = new QTreeWidgetItem(List, {rows_[i].Name, rows_[i].Alias, rows_[i].Comment});
-        item->setData(0, Qt::UserRole, static_cast<int>(i));
-    }
-    List->header()->setSectionResizeMode(QHeaderView::Interactive);
-    List->setColumnWidth(0, 260);
-    List->setColumnWidth(1, 140);
-    layout->addWidget(List, 1);
+    view_ = new QTreeView(this);
+    view_->setObjectName(QStringLiteral("openList"));
+    view_->setRootIsDecorated(false);
+    view_->setAlternatingRowColors(true);
+    view_->setModel(&list_);
+    view_->header()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->setColumnWidth(0, 260);
+    view_->setColumnWidth(1, 140);
+    layout->addWidget(view_, 1);
 
     auto* buttons = new QHBoxLayout;
     OpenButton = new QPushButton(QStringLiteral("Открыть"), this);
@@ -53,9 +49,9 @@ TDesignerOpenDialog::TDesignerOpenDialog(const designers::TOpenSource& source, s
     connect(CopyButton, &QPushButton::clicked, this, [this] { Choose(editor::TRecordMode::Copy); });
     connect(NewButton, &QPushButton::clicked, this, [this] { Choose(editor::TRecordMode::New); });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(List, &QTreeWidget::itemSelectionChanged, this, &TDesignerOpenDialog::UpdateButtons);
-    connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Choose(editor::TRecordMode::Edit); });
-    if (List->topLevelItemCount() > 0) List->setCurrentItem(List->topLevelItem(0));
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TDesignerOpenDialog::UpdateButtons);
+    connect(view_, &QTreeView::doubleClicked, this, [this] { Choose(editor::TRecordMode::Edit); });
+    SelectRow(0);
     UpdateButtons();
     resize(620, 420);
 }
@@ -66,19 +62,25 @@ designers::TOpenRow TDesignerOpenDialog::Row() const {
 }
 
 designers::TOpenRow TDesignerOpenDialog::SelectedRow() const {
-    const QTreeWidgetItem* item = List->currentItem();
-    if (!item) return {};
-    return rows_.at(static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt()));
+    const int row = SelectedIndex();
+    return row < 0 ? designers::TOpenRow{} : list_.At(row);
 }
 
+int TDesignerOpenDialog::SelectedIndex() const {
+    const QModelIndex current = view_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TDesignerOpenDialog::SelectRow(int row) { view_->setCurrentIndex(list_.index(row, 0)); }
+
 void TDesignerOpenDialog::Choose(editor::TRecordMode mode) {
-    if (mode != editor::TRecordMode::New && !List->currentItem()) return;
+    if (mode != editor::TRecordMode::New && SelectedIndex() < 0) return;
     mode_ = mode;
     accept();
 }
 
 void TDesignerOpenDialog::UpdateButtons() {
-    const designers::TOpenButtons b = designers::OpenButtonsFor(List->currentItem() != nullptr);
+    const designers::TOpenButtons b = designers::OpenButtonsFor(SelectedIndex() >= 0);
     OpenButton->setEnabled(b.Open);
     CopyButton->setEnabled(b.Copy);
     NewButton->setEnabled(b.New);

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 class WindowFactory;
 
 class TDesignerOpenDialog : public QDialog {
@@ -22,7 +22,11 @@ public:
     // The selected row whatever the mode (an empty row when none is selected).
     designers::TOpenRow SelectedRow() const;
 
-    QTreeWidget* List = nullptr;
+    // The rows listed, the one selected (-1 for none), and a row selected as a click does.
+    const designers::TOpenList& Rows() const { return list_; }
+    int SelectedIndex() const;
+    void SelectRow(int row);
+
     QPushButton* OpenButton = nullptr;
     QPushButton* CopyButton = nullptr;
     QPushButton* NewButton = nullptr;
@@ -34,7 +38,8 @@ public:
 private:
     void UpdateButtons();
 
-    std::vector<designers::TOpenRow> rows_;
+    designers::TOpenList list_;
+    QTreeView* view_ = nullptr;
     editor::TRecordMode mode_ = editor::TRecordMode::Edit;
 };
 

@@ -21,4 +21,15 @@ bool ReadOpenRows(TDMform& dm, const TOpenSource& source, std::vector<TOpenRow>&
 
 TOpenButtons OpenButtonsFor(bool rowSelected) { return {rowSelected, rowSelected, true}; }
 
+TOpenList::TOpenList(std::vector<TOpenRow> rows, QObject* parent)
+    : TRowsModel({QStringLiteral("Наименование"), QStringLiteral("Алиас"), QStringLiteral("Комментарий")},
+                 [this] { return int(rows_.size()); },
+                 [this](int row, int column, int role) -> QVariant {
+                     if (role != Qt::DisplayRole) return {};
+                     const TOpenRow& r = At(row);
+                     return column == 0 ? r.Name : column == 1 ? r.Alias : r.Comment;
+                 },
+                 parent),
+      rows_(std::move(rows)) {}
+
 }  // namespace designers

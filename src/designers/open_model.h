@@ -1,6 +1,7 @@
 // The open dialog of a designer: the rows it lists (forms, menu sets, reports, templates) and what it opens.
 #pragma once
 
+#include "common/rows_model.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -46,5 +47,16 @@ struct TOpenButtons {
     bool New = true;
 };
 TOpenButtons OpenButtonsFor(bool rowSelected);
+
+// The dialog's list: the name, alias and comment of each row.
+class TOpenList : public TRowsModel {
+    Q_OBJECT
+public:
+    explicit TOpenList(std::vector<TOpenRow> rows, QObject* parent = nullptr);
+    const TOpenRow& At(int row) const { return rows_.at(std::size_t(row)); }
+
+private:
+    std::vector<TOpenRow> rows_;
+};
 
 }  // namespace designers

@@ -13,7 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,8 +60,9 @@ void TReportColumnEditor::Build(const QString& listName) {
     for (QToolButton* b : {add_, delete_, up_, down_}) tools->addWidget(b);
     tools->addStretch(1);
     left->addLayout(tools);
-    listView_ = new QListWidget(this);
+    listView_ = new QListView(this);
     listView_->setObjectName(listName);
+    listView_->setModel(&list_.Rows());
     left->addWidget(listView_, 1);
     h->addLayout(left, 1);
 
@@ -96,9 +97,9 @@ void TReportColumnEditor::Build(const QString& listName) {
     panel->addWidget(formula_, 1);
     h->addLayout(panel, 2);
 
-    connect(listView_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(listView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& row) {
         if (filling_) return;
-        list_.Selected = row;
+        list_.Selected = row.isValid() ? row.row() : -1;
         ShowColumn();
     });
     connect(add_, &QToolButton::clicked, this, [this] { AddColumn(); });
@@ -124,9 +125,8 @@ void TReportColumnEditor::Build(const QString& listName) {
 
 void TReportColumnEditor::FillList() {
     filling_ = true;
-    listView_->clear();
-    listView_->addItems(list_.Names());
-    listView_->setCurrentRow(list_.Selected);
+    list_.Rows().Reset();
+    SelectRow(list_.Selected);
     filling_ = false;
     ShowColumn();
 }
@@ -187,7 +187,7 @@ void TReportColumnEditor::NameEdited(const QString& name) {
     TInfoColumn* col = list_.Current();
     if (!col) return;
     col->Name = name;
-    if (QListWidgetItem* item = listView_->currentItem()) item->setText(name);
+    list_.Rows().RowChanged(list_.Selected);
 }
 
 void TReportColumnEditor::TypeChosen() {
@@ -285,15 +285,12 @@ bool TReportColumnEditor::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-int TReportColumnEditor::Count() const { return listView_->count(); }
-int TReportColumnEditor::CurrentRow() const { return listView_->currentRow(); }
-
-QString TReportColumnEditor::CurrentText() const {
-    const QListWidgetItem* item = listView_->currentItem();
-    return item ? item->text() : QString();
+int TReportColumnEditor::CurrentRow() const {
+    const QModelIndex current = listView_->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
-void TReportColumnEditor::SelectRow(int row) { listView_->setCurrentRow(row); }
+void TReportColumnEditor::SelectRow(int row) { listView_->setCurrentIndex(list_.Rows().index(row, 0)); }
 
 void TReportColumnEditor::TypeName(const QString& name) {
     name_->setText(name);

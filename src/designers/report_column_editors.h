@@ -15,7 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
@@ -46,10 +46,9 @@ public:
     // The algorithm's script pane (the window shows its caret).
     TScriptPane* Formula() const { return formula_; }
 
-    // ---- for tests: the list and the fields as shown, typing and leaving them as the user does
-    int Count() const;
+    // ---- for tests: the list's current row (its rows are List().Rows()), the fields as shown, typing and leaving
+    // them as the user does
     int CurrentRow() const;
-    QString CurrentText() const;
     void SelectRow(int row);
     void TypeName(const QString& name);
     void SetFormula(const QString& text);
@@ -107,7 +106,7 @@ private:
 
     designers::TColumnList& list_;
     bool filling_ = false;
-    QListWidget* listView_ = nullptr;
+    QListView* listView_ = nullptr;
     QToolButton* add_ = nullptr;
     QToolButton* delete_ = nullptr;
     QToolButton* up_ = nullptr;

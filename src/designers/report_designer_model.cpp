@@ -53,6 +53,16 @@ QStringList NamesOf(const List& items) {
     return out;
 }
 
+// The count and cells of a list that shows the names of its items.
+template <class List>
+TRowsModel::CountReader CountOf(const List& items) {
+    return [&items] { return int(items.size()); };
+}
+template <class List>
+TRowsModel::CellReader NameOf(const List& items) {
+    return [&items](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(items.at(row).Name) : QVariant(); };
+}
+
 }  // namespace
 
 // ================================================================================================ column rules
@@ -155,6 +165,8 @@ QStringList FillFormatList(const QString& type, double today) {
 
 // ================================================================================================ lists
 
+TColumnList::TColumnList(bool results) : results_(results), rows_({QString()}, CountOf(Items), NameOf(Items)) {}
+
 QStringList TColumnList::Names() const { return NamesOf(Items); }
 
 TInfoColumn* TColumnList::Current() {
@@ -191,6 +203,8 @@ QString TColumnList::StatusCounter() const {
     return QStringLiteral("Поля %1:%2").arg(Selected + 1).arg(Items.size());
 }
 
+TParmList::TParmList() : rows_({QString()}, CountOf(Items), NameOf(Items)) {}
+
 QStringList TParmList::Names() const { return NamesOf(Items); }
 
 TInfoParm* TParmList::Current() { return Selected >= 0 && Selected < int(Items.size()) ? &Items[Selected] : nullptr; }
@@ -209,6 +223,23 @@ int TParmList::Add() {
 
 void TParmList::Delete() { DeleteEntry(Items, Selected); }
 bool TParmList::Move(bool up) { return MoveEntry(Items, Selected, up); }
+
+TCheckRows::TCheckRows(std::vector<TCheckEntry>& entries, QObject* parent)
+    : TRowsModel({QString()}, CountOf(entries),
+                 [&entries](int row, int, int role) {
+                     const TCheckEntry& e = entries.at(std::size_t(row));
+                     if (role == Qt::DisplayRole) return QVariant(e.Name);
+                     if (role == Qt::CheckStateRole) return QVariant(e.Checked ? Qt::Checked : Qt::Unchecked);
+                     return QVariant();
+                 },
+                 parent) {
+    SetFlags([](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; });
+    SetWriter([&entries](int row, int, const QVariant& value, int role) {
+        if (role != Qt::CheckStateRole) return false;
+        entries.at(std::size_t(row)).Checked = value.toInt() == Qt::Checked;
+        return true;
+    });
+}
 
 // ================================================================================================ table look
 
@@ -401,6 +432,8 @@ QString CheckedIds(const std::vector<TCheckEntry>& list) {
 }
 
 }  // namespace
+
+TReportDesignerModel::TReportDesignerModel() { LookRows.SetItems(LookEntries()); }
 
 void TReportDesignerModel::Load(TDMform& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
     Alias = alias;

@@ -6,6 +6,7 @@
 
 #include "common/font_look.h"
 #include "common/report_desc.h"
+#include "common/rows_model.h"
 #include "database/report_rows.h"
 #include "designers/open_model.h"
 #include "windows/record_mode.h"
@@ -65,9 +66,14 @@ QStringList FillFormatList(const QString& type, double today);
 // One of the two column lists with its selection (-1: none); every operation keeps list and records in order.
 class TColumnList {
 public:
-    explicit TColumnList(bool results = false) : results_(results) {}
+    explicit TColumnList(bool results = false);
+    TColumnList(const TColumnList&) = delete;
+    TColumnList& operator=(const TColumnList&) = delete;
     TArrInfoColumn Items;
     int Selected = -1;
+    // The names of Items as the list shows them; whoever changes Items resets it (or tells the changed row).
+    TRowsModel& Rows() { return rows_; }
+    const TRowsModel& Rows() const { return rows_; }
 
     bool Results() const { return results_; }
     QStringList Names() const;
@@ -90,18 +96,28 @@ public:
 
 private:
     bool results_;
+    TRowsModel rows_;
 };
 
 // The parameter list: Add appends after the last one ("New-n", prompt the name, type N, width 10).
 class TParmList {
 public:
+    TParmList();
+    TParmList(const TParmList&) = delete;
+    TParmList& operator=(const TParmList&) = delete;
     TArrInfoParm Items;
     int Selected = -1;
+    // The names of Items as the list shows them; whoever changes Items resets it (or tells the changed row).
+    TRowsModel& Rows() { return rows_; }
+    const TRowsModel& Rows() const { return rows_; }
     QStringList Names() const;
     TInfoParm* Current();
     int Add();
     void Delete();
     bool Move(bool up);
+
+private:
+    TRowsModel rows_;
 };
 
 // ---- The table look
@@ -133,6 +149,13 @@ struct TCheckEntry {
     bool Checked = false;
 };
 
+// A check list over entries kept elsewhere: each entry's name with its tick, which the user sets.
+class TCheckRows : public TRowsModel {
+    Q_OBJECT
+public:
+    explicit TCheckRows(std::vector<TCheckEntry>& entries, QObject* parent = nullptr);
+};
+
 struct TTableChoice {
     QString Alias;
     QString Name;
@@ -144,6 +167,10 @@ QString TypeOfKind(int kind);
 
 class TReportDesignerModel {
 public:
+    TReportDesignerModel();
+    TReportDesignerModel(const TReportDesignerModel&) = delete;
+    TReportDesignerModel& operator=(const TReportDesignerModel&) = delete;
+
     QString Alias;
     editor::TRecordMode Mode = editor::TRecordMode::Edit;
     int FolderId = -1;        // the folder of an inserted row; -1: the folder of the row started from
@@ -165,6 +192,10 @@ public:
     QString Procedures, OnActive, Befor, Formula, After, Conditions;
     std::vector<TCheckEntry> Libraries;
     std::vector<TCheckEntry> Windows;
+    // The check lists of Libraries and Windows (reset by whoever changes those) and the entries of the table look.
+    TCheckRows LibraryRows{Libraries};
+    TCheckRows WindowRows{Windows};
+    TTextListModel LookRows;
     std::vector<TTableChoice> Tables;
     // Whether the stored header had its own totals captions (a reader fills missing ones with the current
     // language's caption, which a save must not store).

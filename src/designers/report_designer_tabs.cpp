@@ -21,7 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -137,8 +137,9 @@ QWidget* TFormAdminReportInfo::BuildPage() {
 
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(Lang("Procedures:"), page));
-    libraryList_ = new QListWidget(page);
+    libraryList_ = new QListView(page);
     libraryList_->setObjectName(QStringLiteral("libraries"));
+    libraryList_->setModel(&model_.LibraryRows);
     right->addWidget(libraryList_, 1);
     h->addLayout(right, 1);
 
@@ -175,11 +176,6 @@ QWidget* TFormAdminReportInfo::BuildPage() {
     flag(nowDateEnd_, &TReportDefine::NowDateEnd, false);
     flag(datePeriod_, &TReportDefine::DatePeriod, false);
     flag(month_, &TReportDefine::Month, false);
-    connect(libraryList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const int row = libraryList_->row(item);
-        if (!filling_ && row >= 0 && row < int(model_.Libraries.size()))
-            model_.Libraries[std::size_t(row)].Checked = item->checkState() == Qt::Checked;
-    });
     connect(formDialogButton_, &QPushButton::clicked, this, [this] { FormDialogClick(); });
     return page;
 }
@@ -210,9 +206,9 @@ QWidget* TFormAdminReportInfo::BuildTable() {
     frl->addRow(QStringLiteral("Горизонтальный"), borderHS_);
     frl->addRow(QStringLiteral("Вертикальный"), borderVS_);
     left->addRow(frame);
-    lookList_ = new QListWidget(page);
+    lookList_ = new QListView(page);
     lookList_->setObjectName(QStringLiteral("lookList"));
-    lookList_->addItems(designers::LookEntries());
+    lookList_->setModel(&model_.LookRows);
     lookList_->setMaximumHeight(140);
     left->addRow(lookList_);
     auto* buttons = new QHBoxLayout;
@@ -239,7 +235,7 @@ QWidget* TFormAdminReportInfo::BuildTable() {
     spin(cellVS_, &TReportDefine::CellVS);
     spin(borderHS_, &TReportDefine::BorderHS);
     spin(borderVS_, &TReportDefine::BorderVS);
-    connect(lookList_, &QListWidget::currentRowChanged, this, [this] { ShowLook(); });
+    connect(lookList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowLook(); });
     connect(fontButton_, &QPushButton::clicked, this, [this] { FontClick(); });
     connect(fillButton_, &QPushButton::clicked, this, [this] { FillClick(); });
     return page;
@@ -282,8 +278,9 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     for (QToolButton* b : {parmAdd_, parmDelete_, parmUp_, parmDown_}) tools->addWidget(b);
     tools->addStretch(1);
     left->addLayout(tools);
-    parmList_ = new QListWidget(page);
+    parmList_ = new QListView(page);
     parmList_->setObjectName(QStringLiteral("parms"));
+    parmList_->setModel(&model_.Parms.Rows());
     left->addWidget(parmList_, 1);
     h->addLayout(left, 1);
     auto* panel = new QFormLayout;
@@ -303,14 +300,15 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     h->addLayout(panel, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(Lang("InterfaceWindows:"), page));
-    windowList_ = new QListWidget(page);
+    windowList_ = new QListView(page);
     windowList_->setObjectName(QStringLiteral("windows"));
+    windowList_->setModel(&model_.WindowRows);
     right->addWidget(windowList_, 1);
     h->addLayout(right, 1);
 
-    connect(parmList_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(parmList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& row) {
         if (filling_) return;
-        model_.Parms.Selected = row;
+        model_.Parms.Selected = row.isValid() ? row.row() : -1;
         ShowParm();
     });
     connect(parmAdd_, &QToolButton::clicked, this, [this] { AddParm(); });
@@ -322,11 +320,6 @@ QWidget* TFormAdminReportInfo::BuildOptions() {
     for (QSpinBox* s : {parmWidth_, parmDecimals_})
         connect(s, &QSpinBox::editingFinished, this, [this] { ParmFieldsLeft(); });
     connect(parmType_, &QComboBox::activated, this, [this] { ParmFieldsLeft(); });
-    connect(windowList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const int row = windowList_->row(item);
-        if (!filling_ && row >= 0 && row < int(model_.Windows.size()))
-            model_.Windows[std::size_t(row)].Checked = item->checkState() == Qt::Checked;
-    });
     return page;
 }
 
@@ -399,9 +392,8 @@ void TFormAdminReportInfo::ClearTemplate(int slot) {
 
 void TFormAdminReportInfo::FillParmList() {
     filling_ = true;
-    parmList_->clear();
-    parmList_->addItems(model_.Parms.Names());
-    parmList_->setCurrentRow(model_.Parms.Selected);
+    model_.Parms.Rows().Reset();
+    parmList_->setCurrentIndex(model_.Parms.Rows().index(model_.Parms.Selected, 0));
     filling_ = false;
     ShowParm();
 }
@@ -439,7 +431,7 @@ void TFormAdminReportInfo::ParmFieldsLeft() {
     TInfoParm* p = model_.Parms.Current();
     if (!p || filling_) return;
     p->Name = parmName_->text();
-    if (QListWidgetItem* item = parmList_->currentItem()) item->setText(p->Name);
+    model_.Parms.Rows().RowChanged(model_.Parms.Selected);
     p->Msg = parmComment_->text();
     p->Type = designers::ColumnTypes(true).value(parmType_->currentIndex(), QStringLiteral("N"));
     p->Len = quint16(parmWidth_->value());
@@ -472,10 +464,15 @@ void TFormAdminReportInfo::DefineEdited(const std::function<void(TReportDefine&)
     if (redraw) RedrawSample();
 }
 
-void TFormAdminReportInfo::ShowLook() { fillButton_->setEnabled(designers::LookHasFill(lookList_->currentRow())); }
+int TFormAdminReportInfo::LookEntry() const {
+    const QModelIndex current = lookList_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFormAdminReportInfo::ShowLook() { fillButton_->setEnabled(designers::LookHasFill(LookEntry())); }
 
 void TFormAdminReportInfo::FontClick() {
-    const int entry = lookList_->currentRow();
+    const int entry = LookEntry();
     if (entry < 0) return;
     TLookFont f = designers::LookFont(model_.Define, entry);
     if (!PickFont || !PickFont(f)) return;
@@ -484,7 +481,7 @@ void TFormAdminReportInfo::FontClick() {
 }
 
 void TFormAdminReportInfo::FillClick() {
-    const int entry = lookList_->currentRow();
+    const int entry = LookEntry();
     if (!designers::LookHasFill(entry)) return;
     int color = designers::LookFill(model_.Define, entry);
     if (!PickColor || !PickColor(color)) return;

@@ -22,8 +22,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,15 +42,6 @@ namespace {
 constexpr int kListIcon = 96;
 constexpr int kItemIcon = 95;
 constexpr int kFilledIcon = 104;
-
-void FillCheckList(QListWidget* list, const std::vector<designers::TCheckEntry>& entries) {
-    list->clear();
-    for (const designers::TCheckEntry& e : entries) {
-        auto* item = new QListWidgetItem(e.Name, list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(e.Checked ? Qt::Checked : Qt::Unchecked);
-    }
-}
 
 }  // namespace
 
@@ -245,8 +236,8 @@ void TFormAdminReportInfo::ShowAll() {
     nowDateEnd_->setChecked(d.NowDateEnd);
     datePeriod_->setChecked(d.DatePeriod);
     month_->setChecked(d.Month);
-    FillCheckList(libraryList_, m.Libraries);
-    FillCheckList(windowList_, m.Windows);
+    model_.LibraryRows.Reset();
+    model_.WindowRows.Reset();
     formDialogButton_->setEnabled(m.IsEdit());
     borderType_->setCurrentIndex(d.BorderT);
     cellPadding_->setValue(d.CellPadding);
@@ -269,7 +260,7 @@ void TFormAdminReportInfo::ShowAll() {
     FillParmList();
     columns_->FillList();
     results_->FillList();
-    lookList_->setCurrentRow(0);
+    SelectLookEntry(0);
     ShowLook();
     RedrawSample();
     pages_->setCurrentIndex(0);
@@ -351,7 +342,7 @@ QString TFormAdminReportInfo::StatusTitleText() const { return statusTitle_->tex
 QString TFormAdminReportInfo::StatusInfoText() const { return statusInfo_->text(); }
 void TFormAdminReportInfo::PressTemplatePick(int slot) { templatePicks_[slot]->click(); }
 QString TFormAdminReportInfo::TemplateText(int slot) const { return templateEdits_[slot]->text(); }
-void TFormAdminReportInfo::SelectLookEntry(int entry) { lookList_->setCurrentRow(entry); }
+void TFormAdminReportInfo::SelectLookEntry(int entry) { lookList_->setCurrentIndex(model_.LookRows.index(entry, 0)); }
 bool TFormAdminReportInfo::FillEnabled() const { return fillButton_->isEnabled(); }
 bool TFormAdminReportInfo::OkEnabled() const { return okButton_->isEnabled(); }
 void TFormAdminReportInfo::PressOk() { okButton_->click(); }

@@ -17,7 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -116,6 +116,7 @@ private:
     void ShowParm();
     void FillParmList();
     void ShowLook();
+    int LookEntry() const;
     void RedrawSample();
     void ShowCycleTabs();
     void MarkScriptTabs();
@@ -143,7 +144,7 @@ private:
     QComboBox* reportCalcCombo_ = nullptr;
     TIconCombo* icon_ = nullptr;
     QLineEdit* aliasEdit_ = nullptr;
-    QListWidget* libraryList_ = nullptr;
+    QListView* libraryList_ = nullptr;
     QComboBox* formatCombo_ = nullptr;
     QSpinBox *rowsList_ = nullptr, *rowsFirst_ = nullptr;
     QSpinBox *topMargin_ = nullptr, *leftMargin_ = nullptr, *bottomMargin_ = nullptr, *rightMargin_ = nullptr;
@@ -157,7 +158,7 @@ private:
     QComboBox* borderType_ = nullptr;
     QSpinBox *cellPadding_ = nullptr, *borderWidth_ = nullptr;
     QSpinBox *cellHS_ = nullptr, *cellVS_ = nullptr, *borderHS_ = nullptr, *borderVS_ = nullptr;
-    QListWidget* lookList_ = nullptr;
+    QListView* lookList_ = nullptr;
     QPushButton* fontButton_ = nullptr;
     QPushButton* fillButton_ = nullptr;
     QTextEdit* sample_ = nullptr;
@@ -166,7 +167,7 @@ private:
     QToolButton* templatePicks_[7] = {};
     QToolButton* templateClears_[7] = {};
     // Options
-    QListWidget* parmList_ = nullptr;
+    QListView* parmList_ = nullptr;
     QToolButton *parmAdd_ = nullptr, *parmDelete_ = nullptr, *parmUp_ = nullptr, *parmDown_ = nullptr;
     QLineEdit* parmName_ = nullptr;
     QLineEdit* parmComment_ = nullptr;
@@ -174,7 +175,7 @@ private:
     QSpinBox* parmWidth_ = nullptr;
     QSpinBox* parmDecimals_ = nullptr;
     QLineEdit* parmListEdit_ = nullptr;
-    QListWidget* windowList_ = nullptr;
+    QListView* windowList_ = nullptr;
     // Logic and Filter
     QTabWidget* logicPages_ = nullptr;
     TScriptPane* proceduresScript_ = nullptr;

@@ -35,7 +35,33 @@ QStringList TextLines(const QString& text) { return text.split(QRegularExpressio
 
 }  // namespace
 
-TReestrModel::TReestrModel(TDMform& dm) : dm_(dm), runner_(dm) {
+TReestrModel::TReestrModel(TDMform& dm)
+    : columnRows_({QString()}, [this] { return int(columns_.size()); },
+                  [this](int row, int, int role) {
+                      if (role == Qt::DisplayRole) return QVariant(columns_.at(row).Name);
+                      if (role == Qt::CheckStateRole) return QVariant(columns_.at(row).Sorting ? Qt::Checked : Qt::Unchecked);
+                      return QVariant();
+                  }),
+      structRows_({QString()}, [this] { return int(structLines_.size()); },
+                  [this](int row, int, int role) {
+                      if (role == Qt::DisplayRole) return QVariant(StructLine(row).Text);
+                      if (role == Qt::CheckStateRole)
+                          return QVariant(structTicked_.at(std::size_t(row)) ? Qt::Checked : Qt::Unchecked);
+                      return QVariant();
+                  }),
+      dm_(dm),
+      runner_(dm) {
+    const auto checkable = [](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; };
+    columnRows_.SetFlags(checkable);
+    columnRows_.SetWriter([this](int row, int, const QVariant& value, int role) {
+        return role == Qt::CheckStateRole && SetColumnSorting(row, value.toInt() == Qt::Checked);
+    });
+    structRows_.SetFlags(checkable);
+    structRows_.SetWriter([this](int row, int, const QVariant& value, int role) {
+        if (role != Qt::CheckStateRole) return false;
+        structTicked_.at(std::size_t(row)) = value.toInt() == Qt::Checked;
+        return true;
+    });
     runner_.Progress = [this](int done, int total) {
         if (Progress) Progress(done, total);
     };
@@ -248,6 +274,24 @@ bool TReestrModel::SetColumnSorting(int index, bool sorting) {
     if (index < 0 || index >= columns_.size()) return false;
     columns_[index].Sorting = sorting;
     return true;
+}
+
+void TReestrModel::FillStructRows(bool onlyNew) {
+    structLines_ = StructLines(onlyNew);
+    structTicked_.assign(structLines_.size(), false);
+    structRows_.Reset();
+}
+
+int TReestrModel::TickedStructCount() const {
+    return int(std::count(structTicked_.begin(), structTicked_.end(), true));
+}
+
+QStringList TReestrModel::StructFieldsToAdd(int row) const {
+    QStringList names;
+    for (std::size_t i = 0; i < structLines_.size(); ++i)
+        if (structTicked_[i]) names << structLines_[i].Name;
+    if (names.isEmpty() && row >= 0 && std::size_t(row) < structLines_.size()) names << structLines_[std::size_t(row)].Name;
+    return names;
 }
 
 bool TReestrModel::SetColumnType(int index, int choice) {

@@ -12,6 +12,7 @@
 #include "common/field_types.h"
 #include "common/listview_desc.h"
 #include "common/report_desc.h"
+#include "common/rows_model.h"
 #include "database/dmform.h"
 #include "platform/value.h"
 
@@ -398,6 +399,18 @@ public:
     // The structure's fields to add as columns ("+ name / caption" when a column reads the field already, "-"
     // otherwise); onlyNew leaves out those read already.
     std::vector<TReestrListLine> StructLines(bool onlyNew) const;
+    // The column list: each column's name with its sorting as a tick the user sets (SetColumnSorting). Whoever
+    // changes the columns otherwise resets it, or tells the row changed.
+    TRowsModel& ColumnRows() { return columnRows_; }
+    const TRowsModel& ColumnRows() const { return columnRows_; }
+    // The panel of new columns: the lines of StructLines, each with a tick the user sets; listed anew, none ticked.
+    void FillStructRows(bool onlyNew);
+    TRowsModel& StructRows() { return structRows_; }
+    const TRowsModel& StructRows() const { return structRows_; }
+    const TReestrListLine& StructLine(int row) const { return structLines_.at(std::size_t(row)); }
+    int TickedStructCount() const;
+    // The fields to add: the ticked lines', else the field of line Row (none when Row is no line).
+    QStringList StructFieldsToAdd(int row) const;
 
     // ---- the filter builder
     // The fields the filter builder offers: the table's own fields ("id" among them), the standard ones too when
@@ -459,6 +472,11 @@ public:
 
 private:
     bool Load(QString& templateError);
+
+    std::vector<TReestrListLine> structLines_;
+    std::vector<bool> structTicked_;
+    TRowsModel columnRows_;
+    TRowsModel structRows_;
 
     TDMform& dm_;
     TReestr reestr_;

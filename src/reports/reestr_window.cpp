@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -215,7 +216,7 @@ bool TFormAdminReestr::ShowOpened(bool opened, const QString& templateError) {
     RefreshColumnList();
     showing_ = false;
     pages_->setCurrentIndex(2);
-    if (!model_.Columns().isEmpty()) columnList_->setCurrentRow(0);
+    if (!model_.Columns().isEmpty()) SelectColumnRow(0);
     if (fieldList_->count() > 0) fieldList_->setCurrentRow(0);
     lastButton_->setEnabled(QFileInfo::exists(model_.LastRichFile()));
     saveTemplateButton_->setEnabled(model_.CanSaveTemplate());
@@ -249,7 +250,7 @@ void TFormAdminReestr::LoadTemplateById(int id, bool markInUse) {
     ShowDefine();
     RefreshColumnList();
     showing_ = wasShowing;
-    if (!model_.Columns().isEmpty()) columnList_->setCurrentRow(0);
+    if (!model_.Columns().isEmpty()) SelectColumnRow(0);
     if (opened_) RedrawPreview();
 }
 
@@ -321,9 +322,13 @@ bool TFormAdminReestr::SaveAsTemplate() {
 
 void TFormAdminReestr::ShowPage(int index) { pages_->setCurrentIndex(index); }
 
-void TFormAdminReestr::SelectColumnRow(int row) { columnList_->setCurrentRow(row); }
+void TFormAdminReestr::SelectColumnRow(int row) { columnList_->setCurrentIndex(model_.ColumnRows().index(row, 0)); }
 
-int TFormAdminReestr::ShownColumns() const { return columnList_->count(); }
+int TFormAdminReestr::ColumnRow() const {
+    const QModelIndex current = columnList_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
 
 bool TFormAdminReestr::ColumnTypeEditable() const { return typeCombo_->isEnabled(); }
 

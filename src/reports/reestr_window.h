@@ -25,6 +25,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -75,7 +76,6 @@ public:
     // ---- what a test does as the user would
     void ShowPage(int index);
     void SelectColumnRow(int row);
-    int ShownColumns() const;
     bool ColumnTypeEditable() const;
     // Picks a type in the column editor's type box.
     void PickColumnType(int choice);
@@ -107,6 +107,7 @@ private:
     void FillFieldList();
     void RefreshColumnList();
     void SelectColumn(int index);
+    int ColumnRow() const;
     void WriteColumnEditor();
     void TypeChosen(int choice);
     // The texts of the model in the name and script editors.
@@ -141,14 +142,14 @@ private:
     QPushButton* clearTemplateButton_ = nullptr;
     QPushButton* saveTemplateButton_ = nullptr;
     QTabWidget* pages_ = nullptr;
-    QListWidget* columnList_ = nullptr;
+    QListView* columnList_ = nullptr;
     QLabel* columnsLabel_ = nullptr;
     QPushButton* newColumnButton_ = nullptr;
     QPushButton* deleteColumnButton_ = nullptr;
     QPushButton* upButton_ = nullptr;
     QPushButton* downButton_ = nullptr;
     QGroupBox* structPanel_ = nullptr;
-    QListWidget* structList_ = nullptr;
+    QListView* structList_ = nullptr;
     QCheckBox* onlyNewCheck_ = nullptr;
     QLabel* structLabel_ = nullptr;
     QTabWidget* columnPages_ = nullptr;

@@ -33,7 +33,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,8 +58,12 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     auto* left = new QWidget(split);
     auto* lv = new QVBoxLayout(left);
     lv->setContentsMargins(0, 0, 0, 0);
-    columnList_ = new QListWidget(left);
+    columnList_ = new QListView(left);
     columnList_->setObjectName(QStringLiteral("ListColumns"));
+    columnList_->setModel(&model_.ColumnRows());
+    model_.ColumnRows().SetLook([this](int row, int, int role) {
+        return role == Qt::DecorationRole ? QVariant(TypePicture(model_.Columns().at(row).Type)) : QVariant();
+    });
     columnList_->installEventFilter(this);
     lv->addWidget(columnList_, 1);
     columnsLabel_ = new QLabel(left);
@@ -75,7 +79,11 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     lv->addLayout(buttons);
     structPanel_ = new QGroupBox(Lang("DescTableStruc"), left);
     auto* sv = new QVBoxLayout(structPanel_);
-    structList_ = new QListWidget(structPanel_);
+    structList_ = new QListView(structPanel_);
+    structList_->setModel(&model_.StructRows());
+    model_.StructRows().SetLook([this](int row, int, int role) {
+        return role == Qt::DecorationRole ? QVariant(TypePicture(model_.StructLine(row).Type)) : QVariant();
+    });
     sv->addWidget(structList_, 1);
     auto* sh = new QHBoxLayout;
     onlyNewCheck_ = new QCheckBox(Lang("OnlyNewItems"), structPanel_);
@@ -145,22 +153,23 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
     connect(onlyNewCheck_, &QCheckBox::toggled, this, [this] { FillStructPanel(); });
     connect(add, &QPushButton::clicked, this, &TFormAdminReestr::AddFieldColumns);
     auto structLabel = [this] {
-        int checked = 0;
-        for (int i = 0; i < structList_->count(); ++i) checked += structList_->item(i)->checkState() == Qt::Checked;
-        QString t = QString::number(structList_->currentRow() + 1) + QLatin1Char(':') + QString::number(structList_->count());
+        const int checked = model_.TickedStructCount();
+        QString t = QString::number(structList_->currentIndex().row() + 1) + QLatin1Char(':') +
+                    QString::number(model_.StructRows().rowCount());
         if (checked > 0) t += QStringLiteral(" / ") + QString::number(checked);
         structLabel_->setText(t);
     };
-    connect(structList_, &QListWidget::currentRowChanged, this, structLabel);
-    connect(structList_, &QListWidget::itemChanged, this, structLabel);
+    connect(structList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, structLabel);
+    connect(&model_.StructRows(), &QAbstractItemModel::dataChanged, this, structLabel);
     connect(deleteColumnButton_, &QPushButton::clicked, this, &TFormAdminReestr::DeleteColumn);
     connect(upButton_, &QPushButton::clicked, this, [this] { MoveColumn(-1); });
     connect(downButton_, &QPushButton::clicked, this, [this] { MoveColumn(1); });
-    connect(columnList_, &QListWidget::currentRowChanged, this, &TFormAdminReestr::SelectColumn);
-    connect(columnList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const int i = columnList_->row(item);
-        if (showing_ || !model_.SetColumnSorting(i, item->checkState() == Qt::Checked)) return;
-        if (i == currentColumn_) sortCheck_->setChecked(model_.Columns()[i].Sorting);
+    connect(columnList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& row) { SelectColumn(row.isValid() ? row.row() : -1); });
+    // A tick in the list is the column's sorting: the editor shows it.
+    connect(&model_.ColumnRows(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& row) {
+        if (showing_ || row.row() != currentColumn_ || currentColumn_ >= model_.Columns().size()) return;
+        sortCheck_->setChecked(model_.Columns()[currentColumn_].Sorting);
     });
     connect(captionEdit_, &QLineEdit::editingFinished, this, &TFormAdminReestr::WriteColumnEditor);
     for (QLineEdit* e : {groupEdit_}) connect(e, &QLineEdit::textEdited, this, &TFormAdminReestr::WriteColumnEditor);
@@ -184,16 +193,12 @@ QWidget* TFormAdminReestr::BuildColumnsPage() {
 void TFormAdminReestr::RefreshColumnList() {
     const bool was = showing_;
     showing_ = true;
-    const int row = columnList_->currentRow();
-    columnList_->clear();
-    for (const TInfoColumn& c : model_.Columns()) {
-        auto* item = new QListWidgetItem(TypePicture(c.Type), c.Name, columnList_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(c.Sorting ? Qt::Checked : Qt::Unchecked);
-    }
+    const int row = ColumnRow();
+    model_.ColumnRows().Reset();
+    SelectColumn(-1);
     showing_ = was;
-    if (row >= 0 && row < columnList_->count()) columnList_->setCurrentRow(row);
-    columnsLabel_->setText(Lang("Columns") + QLatin1Char(' ') + QString::number(columnList_->currentRow() + 1) +
+    if (row >= 0 && row < model_.Columns().size()) SelectColumnRow(row);
+    columnsLabel_->setText(Lang("Columns") + QLatin1Char(' ') + QString::number(ColumnRow() + 1) +
                            QLatin1Char(':') + QString::number(model_.Columns().size()));
 }
 
@@ -245,15 +250,11 @@ void TFormAdminReestr::WriteColumnEditor() {
     const bool renamed = c.Name != caption;
     c.Name = caption;
     model_.SetColumn(currentColumn_, c);
-    if (renamed)
-        if (QListWidgetItem* item = columnList_->item(currentColumn_)) item->setText(caption);
     RedrawPreview();
-    if (QListWidgetItem* item = columnList_->item(currentColumn_)) {
-        const bool was = showing_;
-        showing_ = true;
-        item->setCheckState(c.Sorting ? Qt::Checked : Qt::Unchecked);
-        showing_ = was;
-    }
+    const bool was = showing_;
+    showing_ = true;
+    model_.ColumnRows().RowChanged(currentColumn_);
+    showing_ = was;
 }
 
 void TFormAdminReestr::TypeChosen(int choice) {
@@ -262,40 +263,30 @@ void TFormAdminReestr::TypeChosen(int choice) {
 }
 
 void TFormAdminReestr::FillStructPanel() {
-    structList_->clear();
-    for (const TReestrListLine& line : model_.StructLines(onlyNewCheck_->isChecked())) {
-        auto* item = new QListWidgetItem(TypePicture(line.Type), line.Text, structList_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, line.Name);
-    }
-    if (structList_->count() > 0) structList_->setCurrentRow(0);
+    model_.FillStructRows(onlyNewCheck_->isChecked());
+    structList_->setCurrentIndex(model_.StructRows().index(0, 0));
 }
 
 void TFormAdminReestr::AddFieldColumns() {
-    QStringList picked;
-    for (int i = 0; i < structList_->count(); ++i)
-        if (structList_->item(i)->checkState() == Qt::Checked) picked << structList_->item(i)->data(Qt::UserRole).toString();
-    if (picked.isEmpty() && structList_->currentItem()) picked << structList_->currentItem()->data(Qt::UserRole).toString();
-    model_.AddFieldColumns(picked);
+    model_.AddFieldColumns(model_.StructFieldsToAdd(structList_->currentIndex().row()));
     RefreshColumnList();
-    columnList_->setCurrentRow(model_.Columns().size() - 1);
+    SelectColumnRow(int(model_.Columns().size()) - 1);
     FillStructPanel();
     RedrawPreview();
 }
 
 void TFormAdminReestr::DeleteColumn() {
-    const int i = columnList_->currentRow();
+    const int i = ColumnRow();
     if (!model_.DeleteColumn(i)) return;
     RefreshColumnList();
-    columnList_->setCurrentRow(std::min<int>(i, model_.Columns().size() - 1));
+    SelectColumnRow(std::min<int>(i, model_.Columns().size() - 1));
     RedrawPreview();
 }
 
 void TFormAdminReestr::MoveColumn(int delta) {
-    const int i = columnList_->currentRow();
+    const int i = ColumnRow();
     if (!model_.MoveColumn(i, delta)) return;
     RefreshColumnList();
-    columnList_->setCurrentRow(i + delta);
+    SelectColumnRow(i + delta);
     RedrawPreview();
 }

@@ -112,7 +112,7 @@ TEST_F(AccessEditor, ASetSavedInTheEditorReadsBackAsTypedAndACopyLeavesItsSource
     EXPECT_EQ(w->windowTitle(), "\"" + form.GetLangItem("AccessRigths") + "\" -  " + form.GetLangItem("New"));
     EXPECT_FALSE(w->OkEnabled());
     // The first row: neither the table box nor Delete.
-    EXPECT_EQ(w->GridRowCount(), 1);
+    EXPECT_EQ(w->Model().Rows().rowCount(), 1);
     EXPECT_FALSE(w->TableBoxEnabled());
     EXPECT_FALSE(w->DeleteEnabled());
     EXPECT_GT(w->TableCount(), 5);
@@ -121,16 +121,16 @@ TEST_F(AccessEditor, ASetSavedInTheEditorReadsBackAsTypedAndACopyLeavesItsSource
     w->SetNameText("Кассир");
     EXPECT_TRUE(w->OkEnabled());
     w->ClickRight(Right::Write);  // "*" refuses writing
-    EXPECT_EQ(w->GridText(0, 3), "");
+    EXPECT_EQ(w->Model().Rows().Text(0, 3), "");
     w->ClickAdd();  // "accounts", selected
-    EXPECT_EQ(w->GridRowCount(), 2);
+    EXPECT_EQ(w->Model().Rows().rowCount(), 2);
     EXPECT_TRUE(w->TableBoxEnabled());
     EXPECT_EQ(w->ChosenTable(), "accounts");
     ASSERT_TRUE(w->ChooseTable("pay"));
     w->ClickRight(Right::Delete);
-    EXPECT_EQ(w->GridText(1, 0), "pay");
-    EXPECT_EQ(w->GridText(1, 6), "");
-    EXPECT_EQ(w->GridText(1, 5), "X");
+    EXPECT_EQ(w->Model().Rows().Text(1, 0), "pay");
+    EXPECT_EQ(w->Model().Rows().Text(1, 6), "");
+    EXPECT_EQ(w->Model().Rows().Text(1, 5), "X");
     Grab(w, "access_editor.png");
 
     ASSERT_TRUE(w->SaveClick());
@@ -151,7 +151,7 @@ TEST_F(AccessEditor, ASetSavedInTheEditorReadsBackAsTypedAndACopyLeavesItsSource
     auto* copy = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->NameText(), "Кассир (copy)");
-    EXPECT_EQ(copy->GridRowCount(), 2);
+    EXPECT_EQ(copy->Model().Rows().rowCount(), 2);
     ASSERT_TRUE(copy->SaveClick());
     Settle();
     EXPECT_EQ(Count("select count(*) from `access` where `name`='Кассир (copy)' and `id`>" + id), 1);
@@ -168,10 +168,10 @@ TEST_F(AccessEditor, EditingAStoredSetKeepsItsViewsAndDeletesExactlyTheChosenEnt
     ASSERT_TRUE(Windows().Open("adminaccessedit", {{"Id", "9"}, {"Mode", "e"}}));
     auto* w = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->GridRowCount(), 4);
+    ASSERT_EQ(w->Model().Rows().rowCount(), 4);
     w->SelectGridRow(2);  // houses
     w->ClickDelete();
-    ASSERT_EQ(w->GridRowCount(), 3);
+    ASSERT_EQ(w->Model().Rows().rowCount(), 3);
     w->SelectGridRow(2);  // streets, now the third row
     w->ClickRight(Right::Show);
     w->SelectGridRow(1);  // pay

@@ -274,7 +274,7 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     w = Open(id, "e");
     ASSERT_NE(w, nullptr);
     w->SetFieldText("text", "Не сохранится");
-    ASSERT_GE(w->RightsSetCount(), 2);
+    ASSERT_GE(w->Model().RightsRows().rowCount(), 2);
     w->ChooseRightsSet(1);
     w->SetFieldValue("write", false);
     dm.Changed = false;
@@ -297,7 +297,7 @@ TEST_F(ConstantEditor, FieldRightsAreSavedWithTheConstantAndFollowARename) {
     Sql({"insert into `constant` (`id`, `alias`, `name`, `type`, `len`, `value`) values (50, 'old_alias', 'c', 'C', 10, 'v')"});
     TFormAdminConstant* w = Open("50", "e");
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->RightsSetCount(), 2);  // the template's two rights sets
+    ASSERT_EQ(w->Model().RightsRows().rowCount(), 2);  // the template's two rights sets
     EXPECT_EQ(w->CurrentRightsSet(), 0);
     w->ChooseRightsSet(1);
     w->SetFieldValue("write", false);

@@ -8,8 +8,6 @@
 #include "common/listview_desc.h"
 #include "common/proptext.h"
 
-#include <QListWidget>
-
 using namespace admin;
 
 namespace {
@@ -33,11 +31,6 @@ protected:
     TFormAdminRef* Open() {
         if (!Windows().Open("adminref", {{"Kind", "doc"}, {"Alias", "tickets"}, {"Id", 0}, {"Mode", "k"}})) return nullptr;
         return Opened<TFormAdminRef>();
-    }
-    static QStringList Entries(QListWidget* list) {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-        return out;
     }
     QStringList opened;
 };
@@ -100,8 +93,8 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     TFormAdminRef* w = Open();
     ASSERT_NE(w, nullptr);
     TAdminFormsPage* page = w->FormsPage();
-    EXPECT_EQ(Entries(page->EditList()), QStringList({"main - " + form.GetLangItem("Default")}));
-    EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - " + form.GetLangItem("Default")}));
+    EXPECT_EQ(page->Forms(TFormKind::Edit).Rows().Texts(), QStringList({"main - " + form.GetLangItem("Default")}));
+    EXPECT_EQ(page->Forms(TFormKind::List).Rows().Texts(), QStringList({"main - " + form.GetLangItem("Default")}));
     EXPECT_TRUE(Value("select `buttons` from `forml` where `file`='tickets'").contains("\"name\":\"Date\""));
     EXPECT_EQ(Value("select `forms` from `forme` where `file`='tickets'"), DefaultEditFormText());
     EXPECT_FALSE(page->ViewDeleteEnabled());  // one view only
@@ -116,8 +109,8 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     ASSERT_TRUE(page->ViewNewClick()) << rec.Texts().join(" | ").toStdString();
     const QString first = "users-" + QString::number(next);
     EXPECT_EQ(Value("select `list` from `forml` where `alias`='" + first + "'"), DefaultListFormTexts(true).List);
-    EXPECT_EQ(page->ViewList()->currentItem()->text(), first + " - " + form.GetLangItem("New"));
-    page->ViewList()->setCurrentRow(0);
+    EXPECT_EQ(page->Forms(TFormKind::List).Rows().Text(page->SelectedRow(TFormKind::List)), first + " - " + form.GetLangItem("New"));
+    page->SelectRow(TFormKind::List, 0);
     rec.answers = {mrYes};
     ASSERT_TRUE(page->ViewNewClick());
     const QString second = "users-" + QString::number(next + 1);
@@ -128,17 +121,17 @@ TEST_F(TableForms, OpeningAddsTheDefaultsAndTheTabOpensTheDesigners) {
     Grab(w, "designer_forms.png");
 
     // Delete: main never; a view a menu set names is kept; another one goes when confirmed.
-    page->ViewList()->setCurrentRow(0);
+    page->SelectRow(TFormKind::List, 0);
     EXPECT_FALSE(page->ViewDeleteClick());
     Sql({"update `interface` set `menu`=concat(`menu`, '\"id\":\"" + first + "\"') where `id`=1"});
-    page->ViewList()->setCurrentRow(1);
+    page->SelectRow(TFormKind::List, 1);
     EXPECT_FALSE(page->ViewDeleteClick());
     EXPECT_EQ(rec.boxes.back().text, form.GetLangItem("CanNotDelete"));
-    page->ViewList()->setCurrentRow(2);
+    page->SelectRow(TFormKind::List, 2);
     rec.answers = {mrYes};
     ASSERT_TRUE(page->ViewDeleteClick());
     EXPECT_EQ(Count("select count(*) from `forml` where `file`='tickets'"), 2);
-    EXPECT_EQ(Entries(page->ViewList()), QStringList({"main - " + form.GetLangItem("Default"), first + " - " + form.GetLangItem("New")}));
+    EXPECT_EQ(page->Forms(TFormKind::List).Rows().Texts(), QStringList({"main - " + form.GetLangItem("Default"), first + " - " + form.GetLangItem("New")}));
 }
 
 TEST_F(TableForms, AnEntryWithoutABlankHasNoAlias) {

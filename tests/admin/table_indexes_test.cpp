@@ -159,7 +159,7 @@ TEST_F(TableIndexes, CreateRebuildAndDropRunAtOnce) {
     rec.answers = {mrYes};
     EXPECT_FALSE(page->DeleteClick());
     EXPECT_EQ(w->Model().Indexes.size(), before);
-    EXPECT_EQ(page->RowCount(), int(before));
+    EXPECT_EQ(w->Model().IndexRows().rowCount(), int(before));
 }
 
 TEST_F(TableIndexes, ANewTableWaitsForItsTableAndBadNamesReachNoStatement) {

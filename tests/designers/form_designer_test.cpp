@@ -15,7 +15,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -440,23 +440,19 @@ TEST_F(FormDesignerTest, FieldPickerMarksColumnsAndHandsOneOver) {
     picker->Execute(QString());
     EXPECT_TRUE(picker->OnlyNew()->isChecked());
     EXPECT_TRUE(picker->WithCaption()->isChecked());
-    QStringList lines;
-    for (int i = 0; i < picker->List()->count(); ++i) lines << picker->List()->item(i)->text();
+    const QStringList lines = picker->Lines().Items();
     EXPECT_FALSE(lines.isEmpty());
     for (const QString& l : lines) EXPECT_TRUE(l.startsWith("- ")) << l.toStdString();
     EXPECT_FALSE(lines.join("|").contains("- code /"));
     EXPECT_EQ(picker->CountLabel()->text(), QString("Реквизитов %1").arg(lines.size()));
     GrabInto("designer-pictures", picker, "field-picker.png");
     picker->OnlyNew()->setChecked(false);
-    bool plus = false;
-    for (int i = 0; i < picker->List()->count(); ++i)
-        plus = plus || picker->List()->item(i)->text().startsWith("+ code / ");
-    EXPECT_TRUE(plus);
+    EXPECT_FALSE(picker->Lines().Items().filter(QRegularExpression("^\\+ code / ")).isEmpty());
     // The chosen column is armed in the designer.
     picker->OnlyNew()->setChecked(true);
     picker->WithCaption()->setChecked(false);
-    picker->List()->setCurrentRow(0);
-    const QString column = picker->List()->item(0)->text().mid(2).section(" /", 0, 0);
+    picker->SelectLine(0);
+    const QString column = picker->Lines().Text(0).mid(2).section(" /", 0, 0);
     picker->Choose();
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(w->ArmedField(), column);
@@ -465,8 +461,8 @@ TEST_F(FormDesignerTest, FieldPickerMarksColumnsAndHandsOneOver) {
     for (const TObjInfo& e : w->Model().Elements.Items()) largest = std::max(largest, e.TabOrder);
     w->MouseDownAt(w->SheetPanel(0), QPoint(10, 300));
     picker->Execute(QString());
-    picker->List()->setCurrentRow(0);
-    const QString second = picker->List()->item(0)->text().mid(2).section(" /", 0, 0);
+    picker->SelectLine(0);
+    const QString second = picker->Lines().Text(0).mid(2).section(" /", 0, 0);
     picker->Choose();
     w->MouseDownAt(w->SheetPanel(0), QPoint(10, 330));
     QStringList placed;
@@ -480,7 +476,7 @@ TEST_F(FormDesignerTest, FieldPickerMarksColumnsAndHandsOneOver) {
          "where `alias`='accounts'"});
     w->Model().Load();
     w->FieldPicker()->Execute(QString());
-    EXPECT_EQ(picker->List()->count(), 0);
+    EXPECT_EQ(picker->Lines().rowCount(), 0);
     EXPECT_FALSE(picker->ChooseButton()->isEnabled());
 }
 

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -404,7 +403,7 @@ TEST_F(MenuSetDesigner, TheOpenCommandListsTheSetsAndOnlyAdministratorsGetIn) {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        dialog->List->setCurrentItem(dialog->List->topLevelItem(1));
+        dialog->SelectRow(1);
         dialog->OpenButton->click();
     });
     EXPECT_TRUE(Windows().Open("adminmenusets"));

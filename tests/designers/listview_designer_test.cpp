@@ -24,7 +24,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -426,7 +425,7 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     ASSERT_TRUE(w->AddPanelShown());
     int living = -1;
     bool codeShown = false;
-    QStringList lines = w->AddLines();
+    QStringList lines = w->Model().AddRows().Texts();
     for (int i = 0; i < lines.size(); ++i) {
         codeShown |= lines[i].startsWith("+ code ");
         if (lines[i].startsWith("- space_living ")) living = i;
@@ -435,7 +434,7 @@ TEST_F(ViewDesignerDemo, FromTheAccountsListAColumnAndAColourRuleReachTheListOnT
     ASSERT_GE(living, 0);
     const int all = lines.size();
     w->SetFieldValue("onlyNew", true);
-    lines = w->AddLines();
+    lines = w->Model().AddRows().Texts();
     EXPECT_EQ(lines.size(), all - 10);
     for (int i = 0; i < lines.size(); ++i)
         if (lines[i].startsWith("- space_living ")) w->TickAddLine(i);
@@ -637,8 +636,8 @@ TEST_F(ViewDesignerDemo, AUserAboveLevelOneMayNotChangeAViewAndAMissingViewCanno
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains("nosuch"));
     EXPECT_FALSE(w->OkEnabled());
-    EXPECT_EQ(w->ColumnRows(), 0);
-    EXPECT_EQ(w->RuleRows(), 0);
+    EXPECT_EQ(w->Model().ColumnRows().rowCount(), 0);
+    EXPECT_EQ(w->Model().RuleRows().rowCount(), 0);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -381,7 +380,7 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
     EXPECT_TRUE(w->FormDialogEnabled());
     EXPECT_FALSE(w->MonthShown());
     EXPECT_EQ(w->FormatText(), "Word");
-    EXPECT_GT(w->ColumnsEditor().Count(), 0);
+    EXPECT_GT(w->ColumnsEditor().List().Rows().rowCount(), 0);
     EXPECT_EQ(w->ColumnsEditor().CurrentRow(), 0);
     for (int i = 0; i < w->PageCount(); ++i) {
         w->ShowPage(i);
@@ -406,7 +405,7 @@ TEST_F(ReportDesigner, ShippedListOpensInEditModeAndShowsEachTab) {
     Windows().Register(winname::kAdminBrowser, nullptr);
     w->ShowPage(6);
     EXPECT_EQ(w->StatusTitleText(), "Списк полей для таблицы");
-    EXPECT_EQ(w->StatusInfoText(), QStringLiteral("Поля 1:%1").arg(w->ColumnsEditor().Count()));
+    EXPECT_EQ(w->StatusInfoText(), QStringLiteral("Поля 1:%1").arg(w->ColumnsEditor().List().Rows().rowCount()));
     w->ShowPage(7);
     EXPECT_EQ(w->StatusTitleText(), "Списк полей для суммирования");
     w->ShowPage(0);
@@ -450,14 +449,14 @@ TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
     TFormAdminReportInfo* w = Open("accruals", "e");
     ASSERT_TRUE(w);
     w->ShowPage(6);
-    const int count = w->ColumnsEditor().Count();
+    const int count = w->ColumnsEditor().List().Rows().rowCount();
     w->ColumnsEditor().SelectRow(count - 1);
     w->ColumnsEditor().AddColumn();
-    EXPECT_EQ(w->ColumnsEditor().Count(), count + 1);
-    EXPECT_EQ(w->ColumnsEditor().CurrentText(), "New-1");
+    EXPECT_EQ(w->ColumnsEditor().List().Rows().rowCount(), count + 1);
+    EXPECT_EQ(w->ColumnsEditor().List().Rows().Text(w->ColumnsEditor().CurrentRow()), "New-1");
     EXPECT_EQ(w->StatusInfoText(), QStringLiteral("Поля %1:%1").arg(count + 1));
     w->ColumnsEditor().TypeName("Площадь");
-    EXPECT_EQ(w->ColumnsEditor().CurrentText(), "Площадь");
+    EXPECT_EQ(w->ColumnsEditor().List().Rows().Text(w->ColumnsEditor().CurrentRow()), "Площадь");
     w->ColumnsEditor().SetFormula("ALLTRIM(STR(accounts.space_total, 8, 2))");
     // Type D shows width 8 and decimals 0; leaving another field without visiting the width keeps the stored one.
     const int storedLen = w->Model().Columns.Current()->Len;
@@ -481,7 +480,7 @@ TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
     // Results: width 5 and decimals 4 give 3 when the decimals are left, width 1 gives 0.
     w->ShowPage(7);
     w->ResultsEditor().AddColumn();
-    ASSERT_EQ(w->ResultsEditor().Count(), 1);
+    ASSERT_EQ(w->ResultsEditor().List().Rows().rowCount(), 1);
     EXPECT_EQ(w->ResultsEditor().Shown().TypeCount, 4);
     for (auto [width, dec, expected] : {std::tuple(5, 4, 3), std::tuple(1, 0, 0), std::tuple(10, 2, 2)}) {
         w->ResultsEditor().LeaveWidth(width);
@@ -490,7 +489,7 @@ TEST_F(ReportDesigner, ColumnAddedToTheShippedListIsPrintedByItsReport) {
         EXPECT_EQ(w->ResultsEditor().Shown().Decimals, expected);
     }
     w->ResultsEditor().DeleteColumn();
-    EXPECT_EQ(w->ResultsEditor().Count(), 0);
+    EXPECT_EQ(w->ResultsEditor().List().Rows().rowCount(), 0);
     w->ShowPage(6);
     // Type C: width 10, decimals 0 and disabled, one output choice for each of three; the width reaches the column
     // when it is left.
@@ -701,10 +700,8 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     QTimer::singleShot(0, [&listed] {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i) listed << dialog->List->topLevelItem(i)->text(0);
-        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i)
-            if (dialog->List->topLevelItem(i)->text(0) == "Ведомость начислений и оплат")
-                dialog->List->setCurrentItem(dialog->List->topLevelItem(i));
+        listed = dialog->Rows().Texts(0);
+        dialog->SelectRow(int(listed.indexOf("Ведомость начислений и оплат")));
         Grab(dialog, "report-designer-open.png");
         dialog->OpenButton->click();
     });
@@ -723,9 +720,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i)
-            if (dialog->List->topLevelItem(i)->text(0) == "Ведомость начислений и оплат")
-                dialog->List->setCurrentItem(dialog->List->topLevelItem(i));
+        dialog->SelectRow(int(dialog->Rows().Texts(0).indexOf("Ведомость начислений и оплат")));
         dialog->NewButton->click();
     });
     EXPECT_TRUE(Windows().Open(winname::kOpenReportDefs));

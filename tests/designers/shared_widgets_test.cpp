@@ -12,7 +12,6 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -118,8 +117,8 @@ TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
     source.NewCaption = "Новый";
     TDesignerOpenDialog dialog(source, {{3, "main", "Default", ""}, {9, "forme-2", "Копия", "c"}});
     EXPECT_EQ(dialog.NewButton->text(), "Новый");
-    ASSERT_EQ(dialog.List->topLevelItemCount(), 2);
-    dialog.List->setCurrentItem(dialog.List->topLevelItem(1));
+    ASSERT_EQ(dialog.Rows().rowCount(), 2);
+    dialog.SelectRow(1);
     dialog.CopyButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Mode(), editor::TRecordMode::Copy);
@@ -151,9 +150,9 @@ TEST_F(OpenCommand, ListsTheRowsAndOpensTheTargetWithTheChoice) {
     QTimer::singleShot(0, [&listed] {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i) listed << dialog->List->topLevelItem(i)->text(0);
+        listed = dialog->Rows().Texts(0);
         Grab(dialog, "open-dialog.png");
-        dialog->List->setCurrentItem(dialog->List->topLevelItem(1));
+        dialog->SelectRow(1);
         dialog->OpenButton->click();
     });
     EXPECT_TRUE(Windows().Open("test.open"));

@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -366,10 +365,8 @@ TEST_F(TemplateEditor, TheOpenCommandListsTemplatesAndOpensTheChoice) {
     QTimer::singleShot(0, [&listed] {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        for (int i = 0; i < dialog->List->topLevelItemCount(); ++i) {
-            listed << dialog->List->topLevelItem(i)->text(1);
-            if (listed.back() == "temp_doc") dialog->List->setCurrentItem(dialog->List->topLevelItem(i));
-        }
+        listed = dialog->Rows().Texts(1);
+        dialog->SelectRow(int(listed.indexOf("temp_doc")));
         dialog->OpenButton->click();
     });
     ASSERT_TRUE(Windows().Open("admintemplatedefs", {}));

@@ -708,7 +708,7 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     ASSERT_EQ(m.Columns().size(), 4);
     EXPECT_EQ(m.Columns()[2].Formula, "NameItem(accounts.addres,\"houses\",\"street\")");
     EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0");
-    EXPECT_EQ(w->ShownColumns(), 4);
+    EXPECT_EQ(w->Model().ColumnRows().rowCount(), 4);
     w->grab().save(QDir::temp().filePath("reestr_setup.png"));
     w->ShowPage(0);
     w->SelectColumnRow(2);
