@@ -6,7 +6,8 @@
 #include "common/field_types.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "platform/sql.h"
 
 namespace admin {
@@ -55,7 +56,7 @@ QString TextOfEntries(const TArrAccess& entries) {
     return text;
 }
 
-bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
+bool TAccessEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     mode_ = mode;
     id_ = mode_ == editor::TRecordMode::New ? 0 : id;
     Name.clear();
@@ -83,11 +84,11 @@ bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
     return true;
 }
 
-TComboValues TAccessEditModel::TableChoices(TDMform& dm, QString& error) {
+TComboValues TAccessEditModel::TableChoices(TDbSession& dm, QString& error) {
     TComboValues tables;
     error.clear();
     try {
-        dm.InitListFiles(tables, QString());
+        TTableCatalog(dm).InitListFiles(tables, QString());
     } catch (const sql::Error& e) {
         error = e.Message();
     }
@@ -133,7 +134,7 @@ QStringList TAccessEditModel::InsertLines() const {
             QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral(":now,:author )")};
 }
 
-bool TAccessEditModel::Save(TDMform& dm, QString& error) {
+bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     if (!CanSave()) {
         error = Shell().GetLangItem(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;
