@@ -6,8 +6,7 @@
 #include "common/field_types.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
-#include "database/db_session.h"
-#include "database/table_catalog.h"
+#include "database/dmform.h"
 #include "platform/sql.h"
 
 namespace admin {
@@ -56,7 +55,7 @@ QString TextOfEntries(const TArrAccess& entries) {
     return text;
 }
 
-bool TAccessEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
+bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
     mode_ = mode;
     id_ = mode_ == editor::TRecordMode::New ? 0 : id;
     Name.clear();
@@ -84,11 +83,11 @@ bool TAccessEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     return true;
 }
 
-TComboValues TAccessEditModel::TableChoices(TDbSession& dm, QString& error) {
+TComboValues TAccessEditModel::TableChoices(TDMform& dm, QString& error) {
     TComboValues tables;
     error.clear();
     try {
-        TTableCatalog(dm).InitListFiles(tables, QString());
+        dm.InitListFiles(tables, QString());
     } catch (const sql::Error& e) {
         error = e.Message();
     }
@@ -134,7 +133,7 @@ QStringList TAccessEditModel::InsertLines() const {
             QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral(":now,:author )")};
 }
 
-bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
+bool TAccessEditModel::Save(TDMform& dm, QString& error) {
     error.clear();
     if (!CanSave()) {
         error = Shell().GetLangItem(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;

@@ -6,7 +6,7 @@
 #include "common/form_desc.h"
 #include "common/lang.h"
 #include "common/shell_services.h"
-#include "database/db_session.h"
+#include "database/dmform.h"
 
 namespace admin {
 
@@ -28,7 +28,7 @@ QString DefaultEditFormText() {
     return lines.join(kCrLf);
 }
 
-bool ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error) {
+bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error) {
     forms.clear();
     try {
         auto ds = dm.OpenRead({QStringLiteral("select `file`,`alias`,`name` from `") + TableOf(kind) + u'`',
@@ -90,7 +90,7 @@ QString AddFailed(const QString& server) {
 
 }  // namespace
 
-bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
+bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error) {
     const WriteResult written = ExecTransaction(
         dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); });
@@ -98,7 +98,7 @@ bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const
     return written.Ok();
 }
 
-bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
+bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
     bool edit = false, list = false;
     const WriteResult written = ExecTransaction(
         dm,
@@ -122,7 +122,7 @@ bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& 
     return true;
 }
 
-bool NewListView(TDbSession& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
+bool NewListView(TDMform& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
     QString made;
     const WriteResult written = ExecTransaction(
         dm,
@@ -148,7 +148,7 @@ bool NewListView(TDbSession& dm, const QString& table, const QString& source, bo
     return true;
 }
 
-bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
+bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
                      QString& error) {
     question.clear();
     error.clear();
@@ -175,7 +175,7 @@ bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const
     return true;
 }
 
-bool DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
+bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
     QString question;
     if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return false;
     return OkOrMessage(ExecTransaction(

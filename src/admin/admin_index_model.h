@@ -5,6 +5,7 @@
 // a unique index) leaves the old index in place. After a change the index list is read from the server again.
 #pragma once
 
+#include "common/field_types.h"
 #include "database/structure_types.h"
 #include "database/write_exec.h"
 

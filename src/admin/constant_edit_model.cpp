@@ -9,7 +9,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/db_session.h"
+#include "database/dmform.h"
 #include "platform/sql.h"
 
 #include <algorithm>
@@ -84,7 +84,7 @@ TConstantInput ConstantInputOf(const QString& valueText) {
     return in;
 }
 
-bool TConstantEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
+bool TConstantEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
     error.clear();
     mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     id_ = IsNew() ? 0 : id;
@@ -164,7 +164,7 @@ bool TConstantEditModel::ReadInput() {
 
 QString TConstantEditModel::ValueText() const { return ConstantValueText(TypeIndex, Length, Decimals, Input); }
 
-bool TConstantEditModel::RequiredByReceipts(TDbSession& dm, const QString& alias) {
+bool TConstantEditModel::RequiredByReceipts(TDMform& dm, const QString& alias) {
     // The organisation's name heads every receipt; its account and bank details are mandatory fields of the payment
     // QR code, so they are needed while the base defines a QR code.
     const QString a = alias.trimmed().toLower();
@@ -178,7 +178,7 @@ bool TConstantEditModel::RequiredByReceipts(TDbSession& dm, const QString& alias
     }
 }
 
-QString TConstantEditModel::CheckAlias(TDbSession& dm) {
+QString TConstantEditModel::CheckAlias(TDMform& dm) {
     const QString alias = Alias.trimmed();
     if (!ValidConstantAlias(alias)) return Lang("InvalidId!!!");
     if (!IsNew() && alias.compare(loadedAlias_, Qt::CaseInsensitive) == 0) return {};
@@ -192,7 +192,7 @@ QString TConstantEditModel::CheckAlias(TDbSession& dm) {
     }
 }
 
-bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
+bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
     error.clear();
     field = Field::None;
     // A user who may not change the definition keeps it as loaded, and one whose rights set may not write the

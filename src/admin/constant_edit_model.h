@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class TDbSession;
+class TDMform;
 
 namespace admin {
 
@@ -65,7 +65,7 @@ public:
     // editor's level and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level).
     // False with the message in Error when the constant of an edit is gone or cannot be read; nothing is then to
     // be shown.
-    bool Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error);
+    bool Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error);
 
     bool IsNew() const { return mode_ != editor::TRecordMode::Edit; }
     int Id() const { return id_; }
@@ -107,11 +107,11 @@ public:
     bool CanSave() const { return !Name.trimmed().isEmpty() && !Alias.trimmed().isEmpty(); }
     // The identifier check when the alias box is left: "InvalidId!!!" or "RepeatNameId!!!" (the alias of another
     // constant, compared without case), or the server's message when the lookup fails; empty when it may be kept.
-    QString CheckAlias(TDbSession& dm);
+    QString CheckAlias(TDMform& dm);
     // Checks and writes the row, the `setup` mirror (edit only) and the field rights in one transaction, and sets
     // the change mark. False with the message and its control when refused or when the write failed; nothing is
     // then written. A name or comment longer than its column is refused by its label (TextFitRefusal), never cut.
-    bool Save(TDbSession& dm, QString& error, Field& field);
+    bool Save(TDMform& dm, QString& error, Field& field);
     // The `setup` column the last save copied the value into, as the server names it (empty for none), and the
     // value copied.
     const QString& Mirrored() const { return mirrored_; }
@@ -123,7 +123,7 @@ public:
 
     // True for the constants receipts cannot do without: the organisation's name always, and its account and bank
     // details (rs, bank, bik, ks) while the base has a QR-code definition; such a constant is not saved empty.
-    static bool RequiredByReceipts(TDbSession& dm, const QString& alias);
+    static bool RequiredByReceipts(TDMform& dm, const QString& alias);
 
 private:
     editor::TRecordMode mode_ = editor::TRecordMode::New;

@@ -140,7 +140,7 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
                             const QString& division, QString& subService) {
     using namespace billing;
     subService.clear();
-    const QString workMonth = DateTimeToKey(1, QString(), Shell().WorkDate);
+    const QString workMonth = DateTimeToKey(1, QString(), shell_.WorkDate);
     const QString prevMonth = IncPeriod(workMonth, -1);
 
     const Money existing = payId.isEmpty() ? Money() : RetSumSubServices(payId);
@@ -216,6 +216,6 @@ void TDMform::GetSubService(const QString& accountId, const QString& payId, doub
     }
 
     const int first = set.FirstService();
-    const int fallback = first > 0 ? first : Shell().FirstChargedService;
+    const int fallback = first > 0 ? first : shell_.FirstChargedService;
     subService = SplitText(SplitOverServices(whole, debts, charges, fallback), sign, orgOf);
 }

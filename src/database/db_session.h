@@ -76,8 +76,10 @@ protected:
     // change pending that its caller has since dropped); the first row. Throws sql::Error.
     std::unique_ptr<sql::Dataset> ReadServer(const QString& statement);
 
-private:
+    // The shell, for the data module's routines built on the session.
     ShellServices& shell_;
+
+private:
     std::unique_ptr<sql::Connection> connection_;
     sql::ConnectParams params_;
     bool haveParams_ = false;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class TDbSession;
+class TDMform;
 
 namespace designers {
 
@@ -36,7 +36,7 @@ struct TOpenSource {
 };
 
 // The rows of the source's statement; false with the server's message in error when it fails.
-bool ReadOpenRows(TDbSession& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error);
+bool ReadOpenRows(TDMform& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error);
 
 // Which buttons of the dialog act for a selection: open and copy need a row, new never does.
 struct TOpenButtons {

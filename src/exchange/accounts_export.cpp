@@ -5,7 +5,7 @@
 #include "exchange/importgis_model.h"
 
 #include "common/messages.h"
-#include "database/db_session.h"
+#include "database/dmform.h"
 #include "platform/sql.h"
 
 #include <QHash>
@@ -29,7 +29,7 @@ namespace {
 const QString kCapitalRepairKind = QStringLiteral("ЛС КР");
 
 // The residents of every account of the accounts query, read at once, by account id in the order of their rows.
-QHash<qint64, std::vector<TResident>> ResidentsOf(TDbSession& dm, const QStringList& accountsQuery) {
+QHash<qint64, std::vector<TResident>> ResidentsOf(TDMform& dm, const QStringList& accountsQuery) {
     QStringList lines{QStringLiteral("select `registered`.`idowner`, `registered`.`last_name`, `registered`.`first_name`,"),
                       QStringLiteral("`registered`.`middle_name`, `registered`.`snils`"),
                       QStringLiteral("from `registered`"),

@@ -3,7 +3,7 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/numbers.h"
-#include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/write_exec.h"
 #include "exchange/importgis_model.h"
 #include "exchange/pre_export_checks.h"
@@ -178,7 +178,7 @@ private:
 
     ImportGisModel& model_;
     const TGisOptions& options_;
-    TDbSession& dm_;
+    TDMform& dm_;
     RandomSource random_;
     std::unique_ptr<ExchangeWorkbook> book_;
     xlsx::Worksheet* sheet_ = nullptr;

@@ -5,7 +5,7 @@
 #include "exchange/export_steps.h"
 #include "exchange/importgis_model.h"
 
-#include "database/db_session.h"
+#include "database/dmform.h"
 #include "platform/sql.h"
 
 #include <QHash>
@@ -27,7 +27,7 @@ struct TReading {
 
 // The readings above 0 of the month of working meters with a state-system number, by owner, in the order of
 // service, meter number and reading date.
-QHash<qint64, std::vector<TReading>> MonthReadings(TDbSession& dm, ReadingsMode mode, const QString& period) {
+QHash<qint64, std::vector<TReading>> MonthReadings(TDMform& dm, ReadingsMode mode, const QString& period) {
     const bool flats = mode == ReadingsMode::FlatMeters;
     const QString meters = flats ? QStringLiteral("`counters`") : QStringLiteral("`countershome`");
     const QString readings = flats ? QStringLiteral("`countersval`") : QStringLiteral("`countersvalhome`");
@@ -50,7 +50,7 @@ QHash<qint64, std::vector<TReading>> MonthReadings(TDbSession& dm, ReadingsMode 
 }
 
 // The resource kind (`gr2`) of every service.
-QHash<int, int> ResourceKinds(TDbSession& dm) {
+QHash<int, int> ResourceKinds(TDMform& dm) {
     QHash<int, int> kinds;
     auto rows = dm.OpenRead({QStringLiteral("select `id`, `gr2` from `services`")});
     for (rows->First(); !rows->Eof(); rows->Next())
