@@ -4,7 +4,7 @@
 #include "common/lang.h"
 #include "database/write_exec.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "windows/folder_data.h"
 #include "windows/launcher_model.h"
 

@@ -16,7 +16,7 @@
 
 #include <memory>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -132,7 +132,7 @@ QString ReportCodeCaption(const QString& field, const QString& value);
 // The browser's rows and writes.
 class TBrowserModel {
 public:
-    explicit TBrowserModel(TDMform& dm) : dm_(dm) {}
+    explicit TBrowserModel(TDbSession& dm) : dm_(dm) {}
 
     // Prepares the kind; for constants and users the user's level and rights set are read from their `users` row
     // (dm.AuthorId; none counts as the lowest level, rights set 1). False for an unknown kind.
@@ -189,7 +189,7 @@ private:
     // Throws sql::Error with the refusal when the row may not go; Users the locked count of a rights set's users.
     void CheckDeleteRules(sql::Connection& c, qint64 id, bool& block);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     const TBrowserKind* kind_ = nullptr;
     int userLevel_ = 5;
     int rightsSet_ = 1;

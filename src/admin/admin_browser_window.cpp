@@ -5,7 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -141,7 +141,7 @@ private:
 
 }  // namespace
 
-TFormAdminReport::TFormAdminReport(TDMform& dm, QWidget* parent)
+TFormAdminReport::TFormAdminReport(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminReport"), QStringLiteral("mvqadminreport.htm"), parent), dm_(dm), model_(dm) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);

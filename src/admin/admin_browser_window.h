@@ -19,7 +19,7 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 class TDatasetModel;
-class TDMform;
+class TDbSession;
 
 // What the browser is opened with (the factory's arguments "Kind", "Locate", "Caller", "Target", "Part",
 // "Format").
@@ -35,7 +35,7 @@ struct TBrowserArgs {
 class TFormAdminReport : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminReport(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminReport(TDbSession& dm, QWidget* parent = nullptr);
 
     // Prepares the kind, opens the list and shows the window; false (nothing shown) for an unknown kind.
     bool Execute(const TBrowserArgs& args);
@@ -93,7 +93,7 @@ private:
     bool OpenFolderDialog(editor::TRecordMode mode);
     qint64 NeighbourId(int row) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TBrowserModel model_;
     admin::TTypeAhead typeAhead_;
     TBrowserArgs args_;

@@ -2,6 +2,7 @@
 
 #include "admin/admin_ref_model.h"
 #include "database/structures.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 
 namespace admin {
@@ -64,12 +65,12 @@ QString DropIndexStatement(const QString& table, const QString& name) {
     return ddl::AlterTable(table, {ddl::DropIndex(name)});
 }
 
-void LoadIndexes(TDMform& dm, const QString& table, TArrIndexTable& indexes) {
-    dm.TableIndexes(table, indexes);
+void LoadIndexes(TDbSession& dm, const QString& table, TArrIndexTable& indexes) {
+    TTableCatalog(dm).TableIndexes(table, indexes);
     for (TIndexTable& ix : indexes) ix.System = IsSystemIndex(ix);
 }
 
-WriteResult RunIndexChange(TDMform& dm, TAdminRefModel& model, const QString& statement) {
+WriteResult RunIndexChange(TDbSession& dm, TAdminRefModel& model, const QString& statement) {
     const WriteResult r = ExecWrite(dm, {statement}, {});
     if (!r.Ok()) return r;
     try {

@@ -5,11 +5,14 @@
 // a unique index) leaves the old index in place. After a change the index list is read from the server again.
 #pragma once
 
-#include "database/dmform.h"
+#include "common/field_types.h"
+#include "database/structure_types.h"
 #include "database/write_exec.h"
 
 #include <QList>
 #include <QString>
+
+class TDbSession;
 
 namespace admin {
 
@@ -36,9 +39,9 @@ QString ChangeIndexStatement(const QString& table, const TIndexTable& index, con
 QString DropIndexStatement(const QString& table, const QString& name);
 
 // Reads the table's indexes with their system flags.
-void LoadIndexes(TDMform& dm, const QString& table, TArrIndexTable& indexes);
+void LoadIndexes(TDbSession& dm, const QString& table, TArrIndexTable& indexes);
 // Runs one index statement on the designer's table and reads the index list again; not Ok when either fails
 // (Refused with the server's text, or Shown; the list is then unchanged).
-WriteResult RunIndexChange(TDMform& dm, TAdminRefModel& model, const QString& statement);
+WriteResult RunIndexChange(TDbSession& dm, TAdminRefModel& model, const QString& statement);
 
 }  // namespace admin

@@ -3,7 +3,8 @@
 #include "admin/admin_ref_model.h"
 #include "common/lang.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "database/structures.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ int TFieldDialogModel::Save(TAdminRefModel& designer) const {
     return Position;
 }
 
-std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table, QString& error) {
+std::vector<std::pair<QString, QString>> ReferenceTables(TDbSession& dm, const QString& table, QString& error) {
     std::vector<std::pair<QString, QString>> tables;
     try {
         auto ds = dm.OpenRead({QStringLiteral("select `type`, `alias`, `name` from `files`"),
@@ -125,10 +126,10 @@ std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QStr
     return tables;
 }
 
-bool ReadPickerFields(TDMform& dm, const QString& table, TArrStrucDb& fields, QString& error) {
+bool ReadPickerFields(TDbSession& dm, const QString& table, TArrStrucDb& fields, QString& error) {
     QString text;
     try {
-        text = dm.ReadStrucTable(table);
+        text = TTableCatalog(dm).ReadStrucTable(table);
     } catch (const sql::Error& e) {
         error = e.Message();
         return false;
@@ -137,7 +138,7 @@ bool ReadPickerFields(TDMform& dm, const QString& table, TArrStrucDb& fields, QS
         error = Lang("MissingStruct");
         return false;
     }
-    TDMform::ReadStrucDbList(text, 0, fields);
+    TTableCatalog::ReadStrucDbList(text, 0, fields);
     return true;
 }
 

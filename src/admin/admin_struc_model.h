@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -45,11 +45,11 @@ QString AppendPickedField(const QString& list, const QString& name);
 
 // The tables a field of table Table may refer to (every registered table but itself), by name, as {name, alias in
 // lower case}; none, with the server's message in Error, when they cannot be read.
-std::vector<std::pair<QString, QString>> ReferenceTables(TDMform& dm, const QString& table, QString& error);
+std::vector<std::pair<QString, QString>> ReferenceTables(TDbSession& dm, const QString& table, QString& error);
 
 // The picker's fields: those of the structure text of Table. False with the message: the server's, or
 // "MissingStruct" for a table without text.
-bool ReadPickerFields(TDMform& dm, const QString& table, TArrStrucDb& fields, QString& error);
+bool ReadPickerFields(TDbSession& dm, const QString& table, TArrStrucDb& fields, QString& error);
 
 // The field dialog's record: opened on a position of the designer's field list for a new field after it, or for
 // that field (any other mode).

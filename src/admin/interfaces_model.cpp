@@ -4,7 +4,7 @@
 #include "common/lang.h"
 #include "database/write_exec.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 namespace admin {
 
@@ -27,7 +27,7 @@ QStringList TInterfacesModel::SelectLines() {
             QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) ")};
 }
 
-bool TInterfacesModel::Open(TDMform& dm, QString& error) {
+bool TInterfacesModel::Open(TDbSession& dm, QString& error) {
     error.clear();
     try {
         rows_ = dm.OpenRead(SelectLines());
@@ -39,7 +39,7 @@ bool TInterfacesModel::Open(TDMform& dm, QString& error) {
     return true;
 }
 
-bool TInterfacesModel::TakeChange(TDMform& dm, int& selectId) {
+bool TInterfacesModel::TakeChange(TDbSession& dm, int& selectId) {
     selectId = 0;
     if (!dm.Changed) return false;
     dm.Changed = false;
@@ -52,7 +52,7 @@ bool TInterfacesModel::TakeChange(TDMform& dm, int& selectId) {
     return true;
 }
 
-bool TInterfacesModel::CheckDelete(TDMform& dm, int id, QString& question, QString& error) {
+bool TInterfacesModel::CheckDelete(TDbSession& dm, int id, QString& question, QString& error) {
     question.clear();
     error.clear();
     if (id == 1) {
@@ -82,7 +82,7 @@ bool TInterfacesModel::CheckDelete(TDMform& dm, int id, QString& question, QStri
     return true;
 }
 
-bool TInterfacesModel::Delete(TDMform& dm, int id, QString& error) {
+bool TInterfacesModel::Delete(TDbSession& dm, int id, QString& error) {
     error.clear();
     if (id == 1) {
         error = Lang("InterfaceOneKept");

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -21,7 +21,7 @@ public:
     static QStringList SelectLines();
 
     // Reads the sets again; false with the message when they cannot be read (the rows are then as before).
-    bool Open(TDMform& dm, QString& error);
+    bool Open(TDbSession& dm, QString& error);
     sql::Dataset* Rows() const { return rows_.get(); }
     int Count() const { return rows_ ? rows_->RecordCount() : 0; }
 
@@ -32,12 +32,12 @@ public:
     // Activation: when the data module holds a change mark it is cleared and the sets are read again; the id of
     // the set to select then (the changed one, after which the mark's id is cleared), or 0 to keep the selection.
     // False when nothing had changed.
-    bool TakeChange(TDMform& dm, int& selectId);
+    bool TakeChange(TDbSession& dm, int& selectId);
 
     // Whether set Id may be deleted: the question to ask ("Delete the set "<name>"?"), or the refusal in Error.
-    bool CheckDelete(TDMform& dm, int id, QString& question, QString& error);
+    bool CheckDelete(TDbSession& dm, int id, QString& question, QString& error);
     // Deletes set Id in one transaction, refusing again when a user now points at it; false with the message.
-    bool Delete(TDMform& dm, int id, QString& error);
+    bool Delete(TDbSession& dm, int id, QString& error);
 
 private:
     std::unique_ptr<sql::Dataset> rows_;

@@ -4,7 +4,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -29,7 +29,7 @@ TGridColumn Column(const char* caption, const char* field, int width) {
 
 }  // namespace
 
-TFormAdminInterfaces::TFormAdminInterfaces(TDMform& dm, QWidget* parent)
+TFormAdminInterfaces::TFormAdminInterfaces(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminInterfaces"), QStringLiteral("mvqadmininter.htm"), parent), dm_(dm) {
     setWindowTitle(Lang("AdminInterfaces"));
     auto* layout = new QVBoxLayout(this);

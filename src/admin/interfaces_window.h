@@ -13,12 +13,12 @@ class QModelIndex;
 class QPushButton;
 class QTableView;
 class TDatasetModel;
-class TDMform;
+class TDbSession;
 
 class TFormAdminInterfaces : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminInterfaces(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminInterfaces(TDbSession& dm, QWidget* parent = nullptr);
 
     // Reads the sets and gives the window its tab.
     void Execute();
@@ -51,7 +51,7 @@ private:
     void EnableCommands();
     bool OpenDesigner(editor::TRecordMode mode);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TInterfacesModel model_;
     TDatasetModel* rows_ = nullptr;
     QTableView* grid_ = nullptr;

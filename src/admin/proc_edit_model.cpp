@@ -6,7 +6,7 @@
 #include "common/field_types.h"
 #include "common/lang.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 
 namespace admin {
@@ -42,7 +42,7 @@ QString EditorTextOf(const QString& stored) {
     return text;
 }
 
-bool TProcEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, QString& error) {
+bool TProcEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode, QString& error) {
     error.clear();
     isNew_ = mode == editor::TRecordMode::New;
     id_ = isNew_ ? 0 : id;
@@ -67,7 +67,7 @@ bool TProcEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, QString
     return true;
 }
 
-bool TProcEditModel::Save(TDMform& dm, QString& error, Field& field) {
+bool TProcEditModel::Save(TDbSession& dm, QString& error, Field& field) {
     error.clear();
     field = Field::None;
     if (!CanSave()) {

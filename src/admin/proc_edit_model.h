@@ -6,7 +6,7 @@
 
 #include <QString>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -21,7 +21,7 @@ class TProcEditModel {
 public:
     // Prepares the editor for a new library, or in any other mode for library Id (a copy edits it). False with the
     // message in Error when the library of an edit no longer exists or cannot be read: nothing is then to be opened.
-    bool Open(TDMform& dm, int id, editor::TRecordMode mode, QString& error);
+    bool Open(TDbSession& dm, int id, editor::TRecordMode mode, QString& error);
 
     bool IsNew() const { return isNew_; }
     int Id() const { return id_; }
@@ -39,7 +39,7 @@ public:
     // with the message and its control when the name is empty, the name or comment is longer than its column
     // (refused by its label, TextFitRefusal, never cut), the library is gone or the write failed; nothing is then
     // written.
-    bool Save(TDMform& dm, QString& error, Field& field);
+    bool Save(TDbSession& dm, QString& error, Field& field);
 
 private:
     bool isNew_ = true;

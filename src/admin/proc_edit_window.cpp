@@ -18,7 +18,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-TFormAdminProc::TFormAdminProc(TDMform& dm, QWidget* parent)
+TFormAdminProc::TFormAdminProc(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminProc"), QStringLiteral("mvqadminproc.htm"), parent), dm_(dm) {
     setWindowTitle(Lang("ProceduresFile"));
     auto* layout = new QVBoxLayout(this);

@@ -10,13 +10,13 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TDMform;
+class TDbSession;
 class TScriptFindBar;
 
 class TFormAdminProc : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminProc(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminProc(TDbSession& dm, QWidget* parent = nullptr);
 
     // Fills the window for library Id in the mode and gives it its tab; false (after the message, the window
     // closed) when the library of an edit no longer exists.
@@ -61,7 +61,7 @@ private:
     void UpdateCaret();
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TProcEditModel model_;
     QLineEdit* nameEdit_ = nullptr;
     QLineEdit* commentEdit_ = nullptr;

@@ -7,7 +7,7 @@
 #include "common/lang.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/user_login.h"
 #include "platform/sql.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr unsigned kDuplicateKey = 1062;
 
-QList<TSetItem> ReadSets(TDMform& dm, const QString& table) {
+QList<TSetItem> ReadSets(TDbSession& dm, const QString& table) {
     QList<TSetItem> sets;
     auto ds = dm.OpenRead({QStringLiteral("select `id`, `name` from ") + sql::QuoteName(table), QStringLiteral("order by `name`")});
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -29,18 +29,18 @@ QList<TSetItem> ReadSets(TDMform& dm, const QString& table) {
 
 QString TUserEditModel::Lang(const QString& key) const { return ::Lang(key); }
 
-int TUserEditModel::StoredLevel(TDMform& dm, int id) {
+int TUserEditModel::StoredLevel(TDbSession& dm, int id) {
     auto ds = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")}, {{QStringLiteral("id"), id}});
     return ds->IsEmpty() ? -1 : ds->AsInteger(QStringLiteral("stat"));
 }
 
-bool TUserEditModel::SetExists(TDMform& dm, const QString& table, int id) {
+bool TUserEditModel::SetExists(TDbSession& dm, const QString& table, int id) {
     auto ds = dm.OpenRead({QStringLiteral("select `id` from %1 where `id`=:id").arg(sql::QuoteName(table))},
                           {{QStringLiteral("id"), id}});
     return !ds->IsEmpty();
 }
 
-bool TUserEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
+bool TUserEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     Record = TUserRecord{};
     NewPassword.clear();
@@ -88,9 +88,9 @@ QList<int> TUserEditModel::OfferedLevels() const {
 
 bool TUserEditModel::MayEdit() const { return IsNew() || Record.Stat >= editorLevel_; }
 
-bool TUserEditModel::IsSelf(const TDMform& dm) const { return !IsNew() && Record.Id == dm.AuthorId; }
+bool TUserEditModel::IsSelf(const TDbSession& dm) const { return !IsNew() && Record.Id == dm.AuthorId; }
 
-QString TUserEditModel::Check(TDMform& dm, Field& field) {
+QString TUserEditModel::Check(TDbSession& dm, Field& field) {
     field = Field::None;
     const QString name = Record.UserName.trimmed();
     if (name.isEmpty()) {
@@ -175,7 +175,7 @@ QStringList TUserEditModel::InsertLines(bool withPassword) const {
             QStringLiteral(":stat,:interface,:setright,:block,"), QStringLiteral(":now,:author )")};
 }
 
-bool TUserEditModel::Save(TDMform& dm, QString& error, Field& field) {
+bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
     error = Check(dm, field);
     if (!error.isEmpty()) return false;
     const bool update = !IsNew();

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -50,7 +50,7 @@ public:
     // Prepares the editor for user Id, new or edited (a copy is a new user). The editor's own level is read from
     // their `users` row (dm.AuthorId; none counts as the lowest level). False when the user of an edit is gone or
     // the tables cannot be read.
-    bool Open(TDMform& dm, int id, editor::TRecordMode mode);
+    bool Open(TDbSession& dm, int id, editor::TRecordMode mode);
 
     bool IsNew() const { return mode_ == editor::TRecordMode::New; }
     // The window's title: the caption of "User", a blank and the caption of "Edit", or for a new user a further
@@ -73,7 +73,7 @@ public:
     // The editor may change this user at all: a new one, or one whose level number is not lower than their own.
     bool MayEdit() const;
     // The user being edited is the editor: they cannot block themselves.
-    bool IsSelf(const TDMform& dm) const;
+    bool IsSelf(const TDbSession& dm) const;
     // The Password page was typed into: only then is a password stored for an existing user.
     bool PasswordTouched() const { return !NewPassword.isEmpty() || !RepeatPassword.isEmpty(); }
 
@@ -81,11 +81,11 @@ public:
     bool CanSave() const { return !Record.UserName.trimmed().isEmpty(); }
     // The checks before a save; the message and its control, or an empty message when the input may be saved. A
     // text longer than its column is refused by its label (TextFitRefusal), never cut.
-    QString Check(TDMform& dm, Field& field);
+    QString Check(TDbSession& dm, Field& field);
     // Checks and writes the row in one transaction (with the password's hash when one was typed) and sets the
     // data module's change mark. False with the message and its control when refused or when the write failed;
     // nothing is then written.
-    bool Save(TDMform& dm, QString& error, Field& field);
+    bool Save(TDbSession& dm, QString& error, Field& field);
 
     // Tests: the statement lines of the two writes.
     // The caller binds the record's values, :now (the time of the write), :author and :id.
@@ -95,8 +95,8 @@ public:
 private:
     QString Lang(const QString& key) const;
     // The stored level of a user (-1 when there is none).
-    static int StoredLevel(TDMform& dm, int id);
-    static bool SetExists(TDMform& dm, const QString& table, int id);
+    static int StoredLevel(TDbSession& dm, int id);
+    static bool SetExists(TDbSession& dm, const QString& table, int id);
 
     editor::TRecordMode mode_ = editor::TRecordMode::New;
     QString loadedName_;

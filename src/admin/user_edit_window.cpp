@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/field_access.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ QLineEdit* NamedEdit(QWidget* parent, const char* name) {
 
 using TField = admin::TUserEditModel::Field;
 
-TFormAdminUserEdit::TFormAdminUserEdit(TDMform& dm, QWidget* parent)
+TFormAdminUserEdit::TFormAdminUserEdit(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminUserEdit"), QStringLiteral("mvqadminusers.htm"), parent), dm_(dm) {
     BuildControls();
     // Ctrl+P is the editor's own (the Password page), not the main menu's payment window.

@@ -13,12 +13,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TDMform;
+class TDbSession;
 
 class TFormAdminUserEdit : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminUserEdit(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminUserEdit(TDbSession& dm, QWidget* parent = nullptr);
 
     // Fills the window for user Id in the mode and gives it its tab.
     void Execute(int id, editor::TRecordMode mode);
@@ -61,7 +61,7 @@ private:
     QWidget* FieldOf(const QString& key) const;
     void RepeatLeft();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TUserEditModel model_;
     QTabWidget* pages_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;

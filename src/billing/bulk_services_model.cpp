@@ -3,7 +3,7 @@
 #include "common/convert_error.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 
@@ -97,12 +97,12 @@ QString SortOrderText(const std::vector<int>& ids) {
     return text;
 }
 
-QString ReadServiceSortOrder(TDMform& dm) {
+QString ReadServiceSortOrder(TDbSession& dm) {
     auto setup = dm.OpenRead({QStringLiteral("select `sortserv` from `setup` where `id`=1")});
     return setup->IsEmpty() ? QString() : setup->AsString(0);
 }
 
-bool StoreServiceSortOrder(TDMform& dm, const QString& sort) {
+bool StoreServiceSortOrder(TDbSession& dm, const QString& sort) {
     return dm.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), sql::ColumnValues{{QStringLiteral("id"), 1}}, sort);
 }
 
@@ -134,7 +134,7 @@ sql::Statement ServiceTariffsSql(int serviceId, const QString& month) {
             {{QStringLiteral("month"), month}, {QStringLiteral("service"), serviceId}}};
 }
 
-std::vector<TTariffChoice> ReadServiceTariffs(TDMform& dm, int serviceId, const QString& month) {
+std::vector<TTariffChoice> ReadServiceTariffs(TDbSession& dm, int serviceId, const QString& month) {
     const sql::Statement tariffs = ServiceTariffsSql(serviceId, month);
     auto ds = dm.OpenRead(tariffs.lines, tariffs.params);
     std::vector<TTariffChoice> out;

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 enum class TBulkFunction { None = -1, Add = 0, Replace = 1, Delete = 2, Sort = 3 };
 
@@ -52,8 +52,8 @@ QStringList BulkFunctionNames();
 QString SortOrderText(const std::vector<int>& ids);
 // The stored sort order (empty when `setup` has no row 1; raises sql::Error) and storing a new one (false after
 // the data module's message).
-QString ReadServiceSortOrder(TDMform& dm);
-bool StoreServiceSortOrder(TDMform& dm, const QString& sort);
+QString ReadServiceSortOrder(TDbSession& dm);
+bool StoreServiceSortOrder(TDbSession& dm, const QString& sort);
 
 // The accounts a change applies to: an SQL condition from the key selection (over `accounts`, `houses` and
 // `sector`; empty for the whole company) and a list of account ids (empty for no restriction).
@@ -70,7 +70,7 @@ struct TTariffChoice {
     QString Text;  // "<value with 5 decimals> ¦ <tariff name>"
 };
 sql::Statement ServiceTariffsSql(int serviceId, const QString& month);
-std::vector<TTariffChoice> ReadServiceTariffs(TDMform& dm, int serviceId, const QString& month);
+std::vector<TTariffChoice> ReadServiceTariffs(TDbSession& dm, int serviceId, const QString& month);
 
 // The information box after a run: "Выполнено. Обработано <n> л/с. " and the count of the function.
 QString BulkDoneText(TBulkFunction function, int accounts, int counter);
@@ -94,7 +94,7 @@ struct TBulkResult {
 
 class TBulkServicesRun {
 public:
-    explicit TBulkServicesRun(TDMform& dm) : dm_(dm) {}
+    explicit TBulkServicesRun(TDbSession& dm) : dm_(dm) {}
 
     // Called now and then with the accounts done and their total; false cancels the run.
     std::function<bool(int done, int total)> Progress;
@@ -106,5 +106,5 @@ public:
     TBulkResult Run(const TBulkChange& change, const TAccountSelection& selection);
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
 };

@@ -1,9 +1,9 @@
 // Lists of key and name read for the choices of the billing windows.
 #include "billing/choice_lists.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 
-TChoices ReadChoices(TDMform& dm, const QStringList& lines, const QString& keyField) {
+TChoices ReadChoices(TDbSession& dm, const QStringList& lines, const QString& keyField) {
     TChoices choices;
     auto ds = dm.OpenRead(lines);
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -11,10 +11,10 @@ TChoices ReadChoices(TDMform& dm, const QStringList& lines, const QString& keyFi
     return choices;
 }
 
-TChoices ReadChargedServices(TDMform& dm) {
+TChoices ReadChargedServices(TDbSession& dm) {
     return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=1")});
 }
 
-TChoices ReadMeteredServices(TDMform& dm) {
+TChoices ReadMeteredServices(TDbSession& dm) {
     return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_pu`=1")});
 }

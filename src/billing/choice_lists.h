@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 struct TChoice {
     int Id = 0;
@@ -16,8 +16,8 @@ struct TChoice {
 using TChoices = std::vector<TChoice>;
 
 // The rows of a statement: KeyField as the key, `name` as the text. Raises sql::Error.
-TChoices ReadChoices(TDMform& dm, const QStringList& lines, const QString& keyField = QStringLiteral("id"));
+TChoices ReadChoices(TDbSession& dm, const QStringList& lines, const QString& keyField = QStringLiteral("id"));
 
 // The charged services (`flag_nac`=1) and the metered ones (`flag_pu`=1).
-TChoices ReadChargedServices(TDMform& dm);
-TChoices ReadMeteredServices(TDMform& dm);
+TChoices ReadChargedServices(TDbSession& dm);
+TChoices ReadMeteredServices(TDbSession& dm);

@@ -1,7 +1,7 @@
 #include "billing/meter_volume.h"
 
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "common/numbers.h"
 
 #include <cmath>
@@ -74,11 +74,11 @@ QString MeterNumberText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-void JournalReading(TDMform& dm, int func, const QString& table, qint64 readingId, qint64 meterId, double value) {
-    TDMform::TJurOp op;
-    TDMform::InitJurOp(func, table.toLower(), static_cast<int>(readingId),
+void JournalReading(TDbSession& dm, int func, const QString& table, qint64 readingId, qint64 meterId, double value) {
+    TJurOp op;
+    TJournal::Init(func, table.toLower(), static_cast<int>(readingId),
                        QStringLiteral("meter=%1,value=%2").arg(meterId).arg(MeterSqlNumber(value)), op);
-    dm.WriteJurOp(op);
+    dm.Journal().Write(op);
 }
 
 QString MeterSqlNumber(double value) {

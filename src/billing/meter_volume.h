@@ -44,10 +44,10 @@ QString MeterNumberText(double value, int decimals);
 // A number as an SQL literal of the reading columns: its shortest text at five places at most.
 QString MeterSqlNumber(double value);
 
-class TDMform;
+class TDbSession;
 // The journal row of a reading inserted (func 4), changed (5) or deleted (6) in a reading table, written as a
 // statement of the running transaction so that it commits or rolls back with the reading.
-void JournalReading(TDMform& dm, int func, const QString& table, qint64 readingId, qint64 meterId, double value);
+void JournalReading(TDbSession& dm, int func, const QString& table, qint64 readingId, qint64 meterId, double value);
 
 // ---- the one rule for a typed reading (the quick entry and the meter list alike)
 

@@ -6,7 +6,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -150,7 +151,7 @@ sql::Statement ServiceInsertSql(const TServiceRecord& r, double now, int userId)
 
 // ---- reading and writing
 
-bool ReadServiceRecord(TDMform& dm, int id, TServiceRecord& r) {
+bool ReadServiceRecord(TDbSession& dm, int id, TServiceRecord& r) {
     auto ds = dm.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where id=:id")},
                           {{QStringLiteral("id"), id}});
     if (ds->IsEmpty()) return false;
@@ -208,7 +209,7 @@ QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which) {
         which);
 }
 
-bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceRecord& record) {
+bool SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record) {
     const bool update = mode == editor::TRecordMode::Edit;
     const sql::Statement statement = update ? ServiceUpdateSql(record, tdt::Now(), dm.AuthorId)
                                             : ServiceInsertSql(record, tdt::Now(), dm.AuthorId);
@@ -225,13 +226,13 @@ bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceReco
     return written.Ok();
 }
 
-QStringList RegistersMissingColumns(TDMform& dm, int code) {
+QStringList RegistersMissingColumns(TDbSession& dm, int code) {
     QStringList tables;
     const std::pair<const char*, QString> wanted[] = {{"reg_accounts", QStringLiteral("balance%1").arg(code)},
                                                       {"reg_houses", QStringLiteral("sum%1").arg(code)},
                                                       {"pay", QStringLiteral("sum%1").arg(code)}};
     for (const auto& [table, column] : wanted)
-        if (dm.FindRecSQL(QLatin1String(table), column) != 0) tables << QLatin1String(table);
+        if (TTableCatalog(dm).FindRecSQL(QLatin1String(table), column) != 0) tables << QLatin1String(table);
     return tables;
 }
 
@@ -239,7 +240,7 @@ QString RegisterChangeText(const QString& table) {
     return QStringLiteral("Необходимо изменить структуру регистра \"%1\"!").arg(table);
 }
 
-TChoices ReadGisServiceKinds(TDMform& dm) {
+TChoices ReadGisServiceKinds(TDbSession& dm) {
     return ReadChoices(dm, {QStringLiteral("select * from `listings`"), QStringLiteral("WHERE `alias`='servicegis'"),
                             QStringLiteral("order by `code`")},
                        QStringLiteral("code"));

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // One row of `services` as the editor shows it.
 struct TServiceRecord {
@@ -85,16 +85,16 @@ sql::Statement ServiceInsertSql(const TServiceRecord& r, double now, int userId)
 
 // ---- reading and writing
 // The row of that id; false when there is none.
-bool ReadServiceRecord(TDMform& dm, int id, TServiceRecord& record);
+bool ReadServiceRecord(TDbSession& dm, int id, TServiceRecord& record);
 // Mode Edit updates the row, New and Copy insert it; one transaction. A failure rolls back, shows the error box
 // and gives false.
-bool SaveServiceRecord(TDMform& dm, editor::TRecordMode mode, const TServiceRecord& record);
+bool SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record);
 
 // The register tables a newly charged service still lacks its columns in: "reg_accounts" without
 // balance<code>, "reg_houses" without sum<code>, "pay" without sum<code>, in that order.
-QStringList RegistersMissingColumns(TDMform& dm, int code);
+QStringList RegistersMissingColumns(TDbSession& dm, int code);
 // The information box of a register that needs its structure changed.
 QString RegisterChangeText(const QString& table);
 
 // The kinds of a service in the housing information system (`listings` "servicegis"), by code.
-TChoices ReadGisServiceKinds(TDMform& dm);
+TChoices ReadGisServiceKinds(TDbSession& dm);

@@ -2,7 +2,7 @@
 #include "billing/streets_model.h"
 
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 
 QString PickHouse(const QString& picked, int id, bool checked) {
@@ -85,7 +85,7 @@ const QString& TIncrementalSearch::Add(QChar c, qint64 now) {
     return text_;
 }
 
-TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QString& error) {
+TStreetDelete DeleteStreet(TDbSession& dm, qint64 id, const QString& street, QString& error) {
     bool hasHouses = false;
     const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query count(c);
@@ -101,9 +101,9 @@ TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QStrin
     return hasHouses ? TStreetDelete::HasHouses : TStreetDelete::Deleted;
 }
 
-std::unique_ptr<sql::Dataset> ReadStreets(TDMform& dm) { return dm.OpenRead(StreetsSql()); }
+std::unique_ptr<sql::Dataset> ReadStreets(TDbSession& dm) { return dm.OpenRead(StreetsSql()); }
 
-QList<TStreetHouse> ReadStreetHouses(TDMform& dm, const QString& street, bool forFinder) {
+QList<TStreetHouse> ReadStreetHouses(TDbSession& dm, const QString& street, bool forFinder) {
     QList<TStreetHouse> houses;
     auto ds = dm.OpenRead(forFinder ? FinderHousesSql() : StreetHousesSql(),
                           {{QStringLiteral("street"), UpperText(street)}});
@@ -113,18 +113,18 @@ QList<TStreetHouse> ReadStreetHouses(TDMform& dm, const QString& street, bool fo
     return houses;
 }
 
-qint64 StreetHouseCount(TDMform& dm, const QString& street) {
+qint64 StreetHouseCount(TDbSession& dm, const QString& street) {
     return dm.OpenRead(StreetHouseCountSql(), {{QStringLiteral("street"), UpperText(street)}})->AsInteger(0);
 }
 
-QStringList ReadFinderStreets(TDMform& dm) {
+QStringList ReadFinderStreets(TDbSession& dm) {
     QStringList streets;
     auto ds = dm.OpenRead(FinderStreetsSql());
     for (ds->First(); !ds->Eof(); ds->Next()) streets << ds->AsString("street");
     return streets;
 }
 
-int FindHouseAccount(TDMform& dm, int houseId, const QString& flat) {
+int FindHouseAccount(TDbSession& dm, int houseId, const QString& flat) {
     const QString digits = LeadingDigitsPart(flat, 1);
     const QString rest = LeadingDigitsPart(flat, 2);
     QVariantMap params{{QStringLiteral("house"), houseId}};

@@ -33,12 +33,12 @@ QStringList StreetHousesSql();
 QStringList StreetHouseCountSql();
 QStringList FinderStreetsSql();
 
-class TDMform;
+class TDbSession;
 // Deletes the street unless it has houses, both in one transaction: the houses are counted again there with
 // their range locked, so a house another workstation adds meanwhile keeps the street (HasHouses). Failed: the
 // server refused, error holds its message.
 enum class TStreetDelete { Deleted, HasHouses, Failed };
-TStreetDelete DeleteStreet(TDMform& dm, qint64 id, const QString& street, QString& error);
+TStreetDelete DeleteStreet(TDbSession& dm, qint64 id, const QString& street, QString& error);
 QStringList FinderHousesSql();
 // The account of a house (":house") and flat: "`flat`=:flat" only with digits, "`flat_alpha`=:flatAlpha" only
 // with a rest after them.
@@ -46,19 +46,19 @@ QStringList FinderAccountSql(bool withDigits, bool withRest);
 
 // The reads of the windows; each raises sql::Error.
 // The streets of the streets book, in its order.
-std::unique_ptr<sql::Dataset> ReadStreets(TDMform& dm);
+std::unique_ptr<sql::Dataset> ReadStreets(TDbSession& dm);
 // A house of a street: its id and caption (HouseCaption; forFinder as numberOnlyWhenPositive), in list order.
 struct TStreetHouse {
     int Id = 0;
     QString Caption;
 };
-QList<TStreetHouse> ReadStreetHouses(TDMform& dm, const QString& street, bool forFinder);
+QList<TStreetHouse> ReadStreetHouses(TDbSession& dm, const QString& street, bool forFinder);
 // How many houses the street has.
-qint64 StreetHouseCount(TDMform& dm, const QString& street);
+qint64 StreetHouseCount(TDbSession& dm, const QString& street);
 // The finder's streets.
-QStringList ReadFinderStreets(TDMform& dm);
+QStringList ReadFinderStreets(TDbSession& dm);
 // The account of a house and a typed flat (its leading digits and the rest after them); 0 when none.
-int FindHouseAccount(TDMform& dm, int houseId, const QString& flat);
+int FindHouseAccount(TDbSession& dm, int houseId, const QString& flat);
 
 // A character of the incremental search in the streets window: "-", ".", "/", "\", a digit or a Russian letter.
 bool IsStreetSearchChar(QChar c);

@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -326,4 +326,4 @@ bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTarif
     return true;
 }
 
-TChoices ReadMeasures(TDMform& dm) { return ReadChoices(dm, {QStringLiteral("select * from `measure`")}); }
+TChoices ReadMeasures(TDbSession& dm) { return ReadChoices(dm, {QStringLiteral("select * from `measure`")}); }

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // One dated value of a tariff.
 struct TPriceValue {
@@ -92,13 +92,13 @@ sql::Statement InsertPriceSql(const TTariffRecord& r, double now, int userId);
 QString PriceNumberText(double value);
 
 // The measures a tariff is given in.
-TChoices ReadMeasures(TDMform& dm);
+TChoices ReadMeasures(TDbSession& dm);
 
 // ---- the writes. Each is one transaction; a failure rolls it back, shows the error box of its table and gives
 // false.
 class TTariffStore {
 public:
-    explicit TTariffStore(TDMform& dm) : dm_(dm) {}
+    explicit TTariffStore(TDbSession& dm) : dm_(dm) {}
 
     // The tariff's properties; false when there is no such row.
     bool ReadTariff(qint64 id, TTariffRecord& record);
@@ -118,5 +118,5 @@ public:
     bool SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record);
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
 };

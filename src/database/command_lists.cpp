@@ -4,6 +4,8 @@
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/text_helpers.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void AddNameAliasRows(TComboValues& combo, sql::Dataset& rows) {
 
 }  // namespace
 
-void InitListObjects(TDMform& dm, TComboValues& combo, const QString& kind) {
+void InitListObjects(TDbSession& dm, TComboValues& combo, const QString& kind) {
     combo.Clear();
     const QString k = LowerText(kind);
     if (k == u"system") {
@@ -33,7 +35,7 @@ void InitListObjects(TDMform& dm, TComboValues& combo, const QString& kind) {
             combo.Values << c.Command;
         }
     } else if (k == u"file") {
-        dm.InitListFiles(combo, QString());
+        TTableCatalog(dm).InitListFiles(combo, QString());
     } else if (k == u"report") {
         auto rows = dm.OpenRead({QStringLiteral("select `name`, `alias` from `reports`"),
                                  QStringLiteral("where `is_template`=0"), QStringLiteral("order by `name`")});
@@ -44,7 +46,7 @@ void InitListObjects(TDMform& dm, TComboValues& combo, const QString& kind) {
     }
 }
 
-void InitListViews(TDMform& dm, TComboValues& combo, const QString& table, const QString& command) {
+void InitListViews(TDbSession& dm, TComboValues& combo, const QString& table, const QString& command) {
     combo.Clear();
     const QString c = LowerText(command);
     QString views;
@@ -61,7 +63,7 @@ void InitListViews(TDMform& dm, TComboValues& combo, const QString& table, const
     }
 }
 
-TArrAccess LoadRights(TDMform& dm, int setId) {
+TArrAccess LoadRights(TDbSession& dm, int setId) {
     TArrAccess rights;
     try {
         auto ds = dm.OpenRead({QStringLiteral("select * from `access`"), QStringLiteral("where `id`=:id")},
@@ -80,7 +82,7 @@ TArrAccess LoadRights(TDMform& dm, int setId) {
     return rights;
 }
 
-void ReadInterfaceSet(TDMform& dm, int setId, QString& menu, QString& panel) {
+void ReadInterfaceSet(TDbSession& dm, int setId, QString& menu, QString& panel) {
     menu.clear();
     panel.clear();
     try {
@@ -95,7 +97,7 @@ void ReadInterfaceSet(TDMform& dm, int setId, QString& menu, QString& panel) {
     }
 }
 
-int FindListView(TDMform& dm, const QString& table, const QString& alias) {
+int FindListView(TDbSession& dm, const QString& table, const QString& alias) {
     auto ds = dm.OpenRead({QStringLiteral("select `id` from `forml`"), QStringLiteral("where `file`=:file and `alias`=:alias")},
                           {{QStringLiteral("file"), table}, {QStringLiteral("alias"), alias}});
     return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(QStringLiteral("id")));

@@ -1,13 +1,18 @@
-// The data module: the one database connection of the program, its shared state and the standard read and
-// write patterns every database routine follows.
+// The data module: the program's database session (database/db_session.h: the connection and the standard read
+// and write) with the routines of every subject built on it and the program's shared state. The subjects that
+// have a service of their own (the journal: database/journal.h) keep their old names here as thin delegations
+// for the scripts and older callers; a routine that needs only a service takes that service.
 #pragma once
 
 #include "common/field_types.h"
 #include "common/money.h"
-#include "common/shell_services.h"
 #include "database/charges.h"
+#include "database/db_session.h"
+#include "database/meter_types.h"
 #include "database/report_period.h"
 #include "database/result_matrices.h"
+#include "database/structure_types.h"
+#include "database/table_catalog.h"
 #include "platform/barcode/barcode.h"
 #include "platform/sql.h"
 #include "platform/value.h"
@@ -22,99 +27,6 @@ namespace richdoc {
 class Document;
 struct CodeDrawing;
 }
-
-// ==== types of the meter and readings lookups (meters.cpp) ====
-// A period of months: the first day of the first month, the last day of the last month, and texts whose first
-// six characters are the two months "yyyymm".
-struct TDateRange {
-    double Date1 = 0;
-    double Date2 = 0;
-    QString Period1;
-    QString Period2;
-};
-
-// One meter of an owner with its readings of a month.
-struct TInfoCount {
-    int Service = 0;
-    int Number = 0;
-    int Scheme = 0;
-    int SizeLen = 0;
-    int SizeDec = 0;
-    int ScDir = 0;
-    double DateStart = 0;
-    double DateEnd = 0;
-    double Current = 0;
-    double Previous = 0;
-    double Volume = 0;
-};
-using TArrInfoCount = std::vector<TInfoCount>;
-
-// A readings pair: the current reading and the one before it.
-struct TCountValues {
-    double Current = 0;
-    double Previous = 0;
-};
-// ==== end of types of the meter and readings lookups ====
-
-// ==== types of the table structures (structures.cpp) ====
-// One column as the server reports it in "SHOW columns".
-struct TStrucSQL {
-    QString Field;
-    QString TypeLetter;
-    QString SqlType;   // the full type as reported: "decimal(10,2) unsigned"
-    QString Null;      // "YES" / "NO"
-    QString Key;       // "PRI", "UNI", "MUL" or empty
-    QString DefValue;  // the default as reported; empty also when there is none (see HasDefault)
-    QString Extra;     // "auto_increment"...
-    bool Clear = false;
-    int Len = 0;
-    int Dec = 0;
-    bool HasDefault = false;  // the server reports a default (an empty text default counts)
-};
-using TArrStrucSQL = std::vector<TStrucSQL>;
-
-// One index of a table, in the order the server lists them.
-struct TIndexTable {
-    QString Table;
-    QString KeyName;    // "PRIMARY" for the primary key
-    QString Columns;    // the indexed columns joined by "," without blanks
-    QString IndexType;  // as the server reports it ("BTREE")
-    QString Comment;
-    bool Unique = false;
-    bool System = false;  // a system index that the structure designer leaves alone
-};
-using TArrIndexTable = std::vector<TIndexTable>;
-
-// One row of the table registry `files`.
-struct TFiles {
-    QString Type;
-    QString Alias;  // empty after RetTableInfo: the table is not registered
-    QString Name;
-    QString Synonym;
-    QString CodeUse;
-    QString CodeAuto;
-    QString NameKey;
-    QString TypeKey;
-    quint16 LenKey = 0;
-    QString CodeSimbol;
-    QString InitKey;
-    QString Ref;
-    QString System;
-    QString DateMode;
-    QString Structure;
-    QString Comment;
-};
-
-// The items (texts shown) and values (keys) of a combo box, in order; a window copies them into its control.
-struct TComboValues {
-    QStringList Items;
-    QStringList Values;
-    void Clear() {
-        Items.clear();
-        Values.clear();
-    }
-};
-// ==== end of types of the table structures ====
 
 // ==== types of the register writes (registers_write.cpp) ====
 // One recalculation row for AddRecalc.
@@ -138,43 +50,22 @@ QString DecodeScriptText(const QByteArray& bytes);
 
 class QTimer;
 
-class TDMform {
+class TDMform : public TDbSession {
 public:
     explicit TDMform(ShellServices& shell);
     virtual ~TDMform();
     TDMform(const TDMform&) = delete;
     TDMform& operator=(const TDMform&) = delete;
 
-    ShellServices& Shell() { return shell_; }
-
     // ---- connection
-    // The connection, connecting first when it is not connected; null (after one error box, LastError set)
-    // when the server cannot be reached.
-    sql::Connection* ConnectionOk();
     // Sets the connection settings, writes host, port and database to the shell, and connects.
     bool Connection(const QString& host, const QString& protocol, const QString& user, const QString& password,
                     const QString& database, int port);
-    // The encryption of every connection made from now on (the program's settings, the connection file, the
-    // command line); kept by Connection.
-    void SetTls(const sql::TlsOptions& tls) { params_.tls = tls; }
     // Selects the shell's database; false (after a message) when it cannot be used.
     bool UseDbase();
     // Leaves the server: removes this module's row of the workstations (EndSession) while the connection still
     // answers, then closes the connection. The program's close and the database choice leave through it.
     void Disconnect();
-    // The connection object itself, connected or not.
-    sql::Connection& Conn() { return *connection_; }
-    const sql::ConnectParams& ConnectSettings() const { return params_; }
-
-    // ---- standard read: runs the lines (parameters bound) and returns the stored rows. Throws sql::Error
-    // when the statement fails or there is no connection.
-    std::unique_ptr<sql::Dataset> OpenRead(const QStringList& lines, const QVariantMap& params = {});
-    // ---- standard write: one statement in a transaction. On failure it rolls back, shows the caption of
-    // errorKey + "\"" + table + "\" " + the server's message, and returns false. affected gets the rows changed.
-    bool WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
-                        const QString& table, quint64* affected = nullptr);
-    // update `table` set `field`=:value where the condition; true when a row changed.
-    bool Replace(const QString& table, const QString& field, const sql::ColumnValues& where, const QString& value);
 
     // ---- folders and the machine
     void SetCurrentFolder();
@@ -185,9 +76,6 @@ public:
     void SetRussian() {}
     void SetEngland() {}
     void SetCapsOn(bool) {}
-
-    // Sets the data-changed mark.
-    void MarkChanged(const QString& table, int id, const QString& action = QString());
 
     // ---- record lookups (lookups.cpp). Keys, names and the values of a condition are bound as parameters;
     // names go through sql::QuoteName.
@@ -262,29 +150,18 @@ public:
     bool OkTableName(const QString& name, bool noLists);
     bool IsEnum(const QString& alias);
 
-    // ---- operations journal (journal.cpp)
-    struct TJurOp {
-        int Func = 0;
-        QString Table;
-        int IdOwner = 0;
-        QString Info;
-        QString Comment;
-    };
-    static void InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op);
-    // The journal row is a statement of the change it records: inside an ExecTransaction body it is written in
-    // that transaction (no commit of its own); alone (an event that changes nothing else, as a login) it is a
-    // write of its own. WriteJurOp raises sql::Error on failure; InsertJurOp shows the error and returns false.
-    bool InsertJurOp(const TJurOp& op);
-    void WriteJurOp(const TJurOp& op);
-    bool CreateTableJurOp();
-    static QStringList CreateTableJurOpLines();
+    // ---- operations journal (database/journal.h); the names the scripts and older callers use
+    using TJurOp = ::TJurOp;
+    static void InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op) {
+        TJournal::Init(func, table, idOwner, info, op);
+    }
+    bool InsertJurOp(const TJurOp& op) { return Journal().Insert(op); }
+    void WriteJurOp(const TJurOp& op) { Journal().Write(op); }
+    bool CreateTableJurOp() { return Journal().CreateTable(); }
+    static QStringList CreateTableJurOpLines() { return TJournal::CreateTableLines(); }
 
     // ---- server and database administration (server_admin.cpp)
     QString RetVersionMySQL(bool showError);
-    // The one check that the database server answers before an action: a connection it dropped (a restart, a
-    // KILL) is made again here with its session settings. False when it does not answer, after the message
-    // kNoServerText with the server's text when showError is set (LastError holds the server's text).
-    bool ServerAlive(bool showError = true);
     QString PathMySQL(bool showError);
     // Connections on the server whose current database is the open one. seesAll (when given) tells whether
     // the account may see other users' sessions (the PROCESS privilege); without it only its own count.
@@ -331,9 +208,9 @@ public:
     // The live rows of other workstations in the open base: "computer (node, user id)" each. Empty on one server.
     QStringList OtherSessions();
 
-    QString DbHost() const { return shell_.DatabaseHost; }
-    QString DbDataBase() const { return shell_.DatabaseName; }
-    int DbPort() const { return shell_.DatabasePort; }
+    QString DbHost() const { return Shell().DatabaseHost; }
+    QString DbDataBase() const { return Shell().DatabaseName; }
+    int DbPort() const { return Shell().DatabasePort; }
 
     // ==== tariffs and service lists (tariffs.cpp) ====
     // The tariff cache of the shell (Shell().TariffCache) is indexed by price id; an id outside it reads as
@@ -401,45 +278,41 @@ public:
     double CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId);
     // ==== end of meters and readings ====
 
-    // ==== table structures (structures.cpp) ====
-    // Structure texts of the registry: one column a line, pairs "Key"="value" ended by ";". Only quoted text
-    // counts. ReadStrucEntry reads one line into Field (reset first); true when the line ended with ";".
-    static bool ReadStrucEntry(const QString& line, int index, TStrucDb& field);
-    // Reads a structure text: Filter 0 every column, 1 all but the standard columns, 2 only Periodic ones.
-    static void ReadStrucDbList(const QStringList& lines, int filter, TArrStrucDb& fields);
-    static void ReadStrucDbList(const QString& text, int filter, TArrStrucDb& fields);
-    // 1 the column is missing, 2 it has another type, 3 a shorter length or other decimals, 0 as wanted;
-    // an empty TypeLetter gives 0 as soon as the name is found. A later entry of the same name decides.
-    static int FindRec(const TArrStrucDb& struc, const QString& column, const QString& typeLetter, int len, int dec);
-    // Copies the description of a column into Info; Info.Name is "*" when the column is not in the list.
-    static void FindInfoRec(const TArrStrucDb& struc, const QString& column, TStrucDb& info);
-    // Fills TypeLetter, Len and Dec from SqlType and returns the letter.
-    static QString RetDbaseType(TStrucSQL& column);
-
-    // Columns from the server (a statement that fails raises sql::Error).
-    int FindRecSQL(const QString& table, const QString& field);
-    void TableToStrucArray(const QString& table, TArrStrucDb& struc);
-    QString TableToStruc(const QString& table, const QString& kind);
-    int ColumnsToArray(TArrStrucSQL& columns, const QString& table, bool markClear);
-    // The database holds a table of exactly that name.
-    bool IsTable(const QString& name);
-    // The table's columns from the server's column catalogue, as the structure upgrade compares them: Type the
-    // bare type name in lower case ("int"), Len the display width or character length, Dec the decimals,
-    // Nullable, Unsigned, and Default written as a statement writes it: a text, date or time default in single
-    // quotes ("''", "'0000-00-00'"), a number or CURRENT_TIMESTAMP as it stands, empty when there is none.
-    void ServerColumns(const QString& table, TArrStrucDb& columns);
-    // The table's indexes in the server's order, columns joined by ",".
-    void TableIndexes(const QString& table, TArrIndexTable& indexes);
-
-    // The registry.
-    QString ReadStrucTable(const QString& alias);
-    void RetTableInfo(const QString& alias, TFiles& info);
-    void InsertFiles(const TFiles& info);
-    QString RetIdObj(const QString& kind);
-    QString GetCommentTable(const QString& alias);
-    void InitListFiles(TComboValues& combo, const QString& exceptAlias);
-    void InsertObject(TComboValues& combo);
-    // ==== end of table structures ====
+    // ==== table descriptions (database/table_catalog.h); the names the scripts and older callers use ====
+    TTableCatalog& Catalog() { return catalog_; }
+    static bool ReadStrucEntry(const QString& line, int index, TStrucDb& field) {
+        return TTableCatalog::ReadStrucEntry(line, index, field);
+    }
+    static void ReadStrucDbList(const QStringList& lines, int filter, TArrStrucDb& fields) {
+        TTableCatalog::ReadStrucDbList(lines, filter, fields);
+    }
+    static void ReadStrucDbList(const QString& text, int filter, TArrStrucDb& fields) {
+        TTableCatalog::ReadStrucDbList(text, filter, fields);
+    }
+    static int FindRec(const TArrStrucDb& struc, const QString& column, const QString& typeLetter, int len, int dec) {
+        return TTableCatalog::FindRec(struc, column, typeLetter, len, dec);
+    }
+    static void FindInfoRec(const TArrStrucDb& struc, const QString& column, TStrucDb& info) {
+        TTableCatalog::FindInfoRec(struc, column, info);
+    }
+    static QString RetDbaseType(TStrucSQL& column) { return TTableCatalog::RetDbaseType(column); }
+    int FindRecSQL(const QString& table, const QString& field) { return catalog_.FindRecSQL(table, field); }
+    void TableToStrucArray(const QString& table, TArrStrucDb& struc) { catalog_.TableToStrucArray(table, struc); }
+    QString TableToStruc(const QString& table, const QString& kind) { return catalog_.TableToStruc(table, kind); }
+    int ColumnsToArray(TArrStrucSQL& columns, const QString& table, bool markClear) {
+        return catalog_.ColumnsToArray(columns, table, markClear);
+    }
+    bool IsTable(const QString& name) { return catalog_.IsTable(name); }
+    void ServerColumns(const QString& table, TArrStrucDb& columns) { catalog_.ServerColumns(table, columns); }
+    void TableIndexes(const QString& table, TArrIndexTable& indexes) { catalog_.TableIndexes(table, indexes); }
+    QString ReadStrucTable(const QString& alias) { return catalog_.ReadStrucTable(alias); }
+    void RetTableInfo(const QString& alias, TFiles& info) { catalog_.RetTableInfo(alias, info); }
+    void InsertFiles(const TFiles& info) { catalog_.InsertFiles(info, AuthorIdText.toInt()); }
+    QString RetIdObj(const QString& kind) { return catalog_.RetIdObj(kind); }
+    QString GetCommentTable(const QString& alias) { return catalog_.GetCommentTable(alias); }
+    void InitListFiles(TComboValues& combo, const QString& exceptAlias) { catalog_.InitListFiles(combo, exceptAlias); }
+    void InsertObject(TComboValues& combo) { catalog_.InsertObject(combo); }
+    // ==== end of table descriptions ====
 
     // ==== register columns and register writes (registers_write.cpp) ====
     // The charged services (`flag_nac`=1) in ascending id order and the column texts built from them.
@@ -641,7 +514,6 @@ public:
     // ==== end of payment split and penalty ====
 
     // ---- shared state
-    QString LastError;
     // The hand-over values of the record editor: written by its caller just before the editor is created; the
     // editor takes them over, then clears the table alias and resets the id.
     struct TEditorHandOver {
@@ -652,14 +524,6 @@ public:
         QString Mode;         // "n", "c", "e" or "k"
         int Id = 0;
     } EditorHandOver;
-    bool Changed = false;
-    QString ChangedTable;
-    int ChangedId = 0;
-    QString ChangedIdText;  // the changed row's id as text, for keys that are not numbers (empty: none)
-    QString ChangedAction;
-    bool ViewChanged = false;
-    QString ChangedView;
-    bool ReportFilterChanged = false;
     bool Closing = false;
     // Set when a register sum fails; a running script stops when it finds it set, the report dialog clears it.
     bool ErrorMark = false;
@@ -675,16 +539,7 @@ public:
     QString TepServices;
     QString NacServicesText;
     QString PeniServices;
-    bool JournalOn = true;
     QString AddressChoice;
-    QString AuthorName;
-    int AuthorId = 0;
-    // The logged-in user's level (`users`.`stat`: 0 and 1 administer the base) and rights list. Text a user above
-    // level 1 types (calculator lines, register formulas and filters) runs read-only under these.
-    int AuthorLevel = 0;
-    TArrAccess AuthorRights;
-    bool TypedTextReadOnly() const { return AuthorLevel > 1; }
-    QString AuthorIdText;
     QString VersionText;
     QString VersionDate;
     QString ExchangeVersion;
@@ -700,17 +555,14 @@ private:
     QString FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
                       const QString& field);
 
-    ShellServices& shell_;
-    std::unique_ptr<sql::Connection> connection_;
-    sql::ConnectParams params_;
-    bool haveParams_ = false;
     QString sessionKey_;                   // this module's row in `workstations`; empty when it has none
     QString sessionDatabase_;              // the base that row is in
     std::unique_ptr<QTimer> sessionBeat_;
+    TTableCatalog catalog_{*this};
 
 public:
     // The report period (SetNowDate, SetDate); starts as the working month of the shell.
-    TReportPeriod ReportPeriod{shell_};
+    TReportPeriod ReportPeriod{Shell()};
     // The marks a report script leaves for its report and the selections of the report dialog.
     TReportMarks ReportMarks;
 };

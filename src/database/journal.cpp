@@ -1,11 +1,11 @@
-// The operations journal: one `jurop` row per operation, written as a statement of the operation's own
-// transaction, so the row is there exactly when the operation was committed.
+#include "database/journal.h"
+
 #include "common/dates.h"
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/tdatetime.h"
 
-void TDMform::InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op) {
+void TJournal::Init(int func, const QString& table, int idOwner, const QString& info, TJurOp& op) {
     op.Func = func;
     op.Table = table;
     op.IdOwner = idOwner;
@@ -16,7 +16,7 @@ void TDMform::InitJurOp(int func, const QString& table, int idOwner, const QStri
 namespace {
 
 // The INSERT of one journal row with its values bound.
-void PrepareJurOp(sql::Query& q, const TDMform::TJurOp& op, int author) {
+void PrepareJurOp(sql::Query& q, const TJurOp& op, int author) {
     QStringList lines{QStringLiteral("insert into `jurop` ("), QStringLiteral("`func`, `date_month`, `table`, `idowner`,")};
     if (!op.Info.isEmpty()) lines << QStringLiteral("`info`, ");
     if (!op.Comment.isEmpty()) lines << QStringLiteral("`comment`, ");
@@ -35,11 +35,11 @@ void PrepareJurOp(sql::Query& q, const TDMform::TJurOp& op, int author) {
 
 }  // namespace
 
-bool TDMform::InsertJurOp(const TJurOp& op) {
-    if (!JournalOn) return true;
-    if (!ConnectionOk()) return false;
+bool TJournal::Insert(const TJurOp& op) {
+    if (!on_) return true;
+    if (!db_.ConnectionOk()) return false;
     try {
-        WriteJurOp(op);
+        Write(op);
         return true;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
@@ -47,16 +47,16 @@ bool TDMform::InsertJurOp(const TJurOp& op) {
     }
 }
 
-void TDMform::WriteJurOp(const TJurOp& op) {
-    if (!JournalOn) return;
-    sql::RunWrite(Conn(), [&](sql::Connection& c) {
+void TJournal::Write(const TJurOp& op) {
+    if (!on_) return;
+    sql::RunWrite(db_.Conn(), [&](sql::Connection& c) {
         sql::Query q(c);
-        PrepareJurOp(q, op, AuthorIdText.toInt());
+        PrepareJurOp(q, op, author_());
         q.Exec();
     });
 }
 
-QStringList TDMform::CreateTableJurOpLines() {
+QStringList TJournal::CreateTableLines() {
     return {QStringLiteral("create table if not exists `jurop` ("),
             QStringLiteral("`id` int(11) unsigned not null auto_increment,"),
             QStringLiteral("`func` int(11) unsigned not null default 0,"),
@@ -75,11 +75,11 @@ QStringList TDMform::CreateTableJurOpLines() {
             QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Журнал операций';")};
 }
 
-bool TDMform::CreateTableJurOp() {
-    sql::Connection* c = ConnectionOk();
+bool TJournal::CreateTable() {
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return false;
     try {
-        c->Execute(CreateTableJurOpLines().join('\n'));
+        c->Execute(CreateTableLines().join('\n'));
         return true;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);

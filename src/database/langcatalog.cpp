@@ -2,7 +2,7 @@
 
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 QString LangCatalog::GetLangItem(const QString& language, const QString& item, const QString& defaultText) {
     if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;

@@ -5,11 +5,11 @@
 #include <QSet>
 #include <QString>
 
-class TDMform;
+class TDbSession;
 
 class LangCatalog {
 public:
-    explicit LangCatalog(TDMform& dm) : dm_(dm) {}
+    explicit LangCatalog(TDbSession& dm) : dm_(dm) {}
 
     // A non-empty defaultText, or an empty item, is returned unchanged. Otherwise "&" is removed, the
     // trailing run of " !.:?" is kept apart as a suffix, and the key's caption in the language (or the key
@@ -29,7 +29,7 @@ public:
     int CachedCount(const QString& language) const;
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     QHash<QString, QHash<QString, QString>> cache_;  // language -> lower-cased key -> caption (null: none)
     QSet<QString> complete_;                         // languages read whole by Preload
 };

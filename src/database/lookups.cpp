@@ -85,7 +85,7 @@ QString TDMform::ReadField(const QString& table, const QString& field, const sql
         auto ds = OpenRead(lines, params);
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
-        Messages().MessageDlg(shell_.GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) + "\"" + table +
+        Messages().MessageDlg(Shell().GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) + "\"" + table +
                                   "\" " + e.Message(),
                               MsgDlgType::Custom, mbOK, nullptr, 0, 0);
         return {};
@@ -166,7 +166,7 @@ QString TDMform::NameItem(const QString& id, const QString& table, const QString
 
 QString TDMform::GetName(const QString& alias, const QString& field) {
     static const QStringList kSystem{"reports", "users", "template", "constant"};
-    if (kSystem.contains(alias)) return shell_.GetLangItem(alias, QString());
+    if (kSystem.contains(alias)) return Shell().GetLangItem(alias, QString());
     try {
         auto ds = OpenRead({QStringLiteral("select %1 from `files`").arg(sql::QuoteName(field)), QStringLiteral("where `alias`=:key")},
                            {{kKey, alias}});
@@ -359,7 +359,7 @@ QString TDMform::NameAddresAcc(const QString& code, const QString& separator) {
 
 QString TDMform::NameAddresHouse(const QString& houseId) {
     auto ds = OpenRead({QStringLiteral("select * from `houses`"), QStringLiteral("where `id`=:key")}, {{kKey, houseId}});
-    if (ds->IsEmpty()) return shell_.GetLangItem(QStringLiteral("NotFound"), QString()) + " " + houseId;
+    if (ds->IsEmpty()) return Shell().GetLangItem(QStringLiteral("NotFound"), QString()) + " " + houseId;
     return ds->AsString("street") + " " + ds->AsString("home") + ds->AsString("home_alpha");
 }
 
@@ -409,15 +409,15 @@ double TDMform::NumberCount(int, int, double value1, double value2, int directio
 
 bool TDMform::DateCountOff(double checkDate, double endDate) const {
     const double y1900 = tdt::EncodeDate(1900, 1, 1);
-    return endDate < y1900 && checkDate > y1900 && checkDate < shell_.WorkDate;
+    return endDate < y1900 && checkDate > y1900 && checkDate < Shell().WorkDate;
 }
 
 QString TDMform::RetDate() const {
     double today = tdt::Today();
     int y, m, d;
-    tdt::DecodeDate(shell_.WorkDate, y, m, d);
+    tdt::DecodeDate(Shell().WorkDate, y, m, d);
     const double last = tdt::EncodeDate(y, m, tdt::DaysInMonth(y, m));
-    if (shell_.WorkDate != 0 && today > last) today = last;
+    if (Shell().WorkDate != 0 && today > last) today = last;
     return DateToStr(today);
 }
 

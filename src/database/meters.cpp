@@ -92,7 +92,7 @@ double TDMform::VolumeCountHome(const QString& houseId, const TDateRange& range,
 }
 
 bool TDMform::CheckCount(const QString& accountId, int serviceId, const QString& month) {
-    const QString m = month.isEmpty() ? DateTimeToKey(1, QString(), shell_.WorkDate) : month;
+    const QString m = month.isEmpty() ? DateTimeToKey(1, QString(), Shell().WorkDate) : month;
     const int year = m.left(4).toInt();
     const int mon = m.mid(4, 2).toInt();
     const QString lastDay = QStringLiteral("%1-%2-%3")

@@ -192,12 +192,12 @@ double PeniRate(TDMform& dm, const QString& alias, const QString& month, bool wo
 
 Money TDMform::CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
     int year = 0, m = 0, d = 0;
-    tdt::DecodeDate(shell_.WorkDate, year, m, d);
+    tdt::DecodeDate(Shell().WorkDate, year, m, d);
     return year >= 2016 ? CalculatePeni2016(accounts, days, month) : CalculatePeni(accounts, days, month);
 }
 
 Money TDMform::CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
-    const TPeniMonth m = PeniMonthOf(shell_, accounts, days, month);
+    const TPeniMonth m = PeniMonthOf(Shell(), accounts, days, month);
     const double rate = PeniRate(*this, QStringLiteral("PROCPENI"), m.Period, m.Working);
     if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
     const qint64 balance = PeniOpeningBalance(*this, m.AccountId, m.Period);
@@ -213,7 +213,7 @@ Money TDMform::CalculatePeni(const sql::Dataset& accounts, quint16 days, const Q
 }
 
 Money TDMform::CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
-    const TPeniMonth m = PeniMonthOf(shell_, accounts, days, month);
+    const TPeniMonth m = PeniMonthOf(Shell(), accounts, days, month);
     const double rate = PeniRate(*this, QStringLiteral("ST_REF"), m.Period, m.Working);
     if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
     const qint64 balance = PeniOpeningBalance(*this, m.AccountId, m.Period);

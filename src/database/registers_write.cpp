@@ -258,7 +258,7 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
             },
             /*lenient=*/true);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
+        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + DbErrorText(e),
                   true);
     }
@@ -294,7 +294,7 @@ void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
             q.Exec();
         });
     } catch (const sql::Error& e) {
-        ShowError(nullptr, shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
+        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
                                CapError + QLatin1Char(' ') + e.Message(),
                   true);
     }

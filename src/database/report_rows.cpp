@@ -30,7 +30,7 @@ QString LikeLiteral(const QString& text) {
 bool RetryWithAnotherAlias(const sql::Error& e) { return e.Code() == kDuplicateKey || e.Code() == kDeadlock; }
 
 // Runs one insert that Build writes into the query. An insert that changed no row found its alias taken.
-AliasInsert RunAliasInsert(TDMform& dm, const std::function<void(sql::Query&)>& build, int& id, QString& error) {
+AliasInsert RunAliasInsert(TDbSession& dm, const std::function<void(sql::Query&)>& build, int& id, QString& error) {
     id = 0;
     error.clear();
     sql::Connection* c = dm.ConnectionOk();
@@ -54,7 +54,7 @@ AliasInsert RunAliasInsert(TDMform& dm, const std::function<void(sql::Query&)>& 
 
 }  // namespace
 
-int NextAliasNumber(TDMform& dm, const QString& table, const QString& prefix) {
+int NextAliasNumber(TDbSession& dm, const QString& table, const QString& prefix) {
     auto rows = dm.OpenRead({QStringLiteral("select `alias` from %1").arg(sql::QuoteName(LowerText(table))),
                              QStringLiteral("where lower(`alias`) like :pattern")},
                             {{QStringLiteral("pattern"), LikeLiteral(LowerText(prefix)) + QLatin1Char('%')}});
@@ -70,11 +70,11 @@ int NextAliasNumber(TDMform& dm, const QString& table, const QString& prefix) {
     return static_cast<int>(largest + 1);
 }
 
-QString NextFreeAlias(TDMform& dm, const QString& table, const QString& prefix) {
+QString NextFreeAlias(TDbSession& dm, const QString& table, const QString& prefix) {
     return prefix + QString::number(NextAliasNumber(dm, table, prefix));
 }
 
-AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString& alias, const TRowValues& values,
+AliasInsert TryInsertWithAlias(TDbSession& dm, const QString& table, const QString& alias, const TRowValues& values,
                                int& id, QString& error) {
     QStringList columns{QStringLiteral("`alias`")};
     QStringList params{QStringLiteral(":alias")};
@@ -122,7 +122,7 @@ bool InsertUnderFreeAlias(const std::function<QString()>& nextAlias,
 
 }  // namespace
 
-bool InsertWithNewAlias(TDMform& dm, const QString& table, const QString& prefix, const TRowValues& values,
+bool InsertWithNewAlias(TDbSession& dm, const QString& table, const QString& prefix, const TRowValues& values,
                         const QString& errorKey, QString& alias, int& id) {
     alias.clear();
     id = 0;
@@ -162,7 +162,7 @@ void SetReportTexts(TReportRow& row, const TArrInfoParm& parms, const TInfoMask&
     row.ItemsSum = columns(row.ItemsSum, itemsSum);
 }
 
-bool ReadReportRow(TDMform& dm, const QString& alias, TReportRow& row) {
+bool ReadReportRow(TDbSession& dm, const QString& alias, TReportRow& row) {
     row = TReportRow{};
     auto ds = dm.OpenRead({QStringLiteral("select * from `reports`"), QStringLiteral("where `alias`=:alias")},
                           {{QStringLiteral("alias"), alias}});
@@ -251,7 +251,7 @@ QStringList InsertReportRowLines() {
 namespace {
 
 // The parameters both statements share.
-void BindEditedColumns(sql::Query& q, TDMform& dm, const TReportRow& row) {
+void BindEditedColumns(sql::Query& q, TDbSession& dm, const TReportRow& row) {
     q.BindText(QStringLiteral("Name"), row.Name)
         .BindText(QStringLiteral("IdTable"), row.IdTable)
         .BindText(QStringLiteral("Mode"), row.Mode)
@@ -272,7 +272,7 @@ void BindEditedColumns(sql::Query& q, TDMform& dm, const TReportRow& row) {
         .Bind(QStringLiteral("Author"), dm.AuthorIdText.toInt());
 }
 
-void ShowReportsError(TDMform& dm, const char* key, const QString& message) {
+void ShowReportsError(TDbSession& dm, const char* key, const QString& message) {
     ShowError(nullptr, dm.Shell().GetLangItem(QLatin1String(key)) + QStringLiteral(" \"Reports\"!!!\n\r") + CapError +
                            QLatin1Char(' ') + message,
               true);
@@ -280,7 +280,7 @@ void ShowReportsError(TDMform& dm, const char* key, const QString& message) {
 
 }  // namespace
 
-bool UpdateReportRow(TDMform& dm, const TReportRow& row) {
+bool UpdateReportRow(TDbSession& dm, const TReportRow& row) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
     bool ok = true;
@@ -301,7 +301,7 @@ bool UpdateReportRow(TDMform& dm, const TReportRow& row) {
     return ok;
 }
 
-QString NewReportAlias(TDMform& dm, const QString& name) {
+QString NewReportAlias(TDbSession& dm, const QString& name) {
     // A new alias keeps Latin letters, digits, "_" and "-" only: the transliteration passes any other character
     // of the name (dots, slashes, brackets, punctuation) through.
     QString base;
@@ -320,7 +320,7 @@ QString NewReportAlias(TDMform& dm, const QString& name) {
     return alias;
 }
 
-AliasInsert TryInsertReportRow(TDMform& dm, const TReportRow& row, const QString& alias, int& id, QString& error) {
+AliasInsert TryInsertReportRow(TDbSession& dm, const TReportRow& row, const QString& alias, int& id, QString& error) {
     return RunAliasInsert(
         dm,
         [&](sql::Query& q) {
@@ -335,7 +335,7 @@ AliasInsert TryInsertReportRow(TDMform& dm, const TReportRow& row, const QString
         id, error);
 }
 
-bool InsertReportRow(TDMform& dm, TReportRow& row) {
+bool InsertReportRow(TDbSession& dm, TReportRow& row) {
     QString alias, error;
     int id = 0;
     if (InsertUnderFreeAlias([&] { return NewReportAlias(dm, row.Name); },

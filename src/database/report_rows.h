@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/report_desc.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <QList>
 #include <QPair>
@@ -13,8 +13,8 @@
 
 // The next number n free among the table's aliases of the form prefix + n (compared without case): one more
 // than the largest such number in use, 1 when there is none.
-int NextAliasNumber(TDMform& dm, const QString& table, const QString& prefix);
-QString NextFreeAlias(TDMform& dm, const QString& table, const QString& prefix);
+int NextAliasNumber(TDbSession& dm, const QString& table, const QString& prefix);
+QString NextFreeAlias(TDbSession& dm, const QString& table, const QString& prefix);
 
 // The columns of a new row and their values (bound, never written into the statement).
 using TRowValues = QList<QPair<QString, QVariant>>;
@@ -25,14 +25,14 @@ enum class AliasInsert { Inserted, Taken, Failed };
 // One insert under that alias, in one statement that inserts nothing when a row holds the alias (any case)
 // already: Taken then, nothing written. Failed on a server error (rolled back, its message in error; a
 // duplicate key or a deadlock with a concurrent insert counts as Taken).
-AliasInsert TryInsertWithAlias(TDMform& dm, const QString& table, const QString& alias, const TRowValues& values,
+AliasInsert TryInsertWithAlias(TDbSession& dm, const QString& table, const QString& alias, const TRowValues& values,
                                int& id, QString& error);
 
 // Inserts a row with the alias prefix + the next free number. The statement itself checks that no row holds
 // that alias (another workstation may have taken the number since it was read); when one does, the next free
 // number is tried. True with the alias and the new id. On an error: rolled back, a message with the caption of
 // errorKey, the table and the server's message, and false.
-bool InsertWithNewAlias(TDMform& dm, const QString& table, const QString& prefix, const TRowValues& values,
+bool InsertWithNewAlias(TDbSession& dm, const QString& table, const QString& prefix, const TRowValues& values,
                         const QString& errorKey, QString& alias, int& id);
 
 // ---- The `reports` row ----
@@ -75,7 +75,7 @@ void SetReportTexts(TReportRow& row, const TArrInfoParm& parms, const TInfoMask&
 
 // Reads the row of that alias. False when there is none, after the message "NotFoundDescReport" with the alias;
 // the row is then left at its defaults. A database error propagates as sql::Error.
-bool ReadReportRow(TDMform& dm, const QString& alias, TReportRow& row);
+bool ReadReportRow(TDbSession& dm, const QString& alias, TReportRow& row);
 // The statements of the report definition editor's save; every value is a parameter (:Name, :IdTable, :Mode,
 // :ModeExec, :Temp, :ParmsL, :DetailsL, :SynMemo..., :Items, :Items_sum, :Interfaces, :Ico, :Author, :Id,
 // :Parent, :Type, :Alias, :dialog1, :DateUpd, :DateIns).
@@ -83,15 +83,15 @@ QStringList UpdateReportRowLines();
 QStringList InsertReportRowLines();
 // Saves the editor's columns of an existing row (the `Interfaces` column with its leading comma) and sets the
 // data-changed mark. False after the message "ErrCorTableEntries" when the statement fails.
-bool UpdateReportRow(TDMform& dm, const TReportRow& row);
+bool UpdateReportRow(TDbSession& dm, const TReportRow& row);
 // One insert of the row under that alias: Taken when the alias is held already (the unique key), nothing
 // written; Failed on any other server error (rolled back, its message in error).
-AliasInsert TryInsertReportRow(TDMform& dm, const TReportRow& row, const QString& alias, int& id, QString& error);
+AliasInsert TryInsertReportRow(TDbSession& dm, const TReportRow& row, const QString& alias, int& id, QString& error);
 // Inserts the row in its folder under a new alias made from its name (NewReportAlias), trying the next alias
 // when another workstation took it meanwhile; `description` and `dialog2` are written empty. Sets the row's
 // alias and id and the data-changed mark. False after the message "ErrAddTableEntries" when it fails.
-bool InsertReportRow(TDMform& dm, TReportRow& row);
+bool InsertReportRow(TDbSession& dm, TReportRow& row);
 // A new report alias: the name transliterated to Latin letters, without any character but Latin letters, digits,
 // "_" and "-", and cut to 45 characters; while a report holds
 // that alias (any case), the cut text with "-1", "-2" ... appended.
-QString NewReportAlias(TDMform& dm, const QString& name);
+QString NewReportAlias(TDbSession& dm, const QString& name);

@@ -10,25 +10,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
-namespace {
-
-// A read of the server itself on the data module's connection, connected first when it is not (never connected, or
-// lost with a change pending that its caller has since dropped); the first row. Throws sql::Error.
-std::unique_ptr<sql::Dataset> ReadServer(sql::Connection& connection, bool haveParams, const sql::ConnectParams& params,
-                                         const QString& statement) {
-    if (!connection.Connected()) {
-        if (!haveParams) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
-        connection.Connect(params);
-    }
-    return connection.Open(statement);
-}
-
-}  // namespace
-
 QString TDMform::RetVersionMySQL(bool showError) {
     LastError.clear();
     try {
-        return ReadServer(*connection_, haveParams_, params_, QStringLiteral("select version() as `MySQLVersion`"))
+        return ReadServer(QStringLiteral("select version() as `MySQLVersion`"))
             ->AsString("MySQLVersion");
     } catch (const sql::Error& e) {
         LastError = e.Message();
@@ -37,22 +22,10 @@ QString TDMform::RetVersionMySQL(bool showError) {
     }
 }
 
-bool TDMform::ServerAlive(bool showError) {
-    LastError.clear();
-    try {
-        ReadServer(*connection_, haveParams_, params_, QStringLiteral("select 1"));
-        return true;
-    } catch (const sql::Error& e) {
-        LastError = e.Message();
-        if (showError) ShowError(nullptr, DbErrorText(e), true);
-        return false;
-    }
-}
-
 QString TDMform::PathMySQL(bool showError) {
     LastError.clear();
     try {
-        auto ds = ReadServer(*connection_, haveParams_, params_, QStringLiteral("show variables like 'basedir';"));
+        auto ds = ReadServer(QStringLiteral("show variables like 'basedir';"));
         return ds->IsEmpty() ? QString() : ds->AsString("Value");
     } catch (const sql::Error& e) {
         LastError = e.Message();
@@ -63,16 +36,16 @@ QString TDMform::PathMySQL(bool showError) {
 
 int TDMform::RetConnectDB(bool* seesAll) {
     auto ds = OpenRead({QStringLiteral("show processlist;")});
-    const qint64 own = static_cast<qint64>(connection_->ThreadId());
+    const qint64 own = static_cast<qint64>(Conn().ThreadId());
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const qint64 id = ds->AsInteger("Id");
-        if (!ds->IsNull("db") && ds->AsString("db") == shell_.DatabaseName &&
-            ds->AsString("User") != QLatin1String("system user") && (id == own || !params_.sessions->Contains(id)))
+        if (!ds->IsNull("db") && ds->AsString("db") == Shell().DatabaseName &&
+            ds->AsString("User") != QLatin1String("system user") && (id == own || !Params().sessions->Contains(id)))
             ++count;
     }
     // A node lists its own sessions only: the workstations of every node are the live rows of `workstations`.
-    if (connection_->Clustered()) count = std::max(count, 1 + static_cast<int>(OtherSessions().size()));
+    if (Conn().Clustered()) count = std::max(count, 1 + static_cast<int>(OtherSessions().size()));
     if (seesAll) {
         // Without the PROCESS privilege the server lists this account's own sessions only.
         auto grants = OpenRead({QStringLiteral("show grants")});
@@ -123,7 +96,7 @@ bool TDMform::DeniedDB(const QString& name) {
 }
 
 QString TDMform::DeniedDBText(const QString& name) const {
-    return QStringLiteral("У учётной записи «") + params_.user + QStringLiteral("» нет прав на базу данных «") + name +
+    return QStringLiteral("У учётной записи «") + ConnectSettings().user + QStringLiteral("» нет прав на базу данных «") + name +
            QStringLiteral("»: сервер её не показывает и не даёт создать, даже если она уже есть. Права на базу "
                           "даёт администратор сервера.");
 }
@@ -139,7 +112,7 @@ bool TDMform::CreateDB(const QString& name) {
         // Where the server's administrator has not let this account create bases of this name, the box says
         // which right is missing.
         if (e.Code() == kBaseAccessDenied)
-            text += QStringLiteral("\nУ учётной записи «") + params_.user + QStringLiteral("» нет права CREATE на базу данных «") +
+            text += QStringLiteral("\nУ учётной записи «") + Params().user + QStringLiteral("» нет права CREATE на базу данных «") +
                     name + QStringLiteral("»: его даёт администратор сервера.");
         ShowError(nullptr, text, true);
         return false;
@@ -151,7 +124,7 @@ bool TDMform::UseDB(const QString& name) {
     try {
         if (!c) throw sql::Error(0, LastError);
         c->Use(name);
-        params_.database = name;
+        Params().database = name;
         return true;
     } catch (const sql::Error&) {
         ShowError(nullptr, QStringLiteral("Error use database \"%1\"!").arg(name), true);

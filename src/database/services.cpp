@@ -88,7 +88,7 @@ void TDMform::InsertPhoto(const QString& table, const QString& alias, const QStr
                     {QStringLiteral("type"), kind},
                     {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
                     {QStringLiteral("author"), AuthorIdText.toInt()}},
-                   shell_.GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
+                   Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
                        QLatin1Char(' '));
 }
 
@@ -146,7 +146,7 @@ int TDMform::GetMaxKey(const QString& table, const QString& field) {
 void TDMform::DeleteRecord(const QString& table, const QString& id) {
     WriteAndCommit(*this, {QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(LowerText(table)))},
                    {{QStringLiteral("id"), id}},
-                   shell_.GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
+                   Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
                        QStringLiteral("\".") + CapError);
 }
 
@@ -214,7 +214,7 @@ void TDMform::UpdateDatesReport(const QString& reportId, double date1, double da
                    {{QStringLiteral("date1"), tdt::ToSqlDateTime(date1)},
                     {QStringLiteral("date2"), tdt::ToSqlDateTime(date2)},
                     {QStringLiteral("id"), reportId}},
-                   QStringLiteral("sql::Error ") + shell_.GetLangItem(QStringLiteral("ErrCorTableEntries")) +
+                   QStringLiteral("sql::Error ") + Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) +
                        QStringLiteral(" \"Reports\" .") + CapError + QLatin1Char(' '));
 }
 

@@ -1,5 +1,5 @@
 // The writing side of table structures: the structure text of a column list (read back by
-// TDMform::ReadStrucDbList), and the one builder of the DDL statements the administration runs (CREATE TABLE,
+// the data module's ReadStrucDbList), and the one builder of the DDL statements the administration runs (CREATE TABLE,
 // ALTER TABLE clauses on columns and indexes, DROP TABLE). Pure functions: nothing here touches the server.
 //
 // Every name that enters a statement is checked (IsColumnName: an identifier of at most 64 characters) and
@@ -7,7 +7,8 @@
 // text is built. Values are escaped by ColumnDefSQL or bound (the table comment is the parameter ":comment").
 #pragma once
 
-#include "database/dmform.h"
+#include "common/field_types.h"
+#include "database/structure_types.h"
 
 #include <QString>
 #include <QStringList>

@@ -45,7 +45,7 @@ void TDMform::DefTarifs(double date) {
     const int days = MonthDayCount(month, year);
     const QString m = DateTimeToKey(2, QStringLiteral("-"), date).left(7);
     const int monthKey = year * 12 + month;
-    auto& cache = shell_.TariffCache;
+    auto& cache = Shell().TariffCache;
     cache.clear();
 
     // Besides the open values and those ending or starting in the month, a value that starts before the
@@ -114,8 +114,8 @@ void TDMform::DefTarifs(double date) {
 double TDMform::RetTarif(int priceId, const QString& month) {
     // The working month, named or not, comes from the cache: its value is weighted by the days of each change
     // inside the month, as every other charge of the month sees it.
-    if (month.isEmpty() || month.left(6) == WorkMonth(shell_)) {
-        const auto& cache = shell_.TariffCache;
+    if (month.isEmpty() || month.left(6) == WorkMonth(Shell())) {
+        const auto& cache = Shell().TariffCache;
         return priceId >= 0 && static_cast<size_t>(priceId) < cache.size() ? cache[priceId].Value : 0;
     }
     // Another month: the value in force at the month's start, the earliest of those the month overlaps.
@@ -130,8 +130,8 @@ double TDMform::RetTarif(int priceId, const QString& month) {
 
 double TDMform::GetTarif(const QString& alias, const QString& field, const QString& date) {
     const QString lower = alias.toLower();
-    if (date.isEmpty() || date.left(6) == WorkMonth(shell_)) {
-        for (const TInfoTar& t : shell_.TariffCache) {
+    if (date.isEmpty() || date.left(6) == WorkMonth(Shell())) {
+        for (const TInfoTar& t : Shell().TariffCache) {
             if (t.Alias != lower) continue;
             if (field.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) return t.Value;
             if (field.compare(QLatin1String("measure"), Qt::CaseInsensitive) == 0) return t.MeasureId;
@@ -153,7 +153,7 @@ double TDMform::GetTarif(const QString& alias, const QString& field, const QStri
 double TDMform::GetNDS() { return GetTarif(QStringLiteral("NDS"), QStringLiteral("value"), QString()); }
 
 QString TDMform::NamePrice(int priceId, bool withName) {
-    const QString ym = DateTimeToKey(2, QStringLiteral("-"), shell_.WorkDate).left(7);
+    const QString ym = DateTimeToKey(2, QStringLiteral("-"), Shell().WorkDate).left(7);
     auto ds = OpenRead(
         {QStringLiteral("select "),
          QStringLiteral("`price`.*, `m`.`id` as `IdEdiz`, `m`.`name` as `NameEdiz`, `m`.`name_short`, `m`.`count`, "),
@@ -181,31 +181,31 @@ const TInfoTar* CacheEntry(const ShellServices& shell, int index) {
 }  // namespace
 
 int TDMform::RetEdiz(int tariffIndex) {
-    const TInfoTar* t = CacheEntry(shell_, tariffIndex);
+    const TInfoTar* t = CacheEntry(Shell(), tariffIndex);
     return t ? t->MeasureId : 0;
 }
 
 bool TDMform::RetCount(int tariffIndex) {
-    const TInfoTar* t = CacheEntry(shell_, tariffIndex);
+    const TInfoTar* t = CacheEntry(Shell(), tariffIndex);
     return t && t->Metered;
 }
 
 int TDMform::GetTarifPU(int serviceId) {
-    const auto& cache = shell_.TariffCache;
+    const auto& cache = Shell().TariffCache;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].ServiceId == serviceId && cache[i].Metered) return static_cast<int>(i);
     return 0;
 }
 
 int TDMform::GetTarifKol(int serviceId) {
-    const auto& cache = shell_.TariffCache;
+    const auto& cache = Shell().TariffCache;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].ServiceId == serviceId && cache[i].MeasureId == 3) return static_cast<int>(i);
     return 0;
 }
 
 int TDMform::CodEd(int serviceId, double value) {
-    for (const TInfoTar& t : shell_.TariffCache)
+    for (const TInfoTar& t : Shell().TariffCache)
         if (t.ServiceId == serviceId && t.Value == value) return t.MeasureId;
     return 0;
 }
@@ -249,14 +249,14 @@ int TDMform::CodPrice(const QString& list, int serviceId) {
 int TDMform::CodEdiz(const QString& list, int serviceId) {
     const int tariff = CodPrice(list, serviceId);
     if (tariff < 0) return -1;
-    const TInfoTar* t = CacheEntry(shell_, tariff);
+    const TInfoTar* t = CacheEntry(Shell(), tariff);
     return t ? t->MeasureId : -1;
 }
 
 double TDMform::RetPrice(const QString& list, int serviceId) {
     const int tariff = CodPrice(list, serviceId);
     if (tariff < 0) return -1;
-    const TInfoTar* t = CacheEntry(shell_, tariff);
+    const TInfoTar* t = CacheEntry(Shell(), tariff);
     return t ? t->Value : -1;
 }
 
@@ -335,7 +335,7 @@ bool TDMform::FlagU(int serviceId, const QString& flag) {
 // ---- suppliers
 
 void TDMform::InitOrgServices() {
-    auto& suppliers = shell_.MainSuppliers;
+    auto& suppliers = Shell().MainSuppliers;
     suppliers.clear();
     auto ds = OpenRead({QStringLiteral("select `id`, `services`, `mainprovider` from `org`"),
                         QStringLiteral("where `mainprovider`=1")});
@@ -358,7 +358,7 @@ int TDMform::DefiPostIn(const QString& houseSuppliers, int serviceId) const {
     const int s = LookupPairValue(serviceId, houseSuppliers);
     if (s > 0) return s;
     const QString item = QString::number(serviceId);
-    for (const TMainPost& post : shell_.MainSuppliers)
+    for (const TMainPost& post : Shell().MainSuppliers)
         if (ListItemIndex(post.Services, item, QStringLiteral(";")) > 0) return post.OrgId;
     return s != 0 ? s : 1;
 }

@@ -3,7 +3,7 @@
 #include "common/files_helpers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/structures.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
@@ -103,7 +103,7 @@ QString UserStatusText(const TUserInfo& user) {
 
 // ------------------------------------------------------------------------------------------------- the login
 
-TUserLogin::TUserLogin(TDMform& dm) : dm_(dm) {
+TUserLogin::TUserLogin(TDbSession& dm) : dm_(dm) {
     Clock = [] {
         static QElapsedTimer timer;
         if (!timer.isValid()) timer.start();

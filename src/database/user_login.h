@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // Iterations of a new hash.
 inline constexpr int kPasswordIterations = 120000;
@@ -47,7 +47,7 @@ QString UserStatusText(const TUserInfo& user);
 
 class TUserLogin {
 public:
-    explicit TUserLogin(TDMform& dm);
+    explicit TUserLogin(TDbSession& dm);
 
     // The users who may log in (`isfolder`=2, `block`=0) ordered by name; the case rule comes from the first
     // one's `PARM`. False (after the data module's message) when the table cannot be read.
@@ -85,7 +85,7 @@ private:
     bool StorePassword(TUserInfo& user, const QString& password);
     bool EnsurePasswordColumn();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     int failures_ = 0;
     qint64 nextTry_ = 0;
 };

@@ -26,8 +26,8 @@ QString CreateSessionsTable() {
 }  // namespace
 
 void TDMform::BeatSession() {
-    sql::Connection& c = *connection_;
-    if (!c.Connected() || !c.Clustered() || params_.database.isEmpty()) return;
+    sql::Connection& c = Conn();
+    if (!c.Connected() || !c.Clustered() || Params().database.isEmpty()) return;
     // A beat never becomes part of a change under way (a window's transaction letting events through).
     if (c.InTransaction() || c.HasPendingWrites()) return;
     if (sessionKey_.isEmpty()) sessionKey_ = QUuid::createUuid().toString(QUuid::Id128);
@@ -47,7 +47,7 @@ void TDMform::BeatSession() {
             c.Execute(CreateSessionsTable());
             sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
         }
-        sessionDatabase_ = params_.database;
+        sessionDatabase_ = Params().database;
     } catch (const sql::Error& e) {
         // The beat is not the user's action: a failure is kept for the log, the next beat tries again.
         LastError = e.Message();
@@ -64,7 +64,7 @@ void TDMform::BeatSession() {
 void TDMform::EndSession() {
     sessionBeat_.reset();
     if (sessionKey_.isEmpty() || sessionDatabase_.isEmpty()) return;
-    sql::Connection& c = *connection_;
+    sql::Connection& c = Conn();
     const QString key = sessionKey_;
     sessionKey_.clear();
     if (!c.Connected() || c.InTransaction() || c.HasPendingWrites()) return;
@@ -81,7 +81,7 @@ void TDMform::EndSession() {
 
 QStringList TDMform::OtherSessions() {
     QStringList out;
-    sql::Connection& c = *connection_;
+    sql::Connection& c = Conn();
     if (!c.Connected() || !c.Clustered()) return out;
     sql::Query q(c);
     q.SetSQL(QStringLiteral("select `computer`, `node`, `author` from `workstations` where `skey`<>:k and "

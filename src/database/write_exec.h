@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 #include "platform/sql.h"
 
@@ -29,7 +29,7 @@ QString DbErrorText(const sql::Error& e);
 // The outcome of ExecWrite and ExecTransaction, told by its state and never by its text:
 // - Done: written (committed, or a statement of the running ExecTransaction body);
 // - Shown: not written, and the user has been told why already: the data module could not connect and its own
-//   message box said so (TDMform::ConnectionOk). The caller shows nothing more about it;
+//   message box said so (TDbSession::ConnectionOk). The caller shows nothing more about it;
 // - Refused: not written; Message is what the user is to read (DbErrorText of the server's error, or of a failed
 //   nested use). The caller shows it, alone or inside its own message, or hands it on to be shown.
 // Message is empty unless Refused.
@@ -58,10 +58,10 @@ inline bool OkOrMessage(const WriteResult& result, QString& message) {
 // when it fails the whole transaction is rolled back at its end.
 // Shown when there is no connection, Refused when the server refused the statement. InsertId receives the id of
 // an inserted row, read only after the statement succeeded (0 otherwise).
-WriteResult ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& params, quint64* affected = nullptr,
+WriteResult ExecWrite(TDbSession& db, const QStringList& lines, const QVariantMap& params, quint64* affected = nullptr,
                       quint64* insertId = nullptr);
 
-// Several statements as one change: Body runs them on the module's connection with auto-commit off, then the
+// Several statements as one change: Body runs them on the session's connection with auto-commit off, then the
 // change is committed. Shown when there is no connection. A statement that fails (Body lets sql::Error through)
 // rolls the whole change back and the result is Refused with the server's message, as of ExecWrite; nothing of it
 // stays written. Any other exception of Body also rolls back and goes on to the caller. A deadlock or lock-wait
@@ -73,5 +73,5 @@ WriteResult ExecWrite(TDMform& dm, const QStringList& lines, const QVariantMap& 
 // that message. Journal rows (TDMform::WriteJurOp) are statements of the running Body.
 // Options (sql::TransactionOptions): attempts, and lockRanges for a check before a delete whose locking reads
 // must keep other workstations from adding a row to the checked range until the end.
-WriteResult ExecTransaction(TDMform& dm, const std::function<void(sql::Connection&)>& body,
+WriteResult ExecTransaction(TDbSession& db, const std::function<void(sql::Connection&)>& body,
                             const sql::TransactionOptions& options = {});

@@ -4,7 +4,7 @@
 #include "common/dates.h"
 #include "common/lang.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -42,7 +42,7 @@ QImage FitIcon(const QImage& picture, int size) {
     return icon;
 }
 
-bool TAdminIcoModel::Load(TDMform& dm, int choice, QString& error) {
+bool TAdminIcoModel::Load(TDbSession& dm, int choice, QString& error) {
     error.clear();
     const auto& choices = IconSetChoices();
     if (choice < 0 || choice >= static_cast<int>(choices.size())) return false;
@@ -111,7 +111,7 @@ bool TAdminIcoModel::Move(int from, int to) {
     return true;
 }
 
-bool TAdminIcoModel::Save(TDMform& dm, QString& error) {
+bool TAdminIcoModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     const QByteArray strip = JoinStrip(icons_, size_);
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 namespace designers {
 
@@ -30,7 +30,7 @@ public:
     // Reads the set of the choice (0 "Ico16", 1 "Ico24", 2 "Ico32"); unsaved changes are dropped. A set without
     // a row or with an empty blob shows the built-in icons, as the main window does; a blob of another format
     // (Foreign) too. False with the server's message when the row cannot be read.
-    bool Load(TDMform& dm, int choice, QString& error);
+    bool Load(TDbSession& dm, int choice, QString& error);
 
     int Choice() const { return choice_; }
     const QString& Alias() const { return alias_; }
@@ -60,7 +60,7 @@ public:
 
     // Writes the strip with the time and the author: one statement (an update, or the insert of a missing row)
     // in one transaction. False with the message to show in error; the changes and the mark stay then.
-    bool Save(TDMform& dm, QString& error);
+    bool Save(TDbSession& dm, QString& error);
 
 private:
     static QImage ReadPicture(const QString& file, int size, QString& error);

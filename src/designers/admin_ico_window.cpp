@@ -29,7 +29,7 @@ constexpr int kSampleScale = 3;  // the sample shows the icon enlarged, pixel fo
 
 }  // namespace
 
-TFormAdminIco::TFormAdminIco(TDMform& dm, QWidget* parent)
+TFormAdminIco::TFormAdminIco(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FORMADMINICO"), QStringLiteral("mvqadminico.htm"), parent), dm_(dm) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Lang("CollIcons"));
@@ -299,7 +299,7 @@ void TFormAdminIco::closeEvent(QCloseEvent* event) {
 
 namespace designers {
 
-void RegisterIconSetEditor(WindowFactory& factory, TDMform& dm) {
+void RegisterIconSetEditor(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kIconSets), [&dm](const QVariantMap&) {
         if (AuthorLevel(dm) > 1) {
             ShowError(nullptr, Lang("NoAuthority"));

@@ -13,13 +13,13 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 
 class TFormAdminIco : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminIco(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminIco(TDbSession& dm, QWidget* parent = nullptr);
 
     // Shows the 16-pixel set and gives the window its tab; false (said) when the set cannot be read.
     bool Execute();
@@ -57,7 +57,7 @@ private:
     void UpdateButtons();
     QString ChoosePicture();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     designers::TAdminIcoModel model_;
     bool closing_ = false;
 
@@ -77,5 +77,5 @@ private:
 
 namespace designers {
 // Registers "adminico"; a user above level 1 gets "NoAuthority".
-void RegisterIconSetEditor(WindowFactory& factory, TDMform& dm);
+void RegisterIconSetEditor(WindowFactory& factory, TDbSession& dm);
 }  // namespace designers

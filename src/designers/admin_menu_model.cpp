@@ -3,6 +3,7 @@
 #include "common/command_catalogue.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/db_session.h"
 
 #include <tuple>
 #include "database/command_lists.h"
@@ -33,7 +34,7 @@ bool IsKind(const QString& kind, const char* value) { return LowerText(kind) == 
 
 }  // namespace
 
-TAdminMenuModel::TAdminMenuModel(TDMform& dm) {
+TAdminMenuModel::TAdminMenuModel(TDbSession& dm) {
     ListObjects = [&dm](TComboValues& c, const QString& kind) { InitListObjects(dm, c, kind); };
     ListViews = [&dm](TComboValues& c, const QString& table, const QString& command) {
         InitListViews(dm, c, table, command);

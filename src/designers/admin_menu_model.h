@@ -3,12 +3,14 @@
 #pragma once
 
 #include "common/interface_items.h"
-#include "database/dmform.h"
+#include "database/structure_types.h"
 #include "designers/item_tree_model.h"
 
 #include <QString>
 
 #include <functional>
+
+class TDbSession;
 
 namespace designers {
 
@@ -55,7 +57,7 @@ public:
     std::function<QString(const QString& name)> CheckName;
 
     TAdminMenuModel() = default;
-    explicit TAdminMenuModel(TDMform& dm);
+    explicit TAdminMenuModel(TDbSession& dm);
 
     // Starts editing a copy of the item: the tree's kind, whether it is a separator, whether it has children.
     void Start(const TMyInterface& item, ItemTreeKind kind, bool separator, bool hasChildren);

@@ -40,7 +40,7 @@ QString ComboValue(const QComboBox* combo) { return combo->currentIndex() < 0 ? 
 
 QString TFormAdminMenu::Lang(const char* key) const { return ::Lang(key); }
 
-TFormAdminMenu::TFormAdminMenu(TDMform& dm, QWidget* parent)
+TFormAdminMenu::TFormAdminMenu(TDbSession& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), model_(dm) {
     setObjectName(QStringLiteral("FormAdminMenu"));
     setWindowTitle(Shell().GetLangItem(QStringLiteral("Properties")));

@@ -15,13 +15,14 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TColorChooser;
+class TDbSession;
 class TFontChooser;
 class TIconCombo;
 
 class TFormAdminMenu : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormAdminMenu(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminMenu(TDbSession& dm, QWidget* parent = nullptr);
 
     // Shows the dialog for the item. OnApply receives the edited record when OK is pressed with a valid name.
     void Execute(const TMyInterface& item, designers::ItemTreeKind kind, bool separator, bool hasChildren,

@@ -6,6 +6,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/dmform.h"
 #include "designers/interfaces_edit_model.h"
 #include "designers/open_dialog.h"
 #include "platform/richdoc/container.h"

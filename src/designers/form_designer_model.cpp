@@ -7,7 +7,8 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "database/report_rows.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
@@ -347,7 +348,7 @@ QStringList UpdateDialogLines() {
 
 // ---- the design
 
-TFormDesignModel::TFormDesignModel(TDMform& dm) : dm_(dm) {}
+TFormDesignModel::TFormDesignModel(TDbSession& dm) : dm_(dm) {}
 
 QString TFormDesignModel::Lang(const QString& key) const { return ::Lang(key); }
 
@@ -440,7 +441,7 @@ bool TFormDesignModel::Load() {
     Elements.Reset(items);
     Elements.EnsureForm();
     Fields.clear();
-    if (!IsReport()) TDMform::ReadStrucDbList(dm_.ReadStrucTable(table_), 0, Fields);
+    if (!IsReport()) TTableCatalog::ReadStrucDbList(TTableCatalog(dm_).ReadStrucTable(table_), 0, Fields);
     Modified = false;
     return true;
 }

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 namespace formdesign {
 
@@ -181,7 +181,7 @@ QStringList UpdateDialogLines();
 
 class TFormDesignModel {
 public:
-    explicit TFormDesignModel(TDMform& dm);
+    explicit TFormDesignModel(TDbSession& dm);
 
     // The designer's arguments: Kind "form" or "report", the table (empty: "accounts"), the form alias (a
     // report's alias for a report dialog), the mode.
@@ -227,7 +227,7 @@ private:
     bool SaveDialog(const QString& text);
     void SaveFailed(bool update, const QString& what, const QString& serverText) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     QString kind_ = QStringLiteral("form");
     QString table_ = QStringLiteral("accounts");
     QString alias_;

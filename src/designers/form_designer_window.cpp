@@ -55,6 +55,8 @@ int g_designerCount = 0;
 
 void TFormAdminForm::SetFormPropertyOpener(TPropertyOpener opener) { PropertyOpener() = std::move(opener); }
 
+TDbSession& TFormAdminForm::Dm() { return dm_; }
+
 TFormAdminForm::TFormAdminForm(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminForm%1").arg(++g_designerCount), QStringLiteral("mvqadmin.htm"), parent),
       dm_(dm), model_(dm) {

@@ -27,6 +27,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TDMform;
+class TDbSession;
 class TDesignTitleBar;
 class TFormAdminListRec;
 class TStretchHandle;
@@ -43,7 +44,8 @@ public:
                  editor::TRecordMode mode);
 
     formdesign::TFormDesignModel& Model() { return model_; }
-    TDMform& Dm() { return dm_; }
+    // The session the property dialogs read through.
+    TDbSession& Dm();
 
     // ---- editing (the toolbar, the canvas and the tests)
     // Presses a palette button: arms the next free name of its kind.

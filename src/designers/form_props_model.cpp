@@ -7,7 +7,8 @@
 #include "common/proptext.h"
 #include "common/text_helpers.h"
 #include "common/field_types.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "designers/form_designer_model.h"
 
 namespace formprops {
@@ -48,7 +49,7 @@ QString ContainerKindCaption(const QString& type) {
     return {};
 }
 
-bool AliasTakenByOtherForm(TDMform& dm, const QString& table, const QString& alias, const QString& currentAlias) {
+bool AliasTakenByOtherForm(TDbSession& dm, const QString& table, const QString& alias, const QString& currentAlias) {
     if (alias.trimmed().compare(currentAlias.trimmed(), Qt::CaseInsensitive) == 0) return false;
     auto ds = dm.OpenRead({QStringLiteral("select count(*) from `forme`"),
                            QStringLiteral("where `file`=:file and lower(`alias`)=lower(:alias)")},
@@ -547,7 +548,7 @@ int FieldTypeChoice(const QString& letter) {
     }
 }
 
-QList<TFilesRow> FilesLookup(TDMform& dm, bool selectTables) {
+QList<TFilesRow> FilesLookup(TDbSession& dm, bool selectTables) {
     QList<TFilesRow> rows;
     auto ds = selectTables
                   ? dm.OpenRead({QStringLiteral("select `alias`, `name` from `files`"),
@@ -560,9 +561,9 @@ QList<TFilesRow> FilesLookup(TDMform& dm, bool selectTables) {
     return rows;
 }
 
-bool IsDocTable(TDMform& dm, const QString& table) {
+bool IsDocTable(TDbSession& dm, const QString& table) {
     TFiles info;
-    dm.RetTableInfo(table, info);
+    TTableCatalog(dm).RetTableInfo(table, info);
     return info.Type.trimmed().toLower() == u"doc";
 }
 

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 namespace formprops {
 
@@ -38,7 +38,7 @@ QString ContainerKindCaption(const QString& type);
 // A form alias can be confirmed only while it is longer than two characters.
 inline bool AliasLongEnough(const QString& alias) { return alias.trimmed().size() > 2; }
 // Whether another form of that table bears the alias (any case); CurrentAlias is the designed form's own.
-bool AliasTakenByOtherForm(TDMform& dm, const QString& table, const QString& alias, const QString& currentAlias);
+bool AliasTakenByOtherForm(TDbSession& dm, const QString& table, const QString& alias, const QString& currentAlias);
 
 struct TContainerValues : TBoundsValues {
     QString Name;
@@ -228,7 +228,7 @@ struct TFilesRow {
     QString Alias;
     QString Name;
 };
-QList<TFilesRow> FilesLookup(TDMform& dm, bool selectTables);
+QList<TFilesRow> FilesLookup(TDbSession& dm, bool selectTables);
 // Whether the table's `files` row has the type "doc".
-bool IsDocTable(TDMform& dm, const QString& table);
+bool IsDocTable(TDbSession& dm, const QString& table);
 }  // namespace formprops

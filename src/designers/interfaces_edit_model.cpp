@@ -6,7 +6,7 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/report_rows.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
@@ -28,7 +28,7 @@ void TInterfacesEditModel::SetTranslate(const std::function<QString(const QStrin
     panel_.Translate = translate;
 }
 
-bool TInterfacesEditModel::Load(TDMform& dm, int id, editor::TRecordMode mode, QString& error) {
+bool TInterfacesEditModel::Load(TDbSession& dm, int id, editor::TRecordMode mode, QString& error) {
     error.clear();
     id_ = id;
     mode_ = mode;
@@ -147,7 +147,7 @@ QString TInterfacesEditModel::NameRefusal() const {
     return refusal.isEmpty() ? TextFitRefusal(Shell().GetLangItem(QStringLiteral("Comment")), Comment, 255) : refusal;
 }
 
-bool TInterfacesEditModel::Save(TDMform& dm, QString& error) {
+bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     error = NameRefusal();
     if (!error.isEmpty()) return false;
@@ -208,7 +208,7 @@ TTreeButtons TInterfacesEditModel::TreeButtons(ItemTreeKind kind, int selected, 
     return b;
 }
 
-int AuthorLevel(TDMform& dm) {
+int AuthorLevel(TDbSession& dm) {
     constexpr int kNoAdministrator = 99;
     try {
         auto ds = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")},

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDMform;
+class TDbSession;
 
 namespace designers {
 
@@ -34,7 +34,7 @@ public:
 
     // Reads row Id (none for mode New or Id 0) into the name, comment and both trees. False with the reason in
     // error when the row cannot be read or does not exist.
-    bool Load(TDMform& dm, int id, editor::TRecordMode mode, QString& error);
+    bool Load(TDbSession& dm, int id, editor::TRecordMode mode, QString& error);
     // The language lookup of the new nodes' captions, for both trees.
     void SetTranslate(const std::function<QString(const QString&)>& translate);
 
@@ -80,7 +80,7 @@ public:
     // committed on its own. On success the set is saved, its texts are the stored ones and, after an insert, the
     // window edits the new row. False with the message to show in error (empty when it was shown already).
     // Refused before any write: NameRefusal.
-    bool Save(TDMform& dm, QString& error);
+    bool Save(TDbSession& dm, QString& error);
     // Why the set may not be saved: no name, or a name or comment longer than its column (100, 255 characters);
     // empty when it may. (A copy keeps its source's name, so names are not unique.)
     QString NameRefusal() const;
@@ -105,7 +105,7 @@ private:
 };
 
 // The level (`users`.`stat`) of the working user; a user that cannot be read counts as no administrator.
-int AuthorLevel(TDMform& dm);
+int AuthorLevel(TDbSession& dm);
 
 // The open command "adminmenusets": the rows of `interface` in the order of their id; a choice opens
 // "menusetdesigner" (Id, Mode).

@@ -3,6 +3,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/dmform.h"
 #include "designers/admin_menu_window.h"
 #include "designers/open_dialog.h"
 #include "shell/window_factory.h"
@@ -61,7 +62,7 @@ const TFormAdminInterfacesEdit::Pane& TFormAdminInterfacesEdit::pane(ItemTreeKin
     return kind == ItemTreeKind::Menu ? *menu_ : *panel_;
 }
 
-TFormAdminInterfacesEdit::TFormAdminInterfacesEdit(TDMform& dm, QWidget* parent)
+TFormAdminInterfacesEdit::TFormAdminInterfacesEdit(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminInterfacesEdit"), QStringLiteral("mvqadmininter.htm"), parent),
       dm_(dm),
       menu_(std::make_unique<Pane>()),
@@ -499,7 +500,7 @@ namespace designers {
 
 namespace {
 
-bool Administrator(TDMform& dm) {
+bool Administrator(TDbSession& dm) {
     if (AuthorLevel(dm) <= 1) return true;
     ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NoAuthority")));
     return false;

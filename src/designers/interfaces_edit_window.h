@@ -12,12 +12,13 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidgetItem;
 class TDMform;
+class TDbSession;
 class TFormAdminMenu;
 
 class TFormAdminInterfacesEdit : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminInterfacesEdit(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminInterfacesEdit(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormAdminInterfacesEdit() override;
 
     // Loads the set and gives the window its tab; false (said) when the row cannot be read.
@@ -70,7 +71,7 @@ private:
     void NameOrCommentEdited();
     QTreeWidgetItem* FindNode(designers::ItemTreeKind kind, int id) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     designers::TInterfacesEditModel model_;
     std::unique_ptr<Pane> menu_;
     std::unique_ptr<Pane> panel_;

@@ -1,5 +1,6 @@
 #include "designers/register_windows.h"
 
+#include "database/dmform.h"
 #include "designers/admin_ico_window.h"
 #include "designers/admin_template_window.h"
 #include "designers/form_designer_window.h"

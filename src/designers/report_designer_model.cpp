@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/report_tables.h"
 #include "platform/richdoc/document.h"
 #include "shell/window_names.h"
@@ -411,7 +411,7 @@ bool HeaderHasKey(const QString& details, const QString& key) {
 
 namespace {
 
-std::vector<TCheckEntry> ReadCheckList(TDMform& dm, const char* table, const QString& ids) {
+std::vector<TCheckEntry> ReadCheckList(TDbSession& dm, const char* table, const QString& ids) {
     std::vector<TCheckEntry> out;
     auto ds = dm.OpenRead({QStringLiteral("select * from ") + sql::QuoteName(QLatin1String(table))});
     for (; !ds->Eof(); ds->Next()) {
@@ -435,7 +435,7 @@ QString CheckedIds(const std::vector<TCheckEntry>& list) {
 
 TReportDesignerModel::TReportDesignerModel() { LookRows.SetItems(LookEntries()); }
 
-void TReportDesignerModel::Load(TDMform& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
+void TReportDesignerModel::Load(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
     Alias = alias;
     FolderId = folderId;
     Mode = mode;
@@ -520,7 +520,7 @@ TReportRow TReportDesignerModel::BuildRow() const {
     return row;
 }
 
-bool TReportDesignerModel::Save(TDMform& dm) {
+bool TReportDesignerModel::Save(TDbSession& dm) {
     // The name is needed and must fit `reports`.`name`: refused by the field, never cut.
     const QString caption = CapName.isEmpty() ? dm.Shell().GetLangItem(QStringLiteral("Name")) : CapName;
     const QString refusal = Name.trimmed().isEmpty() ? QStringLiteral("Не заполнено поле \"%1\"").arg(caption)

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 namespace richdoc {
 class Document;
 }
@@ -204,7 +204,7 @@ public:
 
     // Reads the choices (tables, libraries, launcher windows) and the row of the alias; "NotFoundDescReport" when
     // an alias names no row (nothing is said for New without an alias). A database error propagates.
-    void Load(TDMform& dm, const QString& alias, int folderId, editor::TRecordMode mode);
+    void Load(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode);
     // Takes a read row (the choices stay as they are).
     void TakeRow(const TReportRow& row, bool found);
 
@@ -214,7 +214,7 @@ public:
     // Edit mode: updates the row (refused, with "NotFoundDescReport", when it was not found); New and Copy: inserts
     // a row under a new alias in the folder, after which the model edits that row. An empty name or one longer than
     // its column is refused first. False after the message.
-    bool Save(TDMform& dm);
+    bool Save(TDbSession& dm);
 };
 
 // Whether a stored header text gives a non-empty value to that key (without case).

@@ -1,7 +1,7 @@
 #include "exchange/export_steps.h"
 
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "exchange/importgis_model.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -54,7 +54,7 @@ void SetDateWithFormat(xlsx::Worksheet& sheet, const QString& reference, double 
     sheet.SetDate(row, column, date);
 }
 
-EnumNames::EnumNames(TDMform& dm, const QString& alias) {
+EnumNames::EnumNames(TDbSession& dm, const QString& alias) {
     auto rows = dm.OpenRead({QStringLiteral("select `code`, `name` from `listings` where Lower(`alias`)=:alias")},
                             {{QStringLiteral("alias"), alias.toLower()}});
     for (rows->First(); !rows->Eof(); rows->Next())

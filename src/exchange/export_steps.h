@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-class TDMform;
+class TDbSession;
 
 namespace exchange {
 
@@ -44,7 +44,7 @@ void SetDateWithFormat(xlsx::Worksheet& sheet, const QString& reference, double 
 // The names of one enumeration (`listings` of an alias) by code, read in one query.
 class EnumNames {
 public:
-    EnumNames(TDMform& dm, const QString& alias);
+    EnumNames(TDbSession& dm, const QString& alias);
     QString Name(qint64 code) const { return names_.value(code); }
 
 private:

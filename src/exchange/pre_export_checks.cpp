@@ -1,6 +1,7 @@
 #include "exchange/pre_export_checks.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "exchange/error_list.h"
 #include "exchange/gis_exports.h"
 #include "exchange/row_sources.h"
@@ -8,9 +9,9 @@
 
 namespace exchange {
 
-bool HasColumn(TDMform& dm, const QString& table, const QString& column) { return dm.FindRecSQL(table, column) == 0; }
+bool HasColumn(TDbSession& dm, const QString& table, const QString& column) { return TTableCatalog(dm).FindRecSQL(table, column) == 0; }
 
-RequisiteResult CheckRequisites(TDMform& dm, int templateIndex, const QString& orgBik, const QString& orgAccount,
+RequisiteResult CheckRequisites(TDbSession& dm, int templateIndex, const QString& orgBik, const QString& orgAccount,
                                 ErrorList& errors) {
     RequisiteResult result;
     const int before = errors.Size();
@@ -68,7 +69,7 @@ RequisiteResult CheckRequisites(TDMform& dm, int templateIndex, const QString& o
     return result;
 }
 
-void CheckHouses(TDMform& dm, const HouseCheckOptions& o, ErrorList& errors) {
+void CheckHouses(TDbSession& dm, const HouseCheckOptions& o, ErrorList& errors) {
     auto houses = dm.OpenRead({QStringLiteral("select * from `houses` order by `street`,`home`,`home_alpha`")});
     const int count = houses->RecordCount();
     int position = 0;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 namespace exchange {
 
@@ -23,7 +23,7 @@ inline const QString kActionResidents =
 inline const QString kActionFill = QStringLiteral("Заполнить поле");
 
 // Whether the table has the column (names compared without case). Errors are raised (sql::Error).
-bool HasColumn(TDMform& dm, const QString& table, const QString& column);
+bool HasColumn(TDbSession& dm, const QString& table, const QString& column);
 
 struct RequisiteResult {
     bool HousesHaveKrRequisites = false;
@@ -32,7 +32,7 @@ struct RequisiteResult {
 
 // The service checks (template index above 2 only), the organisation's BIK and settlement account, and the
 // fifteen column checks. Errors are raised (sql::Error).
-RequisiteResult CheckRequisites(TDMform& dm, int templateIndex, const QString& orgBik, const QString& orgAccount,
+RequisiteResult CheckRequisites(TDbSession& dm, int templateIndex, const QString& orgBik, const QString& orgAccount,
                                 ErrorList& errors);
 
 struct HouseCheckOptions {
@@ -45,6 +45,6 @@ struct HouseCheckOptions {
 };
 
 // The house checks of the two house templates over all houses that pass the house filter. Errors are raised.
-void CheckHouses(TDMform& dm, const HouseCheckOptions& options, ErrorList& errors);
+void CheckHouses(TDbSession& dm, const HouseCheckOptions& options, ErrorList& errors);
 
 }  // namespace exchange

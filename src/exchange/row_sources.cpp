@@ -1,6 +1,6 @@
 #include "exchange/row_sources.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 
 namespace exchange {
@@ -87,12 +87,12 @@ bool IsExportedService(bool found, int flagNac, int noGis) {
 }
 
 namespace {
-std::unique_ptr<sql::Dataset> ServiceRow(TDMform& dm, int serviceId) {
+std::unique_ptr<sql::Dataset> ServiceRow(TDbSession& dm, int serviceId) {
     return dm.OpenRead({QStringLiteral("select * from `services` where `id`=:id")}, {{QStringLiteral("id"), serviceId}});
 }
 }  // namespace
 
-bool IsExportedService(TDMform& dm, int serviceId) {
+bool IsExportedService(TDbSession& dm, int serviceId) {
     auto row = ServiceRow(dm, serviceId);
     if (row->IsEmpty()) return IsExportedService(false, 0, 0);
     const int noGis = row->HasField(QStringLiteral("nogis")) ? static_cast<int>(row->AsInteger(QStringLiteral("nogis"))) : 0;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDMform;
+class TDbSession;
 namespace sql {
 class Dataset;
 }
@@ -52,6 +52,6 @@ QString ResourceName(int kind);
 // is 0; any other does not.
 bool IsExportedService(bool found, int flagNac, int noGis);
 // The same, read from `services`.
-bool IsExportedService(TDMform& dm, int serviceId);
+bool IsExportedService(TDbSession& dm, int serviceId);
 
 }  // namespace exchange

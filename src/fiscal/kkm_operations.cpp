@@ -5,7 +5,7 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_shift_sums.h"

@@ -27,7 +27,7 @@ bool BarCodeCheckDigitOffered(barcode::Symbology symbology);
 // "Образец штрих-кода (<length>)"
 QString BarCodeSampleCaption(const QString& sample);
 
-class TDMform;
+class TDbSession;
 
 // One statement and its bound parameters.
 struct BarCodeStatement {
@@ -52,4 +52,4 @@ BarCodeStatement BarCodeInsert2D(const QString& now, int author);
 QStringList BarCodeListLines();
 // Runs one of the statements above as one write; false with the error (empty when it was shown already). NewId, when
 // given, takes the id of an inserted row.
-bool WriteBarCode(TDMform& dm, const BarCodeStatement& statement, QString& error, quint64* newId = nullptr);
+bool WriteBarCode(TDbSession& dm, const BarCodeStatement& statement, QString& error, quint64* newId = nullptr);

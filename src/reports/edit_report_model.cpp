@@ -5,7 +5,7 @@
 #include "common/files_helpers.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/codepage.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -35,7 +35,7 @@ QStringList EditReportSelectSql() {
             QStringLiteral("where `reports`.`alias`=:alias")};
 }
 
-bool ReadEditReport(TDMform& dm, const QString& alias, TEditReportDef& def) {
+bool ReadEditReport(TDbSession& dm, const QString& alias, TEditReportDef& def) {
     def = TEditReportDef();
     auto ds = dm.OpenRead(EditReportSelectSql(), {{QStringLiteral("alias"), alias}});
     if (ds->IsEmpty()) return false;

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDMform;
+class TDbSession;
 
 // A report row as the dialog reads it, with what is parsed from its texts.
 struct TEditReportDef {
@@ -35,7 +35,7 @@ struct TEditReportDef {
 // The statement that reads a report with its main table's type and owner; the alias bound as :alias.
 QStringList EditReportSelectSql();
 // Reads the report of that alias into def (template names looked up for the mask); false when there is none.
-bool ReadEditReport(TDMform& dm, const QString& alias, TEditReportDef& def);
+bool ReadEditReport(TDbSession& dm, const QString& alias, TEditReportDef& def);
 
 // ---- the statement over the main table
 

@@ -1,7 +1,7 @@
 #include "reports/reclama_model.h"
 
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -20,7 +20,7 @@ QStringList ListLines() {
             QStringLiteral("order by `name`")};
 }
 
-QStringList TakenAliases(TDMform& dm) {
+QStringList TakenAliases(TDbSession& dm) {
     QStringList taken;
     auto aliases = dm.OpenRead({QStringLiteral("select `alias` from `template`"), QStringLiteral("where lower(`type`)='recl'")});
     for (aliases->First(); !aliases->Eof(); aliases->Next()) taken.append(aliases->AsString(0));
@@ -31,7 +31,7 @@ QString NewBlockName(bool shown, const QString& shownName, const QString& alias)
     return shown ? shownName + QStringLiteral(" (copy)") : alias;
 }
 
-WriteResult SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts, const QByteArray* text) {
+WriteResult SaveBlock(TDbSession& dm, int id, const QString& name, bool onReceipts, const QByteArray* text) {
     QStringList lines = {QStringLiteral("UPDATE `template` SET `name`=:name, `enable`=:enable,"),
                          QStringLiteral("`date_upd`=:date_upd, `author`=:author")};
     QVariantMap params = {{QStringLiteral("name"), name},
@@ -47,7 +47,7 @@ WriteResult SaveBlock(TDMform& dm, int id, const QString& name, bool onReceipts,
     return ExecWrite(dm, lines, params);
 }
 
-WriteResult AddBlock(TDMform& dm, const QString& alias, const QString& name, quint64& newId) {
+WriteResult AddBlock(TDbSession& dm, const QString& alias, const QString& name, quint64& newId) {
     return ExecWrite(dm,
                      {QStringLiteral("INSERT into `template` ( `type`, `alias`, `name`, `date_ins`, `author` )"),
                       QStringLiteral(" VALUES ('Recl', :alias, :name, :date_ins, :author )")},
@@ -58,7 +58,7 @@ WriteResult AddBlock(TDMform& dm, const QString& alias, const QString& name, qui
                      nullptr, &newId);
 }
 
-WriteResult DeleteBlock(TDMform& dm, int id) {
+WriteResult DeleteBlock(TDbSession& dm, int id) {
     return ExecWrite(dm, {QStringLiteral("DELETE from `template` WHERE `Id`=:id")}, {{QStringLiteral("id"), id}});
 }
 

@@ -2,7 +2,7 @@
 #include "script/account_sql.h"
 
 #include "common/dates.h"
-#include "database/dmform.h"
+#include "database/meter_types.h"
 #include "platform/tdatetime.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "common/field_types.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <QRegularExpression>
 
@@ -80,7 +80,7 @@ QString SetupUpdateErrorText(const QString& serverMessage) {
            Shell().GetLangItem(QStringLiteral("Error")) + QLatin1Char(' ') + serverMessage;
 }
 
-bool SaveOrgSettings(TDMform& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
+bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
                      const QString& changedAt, int author) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return false;
@@ -152,7 +152,7 @@ QString ProducerDriver(int producer) {
     }
 }
 
-QHash<QString, QString> ReadSetupColumnTypes(TDMform& dm) {
+QHash<QString, QString> ReadSetupColumnTypes(TDbSession& dm) {
     QHash<QString, QString> types;
     auto ds = dm.OpenRead({QStringLiteral("show columns from `setup`")});
     for (ds->First(); !ds->Eof(); ds->Next()) types.insert(ds->AsString(0).toLower(), ds->AsString(1).toLower());
@@ -185,11 +185,11 @@ QString OrgSettingsRefusal(const TSetupValues& values) {
     return {};
 }
 
-std::unique_ptr<sql::Dataset> ReadSetupRow(TDMform& dm) {
+std::unique_ptr<sql::Dataset> ReadSetupRow(TDbSession& dm) {
     return dm.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
 }
 
-std::vector<std::pair<QString, QString>> ReadOlsonZones(TDMform& dm) {
+std::vector<std::pair<QString, QString>> ReadOlsonZones(TDbSession& dm) {
     auto olson = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE lower(`alias`)=\"olson\""),
                               QStringLiteral("order by `code`")});
     std::vector<std::pair<QString, QString>> zones;

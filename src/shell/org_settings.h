@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 namespace sql {
 class Dataset;
 }
@@ -56,7 +56,7 @@ QString SetupUpdateErrorText(const QString& serverMessage);
 // Writes the row and the given constants (alias, value) in one transaction. On a failure it rolls back, shows what
 // failed and returns false: nothing of the save stays, so the window can stay open with the user's input. A
 // constant row that does not exist is not created.
-bool SaveOrgSettings(TDMform& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
+bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
                      const QString& changedAt, int author);
 
 // ---- mappings between stored settings and the window's choices
@@ -86,11 +86,11 @@ QString ProducerDriver(int producer);
 QString OrgSettingsRefusal(const TSetupValues& values);
 // The `setup` columns' types as the server describes them ("int(11) unsigned", "char(6)"), by lower-case name.
 // Raises sql::Error.
-QHash<QString, QString> ReadSetupColumnTypes(TDMform& dm);
+QHash<QString, QString> ReadSetupColumnTypes(TDbSession& dm);
 // The organisation's settings row (`setup` row 1; empty when there is none). Raises sql::Error.
-std::unique_ptr<sql::Dataset> ReadSetupRow(TDMform& dm);
+std::unique_ptr<sql::Dataset> ReadSetupRow(TDbSession& dm);
 // The time zones of the "olson" enumeration in the order of their codes, as {name, code}. Raises sql::Error.
-std::vector<std::pair<QString, QString>> ReadOlsonZones(TDMform& dm);
+std::vector<std::pair<QString, QString>> ReadOlsonZones(TDbSession& dm);
 // Why a value does not fit a column of that server type, naming the field by Caption: a text longer than its
 // char or varchar, a number outside its integer or decimal type (TextFitRefusal, NumberRangeRefusal); empty when
 // it fits or the type is neither.

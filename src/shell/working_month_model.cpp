@@ -2,7 +2,7 @@
 #include "shell/working_month_model.h"
 
 #include "common/dates.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 TLoadedPeriod LoadedPeriodOf(double workDate) {
     const QString ymd = DateTimeToKey(0, QString(), workDate);  // "yyyymmdd"
@@ -31,7 +31,7 @@ QString SetMonthRefusedText() {
                           "Не могу изменить расчетную дату!!!");
 }
 
-bool WriteWorkingMonth(TDMform& dm, const QString& sqlDate) {
+bool WriteWorkingMonth(TDbSession& dm, const QString& sqlDate) {
     return dm.WriteStatement({QStringLiteral("update `setup` set `date_calc`=:value where id=1;")},
                              {{QStringLiteral("value"), sqlDate}}, QStringLiteral("ErrCorTableEntries"),
                              QStringLiteral("setup"));

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-class TDMform;
+class TDbSession;
 
 // Year and month of a working date (taken from its "yyyymmdd" text).
 struct TLoadedPeriod {
@@ -22,5 +22,5 @@ QString SetMonthQuestion(const QString& monthName, int year, const QString& year
 // The message of a register that already holds balances.
 QString SetMonthRefusedText();
 // Writes `setup`.`date_calc` of row 1 (one statement, committed); false after an error box.
-bool WriteWorkingMonth(TDMform& dm, const QString& sqlDate);
+bool WriteWorkingMonth(TDbSession& dm, const QString& sqlDate);
 

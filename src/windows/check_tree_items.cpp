@@ -1,7 +1,7 @@
 // Nodes of the frames' check trees.
 #include "windows/check_tree_items.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,7 +118,7 @@ int BeginLoadingChildren(QTreeWidgetItem* node) {
     return rec.ParentKey;
 }
 
-std::set<qint64> RowsWithChildren(TDMform& dm, const QString& table, int parent, bool foldersOnly) {
+std::set<qint64> RowsWithChildren(TDbSession& dm, const QString& table, int parent, bool foldersOnly) {
     auto counts = dm.OpenRead(
         {QStringLiteral("select `parent`, count(*) as `ChildCount` from %1").arg(sql::QuoteName(table.toLower())),
          QStringLiteral("where `parent` in (select `id` from %1 where `parent`=:parent").arg(sql::QuoteName(table.toLower())) +

@@ -11,7 +11,7 @@
 class QAbstractButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TDMform;
+class TDbSession;
 
 // The record of a node below the root: the row id, the id again as the parent key for loading its children,
 // the row's `isfolder` (1 folder, 2 element) and whether its children are loaded.
@@ -41,7 +41,7 @@ int BeginLoadingChildren(QTreeWidgetItem* node);
 // The ids among the rows of Table under Parent that have rows of their own under them (one count for the
 // level); with foldersOnly, only rows that are no element (`isfolder` other than 2) are asked. Table is a
 // checked name. Throws sql::Error.
-std::set<qint64> RowsWithChildren(TDMform& dm, const QString& table, int parent, bool foldersOnly);
+std::set<qint64> RowsWithChildren(TDbSession& dm, const QString& table, int parent, bool foldersOnly);
 
 // Loads the children of every node that shows an expand mark and has not loaded them (Load is the frame's
 // loader), down to the leaves, without changing which nodes are expanded.

@@ -2,7 +2,7 @@
 // month period with its ordering rules, the quick choices of the period menu and the checks of typed dates.
 #pragma once
 
-#include "database/dmform.h"  // TDateRange
+#include "database/meter_types.h"
 
 #include <QString>
 

@@ -4,7 +4,8 @@
 #include "common/field_types.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 
@@ -50,7 +51,7 @@ bool IsInsideFolder(qint64 target, qint64 folder, const std::function<qint64(qin
     return false;
 }
 
-TFolderData::TFolderData(TDMform& dm, const QString& table)
+TFolderData::TFolderData(TDbSession& dm, const QString& table)
     : dm_(dm), table_(LowerText(table)), nameField_(FolderNameField(table)) {}
 
 qint64 TFolderData::NextId() {
@@ -81,7 +82,7 @@ bool TFolderData::ReadRow(qint64 id, TFolderRow& row) {
 
 QString TFolderData::MissingFolderColumn() {
     TArrStrucSQL columns;
-    dm_.ColumnsToArray(columns, table_, false);
+    TTableCatalog(dm_).ColumnsToArray(columns, table_, false);
     for (const QString& wanted : {QStringLiteral("isfolder"), nameField_, QStringLiteral("name_short"),
                                   QStringLiteral("comment")}) {
         bool found = false;
@@ -95,7 +96,7 @@ QString TFolderData::MissingFolderColumn() {
 QString TFolderData::TextsRefusal(const TSave& save, FolderText& which) {
     which = FolderText::None;
     TArrStrucSQL columns;
-    dm_.ColumnsToArray(columns, table_, false);
+    TTableCatalog(dm_).ColumnsToArray(columns, table_, false);
     // The widths are this table's own: the folder tables' columns differ.
     const auto width = [&columns](const char* column) {
         for (const TStrucSQL& c : columns)
@@ -121,9 +122,9 @@ bool TFolderData::SaveFolder(TSave& save) {
                 for (const QString& l : FolderUpdateLines(table_, save.HasCode)) q.Add(l);
                 q.Bind(QStringLiteral("id"), save.RecordId);
             } else {
-                const QStringList text = dm_.TableToStruc(table_, QStringLiteral("text")).split(',', Qt::SkipEmptyParts);
+                const QStringList text = TTableCatalog(dm_).TableToStruc(table_, QStringLiteral("text")).split(',', Qt::SkipEmptyParts);
                 QStringList unique;
-                if (table_ != u"users") unique = dm_.TableToStruc(table_, QStringLiteral("uni")).split(',', Qt::SkipEmptyParts);
+                if (table_ != u"users") unique = TTableCatalog(dm_).TableToStruc(table_, QStringLiteral("uni")).split(',', Qt::SkipEmptyParts);
                 // Columns the statement writes anyway are not written twice.
                 const QStringList own{QStringLiteral("isfolder"), QStringLiteral("parent"), QStringLiteral("id"), nameField_,
                                       QStringLiteral("name_short"), QStringLiteral("comment"), QStringLiteral("date_ins"),

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 // The column that names a row: "username" for `users`, "name" otherwise.
 QString FolderNameField(const QString& table);
@@ -31,7 +31,7 @@ bool IsInsideFolder(qint64 target, qint64 folder, const std::function<qint64(qin
 // What the dialogs do on the database.
 class TFolderData {
 public:
-    TFolderData(TDMform& dm, const QString& table);
+    TFolderData(TDbSession& dm, const QString& table);
 
     const QString& Table() const { return table_; }
     const QString& NameField() const { return nameField_; }
@@ -85,7 +85,7 @@ public:
     bool MoveRow(qint64 recordId, qint64 target, QString& refusal, QString& error);
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     QString table_;
     QString nameField_;
 };

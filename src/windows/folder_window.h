@@ -13,6 +13,7 @@ class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
+class TDMform;
 class WindowFactory;
 
 class TFormAddFolder : public TWorkWindow {

@@ -3,7 +3,7 @@
 
 #include "common/file_dialogs.h"
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/richdoc/container.h"
 
 #include <QBuffer>
@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TPhotoPicture ReadPhotoPicture(TDMform& dm, const QString& table, const QString& alias, const QString& type, int id) {
+TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id) {
     auto ds = dm.OpenRead({QStringLiteral("select `image` from `photo`"),
                            QStringLiteral("where Lower(`Table`)=:table and Lower(`Alias`)=:alias and "
                                           "Lower(`Type`)=:type"),

@@ -17,7 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
-class TDMform;
+class TDbSession;
 
 // A `photo` row of a record's picture.
 struct TPhotoPicture {
@@ -25,7 +25,7 @@ struct TPhotoPicture {
     QByteArray Image;    // its `image` blob
 };
 // The picture of type Type ("jpg", "rvf") of element Alias of the record Id of Table. Throws sql::Error.
-TPhotoPicture ReadPhotoPicture(TDMform& dm, const QString& table, const QString& alias, const QString& type, int id);
+TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id);
 
 class TFrameImage : public QWidget {
     Q_OBJECT

@@ -225,7 +225,7 @@ TArrInfoItems ReadBoundEntries(TDMform& dm, const QString& id) {
     return out;
 }
 
-int GetActionsCount(TDMform& dm, const QString& id, const QString& alias) {
+int GetActionsCount(TDbSession& dm, const QString& id, const QString& alias) {
     int count = 0;
     const qint64 n = WindowNumber(id);
     if (n >= 0) {

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 class TDMform;
+class TDbSession;
 
 // The launcher row as a window keeps it. A window without a row keeps the defaults (no caption, 500 x 350).
 struct TLauncherRow {
@@ -106,7 +107,7 @@ TArrInfoItems ReadBoundEntries(TDMform& dm, const QString& id);
 bool UserMayDesign(TDMform& dm, int user);
 // The number of items of window Id (alias Alias): the rows bound to it in `reports`, `files` and `formi`, plus the
 // details items of kind "system". An id that is no number has no bound rows.
-int GetActionsCount(TDMform& dm, const QString& id, const QString& alias);
+int GetActionsCount(TDbSession& dm, const QString& id, const QString& alias);
 
 // What SaveWindow writes.
 struct TLauncherSave {

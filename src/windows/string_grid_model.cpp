@@ -1,7 +1,7 @@
 // The value text of the value-list grid.
 #include "windows/string_grid_model.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <algorithm>
 
@@ -71,7 +71,7 @@ QString ApplyEditorRow(const QString& text, TRowEditMode mode, int row, const QS
 
 namespace {
 
-std::vector<TRowEditEntry> NamedEntries(TDMform& dm, const QStringList& sql) {
+std::vector<TRowEditEntry> NamedEntries(TDbSession& dm, const QStringList& sql) {
     std::vector<TRowEditEntry> entries;
     auto ds = dm.OpenRead(sql);
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -81,11 +81,11 @@ std::vector<TRowEditEntry> NamedEntries(TDMform& dm, const QStringList& sql) {
 
 }  // namespace
 
-std::vector<TRowEditEntry> ChargedServiceEntries(TDMform& dm) {
+std::vector<TRowEditEntry> ChargedServiceEntries(TDbSession& dm) {
     return NamedEntries(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")});
 }
 
-std::vector<TRowEditEntry> OrganisationEntries(TDMform& dm) {
+std::vector<TRowEditEntry> OrganisationEntries(TDbSession& dm) {
     return NamedEntries(dm, {QStringLiteral("select * from `org`")});
 }
 
@@ -107,7 +107,7 @@ QString TariffEntryText(double value, const QString& name) {
     return QString::number(value, 'f', 5) + QStringLiteral(" ¦ ") + name;
 }
 
-std::vector<TRowEditEntry> ServiceTariffEntries(TDMform& dm, const QString& month, int service) {
+std::vector<TRowEditEntry> ServiceTariffEntries(TDbSession& dm, const QString& month, int service) {
     std::vector<TRowEditEntry> entries;
     auto ds = dm.OpenRead(ServiceTariffsSql(), {{QStringLiteral("month"), month}, {QStringLiteral("service"), service}});
     for (ds->First(); !ds->Eof(); ds->Next())

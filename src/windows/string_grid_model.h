@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // The kinds of a ","-list (a "," is added when the list does not end with one), upper-cased.
 QStringList ColumnKinds(const QString& items);
@@ -46,13 +46,13 @@ struct TRowEditEntry {
     QString Text;
 };
 // The services that are charged (`flag_nac` "1"), by name.
-std::vector<TRowEditEntry> ChargedServiceEntries(TDMform& dm);
+std::vector<TRowEditEntry> ChargedServiceEntries(TDbSession& dm);
 // The organisations, by name.
-std::vector<TRowEditEntry> OrganisationEntries(TDMform& dm);
+std::vector<TRowEditEntry> OrganisationEntries(TDbSession& dm);
 // The tariff query of the row editor: the tariffs of a service with their values of the working month (":month"
 // is "yyyy-mm", ":service" the service id).
 QStringList ServiceTariffsSql();
 // The entry of one tariff in the tariff list: the value with five decimals, " ¦ " and the tariff's name.
 QString TariffEntryText(double value, const QString& name);
 // The tariffs of a service with their values of the month ("yyyy-mm"), as TariffEntryText shows them.
-std::vector<TRowEditEntry> ServiceTariffEntries(TDMform& dm, const QString& month, int service);
+std::vector<TRowEditEntry> ServiceTariffEntries(TDbSession& dm, const QString& month, int service);

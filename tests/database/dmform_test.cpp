@@ -23,7 +23,7 @@ TEST(DataModule, StartsWithItsDocumentedState) {
     EXPECT_EQ(dm.TableNames[17], "jurop");
     EXPECT_EQ(dm.TableNames[18], "accounts");
     EXPECT_EQ(dm.TableNames.last(), "balance_start");
-    EXPECT_TRUE(dm.JournalOn);
+    EXPECT_TRUE(dm.Journal().On());
     EXPECT_TRUE(dm.LastError.isEmpty());
     EXPECT_FALSE(dm.Changed);
     EXPECT_EQ(dm.VersionText, "15.5.0.25 SQL");

@@ -52,7 +52,7 @@ TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
     EXPECT_TRUE(dm.InsertJurOp(op));
     op.Comment = QStringLiteral("ручной ввод");
     EXPECT_TRUE(dm.InsertJurOp(op));
-    dm.JournalOn = false;
+    dm.Journal().SetOn(false);
     EXPECT_TRUE(dm.InsertJurOp(op));  // nothing written
     auto ds = db.Conn().Open("select * from `jurop` order by `id`");
     ASSERT_EQ(ds->RecordCount(), 3);

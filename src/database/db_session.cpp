@@ -1,0 +1,118 @@
+#include "database/db_session.h"
+#include "database/write_exec.h"
+
+#include "common/messages.h"
+
+TDbSession::TDbSession(ShellServices& shell) : shell_(shell), connection_(std::make_unique<sql::Connection>()) {
+    params_.sessions = std::make_shared<sql::SessionRegistry>();
+}
+
+TDbSession::~TDbSession() = default;
+
+sql::Connection* TDbSession::ConnectionOk() {
+    if (connection_->Connected()) return connection_.get();
+    try {
+        if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+        connection_->Connect(params_);
+        return connection_.get();
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        ShowError(nullptr, DbErrorText(e), true);
+        return nullptr;
+    }
+}
+
+QString DbErrorText(const sql::Error& e) {
+    if (sql::IsConnectionLoss(e.Code())) return kNoServerText + QStringLiteral(": ") + e.Message();
+    if (sql::IsLockConflict(e.Code())) return kRowsBusyText + QStringLiteral(" (") + e.Message() + u')';
+    return e.Message();
+}
+
+std::unique_ptr<sql::Dataset> TDbSession::OpenRead(const QStringList& lines, const QVariantMap& params) {
+    sql::Connection* c = ConnectionOk();
+    if (!c) throw sql::Error(2006, LastError.isEmpty() ? QStringLiteral("no connection") : LastError);
+    sql::Query q(*c);
+    for (const QString& l : lines) q.Add(l);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+    return q.Open();
+}
+
+std::unique_ptr<sql::Dataset> TDbSession::ReadServer(const QString& statement) {
+    if (!connection_->Connected()) {
+        if (!haveParams_) throw sql::Error(0, QStringLiteral("The database connection is not set up"));
+        connection_->Connect(params_);
+    }
+    return connection_->Open(statement);
+}
+
+bool TDbSession::ServerAlive(bool showError) {
+    LastError.clear();
+    try {
+        ReadServer(QStringLiteral("select 1"));
+        return true;
+    } catch (const sql::Error& e) {
+        LastError = e.Message();
+        if (showError) ShowError(nullptr, DbErrorText(e), true);
+        return false;
+    }
+}
+
+WriteResult ExecTransaction(TDbSession& db, const std::function<void(sql::Connection&)>& body,
+                            const sql::TransactionOptions& options) {
+    sql::Connection* c = db.ConnectionOk();
+    if (!c) return WriteResult::AlreadyShown();
+    const bool nested = c->InTransaction();
+    try {
+        sql::RunTransaction(*c, body, options);
+        return WriteResult::Written();
+    } catch (const sql::Error& e) {
+        // Nested use is a fault of the program, not a refused statement: it goes on to the outer transaction,
+        // which fails whole and reports it.
+        if (nested) throw;
+        return WriteResult::Refusal(DbErrorText(e));
+    }
+}
+
+WriteResult ExecWrite(TDbSession& db, const QStringList& lines, const QVariantMap& params, quint64* affected,
+                      quint64* insertId) {
+    if (affected) *affected = 0;
+    if (insertId) *insertId = 0;
+    sql::Connection* c = db.ConnectionOk();
+    if (!c) return WriteResult::AlreadyShown();
+    quint64 n = 0, id = 0;
+    try {
+        sql::RunWrite(*c, [&](sql::Connection& conn) {
+            sql::Query q(conn);
+            for (const QString& l : lines) q.Add(l);
+            for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
+            n = q.Exec();
+            id = conn.LastInsertId();
+        });
+    } catch (const sql::Error& e) {
+        // Inside a transaction the failed write also fails the transaction (RunWrite marks it).
+        return WriteResult::Refusal(DbErrorText(e));
+    }
+    if (affected) *affected = n;
+    if (insertId) *insertId = id;
+    return WriteResult::Written();
+}
+
+bool TDbSession::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
+                                const QString& table, quint64* affected) {
+    const WriteResult r = ExecWrite(*this, lines, params, affected);
+    if (r.Refused())
+        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + r.Message, true);
+    return r.Ok();
+}
+
+bool TDbSession::Replace(const QString& table, const QString& field, const sql::ColumnValues& where,
+                         const QString& value) {
+    quint64 n = 0;
+    QVariantMap params{{QStringLiteral("value"), value}};
+    const QString condition = sql::EqualColumns(where, params);
+    const bool ok = WriteStatement({QStringLiteral("update %1 set %2=:value where ")
+                                            .arg(sql::QuoteName(table.toLower()), sql::QuoteName(field)) +
+                                        condition + u';'},
+                                   params, QStringLiteral("ErrCorTableEntries"), table, &n);
+    return ok && n > 0;
+}

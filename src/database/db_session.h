@@ -1,0 +1,87 @@
+// The program's session with the database server: the one connection, the settings it is made with, the server's
+// last error text, the standard read and write patterns every database routine follows, the user logged in on it
+// (the author of its writes), the operations journal of its writes (database/journal.h) and the mark its last
+// change leaves for the windows (database/change_marks.h). The data module (TDMform) is built on it; a routine
+// that reads, writes, journals and marks its change takes this alone.
+#pragma once
+
+#include "common/interface_items.h"
+#include "common/shell_services.h"
+#include "database/change_marks.h"
+#include "database/journal.h"
+#include "platform/sql.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+class TDbSession : public TChangeMarks {
+public:
+    explicit TDbSession(ShellServices& shell);
+    virtual ~TDbSession();
+    TDbSession(const TDbSession&) = delete;
+    TDbSession& operator=(const TDbSession&) = delete;
+
+    // The shell the session serves (lent: a reference, also from a const session).
+    ShellServices& Shell() const { return shell_; }
+
+    // The connection, connecting first when it is not connected; null (after one error box, LastError set)
+    // when the server cannot be reached.
+    sql::Connection* ConnectionOk();
+    // The encryption of every connection made from now on (the program's settings, the connection file, the
+    // command line); kept by the data module's Connection.
+    void SetTls(const sql::TlsOptions& tls) { params_.tls = tls; }
+    // The connection object itself, connected or not.
+    sql::Connection& Conn() { return *connection_; }
+    const sql::ConnectParams& ConnectSettings() const { return params_; }
+
+    // ---- standard read: runs the lines (parameters bound) and returns the stored rows. Throws sql::Error
+    // when the statement fails or there is no connection.
+    std::unique_ptr<sql::Dataset> OpenRead(const QStringList& lines, const QVariantMap& params = {});
+    // ---- standard write: one statement in a transaction. On failure it rolls back, shows the caption of
+    // errorKey + "\"" + table + "\" " + the server's message, and returns false. affected gets the rows changed.
+    bool WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
+                        const QString& table, quint64* affected = nullptr);
+    // update `table` set `field`=:value where the condition; true when a row changed.
+    bool Replace(const QString& table, const QString& field, const sql::ColumnValues& where, const QString& value);
+
+    // The one check that the database server answers before an action: a connection it dropped (a restart, a
+    // KILL) is made again here with its session settings. False when it does not answer, after the message
+    // kNoServerText with the server's text when showError is set (LastError holds the server's text).
+    bool ServerAlive(bool showError = true);
+
+    // The server's text of the last failed connection or server read.
+    QString LastError;
+
+    // The user logged in on this session: name, id (also as text), level (`users`.`stat`: 0 and 1 administer
+    // the base) and rights list. Text a user above level 1 types (calculator lines, register formulas and
+    // filters) runs read-only under these.
+    QString AuthorName;
+    int AuthorId = 0;
+    QString AuthorIdText;
+    int AuthorLevel = 0;
+    TArrAccess AuthorRights;
+    bool TypedTextReadOnly() const { return AuthorLevel > 1; }
+
+    // The operations journal of this session's writes, each row by the user logged in.
+    TJournal& Journal() { return journal_; }
+
+protected:
+    // Settings of the connections made from now on (the data module's Connection and database choice).
+    sql::ConnectParams& Params() { return params_; }
+    bool HaveParams() const { return haveParams_; }
+    void SetHaveParams() { haveParams_ = true; }
+    // A read of the server itself, connected first when the connection is not (never connected, or lost with a
+    // change pending that its caller has since dropped); the first row. Throws sql::Error.
+    std::unique_ptr<sql::Dataset> ReadServer(const QString& statement);
+
+    // The shell, for the data module's routines built on the session.
+    ShellServices& shell_;
+
+private:
+    std::unique_ptr<sql::Connection> connection_;
+    sql::ConnectParams params_;
+    bool haveParams_ = false;
+    TJournal journal_{*this, [this] { return AuthorIdText.toInt(); }};
+};
