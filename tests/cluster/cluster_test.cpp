@@ -230,6 +230,10 @@ struct Poster {
         account = first->AsInteger(0);
         code = first->AsString(1);
     }
+    // The account's payment rows, as the workstation reads them.
+    qint64 Rows() {
+        return Count(s.dm.Conn(), QStringLiteral("select count(*) from `pay` where `idowner`=%1").arg(account));
+    }
     payment::TPostResult Post(qint64 kopecks) {
         payment::TPaymentRequest request;
         request.AccountId = QString::number(account);
@@ -280,6 +284,25 @@ struct RejoinNode1 {
     ~RejoinNode1() { EXPECT_TRUE(ClusterCommand(QStringLiteral("rejoin"), {QStringLiteral("1")})); }
 };
 
+// A workstation posting on node 1 for a test that stops node 1 or cuts it off: at the end node 1 is let go on and
+// joins the others again, whatever the test's outcome.
+struct Node1Trial {
+    ScopedMessageRecorder rec;
+    Poster poster;
+    RejoinNode1 rejoin;
+    const pid_t pid = NodePid(1);
+
+    void Open(const sql::ConnectParams& p) {
+        ASSERT_GT(pid, 0);
+        ASSERT_NO_FATAL_FAILURE(poster.Open(p));
+        SetShell(&poster.s.shell);
+    }
+    ~Node1Trial() {
+        if (pid > 0) ::kill(pid, SIGCONT);
+        SetShell(nullptr);
+    }
+};
+
 double SecondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -291,8 +314,7 @@ void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut) {
     const payment::TPostResult before = poster.Post(11111);
     ASSERT_TRUE(before.Ok) << before.Error.toStdString();
     const QString first = poster.s.dm.Conn().ServerName();
-    const QString rows = QStringLiteral("select count(*) from `pay` where `idowner`=%1").arg(poster.account);
-    const qint64 rowsBefore = Count(poster.s.dm.Conn(), rows);
+    const qint64 rowsBefore = poster.Rows();
     std::chrono::steady_clock::time_point cutAt;
     bool done = false;
     // At the posting's first write, so the change is under way when the node goes.
@@ -313,35 +335,23 @@ void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut) {
     EXPECT_LT(SecondsSince(cutAt), 2 * sql::kGiveUpSeconds);
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
     // Nothing of the lost posting was written.
-    EXPECT_EQ(Count(poster.s.dm.Conn(), rows), rowsBefore + after.PayIds.size());
+    EXPECT_EQ(poster.Rows(), rowsBefore + after.PayIds.size());
 }
 
 TEST_F(Cluster, ANodeThatStopsAnsweringIsLeftForTheNextWithinTheBound) {
-    ScopedMessageRecorder rec;
-    Poster poster;
-    ASSERT_NO_FATAL_FAILURE(poster.Open(db_.Params()));
-    SetShell(&poster.s.shell);
-    RejoinNode1 rejoin;
-    const pid_t pid = NodePid(1);
-    ASSERT_GT(pid, 0);
-    PostingOutlivesNode1(poster, [&] { StopNode(pid); });
-    ::kill(pid, SIGCONT);
-    SetShell(nullptr);
+    Node1Trial t;
+    ASSERT_NO_FATAL_FAILURE(t.Open(db_.Params()));
+    PostingOutlivesNode1(t.poster, [&] { StopNode(t.pid); });
 }
 
 // Node 1 stops after it committed a posting but before its answer came: the posting is read on the next node
 // (once the others have left node 1 behind) and reported written, so the operator does not take the money twice.
 TEST_F(Cluster, APostingWhoseNodeStopsBeforeAnsweringItsCommitIsFoundWrittenOnTheNext) {
-    ScopedMessageRecorder rec;
-    Poster poster;
-    ASSERT_NO_FATAL_FAILURE(poster.Open(db_.Params()));
-    SetShell(&poster.s.shell);
-    RejoinNode1 rejoin;
-    const pid_t pid = NodePid(1);
-    ASSERT_GT(pid, 0);
+    Node1Trial t;
+    ASSERT_NO_FATAL_FAILURE(t.Open(db_.Params()));
+    Poster& poster = t.poster;
     const QString first = poster.s.dm.Conn().ServerName();
-    const QString rows = QStringLiteral("select count(*) from `pay` where `idowner`=%1").arg(poster.account);
-    const qint64 rowsBefore = Count(poster.s.dm.Conn(), rows);
+    const qint64 rowsBefore = poster.Rows();
     bool armed = false, stopped = false;
     poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
         const QString s = statement.trimmed();
@@ -351,30 +361,25 @@ TEST_F(Cluster, APostingWhoseNodeStopsBeforeAnsweringItsCommitIsFoundWrittenOnTh
         } else if (armed && !stopped && s.startsWith(QLatin1String("select count(*) from `pay` where `id`"))) {
             // The posting's outcome is asked on the next node: node 1 is gone by then.
             stopped = true;
-            StopNode(pid);
+            StopNode(t.pid);
         }
     });
     const payment::TPostResult posted = poster.Post(44444);
     poster.s.dm.Conn().SetStatementCheck({});
-    ::kill(pid, SIGCONT);
+    ::kill(t.pid, SIGCONT);
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(posted.Ok) << posted.Error.toStdString();
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
-    EXPECT_EQ(Count(poster.s.dm.Conn(), rows), rowsBefore + 1);
-    SetShell(nullptr);
+    EXPECT_EQ(poster.Rows(), rowsBefore + 1);
 }
 
 TEST_F(Cluster, ANodeCutOffFromTheOthersIsLeftForTheNextWithinTheBound) {
-    ScopedMessageRecorder rec;
-    Poster poster;
-    ASSERT_NO_FATAL_FAILURE(poster.Open(db_.Params()));
-    SetShell(&poster.s.shell);
-    RejoinNode1 rejoin;
-    PostingOutlivesNode1(poster, [] {
+    Node1Trial t;
+    ASSERT_NO_FATAL_FAILURE(t.Open(db_.Params()));
+    PostingOutlivesNode1(t.poster, [] {
         ASSERT_TRUE(ClusterCommand(QStringLiteral("sql"), {QStringLiteral("1"),
                                                            QStringLiteral("SET GLOBAL wsrep_provider_options='gmcast.isolate=1'")}));
     });
-    SetShell(nullptr);
 }
 
 // Run last (it stops node 1 for good): a workstation given every node works on node 1; when node 1 is killed, its
