@@ -9,6 +9,7 @@
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
+#include "shell/work_window.h"
 #include "windows/key_frame.h"
 #include "windows/window_lookup.h"
 
@@ -428,6 +429,8 @@ TFormFindHome::TFormFindHome(TDMform& dm, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), dm_(dm) {
     setObjectName(QStringLiteral("FormFindHome"));
     setWindowTitle(QStringLiteral("Поиск по адресу"));
+    // Its own page (the address section of the streets page), whichever window owns it.
+    SetWindowHelpTopic(this, QStringLiteral("mvqstreet.htm"));
     setAutoFillBackground(true);
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::Box);

@@ -7,8 +7,17 @@
 
 namespace appdirs {
 
+namespace {
+QString& ProgramOverride() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+void SetProgramFolder(const QString& folder) { ProgramOverride() = folder; }
+
 QString ProgramFolder() {
-    QString dir = QCoreApplication::applicationDirPath();
+    QString dir = ProgramOverride().isEmpty() ? QCoreApplication::applicationDirPath() : ProgramOverride();
     while (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
     return dir;
 }

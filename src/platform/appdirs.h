@@ -6,8 +6,11 @@
 
 namespace appdirs {
 
-// The folder of the executable, without a trailing slash.
+// The folder of the executable, without a trailing slash (or the folder set by SetProgramFolder).
 QString ProgramFolder();
+// Makes another folder stand for the program's folder; empty goes back to the executable's. Tests use it to put
+// files beside "the program" without writing into the folder the test program runs from.
+void SetProgramFolder(const QString& folder);
 // The first existing folder named sub beside the executable, one level up, in the installed share folder,
 // or in the source tree of a development build; empty when none exists.
 QString FindDataFolder(const QString& sub);

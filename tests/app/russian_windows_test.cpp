@@ -205,8 +205,8 @@ struct KeyFindings {
 
 // The page each window's F1 shows: its own. A window that has no page of its own shows the page of the window it
 // belongs to: the record editor's report mode ("editreport") the editor's, a window opened here with no window
-// behind it (the program's card, the report filter, the address finder, the register's driver settings) the main
-// window's.
+// behind it (the program's card, the report filter, the register's driver settings) the main window's. The address
+// finder has its own page (the streets page's address section) whichever window owns it.
 const std::map<QString, QString> kHelpPages = {
     {"about-top", "mvqmain.htm"}, {"addfolder", "mvqaddfolder.htm"}, {"adminaccessedit", "mvqadminright.htm"},
     {"adminbrowser", "mvqadminreport.htm"}, {"adminconstant", "mvqadminconst.htm"}, {"admindb", "mvqadmin.htm"},
@@ -218,7 +218,7 @@ const std::map<QString, QString> kHelpPages = {
     {"calculator", "mvqcalc.htm"}, {"editor", "mvqeditn.htm"}, {"editreport", "mvqeditn.htm"},
     {"endodkkm", "mvqendodkkm.htm"}, {"endperiod", "mvqendmonth.htm"}, {"entercount", "mvqpuenter.htm"},
     {"enterpay", "mvqplatenter.htm"}, {"enterpaykkm", "mvqkkmplat.htm"}, {"enumeration", "mvqsprone.htm"},
-    {"filterreport-top", "mvqmain.htm"}, {"findhome-top", "mvqmain.htm"}, {"formdesigner", "mvqadmin.htm"},
+    {"filterreport-top", "mvqmain.htm"}, {"findhome-top", "mvqstreet.htm"}, {"formdesigner", "mvqadmin.htm"},
     {"importgis", "mvqgis.htm"}, {"kkm.driverproperties-modal", "mvqmain.htm"}, {"korkkm", "mvqkorkkm.htm"},
     {"launcher", "mvqadminformi.htm"}, {"list", "mvqlist.htm"}, {"listcount", "mvqpulist.htm"},
     {"listcounthouse", "mvqpulist.htm"}, {"listfilter", "mvqfilter.htm"}, {"listviewdesigner", "mvqadminlist.htm"},

@@ -98,7 +98,13 @@ TEST_F(XbaseModuleFiles, CreateDbfUsesTheLeadingFieldsAndReportsFailures) {
 }
 
 TEST_F(XbaseModuleFiles, OpenApDbfFindsFilesBelowTheProgramFolderInAnyCase) {
-    // "COMMONDB\" below the program folder, stored with upper-case names; asked for in lower case.
+    // "COMMONDB\" below the program folder, stored with upper-case names; asked for in lower case. A temporary
+    // folder stands for the program's.
+    const QTemporaryDir program;
+    struct ProgramFolderAt {
+        explicit ProgramFolderAt(const QString& folder) { appdirs::SetProgramFolder(folder); }
+        ~ProgramFolderAt() { appdirs::SetProgramFolder(QString()); }
+    } const at(program.path());
     const QString folder = QDir(appdirs::ProgramFolder()).filePath("COMMONDB");
     QDir().mkpath(folder);
     const QString name = QStringLiteral("clients%1").arg(QRandomGenerator::global()->generate());
@@ -123,8 +129,6 @@ TEST_F(XbaseModuleFiles, OpenApDbfFindsFilesBelowTheProgramFolderInAnyCase) {
     EXPECT_FALSE(t.Exclusive());
     EXPECT_TRUE(t.ReadOnly());
     t.Close();
-    QFile::remove(path);
-    QFile::remove(folder + "/" + name.toUpper() + ".CDX");
 
     // A full path is used as it stands.
     const QString full = Create("x.dbf", "A C(3)");

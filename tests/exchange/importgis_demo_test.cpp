@@ -76,7 +76,7 @@ protected:
         form.ActionCloseAllExecute();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        appdirs::SetSettingsFolder(QString());
+        appdirs::SetSettingsFolder(settingsBefore_);
         tdt::SetClock({});
         SetShell(nullptr);
     }
@@ -89,6 +89,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    const QString settingsBefore_ = appdirs::SettingsFolder();  // given back at the end
     testing_support::ScratchDatabase db;
     ScopedMessageRecorder messages;
     TForm1 form;

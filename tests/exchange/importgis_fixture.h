@@ -52,7 +52,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != &form && w->inherits("TWorkWindow")) delete w;
         Settle();
-        appdirs::SetSettingsFolder(QString());
+        appdirs::SetSettingsFolder(settingsBefore_);
         tdt::SetClock({});
         SetShell(nullptr);
     }
@@ -98,6 +98,7 @@ protected:
     static void Select(TFormImportGIS* w, int row) { w->SelectTemplate(row); }
 
     QTemporaryDir folder;
+    const QString settingsBefore_ = appdirs::SettingsFolder();  // given back at the end
     testing_support::ScratchDatabase db;
     TForm1 form;
     TDMform dm;

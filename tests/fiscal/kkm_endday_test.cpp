@@ -200,6 +200,7 @@ TEST_P(EndDay, TheZReportClosesTheShiftAndRecordsItsTotals) {
 // a normal exit: a program killed after the Z-report starts with the shift marked closed.
 TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
     QTemporaryDir dir;
+    const QString settingsBefore = appdirs::SettingsFolder();
     appdirs::SetSettingsFolder(dir.path());
     Tk_DMform program(dm);  // its settings file writer as the program has it
     kkm.SaveParms = [&program] { program.SaveSettings(); };
@@ -219,7 +220,7 @@ TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
     EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtend")), tdt::DateOf(FixedNow()));
     EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtwork")), tdt::DateOf(FixedNow()));
     EXPECT_EQ(SetupInt(saved, "kkm.lastn"), 0);
-    appdirs::SetSettingsFolder(QString());
+    appdirs::SetSettingsFolder(settingsBefore);
 }
 
 TEST_P(EndDay, ARefusedZReportChangesNothing) {

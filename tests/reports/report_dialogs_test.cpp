@@ -39,7 +39,12 @@ TInfoParm Parm(const char* name, const char* type, int len, int dec, const char*
     return p;
 }
 
-QString PicturePath(const QString& name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
+// Pictures to be looked at go to the temporary folder's "report-dialogs", not beside the test program.
+QString PicturePath(const QString& name) {
+    const QDir folder(QDir::temp().filePath(QStringLiteral("report-dialogs")));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(name);
+}
 
 }  // namespace
 

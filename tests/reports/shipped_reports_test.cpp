@@ -313,6 +313,6 @@ TEST_F(ShippedReportsTest, TheTurnoverIsATableByService) {
     // The document as the document window shows it.
     TPrintForm* window = OpenDocumentWindow(QStringLiteral("Оборотная ведомость"), std::move(shown), true);
     window->resize(900, 600);
-    window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/turnover_window.png"));
+    window->grab().save(QDir::temp().filePath(QStringLiteral("turnover_window.png")));
     delete window;
 }

@@ -110,7 +110,7 @@ protected:
                          {"pay.cashnumber", 4},      {"view.hint.corner", 9}};
         appdirs::SetSettingsFolder(settingsDir.path());
     }
-    ~OrgSettingsWindow() override { appdirs::SetSettingsFolder(QString()); }
+    ~OrgSettingsWindow() override { appdirs::SetSettingsFolder(settingsBefore_); }
     // The settings file as written: what a program killed after OK reads at its next start.
     QVariantMap SavedSettings() {
         QVariantMap saved;
@@ -118,6 +118,7 @@ protected:
         return saved;
     }
     QTemporaryDir settingsDir;
+    const QString settingsBefore_ = appdirs::SettingsFolder();  // given back at the end
 
     TFormSet* Open() {
         auto* w = new TFormSet(form, dm);

@@ -1,5 +1,7 @@
 // Main of every test program: a QApplication on the offscreen platform, then GoogleTest. The tests run in the
-// folder of the test program, where the relative BILLING_SOURCE_DIR and BILLING_BIN_DIR lead.
+// folder of the test program, where the relative BILLING_SOURCE_DIR and BILLING_BIN_DIR lead; the settings files the
+// code under test writes go to a temporary folder of the run, never into the test program's folder.
+#include "platform/appdirs.h"
 #include "platform/numeric_locale.h"
 #include "platform/richdoc/fonts.h"
 
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -21,6 +24,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     UseCNumbers();  // as the program does
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    const QTemporaryDir settings;
+    appdirs::SetSettingsFolder(settings.path());
     richdoc::InstallDocumentFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
