@@ -4,13 +4,15 @@
 #pragma once
 
 #include "common/form_desc.h"
+#include "common/rows_model.h"
 #include "windows/string_grid_model.h"
 
 #include <QGroupBox>
+#include <QList>
 #include <QStringList>
 
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class TDMform;
 
@@ -41,12 +43,14 @@ public:
     const QStringList& Kinds() const { return kinds_; }
     // The text a cell shows for the stored value of a column kind.
     QString CellText(const QString& kind, const QString& value) const;
+    // The grid: a row of cell texts for each stored row (one empty row while there are none), the columns' titles.
+    TRowsModel& Cells() { return cellRows_; }
 
     QString CallerName;     // the host window's component name
     bool Modified = false;  // set by every add, edit, delete and move
     int Tag() const { return tag_; }
 
-    QTableWidget* Grid;
+    QTableView* Grid;
     QPushButton* ButtonAdd;
     QPushButton* ButtonEdit;
     QPushButton* ButtonDelete;
@@ -74,4 +78,6 @@ private:
     QStringList kinds_;
     int rows_ = 0;
     int cols_ = 0;
+    QList<QStringList> cells_;  // the texts the cells show, row by row
+    TRowsModel cellRows_;
 };
