@@ -16,7 +16,7 @@
 
 TFrameStringGrid::TFrameStringGrid(TDMform* dm, QWidget* parent)
     : QGroupBox(parent), dm_(dm),
-      cellRows_({}, [this] { return std::max(1, rows_); },
+      cellRows_({}, [this] { return shownRows_; },
                 [this](int row, int column, int role) {
                     return role == Qt::DisplayRole && row < cells_.size() ? QVariant(cells_[row].value(column)) : QVariant();
                 }) {
@@ -135,6 +135,7 @@ void TFrameStringGrid::SetValue(const QString& text) {
     rows_ = static_cast<int>(rows.size());
     const int keep = Grid->currentIndex().row();
     cells_.clear();
+    shownRows_ = std::max(1, rows_);
     for (const QString& row : rows) {
         const QStringList cells = row.split(QLatin1Char(','));
         QStringList texts;

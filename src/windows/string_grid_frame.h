@@ -43,7 +43,8 @@ public:
     const QStringList& Kinds() const { return kinds_; }
     // The text a cell shows for the stored value of a column kind.
     QString CellText(const QString& kind, const QString& value) const;
-    // The grid: a row of cell texts for each stored row (one empty row while there are none), the columns' titles.
+    // The grid: a row of cell texts for each stored row (once a value is set, one empty row while there are
+    // none), the columns' titles.
     TRowsModel& Cells() { return cellRows_; }
 
     QString CallerName;     // the host window's component name
@@ -79,5 +80,6 @@ private:
     int rows_ = 0;
     int cols_ = 0;
     QList<QStringList> cells_;  // the texts the cells show, row by row
+    int shownRows_ = 0;         // none before a value is set, then at least one
     TRowsModel cellRows_;
 };

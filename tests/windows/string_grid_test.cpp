@@ -116,6 +116,7 @@ protected:
 }  // namespace
 
 TEST_F(StringGridTest, AnEmptyValueShowsOneEmptyRow) {
+    EXPECT_EQ(frame->Cells().rowCount(), 0) << "no row before a value is set, as the form designer shows it";
     frame->SetValue("");
     EXPECT_EQ(frame->Cells().rowCount(), 1);
     EXPECT_EQ(frame->RowCount(), 0);
