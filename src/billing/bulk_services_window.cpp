@@ -20,7 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -94,7 +94,8 @@ TFormTools::TFormTools(TDMform& dm, QWidget* parent)
     ButtonSortDown = new QToolButton(PanelSort);
     ButtonSortDown->setArrowType(Qt::DownArrow);
     ButtonSortDown->setToolTip(CapDown);
-    ListSort = new QListWidget(PanelSort);
+    ListSort = new QListView(PanelSort);
+    ListSort->setModel(&sortList_);
     {
         auto* tools = new QHBoxLayout;
         tools->addWidget(ButtonSortInsert);
@@ -162,7 +163,7 @@ TFormTools::TFormTools(TDMform& dm, QWidget* parent)
     connect(ButtonSortDelete, &QToolButton::clicked, this, [this] { DeleteSortService(); });
     connect(ButtonSortUp, &QToolButton::clicked, this, [this] { MoveSortService(-1); });
     connect(ButtonSortDown, &QToolButton::clicked, this, [this] { MoveSortService(1); });
-    connect(ListSort, &QListWidget::currentRowChanged, this, [this] { SortButtons(); });
+    connect(ListSort->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { SortButtons(); });
     connect(ButtonOk, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] {
@@ -280,8 +281,7 @@ TBulkChange TFormTools::ChangeOfControls() const {
 void TFormTools::UpdateOk() { ButtonOk->setEnabled(!running_ && BulkOkEnabled(ChangeOfControls())); }
 
 void TFormTools::FillSortList(int selectRow) {
-    const QSignalBlocker block(ListSort);
-    ListSort->clear();
+    QStringList names;
     for (int id : sortOrder_) {
         QString name;
         try {
@@ -290,15 +290,16 @@ void TFormTools::FillSortList(int selectRow) {
             // The name could not be read: the list shows the service's number.
             name = QString::number(id);
         }
-        ListSort->addItem(name);
+        names << name;
     }
-    if (ListSort->count() > 0) ListSort->setCurrentRow(std::clamp(selectRow, 0, ListSort->count() - 1));
+    sortList_.SetItems(names);
+    if (!names.isEmpty()) SetSortRow(std::clamp(selectRow, 0, int(names.size()) - 1));
     SortButtons();
 }
 
 void TFormTools::SortButtons() {
-    const int row = ListSort->currentRow();
-    const int count = ListSort->count();
+    const int row = SortRow();
+    const int count = sortList_.rowCount();
     ButtonSortUp->setEnabled(row > 0);
     ButtonSortDown->setEnabled(row >= 0 && row < count - 1);
     ButtonSortDelete->setEnabled(count > 0);
@@ -311,21 +312,21 @@ void TFormTools::InsertSortService(int serviceId) {
         return;
     }
     // In front of the selected service; at the end of a list with no selection.
-    const int row = ListSort->currentRow();
+    const int row = SortRow();
     const int at = row >= 0 ? row : static_cast<int>(sortOrder_.size());
     sortOrder_.insert(sortOrder_.begin() + at, serviceId);
     FillSortList(at);
 }
 
 void TFormTools::DeleteSortService() {
-    const int row = ListSort->currentRow();
+    const int row = SortRow();
     if (row < 0) return;
     sortOrder_.erase(sortOrder_.begin() + row);
     FillSortList(row);
 }
 
 void TFormTools::MoveSortService(int delta) {
-    const int row = ListSort->currentRow();
+    const int row = SortRow();
     const int to = row + delta;
     if (row < 0 || to < 0 || to >= static_cast<int>(sortOrder_.size())) return;
     std::swap(sortOrder_[static_cast<size_t>(row)], sortOrder_[static_cast<size_t>(to)]);
@@ -390,13 +391,8 @@ bool TFormTools::GroupShown(int group) const { return (group == 1 ? Group1 : Gro
 QString TFormTools::GroupTitle(int group) const { return (group == 1 ? Group1 : Group2)->title(); }
 int TFormTools::ChosenTariff(int group) const { return TariffCombo(group)->currentData().toInt(); }
 bool TFormTools::SortShown() const { return PanelSort->isVisibleTo(this); }
-QStringList TFormTools::SortTexts() const {
-    QStringList texts;
-    for (int i = 0; i < ListSort->count(); ++i) texts << ListSort->item(i)->text();
-    return texts;
-}
-int TFormTools::SortRow() const { return ListSort->currentRow(); }
-void TFormTools::SetSortRow(int row) { ListSort->setCurrentRow(row); }
+int TFormTools::SortRow() const { return ListSort->currentIndex().row(); }
+void TFormTools::SetSortRow(int row) { ListSort->setCurrentIndex(sortList_.index(row, 0)); }
 bool TFormTools::SortUpEnabled() const { return ButtonSortUp->isEnabled(); }
 bool TFormTools::SortDownEnabled() const { return ButtonSortDown->isEnabled(); }
 QString TFormTools::StatusText() const { return LabelStatus->text(); }

@@ -7,13 +7,14 @@
 #pragma once
 
 #include "billing/bulk_services_model.h"
+#include "common/rows_model.h"
 #include "shell/work_window.h"
 #include "windows/key_frame.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 class QProgressBar;
 class QToolButton;
@@ -47,6 +48,8 @@ public:
     void DeleteSortService();
     void MoveSortService(int delta);
     const std::vector<int>& SortOrder() const { return sortOrder_; }
+    // The names of that order, as its list shows them.
+    TTextListModel& SortList() { return sortList_; }
 
     // The change the controls describe now.
     TBulkChange ChangeOfControls() const;
@@ -61,7 +64,6 @@ public:
     QString GroupTitle(int group) const;
     int ChosenTariff(int group) const;
     bool SortShown() const;
-    QStringList SortTexts() const;
     int SortRow() const;
     void SetSortRow(int row);
     bool SortUpEnabled() const;
@@ -88,7 +90,7 @@ private:
     QToolButton* ButtonSortDelete;
     QToolButton* ButtonSortUp;
     QToolButton* ButtonSortDown;
-    QListWidget* ListSort;
+    QListView* ListSort;
     QProgressBar* Progress;
     QLabel* LabelStatus;
     QPushButton* ButtonOk;
@@ -107,6 +109,7 @@ private:
     QMenu* insertMenu_ = nullptr;
     QString pendingHouses_;  // null: nothing handed back
     std::vector<int> sortOrder_;
+    TTextListModel sortList_;
     QString sortAtOpening_;
     TBulkResult last_;
     bool running_ = false;

@@ -1,6 +1,7 @@
 // The division dialog of a payment.
 #include "billing/division_dialog.h"
 
+#include "billing/choice_lists.h"
 #include "billing/payment_model.h"
 #include "common/lang.h"
 #include "common/messages.h"
@@ -11,7 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -34,8 +35,9 @@ TFormPlatSetupDelete::TFormPlatSetupDelete(TDMform& dm, QWidget* owner) : QDialo
     }
     connect(Options, &QButtonGroup::idClicked, this, &TFormPlatSetupDelete::RzRadioGroup1Click);
 
-    NacUsl = new QListWidget(this);
+    NacUsl = new QListView(this);
     NacUsl->setObjectName(QStringLiteral("NacUsl"));
+    NacUsl->setModel(&services_);
     NacUsl->setMinimumHeight(200);
 
     BitBtnOk = new QPushButton(Lang(QStringLiteral("Ok")), this);
@@ -61,21 +63,21 @@ TFormPlatSetupDelete::TFormPlatSetupDelete(TDMform& dm, QWidget* owner) : QDialo
 }
 
 void TFormPlatSetupDelete::FormShow() {
-    NacUsl->clear();
-    ids_.clear();
+    QList<TCheckEntry> entries;
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select `id`, `name` from `services`"), QStringLiteral("where `flag_nac`=1")});
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            auto* item = new QListWidgetItem(ds->AsString(QStringLiteral("name")), NacUsl);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-            ids_ << static_cast<int>(ds->AsInteger(QStringLiteral("id")));
-        }
+        for (const TChoice& service : ReadChargedServices(dm_)) entries << TCheckEntry{service.Id, service.Name, true};
     } catch (const sql::Error& e) {
         ShowError(this, e.Message());
     }
-    if (NacUsl->count() > 0) NacUsl->setCurrentRow(0);
+    services_.SetEntries(entries);
+    if (!entries.isEmpty()) NacUsl->setCurrentIndex(services_.index(0, 0));
     SetChoice(0);
+}
+
+QList<int> TFormPlatSetupDelete::ServiceIds() const {
+    QList<int> ids;
+    for (const TCheckEntry& e : services_.Entries()) ids << e.Id;
+    return ids;
 }
 
 int TFormPlatSetupDelete::Choice() const { return Options->checkedId() < 0 ? 0 : Options->checkedId(); }
@@ -86,19 +88,13 @@ void TFormPlatSetupDelete::SetChoice(int index) {
 }
 
 void TFormPlatSetupDelete::RzRadioGroup1Click(int index) {
-    const Qt::CheckState state = index == 2 ? Qt::Unchecked : Qt::Checked;
-    for (int i = 0; i < NacUsl->count(); ++i) NacUsl->item(i)->setCheckState(state);
-}
-
-void TFormPlatSetupDelete::SetChecked(int row, bool checked) {
-    if (QListWidgetItem* item = NacUsl->item(row)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    services_.SetAllChecked(index != 2);
 }
 
 void TFormPlatSetupDelete::BitBtnOkClick() {
-    QList<bool> checked;
-    for (int i = 0; i < NacUsl->count(); ++i) checked << (NacUsl->item(i)->checkState() == Qt::Checked);
     QString result;
-    if (!payment::DivisionResult(static_cast<payment::TDivisionChoice>(Choice()), ids_, checked, result)) {
+    if (!payment::DivisionResult(static_cast<payment::TDivisionChoice>(Choice()), ServiceIds(),
+                                 services_.CheckedStates(), result)) {
         // Nothing checked under "only these services" would post with no restriction at all.
         ShowError(NacUsl, Lang(QStringLiteral("NoServicesChecked!!!")));
         NacUsl->setFocus();

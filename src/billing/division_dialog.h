@@ -2,13 +2,15 @@
 // all but the checked ones). Its result is the division text kept in `pay`.`subserv`.
 #pragma once
 
+#include "common/rows_model.h"
+
 #include <QDialog>
 #include <QList>
 #include <functional>
 
 class QButtonGroup;
 class QGroupBox;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QRadioButton;
 class TDMform;
@@ -32,13 +34,15 @@ public:
 
     int Choice() const;
     void SetChoice(int index);
-    const QList<int>& ServiceIds() const { return ids_; }
-    void SetChecked(int row, bool checked);
+    // The charged services with their checks, as the list shows them.
+    TCheckListModel& Services() { return services_; }
+    QList<int> ServiceIds() const;
+    void SetChecked(int row, bool checked) { services_.SetChecked(row, checked); }
     const QString& Result() const { return result_; }
 
     QGroupBox* RzRadioGroup1;
     QButtonGroup* Options;
-    QListWidget* NacUsl;
+    QListView* NacUsl;
     QPushButton* BitBtnOk;
     QPushButton* BitBtnEsc;
 
@@ -50,6 +54,6 @@ protected:
 
 private:
     TDMform& dm_;
-    QList<int> ids_;
+    TCheckListModel services_;
     QString result_;
 };

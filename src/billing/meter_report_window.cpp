@@ -14,7 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,7 +34,8 @@ TFormCountPrint::TFormCountPrint(TDMform& dm, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     CheckAllServices = new QCheckBox(QStringLiteral("Все услуги"), this);
     root->addWidget(CheckAllServices);
-    ListServices = new QListWidget(this);
+    ListServices = new QListView(this);
+    ListServices->setModel(&services_);
     ListServices->setMinimumHeight(120);
     root->addWidget(ListServices, 1);
     CheckOnlyWorking = new QCheckBox(QStringLiteral("Только актуальные ПУ"), this);
@@ -69,8 +70,7 @@ TFormCountPrint::TFormCountPrint(TDMform& dm, QWidget* parent)
 }
 
 void TFormCountPrint::SetAllServices() {
-    const Qt::CheckState state = CheckAllServices->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int i = 0; i < ListServices->count(); ++i) ListServices->item(i)->setCheckState(state);
+    services_.SetAllChecked(CheckAllServices->isChecked());
 }
 
 void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
@@ -80,16 +80,13 @@ void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
     EditFrom->setDate(ToQDate(tdt::IncMonth(work, -24)));
     EditTo->setDate(ToQDate(work));
     CheckOnlyWorking->setChecked(true);
-    ListServices->clear();
+    QList<TCheckEntry> entries;
     try {
-        for (const TChoice& service : ReadMeteredServices(dm_)) {
-            auto* item = new QListWidgetItem(service.Name, ListServices);
-            item->setData(Qt::UserRole, service.Id);
-            item->setCheckState(Qt::Checked);
-        }
+        for (const TChoice& service : ReadMeteredServices(dm_)) entries << TCheckEntry{service.Id, service.Name, true};
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
+    services_.SetEntries(entries);
     CheckAllServices->setChecked(true);
     ShowInMain();
 }
@@ -104,14 +101,11 @@ TMeterReportRequest TFormCountPrint::Request() const {
     r.Range.Date2 = tdt::EncodeDate(to.year(), to.month(), to.daysInMonth());
     r.Range.Period1 = DateTimeToKey(0, QString(), r.Range.Date1);
     r.Range.Period2 = DateTimeToKey(0, QString(), r.Range.Date2);
-    for (int i = 0; i < ListServices->count(); ++i)
-        if (ListServices->item(i)->checkState() == Qt::Checked)
-            r.Services.insert(ListServices->item(i)->data(Qt::UserRole).toInt());
+    for (int id : services_.CheckedIds()) r.Services.insert(id);
     r.OnlyWorking = CheckOnlyWorking->isChecked();
     return r;
 }
 
-int TFormCountPrint::ServiceCount() const { return ListServices->count(); }
 void TFormCountPrint::ClickAllServices() { CheckAllServices->click(); }
 
 TPrintForm* TFormCountPrint::Run() {

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "billing/meter_report_model.h"
+#include "common/rows_model.h"
 #include "shell/work_window.h"
 
 class QCheckBox;
 class QDateEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class TPrintForm;
 
@@ -27,13 +28,14 @@ public:
     // "Выполнить": builds the document and opens it read-only in a document window; that window.
     TPrintForm* Run();
 
-    // ---- for tests: the services listed, and a click on "Все услуги".
-    int ServiceCount() const;
+    // The metered services with their checks, as the list shows them.
+    TCheckListModel& Services() { return services_; }
+    // ---- for tests: a click on "Все услуги".
     void ClickAllServices();
 
 private:
     QCheckBox* CheckAllServices = nullptr;
-    QListWidget* ListServices = nullptr;
+    QListView* ListServices = nullptr;
     QCheckBox* CheckOnlyWorking = nullptr;
     QDateEdit* EditFrom = nullptr;
     QDateEdit* EditTo = nullptr;
@@ -43,6 +45,7 @@ private:
     void SetAllServices();
 
     TDMform& dm_;
+    TCheckListModel services_;
     QString ownerId_;
     QString kind_;
 };

@@ -22,7 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -67,16 +67,15 @@ void TwelveDigits(QLineEdit* e) {
     e->setMaxLength(12);
 }
 
-std::vector<bool> CheckedStates(const QListWidget* list) {
-    std::vector<bool> out;
-    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->checkState() == Qt::Checked);
-    return out;
-}
-
-void AddCheckedEntry(QListWidget* list, const QString& text) {
-    auto* item = new QListWidgetItem(text, list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
+// The stored text of a list: the ids of its checked entries.
+QString TextOfList(const TCheckListModel& list) {
+    std::vector<int> ids;
+    std::vector<bool> checked;
+    for (const TCheckEntry& e : list.Entries()) {
+        ids.push_back(e.Id);
+        checked.push_back(e.Checked);
+    }
+    return ListOfChecked(ids, checked);
 }
 
 }  // namespace
@@ -203,7 +202,8 @@ QWidget* TFormServEdit::BuildPayment() {
     ComboPayPicker = new QComboBox(GroupPayList);
     ButtonPayAdd = new QToolButton(GroupPayList);
     ButtonPayAdd->setText(QStringLiteral("+"));
-    ListPay = new QListWidget(GroupPayList);
+    ListPay = new QListView(GroupPayList);
+    ListPay->setModel(&payList_);
     auto* pv = new QGridLayout(GroupPayList);
     pv->addWidget(ComboPayPicker, 0, 0);
     pv->addWidget(ButtonPayAdd, 0, 1);
@@ -221,7 +221,8 @@ QWidget* TFormServEdit::BuildMeters() {
     ComboMeterPicker = new QComboBox(GroupMeterList);
     ButtonMeterAdd = new QToolButton(GroupMeterList);
     ButtonMeterAdd->setText(QStringLiteral("+"));
-    ListRecalc = new QListWidget(GroupMeterList);
+    ListRecalc = new QListView(GroupMeterList);
+    ListRecalc->setModel(&recalcList_);
     auto* mv = new QGridLayout(GroupMeterList);
     mv->addWidget(ComboMeterPicker, 0, 0);
     mv->addWidget(ButtonMeterAdd, 0, 1);
@@ -363,17 +364,15 @@ void TFormServEdit::Clear() {
     EditSprGis->clear();
     EditCodGis->clear();
     EditFormula->clear();
-    ListPay->clear();
-    ListRecalc->clear();
-    payIds_.clear();
-    recalcIds_.clear();
+    payList_.Clear();
+    recalcList_.Clear();
     storedMop_ = storedMain_ = 0;
 }
 
-void TFormServEdit::FillList(QListWidget* list, std::vector<int>& ids, const QString& text) {
-    list->clear();
-    ids = IdsOfList(text);
-    for (int id : ids) AddCheckedEntry(list, dm_.NameUSLUGA(id, false));
+void TFormServEdit::FillList(TCheckListModel& list, const QString& text) {
+    QList<TCheckEntry> entries;
+    for (int id : IdsOfList(text)) entries << TCheckEntry{id, dm_.NameUSLUGA(id, false), true};
+    list.SetEntries(entries);
 }
 
 void TFormServEdit::Fill(const TServiceRecord& r) {
@@ -406,8 +405,8 @@ void TFormServEdit::Fill(const TServiceRecord& r) {
     ComboGis->setCurrentIndex(ComboGis->findData(r.Gr2));
     EditSprGis->setText(r.SprGisjkh);
     EditCodGis->setText(r.CodGisjkh);
-    FillList(ListPay, payIds_, r.ListPay);
-    FillList(ListRecalc, recalcIds_, r.ListRecalc);
+    FillList(payList_, r.ListPay);
+    FillList(recalcList_, r.ListRecalc);
 }
 
 void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
@@ -516,20 +515,17 @@ void TFormServEdit::GisKindChanged() { ComboGis->setEnabled(GisKind->checkedId()
 
 void TFormServEdit::PickerChanged(bool paymentList) {
     QComboBox* picker = paymentList ? ComboPayPicker : ComboMeterPicker;
-    const std::vector<int>& ids = paymentList ? payIds_ : recalcIds_;
-    const int id = picker->currentData().toInt();
-    const bool present = std::find(ids.begin(), ids.end(), id) != ids.end();
+    const bool present = (paymentList ? payList_ : recalcList_).Contains(picker->currentData().toInt());
     (paymentList ? ButtonPayAdd : ButtonMeterAdd)->setEnabled(picker->currentIndex() >= 0 && !present);
 }
 
 void TFormServEdit::AddPicked(bool paymentList) {
     QComboBox* picker = paymentList ? ComboPayPicker : ComboMeterPicker;
     if (picker->currentIndex() < 0) return;
-    std::vector<int>& ids = paymentList ? payIds_ : recalcIds_;
+    TCheckListModel& list = paymentList ? payList_ : recalcList_;
     const int id = picker->currentData().toInt();
-    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
-    ids.push_back(id);
-    AddCheckedEntry(paymentList ? ListPay : ListRecalc, picker->currentText());
+    if (list.Contains(id)) return;
+    list.Add({id, picker->currentText(), true});
     (paymentList ? ButtonPayAdd : ButtonMeterAdd)->setEnabled(false);
 }
 
@@ -585,8 +581,8 @@ TServiceRecord TFormServEdit::RecordOfFields() const {
     r.CodNov = EditCodNov->text();
     r.CodOookp = EditCodOookp->text();
     r.Vardel = StoredVardel(r.FlagNac, r.FlagSum, Division->checkedId());
-    r.ListPay = ListOfChecked(payIds_, CheckedStates(ListPay));
-    r.ListRecalc = ListOfChecked(recalcIds_, CheckedStates(ListRecalc));
+    r.ListPay = TextOfList(payList_);
+    r.ListRecalc = TextOfList(recalcList_);
     r.Gr1 = GisKind->checkedId() == 1 ? 1 : 0;
     r.Gr2 = ComboGis->currentIndex() >= 0 ? ComboGis->currentData().toInt() : 0;
     r.SprGisjkh = EditSprGis->text();
@@ -691,13 +687,6 @@ bool TFormServEdit::FormulaHighlighted() const {
 }
 void TFormServEdit::ShowPage(int index) { Pages->setCurrentIndex(index); }
 bool TFormServEdit::FormulaPageEnabled() const { return Pages->isTabEnabled(Pages->indexOf(PageFormula)); }
-QStringList TFormServEdit::PayListTexts() const {
-    QStringList texts;
-    for (int i = 0; i < ListPay->count(); ++i) texts << ListPay->item(i)->text();
-    return texts;
-}
-bool TFormServEdit::PayListChecked(int row) const { return ListPay->item(row)->checkState() == Qt::Checked; }
-void TFormServEdit::SetPayListChecked(int row, bool on) { ListPay->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
 void TFormServEdit::PickService(bool paymentList, int serviceId, bool activate) {
     QComboBox* picker = paymentList ? ComboPayPicker : ComboMeterPicker;
     picker->setCurrentIndex(picker->findData(serviceId));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "billing/service_editor_model.h"
+#include "common/rows_model.h"
 #include "shell/work_window.h"
 
 #include <vector>
@@ -17,7 +18,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
@@ -74,9 +75,9 @@ public:
     void ShowPage(int index);
     bool FormulaPageEnabled() const;
     // The payment list: its texts, a tick and setting it.
-    QStringList PayListTexts() const;
-    bool PayListChecked(int row) const;
-    void SetPayListChecked(int row, bool on);
+    // The services of the payment list and of the meter list with their checks, as the lists show them.
+    TCheckListModel& PayList() { return payList_; }
+    TCheckListModel& RecalcList() { return recalcList_; }
     // The picker of the payment list (true) or the meter list (false): a service chosen in it, as the user does
     // (Activate) or only made current.
     void PickService(bool paymentList, int serviceId, bool activate);
@@ -105,14 +106,14 @@ private:
     QGroupBox* GroupPayList;
     QComboBox* ComboPayPicker;
     QToolButton* ButtonPayAdd;
-    QListWidget* ListPay;
+    QListView* ListPay;
     // Page "Приборы учета"
     QWidget* PageMeters;
     QCheckBox* CheckPu;
     QGroupBox* GroupMeterList;
     QComboBox* ComboMeterPicker;
     QToolButton* ButtonMeterAdd;
-    QListWidget* ListRecalc;
+    QListView* ListRecalc;
     QLabel* LabelMeterNote;
     QSpinBox* SpinPuYear;
     QSpinBox* SpinPuMonth;
@@ -146,7 +147,7 @@ private:
     void LoadLookups();
     void Clear();
     void Fill(const TServiceRecord& r);
-    void FillList(QListWidget* list, std::vector<int>& ids, const QString& text);
+    void FillList(TCheckListModel& list, const QString& text);
 
     // The dependent states of the clicks.
     void EvalClicked();
@@ -168,8 +169,8 @@ private:
     bool chargedAtOpening_ = false;
     int storedMop_ = 0;
     int storedMain_ = 0;
-    std::vector<int> payIds_;     // the ids behind the entries of the payment list, in order
-    std::vector<int> recalcIds_;  // the same for the meter list
+    TCheckListModel payList_;
+    TCheckListModel recalcList_;
 };
 
 // Registers the window under "serviceeditor" (arguments Id and Mode) with the window factory.

@@ -23,7 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -44,8 +44,26 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 // ==== TFormStreet
 
 TFormStreet::TFormStreet(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormStreet"), QStringLiteral("mvqstreet.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormStreet"), QStringLiteral("mvqstreet.htm"), parent), dm_(dm),
+      houseRows_({QString()}, [this] { return int(houseIds_.size()); },
+                 [this](int row, int, int role) {
+                     if (role == Qt::DisplayRole) return QVariant(houseCaptions_.value(row));
+                     // Only the picker shows boxes: a house is checked while the picked text names it.
+                     if (role == Qt::CheckStateRole && mode_ == 2)
+                         return QVariant(IsHousePicked(picked_, houseIds_[row]) ? Qt::Checked : Qt::Unchecked);
+                     return QVariant();
+                 }) {
     setWindowTitle(QStringLiteral("Улицы"));
+    houseRows_.SetFlags([this](int, int) {
+        const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return mode_ == 2 ? flags | Qt::ItemIsUserCheckable : flags;
+    });
+    houseRows_.SetWriter([this](int row, int, const QVariant& value, int role) {
+        if (role != Qt::CheckStateRole || mode_ != 2) return false;
+        picked_ = PickHouse(picked_, houseIds_[row], value.toInt() == Qt::Checked);
+        ShowCounts();
+        return true;
+    });
     Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     QStyle* st = style();
 
@@ -116,23 +134,16 @@ TFormStreet::TFormStreet(TDMform& dm, QWidget* parent)
     housesLabel_ = new QLabel(QStringLiteral("Дома:"), houses);
     allHousesTick_ = new QCheckBox(QStringLiteral("Все дома"), houses);
     allHousesTick_->setObjectName(QStringLiteral("CheckAllHouses"));
-    housesList_ = new QListWidget(houses);
+    housesList_ = new QListView(houses);
     housesList_->setObjectName(QStringLiteral("ListHouses"));
+    housesList_->setModel(&houseRows_);
     housesList_->setFlow(QListView::TopToBottom);
     housesList_->setWrapping(true);
     housesList_->setResizeMode(QListView::Adjust);
     housesList_->setGridSize(QSize(kHouseColumnWidth, 20));
     housesList_->setUniformItemSizes(true);
     connect(allHousesTick_, &QCheckBox::clicked, this, &TFormStreet::CheckAll);
-    connect(housesList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (filling_ || mode_ != 2) return;
-        const int row = housesList_->row(item);
-        if (row >= 0 && row < houseIds_.size()) {
-            picked_ = PickHouse(picked_, houseIds_[row], item->checkState() == Qt::Checked);
-            ShowCounts();
-        }
-    });
-    connect(housesList_, &QListWidget::itemDoubleClicked, this, &TFormStreet::EnterCommand);
+    connect(housesList_, &QListView::doubleClicked, this, &TFormStreet::EnterCommand);
     auto* housesTop = new QHBoxLayout;
     housesTop->addWidget(housesLabel_);
     housesTop->addStretch(1);
@@ -242,31 +253,24 @@ QString TFormStreet::CurrentStreet() const {
     return streets_->AsStringAt(row, streets_->FieldIndex(QStringLiteral("street")));
 }
 
-QStringList TFormStreet::HouseCaptions() const {
-    QStringList out;
-    for (int i = 0; i < housesList_->count(); ++i) out << housesList_->item(i)->text();
-    return out;
-}
-
 void TFormStreet::LoadHouses() {
-    filling_ = true;
-    housesList_->clear();
     houseIds_.clear();
+    houseCaptions_.clear();
     const QString street = CurrentStreet();
     if (!street.isEmpty()) {
         try {
             for (const TStreetHouse& house : ReadStreetHouses(dm_, street, false)) {
-                auto* item = new QListWidgetItem(house.Caption, housesList_);
-                if (mode_ == 2) item->setCheckState(IsHousePicked(picked_, house.Id) ? Qt::Checked : Qt::Unchecked);
-                else item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
                 houseIds_ << house.Id;
+                houseCaptions_ << house.Caption;
             }
         } catch (const sql::Error& e) {
+            houseIds_.clear();
+            houseCaptions_.clear();
             ShowError(housesList_, e.Message());
         }
     }
-    if (housesList_->count() > 0) housesList_->setCurrentRow(0);
-    filling_ = false;
+    houseRows_.Reset();
+    if (!houseIds_.isEmpty()) housesList_->setCurrentIndex(houseRows_.index(0, 0));
     ShowCounts();
 }
 
@@ -289,16 +293,13 @@ void TFormStreet::EnableCommands() {
 }
 
 void TFormStreet::CheckHouse(int row, bool checked) {
-    if (QListWidgetItem* item = housesList_->item(row)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    houseRows_.setData(houseRows_.index(row, 0), checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
 void TFormStreet::CheckAll(bool checked) {
     if (mode_ != 2) return;
     picked_ = PickHouses(picked_, houseIds_, checked);
-    filling_ = true;
-    for (int i = 0; i < housesList_->count(); ++i)
-        housesList_->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    filling_ = false;
+    for (int row = 0; row < houseIds_.size(); ++row) houseRows_.RowChanged(row);
     const QSignalBlocker block(allHousesTick_);
     allHousesTick_->setChecked(checked);
     ShowCounts();
@@ -377,7 +378,7 @@ void TFormStreet::SearchKey(QWidget* target, const QString& text) {
     const QString& wanted = search_.Add(c, Clock());
     if (target == housesList_) {
         const int row = FindByPrefix(HouseCaptions(), wanted);
-        if (row >= 0) housesList_->setCurrentRow(row);
+        if (row >= 0) housesList_->setCurrentIndex(houseRows_.index(row, 0));
     } else {
         SelectStreet(wanted);
     }
@@ -618,8 +619,12 @@ bool TFormStreet::AllHousesChecked() const { return allHousesTick_->isChecked();
 void TFormStreet::ClickAllHouses() { allHousesTick_->click(); }
 bool TFormStreet::DeleteEnabled() const { return deleteAction_->isEnabled(); }
 void TFormStreet::TriggerSelect() { selectAction_->trigger(); }
-bool TFormStreet::HouseCheckable(int row) const { return housesList_->item(row)->flags() & Qt::ItemIsUserCheckable; }
-Qt::CheckState TFormStreet::HouseState(int row) const { return housesList_->item(row)->checkState(); }
+bool TFormStreet::HouseCheckable(int row) const {
+    return houseRows_.flags(houseRows_.index(row, 0)) & Qt::ItemIsUserCheckable;
+}
+Qt::CheckState TFormStreet::HouseState(int row) const {
+    return houseRows_.index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>();
+}
 QString TFormStreet::StreetsCountText() const { return streetsCount_->text(); }
 QString TFormStreet::HousesCountText() const { return housesCount_->text(); }
 QString TFormStreet::PickedCountText() const { return pickedCount_->text(); }

@@ -9,6 +9,7 @@
 
 #include "shell/work_window.h"
 #include "billing/streets_model.h"
+#include "common/rows_model.h"
 
 #include <QPointer>
 #include <functional>
@@ -19,8 +20,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QPushButton;
 class QStatusBar;
 class QTableView;
@@ -50,7 +50,9 @@ public:
     bool SelectStreet(const QString& prefix);
     // The houses of the selected street (ids and captions, in list order).
     const QList<int>& HouseIds() const { return houseIds_; }
-    QStringList HouseCaptions() const;
+    const QStringList& HouseCaptions() const { return houseCaptions_; }
+    // The list of those houses, checked by the picked-houses text in the picker.
+    TRowsModel& Houses() { return houseRows_; }
     // Checks or unchecks a house of the list (as the user does) or every house ("Все дома").
     void CheckHouse(int row, bool checked);
     void CheckAll(bool checked);
@@ -105,6 +107,8 @@ private:
     int mode_ = 0;
     QString picked_;
     QList<int> houseIds_;
+    QStringList houseCaptions_;
+    TRowsModel houseRows_;
     TIncrementalSearch search_{2000};
     bool filling_ = false;
 
@@ -120,7 +124,7 @@ private:
     QTableView* streetsGrid_;
     QLabel* housesLabel_;
     QCheckBox* allHousesTick_;
-    QListWidget* housesList_;
+    QListView* housesList_;
     QStatusBar* statusBar_;
     QLabel* streetsCount_;
     QLabel* housesCount_;

@@ -27,7 +27,8 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTableWidget>
+#include <QScopedValueRollback>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,12 +53,14 @@ QString GridValueText(double value, int len, int dec) { return FormatGrouped(len
 }  // namespace
 
 TFormTarEdit::TFormTarEdit(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormTarEdit"), QStringLiteral("mvqtaredit.htm"), parent), dm_(dm), store_(dm) {
+    : TWorkWindow(QStringLiteral("FormTarEdit"), QStringLiteral("mvqtaredit.htm"), parent), dm_(dm), store_(dm),
+      valueRows_({QStringLiteral("Значение"), QStringLiteral("Период")}, [this] { return int(values_.size()); },
+                 [this](int row, int column, int role) { return ValueCellData(row, column, role); }) {
     setWindowTitle(kCaption);
 
-    GridValues = new QTableWidget(0, 2, this);
+    GridValues = new QTableView(this);
     GridValues->setObjectName(QStringLiteral("GridValues"));
-    GridValues->setHorizontalHeaderLabels({QStringLiteral("Значение"), QStringLiteral("Период")});
+    GridValues->setModel(&valueRows_);
     GridValues->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     GridValues->setColumnWidth(0, 100);
     GridValues->setColumnWidth(1, 200);
@@ -180,9 +183,10 @@ TFormTarEdit::TFormTarEdit(TDMform& dm, QWidget* parent)
     layout->addLayout(bottom);
     SetDefaultButton(ButtonSave);
 
-    connect(GridValues, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
-        if (row != previous && row >= 0) ShowCurrentRow();
-    });
+    connect(GridValues->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (!quietRow_ && current.row() != previous.row() && current.row() >= 0) ShowCurrentRow();
+            });
     connect(ButtonAddValue, &QPushButton::clicked, this, [this] { AddValueClick(); });
     connect(ButtonEditValue, &QPushButton::clicked, this, [this] { EditValueClick(); });
     connect(ButtonSaveValue, &QPushButton::clicked, this, [this] { SaveValueClick(); });
@@ -281,38 +285,45 @@ void TFormTarEdit::ReloadValues(qint64 selectId) {
     for (size_t i = 0; i < values_.size(); ++i)
         if (selectId != 0 && values_[i].Id == selectId) row = static_cast<int>(i);
     if (row >= 0) {
-        const QSignalBlocker block(GridValues);
-        GridValues->setCurrentCell(row, 0);
+        const QScopedValueRollback quiet(quietRow_, true);
+        GridValues->setCurrentIndex(valueRows_.index(row, 0));
     }
     ShowCurrentRow();
 }
 
 void TFormTarEdit::FillGrid() {
-    const QSignalBlocker block(GridValues);
-    GridValues->setRowCount(static_cast<int>(values_.size()));
-    const QBrush openBackground = palette().brush(QPalette::Midlight);
-    for (size_t i = 0; i < values_.size(); ++i) {
-        const TPriceValue& v = values_[i];
-        auto* value = new QTableWidgetItem(GridValueText(v.Value, SpinLen->value(), SpinDec->value()));
-        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* period = new QTableWidgetItem(DateToStr(v.DateStart) + QStringLiteral(" - ") +
-                                            (v.OpenEnd() ? QString() : DateToStr(v.DateEnd)));
-        // The value in force (an open end) is bold on a light background.
+    // The current row stays where it was (the decimals changed) or is set by the caller (the values were read).
+    const QScopedValueRollback quiet(quietRow_, true);
+    const int row = GridValues->currentIndex().row();
+    valueRows_.Reset();
+    if (row >= 0 && row < valueRows_.rowCount()) GridValues->setCurrentIndex(valueRows_.index(row, 0));
+}
+
+QVariant TFormTarEdit::ValueCellData(int row, int column, int role) const {
+    const TPriceValue& v = values_[static_cast<size_t>(row)];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == 0) return GridValueText(v.Value, SpinLen->value(), SpinDec->value());
+        return DateToStr(v.DateStart) + QStringLiteral(" - ") + (v.OpenEnd() ? QString() : DateToStr(v.DateEnd));
+    case Qt::TextAlignmentRole:
+        return column == 0 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    // The value in force (an open end) is bold on a light background.
+    case Qt::FontRole:
         if (v.OpenEnd()) {
-            for (QTableWidgetItem* item : {value, period}) {
-                QFont f = item->font();
-                f.setBold(true);
-                item->setFont(f);
-                item->setBackground(openBackground);
-            }
+            QFont f;
+            f.setBold(true);
+            return f;
         }
-        GridValues->setItem(static_cast<int>(i), 0, value);
-        GridValues->setItem(static_cast<int>(i), 1, period);
+        return {};
+    case Qt::BackgroundRole:
+        return v.OpenEnd() ? QVariant(palette().brush(QPalette::Midlight)) : QVariant();
+    default:
+        return {};
     }
 }
 
 int TFormTarEdit::CurrentRow() const {
-    const int row = GridValues->currentRow();
+    const int row = GridValues->currentIndex().row();
     return row >= 0 && row < static_cast<int>(values_.size()) ? row : -1;
 }
 
@@ -581,16 +592,8 @@ QString TFormTarEdit::ButtonText(const QString& key) const {
 bool TFormTarEdit::ValueGroupEnabled() const { return GroupValue->isEnabled(); }
 QString TFormTarEdit::ValueGroupTitle() const { return GroupValue->title(); }
 bool TFormTarEdit::ErrorPanelShown() const { return PanelError->isVisibleTo(this); }
-int TFormTarEdit::ValueRow() const { return GridValues->currentRow(); }
-void TFormTarEdit::ChooseValueRow(int row) { GridValues->setCurrentCell(row, 0); }
-QString TFormTarEdit::ValueCell(int row, int column) const {
-    const QTableWidgetItem* item = GridValues->item(row, column);
-    return item ? item->text() : QString();
-}
-bool TFormTarEdit::ValueCellBold(int row, int column) const {
-    const QTableWidgetItem* item = GridValues->item(row, column);
-    return item && item->font().bold();
-}
+int TFormTarEdit::ValueRow() const { return GridValues->currentIndex().row(); }
+void TFormTarEdit::ChooseValueRow(int row) { GridValues->setCurrentIndex(valueRows_.index(row, 0)); }
 
 void RegisterTariffEditor(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kTariffEditor), [&dm](const QVariantMap& args) {

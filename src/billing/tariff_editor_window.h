@@ -7,6 +7,7 @@
 
 #include "billing/tariff_editor_model.h"
 #include "common/interface_items.h"
+#include "common/rows_model.h"
 #include "shell/work_window.h"
 
 class QCheckBox;
@@ -15,7 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 class TDMform;
 class WindowFactory;
 
@@ -44,6 +45,8 @@ public:
     bool NewValueMode() const { return newValue_; }
     qint64 TariffId() const { return id_; }
     const TPriceValues& Values() const { return values_; }
+    // The grid of those values: the value and its period, the value in force in bold on a light background.
+    TRowsModel& ValueRows() { return valueRows_; }
     // The text of the error panel; empty while it is hidden.
     QString PanelMessage() const;
 
@@ -67,8 +70,6 @@ public:
     // The value grid: the current row, choosing a row, a cell's text and whether it is bold.
     int ValueRow() const;
     void ChooseValueRow(int row);
-    QString ValueCell(int row, int column) const;
-    bool ValueCellBold(int row, int column) const;
 
     // The size a new window opens at: room for every layout of its controls.
     QSize sizeHint() const override { return {860, 470}; }
@@ -78,7 +79,7 @@ protected:
     void OnActivate() override;
 
 private:
-    QTableWidget* GridValues;
+    QTableView* GridValues;
     QGroupBox* GroupValue;
     QLineEdit* EditValue;
     QLineEdit* EditDateStart;
@@ -105,6 +106,7 @@ private:
     void LoadLookups();
     void ReloadValues(qint64 selectId);
     void FillGrid();
+    QVariant ValueCellData(int row, int column, int role) const;
     void ShowCurrentRow();
     int CurrentRow() const;
     void ValueButtons();
@@ -126,6 +128,8 @@ private:
     qint64 id_ = 0;
     TAccess access_;
     TPriceValues values_;
+    TRowsModel valueRows_;
+    bool quietRow_ = false;  // the current row is being set by the program, not chosen
     int countAtOpening_ = 0;
     bool newValue_ = false;
     // The stored keys of the look-ups: kept when the key is not in the look-up's list (as a tariff of no charged

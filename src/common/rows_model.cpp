@@ -73,3 +73,60 @@ void TTextListModel::SetItems(const QStringList& items) {
     items_ = items;
     Reset();
 }
+
+TCheckListModel::TCheckListModel(QObject* parent)
+    : TRowsModel({QString()}, [this] { return int(entries_.size()); },
+                 [this](int row, int, int role) {
+                     const TCheckEntry& e = entries_.at(row);
+                     if (role == Qt::DisplayRole) return QVariant(e.Text);
+                     if (role == Qt::CheckStateRole) return QVariant(e.Checked ? Qt::Checked : Qt::Unchecked);
+                     return QVariant();
+                 },
+                 parent) {
+    SetFlags([](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; });
+    SetWriter([this](int row, int, const QVariant& value, int role) {
+        if (role != Qt::CheckStateRole) return false;
+        entries_[row].Checked = value.toInt() == Qt::Checked;
+        return true;
+    });
+}
+
+void TCheckListModel::SetEntries(const QList<TCheckEntry>& entries) {
+    entries_ = entries;
+    Reset();
+}
+
+void TCheckListModel::Add(const TCheckEntry& entry) {
+    const int row = int(entries_.size());
+    beginInsertRows({}, row, row);
+    entries_ << entry;
+    endInsertRows();
+}
+
+bool TCheckListModel::Contains(int id) const {
+    return std::any_of(entries_.begin(), entries_.end(), [id](const TCheckEntry& e) { return e.Id == id; });
+}
+
+void TCheckListModel::SetChecked(int row, bool checked) {
+    if (row < 0 || row >= entries_.size() || entries_[row].Checked == checked) return;
+    entries_[row].Checked = checked;
+    RowChanged(row);
+}
+
+void TCheckListModel::SetAllChecked(bool checked) {
+    for (TCheckEntry& e : entries_) e.Checked = checked;
+    if (!entries_.isEmpty()) emit dataChanged(index(0, 0), index(int(entries_.size()) - 1, 0));
+}
+
+QList<bool> TCheckListModel::CheckedStates() const {
+    QList<bool> states;
+    for (const TCheckEntry& e : entries_) states << e.Checked;
+    return states;
+}
+
+QList<int> TCheckListModel::CheckedIds() const {
+    QList<int> ids;
+    for (const TCheckEntry& e : entries_)
+        if (e.Checked) ids << e.Id;
+    return ids;
+}

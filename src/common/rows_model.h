@@ -69,3 +69,32 @@ public:
 private:
     QStringList items_;
 };
+
+// A list of entries, each a key, a text and a check box, that the model keeps itself (the services a choice
+// covers). A click on a box checks or unchecks its entry; the keys never show.
+struct TCheckEntry {
+    int Id = 0;
+    QString Text;
+    bool Checked = true;
+};
+
+class TCheckListModel : public TRowsModel {
+    Q_OBJECT
+public:
+    explicit TCheckListModel(QObject* parent = nullptr);
+    void SetEntries(const QList<TCheckEntry>& entries);
+    void Add(const TCheckEntry& entry);
+    void Clear() { SetEntries({}); }
+    const QList<TCheckEntry>& Entries() const { return entries_; }
+    bool Contains(int id) const;
+
+    bool IsChecked(int row) const { return row >= 0 && row < entries_.size() && entries_[row].Checked; }
+    void SetChecked(int row, bool checked);
+    void SetAllChecked(bool checked);
+    // The check of each entry, top to bottom, and the keys of the checked ones.
+    QList<bool> CheckedStates() const;
+    QList<int> CheckedIds() const;
+
+private:
+    QList<TCheckEntry> entries_;
+};

@@ -17,7 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,7 +30,17 @@ constexpr int kSampleScale = 3;  // the sample shows the icon enlarged, pixel fo
 }  // namespace
 
 TFormAdminIco::TFormAdminIco(TDbSession& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FORMADMINICO"), QStringLiteral("mvqadminico.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FORMADMINICO"), QStringLiteral("mvqadminico.htm"), parent), dm_(dm),
+      iconRows_({QString()}, [this] { return int(icons_.size()); },
+                [this](int row, int, int role) {
+                    if (role == Qt::DisplayRole) return QVariant(QString::number(row));
+                    if (role == Qt::DecorationRole) return QVariant(icons_.at(row));
+                    if (role == Qt::TextAlignmentRole) return QVariant(int(Qt::AlignHCenter));
+                    return QVariant();
+                }) {
+    iconRows_.SetFlags([](int, int) {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Lang("CollIcons"));
 
@@ -73,8 +83,9 @@ TFormAdminIco::TFormAdminIco(TDbSession& dm, QWidget* parent)
     left->addWidget(moveNote_);
     layout->addLayout(left);
 
-    iconView_ = new QListWidget(this);
+    iconView_ = new QListView(this);
     iconView_->setObjectName(QStringLiteral("iconView"));
+    iconView_->setModel(&iconRows_);
     iconView_->setViewMode(QListView::IconMode);
     iconView_->setResizeMode(QListView::Adjust);
     iconView_->setMovement(QListView::Static);
@@ -108,7 +119,7 @@ TFormAdminIco::TFormAdminIco(TDbSession& dm, QWidget* parent)
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
         if (id != model_.Choice()) ChooseSize(id);
     });
-    connect(iconView_, &QListWidget::currentRowChanged, this, [this] { UpdateSample(); UpdateButtons(); });
+    connect(iconView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateSample(); UpdateButtons(); });
     connect(dragCheck_, &QCheckBox::toggled, this, [this](bool on) {
         iconView_->setDragEnabled(on);
         iconView_->viewport()->setAcceptDrops(on);
@@ -146,16 +157,14 @@ bool TFormAdminIco::ChooseSize(int choice) {
 
 void TFormAdminIco::Fill(int select) {
     const int size = model_.Size();
-    iconView_->clear();
+    icons_.clear();
+    iconRows_.Reset();
     iconView_->setIconSize(QSize(size, size));
     iconView_->setGridSize(QSize(std::max(size + 12, 34), size + fontMetrics().height() + 10));
     const auto& icons = model_.Icons();
-    for (int i = 0; i < icons.size(); ++i) {
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(icons[i])), QString::number(i), iconView_);
-        item->setTextAlignment(Qt::AlignHCenter);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    }
-    if (!icons.isEmpty()) iconView_->setCurrentRow(std::clamp(select, 0, static_cast<int>(icons.size()) - 1));
+    for (const QImage& icon : icons) icons_ << QIcon(QPixmap::fromImage(icon));
+    iconRows_.Reset();
+    if (!icons.isEmpty()) SelectIcon(std::clamp(select, 0, static_cast<int>(icons.size()) - 1));
     UpdateSample();
     UpdateButtons();
 }
@@ -231,9 +240,9 @@ bool TFormAdminIco::OkClick() {
     return true;
 }
 
-void TFormAdminIco::SelectIcon(int index) { iconView_->setCurrentRow(index); }
+void TFormAdminIco::SelectIcon(int index) { iconView_->setCurrentIndex(iconRows_.index(index, 0)); }
 
-int TFormAdminIco::SelectedIcon() const { return iconView_->currentRow(); }
+int TFormAdminIco::SelectedIcon() const { return iconView_->currentIndex().row(); }
 
 int TFormAdminIco::CheckedSize() const {
     for (int i = 0; i < 3; ++i)
@@ -241,8 +250,6 @@ int TFormAdminIco::CheckedSize() const {
     return -1;
 }
 
-int TFormAdminIco::IconCount() const { return iconView_->count(); }
-QString TFormAdminIco::IconText(int index) const { return iconView_->item(index)->text(); }
 QSize TFormAdminIco::IconSize() const { return iconView_->iconSize(); }
 QString TFormAdminIco::SampleCaptionText() const { return sampleCaption_->text(); }
 bool TFormAdminIco::OkEnabled() const { return okButton_->isEnabled(); }
@@ -267,8 +274,8 @@ bool TFormAdminIco::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::Drop) {
-            const QListWidgetItem* target = iconView_->itemAt(drop->position().toPoint());
-            if (target) MoveIcon(SelectedIcon(), iconView_->row(target));
+            const QModelIndex target = iconView_->indexAt(drop->position().toPoint());
+            if (target.isValid()) MoveIcon(SelectedIcon(), target.row());
         }
         // The view is filled again from the model; it must not move or remove anything itself.
         drop->setDropAction(Qt::CopyAction);

@@ -4,13 +4,17 @@
 // factory as "adminico".
 #pragma once
 
+#include "common/rows_model.h"
 #include "designers/admin_ico_model.h"
 #include "shell/work_window.h"
+
+#include <QIcon>
+#include <QList>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QRadioButton;
 class TDbSession;
@@ -37,8 +41,8 @@ public:
 
     // ---- for tests: what the controls show
     int CheckedSize() const;  // the size choice ticked, -1: none
-    int IconCount() const;
-    QString IconText(int index) const;
+    // The strip as its view shows it: each icon of the set under its position number.
+    TRowsModel& IconRows() { return iconRows_; }
     QSize IconSize() const;
     QString SampleCaptionText() const;
     bool OkEnabled() const;
@@ -59,10 +63,12 @@ private:
 
     TDbSession& dm_;
     designers::TAdminIcoModel model_;
+    QList<QIcon> icons_;  // the pictures of the model's icons, made once per fill
+    TRowsModel iconRows_;
     bool closing_ = false;
 
     QRadioButton* sizeButtons_[3] = {nullptr, nullptr, nullptr};
-    QListWidget* iconView_ = nullptr;
+    QListView* iconView_ = nullptr;
     QLabel* sample_ = nullptr;
     QLabel* sampleCaption_ = nullptr;
     QCheckBox* dragCheck_ = nullptr;

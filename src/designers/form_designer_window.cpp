@@ -5,6 +5,7 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/proptext.h"
+#include "common/rows_model.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "designers/designer_standins.h"
@@ -27,7 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -458,8 +459,10 @@ QWidget* TFormAdminForm::MakeControl(int index, QWidget* container) {
         group->setTitle(e.Caption);
         control = group;
     } else if (type == u"LISTBOX") {
-        auto* list = new QListWidget(container);
-        list->addItems(ItemListLines(UnescapePropText(e.Items)));
+        auto* list = new QListView(container);
+        auto* items = new TTextListModel(list);
+        items->SetItems(ItemListLines(UnescapePropText(e.Items)));
+        list->setModel(items);
         if (e.Columns > 1) {
             list->setFlow(QListView::TopToBottom);
             list->setWrapping(true);

@@ -23,10 +23,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using designers::ItemTreeKind;
 using designers::NewNodeKind;
@@ -35,7 +38,21 @@ namespace {
 
 constexpr int kOrphansMark = -2;  // the node that holds the orphans: shown, never written
 
-int NodeId(const QTreeWidgetItem* node) { return node ? node->data(0, Qt::UserRole).toInt() : -1; }
+int NodeId(const QModelIndex& node) { return node.isValid() ? node.data(Qt::UserRole).toInt() : -1; }
+int NodeId(const QStandardItem* node) { return node ? NodeId(node->index()) : -1; }
+
+// Every entry of a tree, an entry before the ones under it.
+QList<QStandardItem*> ItemsInOrder(const QStandardItemModel& items) {
+    QList<QStandardItem*> out;
+    std::function<void(QStandardItem*)> walk = [&](QStandardItem* parent) {
+        for (int r = 0; r < parent->rowCount(); ++r) {
+            out << parent->child(r);
+            walk(parent->child(r));
+        }
+    };
+    walk(items.invisibleRootItem());
+    return out;
+}
 
 }  // namespace
 
@@ -50,7 +67,8 @@ struct TFormAdminInterfacesEdit::Pane {
     QAction* Down = nullptr;
     QAction* Up = nullptr;
     QAction* Edit = nullptr;
-    QTreeWidget* Tree = nullptr;
+    QTreeView* Tree = nullptr;
+    QStandardItemModel* Items = nullptr;
     QSet<int> Collapsed;
 };
 
@@ -139,8 +157,10 @@ void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
     p.Up = p.Bar->addAction(QStringLiteral("▲"));
     p.Edit = p.Bar->addAction(QIcon(ProgramIcon(1, 16)), Lang("Edit"));
     box->addWidget(p.Bar);
-    p.Tree = new QTreeWidget(p.Box);
+    p.Tree = new QTreeView(p.Box);
     p.Tree->setObjectName(menu ? QStringLiteral("MainMenu") : QStringLiteral("Toolbar"));
+    p.Items = new QStandardItemModel(p.Tree);
+    p.Tree->setModel(p.Items);
     p.Tree->setHeaderHidden(true);
     p.Tree->setIconSize(QSize(16, 16));
     p.Tree->setDragDropMode(QAbstractItemView::DragDrop);
@@ -158,8 +178,9 @@ void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
     connect(p.Down, &QAction::triggered, this, [this, kind] { MoveDownClick(kind); });
     connect(p.Up, &QAction::triggered, this, [this, kind] { MoveUpClick(kind); });
     connect(p.Edit, &QAction::triggered, this, [this, kind] { EditClick(kind); });
-    connect(p.Tree, &QTreeWidget::currentItemChanged, this, [this, kind](QTreeWidgetItem* current) {
+    connect(p.Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, kind](const QModelIndex& index) {
         if (rebuilding_) return;
+        QStandardItem* current = pane(kind).Items->itemFromIndex(index);
         active_ = kind;
         activeSet_ = true;
         const int id = NodeId(current);
@@ -173,19 +194,17 @@ void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
         }
         UpdateTreeButtons();
     });
-    connect(p.Tree, &QTreeWidget::itemDoubleClicked, this, [this, kind] { EditClick(kind); });
-    connect(p.Tree, &QTreeWidget::itemExpanded, this, [this, kind](QTreeWidgetItem* node) {
+    connect(p.Tree, &QTreeView::doubleClicked, this, [this, kind] { EditClick(kind); });
+    const auto expansion = [this, kind](const QModelIndex& node, bool open) {
         if (rebuilding_) return;
-        pane(kind).Collapsed.remove(NodeId(node));
-        ShowNode(kind, node);
+        Pane& p = pane(kind);
+        if (open) p.Collapsed.remove(NodeId(node));
+        else p.Collapsed.insert(NodeId(node));
+        ShowNode(kind, p.Items->itemFromIndex(node));
         UpdateTreeButtons();
-    });
-    connect(p.Tree, &QTreeWidget::itemCollapsed, this, [this, kind](QTreeWidgetItem* node) {
-        if (rebuilding_) return;
-        pane(kind).Collapsed.insert(NodeId(node));
-        ShowNode(kind, node);
-        UpdateTreeButtons();
-    });
+    };
+    connect(p.Tree, &QTreeView::expanded, this, [expansion](const QModelIndex& node) { expansion(node, true); });
+    connect(p.Tree, &QTreeView::collapsed, this, [expansion](const QModelIndex& node) { expansion(node, false); });
 }
 
 bool TFormAdminInterfacesEdit::Execute(int id, editor::TRecordMode mode) {
@@ -209,61 +228,61 @@ bool TFormAdminInterfacesEdit::Execute(int id, editor::TRecordMode mode) {
     return true;
 }
 
-QTreeWidgetItem* TFormAdminInterfacesEdit::AddNode(ItemTreeKind kind, QTreeWidgetItem* parent, int id) {
+QStandardItem* TFormAdminInterfacesEdit::AddNode(ItemTreeKind kind, int id) {
     const designers::TItemTree& tree = model_.Tree(kind);
-    auto* node = new QTreeWidgetItem(parent);
-    node->setData(0, Qt::UserRole, id);
+    auto* node = new QStandardItem;
+    node->setData(id, Qt::UserRole);
     node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    for (int c : tree.Children(id)) AddNode(kind, node, c);
+    for (int c : tree.Children(id)) node->appendRow(AddNode(kind, c));
     return node;
 }
 
-void TFormAdminInterfacesEdit::ShowNode(ItemTreeKind kind, QTreeWidgetItem* node) {
+void TFormAdminInterfacesEdit::ShowNode(ItemTreeKind kind, QStandardItem* node) {
     const int id = NodeId(node);
     if (id < 0) return;
     const designers::TItemTree& tree = model_.Tree(kind);
-    node->setText(0, tree.NodeText(id));
-    const int icon = tree.NodeIcon(id, node->isExpanded());
-    node->setIcon(0, icon >= 0 ? QIcon(ProgramIcon(icon, 16)) : QIcon());
-    if (!tree.Item(id).Hint.isEmpty()) node->setToolTip(0, tree.Item(id).Hint);
+    node->setText(tree.NodeText(id));
+    const int icon = tree.NodeIcon(id, pane(kind).Tree->isExpanded(node->index()));
+    node->setIcon(icon >= 0 ? QIcon(ProgramIcon(icon, 16)) : QIcon());
+    if (!tree.Item(id).Hint.isEmpty()) node->setToolTip(tree.Item(id).Hint);
 }
 
 void TFormAdminInterfacesEdit::Rebuild(ItemTreeKind kind, int selectId) {
     Pane& p = pane(kind);
     const designers::TItemTree& tree = model_.Tree(kind);
     rebuilding_ = true;
-    p.Tree->clear();
-    for (int r : tree.Roots()) p.Tree->addTopLevelItem(AddNode(kind, nullptr, r));
+    p.Items->clear();
+    for (int r : tree.Roots()) p.Items->appendRow(AddNode(kind, r));
     if (!tree.Orphans().empty()) {
         // Items whose parent no item of the tree bears: shown apart, written back as they were.
-        auto* mark = new QTreeWidgetItem(p.Tree);
-        mark->setText(0, QStringLiteral("Без родителя"));
-        mark->setData(0, Qt::UserRole, kOrphansMark);
+        auto* mark = new QStandardItem(QStringLiteral("Без родителя"));
+        mark->setData(kOrphansMark, Qt::UserRole);
         mark->setFlags(Qt::ItemIsEnabled);
-        mark->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
-        QFont f = mark->font(0);
+        mark->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+        QFont f = mark->font();
         f.setItalic(true);
-        mark->setFont(0, f);
-        for (int o : tree.Orphans()) mark->addChild(AddNode(kind, nullptr, o));
+        mark->setFont(f);
+        for (int o : tree.Orphans()) mark->appendRow(AddNode(kind, o));
+        p.Items->appendRow(mark);
     }
-    QTreeWidgetItem* select = nullptr;
-    for (QTreeWidgetItemIterator it(p.Tree); *it; ++it) {
-        const int id = NodeId(*it);
-        (*it)->setExpanded(!p.Collapsed.contains(id));
-        ShowNode(kind, *it);
-        if (id == selectId && id >= 0) select = *it;
+    QStandardItem* select = nullptr;
+    for (QStandardItem* node : ItemsInOrder(*p.Items)) {
+        const int id = NodeId(node);
+        p.Tree->setExpanded(node->index(), !p.Collapsed.contains(id));
+        ShowNode(kind, node);
+        if (id == selectId && id >= 0) select = node;
     }
     if (select) {
-        p.Tree->setCurrentItem(select);
-        p.Tree->scrollToItem(select);
+        p.Tree->setCurrentIndex(select->index());
+        p.Tree->scrollTo(select->index());
     }
     rebuilding_ = false;
     UpdateTreeButtons();
 }
 
-QTreeWidgetItem* TFormAdminInterfacesEdit::FindNode(ItemTreeKind kind, int id) const {
-    for (QTreeWidgetItemIterator it(pane(kind).Tree); *it; ++it)
-        if (NodeId(*it) == id) return *it;
+QStandardItem* TFormAdminInterfacesEdit::FindNode(ItemTreeKind kind, int id) const {
+    for (QStandardItem* node : ItemsInOrder(*pane(kind).Items))
+        if (NodeId(node) == id) return node;
     return nullptr;
 }
 
@@ -271,13 +290,12 @@ void TFormAdminInterfacesEdit::SelectNode(ItemTreeKind kind, int id) {
     pane(kind).Tree->setFocus();
     active_ = kind;
     activeSet_ = true;
-    QTreeWidgetItem* node = FindNode(kind, id);
-    if (node) pane(kind).Tree->setCurrentItem(node);
+    if (QStandardItem* node = FindNode(kind, id)) pane(kind).Tree->setCurrentIndex(node->index());
     UpdateTreeButtons();
 }
 
 int TFormAdminInterfacesEdit::SelectedNode(ItemTreeKind kind) const {
-    const int id = NodeId(pane(kind).Tree->currentItem());
+    const int id = NodeId(pane(kind).Tree->currentIndex());
     return id >= 0 && model_.Tree(kind).Contains(id) ? id : -1;
 }
 
@@ -287,20 +305,23 @@ void TFormAdminInterfacesEdit::TypeComment(const QString& comment) { commentEdit
 
 QStringList TFormAdminInterfacesEdit::TopTexts(ItemTreeKind kind) const {
     QStringList texts;
-    const QTreeWidget* tree = pane(kind).Tree;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(0);
+    const QStandardItemModel& items = Items(kind);
+    for (int i = 0; i < items.rowCount(); ++i) texts << items.item(i)->text();
     return texts;
 }
 
 QStringList TFormAdminInterfacesEdit::ChildTexts(ItemTreeKind kind, int topRow) const {
     QStringList texts;
-    const QTreeWidgetItem* top = pane(kind).Tree->topLevelItem(topRow);
-    for (int i = 0; top && i < top->childCount(); ++i) texts << top->child(i)->text(0);
+    const QStandardItem* top = Items(kind).item(topRow);
+    for (int i = 0; top && i < top->rowCount(); ++i) texts << top->child(i)->text();
     return texts;
 }
 
+const QStandardItemModel& TFormAdminInterfacesEdit::Items(ItemTreeKind kind) const { return *pane(kind).Items; }
+
 void TFormAdminInterfacesEdit::ExpandSelected(ItemTreeKind kind, bool expanded) {
-    if (QTreeWidgetItem* node = pane(kind).Tree->currentItem()) node->setExpanded(expanded);
+    QTreeView* tree = pane(kind).Tree;
+    if (tree->currentIndex().isValid()) tree->setExpanded(tree->currentIndex(), expanded);
 }
 
 bool TFormAdminInterfacesEdit::ToolbarEnabled(ItemTreeKind kind) const { return pane(kind).Bar->isEnabled(); }
@@ -328,8 +349,8 @@ void TFormAdminInterfacesEdit::UpdateTreeButtons() {
                                  ? QStringLiteral("QGroupBox::title { color: palette(highlight); }")
                                  : QString();
         if (p.Box->styleSheet() != look) p.Box->setStyleSheet(look);
-        const QTreeWidgetItem* node = p.Tree->currentItem();
-        const designers::TTreeButtons b = model_.TreeButtons(kind, SelectedNode(kind), node && node->isExpanded());
+        const QModelIndex node = p.Tree->currentIndex();
+        const designers::TTreeButtons b = model_.TreeButtons(kind, SelectedNode(kind), node.isValid() && p.Tree->isExpanded(node));
         p.Delete->setEnabled(b.Delete);
         p.Edit->setEnabled(b.Edit);
         p.Up->setEnabled(b.Up);
@@ -464,7 +485,7 @@ bool TFormAdminInterfacesEdit::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             const int id = SelectedNode(kind);
-            const int target = NodeId(p.Tree->itemAt(drop->position().toPoint()));
+            const int target = NodeId(p.Tree->indexAt(drop->position().toPoint()));
             if (id >= 0 && target >= 0) DropNode(from, id, kind, target);
             // The tree is rebuilt from the model; the view must not move or remove anything itself.
             drop->setDropAction(Qt::CopyAction);

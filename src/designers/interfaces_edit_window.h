@@ -10,7 +10,8 @@
 
 class QLineEdit;
 class QPushButton;
-class QTreeWidgetItem;
+class QStandardItem;
+class QStandardItemModel;
 class TDMform;
 class TDbSession;
 class TFormAdminMenu;
@@ -47,6 +48,8 @@ public:
     // The texts of a tree's top-level entries, and of the entries under one of them.
     QStringList TopTexts(designers::ItemTreeKind kind) const;
     QStringList ChildTexts(designers::ItemTreeKind kind, int topRow) const;
+    // The entries of a tree as it shows them, "Без родителя" with the orphans last.
+    const QStandardItemModel& Items(designers::ItemTreeKind kind) const;
     // Opens or closes the selected entry as its arrow does.
     void ExpandSelected(designers::ItemTreeKind kind, bool expanded);
     bool ToolbarEnabled(designers::ItemTreeKind kind) const;
@@ -64,12 +67,12 @@ private:
     const Pane& pane(designers::ItemTreeKind kind) const;
     void BuildPane(designers::ItemTreeKind kind, QWidget* parent);
     void Rebuild(designers::ItemTreeKind kind, int selectId);
-    QTreeWidgetItem* AddNode(designers::ItemTreeKind kind, QTreeWidgetItem* parent, int id);
-    void ShowNode(designers::ItemTreeKind kind, QTreeWidgetItem* node);
+    QStandardItem* AddNode(designers::ItemTreeKind kind, int id);
+    void ShowNode(designers::ItemTreeKind kind, QStandardItem* node);
     void NodeChanged(designers::ItemTreeKind kind);
     void UpdateTreeButtons();
     void NameOrCommentEdited();
-    QTreeWidgetItem* FindNode(designers::ItemTreeKind kind, int id) const;
+    QStandardItem* FindNode(designers::ItemTreeKind kind, int id) const;
 
     TDbSession& dm_;
     designers::TInterfacesEditModel model_;

@@ -35,7 +35,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using designers::TToolbarTree;
@@ -957,7 +957,7 @@ void TFormAdminViews::PickRuleBackground(const QColor& color) {
 
 void TFormAdminViews::SelectButtonNode(int node) {
     frame_->Select(node);
-    if (node < 0) frame_->Tree()->setCurrentItem(nullptr);
+    if (node < 0) frame_->Tree()->setCurrentIndex({});
 }
 
 int TFormAdminViews::SelectedButtonNode() const { return frame_->Selected(); }
@@ -967,8 +967,7 @@ bool TFormAdminViews::EditButtonEnabled() const { return frame_->EditButton->isE
 bool TFormAdminViews::DeleteButtonEnabled() const { return frame_->DeleteButton->isEnabled(); }
 
 QString TFormAdminViews::CurrentButtonText() const {
-    const QTreeWidgetItem* item = frame_->Tree()->currentItem();
-    return item ? item->text(0) : QString();
+    return frame_->Tree()->currentIndex().data().toString();
 }
 
 void TFormAdminViews::SetClickScript(const QString& text) { clickScript_->SetText(text); }

@@ -11,7 +11,7 @@
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using designers::TToolbarTree;
@@ -64,8 +64,9 @@ TFrameInterface::TFrameInterface(QWidget* parent) : QWidget(parent) {
     bar->addStretch(1);
     layout->addLayout(bar);
 
-    view_ = new QTreeWidget(this);
+    view_ = new QTreeView(this);
     view_->setObjectName(QStringLiteral("buttonTree"));
+    view_->setModel(&items_);
     view_->setHeaderHidden(true);
     view_->setIconSize(QSize(16, 16));
     view_->setDragEnabled(true);
@@ -83,21 +84,22 @@ TFrameInterface::TFrameInterface(QWidget* parent) : QWidget(parent) {
     connect(UpButton, &QToolButton::clicked, this, [this] { MoveSelected(true); });
     connect(DownButton, &QToolButton::clicked, this, [this] { MoveSelected(false); });
     connect(EditButton, &QToolButton::clicked, this, [this] { EditSelected(); });
-    connect(view_, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
-    connect(view_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionChanged(); });
+    connect(view_, &QTreeView::doubleClicked, this, [this] {
         if (EditButton->isEnabled()) EditSelected();
     });
-    const auto expansion = [this](QTreeWidgetItem* item, bool open) {
-        if (!tree_ || rebuilding_) return;
-        const int node = item->data(0, kNodeRole).toInt();
+    const auto expansion = [this](const QModelIndex& index, bool open) {
+        QStandardItem* item = items_.itemFromIndex(index);
+        if (!tree_ || rebuilding_ || !item) return;
+        const int node = item->data(kNodeRole).toInt();
         if (tree_->Contains(node)) {
             tree_->SetExpanded(node, open);
             FillItem(item, node);
         }
         UpdateTools();
     };
-    connect(view_, &QTreeWidget::itemExpanded, this, [expansion](QTreeWidgetItem* i) { expansion(i, true); });
-    connect(view_, &QTreeWidget::itemCollapsed, this, [expansion](QTreeWidgetItem* i) { expansion(i, false); });
+    connect(view_, &QTreeView::expanded, this, [expansion](const QModelIndex& i) { expansion(i, true); });
+    connect(view_, &QTreeView::collapsed, this, [expansion](const QModelIndex& i) { expansion(i, false); });
 }
 
 void TFrameInterface::InitFrame(const QString& kind, TToolbarTree& tree) {
@@ -107,72 +109,88 @@ void TFrameInterface::InitFrame(const QString& kind, TToolbarTree& tree) {
     Rebuild(-1);
 }
 
-void TFrameInterface::FillItem(QTreeWidgetItem* item, int node) {
-    item->setText(0, tree_->Text(node));
+void TFrameInterface::FillItem(QStandardItem* item, int node) {
+    item->setText(tree_->Text(node));
     const int icon = tree_->Icon(node);
-    item->setIcon(0, icon >= 0 ? QIcon(ProgramIcon(icon, 16)) : QIcon());
-    item->setData(0, kNodeRole, node);
+    item->setIcon(icon >= 0 ? QIcon(ProgramIcon(icon, 16)) : QIcon());
+    item->setData(node, kNodeRole);
 }
 
-void TFrameInterface::AddChildren(QTreeWidgetItem* parent, int node) {
+QStandardItem* TFrameInterface::NewItem(int node) {
+    auto* item = new QStandardItem;
+    // Nodes are picked and dragged, never edited in place.
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+                   Qt::ItemIsDropEnabled);
+    FillItem(item, node);
+    return item;
+}
+
+void TFrameInterface::AddChildren(QStandardItem* parent, int node) {
     for (int c : tree_->Children(node)) {
-        auto* item = new QTreeWidgetItem(parent);
-        FillItem(item, c);
+        QStandardItem* item = NewItem(c);
+        parent->appendRow(item);
         AddChildren(item, c);
-        item->setExpanded(tree_->Expanded(c));
     }
 }
 
 void TFrameInterface::Rebuild(int select) {
     rebuilding_ = true;
-    view_->clear();
+    items_.clear();
     for (int id : tree_->TopLevel()) {
-        auto* item = new QTreeWidgetItem(view_);
-        FillItem(item, id);
+        QStandardItem* item = NewItem(id);
+        items_.appendRow(item);
         AddChildren(item, id);
-        item->setExpanded(tree_->Expanded(id));
     }
     if (!tree_->Orphans().empty()) {
-        auto* holder = new QTreeWidgetItem(view_);
-        holder->setText(0, QStringLiteral("Без родителя"));
-        holder->setData(0, kNodeRole, kOrphanHolder);
-        holder->setIcon(0, QIcon(ProgramIcon(designers::kIconGroup, 16)));
-        holder->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        auto* holder = new QStandardItem(QIcon(ProgramIcon(designers::kIconGroup, 16)), QStringLiteral("Без родителя"));
+        holder->setData(kOrphanHolder, kNodeRole);
+        holder->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
         holder->setFlags(Qt::ItemIsEnabled);
+        items_.appendRow(holder);
         for (int id : tree_->Orphans()) {
-            auto* item = new QTreeWidgetItem(holder);
-            FillItem(item, id);
+            QStandardItem* item = NewItem(id);
+            item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+            holder->appendRow(item);
             AddChildren(item, id);
-            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         }
-        holder->setExpanded(true);
     }
+    // Each node opens as the tree keeps it; the holder of the orphans is open, the orphans themselves closed.
+    std::function<void(const QModelIndex&)> expand = [&](const QModelIndex& parent) {
+        const bool orphans = parent.data(kNodeRole).toInt() == kOrphanHolder;
+        for (int r = 0; r < items_.rowCount(parent); ++r) {
+            const QModelIndex index = items_.index(r, 0, parent);
+            const int node = index.data(kNodeRole).toInt();
+            view_->setExpanded(index, node == kOrphanHolder || (!orphans && tree_->Expanded(node)));
+            expand(index);
+        }
+    };
+    expand({});
     rebuilding_ = false;
-    if (QTreeWidgetItem* item = ItemOf(select)) view_->setCurrentItem(item);
-    else view_->setCurrentItem(nullptr);
+    if (QStandardItem* item = ItemOf(select)) view_->setCurrentIndex(item->index());
+    else view_->setCurrentIndex({});
     UpdateTools();
 }
 
-QTreeWidgetItem* TFrameInterface::ItemOf(int node) const {
-    if (node < 0) return nullptr;
-    for (QTreeWidgetItemIterator it(view_); *it; ++it)
-        if ((*it)->data(0, kNodeRole).toInt() == node) return *it;
-    return nullptr;
+QStandardItem* TFrameInterface::ItemOf(int node) const {
+    if (node < 0 || items_.rowCount() == 0) return nullptr;
+    const QModelIndexList found =
+        items_.match(items_.index(0, 0), kNodeRole, node, 1, Qt::MatchExactly | Qt::MatchRecursive | Qt::MatchWrap);
+    return found.isEmpty() ? nullptr : items_.itemFromIndex(found.first());
 }
 
 int TFrameInterface::Selected() const {
-    QTreeWidgetItem* item = view_->currentItem();
-    if (!item) return -1;
-    const int node = item->data(0, kNodeRole).toInt();
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid()) return -1;
+    const int node = current.data(kNodeRole).toInt();
     return node >= 0 ? node : -1;
 }
 
 void TFrameInterface::Select(int node) {
-    if (QTreeWidgetItem* item = ItemOf(node)) view_->setCurrentItem(item);
+    if (QStandardItem* item = ItemOf(node)) view_->setCurrentIndex(item->index());
 }
 
 void TFrameInterface::RefreshNode(int node) {
-    if (QTreeWidgetItem* item = ItemOf(node)) FillItem(item, node);
+    if (QStandardItem* item = ItemOf(node)) FillItem(item, node);
     UpdateTools();
 }
 
@@ -256,13 +274,13 @@ void TFrameInterface::DropOn(int node, int target) {
 bool TFrameInterface::eventFilter(QObject* watched, QEvent* event) {
     if (tree_ && watched == view_->viewport() && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
-        QTreeWidgetItem* target = view_->itemAt(drop->position().toPoint());
+        const QModelIndex target = view_->indexAt(drop->position().toPoint());
         const int node = Selected();
         // The tree moves nothing itself: the model decides, the view is built again.
         drop->setDropAction(Qt::IgnoreAction);
         drop->accept();
-        if (target && node >= 0) {
-            const int to = target->data(0, kNodeRole).toInt();
+        if (target.isValid() && node >= 0) {
+            const int to = target.data(kNodeRole).toInt();
             if (to >= 0) QMetaObject::invokeMethod(this, [this, node, to] { DropOn(node, to); }, Qt::QueuedConnection);
         }
         return true;

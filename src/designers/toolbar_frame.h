@@ -6,6 +6,7 @@
 
 #include "designers/toolbar_tree_model.h"
 
+#include <QStandardItemModel>
 #include <QWidget>
 
 #include <functional>
@@ -13,8 +14,8 @@
 class QAction;
 class QMenu;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QStandardItem;
+class QTreeView;
 
 class TFrameInterface : public QWidget {
     Q_OBJECT
@@ -42,7 +43,9 @@ public:
     // not set).
     std::function<void(int node)> EditItem;
 
-    QTreeWidget* Tree() const { return view_; }
+    QTreeView* Tree() const { return view_; }
+    // The nodes as the tree shows them: the toolbars with their buttons, then "Без родителя" with the orphans.
+    const QStandardItemModel& Items() const { return items_; }
     QToolButton* NewButton = nullptr;
     QToolButton* DeleteButton = nullptr;
     QToolButton* UpButton = nullptr;
@@ -62,15 +65,17 @@ protected:
 
 private:
     void Rebuild(int select);
-    QTreeWidgetItem* ItemOf(int node) const;
-    void FillItem(QTreeWidgetItem* item, int node);
-    void AddChildren(QTreeWidgetItem* parent, int node);
+    QStandardItem* ItemOf(int node) const;
+    QStandardItem* NewItem(int node);
+    void FillItem(QStandardItem* item, int node);
+    void AddChildren(QStandardItem* parent, int node);
     void UpdateTools();
     void SelectionChanged();
 
     designers::TToolbarTree* tree_ = nullptr;
     QString kind_;
-    QTreeWidget* view_ = nullptr;
+    QStandardItemModel items_;
+    QTreeView* view_ = nullptr;
     QMenu* newMenu_ = nullptr;
     bool rebuilding_ = false;
 };

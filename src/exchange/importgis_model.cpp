@@ -92,7 +92,10 @@ void ExportDispatcher::Run(TGisExport kind, TExportRun& run) const {
 
 // ---- the model
 
-ImportGisModel::ImportGisModel(TDMform& dm) : dm_(dm) {
+ImportGisModel::ImportGisModel(TDMform& dm)
+    : templateRows_({QString()}, [this] { return int(Templates.size()); },
+                    [this](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(Templates.at(row)) : QVariant(); }),
+      dm_(dm) {
     AddDataExports(Dispatcher);
     Dispatcher.Set(TGisExport::Meters, [](TExportRun& run) { ExportMeters(run); });
     Dispatcher.Set(TGisExport::PaymentDocuments, ExportPaymentDocuments);

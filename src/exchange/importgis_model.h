@@ -4,6 +4,7 @@
 // and the template copy an export works on.
 #pragma once
 
+#include "common/rows_model.h"
 #include "exchange/error_list.h"
 #include "exchange/exchange_workbook.h"
 #include "exchange/gis_exports.h"
@@ -87,6 +88,8 @@ private:
 class ImportGisModel {
 public:
     explicit ImportGisModel(TDMform& dm);
+    ImportGisModel(const ImportGisModel&) = delete;
+    ImportGisModel& operator=(const ImportGisModel&) = delete;
 
     // ---- opening: the organisation, its requisites, the stored options and the export month. Errors are shown.
     void Prepare();
@@ -104,6 +107,8 @@ public:
     TGisSetup Setup;
     int Year = 0, Month = 0;   // the export month shown first
     QStringList Templates;
+    // The list of Templates; Reset it after they change.
+    TRowsModel& TemplateRows() { return templateRows_; }
     QString OrgRowName;  // `org` row 1, shown in the disabled organisation list
     std::vector<std::pair<int, QString>> ChargedServices;  // id, name of the services with `flag_nac` 1
 
@@ -159,6 +164,7 @@ public:
     TDMform& Dm() { return dm_; }
 
 private:
+    TRowsModel templateRows_;
     bool CheckOutputFolder(QString& folder);
     bool RunSteps(const TGisOptions& options);
 

@@ -21,7 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -63,7 +63,7 @@ TFormImportGIS::TFormImportGIS(TDMform& dm, QWidget* parent)
         QApplication::processEvents();
     };
     model_.SetRunning = [this](bool running) {
-        okButton_->setEnabled(!running && templateList_->currentRow() >= 0);
+        okButton_->setEnabled(!running && TemplateRow() >= 0);
     };
     model_.ShowProtocol = [](std::unique_ptr<richdoc::Document> doc) {
         OpenDocumentWindow(kProtocolCaption, std::move(doc), true);
@@ -109,7 +109,8 @@ void TFormImportGIS::BuildControls() {
     // ---- export page
     auto* tab1 = Named(new QWidget, "TabSheet1");
     auto* t1 = new QGridLayout(tab1);
-    templateList_ = Named(new QListWidget(tab1), "JvListBoxOut");
+    templateList_ = Named(new QListView(tab1), "JvListBoxOut");
+    templateList_->setModel(&model_.TemplateRows());
     outputFolderEdit_ = Named(new QLineEdit(tab1), "JvDirectoryEditOut");
     auto* browse = new QToolButton(tab1);
     browse->setText(QStringLiteral("…"));
@@ -176,8 +177,9 @@ void TFormImportGIS::BuildControls() {
     auto* tab2 = Named(new QWidget, "TabSheet2");
     auto* t2 = new QVBoxLayout(tab2);
     inputFileEdit_ = Named(new QLineEdit(tab2), "JvFilenameEditIn");
-    importList_ = Named(new QListWidget(tab2), "JvListBox1");
-    importList_->addItems(ImportItems());
+    importList_ = Named(new QListView(tab2), "JvListBox1");
+    importKinds_.SetItems(ImportItems());
+    importList_->setModel(&importKinds_);
     continueButton_ = Named(new QPushButton(QStringLiteral("Продолжить"), tab2), "BitBtnIn1");
     auto* in1 = continueButton_;
     connect(in1, &QPushButton::clicked, this, [this] { RunImport(); });
@@ -245,7 +247,7 @@ void TFormImportGIS::BuildControls() {
     statusBar_->addWidget(statusText_, 1);
     root->addWidget(statusBar_);
 
-    connect(templateList_, &QListWidget::currentRowChanged, this, [this] { UpdateOk(); });
+    connect(templateList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { UpdateOk(); });
     connect(capitalRepairCombo_, &QComboBox::currentIndexChanged, this, [this] { KapRemChanged(); });
     connect(okButton_, &QPushButton::clicked, this, [this] { RunExport(); });
     connect(closeButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
@@ -270,9 +272,8 @@ void TFormImportGIS::FillControls() {
     capitalRepairServiceCombo_->setCurrentIndex(capitalRepairServiceCombo_->findData(model_.KrServiceId));
     outputFolderEdit_->setText(model_.OutputFolder);
     inputFileEdit_->setText(model_.InputFile);
-    templateList_->clear();
-    templateList_->addItems(model_.Templates);
-    templateList_->setCurrentRow(-1);
+    model_.TemplateRows().Reset();
+    SelectTemplate(-1);
     onlyNewCheck_->setChecked(true);
     KapRemChanged();
     UpdateOk();
@@ -295,12 +296,12 @@ void TFormImportGIS::KapRemChanged() {
     for (QWidget* w : std::initializer_list<QWidget*>{documentKindCombo_, documentKindLabel_, accountKindCombo_, accountKindLabel_}) w->setEnabled(own);
 }
 
-void TFormImportGIS::UpdateOk() { okButton_->setEnabled(!model_.Running() && templateList_->currentRow() >= 0); }
+void TFormImportGIS::UpdateOk() { okButton_->setEnabled(!model_.Running() && TemplateRow() >= 0); }
 
 TGisOptions TFormImportGIS::Options() const {
     TGisOptions o;
-    o.TemplateIndex = templateList_->currentRow();
-    if (o.TemplateIndex >= 0) o.TemplateItem = templateList_->currentItem()->text();
+    o.TemplateIndex = TemplateRow();
+    if (o.TemplateIndex >= 0) o.TemplateItem = model_.Templates.value(o.TemplateIndex);
     o.Year = yearSpin_->value();
     o.Month = monthCombo_->currentIndex() + 1;
     o.OutputFolder = outputFolderEdit_->text();
@@ -328,15 +329,14 @@ TGisOptions TFormImportGIS::Options() const {
 
 void TFormImportGIS::AcceptTemplate() {
     if (!AcceptPaymentTemplate(model_)) return;
-    const int row = templateList_->currentRow();
-    templateList_->clear();
-    templateList_->addItems(model_.Templates);
-    templateList_->setCurrentRow(row < templateList_->count() ? row : -1);
+    const int row = TemplateRow();
+    model_.TemplateRows().Reset();
+    SelectTemplate(row < model_.Templates.size() ? row : -1);
     UpdateOk();
 }
 
 void TFormImportGIS::RunExport() {
-    if (templateList_->currentRow() < 0 || model_.Running()) return;
+    if (TemplateRow() < 0 || model_.Running()) return;
     const TGisOptions options = Options();
     model_.Run(options);
     outputFolderEdit_->setText(model_.OutputFolder);
@@ -352,7 +352,7 @@ void TFormImportGIS::RunImport() {
     // import inside this one.
     continueButton_->setEnabled(false);
     okButton_->setEnabled(false);
-    ResultImport(model_).Run(importList_->currentRow());
+    ResultImport(model_).Run(importList_->currentIndex().row());
     inputFileEdit_->setText(model_.InputFile);
     continueButton_->setEnabled(true);
     UpdateOk();
@@ -405,19 +405,15 @@ bool TFormImportGIS::ChooseData(const QString& key, const QVariant& data) {
     box->setCurrentIndex(index);
     return true;
 }
-QStringList TFormImportGIS::TemplateItems() const {
-    QStringList items;
-    for (int i = 0; i < templateList_->count(); ++i) items << templateList_->item(i)->text();
-    return items;
-}
-void TFormImportGIS::SelectTemplate(int row) { templateList_->setCurrentRow(row); }
+int TFormImportGIS::TemplateRow() const { return templateList_->currentIndex().row(); }
+void TFormImportGIS::SelectTemplate(int row) { templateList_->setCurrentIndex(model_.TemplateRows().index(row, 0)); }
 QStringList TFormImportGIS::TemplateMenuItems() const {
     QStringList items;
     if (const QMenu* menu = downloadTemplateButton_->menu())
         for (const QAction* item : menu->actions()) items << item->text();
     return items;
 }
-void TFormImportGIS::SelectReader(int row) { importList_->setCurrentRow(row); }
+void TFormImportGIS::SelectReader(int row) { importList_->setCurrentIndex(importKinds_.index(row, 0)); }
 void TFormImportGIS::ClickContinue() { continueButton_->click(); }
 bool TFormImportGIS::ContinueEnabled() const { return continueButton_->isEnabled(); }
 void TFormImportGIS::ClickOk() { okButton_->click(); }

@@ -16,7 +16,7 @@ class WindowFactory;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QSpinBox;
 class QStatusBar;
@@ -57,7 +57,8 @@ public:
     QVariant ChoiceData(const QString& key) const;
     bool ChooseData(const QString& key, const QVariant& data);
     // The template list's items and the row selected; the items of the template download button's menu.
-    QStringList TemplateItems() const;
+    const QStringList& TemplateItems() const { return model_.Templates; }
+    int TemplateRow() const;
     void SelectTemplate(int row);
     QStringList TemplateMenuItems() const;
     // The import page: the reader selected, "Продолжить" clicked and enabled.
@@ -91,7 +92,7 @@ private:
     QComboBox* capitalRepairCombo_;
     QComboBox* capitalRepairServiceCombo_;
     QTabWidget* pages_;
-    QListWidget* templateList_;
+    QListView* templateList_;
     QLineEdit* outputFolderEdit_;
     QPushButton* okButton_;
     QPushButton* closeButton_;
@@ -114,7 +115,8 @@ private:
     QCheckBox* tenantColumnCheck_;
     QCheckBox* residentsColumnCheck_;
     QLineEdit* inputFileEdit_;
-    QListWidget* importList_;
+    QListView* importList_;
+    TTextListModel importKinds_;
     QPushButton* continueButton_;
     QStatusBar* statusBar_;
     QProgressBar* progress_;

@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,7 +23,8 @@ TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
     auto* outer = new QVBoxLayout(this);
     LabelFiles = new QLabel(this);
     outer->addWidget(LabelFiles);
-    ListFiles = new QListWidget(this);
+    ListFiles = new QListView(this);
+    ListFiles->setModel(&fileNames_);
     outer->addWidget(ListFiles, 1);
     auto* folderPanel = new QWidget(this);
     auto* folderRow = new QHBoxLayout(folderPanel);
@@ -65,7 +66,7 @@ int TCopyDiskForm::CopyFiles() {
     const QDir target(chosen_);
     int copied = 0;
     for (int i = 0; i < Files.size(); ++i) {
-        const QString name = ListFiles->item(i) ? ListFiles->item(i)->text() : QFileInfo(Files[i]).fileName();
+        const QString name = fileNames_.Items().value(i, QFileInfo(Files[i]).fileName());
         try {
             const QString dest = target.filePath(name);
             // An existing file of the same name is replaced (the copy truncates it).
@@ -86,8 +87,9 @@ QString TCopyDiskForm::Execute(const QString& folder) {
     const QString program = appdirs::ProgramFolder();
     EditFolder->setText(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : program);
     browseStart_ = EditFolder->text();
-    ListFiles->clear();
-    for (const QString& f : Files) ListFiles->addItem(QFileInfo(f).fileName());
+    QStringList names;
+    for (const QString& f : Files) names << QFileInfo(f).fileName();
+    fileNames_.SetItems(names);
     LabelFiles->setText(Shell().GetLangItem(QStringLiteral("FilesToCopy")) + QStringLiteral(" ( ") +
                         QString::number(Files.size()) + QStringLiteral(" ) :"));
     if (RunModal) RunModal(*this);

@@ -2,13 +2,15 @@
 // a folder the user chooses, typically a removable disk, and gives back the folder of the last copy.
 #pragma once
 
+#include "common/rows_model.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <functional>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QToolButton;
 
@@ -28,11 +30,14 @@ public:
     // success box only when every file arrived. The dialog stays open. The number of files copied.
     int CopyFiles();
 
+    // The names the files are copied under, as the list shows them.
+    const TTextListModel& FileNames() const { return fileNames_; }
+
     // Tests drive the dialog through this instead of the modal loop.
     static inline std::function<int(TCopyDiskForm&)> RunModal;
 
     QLabel* LabelFiles = nullptr;
-    QListWidget* ListFiles = nullptr;
+    QListView* ListFiles = nullptr;
     QLineEdit* EditFolder = nullptr;
     QToolButton* ButtonBrowse = nullptr;
     QPushButton* ButtonOk = nullptr;
@@ -43,6 +48,7 @@ protected:
 
 private:
     void Browse();
+    TTextListModel fileNames_;
     QString chosen_;
     QString browseStart_;
 };

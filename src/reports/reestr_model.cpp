@@ -49,6 +49,10 @@ TReestrModel::TReestrModel(TDMform& dm)
                           return QVariant(structTicked_.at(std::size_t(row)) ? Qt::Checked : Qt::Unchecked);
                       return QVariant();
                   }),
+      fieldRows_({QString()}, [this] { return int(fieldLines_.size()); },
+                 [this](int row, int, int role) {
+                     return role == Qt::DisplayRole ? QVariant(FieldLine(row).Text) : QVariant();
+                 }),
       dm_(dm),
       runner_(dm) {
     const auto checkable = [](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; };
@@ -280,6 +284,17 @@ void TReestrModel::FillStructRows(bool onlyNew) {
     structLines_ = StructLines(onlyNew);
     structTicked_.assign(structLines_.size(), false);
     structRows_.Reset();
+}
+
+void TReestrModel::FillFieldRows(bool allItems) {
+    fieldLines_ = FieldLines(allItems);
+    fieldRows_.Reset();
+}
+
+void TReestrModel::SortFieldRows() {
+    std::stable_sort(fieldLines_.begin(), fieldLines_.end(),
+                     [](const TReestrListLine& a, const TReestrListLine& b) { return a.Text < b.Text; });
+    fieldRows_.Reset();
 }
 
 int TReestrModel::TickedStructCount() const {

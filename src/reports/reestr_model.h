@@ -416,6 +416,11 @@ public:
     // The fields the filter builder offers: the table's own fields ("id" among them), the standard ones too when
     // allItems.
     std::vector<TReestrListLine> FieldLines(bool allItems) const;
+    // The builder's field list: FieldLines listed anew, or put in the order of their texts.
+    void FillFieldRows(bool allItems);
+    void SortFieldRows();
+    TRowsModel& FieldRows() { return fieldRows_; }
+    const TReestrListLine& FieldLine(int row) const { return fieldLines_.at(std::size_t(row)); }
     // Opens a field in the condition panel: its title and value editor, the pick list read for a referenced
     // number. The next condition starts a new line. False for a field not in the structure.
     bool OpenConditionField(const QString& name, TConditionField& field);
@@ -475,8 +480,10 @@ private:
 
     std::vector<TReestrListLine> structLines_;
     std::vector<bool> structTicked_;
+    std::vector<TReestrListLine> fieldLines_;
     TRowsModel columnRows_;
     TRowsModel structRows_;
+    TRowsModel fieldRows_;
 
     TDMform& dm_;
     TReestr reestr_;

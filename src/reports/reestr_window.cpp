@@ -35,7 +35,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QListView>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -217,7 +216,7 @@ bool TFormAdminReestr::ShowOpened(bool opened, const QString& templateError) {
     showing_ = false;
     pages_->setCurrentIndex(2);
     if (!model_.Columns().isEmpty()) SelectColumnRow(0);
-    if (fieldList_->count() > 0) fieldList_->setCurrentRow(0);
+    if (model_.FieldRows().rowCount() > 0) fieldList_->setCurrentIndex(model_.FieldRows().index(0, 0));
     lastButton_->setEnabled(QFileInfo::exists(model_.LastRichFile()));
     saveTemplateButton_->setEnabled(model_.CanSaveTemplate());
     opened_ = true;
@@ -338,9 +337,9 @@ void TFormAdminReestr::PickColumnType(int choice) {
 }
 
 bool TFormAdminReestr::SelectField(const QString& name) {
-    for (int i = 0; i < fieldList_->count(); ++i)
-        if (fieldList_->item(i)->data(Qt::UserRole).toString() == name) {
-            fieldList_->setCurrentRow(i);
+    for (int i = 0; i < model_.FieldRows().rowCount(); ++i)
+        if (model_.FieldLine(i).Name == name) {
+            fieldList_->setCurrentIndex(model_.FieldRows().index(i, 0));
             return true;
         }
     return false;

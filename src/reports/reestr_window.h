@@ -26,7 +26,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -165,7 +164,7 @@ private:
     QCheckBox* activeCheck_ = nullptr;
     QPlainTextEdit* formulaEdit_ = nullptr;
     QPlainTextEdit* cycleEdit_ = nullptr;
-    QListWidget* fieldList_ = nullptr;
+    QListView* fieldList_ = nullptr;
     QCheckBox* allItemsCheck_ = nullptr;
     QGroupBox* conditionPanel_ = nullptr;
     QComboBox* compareCombo_ = nullptr;

@@ -33,7 +33,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,9 +53,13 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     auto* page = new QWidget;
     auto* h = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    fieldList_ = new QListWidget(page);
+    fieldList_ = new QListView(page);
+    fieldList_->setModel(&model_.FieldRows());
+    model_.FieldRows().SetLook([this](int row, int, int role) {
+        return role == Qt::DecorationRole ? QVariant(TypePicture(model_.FieldLine(row).Type)) : QVariant();
+    });
     fieldList_->setAlternatingRowColors(true);
-    fieldList_->setStyleSheet(QStringLiteral("QListWidget { alternate-background-color: #E6E6FA; }"));
+    fieldList_->setStyleSheet(QStringLiteral("QListView { alternate-background-color: #E6E6FA; }"));
     fieldList_->installEventFilter(this);
     left->addWidget(fieldList_, 1);
     auto* lb = new QHBoxLayout;
@@ -130,10 +134,10 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
     right->addLayout(rb);
     h->addLayout(right, 3);
 
-    connect(sort, &QPushButton::clicked, this, [this] { fieldList_->sortItems(); });
+    connect(sort, &QPushButton::clicked, this, [this] { model_.SortFieldRows(); });
     connect(allItemsCheck_, &QCheckBox::toggled, this, &TFormAdminReestr::FillFieldList);
-    connect(fieldList_, &QListWidget::itemDoubleClicked, this, &TFormAdminReestr::OpenConditionPanel);
-    connect(fieldList_, &QListWidget::itemClicked, this, [this] { OpenConditionPanel(); });
+    connect(fieldList_, &QListView::doubleClicked, this, &TFormAdminReestr::OpenConditionPanel);
+    connect(fieldList_, &QListView::clicked, this, [this] { OpenConditionPanel(); });
     connect(addConditionButton_, &QPushButton::clicked, this, &TFormAdminReestr::AddFilterCondition);
     for (QLineEdit* e : {valueTextEdit_, valueNumberEdit_})
         connect(e, &QLineEdit::returnPressed, this, &TFormAdminReestr::AddFilterCondition);
@@ -157,18 +161,14 @@ QWidget* TFormAdminReestr::BuildFilterPage() {
 // ---------------------------------------------------------------------------------------------- filter
 
 void TFormAdminReestr::FillFieldList() {
-    fieldList_->clear();
-    for (const TReestrListLine& line : model_.FieldLines(allItemsCheck_->isChecked())) {
-        auto* item = new QListWidgetItem(TypePicture(line.Type), line.Text, fieldList_);
-        item->setData(Qt::UserRole, line.Name);
-    }
+    model_.FillFieldRows(allItemsCheck_->isChecked());
 }
 
 void TFormAdminReestr::OpenConditionPanel() {
-    QListWidgetItem* item = fieldList_->currentItem();
-    if (!item) return;
+    const QModelIndex current = fieldList_->currentIndex();
+    if (!current.isValid()) return;
     TConditionField field;
-    if (!model_.OpenConditionField(item->data(Qt::UserRole).toString(), field)) return;
+    if (!model_.OpenConditionField(model_.FieldLine(current.row()).Name, field)) return;
     conditionPanel_->setEnabled(true);
     conditionPanel_->setTitle(field.Title);
     switch (field.Editor) {

@@ -20,16 +20,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kEntryRole = Qt::UserRole;
 
 // The chosen mark of the list (image 103): a green disc with a white tick; other items keep an empty place.
 QIcon ChosenMark(bool chosen) {
@@ -57,6 +56,14 @@ QString Caption(const QVariantMap& settings, const char* key, const QString& des
 
 void ShowCurrentHelp() { ShowHelpTopic(Shell().HelpTopic); }
 
+// A list of the dialog takes Enter as the default button; the list of a combo's popup keeps it for its choice.
+bool PressesDefault(const QWidget* widget) {
+    if (!qobject_cast<const QListView*>(widget)) return false;
+    for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p)) return false;
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------- keys
@@ -72,7 +79,7 @@ bool TDialogKeys::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    if (ctrl || qobject_cast<QListWidget*>(widget)) {
+    if (ctrl || PressesDefault(widget)) {
         if (button_ && button_->isEnabled()) button_->click();
         return true;
     }
@@ -93,7 +100,15 @@ bool TDialogKeys::eventFilter(QObject* watched, QEvent* event) {
 
 TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& settings, const QString& version,
                              QWidget* parent)
-    : QDialog(parent), dm_(dm), list_(list), settings_(settings) {
+    : QDialog(parent), dm_(dm), list_(list), settings_(settings),
+      rows_({QString()}, [this] { return int(shown_.size()); },
+            [this](int row, int, int role) {
+                const TDataBase& e = list_[shown_[row]];
+                if (role == Qt::DisplayRole) return QVariant(e.Name);
+                if (role == Qt::DecorationRole) return QVariant(e.Active ? chosenMark_ : emptyMark_);
+                return QVariant();
+            }),
+      chosenMark_(ChosenMark(true)), emptyMark_(ChosenMark(false)) {
     setObjectName(QStringLiteral("FormSelectBD"));
     Shell().HelpTopic = QStringLiteral("mvqselectbd.htm");
     SetWindowHelpTopic(this, Shell().HelpTopic);
@@ -104,8 +119,9 @@ TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& setti
                        : SetupText(settings, QStringLiteral("select.selectdb")) + QStringLiteral(" \"") +
                              SetupText(settings, QStringLiteral("select.namepgm")) + u'"');
     LabelList = new QLabel(eng ? QStringLiteral("List of DB:") : SetupText(settings, QStringLiteral("select.listdb")), this);
-    ListDB = new QListWidget(this);
+    ListDB = new QListView(this);
     ListDB->setObjectName(QStringLiteral("ListDB"));
+    ListDB->setModel(&rows_);
     ListDB->setIconSize(QSize(16, 16));
     ListDB->setMinimumSize(300, 220);
     LabelList->setBuddy(ListDB);
@@ -172,10 +188,10 @@ TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& setti
     connect(ButtonDown, &QPushButton::clicked, this, &TFormSelectBD::MoveDown);
     connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowCurrentHelp(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListDB, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) SelectItem(row);
+    connect(ListDB->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (!selecting_ && current.row() >= 0) SelectItem(current.row());
     });
-    connect(ListDB, &QListWidget::itemDoubleClicked, this, [this] { OkClick(); });
+    connect(ListDB, &QListView::doubleClicked, this, [this] { OkClick(); });
     new TDialogKeys(this, ButtonOk);
 
     RunEntryEditor = [this](QChar mode, int index) {
@@ -191,34 +207,35 @@ bool TFormSelectBD::Execute() {
 }
 
 void TFormSelectBD::FillList() {
-    const QSignalBlocker block(ListDB);
-    ListDB->clear();
+    shown_.clear();
     int chosen = -1;
     for (int i = 0; i < static_cast<int>(list_.size()); ++i) {
         if (list_[i].Deleted) continue;
-        auto* item = new QListWidgetItem(list_[i].Name, ListDB);
-        item->setData(kEntryRole, i);
-        if (list_[i].Active) chosen = ListDB->count() - 1;
+        if (list_[i].Active) chosen = int(shown_.size());
+        shown_ << i;
     }
-    if (ListDB->count() > 0) SelectItem(chosen < 0 ? 0 : chosen);
+    rows_.Reset();
+    if (!shown_.isEmpty()) SelectItem(chosen < 0 ? 0 : chosen);
     else UpdateButtons();
 }
 
 int TFormSelectBD::SelectedEntry() const {
-    const QListWidgetItem* item = ListDB->currentItem();
-    return item ? item->data(kEntryRole).toInt() : -1;
+    const int row = CurrentRow();
+    return row >= 0 && row < shown_.size() ? shown_[row] : -1;
 }
 
+int TFormSelectBD::CurrentRow() const { return ListDB->currentIndex().row(); }
+
 void TFormSelectBD::SelectItem(int row) {
-    if (row < 0 || row >= ListDB->count()) return;
+    if (row < 0 || row >= shown_.size()) return;
     {
-        const QSignalBlocker block(ListDB);
-        ListDB->setCurrentRow(row);
+        const QScopedValueRollback guard(selecting_, true);
+        ListDB->setCurrentIndex(rows_.index(row, 0));
     }
     const int index = SelectedEntry();
     for (TDataBase& e : list_) e.Active = false;
     list_[index].Active = true;
-    for (int r = 0; r < ListDB->count(); ++r) ListDB->item(r)->setIcon(ChosenMark(r == row));
+    for (int r = 0; r < shown_.size(); ++r) rows_.RowChanged(r);
     const TDataBase& e = list_[index];
     const QString server = e.Host + u':' + QString::number(e.Port);
     PaneServer->setText(server);
@@ -228,8 +245,8 @@ void TFormSelectBD::SelectItem(int row) {
 }
 
 void TFormSelectBD::UpdateButtons() {
-    const int row = ListDB->currentRow();
-    const int count = ListDB->count();
+    const int row = CurrentRow();
+    const int count = int(shown_.size());
     ButtonEdit->setEnabled(row >= 0);
     ButtonDelete->setEnabled(row >= 0 && count > 1);
     ButtonUp->setEnabled(row > 0);
@@ -238,11 +255,11 @@ void TFormSelectBD::UpdateButtons() {
 }
 
 void TFormSelectBD::SwapWith(int offset) {
-    const int row = ListDB->currentRow();
+    const int row = CurrentRow();
     const int other = row + offset;
-    if (row < 0 || other < 0 || other >= ListDB->count()) return;
-    const int a = ListDB->item(row)->data(kEntryRole).toInt();
-    const int b = ListDB->item(other)->data(kEntryRole).toInt();
+    if (row < 0 || other < 0 || other >= shown_.size()) return;
+    const int a = shown_[row];
+    const int b = shown_[other];
     std::swap(list_[a], list_[b]);
     FillList();
     SelectItem(other);
@@ -267,15 +284,15 @@ void TFormSelectBD::EditEntry() {
     const int index = SelectedEntry();
     if (index < 0) return;
     if (RunEntryEditor) RunEntryEditor(u'e', index);
-    const int row = ListDB->currentRow();
-    ListDB->item(row)->setText(list_[index].Name);
+    const int row = CurrentRow();
+    rows_.RowChanged(row);
     SelectItem(row);
     ListDB->setFocus();
 }
 
 void TFormSelectBD::DeleteEntry() {
     const int index = SelectedEntry();
-    if (index < 0 || ListDB->count() < 2) return;
+    if (index < 0 || shown_.size() < 2) return;
     const QString text = SetupText(settings_, QStringLiteral("select.database")) + QStringLiteral(" \"") +
                          list_[index].Name + QStringLiteral("\"\r ") +
                          SetupText(settings_, QStringLiteral("select.willberemoved")) + QStringLiteral(" !!!\r ") +
@@ -289,7 +306,7 @@ void TFormSelectBD::DeleteEntry() {
 
 bool TFormSelectBD::OkClick() {
     int index = SelectedEntry();
-    if (index < 0 && ListDB->count() > 0) index = ListDB->item(0)->data(kEntryRole).toInt();
+    if (index < 0 && !shown_.isEmpty()) index = shown_[0];
     if (index < 0) return false;
     TDatabaseChoice choice(dm_, SetupText(settings_, QStringLiteral("lang.code")));
     choice.Control = ListDB;

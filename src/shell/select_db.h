@@ -3,16 +3,18 @@
 // in TDatabaseChoice and the list functions; these windows wire them to controls.
 #pragma once
 
+#include "common/rows_model.h"
 #include "shell/database_list.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QVariantMap>
 #include <functional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSpinBox;
 class QStatusBar;
@@ -45,6 +47,9 @@ public:
     void FillList();
     // The entry index of the list's selected item (-1 for none).
     int SelectedEntry() const;
+    // The entries not marked deleted, by name, the active one marked; and the row the list has selected.
+    TRowsModel& Rows() { return rows_; }
+    int CurrentRow() const;
     // What the buttons do, callable without clicks.
     void SelectItem(int row);
     void MoveUp();
@@ -59,7 +64,7 @@ public:
     std::function<int(QChar mode, int index)> RunEntryEditor;
 
     QLabel* LabelList = nullptr;
-    QListWidget* ListDB = nullptr;
+    QListView* ListDB = nullptr;
     QPushButton* ButtonOk = nullptr;
     QPushButton* ButtonAdd = nullptr;
     QPushButton* ButtonEdit = nullptr;
@@ -80,6 +85,11 @@ private:
     TDMform& dm_;
     TArrDataBase& list_;
     QVariantMap& settings_;
+    QList<int> shown_;  // the entry index of each row of the list
+    TRowsModel rows_;
+    QIcon chosenMark_;
+    QIcon emptyMark_;
+    bool selecting_ = false;
 };
 
 class TFormDbEdit : public QDialog {

@@ -1,5 +1,6 @@
 #include "windows/edit_script_adapters.h"
 
+#include "common/rows_model.h"
 #include "windows/check_tree_frame.h"
 #include "windows/date_frames.h"
 #include "windows/edit_controls.h"
@@ -10,7 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -199,28 +200,24 @@ private:
 
 class TListAdapter : public TWidgetAdapter {
 public:
-    explicit TListAdapter(QListWidget* w) : TWidgetAdapter(w, TControlKind::ListBox), box_(w) {}
+    TListAdapter(QListView* w, TTextListModel* items)
+        : TWidgetAdapter(w, TControlKind::ListBox), box_(w), items_(items) {}
     QString Text() const override {
-        return box_ && box_->currentItem() ? box_->currentItem()->text() : QString();
+        const int row = ItemIndex();
+        return row >= 0 && items_ ? items_->Items().value(row) : QString();
     }
-    int ItemIndex() const override { return box_ ? box_->currentRow() : -1; }
+    int ItemIndex() const override { return box_ ? box_->currentIndex().row() : -1; }
     void SetItemIndex(int i) override {
-        if (box_) box_->setCurrentRow(i);
+        if (box_ && items_) box_->setCurrentIndex(items_->index(i, 0));
     }
-    QStringList Items() const override {
-        QStringList out;
-        if (box_)
-            for (int i = 0; i < box_->count(); ++i) out << box_->item(i)->text();
-        return out;
-    }
+    QStringList Items() const override { return items_ ? items_->Items() : QStringList(); }
     void SetItems(const QStringList& items) override {
-        if (!box_) return;
-        box_->clear();
-        box_->addItems(items);
+        if (items_) items_->SetItems(items);
     }
 
 private:
-    QPointer<QListWidget> box_;
+    QPointer<QListView> box_;
+    QPointer<TTextListModel> items_;
 };
 
 class TLabelAdapter : public TWidgetAdapter {
@@ -345,7 +342,9 @@ TControlAdapter CheckAdapter(QCheckBox* box) { return std::make_unique<TCheckAda
 TControlAdapter ComboAdapter(QComboBox* box) { return std::make_unique<TComboAdapter>(box); }
 TControlAdapter LookupAdapter(QComboBox* box) { return std::make_unique<TLookupAdapter>(box); }
 TControlAdapter RadioAdapter(TRadioGroup* group) { return std::make_unique<TRadioAdapter>(group); }
-TControlAdapter ListAdapter(QListWidget* list) { return std::make_unique<TListAdapter>(list); }
+TControlAdapter ListAdapter(QListView* list, TTextListModel* items) {
+    return std::make_unique<TListAdapter>(list, items);
+}
 TControlAdapter LabelAdapter(QLabel* label) { return std::make_unique<TLabelAdapter>(label); }
 TControlAdapter ButtonAdapter(QPushButton* button) { return std::make_unique<TButtonAdapter>(button); }
 TControlAdapter DateCheckAdapter(TFrameDateCheck* frame) { return std::make_unique<TDateCheckAdapter>(frame); }

@@ -12,7 +12,8 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class TTextListModel;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -41,7 +42,7 @@ TControlAdapter ComboAdapter(QComboBox* box);
 // A combo box choosing a record of its reference table: each item carries the record's key.
 TControlAdapter LookupAdapter(QComboBox* box);
 TControlAdapter RadioAdapter(TRadioGroup* group);
-TControlAdapter ListAdapter(QListWidget* list);
+TControlAdapter ListAdapter(QListView* list, TTextListModel* items);
 TControlAdapter LabelAdapter(QLabel* label);
 TControlAdapter ButtonAdapter(QPushButton* button);
 TControlAdapter DateCheckAdapter(TFrameDateCheck* frame);

@@ -6,6 +6,7 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/proptext.h"
+#include "common/rows_model.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/write_exec.h"
@@ -32,13 +33,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -372,17 +373,18 @@ void TFormEditN::BuildElement(int index) {
         return;
     }
     if (k == u"LISTBOX") {
-        auto* list = new QListWidget;
-        e.Items = UnescapePropText(e.Items);
-        list->addItems(ItemListLines(e.Items));
+        auto* list = new QListView;
+        auto* items = new TTextListModel(list);  // the items scripts read and replace through the adapter
+        items->SetItems(ItemListLines(e.Items = UnescapePropText(e.Items)));
+        list->setModel(items);
         if (e.Columns > 1) {
             list->setFlow(QListView::TopToBottom);
             list->setWrapping(true);
         }
         PlaceControl(index, list);
-        connect(list, &QListWidget::itemClicked, this, [this, index] { OneItemClick(index); });
+        connect(list, &QListView::clicked, this, [this, index] { OneItemClick(index); });
         c.Control = list;
-        c.Adapter = ListAdapter(list);
+        c.Adapter = ListAdapter(list, items);
         return;
     }
     if (k == u"CHECKBOX") {
@@ -725,8 +727,8 @@ void TFormEditN::LoadElementValue(int index) {
         if (fromRow) box->setCurrentIndex(value.toInt() >= 0 && value.toInt() < box->count() ? value.toInt() : -1);
         box->setEnabled(enabled && !e.ReadOnly);
     } else if (k == u"LISTBOX") {
-        auto* list = static_cast<QListWidget*>(c.Control.data());
-        if (fromRow) list->setCurrentRow(value.toInt());
+        auto* list = static_cast<QListView*>(c.Control.data());
+        if (fromRow) list->setCurrentIndex(list->model()->index(value.toInt(), 0));
         list->setEnabled(enabled);
     } else if (k == u"CHECKBOX") {
         auto* box = static_cast<QCheckBox*>(c.Control.data());
@@ -858,7 +860,7 @@ QString TFormEditN::ElementValue(int index) {
     } else if (k == u"RADIOGROUP") {
         value = QString::number(static_cast<TRadioGroup*>(c.Control.data())->ItemIndex());
     } else if (k == u"LISTBOX") {
-        value = QString::number(static_cast<QListWidget*>(c.Control.data())->currentRow());
+        value = QString::number(static_cast<QListView*>(c.Control.data())->currentIndex().row());
     } else if (k == u"CHECKBOX") {
         value = BoolToDigit(static_cast<QCheckBox*>(c.Control.data())->isChecked());
     } else if (k == u"STRINGGRID") {

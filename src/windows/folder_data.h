@@ -4,6 +4,7 @@
 // check that keeps a folder out of its own sub-folders, and the move of a row into another folder.
 #pragma once
 
+#include "common/folder_tree_model.h"
 #include "windows/record_mode.h"
 
 #include <QList>
@@ -71,11 +72,7 @@ public:
     QString TextsRefusal(const TSave& save, FolderText& which);
 
     // The sub-folders of a folder, ordered by name, each with whether it has sub-folders of its own.
-    struct TFolderNode {
-        qint64 Id = 0;
-        QString Name;
-        bool HasChildren = false;
-    };
+    using TFolderNode = TFolderTreeModel::TFolder;
     QList<TFolderNode> SubFolders(qint64 parent);
     // The parent of a row (0 at the top or when the row is missing).
     qint64 ParentOf(qint64 id);

@@ -19,13 +19,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kLoadedRole = Qt::UserRole + 1;
 
 QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel) {
     auto* row = new QHBoxLayout;
@@ -174,7 +172,8 @@ bool TFormAddFolder::OkClick() {
 // ---- the move window
 
 TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormMoveInFolder"), QStringLiteral("mvqmoveinfolder.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormMoveInFolder"), QStringLiteral("mvqmoveinfolder.htm"), parent), dm_(dm),
+      folders_([this](qint64 id) { return data_ ? data_->SubFolders(id) : QList<TFolderTreeModel::TFolder>(); }) {
     setWindowTitle(Lang(QStringLiteral("MoveFolder")));
     LabelName = new QLabel(this);
     LabelName->setObjectName(QStringLiteral("LabelName"));
@@ -183,8 +182,9 @@ TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
     LabelName->setFont(bold);
     LabelSelect = new QLabel(Lang(QStringLiteral("SelectFolder")), this);
     LabelSelect->setObjectName(QStringLiteral("LabelSelect"));
-    TreeFolders = new QTreeWidget(this);
+    TreeFolders = new QTreeView(this);
     TreeFolders->setObjectName(QStringLiteral("TreeFolders"));
+    TreeFolders->setModel(&folders_);
     TreeFolders->setHeaderHidden(true);
     RzBitBtnExpand = new QToolButton(this);
     RzBitBtnExpand->setObjectName(QStringLiteral("RzBitBtnExpand"));
@@ -212,14 +212,14 @@ TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
     layout->addWidget(TreeFolders, 1);
     layout->addLayout(OkCancelRow(BitBtn1, BitBtnCancel));
 
-    connect(TreeFolders, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
-        LoadChildren(node);
-        node->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
+    connect(TreeFolders, &QTreeView::expanded, this, [this](const QModelIndex& node) {
+        folders_.SetLook(node, style()->standardIcon(QStyle::SP_DirOpenIcon));
     });
-    connect(TreeFolders, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* node) { node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon)); });
-    connect(RzBitBtnExpand, &QToolButton::clicked, TreeFolders, &QTreeWidget::expandAll);
-    connect(RzBitBtnTurn, &QToolButton::clicked, TreeFolders, &QTreeWidget::collapseAll);
+    connect(TreeFolders, &QTreeView::collapsed, this, [this](const QModelIndex& node) {
+        folders_.SetLook(node, style()->standardIcon(QStyle::SP_DirClosedIcon));
+    });
+    connect(RzBitBtnExpand, &QToolButton::clicked, TreeFolders, &QTreeView::expandAll);
+    connect(RzBitBtnTurn, &QToolButton::clicked, TreeFolders, &QTreeView::collapseAll);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, &TWorkWindow::CloseWindow);
     resize(420, 460);
@@ -253,23 +253,15 @@ bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 se
                              : data_->Table() == u"users" ? QStringLiteral("User")
                                                           : QStringLiteral("Name");
         LabelName->setText(Lang(kind) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
-        TreeFolders->clear();
-        auto* root = new QTreeWidgetItem(TreeFolders, QStringList{dm_.GetName(data_->Table(), QStringLiteral("name"))});
-        root->setData(0, kIdRole, 0);
-        root->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-        root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        // The whole tree at once: every level is read as it is expanded.
+        folders_.SetFolderLook(style()->standardIcon(QStyle::SP_DirClosedIcon));
+        folders_.SetRoot(dm_.GetName(data_->Table(), QStringLiteral("name")), 0,
+                         style()->standardIcon(QStyle::SP_DirClosedIcon));
+        // The whole tree at once, every folder that holds others open.
+        folders_.LoadAll();
         TreeFolders->expandAll();
-        while (true) {
-            bool more = false;
-            for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it)
-                if (!(*it)->isExpanded() && (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
-                    (*it)->setExpanded(true);
-                    more = true;
-                }
-            if (!more) break;
-        }
-        TreeFolders->setCurrentItem(root);
+        for (const QModelIndex& node : folders_.NodesInOrder())
+            if (folders_.hasChildren(node)) folders_.SetLook(node, style()->standardIcon(QStyle::SP_DirOpenIcon));
+        TreeFolders->setCurrentIndex(folders_.Root());
         if (row.Parent != 0) SelectFolder(row.Parent);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
@@ -280,48 +272,21 @@ bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 se
     return true;
 }
 
-void TFormMoveInFolder::LoadChildren(QTreeWidgetItem* node) {
-    if (node->data(0, kLoadedRole).toBool()) return;
-    node->setData(0, kLoadedRole, true);
-    const auto children = data_->SubFolders(node->data(0, kIdRole).toLongLong());
-    for (const TFolderData::TFolderNode& c : children) {
-        auto* item = new QTreeWidgetItem(node, QStringList{c.Name});
-        item->setData(0, kIdRole, c.Id);
-        item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-        item->setChildIndicatorPolicy(c.HasChildren ? QTreeWidgetItem::ShowIndicator
-                                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    }
-    if (children.isEmpty()) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-}
-
-QTreeWidgetItem* TFormMoveInFolder::FolderNode(qint64 folderId) const {
-    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it)
-        if ((*it)->data(0, kIdRole).toLongLong() == folderId) return *it;
-    return nullptr;
-}
-
 bool TFormMoveInFolder::SelectFolder(qint64 folderId) {
-    QTreeWidgetItem* node = FolderNode(folderId);
-    if (node) TreeFolders->setCurrentItem(node);
-    return node != nullptr;
+    const QModelIndex node = folders_.Find(folderId);
+    if (node.isValid()) TreeFolders->setCurrentIndex(node);
+    return node.isValid();
 }
 
 QString TFormMoveInFolder::NameText() const { return LabelName->text(); }
 
-QStringList TFormMoveInFolder::FolderNames() const {
-    QStringList names;
-    for (QTreeWidgetItemIterator it(TreeFolders); *it; ++it) names << (*it)->text(0);
-    return names;
-}
-
 bool TFormMoveInFolder::FolderExpanded(qint64 folderId) const {
-    const QTreeWidgetItem* node = FolderNode(folderId);
-    return node && node->isExpanded();
+    const QModelIndex node = folders_.Find(folderId);
+    return node.isValid() && TreeFolders->isExpanded(node);
 }
 
 bool TFormMoveInFolder::OkClick() {
-    QTreeWidgetItem* node = TreeFolders->currentItem();
-    const qint64 target = node ? node->data(0, kIdRole).toLongLong() : 0;
+    const qint64 target = folders_.IdOf(TreeFolders->currentIndex());
     QString refusal, error;
     if (!data_->MoveRow(recordId_, target, refusal, error)) {
         if (!refusal.isEmpty()) ShowError(BitBtn1, Lang(refusal));

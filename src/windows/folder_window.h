@@ -10,8 +10,7 @@
 
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QToolButton;
 class TDMform;
 class WindowFactory;
@@ -75,24 +74,25 @@ public:
     // ---- test interface: the row's caption and the tree as shown
     QString NameText() const;
     // The folders' names, depth first from the root.
-    QStringList FolderNames() const;
+    QStringList FolderNames() const { return folders_.TextsInOrder(); }
     bool FolderExpanded(qint64 folderId) const;
+    // The tree of the table's folders, read level by level.
+    TFolderTreeModel& Folders() { return folders_; }
 
 private:
-    QTreeWidgetItem* FolderNode(qint64 folderId) const;
 
     QLabel* LabelName;
     QLabel* LabelSelect;
-    QTreeWidget* TreeFolders;
+    QTreeView* TreeFolders;
     QToolButton* RzBitBtnExpand;
     QToolButton* RzBitBtnTurn;
     QPushButton* BitBtn1;
     QPushButton* BitBtnCancel;
-    void LoadChildren(QTreeWidgetItem* node);
     QString Lang(const QString& key) const;
 
     TDMform& dm_;
     std::unique_ptr<TFolderData> data_;
+    TFolderTreeModel folders_;
     qint64 recordId_ = 0;
     qint64 selectId_ = 0;
 };

@@ -56,7 +56,7 @@ const QString kAccounts = QStringLiteral("accounts");
 
 }  // namespace
 
-TListData::TListData(TDMform& dm) : dm_(dm) {
+TListData::TListData(TDMform& dm) : dm_(dm), folderTree_([this](qint64 id) { return FolderChildren(id); }) {
     vars_ = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
     arrays_ = std::make_unique<TArrays>();
     analyzer_ = std::make_unique<TLexicalAnalyzer>();

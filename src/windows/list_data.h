@@ -5,6 +5,7 @@
 // directly on a scratch database.
 #pragma once
 
+#include "common/folder_tree_model.h"
 #include "common/interface_items.h"
 #include "common/listview_desc.h"
 #include "shell/dataset_model.h"
@@ -130,12 +131,10 @@ public:
     void FolderBack();
     void SetByFolders(bool on);
     // The sub-folders of a folder for the folder tree, each with whether it has sub-folders of its own.
-    struct TFolderNode {
-        qint64 Id = 0;
-        QString Name;
-        bool HasChildren = false;
-    };
+    using TFolderNode = TFolderTreeModel::TFolder;
     QList<TFolderNode> FolderChildren(qint64 parent);
+    // The folder tree under the list, read level by level through FolderChildren.
+    TFolderTreeModel& FolderTree() { return folderTree_; }
 
     // ---- activation and deactivation (the data-changed mark of the data module)
     enum class Activation { Nothing, ViewReread, Refreshed, RowUpdated };
@@ -187,4 +186,5 @@ private:
     std::unique_ptr<TArrays> arrays_;
     std::unique_ptr<TLexicalAnalyzer> analyzer_;
     qint64 searchStart_ = 0;
+    TFolderTreeModel folderTree_;
 };

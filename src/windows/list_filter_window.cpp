@@ -18,7 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -80,7 +80,14 @@ bool IsDate(const QString& type) { return type == u"D" || type == u"DT"; }
 }  // namespace
 
 TFormAdminFilter::TFormAdminFilter(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormAdminFilter"), QStringLiteral("mvqfilter.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormAdminFilter"), QStringLiteral("mvqfilter.htm"), parent), dm_(dm),
+      fieldRows_({QString()}, [this] { return int(shown_.size()); },
+                 [this](int row, int, int role) {
+                     if (role == Qt::DisplayRole) return QVariant(shown_[row].Caption);
+                     if (role == Qt::DecorationRole) return QVariant(TypeIcon(shown_[row]));
+                     if (role == Qt::BackgroundRole && row % 2 == 1) return QVariant(QBrush(QColor(0xE6, 0xE6, 0xFA)));
+                     return QVariant();
+                 }) {
     setWindowTitle(Lang(QStringLiteral("Filters")));
 
     // ---- the field list
@@ -93,8 +100,9 @@ TFormAdminFilter::TFormAdminFilter(TDMform& dm, QWidget* parent)
     SbSort->setCheckable(true);
     SbSort->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     SbSort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ListBoxFields = new QListWidget(this);
+    ListBoxFields = new QListView(this);
     ListBoxFields->setObjectName(QStringLiteral("ListBoxFields"));
+    ListBoxFields->setModel(&fieldRows_);
     ListBoxFields->setIconSize(QSize(16, 16));
     ListBoxFields->setMinimumWidth(230);
 
@@ -178,8 +186,9 @@ TFormAdminFilter::TFormAdminFilter(TDMform& dm, QWidget* parent)
     cbAndOr->addItem(Lang(QStringLiteral("or")), QStringLiteral("or"));
     SbDel = TextButton(conditions, QStringLiteral("SbDel"), Lang(QStringLiteral("Delete")), QStyle::SP_DialogDiscardButton);
     SbClear = TextButton(conditions, QStringLiteral("SbClear"), Lang(QStringLiteral("Clear")), QStyle::SP_TrashIcon);
-    ListBoxFilter = new QListWidget(conditions);
+    ListBoxFilter = new QListView(conditions);
     ListBoxFilter->setObjectName(QStringLiteral("ListBoxFilter"));
+    ListBoxFilter->setModel(&conditionRows_);
     auto* c = new QVBoxLayout(conditions);
     auto* cTop = new QHBoxLayout;
     cTop->addWidget(cbAndOr);
@@ -216,8 +225,9 @@ TFormAdminFilter::TFormAdminFilter(TDMform& dm, QWidget* parent)
 
     connect(JvCheckBoxAllItems, &QCheckBox::toggled, this, [this] { FillFieldList(); });
     connect(SbSort, &QToolButton::toggled, this, [this] { FillFieldList(); });
-    connect(ListBoxFields, &QListWidget::currentRowChanged, this, &TFormAdminFilter::SelectField);
-    connect(ListBoxFields, &QListWidget::itemDoubleClicked, this, [this] { PanelValue->currentWidget()->setFocus(); });
+    connect(ListBoxFields->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { SelectField(current.row()); });
+    connect(ListBoxFields, &QListView::doubleClicked, this, [this] { PanelValue->currentWidget()->setFocus(); });
     connect(ComboBoxMode, &QComboBox::currentIndexChanged, this, &TFormAdminFilter::ModeChanged);
     connect(EditValue, &QLineEdit::textChanged, this, &TFormAdminFilter::StoreValue);
     connect(DateEditValue, &QLineEdit::textChanged, this, &TFormAdminFilter::StoreValue);
@@ -283,22 +293,19 @@ void TFormAdminFilter::FillFieldList() {
             return LowerText(a.Caption) < LowerText(b.Caption);
         });
     loading_ = true;
-    ListBoxFields->clear();
+    fieldRows_.Reset();
     int select = 0;
-    for (qsizetype i = 0; i < shown_.size(); ++i) {
-        auto* item = new QListWidgetItem(TypeIcon(shown_[i]), shown_[i].Caption, ListBoxFields);
-        if (i % 2 == 1) item->setBackground(QColor(QStringLiteral("#E6E6FA")));
+    for (qsizetype i = 0; i < shown_.size(); ++i)
         if (shown_[i].Name == selected) select = static_cast<int>(i);
-    }
     loading_ = false;
     if (!shown_.isEmpty()) {
-        ListBoxFields->setCurrentRow(select);
+        ChooseFieldRow(select);
         SelectField(select);
     }
 }
 
 const TStrucDb* TFormAdminFilter::Current() const {
-    const int row = ListBoxFields->currentRow();
+    const int row = ChosenFieldRow();
     return row >= 0 && row < shown_.size() ? &shown_[row] : nullptr;
 }
 
@@ -433,7 +440,7 @@ void TFormAdminFilter::AddClick() {
 }
 
 void TFormAdminFilter::DeleteClick() {
-    const int row = ListBoxFilter->currentRow();
+    const int row = ListBoxFilter->currentIndex().row();
     if (row < 0 || row >= filters_.size()) return;
     filters_.removeAt(row);
     RefreshConditions();
@@ -445,9 +452,8 @@ void TFormAdminFilter::ClearClick() {
 }
 
 void TFormAdminFilter::RefreshConditions() {
-    ListBoxFilter->clear();
-    ListBoxFilter->addItems(FilterLines(filters_, [this](const QString& key) { return Lang(key); }));
-    ListBoxFilter->setCurrentRow(ListBoxFilter->count() - 1);
+    conditionRows_.SetItems(FilterLines(filters_, [this](const QString& key) { return Lang(key); }));
+    ListBoxFilter->setCurrentIndex(conditionRows_.index(conditionRows_.rowCount() - 1, 0));
     const bool any = !filters_.isEmpty();
     SbDel->setEnabled(any);
     SbClear->setEnabled(any);
@@ -510,11 +516,8 @@ void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm) {
     });
 }
 
-int TFormAdminFilter::FieldRowCount() const { return ListBoxFields->count(); }
-QString TFormAdminFilter::FieldRowText(int row) const { return ListBoxFields->item(row)->text(); }
-QColor TFormAdminFilter::FieldRowColour(int row) const { return ListBoxFields->item(row)->background().color(); }
-int TFormAdminFilter::ChosenFieldRow() const { return ListBoxFields->currentRow(); }
-void TFormAdminFilter::ChooseFieldRow(int row) { ListBoxFields->setCurrentRow(row); }
+int TFormAdminFilter::ChosenFieldRow() const { return ListBoxFields->currentIndex().row(); }
+void TFormAdminFilter::ChooseFieldRow(int row) { ListBoxFields->setCurrentIndex(fieldRows_.index(row, 0)); }
 void TFormAdminFilter::SetAllItems(bool on) { JvCheckBoxAllItems->setChecked(on); }
 void TFormAdminFilter::SetSorted(bool on) { SbSort->setChecked(on); }
 bool TFormAdminFilter::CaseChecked() const { return CheckBoxCase->isChecked(); }
@@ -555,6 +558,5 @@ void TFormAdminFilter::ChooseRef(int index) { RefCombo->setCurrentIndex(index); 
 int TFormAdminFilter::ModeCount() const { return ComboBoxMode->count(); }
 int TFormAdminFilter::ModeIndex() const { return ComboBoxMode->currentIndex(); }
 void TFormAdminFilter::SetMode(int index) { ComboBoxMode->setCurrentIndex(index); }
-QString TFormAdminFilter::ConditionLine(int row) const { return ListBoxFilter->item(row)->text(); }
 bool TFormAdminFilter::DeleteEnabled() const { return SbDel->isEnabled(); }
 void TFormAdminFilter::SetConnector(int index) { cbAndOr->setCurrentIndex(index); }

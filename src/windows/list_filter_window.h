@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "common/rows_model.h"
 #include "database/dmform.h"
 #include "shell/work_window.h"
 #include "windows/list_filter.h"
@@ -18,7 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QDoubleSpinBox;
 class QSpinBox;
 class QStackedWidget;
@@ -55,9 +56,10 @@ public:
     QString WorkingValue(const QString& field) const { return values_.value(field); }
 
     // ---- test interface: the field list, the value editors, the modes and the conditions as a user sees them
-    int FieldRowCount() const;
-    QString FieldRowText(int row) const;
-    QColor FieldRowColour(int row) const;
+    // The field list (ShownFields by caption with the badge of their type, every other row shaded) and the
+    // lines of the conditions.
+    TRowsModel& FieldRows() { return fieldRows_; }
+    TTextListModel& ConditionRows() { return conditionRows_; }
     int ChosenFieldRow() const;
     void ChooseFieldRow(int row);
     void SetAllItems(bool on);
@@ -83,7 +85,6 @@ public:
     void SetMode(int index);
     // The connector of the next condition (0 "and", 1 "or").
     void SetConnector(int index);
-    QString ConditionLine(int row) const;
     bool DeleteEnabled() const;
 
     // The size a new window opens at in the work area.
@@ -95,7 +96,7 @@ protected:
 private:
     QCheckBox* JvCheckBoxAllItems;
     QToolButton* SbSort;
-    QListWidget* ListBoxFields;
+    QListView* ListBoxFields;
     QGroupBox* GroupBoxField;
     QLineEdit* EditField;
     QComboBox* ComboBoxOperator;
@@ -110,7 +111,7 @@ private:
     QCheckBox* CheckBoxCase;
     QToolButton* SbAdd;
     QComboBox* cbAndOr;
-    QListWidget* ListBoxFilter;
+    QListView* ListBoxFilter;
     QToolButton* SbDel;
     QToolButton* SbClear;
     QPushButton* BitBtnHelp;
@@ -133,6 +134,8 @@ private:
     TArrStrucDb all_;
     TArrStrucDb shown_;
     TArrFilter filters_;
+    TRowsModel fieldRows_;
+    TTextListModel conditionRows_;
     QHash<QString, QString> values_;  // per field: the value being entered
     QHash<QString, QString> keys_;    // per field: the key of the chosen reference row
     QHash<QString, int> modes_;       // per field: the chosen match mode

@@ -27,7 +27,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -102,8 +102,9 @@ TFormListOne::TFormListOne(TDMform& dm, QWidget* parent)
 
     RzSizePanelInfo = new QWidget(this);
     RzSizePanelInfo->setObjectName(QStringLiteral("RzSizePanelInfo"));
-    RzTreeViewInfo = new QTreeWidget(RzSizePanelInfo);
+    RzTreeViewInfo = new QTreeView(RzSizePanelInfo);
     RzTreeViewInfo->setObjectName(QStringLiteral("RzTreeViewInfo"));
+    RzTreeViewInfo->setModel(&data_.FolderTree());
     RzTreeViewInfo->setHeaderHidden(true);
     auto* treeLayout = new QVBoxLayout(RzSizePanelInfo);
     treeLayout->setContentsMargins(0, 0, 0, 0);
@@ -173,12 +174,12 @@ TFormListOne::TFormListOne(TDMform& dm, QWidget* parent)
     titleViewport_->installEventFilter(this);
     connect(RxDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenuContext->popup(RxDBGrid1->viewport()->mapToGlobal(p)); });
-    connect(RzTreeViewInfo, &QTreeWidget::itemExpanded, this, &TFormListOne::LoadFolderChildren);
-    connect(RzTreeViewInfo, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node, int) {
-        for (QTreeWidgetItemIterator it(RzTreeViewInfo); *it; ++it)
-            (*it)->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        node->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-        data_.Folder = node->data(0, Qt::UserRole).toLongLong();
+    connect(RzTreeViewInfo, &QTreeView::doubleClicked, this, [this](const QModelIndex& node) {
+        // The folder whose rows the list shows has the open picture.
+        TFolderTreeModel& tree = data_.FolderTree();
+        tree.SetLookOfAll(style()->standardIcon(QStyle::SP_DirIcon));
+        tree.SetLook(node, style()->standardIcon(QStyle::SP_DirOpenIcon));
+        data_.Folder = tree.IdOf(node);
         data_.Resort();
         AfterRowsChanged();
     });
@@ -299,27 +300,11 @@ void TFormListOne::ApplyGridProps() {
 }
 
 void TFormListOne::BuildFolderTree() {
-    RzTreeViewInfo->clear();
-    auto* root = new QTreeWidgetItem(RzTreeViewInfo, QStringList{data_.BaseCaption});
-    root->setData(0, Qt::UserRole, 0);
-    root->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-    root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    LoadFolderChildren(root);
-    root->setExpanded(true);
-}
-
-void TFormListOne::LoadFolderChildren(QTreeWidgetItem* node) {
-    if (node->data(0, Qt::UserRole + 1).toBool()) return;  // read once, on the first expansion
-    node->setData(0, Qt::UserRole + 1, true);
-    const auto children = data_.FolderChildren(node->data(0, Qt::UserRole).toLongLong());
-    for (const TListData::TFolderNode& c : children) {
-        auto* item = new QTreeWidgetItem(node, QStringList{c.Name});
-        item->setData(0, Qt::UserRole, c.Id);
-        item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        item->setChildIndicatorPolicy(c.HasChildren ? QTreeWidgetItem::ShowIndicator
-                                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    }
-    if (children.isEmpty()) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    TFolderTreeModel& tree = data_.FolderTree();
+    tree.SetFolderLook(style()->standardIcon(QStyle::SP_DirIcon));
+    tree.SetRoot(data_.BaseCaption, 0, style()->standardIcon(QStyle::SP_DirOpenIcon));
+    tree.Load(tree.Root());
+    RzTreeViewInfo->expand(tree.Root());
 }
 
 // ---- state shown

@@ -34,8 +34,7 @@ class QMenu;
 class QTableView;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QSplitter;
 class TDMform;
 class WindowFactory;
@@ -130,7 +129,6 @@ private:
     void BuildKeyMenu();
     void BuildContextMenu();
     void BuildFolderTree();
-    void LoadFolderChildren(QTreeWidgetItem* node);
     void ApplyGridProps();
     void OpenAddressFinder(const QString& street);
     // The folder dialog: a new folder (New) or the current folder row (Edit).
@@ -162,7 +160,7 @@ private:
     QToolButton* SbFolderIs;
     QSplitter* Splitter;
     QWidget* RzSizePanelInfo;
-    QTreeWidget* RzTreeViewInfo;
+    QTreeView* RzTreeViewInfo;
     QTableView* RxDBGrid1;
     QLabel* RzFieldStatus1;
     QLabel* RzFieldStatus2;

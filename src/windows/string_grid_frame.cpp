@@ -11,13 +11,19 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
-TFrameStringGrid::TFrameStringGrid(TDMform* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
+TFrameStringGrid::TFrameStringGrid(TDMform* dm, QWidget* parent)
+    : QGroupBox(parent), dm_(dm),
+      cellRows_({}, [this] { return shownRows_; },
+                [this](int row, int column, int role) {
+                    return role == Qt::DisplayRole && row < cells_.size() ? QVariant(cells_[row].value(column)) : QVariant();
+                }) {
     setObjectName(QStringLiteral("FrameStringGrid"));
-    Grid = new QTableWidget(this);
+    Grid = new QTableView(this);
     Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setModel(&cellRows_);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -46,12 +52,12 @@ TFrameStringGrid::TFrameStringGrid(TDMform* dm, QWidget* parent) : QGroupBox(par
     connect(ButtonDelete, &QPushButton::clicked, this, &TFrameStringGrid::DeleteClick);
     connect(ButtonUp, &QToolButton::clicked, this, &TFrameStringGrid::UpClick);
     connect(ButtonDown, &QToolButton::clicked, this, &TFrameStringGrid::DownClick);
-    connect(Grid, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
-    connect(Grid, &QTableWidget::cellClicked, this, [this] {
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
+    connect(Grid, &QTableView::clicked, this, [this] {
         UpdateButtons();
         emit GridClicked();
     });
-    connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] {
+    connect(Grid, &QTableView::doubleClicked, this, [this] {
         if (ButtonEdit->isEnabled()) EditClick();
     });
     resize(360, 160);
@@ -90,16 +96,17 @@ void TFrameStringGrid::SetColumns(const TObjInfo& info) {
     Grid->setToolTip(info.Hint);
     kinds_ = ColumnKinds(info.Items);
     cols_ = static_cast<int>(kinds_.size());
-    Grid->setColumnCount(cols_);
     const QStringList widths = info.SizeItems.split(QLatin1Char(','));
     const QStringList titles = info.CaptionItems.split(QLatin1Char(','));
+    QStringList captions;
+    for (int c = 0; c < cols_; ++c) {
+        const QString title = titles.value(c).trimmed();
+        captions << (title.isEmpty() ? QString::number(c + 1) : title);
+    }
+    cellRows_.SetCaptions(captions);
     const bool noWidths = info.SizeItems.trimmed().isEmpty();
     const int even = cols_ > 0 ? Grid->width() / cols_ - 2 : 0;
-    for (int c = 0; c < cols_; ++c) {
-        Grid->setColumnWidth(c, noWidths ? even : widths.value(c).trimmed().toInt());
-        const QString title = titles.value(c).trimmed();
-        Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(title.isEmpty() ? QString::number(c + 1) : title));
-    }
+    for (int c = 0; c < cols_; ++c) Grid->setColumnWidth(c, noWidths ? even : widths.value(c).trimmed().toInt());
 }
 
 void TFrameStringGrid::SetDesignView() {
@@ -126,18 +133,21 @@ void TFrameStringGrid::SetValue(const QString& text) {
     value_ = text;
     const QStringList rows = ValueRows(text);
     rows_ = static_cast<int>(rows.size());
-    const int keep = Grid->currentRow();
-    Grid->clearContents();
-    Grid->setRowCount(std::max(1, rows_));
-    for (int r = 0; r < rows_; ++r) {
-        const QStringList cells = rows[r].split(QLatin1Char(','));
-        for (int c = 0; c < cols_; ++c) Grid->setItem(r, c, new QTableWidgetItem(CellText(kinds_.value(c), cells.value(c))));
+    const int keep = Grid->currentIndex().row();
+    cells_.clear();
+    shownRows_ = std::max(1, rows_);
+    for (const QString& row : rows) {
+        const QStringList cells = row.split(QLatin1Char(','));
+        QStringList texts;
+        for (int c = 0; c < cols_; ++c) texts << CellText(kinds_.value(c), cells.value(c));
+        cells_ << texts;
     }
-    Grid->setCurrentCell(std::clamp(keep, 0, std::max(0, rows_ - 1)), 0);
+    cellRows_.Reset();
+    Grid->setCurrentIndex(cellRows_.index(std::clamp(keep, 0, std::max(0, rows_ - 1)), 0));
     UpdateButtons();
 }
 
-int TFrameStringGrid::CurrentRow() const { return std::max(0, Grid->currentRow()) + 1; }
+int TFrameStringGrid::CurrentRow() const { return std::max(0, Grid->currentIndex().row()) + 1; }
 
 void TFrameStringGrid::UpdateButtons() {
     const int row = CurrentRow();
@@ -151,7 +161,7 @@ void TFrameStringGrid::UpdateButtons() {
 }
 
 void TFrameStringGrid::SelectRow(int row) {
-    Grid->setCurrentCell(row - 1, std::max(0, Grid->currentColumn()));
+    Grid->setCurrentIndex(cellRows_.index(row - 1, std::max(0, Grid->currentIndex().column())));
     UpdateButtons();
 }
 

@@ -4,13 +4,15 @@
 #pragma once
 
 #include "common/form_desc.h"
+#include "common/rows_model.h"
 #include "windows/string_grid_model.h"
 
 #include <QGroupBox>
+#include <QList>
 #include <QStringList>
 
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class TDMform;
 
@@ -41,12 +43,15 @@ public:
     const QStringList& Kinds() const { return kinds_; }
     // The text a cell shows for the stored value of a column kind.
     QString CellText(const QString& kind, const QString& value) const;
+    // The grid: a row of cell texts for each stored row (once a value is set, one empty row while there are
+    // none), the columns' titles.
+    TRowsModel& Cells() { return cellRows_; }
 
     QString CallerName;     // the host window's component name
     bool Modified = false;  // set by every add, edit, delete and move
     int Tag() const { return tag_; }
 
-    QTableWidget* Grid;
+    QTableView* Grid;
     QPushButton* ButtonAdd;
     QPushButton* ButtonEdit;
     QPushButton* ButtonDelete;
@@ -74,4 +79,7 @@ private:
     QStringList kinds_;
     int rows_ = 0;
     int cols_ = 0;
+    QList<QStringList> cells_;  // the texts the cells show, row by row
+    int shownRows_ = 0;         // none before a value is set, then at least one
+    TRowsModel cellRows_;
 };

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -311,8 +310,8 @@ TEST_F(BulkServicesWindow, TheSortListAndTheCommonOrderOfServices) {
     EXPECT_FALSE(w->GroupShown(1));
     EXPECT_FALSE(w->GroupShown(2));
     EXPECT_EQ(w->SortOrder(), (std::vector<int>{5, 9, 1})) << "a service that no longer exists leaves the order";
-    ASSERT_EQ(w->SortTexts().size(), 3);
-    EXPECT_EQ(w->SortTexts().value(0), "Холодное водоснабжение");
+    ASSERT_EQ(w->SortList().Items().size(), 3);
+    EXPECT_EQ(w->SortList().Items().value(0), "Холодное водоснабжение");
     EXPECT_EQ(w->SortRow(), 0);
     EXPECT_FALSE(w->SortUpEnabled());
     EXPECT_TRUE(w->SortDownEnabled());

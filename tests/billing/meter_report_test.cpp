@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QListWidget>
 #include <QTextEdit>
 #include <QTextTable>
 
@@ -104,7 +103,7 @@ TEST_F(MeterReportTest, TheWindowChoosesAndOpensTheDocumentWindow) {
     TFormCountPrint* w = OpenWindow<TFormCountPrint>();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Request().OnlyWorking);
-    ASSERT_EQ(w->ServiceCount(), 3);
+    ASSERT_EQ(w->Services().rowCount(), 3);
     EXPECT_EQ(w->Request().Services.size(), 3);
     EXPECT_EQ(w->Request().Range.Period1, QStringLiteral("20240301"));
     EXPECT_EQ(w->Request().Range.Period2, QStringLiteral("20260331"));
@@ -112,6 +111,7 @@ TEST_F(MeterReportTest, TheWindowChoosesAndOpensTheDocumentWindow) {
     // "Все услуги" sets every service to its own state.
     w->ClickAllServices();
     EXPECT_TRUE(w->Request().Services.isEmpty());
+    EXPECT_EQ(w->Services().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     w->ClickAllServices();
     TPrintForm* doc = w->Run();
     ASSERT_NE(doc, nullptr);

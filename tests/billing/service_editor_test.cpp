@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -140,14 +139,13 @@ TEST_F(ServiceEditorWindow, AStoredListWithoutTheTrailingCommaShowsItsEntriesAnd
     EXPECT_TRUE(w->FieldEnabled("division"));
     EXPECT_EQ(w->DivisionChoice(), 4);
     EXPECT_TRUE(w->FieldEnabled("paylist"));
-    ASSERT_EQ(w->PayListTexts().size(), 2);
-    EXPECT_EQ(w->PayListTexts().value(0), "Отопление");
-    EXPECT_EQ(w->PayListChecked(1), true);
+    ASSERT_EQ(w->PayList().Texts(), QStringList({"Отопление", "Холодное водоснабжение"}));
+    EXPECT_TRUE(w->PayList().IsChecked(1));
     EXPECT_FALSE(w->FormulaPageEnabled()) << "a service not charged has no formula";
     w->ShowPage(2);
     Grab(w, "service_editor_payment_division.png");
 
-    w->SetPayListChecked(1, false);
+    w->PayList().setData(w->PayList().index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join(" | ").toStdString();
     Settle();
     EXPECT_TRUE(w.isNull()) << "the window closes after a save";

@@ -6,13 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 
 namespace {
 
@@ -146,9 +146,9 @@ TEST_F(TariffEditorWindow, AddingAValueFromTheFirstOfAugustClosesTheCurrentOneOn
     EXPECT_FALSE(w->NewValueMode());
     ASSERT_EQ(w->Values().size(), 2u);
     EXPECT_EQ(w->ValueRow(), 1) << "the new value is the current row";
-    EXPECT_EQ(w->ValueCell(0, 1), "01.03.2024 - 31.07.2024");
-    EXPECT_EQ(w->ValueCell(1, 1), "01.08.2024 - ");
-    EXPECT_TRUE(w->ValueCellBold(1, 0)) << "the value in force is bold";
+    EXPECT_EQ(w->ValueRows().Texts(1), QStringList({"01.03.2024 - 31.07.2024", "01.08.2024 - "}));
+    EXPECT_FALSE(w->ValueRows().index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(w->ValueRows().index(1, 0).data(Qt::FontRole).value<QFont>().bold()) << "the value in force is bold";
     EXPECT_EQ(w->PanelMessage(), "");
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
     Grab(w, "tariff_editor_two_values.png");

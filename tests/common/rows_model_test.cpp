@@ -81,3 +81,26 @@ TEST(RowsModel, AWriteTheOwnerRefusesChangesNothing) {
     TRowsModel plain({"Name"}, [] { return 1; }, [](int, int, int) { return QVariant("x"); });
     EXPECT_FALSE(plain.setData(plain.index(0, 0), "y"));
 }
+
+TEST(CheckListModel, ABoxTheViewClicksChecksItsEntryAndTheKeysFollow) {
+    TCheckListModel list;
+    list.SetEntries({{3, "Отопление", true}, {5, "Вода", true}});
+    list.Add({12, "Вывоз мусора", false});
+    EXPECT_EQ(list.Texts(), QStringList({"Отопление", "Вода", "Вывоз мусора"}));
+    EXPECT_TRUE(list.Contains(12));
+    EXPECT_FALSE(list.Contains(4));
+    EXPECT_TRUE(list.flags(list.index(0, 0)) & Qt::ItemIsUserCheckable);
+    // A view writes the state as a number, as a click on the box does.
+    EXPECT_TRUE(list.setData(list.index(0, 0), int(Qt::Unchecked), Qt::CheckStateRole));
+    EXPECT_FALSE(list.setData(list.index(1, 0), "typed", Qt::EditRole)) << "texts are not edited";
+    EXPECT_EQ(list.data(list.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(list.CheckedIds(), QList<int>({5}));
+    EXPECT_EQ(list.CheckedStates(), QList<bool>({false, true, false}));
+    int changed = 0;
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    list.SetAllChecked(true);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(list.CheckedIds(), QList<int>({3, 5, 12}));
+    list.SetChecked(1, true);  // no change, nothing told
+    EXPECT_EQ(changed, 1);
+}

@@ -105,8 +105,8 @@ TEST_F(IconSetEditor, ANewAndAReplacedPictureStandAtTheirNumbersAfterTheSave) {
     TFormAdminIco* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->CheckedSize() == 0);
-    EXPECT_EQ(w->IconCount(), 8);
-    EXPECT_EQ(w->IconText(3), "3");
+    EXPECT_EQ(w->IconRows().rowCount(), 8);
+    EXPECT_EQ(w->IconRows().Text(3), "3");
     EXPECT_EQ(w->SampleCaptionText(), "Иконка 0 : 8");
     EXPECT_FALSE(w->OkEnabled());
     EXPECT_FALSE(w->DeleteEnabled());
@@ -158,11 +158,11 @@ TEST_F(IconSetEditor, SwitchingSizesDropsUnsavedChanges) {
     files.answers = {PictureFile(Picture(16, 16, Qt::green), "green.png")};
     ASSERT_TRUE(w->NewClick());
     ASSERT_TRUE(w->ChooseSize(1));
-    EXPECT_EQ(w->IconCount(), 5);
+    EXPECT_EQ(w->IconRows().rowCount(), 5);
     EXPECT_EQ(w->IconSize(), QSize(24, 24));
     EXPECT_EQ(w->Model().Alias(), "Ico24");
     ASSERT_TRUE(w->ChooseSize(0));
-    EXPECT_EQ(w->IconCount(), 8);
+    EXPECT_EQ(w->IconRows().rowCount(), 8);
     EXPECT_FALSE(w->OkEnabled());
     EXPECT_EQ(Count("select count(*) from `ico` where `alias`='Ico16' and length(`ico`) > 0"), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(IconSetEditor, AMissingRowIsCreatedByTheSave) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->ChooseSize(1));
     EXPECT_TRUE(w->Model().RowMissing());
-    const int builtIn = w->IconCount();
+    const int builtIn = w->IconRows().rowCount();
     EXPECT_EQ(builtIn, BuiltInStrip(24).size());  // what the main window shows without a row
     files.answers = {PictureFile(Picture(30, 20, Qt::green), "wide.png")};  // cropped in width
     ASSERT_TRUE(w->NewClick());
@@ -191,7 +191,7 @@ TEST_F(IconSetEditor, ASetOfAnotherFormatIsReportedAndReplacedOnlyAfterTheQuesti
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Model().Foreign());
     EXPECT_EQ(rec.Texts().size(), 1u);
-    EXPECT_EQ(w->IconCount(), BuiltInStrip(16).size());
+    EXPECT_EQ(w->IconRows().rowCount(), BuiltInStrip(16).size());
     files.answers = {PictureFile(Picture(16, 16, Qt::green), "green.png")};
     ASSERT_TRUE(w->NewClick());
     rec.Clear();
@@ -216,7 +216,7 @@ TEST_F(IconSetEditor, AFailedSaveKeepsTheWindowTheChangesAndTheMark) {
     EXPECT_TRUE(rec.boxes[0].text.startsWith("Ошибка изменения записи в таблице \"Ico\"."));
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
     EXPECT_TRUE(w->OkEnabled());
-    EXPECT_EQ(w->IconCount(), 9);
+    EXPECT_EQ(w->IconRows().rowCount(), 9);
     // Closing asks; Cancel keeps the window.
     rec.answers = {mrCancel};
     w->close();
@@ -239,7 +239,7 @@ TEST_F(IconSetEditor, AFileThatIsNoPictureIsRefusedAndNothingIsAdded) {
     EXPECT_FALSE(w->EditClick());
     EXPECT_EQ(rec.boxes.size(), 2u);
     EXPECT_TRUE(rec.boxes[0].text.contains("notes.bmp"));
-    EXPECT_EQ(w->IconCount(), 8);
+    EXPECT_EQ(w->IconRows().rowCount(), 8);
     EXPECT_FALSE(w->OkEnabled());
 }
 

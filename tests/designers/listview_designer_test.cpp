@@ -30,7 +30,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -210,11 +210,11 @@ TEST(ToolbarFrame, ShowsTheOrphanApartAndAsksBeforeRemovingASubtree) {
     TFrameInterface frame;
     frame.InitFrame("PanelList", tree);
     EXPECT_EQ(frame.Kind(), "panel");
-    QTreeWidget* view = frame.Tree();
-    ASSERT_EQ(view->topLevelItemCount(), 3);
-    EXPECT_EQ(view->topLevelItem(2)->text(0), "Без родителя");
-    ASSERT_EQ(view->topLevelItem(2)->childCount(), 1);
-    EXPECT_EQ(view->topLevelItem(2)->child(0)->text(0), "Потерянная");
+    const QStandardItemModel& items = frame.Items();
+    ASSERT_EQ(items.rowCount(), 3);
+    EXPECT_EQ(items.item(2)->text(), "Без родителя");
+    ASSERT_EQ(items.item(2)->rowCount(), 1);
+    EXPECT_EQ(items.item(2)->child(0)->text(), "Потерянная");
     // Nothing selected: Edit, Delete, Up and Down are off.
     EXPECT_FALSE(frame.EditButton->isEnabled());
     EXPECT_FALSE(frame.DeleteButton->isEnabled());

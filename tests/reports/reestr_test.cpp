@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -759,13 +758,13 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     for (int i = 0; i < typeImages.size(); ++i)
         for (int j = i + 1; j < typeImages.size(); ++j) EXPECT_NE(typeImages[i], typeImages[j]) << i << " " << j;
     bool fieldShown = false;
-    for (QListWidget* list : w->findChildren<QListWidget*>())
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith("last_name  ")) {
-                fieldShown = true;
-                EXPECT_FALSE(list->item(i)->text().contains("(C)"));
-                EXPECT_EQ(image(list->item(i)->icon()), typeImages[1]);  // characters
-            }
+    const TRowsModel& fields = m.FieldRows();
+    for (int i = 0; i < fields.rowCount(); ++i)
+        if (fields.Text(i).startsWith("last_name  ")) {
+            fieldShown = true;
+            EXPECT_FALSE(fields.Text(i).contains("(C)"));
+            EXPECT_EQ(image(fields.index(i, 0).data(Qt::DecorationRole).value<QIcon>()), typeImages[1]);  // characters
+        }
     EXPECT_TRUE(fieldShown);
 
     ASSERT_TRUE(w->RunReport()) << rec.Texts().join("|").toStdString();

@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -219,8 +218,8 @@ protected:
 TEST_F(CopyDiskTest, AMissingFolderIsReplacedByTheProgramFolder) {
     TCopyDiskForm::RunModal = [](TCopyDiskForm& d) {
         EXPECT_EQ(QDir(d.EditFolder->text()), QDir(appdirs::ProgramFolder()));
-        EXPECT_EQ(d.ListFiles->count(), 3);
-        EXPECT_EQ(d.ListFiles->item(1)->text(), QStringLiteral("b.dbf"));
+        EXPECT_EQ(d.FileNames().rowCount(), 3);
+        EXPECT_EQ(d.FileNames().Text(1), QStringLiteral("b.dbf"));
         EXPECT_EQ(d.LabelFiles->text(), QStringLiteral("Файлы для копирования ( 3 ) :"));
         d.grab().save(PicturePath(QStringLiteral("copy_disk.png")));
         d.ButtonCancel->click();

@@ -19,7 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -265,7 +265,7 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
     TArrDataBase list{Entry("one", db.Name())};
     {
         TFormSelectBD form(dm, list, settings, "15.5");
-        EXPECT_EQ(form.ListDB->count(), 1);
+        EXPECT_EQ(form.Rows().rowCount(), 1);
         EXPECT_FALSE(form.ButtonDelete->isEnabled());
         EXPECT_FALSE(form.ButtonUp->isEnabled());
         EXPECT_FALSE(form.ButtonDown->isEnabled());
@@ -276,7 +276,7 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
     list.push_back(Entry("three", "b3"));
     list[1].Active = true;
     TFormSelectBD form(dm, list, settings, "15.5");
-    EXPECT_EQ(form.ListDB->currentRow(), 1);
+    EXPECT_EQ(form.CurrentRow(), 1);
     EXPECT_TRUE(form.ButtonDelete->isEnabled());
     EXPECT_TRUE(form.ButtonUp->isEnabled());
     EXPECT_TRUE(form.ButtonDown->isEnabled());
@@ -290,7 +290,7 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
     form.MoveDown();  // "one" goes below "two" and stays chosen
     EXPECT_EQ(list[0].Name, "two");
     EXPECT_EQ(list[1].Name, "one");
-    EXPECT_EQ(form.ListDB->currentRow(), 1);
+    EXPECT_EQ(form.CurrentRow(), 1);
     EXPECT_EQ(form.SelectedEntry(), 1);
     EXPECT_TRUE(list[1].Active);
     form.MoveDown();
@@ -305,11 +305,11 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
     form.DeleteEntry();
     EXPECT_EQ(rec.Texts(), QStringList{"Database \"two\"\r Will be removed !!!\r Confirm the deletion !"});
     EXPECT_TRUE(list[0].Deleted);
-    EXPECT_EQ(form.ListDB->count(), 2);
+    EXPECT_EQ(form.Rows().rowCount(), 2);
     EXPECT_FALSE(DataBaseListText(list).contains("\"two\""));
     rec.answers = {mrNo};
     form.DeleteEntry();
-    EXPECT_EQ(form.ListDB->count(), 2);
+    EXPECT_EQ(form.Rows().rowCount(), 2);
 
     // Add: the new entry is chosen
     form.RunEntryEditor = [&list](QChar mode, int) {
@@ -319,8 +319,8 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
         return static_cast<int>(list.size()) - 1;
     };
     form.AddEntry();
-    EXPECT_EQ(form.ListDB->count(), 3);
-    EXPECT_EQ(form.ListDB->currentItem()->text(), "four");
+    EXPECT_EQ(form.Rows().rowCount(), 3);
+    EXPECT_EQ(form.Rows().Text(form.CurrentRow()), "four");
     EXPECT_TRUE(list.back().Active);
 
     // Esc leaves without a database

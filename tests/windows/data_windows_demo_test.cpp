@@ -27,9 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiSubWindow>
-#include <QTreeWidget>
 
 using testing_support::ScratchDatabase;
 
@@ -101,23 +99,23 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     auto* filter = Active<TFormAdminFilter>(form);
     ASSERT_NE(filter, nullptr) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(filter->windowTitle(), "Фильтры \"Лицевые счета\"");
-    for (int i = 0; i < filter->FieldRowCount(); ++i)
+    for (int i = 0; i < filter->FieldRows().rowCount(); ++i)
         if (filter->ShownFields()[i].Name == "last_name") filter->ChooseFieldRow(i);
     filter->SetMode(1);  // the beginning
     filter->SetTextValue("Ив");
     filter->AddClick();
-    for (int i = 0; i < filter->FieldRowCount(); ++i)
+    for (int i = 0; i < filter->FieldRows().rowCount(); ++i)
         if (filter->ShownFields()[i].Name == "close_is") filter->ChooseFieldRow(i);
     filter->ClickLogical();
     filter->SetConnector(0);
     filter->AddClick();
-    for (int i = 0; i < filter->FieldRowCount(); ++i)
+    for (int i = 0; i < filter->FieldRows().rowCount(); ++i)
         if (filter->ShownFields()[i].Name == "addres") filter->ChooseFieldRow(i);
-    EXPECT_EQ(filter->ConditionLine(0), "left(Фамилия) = \"Ив\" и");
+    EXPECT_EQ(filter->ConditionRows().Text(0), "left(Фамилия) = \"Ив\" и");
     Grab(filter, "list_filter.png");
     filter->SetLogical(false);
     filter->ClearClick();
-    for (int i = 0; i < filter->FieldRowCount(); ++i)
+    for (int i = 0; i < filter->FieldRows().rowCount(); ++i)
         if (filter->ShownFields()[i].Name == "last_name") filter->ChooseFieldRow(i);
     filter->AddClick();
     ASSERT_EQ(filter->OkClick(), TFormAdminFilter::OkOutcome::Opened) << rec.Texts().join(" | ").toStdString();

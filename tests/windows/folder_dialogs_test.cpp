@@ -18,7 +18,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 TEST(FolderStatements, InsertAndUpdateOfAFolder) {
     EXPECT_EQ(FolderInsertLines("sector", true, {"notes"}, {"code"}).join('\n'),

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMap>
 #include <QPointer>
 #include <QSpinBox>
@@ -204,7 +204,7 @@ protected:
     }
 
     static void Choose(TFormAdminFilter* w, const QString& field) {
-        for (int i = 0; i < w->FieldRowCount(); ++i)
+        for (int i = 0; i < w->FieldRows().rowCount(); ++i)
             if (w->ShownFields()[i].Name == field) w->ChooseFieldRow(i);
     }
 
@@ -224,14 +224,14 @@ TEST_F(FilterWindowTest, TheFieldListLeavesOutStandardColumnsUntilAllAreAsked) {
         EXPECT_FALSE(names.contains(standard)) << standard;
     EXPECT_EQ(w->ChosenFieldRow(), 0);
     EXPECT_TRUE(w->CaseChecked());
-    EXPECT_EQ(w->FieldRowColour(1), QColor("#E6E6FA"));
+    EXPECT_EQ(w->FieldRows().index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor("#E6E6FA"));
     w->SetAllItems(true);
     QStringList all;
     for (const TStrucDb& f : w->ShownFields()) all << f.Name;
     for (const char* standard : {"idowner", "parent", "isfolder", "comment", "picture", "date_ins", "author"})
         EXPECT_TRUE(all.contains(standard)) << standard;
     w->SetSorted(true);
-    EXPECT_EQ(w->FieldRowText(0), "Автор");  // by caption
+    EXPECT_EQ(w->FieldRows().Text(0), "Автор");  // by caption
 }
 
 TEST_F(FilterWindowTest, ReferenceDropDownsKeyEnumerationsByCodeAndTablesById) {
@@ -251,7 +251,7 @@ TEST_F(FilterWindowTest, ReferenceDropDownsKeyEnumerationsByCodeAndTablesById) {
     a->ChooseRef(1);
     a->AddClick();
     EXPECT_EQ(a->Where(), "`m`.addres=2");
-    EXPECT_EQ(a->ConditionLine(0), "Адрес = \"ул. Садовая 12 а\"");
+    EXPECT_EQ(a->ConditionRows().Text(0), "Адрес = \"ул. Садовая 12 а\"");
 }
 
 TEST_F(FilterWindowTest, OkTestsTheWhereTextAndOpensOneListPerPress) {

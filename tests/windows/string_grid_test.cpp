@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 using frame_test::Grab;
@@ -105,8 +105,7 @@ protected:
     }
     QStringList Row(int r) {
         QStringList cells;
-        for (int c = 0; c < frame->Grid->columnCount(); ++c)
-            cells << (frame->Grid->item(r, c) ? frame->Grid->item(r, c)->text() : QString());
+        for (int c = 0; c < frame->Cells().columnCount(); ++c) cells << frame->Cells().Text(r, c);
         return cells;
     }
 
@@ -117,8 +116,9 @@ protected:
 }  // namespace
 
 TEST_F(StringGridTest, AnEmptyValueShowsOneEmptyRow) {
+    EXPECT_EQ(frame->Cells().rowCount(), 0) << "no row before a value is set, as the form designer shows it";
     frame->SetValue("");
-    EXPECT_EQ(frame->Grid->rowCount(), 1);
+    EXPECT_EQ(frame->Cells().rowCount(), 1);
     EXPECT_EQ(frame->RowCount(), 0);
     EXPECT_FALSE(frame->ButtonEdit->isEnabled());
     EXPECT_FALSE(frame->ButtonDelete->isEnabled());
@@ -126,7 +126,7 @@ TEST_F(StringGridTest, AnEmptyValueShowsOneEmptyRow) {
     EXPECT_FALSE(frame->ButtonDown->isEnabled());
     EXPECT_EQ(frame->title(), "Услуги ");
     EXPECT_EQ(frame->ButtonAdd->text(), "Добавить");
-    EXPECT_EQ(frame->Grid->horizontalHeaderItem(1)->text(), "%");
+    EXPECT_EQ(frame->Cells().headerData(1, Qt::Horizontal).toString(), "%");
     EXPECT_EQ(frame->Grid->columnWidth(0), 170);
     EXPECT_EQ(frame->Grid->toolTip(), "Услуги счёта");
     EXPECT_EQ(frame->Grid->property("Tag").toInt(), 3);
@@ -134,7 +134,7 @@ TEST_F(StringGridTest, AnEmptyValueShowsOneEmptyRow) {
 
 TEST_F(StringGridTest, RowsShowNamesAndMoveUpAndDown) {
     frame->SetValue("3,100,12;5,50,0;");
-    ASSERT_EQ(frame->Grid->rowCount(), 2);
+    ASSERT_EQ(frame->Cells().rowCount(), 2);
     EXPECT_EQ(Row(0), (QStringList{"Отопление", "100", "31.25"}));
     EXPECT_EQ(Row(1), (QStringList{"Вода", "50", ""}));
     EXPECT_EQ(frame->title(), "Услуги ( 1 : 2 )");
@@ -167,7 +167,7 @@ TEST_F(StringGridTest, RowsShowNamesAndMoveUpAndDown) {
 
 TEST_F(StringGridTest, TheRowEditorInsertsBeforeTheCurrentRow) {
     frame->SetValue("3,100,12;5,50,14;");
-    frame->Grid->setCurrentCell(1, 0);
+    frame->Grid->setCurrentIndex(frame->Cells().index(1, 0));
     Key(frame->Grid, Qt::Key_Insert);
     TFormStringEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
@@ -229,7 +229,7 @@ TEST_F(StringGridTest, AValueColumnSurvivesTheRowEditor) {
     info.Items = "SERVICES,VALUE,ORG";  // no trailing comma: still three columns
     frame->SetColumns(info);
     EXPECT_EQ(frame->ColumnCount(), 3);
-    EXPECT_EQ(frame->Grid->horizontalHeaderItem(2)->text(), "3");  // no title: its number
+    EXPECT_EQ(frame->Cells().headerData(2, Qt::Horizontal).toString(), "3");  // no title: its number
     frame->SetValue("3,договор 7,21;");
     EXPECT_EQ(Row(0), (QStringList{"Отопление", "договор 7", "Управляющая компания"}));
     frame->EditClick();
