@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         for (ds->First(); !ds->Eof(); ds->Next()) owing.push_back(ds->AsInteger(0));
     }
     std::printf("accounts: %lld (%zu with a penalty), charged services: %d\n", static_cast<long long>(accounts),
-                owing.size(), dm.NacCount);
+                owing.size(), static_cast<int>(dm.Registers().NacServices().size()));
     if (owing.empty()) {
         std::fprintf(stderr, "the base has no account with a penalty\n");
         return 1;

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         monitor.Open(QStringLiteral("select count(*), sum(length(`services`)) from `") + p.database + QStringLiteral("`.`accounts`"));
         monitor.Open(QStringLiteral("select count(*), sum(`balance`) from `") + p.database + QStringLiteral("`.`reg_accounts`"));
         std::printf("working month %s, %lld accounts, %d charged services\n", qPrintable(WorkPeriod()), accounts,
-                    static_cast<int>(dm.NacServices.size()));
+                    static_cast<int>(dm.Registers().NacServices().size()));
         // A base just loaded leaves the server purging its loading for a while (it resets the transaction id of
         // every row it wrote, dirtying every page): waited for, so that no step pays for it.
         {

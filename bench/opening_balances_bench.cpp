@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         const qint64 accounts = dm.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
         const std::vector<TSaldoByService> services = ReadOpeningServices(dm);
         std::printf("working month %s, %lld accounts, %d charged services, %d taking an opening amount\n",
-                    qPrintable(WorkPeriod()), accounts, static_cast<int>(dm.NacServices.size()),
+                    qPrintable(WorkPeriod()), accounts, static_cast<int>(dm.Registers().NacServices().size()),
                     static_cast<int>(services.size()));
 
         // The charge run alone, in the form the Calculation uses, and the Calculation, in alternating rounds.

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     dm.InitOrgServices();
     const qint64 accounts = dm.OpenRead({QStringLiteral("select max(`id`) from `accounts`")})->AsInteger(0);
     std::printf("accounts: %lld, charged services: %d, working month %s\n", static_cast<long long>(accounts),
-                dm.NacCount, qPrintable(dm.OpenRead({QStringLiteral("select `date_calc` from `setup`")})->AsString(0)));
+                static_cast<int>(dm.Registers().NacServices().size()), qPrintable(dm.OpenRead({QStringLiteral("select `date_calc` from `setup`")})->AsString(0)));
 
     std::vector<payment::TPayService> services = payment::ReadPayServices(dm);
     std::vector<payment::TPaymentLine> lines;

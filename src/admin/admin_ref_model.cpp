@@ -552,7 +552,7 @@ int TAdminRefModel::MarkObsolete(TDMform& dm, QString& error) {
         error = e.Message();
         return -1;
     }
-    return MarkObsolete(dm.NacServices);
+    return MarkObsolete(dm.Registers().NacServices());
 }
 
 TComboValues TAdminRefModel::SubjectTables(TDMform& dm, QString& error) const {

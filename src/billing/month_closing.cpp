@@ -354,7 +354,7 @@ bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, 
 
 QString TMonthClosing::PrepareRegisters() {
     dm_.InitListNacService();
-    services_ = dm_.NacServices;
+    services_ = dm_.Registers().NacServices();
     auto hasColumns = [&](const QString& table, const TArrStrucDb& wanted) {
         TArrStrucDb described;
         TDMform::ReadStrucDbList(dm_.ReadStrucTable(table), 0, described);

@@ -297,7 +297,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         r.Error = e.Message();
         return r;
     }
-    const std::vector<int> charged = dm_.NacServices;
+    const std::vector<int> charged = dm_.Registers().NacServices();
     std::unordered_map<int, std::size_t> column;
     for (std::size_t i = 0; i < charged.size(); ++i) column[charged[i]] = i;
 

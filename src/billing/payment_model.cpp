@@ -13,7 +13,6 @@
 #include "database/dmform.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
-#include "platform/value.h"
 #include "script/account_charges.h"
 #include "script/charges.h"
 
@@ -122,9 +121,7 @@ QString PenaltyLines(const TCard& c) {
 }
 
 qint64 ArchiveKopecks(TDMform& dm, const QString& accountId, const QString& field) {
-    Value v;
-    dm.RetArchive(accountId, field, QString(), QString(), v);
-    return Money::FromDouble(v.ToNumber()).Kopecks();
+    return dm.Registers().ArchiveSum(accountId, field, QString(), QString()).Kopecks();
 }
 
 }  // namespace

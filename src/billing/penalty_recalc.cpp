@@ -2,7 +2,8 @@
 
 #include "common/money.h"
 #include "database/billing_split.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -53,23 +54,23 @@ QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
            QStringLiteral(",SumAfter=") + Money(after).DecimalText();
 }
 
-bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error) {
+bool SavePenalty(TDbSession& db, const QString& period, TPenaltyChange& change, QString& error) {
     qint64 regId = change.RegId;
-    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
+    const bool ok = OkOrMessage(ExecTransaction(db, [&](sql::Connection& c) {
         regId = change.RegId;  // a run again after a deadlock starts from the row as it was
         if (regId == 0) {
             // The empty register row of the month, as the register's own insert makes it.
-            regId = dm.WriteRegAccountsRow(c, QString::number(change.AccountId), period);
+            regId = TRegisters(db).WriteRegAccountsRow(c, QString::number(change.AccountId), period);
         }
         auto write = [&](const QString& field, int func, qint64 before, qint64 after) {
             sql::Query q(c);
             q.Add(QStringLiteral("update `reg_accounts` set %1=:value where `id`=:id;").arg(sql::QuoteName(field)));
             q.BindText(QStringLiteral("value"), Money(after).DecimalText()).Bind(QStringLiteral("id"), regId);
             q.Exec();
-            TDMform::TJurOp op;
-            TDMform::InitJurOp(func, QStringLiteral("reg_accounts"), static_cast<int>(regId),
-                               PenaltyJournalInfo(change.Code, before, after), op);
-            dm.WriteJurOp(op);
+            TJurOp op;
+            TJournal::Init(func, QStringLiteral("reg_accounts"), static_cast<int>(regId),
+                           PenaltyJournalInfo(change.Code, before, after), op);
+            db.Journal().Write(op);
         };
         if (change.StartChanged()) write(QStringLiteral("peni_sum"), 9, change.OldStart, change.NewStart);
         if (change.RecalcChanged()) write(QStringLiteral("peni_recalc"), 7, change.OldRecalc, change.NewRecalc);

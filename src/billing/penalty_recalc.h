@@ -15,7 +15,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // The filter the window opens with.
 QString DefaultPenaltyFilter();
@@ -42,4 +42,4 @@ struct TPenaltyChange {
 };
 // Writes the changed figures in one transaction; RegId receives the row written. False with the server's message
 // in Error (nothing written).
-bool SavePenalty(TDMform& dm, const QString& period, TPenaltyChange& change, QString& error);
+bool SavePenalty(TDbSession& db, const QString& period, TPenaltyChange& change, QString& error);

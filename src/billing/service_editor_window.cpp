@@ -617,7 +617,7 @@ bool TFormServEdit::SaveClick() {
             for (const QString& table : missing)
                 if (table != QLatin1String("pay")) ShowInfo(nullptr, RegisterChangeText(table));
             // The register structure routine offers to add the columns now (it asks before it changes a table).
-            TStructureUpgrade upgrade(dm_);
+            TStructureUpgrade upgrade(dm_, dm_.Registers());
             if (missing.contains(QLatin1String("pay"))) upgrade.UpgradePay();
             if (missing.contains(QLatin1String("reg_accounts"))) upgrade.UpgradeRegAccounts();
             if (missing.contains(QLatin1String("reg_houses"))) upgrade.UpgradeRegHouses();

@@ -175,7 +175,7 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
     std::map<int, bool> excluded;
     QStringList ids;
     QVariantMap serviceIds;
-    for (const int n : dm.NacServices) {
+    for (const int n : dm.Registers().NacServices()) {
         const QString name = QStringLiteral("service%1").arg(ids.size());
         ids << QStringLiteral(":") + name;
         serviceIds.insert(name, n);
@@ -193,7 +193,7 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
     std::unique_ptr<sql::Dataset> sums;
     if (!ids.isEmpty()) {
         QStringList columns;
-        for (const int n : dm.NacServices) {
+        for (const int n : dm.Registers().NacServices()) {
             const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
             columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") + column("b") +
                            QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") + QStringLiteral(", 0)) as ") + column("c");
@@ -205,7 +205,7 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
                             {QStringLiteral("work"), workMonth},
                             {QStringLiteral("prev"), prevMonth}});
     }
-    for (const int n : dm.NacServices) {
+    for (const int n : dm.Registers().NacServices()) {
         if (excluded[n]) continue;
         const QString id = QString::number(n);
         const qint64 b = KopecksOf(*sums, QStringLiteral("b") + id);

@@ -9,6 +9,7 @@
 #include "database/charges.h"
 #include "database/db_session.h"
 #include "database/meter_types.h"
+#include "database/registers.h"
 #include "database/report_period.h"
 #include "database/result_matrices.h"
 #include "database/structure_types.h"
@@ -27,22 +28,6 @@ namespace richdoc {
 class Document;
 struct CodeDrawing;
 }
-
-// ==== types of the register writes (registers_write.cpp) ====
-// One recalculation row for AddRecalc.
-struct TInfoRecalc {
-    QString Date;  // the month of the recalculation, "yyyymm"
-    double Sum = 0;
-    double Nds = 0;
-    double Proc = 0;
-    int Service = 0;
-    int Reason = 0;
-    int Order = 0;
-    double DateExec = 0;
-    QString Period;
-    QString Comment;
-};
-// ==== end of types of the register writes ====
 
 // The text of an SQL script file: UTF-8 (with or without a byte-order mark) when the bytes are valid UTF-8,
 // otherwise Windows-1251.
@@ -314,36 +299,36 @@ public:
     void InsertObject(TComboValues& combo) { catalog_.InsertObject(combo); }
     // ==== end of table descriptions ====
 
-    // ==== register columns and register writes (registers_write.cpp) ====
-    // The charged services (`flag_nac`=1) in ascending id order and the column texts built from them.
-    std::vector<int> NacServices;
-    int NacCount = 0;
-    QString BalanceColumns;
-    QString SumColumns;
-    QString SumExpression;
-    QString BalanceAssignments;
-    int InitListNacService();
-    bool FindNacService(int serviceId) const;
-    // Wanted columns of the registers and of `pay`; Mode 1 gives only the archived (Periodic) columns.
-    void RetRegAccountsItems(int mode, TArrStrucDb& struc);
-    void RetRegHousesItems(int mode, TArrStrucDb& struc);
-    void RetPayItems(TArrStrucDb& struc);
-    // Inserts an empty register row and returns its id; 0 when the insert failed.
-    int InsertRegAccounts(const QString& accountId, const QString& month);
-    // The same empty register row as a statement of the caller's transaction; its id. Raises sql::Error.
-    qint64 WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month);
-    bool ClearRegHouses(const QString& month);
-    // With no charged service there is nothing to clear: true, nothing is sent.
-    bool ClearPay(const QString& payId);
-    // Assignments: the caller's "`sum<N>`=<value>," pairs, an SQL fragment.
-    bool ReplacePaySub(const QString& payId, const QString& assignments);
-    // Write volume<N> / sum<N> into the register rows of the condition; false after a failed write.
-    bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume);
-    bool ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum);
-    // Adds Values to Fields (both ","-lists) in the rows of Condition; returns the number of ",". Lists of
-    // different lengths raise EConvertError "Неравное число параметров!".
-    int AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition);
-    void AddRecalc(const QString& accountId, const TInfoRecalc& info);
+    // ==== register columns and register writes (database/registers.h); the names the scripts and older callers use ====
+    // The session's registers: the charged services and their column texts, the error mark of a failed sum.
+    TRegisters& Registers() { return registers_; }
+    const TRegisters& Registers() const { return registers_; }
+    int InitListNacService() { return registers_.InitListNacService(); }
+    bool FindNacService(int serviceId) const { return registers_.FindNacService(serviceId); }
+    void RetRegAccountsItems(int mode, TArrStrucDb& struc) { registers_.RetRegAccountsItems(mode, struc); }
+    void RetRegHousesItems(int mode, TArrStrucDb& struc) { registers_.RetRegHousesItems(mode, struc); }
+    void RetPayItems(TArrStrucDb& struc) { registers_.RetPayItems(struc); }
+    int InsertRegAccounts(const QString& accountId, const QString& month) {
+        return registers_.InsertRegAccounts(accountId, month);
+    }
+    bool ClearRegHouses(const QString& month) { return registers_.ClearRegHouses(month); }
+    bool ClearPay(const QString& payId) { return registers_.ClearPay(payId); }
+    bool ReplacePaySub(const QString& payId, const QString& assignments) {
+        return registers_.ReplacePaySub(payId, assignments);
+    }
+    bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
+        return registers_.ReplaceVolume(serviceId, where, volume);
+    }
+    bool ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
+        return registers_.ReplaceSum(serviceId, where, sum);
+    }
+    int AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
+        return registers_.AddValues(table, fields, values, condition);
+    }
+    void AddRecalc(const QString& accountId, const TInfoRecalc& info) { registers_.AddRecalc(accountId, info); }
+private:
+    TRegisters registers_{*this};
+public:
     // ==== end of register columns and register writes ====
 
     // ==== constants, templates, pictures and other services (services.cpp) ====
@@ -423,71 +408,60 @@ private:
     void NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing);
 public:
 
-    // ==== register reads and sums (registers_read.cpp) ====
-    // Months are "yyyymm" texts; an empty month is the working month. Accounts are given by their `id`. Every
-    // outside value is bound as a parameter; field and table names are written as identifiers. A failed
-    // statement raises sql::Error to the caller, except in SumRegister.
-    // Register values.
-    // A column of the account over a range of months: a text column ("first_name", "last_name", "middle_name",
-    // "comment") from the first register row, an amount column ("balance*", "sum*", "peni_sum", "peni_month",
-    // "peni_pay") summed; any other column is the live `accounts` value when the range starts in the working
-    // month, else summed over the register rows. Value starts as 0.
+    // ==== register reads and sums (database/registers.h); the names the scripts and older callers use ====
     void RetArchive(const QString& accountId, const QString& field, const QString& monthFrom, const QString& monthTo,
-                    Value& value);
-    // A column of the live `accounts` row: integer, float or text by the column's type; 0 without the column.
-    void RetAccounts(const QString& accountId, const QString& field, Value& value);
-    // A column of the account's register row of one month with its own type; empty text unless exactly one row.
-    void RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value);
-    // `volume<N>` of the account's register row of the month (0 without a row).
-    double ReadVolume(const QString& accountId, const QString& month, int serviceId);
-    // A register column summed over the rows of Condition (an SQL fragment written by the caller).
-    double SumArc(const QString& field, const QString& condition);
-    // Register rows, of one account when the id is positive.
-    int CountArc(int accountId);
-    // The month has register rows (of one account when given): the month is closed.
-    bool IsArchive(const QString& month, const QString& accountId);
-    // The account has a register row for the month.
-    bool OkArchive(const QString& accountId, const QString& month);
-    // First day of the earliest register month (of one account when given); the working month's first day
-    // for an empty register.
-    double DateWork(const QString& accountId);
-    // Sum of an SQL expression over the register rows of one owner in a range of months. A failed statement
-    // sets ErrorMark, shows the error and gives 0.
+                    Value& value) {
+        registers_.RetArchive(accountId, field, monthFrom, monthTo, value);
+    }
+    void RetAccounts(const QString& accountId, const QString& field, Value& value) {
+        registers_.RetAccounts(accountId, field, value);
+    }
+    void RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value) {
+        registers_.RetArchiveVar(accountId, field, month, value);
+    }
+    double ReadVolume(const QString& accountId, const QString& month, int serviceId) {
+        return registers_.ReadVolume(accountId, month, serviceId);
+    }
+    double SumArc(const QString& field, const QString& condition) { return registers_.SumArc(field, condition); }
+    int CountArc(int accountId) { return registers_.CountArc(accountId); }
+    bool IsArchive(const QString& month, const QString& accountId) { return registers_.IsArchive(month, accountId); }
+    bool OkArchive(const QString& accountId, const QString& month) { return registers_.OkArchive(accountId, month); }
+    double DateWork(const QString& accountId) { return registers_.DateWork(accountId); }
     double SumRegister(const QString& table, const QString& ownerId, const QString& expression,
-                       const QString& monthFrom, const QString& monthTo);
-    // Opens Dataset on a table, or on one row of it when Id is not empty; true when it holds exactly one row.
-    bool ReadTable(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& id);
-
-    // Charges, recalculations, payments. The Account dataset's current row gives `id` (and `services`).
-    // Archived charges over the range's months: all, or of the first Count services listed (Count 1 with the
-    // single service 21 gives 0).
+                       const QString& monthFrom, const QString& monthTo) {
+        return registers_.SumRegister(table, ownerId, expression, monthFrom, monthTo);
+    }
+    bool ReadTable(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& id) {
+        return registers_.ReadTable(dataset, table, id);
+    }
     double RetSumArcNac(const QString& accountId, const TDateRange& range, const std::vector<Value>& services,
-                        int count);
-    // The archived charges of the range split by service, "N,sum;" in order of first appearance.
-    QString RetListArcNac(const QString& accountId, const TDateRange& range);
-    // Charges of a month, of one service or of all (-1): the working month computed through Charges, later
-    // months 0, closed months from the register.
-    Money RetSumNac(const sql::Dataset& account, int serviceId, const QString& month);
-    // Recalculations of the month: Kind 1 positive rows, Kind 2 negative rows as a positive amount, else all;
-    // of one service when ServiceId >= 0.
-    Money RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month);
-    // Payments of the month: SplitService -1 the payments of services counted in the balance (`flag_all`=1),
-    // a charged service the part of the payments split to it; PayService >= 0 limits the payment's service.
-    Money RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month);
-    // Payments of the month for the services that carry penalties (PeniServices; all when there are none).
-    Money RetSumOplPeni(const sql::Dataset& account, const QString& month);
-    // The sum of the per-service split of one payment (0 with no charged service).
-    Money RetSumSubServices(const QString& payId);
-    // An integer column of a `services` row; 0 unless exactly one row.
-    int RetServNumberItem(int serviceId, const QString& field);
-
-    // Penalty settings and the script archive.
-    // `setup`.`daypeni` << 16 | the low 16 bits of `monpeni`.
-    int RetInfoPeni();
-    // A sum of `reg_uni`.`value` of an owner, alias and field over a date or a range of dates (an empty DateTo
-    // is DateFrom).
+                        int count) {
+        return registers_.RetSumArcNac(accountId, range, services, count);
+    }
+    QString RetListArcNac(const QString& accountId, const TDateRange& range) {
+        return registers_.RetListArcNac(accountId, range);
+    }
+    // The working month's charges through the charge calculator the script engine installed (Charges).
+    Money RetSumNac(const sql::Dataset& account, int serviceId, const QString& month) {
+        return registers_.RetSumNac(Charges, account, serviceId, month);
+    }
+    Money RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
+        return registers_.RetSumPer(account, kind, serviceId, month);
+    }
+    Money RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
+        return registers_.RetSumOpl(account, payService, splitService, month);
+    }
+    // Payments of the month for the services that carry penalties (PeniServices).
+    Money RetSumOplPeni(const sql::Dataset& account, const QString& month) {
+        return registers_.RetSumOplPeni(account, PeniServices, month);
+    }
+    Money RetSumSubServices(const QString& payId) { return registers_.RetSumSubServices(payId); }
+    int RetServNumberItem(int serviceId, const QString& field) { return registers_.RetServNumberItem(serviceId, field); }
+    int RetInfoPeni() { return registers_.RetInfoPeni(); }
     double ReadArchive(const QString& alias, const QString& field, const QString& owner, const QString& dateFrom,
-                       const QString& dateTo);
+                       const QString& dateTo) {
+        return registers_.ReadArchive(alias, field, owner, dateFrom, dateTo);
+    }
     // ==== end of register reads and sums ====
 
     // ==== payment split and penalty (billing_split.cpp, penalty.cpp) ====
@@ -525,8 +499,6 @@ public:
         int Id = 0;
     } EditorHandOver;
     bool Closing = false;
-    // Set when a register sum fails; a running script stops when it finds it set, the report dialog clears it.
-    bool ErrorMark = false;
     // The result matrices of report algorithms; the report window empties them before it runs an algorithm.
     TResultMatrices ResultMatrices;
     // The charge calculation the register sums ask for working-month charges (installed by the script engine;

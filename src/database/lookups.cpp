@@ -369,13 +369,7 @@ int TDMform::CountLs() {
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
-Money TDMform::SumPeni(const QString& accountId, const QString& month) {
-    const QString m = month.isEmpty() ? WorkPeriod() : month;
-    auto ds = OpenRead({QStringLiteral("select sum(`peni_sum`) as `SumResult` from `reg_accounts`"),
-                        QStringLiteral("where `idowner`=:owner and `date`=:month")},
-                       {{QStringLiteral("owner"), accountId}, {QStringLiteral("month"), m}});
-    return Money::FromDouble(ds->AsFloat("SumResult"));
-}
+Money TDMform::SumPeni(const QString& accountId, const QString& month) { return Registers().SumPeni(accountId, month); }
 
 int TDMform::KolCount(const QString& accountId, int serviceId) {
     auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `counters`"),

@@ -153,9 +153,7 @@ TPeniMonth PeniMonthOf(const ShellServices& shell, const sql::Dataset& accounts,
 
 // The account's opening balance of the month: its register row's `balance`.
 qint64 PeniOpeningBalance(TDMform& dm, const QString& accountId, const QString& month) {
-    Value balance;
-    dm.RetArchive(accountId, QStringLiteral("balance"), month, month, balance);
-    return Money::FromDouble(balance.ToNumber()).Kopecks();
+    return dm.Registers().ArchiveSum(accountId, QStringLiteral("balance"), month, month).Kopecks();
 }
 
 // The month's payments of services counted against the balance (RentService), summed by day.
@@ -172,7 +170,7 @@ billing::TDayPayments PeniDayPayments(TDMform& dm, const QString& accountId, con
         if (it == counts.end()) it = counts.emplace(service, dm.RentService(service)).first;
         if (!it->second) continue;
         const int day = DayOfDate(ds->AsDateTime(QStringLiteral("date")));
-        if (day >= 1 && day <= 31) byDay[static_cast<size_t>(day)] += Money::FromDouble(ds->AsFloat(QStringLiteral("sum"))).Kopecks();
+        if (day >= 1 && day <= 31) byDay[static_cast<size_t>(day)] += Money::FromServerText(ds->AsBytes(QStringLiteral("sum"))).Kopecks();
     }
     return byDay;
 }

@@ -1,4 +1,4 @@
-// Register reads and sums of the data module: an account's archived values and sums from the monthly register
+// Register reads and sums: an account's archived values and sums from the monthly register
 // reg_accounts for closed months and from the live tables for the working month, charges (archived or computed
 // now through the charge calculator), recalculations, payments and their per-service split, counts and dates of
 // the register, the penalty settings and the scripts' universal archive reg_uni.
@@ -10,7 +10,11 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/charges.h"
+#include "database/db_session.h"
+#include "database/meter_types.h"
+#include "database/registers.h"
+#include "database/table_catalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,8 +228,8 @@ QString MonthOrWork(const QString& month) { return month.isEmpty() ? WorkPeriod(
 
 // The first row's sum (0 for no row or a NULL sum).
 double SumOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0.0 : ds.AsFloat(0); }
-// The amount of a money column's sum (an exact decimal read as a float), in kopecks.
-Money MoneyOf(const sql::Dataset& ds) { return Money::FromDouble(SumOf(ds)); }
+// The amount of a money column's sum: the server's exact decimal text read as kopecks (0 for no row or NULL).
+Money MoneyOf(const sql::Dataset& ds) { return ds.IsEmpty() ? Money() : Money::FromServerText(ds.AsBytes(0)); }
 int CountOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0 : static_cast<int>(ds.AsInteger(0)); }
 
 // A column of the dataset's current row as a value of the column's own kind.
@@ -252,7 +256,7 @@ QVariantMap PayParams(const QString& accountId, const QString& month) {
 
 // ---- register values
 
-void TDMform::RetArchive(const QString& accountId, const QString& field, const QString& monthFrom,
+void TRegisters::RetArchive(const QString& accountId, const QString& field, const QString& monthFrom,
                          const QString& monthTo, Value& value) {
     value = Value(0);
     const QString name = LowerText(field);
@@ -264,52 +268,60 @@ void TDMform::RetArchive(const QString& accountId, const QString& field, const Q
         RetAccounts(accountId, name, value);
         return;
     }
-    auto ds = OpenRead(ArchiveLines(name, text, from == to), {{kAccount, accountId}, {kFrom, from}, {kTo, to}});
+    auto ds = db_.OpenRead(ArchiveLines(name, text, from == to), {{kAccount, accountId}, {kFrom, from}, {kTo, to}});
     if (text) value = Value(ds->IsEmpty() ? QString() : ds->AsString(0));
     else value = Value(SumOf(*ds));
 }
 
-void TDMform::RetAccounts(const QString& accountId, const QString& field, Value& value) {
+Money TRegisters::ArchiveSum(const QString& accountId, const QString& field, const QString& monthFrom,
+                             const QString& monthTo) {
+    const QString from = MonthOrWork(monthFrom);
+    const QString to = monthTo.isEmpty() ? from : monthTo;
+    return MoneyOf(*db_.OpenRead(ArchiveLines(LowerText(field), false, from == to),
+                                 {{kAccount, accountId}, {kFrom, from}, {kTo, to}}));
+}
+
+void TRegisters::RetAccounts(const QString& accountId, const QString& field, Value& value) {
     value = Value(0);
-    if (FindRecSQL(QStringLiteral("accounts"), field) != 0) return;
-    auto ds = OpenRead(AccountColumnLines(LowerText(field)), {{kAccount, accountId}});
+    if (TTableCatalog(db_).FindRecSQL(QStringLiteral("accounts"), field) != 0) return;
+    auto ds = db_.OpenRead(AccountColumnLines(LowerText(field)), {{kAccount, accountId}});
     if (ds->IsEmpty()) return;
-    const QString letter = RetFieldFoxType(ds->Field(0).kind);
+    const QString letter = sql::FieldKindLetter(ds->Field(0).kind);
     if (letter == QLatin1String("N")) value = Value::Integer(ds->AsInteger(0));
     else if (letter == QLatin1String("F")) value = Value(ds->AsFloat(0));
     else value = Value(ds->AsString(0));
 }
 
-void TDMform::RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value) {
+void TRegisters::RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value) {
     value = Value(QString());
-    auto ds = OpenRead(ArchiveVarLines(LowerText(field)), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
+    auto ds = db_.OpenRead(ArchiveVarLines(LowerText(field)), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
     if (ds->RecordCount() == 1) value = FieldValue(*ds, 0);
 }
 
-double TDMform::ReadVolume(const QString& accountId, const QString& month, int serviceId) {
-    auto ds = OpenRead(VolumeLines(serviceId), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
+double TRegisters::ReadVolume(const QString& accountId, const QString& month, int serviceId) {
+    auto ds = db_.OpenRead(VolumeLines(serviceId), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
     return SumOf(*ds);
 }
 
-double TDMform::SumArc(const QString& field, const QString& condition) {
-    return SumOf(*OpenRead(SumArcLines(LowerText(field), condition)));
+double TRegisters::SumArc(const QString& field, const QString& condition) {
+    return SumOf(*db_.OpenRead(SumArcLines(LowerText(field), condition)));
 }
 
-int TDMform::CountArc(int accountId) {
-    return CountOf(*OpenRead(CountArcLines(accountId > 0), {{kAccount, accountId}}));
+int TRegisters::CountArc(int accountId) {
+    return CountOf(*db_.OpenRead(CountArcLines(accountId > 0), {{kAccount, accountId}}));
 }
 
-bool TDMform::IsArchive(const QString& month, const QString& accountId) {
-    return CountOf(*OpenRead(IsArchiveLines(!accountId.isEmpty()),
+bool TRegisters::IsArchive(const QString& month, const QString& accountId) {
+    return CountOf(*db_.OpenRead(IsArchiveLines(!accountId.isEmpty()),
                              {{kMonth, MonthOrWork(month)}, {kAccount, accountId}})) > 0;
 }
 
-bool TDMform::OkArchive(const QString& accountId, const QString& month) {
-    return CountOf(*OpenRead(OkArchiveLines(), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}})) > 0;
+bool TRegisters::OkArchive(const QString& accountId, const QString& month) {
+    return CountOf(*db_.OpenRead(OkArchiveLines(), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}})) > 0;
 }
 
-double TDMform::DateWork(const QString& accountId) {
-    auto ds = OpenRead(DateWorkLines(!accountId.isEmpty()), {{kAccount, accountId}});
+double TRegisters::DateWork(const QString& accountId) {
+    auto ds = db_.OpenRead(DateWorkLines(!accountId.isEmpty()), {{kAccount, accountId}});
     if (!ds->IsEmpty()) {
         const double date = PeriodToDate(ds->AsString(0), QStringLiteral("min"));
         if (date != 0) return date;
@@ -317,30 +329,30 @@ double TDMform::DateWork(const QString& accountId) {
     return WorkPeriodDate(QStringLiteral("min"));
 }
 
-double TDMform::SumRegister(const QString& table, const QString& ownerId, const QString& expression,
+double TRegisters::SumRegister(const QString& table, const QString& ownerId, const QString& expression,
                             const QString& monthFrom, const QString& monthTo) {
     const QString from = MonthOrWork(monthFrom);
     const QString to = monthTo.isEmpty() ? from : monthTo;
     try {
-        auto ds = OpenRead(SumRegisterLines(LowerText(table), expression, from == to),
+        auto ds = db_.OpenRead(SumRegisterLines(LowerText(table), expression, from == to),
                            {{QStringLiteral("owner"), ownerId}, {kFrom, from}, {kTo, to}});
         return SumOf(*ds);
     } catch (const sql::Error& e) {
-        ErrorMark = true;
+        MarkError();
         ShowError(nullptr, QStringLiteral("\"") + table + QStringLiteral("\" ") + CapError + QLatin1Char(' ') + e.Message(),
                   true);
         return 0;
     }
 }
 
-bool TDMform::ReadTable(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& id) {
-    dataset = OpenRead(ReadTableLines(LowerText(table), !id.isEmpty()), {{QStringLiteral("id"), id}});
+bool TRegisters::ReadTable(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const QString& id) {
+    dataset = db_.OpenRead(ReadTableLines(LowerText(table), !id.isEmpty()), {{QStringLiteral("id"), id}});
     return dataset->RecordCount() == 1;
 }
 
 // ---- charges, recalculations, payments
 
-double TDMform::RetSumArcNac(const QString& accountId, const TDateRange& range, const std::vector<Value>& services,
+double TRegisters::RetSumArcNac(const QString& accountId, const TDateRange& range, const std::vector<Value>& services,
                              int count) {
     count = std::clamp(count, 0, static_cast<int>(services.size()));
     if (count == 1 && services[0].ToInteger() == kServiceWithoutArchivedCharges) return 0;
@@ -348,25 +360,25 @@ double TDMform::RetSumArcNac(const QString& accountId, const TDateRange& range, 
     for (int i = 0; i < count; ++i) ids.push_back(services[static_cast<size_t>(i)].ToInteger());
     const QString from = range.Period1.left(6);
     const QString to = range.Period2.left(6);
-    return SumOf(*OpenRead(ArcChargesLines(ids, from == to), {{kAccount, accountId}, {kFrom, from}, {kTo, to}}));
+    return SumOf(*db_.OpenRead(ArcChargesLines(ids, from == to), {{kAccount, accountId}, {kFrom, from}, {kTo, to}}));
 }
 
-QString TDMform::RetListArcNac(const QString& accountId, const TDateRange& range) {
+QString TRegisters::RetListArcNac(const QString& accountId, const TDateRange& range) {
     const QString from = range.Period1.left(6);
     const QString to = range.Period2.left(6);
-    const QStringList lines = ArcChargeColumnsLines(SumColumns, from == to);
+    const QStringList lines = ArcChargeColumnsLines(sumColumns_, from == to);
     QString result;
     if (lines.isEmpty()) return result;
-    auto ds = OpenRead(lines, {{kAccount, accountId}, {kFrom, from}, {kTo, to}});
+    auto ds = db_.OpenRead(lines, {{kAccount, accountId}, {kFrom, from}, {kTo, to}});
     for (ds->First(); !ds->Eof(); ds->Next())
-        for (int n : NacServices) {
+        for (int n : nacServices_) {
             const double sum = ds->AsFloat(QStringLiteral("sum%1").arg(n));
             if (sum != 0) result = AddKeyedSum(result, n, sum);
         }
     return result;
 }
 
-Money TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QString& monthArg) {
+Money TRegisters::RetSumNac(TChargeCalculator* charges, const sql::Dataset& account, int serviceId, const QString& monthArg) {
     const QString month = MonthOrWork(monthArg);
     const QString accountId = account.AsString(QStringLiteral("id"));
     // Each item's charge is rounded to kopecks and the kopecks are added exactly.
@@ -374,62 +386,66 @@ Money TDMform::RetSumNac(const sql::Dataset& account, int serviceId, const QStri
     if (IsWorkPeriodBetween(month, month)) {
         for (const TServiceListEntry& item : ReadServiceList(account.AsString(QStringLiteral("services")))) {
             if (serviceId != -1 && item.Service != serviceId) continue;
-            const double charge = Charges ? Charges->CalcServiceCharge(account, item.Service, item.Tariff) : 0.0;
+            const double charge = charges ? charges->CalcServiceCharge(account, item.Service, item.Tariff) : 0.0;
             kopecks += Money::FromDouble(charge).Kopecks();
         }
     }
     if (!IsWorkPeriodAfter(month)) return Money(kopecks);
     if (serviceId != -1 && !FindNacService(serviceId)) return Money();
-    return MoneyOf(*OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
+    return MoneyOf(*db_.OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
 }
 
-Money TDMform::RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
-    auto ds = OpenRead(RecalcLines(kind, serviceId), {{kAccount, account.AsString(QStringLiteral("id"))},
+Money TRegisters::RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
+    auto ds = db_.OpenRead(RecalcLines(kind, serviceId), {{kAccount, account.AsString(QStringLiteral("id"))},
                                                       {kMonth, MonthOrWork(month)},
                                                       {QStringLiteral("service"), serviceId}});
     const Money sum = MoneyOf(*ds);
     return kind == 2 ? sum.Abs() : sum;
 }
 
-Money TDMform::RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
+Money TRegisters::RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
     if (splitService != -1 && !FindNacService(splitService)) return Money();
     QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
     params.insert(QStringLiteral("payservice"), payService);
-    return MoneyOf(*OpenRead(PaymentLines(payService, splitService), params));
+    return MoneyOf(*db_.OpenRead(PaymentLines(payService, splitService), params));
 }
 
-Money TDMform::RetSumOplPeni(const sql::Dataset& account, const QString& month) {
-    const QList<int> services = ServiceIdList(PeniServices);
+Money TRegisters::RetSumOplPeni(const sql::Dataset& account, const QString& peniServices, const QString& month) {
+    const QList<int> services = ServiceIdList(peniServices);
     QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
     for (int k = 0; k < services.size(); ++k) params.insert(QStringLiteral("peni%1").arg(k + 1), services.at(k));
-    return MoneyOf(*OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
+    return MoneyOf(*db_.OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
 }
 
-Money TDMform::RetSumSubServices(const QString& payId) {
-    const QStringList lines = PaySplitLines(SumExpression);
+Money TRegisters::SumPeni(const QString& accountId, const QString& month) {
+    return ArchiveSum(accountId, QStringLiteral("peni_sum"), month, month);
+}
+
+Money TRegisters::RetSumSubServices(const QString& payId) {
+    const QStringList lines = PaySplitLines(sumExpression_);
     if (lines.isEmpty()) return Money();
-    return MoneyOf(*OpenRead(lines, {{QStringLiteral("id"), payId}}));
+    return MoneyOf(*db_.OpenRead(lines, {{QStringLiteral("id"), payId}}));
 }
 
-int TDMform::RetServNumberItem(int serviceId, const QString& field) {
-    auto ds = OpenRead(ServiceColumnLines(LowerText(field)), {{QStringLiteral("service"), serviceId}});
+int TRegisters::RetServNumberItem(int serviceId, const QString& field) {
+    auto ds = db_.OpenRead(ServiceColumnLines(LowerText(field)), {{QStringLiteral("service"), serviceId}});
     return ds->RecordCount() == 1 ? static_cast<int>(ds->AsInteger(0)) : 0;
 }
 
 // ---- penalty settings and the script archive
 
-int TDMform::RetInfoPeni() {
-    auto ds = OpenRead(PenaltySettingsLines());
+int TRegisters::RetInfoPeni() {
+    auto ds = db_.OpenRead(PenaltySettingsLines());
     if (ds->IsEmpty()) return 0;
     const auto day = static_cast<quint32>(ds->AsInteger(QStringLiteral("daypeni")));
     const auto month = static_cast<quint32>(ds->AsInteger(QStringLiteral("monpeni")));
     return static_cast<int>((day << 16) | (month & 0xFFFFu));
 }
 
-double TDMform::ReadArchive(const QString& alias, const QString& field, const QString& owner, const QString& dateFrom,
+double TRegisters::ReadArchive(const QString& alias, const QString& field, const QString& owner, const QString& dateFrom,
                             const QString& dateTo) {
     const QString to = dateTo.isEmpty() ? dateFrom : dateTo;
-    return SumOf(*OpenRead(UniArchiveLines(dateFrom == to), {{QStringLiteral("owner"), owner},
+    return SumOf(*db_.OpenRead(UniArchiveLines(dateFrom == to), {{QStringLiteral("owner"), owner},
                                                               {QStringLiteral("alias"), alias},
                                                               {QStringLiteral("field"), field},
                                                               {kFrom, dateFrom},

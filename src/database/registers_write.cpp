@@ -3,13 +3,17 @@
 // reg_houses, pay and recalc.
 #include "common/captions.h"
 #include "common/convert_error.h"
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -26,23 +30,6 @@ TStrucDb Wanted(const QString& name, const QString& type, int len, int dec, bool
     return f;
 }
 
-// The archived (Periodic) columns of a structure text as wanted register columns; N lengths grow by extraLen.
-void ArchivedColumns(TDMform& dm, const QString& alias, int extraLen, TArrStrucDb& struc) {
-    TArrStrucDb periodic;
-    TDMform::ReadStrucDbList(dm.ReadField(QStringLiteral("files"), QStringLiteral("structure"),
-                                          {{QStringLiteral("alias"), alias}}),
-                             2, periodic);
-    for (const TStrucDb& p : periodic) {
-        const bool number = p.Type == QLatin1String("N");
-        const bool logical = p.Type == QLatin1String("L");
-        const int len = number ? p.Len + extraLen : p.Len;
-        TStrucDb f = Wanted(p.Name, LetterToMySQLType(p.Type, len, p.Dec), len, p.Dec, (number || logical) && p.Unsigned,
-                            p.Default);
-        if (number || (logical && f.Default.isEmpty())) f.Default = QStringLiteral("0");
-        struc.append(f);
-    }
-}
-
 QString Num(int n) { return QString::number(n); }
 
 // A value of AddValues written into the statement as it stands when it is a plain number.
@@ -55,46 +42,69 @@ bool PlainNumber(const QString& text) {
 
 // ---- charged services
 
-int TDMform::InitListNacService() {
-    auto ds = OpenRead({QStringLiteral("select `id` from `services`"), QStringLiteral("where `flag_nac`=1"),
+int TRegisters::InitListNacService() {
+    auto ds = db_.OpenRead({QStringLiteral("select `id` from `services`"), QStringLiteral("where `flag_nac`=1"),
                         QStringLiteral("order by `id`")});
-    NacServices.clear();
-    BalanceColumns.clear();
-    SumColumns.clear();
-    SumExpression.clear();
-    BalanceAssignments.clear();
+    nacServices_.clear();
+    balanceColumns_.clear();
+    sumColumns_.clear();
+    sumExpression_.clear();
+    balanceAssignments_.clear();
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int n = static_cast<int>(ds->AsInteger(0));
-        NacServices.push_back(n);
-        if (!BalanceColumns.isEmpty()) {
-            BalanceColumns += QLatin1Char(',');
-            SumColumns += QLatin1Char(',');
-            SumExpression += QLatin1Char('+');
-            BalanceAssignments += QLatin1Char(',');
+        nacServices_.push_back(n);
+        if (!balanceColumns_.isEmpty()) {
+            balanceColumns_ += QLatin1Char(',');
+            sumColumns_ += QLatin1Char(',');
+            sumExpression_ += QLatin1Char('+');
+            balanceAssignments_ += QLatin1Char(',');
         }
         const QString balance = QStringLiteral("balance%1").arg(n), sum = sql::QuoteName(QStringLiteral("sum%1").arg(n));
-        BalanceColumns += sql::QuoteName(balance);
-        SumColumns += sum;
-        SumExpression += sum;
-        BalanceAssignments += sql::QuoteName(balance) + QStringLiteral("=:") + balance;
+        balanceColumns_ += sql::QuoteName(balance);
+        sumColumns_ += sum;
+        sumExpression_ += sum;
+        balanceAssignments_ += sql::QuoteName(balance) + QStringLiteral("=:") + balance;
     }
-    NacCount = static_cast<int>(NacServices.size());
-    return NacCount;
+    return static_cast<int>(nacServices_.size());
 }
 
-bool TDMform::FindNacService(int serviceId) const {
-    return std::find(NacServices.begin(), NacServices.end(), serviceId) != NacServices.end();
+bool TRegisters::FindNacService(int serviceId) const {
+    return std::find(nacServices_.begin(), nacServices_.end(), serviceId) != nacServices_.end();
 }
 
 // ---- wanted columns
 
-void TDMform::RetRegAccountsItems(int mode, TArrStrucDb& struc) {
+void TRegisters::ArchivedColumns(const QString& alias, int extraLen, TArrStrucDb& struc) {
+    QString structure;
+    try {
+        auto ds = db_.OpenRead({QStringLiteral("select `structure` from `files`"), QStringLiteral("where `alias`=:alias")},
+                               {{QStringLiteral("alias"), alias}});
+        if (!ds->IsEmpty()) structure = ds->AsString(0);
+    } catch (const sql::Error& e) {
+        Messages().MessageDlg(db_.Shell().GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) +
+                                  QStringLiteral("\"files\" ") + e.Message(),
+                              MsgDlgType::Custom, mbOK, nullptr, 0, 0);
+    }
+    TArrStrucDb periodic;
+    TTableCatalog::ReadStrucDbList(structure, 2, periodic);
+    for (const TStrucDb& p : periodic) {
+        const bool number = p.Type == QLatin1String("N");
+        const bool logical = p.Type == QLatin1String("L");
+        const int len = number ? p.Len + extraLen : p.Len;
+        TStrucDb f = Wanted(p.Name, LetterToMySQLType(p.Type, len, p.Dec), len, p.Dec, (number || logical) && p.Unsigned,
+                            p.Default);
+        if (number || (logical && f.Default.isEmpty())) f.Default = QStringLiteral("0");
+        struc.append(f);
+    }
+}
+
+void TRegisters::RetRegAccountsItems(int mode, TArrStrucDb& struc) {
     struc.clear();
-    ArchivedColumns(*this, QStringLiteral("accounts"), 0, struc);
+    ArchivedColumns(QStringLiteral("accounts"), 0, struc);
     if (mode == 1) return;
     for (const char* name : {"peni_sum", "peni_month", "peni_recalc", "peni_pay"})
         struc.append(Wanted(QLatin1String(name), QStringLiteral("decimal"), 12, 2, false));
-    for (int n : NacServices) {
+    for (int n : nacServices_) {
         struc.append(Wanted(QStringLiteral("tarif") + Num(n), QStringLiteral("decimal"), 12, 5, true));
         struc.append(Wanted(QStringLiteral("balance") + Num(n), QStringLiteral("decimal"), 10, 2, false));
         struc.append(Wanted(QStringLiteral("sum") + Num(n), QStringLiteral("decimal"), 10, 2, false));
@@ -103,13 +113,13 @@ void TDMform::RetRegAccountsItems(int mode, TArrStrucDb& struc) {
     }
 }
 
-void TDMform::RetRegHousesItems(int mode, TArrStrucDb& struc) {
+void TRegisters::RetRegHousesItems(int mode, TArrStrucDb& struc) {
     struc.clear();
-    ArchivedColumns(*this, QStringLiteral("houses"), 2, struc);
+    ArchivedColumns(QStringLiteral("houses"), 2, struc);
     if (mode == 1) return;
     for (const char* name : {"balance", "balancek", "balanced", "sum", "recalc", "pay"})
         struc.append(Wanted(QLatin1String(name), QStringLiteral("decimal"), 12, 2, false));
-    for (int n : NacServices) {
+    for (int n : nacServices_) {
         struc.append(Wanted(QStringLiteral("balance") + Num(n), QStringLiteral("decimal"), 12, 2, false));
         struc.append(Wanted(QStringLiteral("sum") + Num(n), QStringLiteral("decimal"), 12, 2, true));
         struc.append(Wanted(QStringLiteral("recalc") + Num(n), QStringLiteral("decimal"), 12, 2, true));
@@ -117,10 +127,10 @@ void TDMform::RetRegHousesItems(int mode, TArrStrucDb& struc) {
     }
 }
 
-void TDMform::RetPayItems(TArrStrucDb& struc) {
+void TRegisters::RetPayItems(TArrStrucDb& struc) {
     // With no charged service the caller's list is cleared too: no stale columns are left in it.
     struc.clear();
-    for (int n : NacServices) {
+    for (int n : nacServices_) {
         struc.append(Wanted(QStringLiteral("sum") + Num(n), QStringLiteral("decimal"), 10, 2, false));
         struc.append(Wanted(QStringLiteral("org") + Num(n), QStringLiteral("int"), 5, 0, true));
     }
@@ -128,7 +138,7 @@ void TDMform::RetPayItems(TArrStrucDb& struc) {
 
 // ---- writers
 
-qint64 TDMform::WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month) {
+qint64 TRegisters::WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month) {
     sql::Query q(c);
     q.Add(QStringLiteral("insert into `reg_accounts` ("))
         .Add(QStringLiteral("`idowner`, `date`,"))
@@ -139,14 +149,14 @@ qint64 TDMform::WriteRegAccountsRow(sql::Connection& c, const QString& accountId
     q.BindText(QStringLiteral("idowner"), accountId)
         .BindText(QStringLiteral("date"), month)
         .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-        .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+        .Bind(QStringLiteral("author"), db_.AuthorIdText.toInt());
     q.Exec();
     // The id is read only after the insert succeeded.
     return static_cast<qint64>(c.LastInsertId());
 }
 
-int TDMform::InsertRegAccounts(const QString& accountId, const QString& month) {
-    sql::Connection* c = ConnectionOk();
+int TRegisters::InsertRegAccounts(const QString& accountId, const QString& month) {
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return 0;
     int id = 0;
     try {
@@ -158,40 +168,38 @@ int TDMform::InsertRegAccounts(const QString& accountId, const QString& month) {
     return id;
 }
 
-bool TDMform::ClearRegHouses(const QString& month) {
+bool TRegisters::ClearRegHouses(const QString& month) {
     QStringList lines = {QStringLiteral("update `reg_houses` set "),
                          QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
-    for (int n : NacServices) {
+    for (int n : nacServices_) {
         for (const char* column : {"balance", "sum", "recalc", "pay"})
             lines << QStringLiteral(",") + sql::QuoteName(QLatin1String(column) + QString::number(n)) + QStringLiteral("=0");
     }
     lines << QStringLiteral("where `date`=:month;");
-    return WriteStatement(lines, {{QStringLiteral("month"), month}}, QStringLiteral("ErrCorTableEntries"),
+    return db_.WriteStatement(lines, {{QStringLiteral("month"), month}}, QStringLiteral("ErrCorTableEntries"),
                           QStringLiteral("reg_houses"));
 }
 
-bool TDMform::ClearPay(const QString& payId) {
-    if (NacServices.empty()) return true;  // no split columns: nothing to clear
+bool TRegisters::ClearPay(const QString& payId) {
+    if (nacServices_.empty()) return true;  // no split columns: nothing to clear
     QStringList lines = {QStringLiteral("update `pay` set ")};
-    for (size_t i = 0; i < NacServices.size(); ++i)
-        lines << (i == 0 ? QString() : QStringLiteral(",")) + sql::QuoteName(QStringLiteral("sum%1").arg(NacServices[i])) +
+    for (size_t i = 0; i < nacServices_.size(); ++i)
+        lines << (i == 0 ? QString() : QStringLiteral(",")) + sql::QuoteName(QStringLiteral("sum%1").arg(nacServices_[i])) +
                      QStringLiteral("=0");
     lines << QStringLiteral("where `id`=:id;");
-    return WriteStatement(lines, {{QStringLiteral("id"), payId}}, QStringLiteral("ErrCorTableEntries"),
+    return db_.WriteStatement(lines, {{QStringLiteral("id"), payId}}, QStringLiteral("ErrCorTableEntries"),
                           QStringLiteral("pay"));
 }
 
-bool TDMform::ReplacePaySub(const QString& payId, const QString& assignments) {
-    return WriteStatement({QStringLiteral("update `pay` set "), assignments, QStringLiteral("`date_upd`=:now"),
+bool TRegisters::ReplacePaySub(const QString& payId, const QString& assignments) {
+    return db_.WriteStatement({QStringLiteral("update `pay` set "), assignments, QStringLiteral("`date_upd`=:now"),
                            QStringLiteral("where `id`=:id;")},
                           {{QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())}, {QStringLiteral("id"), payId}},
                           QStringLiteral("ErrCorTableEntries"), QStringLiteral("pay"));
 }
 
-namespace {
-
-bool ReplaceRegister(TDMform& dm, const QString& column, const sql::ColumnValues& where, double value) {
-    sql::Connection* c = dm.ConnectionOk();
+bool TRegisters::ReplaceRegister(const QString& column, const sql::ColumnValues& where, double value) {
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return false;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
@@ -212,17 +220,15 @@ bool ReplaceRegister(TDMform& dm, const QString& column, const sql::ColumnValues
     }
 }
 
-}  // namespace
-
-bool TDMform::ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
-    return ReplaceRegister(*this, QStringLiteral("volume%1").arg(serviceId), where, volume);
+bool TRegisters::ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
+    return ReplaceRegister(QStringLiteral("volume%1").arg(serviceId), where, volume);
 }
 
-bool TDMform::ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
-    return ReplaceRegister(*this, QStringLiteral("sum%1").arg(serviceId), where, sum);
+bool TRegisters::ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
+    return ReplaceRegister(QStringLiteral("sum%1").arg(serviceId), where, sum);
 }
 
-int TDMform::AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
+int TRegisters::AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
     const int n = static_cast<int>(fields.count(QLatin1Char(',')));
     if (n != values.count(QLatin1Char(','))) throw EConvertError(QStringLiteral("Неравное число параметров!"));
     const QStringList f = fields.split(QLatin1Char(','));
@@ -245,7 +251,7 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
     lines << QStringLiteral("where ") + condition + QLatin1Char(';');
 
     // A function of the script language: its statement keeps the lenient sql_mode the formulas were written for.
-    sql::Connection* c = ConnectionOk();
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return n;
     try {
         sql::RunWrite(
@@ -258,15 +264,15 @@ int TDMform::AddValues(const QString& table, const QString& fields, const QStrin
             },
             /*lenient=*/true);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
+        ShowError(nullptr, db_.Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + DbErrorText(e),
                   true);
     }
     return n;
 }
 
-void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
-    sql::Connection* c = ConnectionOk();
+void TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
@@ -290,11 +296,11 @@ void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
                 .BindText(QStringLiteral("period"), info.Period)
                 .BindText(QStringLiteral("comment"), info.Comment)
                 .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+                .Bind(QStringLiteral("author"), db_.AuthorIdText.toInt());
             q.Exec();
         });
     } catch (const sql::Error& e) {
-        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
+        ShowError(nullptr, db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
                                CapError + QLatin1Char(' ') + e.Message(),
                   true);
     }

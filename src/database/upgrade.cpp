@@ -3,7 +3,8 @@
 
 #include "common/captions.h"
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
 #include "database/structures.h"
 #include "platform/sql.h"
 
@@ -115,17 +116,17 @@ TArrStrucDb ReadExistingColumns(sql::Connection& connection, const QString& tabl
 
 // ---------------------------------------------------------------- the run
 
-TStructureUpgrade::TStructureUpgrade(TDMform& dm) : dm_(dm) {
-    PayItems = [&dm](TArrStrucDb& list) { dm.RetPayItems(list); };
-    RegAccountsItems = [&dm](TArrStrucDb& list) { dm.RetRegAccountsItems(0, list); };
-    RegHousesItems = [&dm](TArrStrucDb& list) { dm.RetRegHousesItems(0, list); };
+TStructureUpgrade::TStructureUpgrade(TDbSession& db, TRegisters& registers) : db_(db) {
+    PayItems = [&registers](TArrStrucDb& list) { registers.RetPayItems(list); };
+    RegAccountsItems = [&registers](TArrStrucDb& list) { registers.RetRegAccountsItems(0, list); };
+    RegHousesItems = [&registers](TArrStrucDb& list) { registers.RetRegHousesItems(0, list); };
 }
 
 bool TStructureUpgrade::ExecAlter(const QString& statement, const QString& table) {
     if (statement.isEmpty()) return true;
     if (OnLabel) OnLabel(QStringLiteral("Updated table \"") + table + QStringLiteral("\"..."));
     Executed << statement;
-    sql::Connection* c = dm_.ConnectionOk();
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return false;
     try {
         c->Execute(statement);
@@ -139,7 +140,7 @@ bool TStructureUpgrade::ExecAlter(const QString& statement, const QString& table
 int TStructureUpgrade::UpgradeTable(const QString& table, const TArrStrucDb& wanted, bool apply) {
     if (wanted.isEmpty()) return 0;
     const QString name = table.toLower();
-    sql::Connection* c = dm_.ConnectionOk();
+    sql::Connection* c = db_.ConnectionOk();
     if (!c) return 0;
     TArrStrucDb existing;
     try {

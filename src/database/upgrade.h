@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <functional>
 
-class TDMform;
+class TDbSession;
+class TRegisters;
 
 namespace sql {
 class Connection;
@@ -47,12 +48,12 @@ TArrStrucDb ReadExistingColumns(sql::Connection& connection, const QString& tabl
 
 class TStructureUpgrade {
 public:
-    explicit TStructureUpgrade(TDMform& dm);
+    TStructureUpgrade(TDbSession& db, TRegisters& registers);
 
     // Shows a text in the splash window's label (may be empty).
     std::function<void(const QString&)> OnLabel;
     // The wanted per-service columns of the registers; they depend on the charged services of the database
-    // (the data module's RetPayItems, RetRegAccountsItems and RetRegHousesItems with mode 0 unless replaced).
+    // (the registers' RetPayItems, RetRegAccountsItems and RetRegHousesItems with mode 0 unless replaced).
     // An empty provider gives an empty list (nothing to compare).
     std::function<void(TArrStrucDb&)> PayItems;
     std::function<void(TArrStrucDb&)> RegAccountsItems;
@@ -88,5 +89,5 @@ private:
     bool UpgradeRegister(const QString& table, const std::function<void(TArrStrucDb&)>& items,
                          const QString& question);
 
-    TDMform& dm_;
+    TDbSession& db_;
 };

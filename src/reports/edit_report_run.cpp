@@ -372,7 +372,7 @@ void TEditReportRun::Loop(TEditReportContext& ctx, State& s) {
                 break;
             }
         }
-        if (an.ErrorFlag || dm_.ErrorMark) {
+        if (an.ErrorFlag || dm_.Registers().ErrorMarked()) {
             ShowError(nullptr, Lang("ErrorExecutionReport") + QStringLiteral(" \"") + ctx.Caption + QLatin1Char('"'));
             break;
         }

@@ -400,7 +400,7 @@ void TFormEditReport::ValuesIntoVariables() {
 bool TFormEditReport::RunReport() {
     if (running_) return false;
     if (!dm_.ServerAlive()) return false;
-    dm_.ErrorMark = false;
+    dm_.Registers().ClearErrorMark();
     running_ = true;
     stop_ = false;
     pane_->clear();

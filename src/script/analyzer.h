@@ -127,7 +127,7 @@ public:
 
     // ---- run-time state
     TFieldSource* Fields = nullptr;  // lent; see TFieldSource
-    TDMform* DM = nullptr;           // lent; its ErrorMark stops a run
+    TDMform* DM = nullptr;           // lent; its registers' error mark stops a run
     TDateRange Period;               // initially the working month (ResetPeriod)
     QString ChargePeriodKey;
     int ProcArgCount = 0;            // arguments of the running user-procedure call

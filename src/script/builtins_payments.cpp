@@ -115,7 +115,7 @@ Value SystemEndOfMonth(TCall&) { return Value(0.0); }
 TDMform& DataModule(TCall& c) {
     if (!c.An.DM) throw EScriptError(QStringLiteral("The payment and penalty functions need a database connection"));
     TDMform& dm = *c.An.DM;
-    if (dm.NacServices.empty()) dm.InitListNacService();  // the charged services, when not read yet
+    if (dm.Registers().NacServices().empty()) dm.InitListNacService();  // the charged services, when not read yet
     return dm;
 }
 
@@ -126,7 +126,7 @@ Value PayServ(TCall& c) {
                            {{QStringLiteral("id"), c.I(0)}});
     QString result;
     if (pay->IsEmpty()) return Value(result);
-    for (int n : dm.NacServices) {
+    for (int n : dm.Registers().NacServices()) {
         const double amount = pay->AsFloat(QStringLiteral("sum%1").arg(n));
         if (amount == 0) continue;
         result += QString::number(n) + QLatin1Char(',') + GeneralFloatText(amount) + QLatin1Char(',') +
@@ -138,7 +138,7 @@ Value PayServ(TCall& c) {
 // OKSUMPAY(IdPay): the split of a payment on a service that splits adds up to the payment's amount.
 Value OkSumPay(TCall& c) {
     TDMform& dm = DataModule(c);
-    const QString splitSum = dm.SumExpression.isEmpty() ? QStringLiteral("0") : dm.SumExpression;
+    const QString splitSum = dm.Registers().SumExpression().isEmpty() ? QStringLiteral("0") : dm.Registers().SumExpression();
     auto pay = dm.OpenRead({QStringLiteral("select `service`, `sum`, (") + splitSum +
                                 QStringLiteral(") as `SumSubResult` from `pay`"),
                             QStringLiteral("WHERE `id`=:id")},
@@ -158,7 +158,7 @@ QString SplitAssignments(const TDMform& dm, const QString& split) {
     for (int i = 1; i <= records; ++i)
         named.insert(GetListItem(GetListItem(split, i, QStringLiteral(";")), 1, QStringLiteral(",")).toInt());
     QString assignments;
-    for (int n : dm.NacServices)
+    for (int n : dm.Registers().NacServices())
         if (!named.contains(n)) assignments += sql::QuoteName(QStringLiteral("sum%1").arg(n)) + QStringLiteral("=0,");
     return assignments + SumOrgUpdateList(split);
 }
@@ -182,7 +182,7 @@ Value PaySubService(TCall& c) {
     dm.GetSubService(pay->AsString(QStringLiteral("idowner")), payId, pay->AsFloat(QStringLiteral("sum")), service,
                      true, QString(), split);
     if (write && !dm.ReplacePaySub(payId, SplitAssignments(dm, split))) {
-        dm.ErrorMark = true;  // the write failed (and said so): the running script stops
+        dm.Registers().MarkError();  // the write failed (and said so): the running script stops
         return Value(QString());
     }
     return Value(split);

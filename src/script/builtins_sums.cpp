@@ -66,7 +66,7 @@ Value PayList(TCall& c) {
     QString result;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         QString row;
-        for (int n : dm.NacServices) {
+        for (int n : dm.Registers().NacServices()) {
             const QString column = QStringLiteral("sum%1").arg(n);
             if (!ds->HasField(column)) continue;
             const double v = ds->AsFloat(column);
@@ -100,12 +100,12 @@ Value Balance(TCall& c) { return SumOf(c, BalanceSql(CurrentAccountPeriod(c.An),
 // LISTSALSERV: the non-zero balances of the charged services in the period's first month.
 Value BalanceList(TCall& c) {
     TDMform& dm = AccountingDM(c.An);
-    if (dm.BalanceColumns.isEmpty()) return QString();
-    auto ds = OpenSql(dm, BalanceListSql(CurrentAccountPeriod(c.An), dm.BalanceColumns));
+    if (dm.Registers().BalanceColumns().isEmpty()) return QString();
+    auto ds = OpenSql(dm, BalanceListSql(CurrentAccountPeriod(c.An), dm.Registers().BalanceColumns()));
     QString result;
     if (ds->IsEmpty()) return result;
     ds->First();
-    for (int n : dm.NacServices) {
+    for (int n : dm.Registers().NacServices()) {
         const QString column = QStringLiteral("balance%1").arg(n);
         if (!ds->HasField(column)) continue;
         const double v = ds->AsFloat(column);

@@ -472,7 +472,7 @@ struct TLexicalAnalyzer::TCompactRun {
 };
 
 bool TLexicalAnalyzer::RunCompact(const TOperList& list, int high, Value& result, int depth) {
-    if (!CompactCode || !Vars || (DM && DM->ErrorMark)) return false;
+    if (!CompactCode || !Vars || (DM && DM->Registers().ErrorMarked())) return false;
     if (!compact_) compact_.reset(new TCompactCache);
     TCompactCache& cache = *compact_;
     const int last = std::min(high, static_cast<int>(list.size()) - 1);
@@ -546,7 +546,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         if (steps_ >= st.checkAt) {
             CheckSteps();
             st.checkAt = NextStepCheck();
-            if (DM && DM->ErrorMark) st.markPending = true;
+            if (DM && DM->Registers().ErrorMarked()) st.markPending = true;
         }
         st.fastLimit = st.markPending ? std::numeric_limits<std::int64_t>::min() : st.checkAt;
     };
@@ -607,7 +607,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
             throw std::out_of_range("List index out of bounds");
         st.current = x.d;
-        if (DM && DM->ErrorMark) {
+        if (DM && DM->Registers().ErrorMarked()) {
             ErrorFlag = true;
             *st.result = *x.d;
             return -1;
@@ -727,7 +727,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
             throw std::out_of_range("List index out of bounds");
         current = x->d;
-        if (DM && DM->ErrorMark) {
+        if (DM && DM->Registers().ErrorMarked()) {
             ErrorFlag = true;
             result = *x->d;
             return;

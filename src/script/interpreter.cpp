@@ -363,7 +363,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         current = &v;
         currentVar = -1;
         ++i;
-        if (DM && DM->ErrorMark) {
+        if (DM && DM->Registers().ErrorMarked()) {
             ErrorFlag = true;
             break;
         }

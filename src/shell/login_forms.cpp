@@ -417,7 +417,7 @@ void TFormPict::Start() {
     // The program's files are found through the program's folders, never through the current directory, so the
     // process's current directory stays as it is.
     QCoreApplication::processEvents();
-    TStructureUpgrade upgrade(dm_);
+    TStructureUpgrade upgrade(dm_, dm_.Registers());
     upgrade.OnLabel = [this](const QString& text) {
         LabelDone->setText(text);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

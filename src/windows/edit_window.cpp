@@ -927,7 +927,7 @@ std::vector<TPictureWrite> TFormEditN::Pictures() {
 bool TFormEditN::Save() {
     if (saving_) return false;
     if (!dm_.ServerAlive()) return false;
-    dm_.ErrorMark = false;
+    dm_.Registers().ClearErrorMark();
     if (model_.FiscalLocked()) {
         ShowError(nullptr, kFiscalRowText);
         return false;

@@ -773,7 +773,7 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     std::map<std::pair<qint64, int>, qint64> expected;
     qint64 accounts = db.Conn().Open("select count(*) from accounts")->AsInteger(0);
     QString pays;
-    for (int n : dm.NacServices) {
+    for (int n : dm.Registers().NacServices()) {
         for (auto& [k, v] : sumOf(QStringLiteral("select idowner, %1, balance%1 from reg_accounts where date='%2'").arg(n).arg(month)))
             expected[k] += v;
         for (auto& [k, v] : sumOf(QStringLiteral("select idowner, service, sum from recalc where date='%1' and service=%2 and "
@@ -801,18 +801,18 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     db.Conn().Use(db.Name());
 
     // Charges of the month as written, subtracted per service.
-    for (int n : dm.NacServices)
+    for (int n : dm.Registers().NacServices())
         for (auto& [k, v] : sumOf(QStringLiteral("select idowner, %1, sum%1 from reg_accounts where date='%2'").arg(n).arg(month)))
             expected[k] -= v;
     int checked = 0;
     std::map<qint64, qint64> totals;
-    for (int n : dm.NacServices)
+    for (int n : dm.Registers().NacServices())
         for (auto& [k, v] : sumOf(QStringLiteral("select idowner, %1, balance%1 from reg_accounts where date='%2'").arg(n).arg(next))) {
             EXPECT_EQ(v, expected[k]) << "account " << k.first << " service " << n;
             totals[k.first] += v;
             ++checked;
         }
-    EXPECT_EQ(checked, accounts * static_cast<qint64>(dm.NacServices.size()));
+    EXPECT_EQ(checked, accounts * static_cast<qint64>(dm.Registers().NacServices().size()));
     auto ds = db.Conn().Open(QStringLiteral("select idowner, balance from reg_accounts where date='%1'").arg(next));
     for (ds->First(); !ds->Eof(); ds->Next())
         EXPECT_EQ(std::llround(ds->AsFloat(1) * 100), totals[ds->AsInteger(0)]) << "account " << ds->AsInteger(0);

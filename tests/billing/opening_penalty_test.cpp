@@ -407,7 +407,7 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     GrabPicture(balances, "balance_start_demo_calculated.png");
 
     QStringList sum;
-    for (int n : dm.NacServices) sum << QStringLiteral("r.`balance%1`").arg(n);
+    for (int n : dm.Registers().NacServices()) sum << QStringLiteral("r.`balance%1`").arg(n);
     const QString reg = " from `accounts` a join `reg_accounts` r on (r.`idowner`=a.`id` and r.`date`='" + month +
                         "') left join `balance_start` b on (b.`idowner`=a.`id`)";
     auto count = [&](const QString& where) { return db.Conn().Open("select count(*)" + reg + " where " + where)->AsInteger(0); };

@@ -237,11 +237,11 @@ TEST_F(RegistersReadTest, SumRegisterFailureSetsTheErrorMark) {
     EXPECT_DOUBLE_EQ(dm.SumRegister("REG_ACCOUNTS", "1", "`sum2`+`sum5`", "202001", "202002"), 120);
     EXPECT_DOUBLE_EQ(dm.SumRegister("reg_accounts", "1", "`sum`", "202002", "202002"), 100);
     EXPECT_DOUBLE_EQ(dm.SumRegister("reg_accounts", "1", "`balance`", "202001", ""), 10);
-    EXPECT_FALSE(dm.ErrorMark);
+    EXPECT_FALSE(dm.Registers().ErrorMarked());
     EXPECT_TRUE(rec.Texts().isEmpty());
 
     EXPECT_DOUBLE_EQ(dm.SumRegister("Reg_Accounts", "1", "`nope`", "202001", "202002"), 0);
-    EXPECT_TRUE(dm.ErrorMark);
+    EXPECT_TRUE(dm.Registers().ErrorMarked());
     ASSERT_EQ(rec.Texts().size(), 1);
     EXPECT_TRUE(rec.Texts()[0].startsWith("\"Reg_Accounts\" "));
     EXPECT_TRUE(rec.Texts()[0].contains("nope"));
@@ -363,6 +363,23 @@ TEST_F(RegistersReadTest, PaymentsOfAMonth) {
 
     EXPECT_DOUBLE_EQ(dm.RetSumSubServices("1").ToDouble(), 100);
     EXPECT_DOUBLE_EQ(dm.RetSumSubServices("99").ToDouble(), 0);
+}
+
+TEST_F(RegistersReadTest, RegisterAmountsAreExactKopecksBeyondADoublesDigits) {
+    // 10 000 rows of the largest amount and one of a kopeck: 99 999 999 999 900.01 has more digits than a double
+    // holds, so a sum read through a double comes back without its kopeck.
+#define DIGITS                                                                                                \
+    "(select 0 union all select 1 union all select 2 union all select 3 union all select 4 union all select 5 " \
+    "union all select 6 union all select 7 union all select 8 union all select 9)"
+    Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`, `peni_sum`) select 1, '202002', 9999999999.99, "
+         "-9999999999.99 from " DIGITS " a, " DIGITS " b, " DIGITS " c, " DIGITS " d",
+         "insert into `reg_accounts` (`idowner`, `date`, `balance`, `peni_sum`) values (1, '202002', 0.01, -0.01)"});
+#undef DIGITS
+    const Money sum(9999999999990001);
+    EXPECT_EQ(dm.Registers().ArchiveSum("1", "balance", "202002", ""), sum);
+    EXPECT_EQ(dm.Registers().ArchiveSum("1", "balance", "202001", "202003"), sum);
+    EXPECT_EQ(dm.SumPeni("1", "202002"), -sum);
+    EXPECT_EQ(dm.SumPeni("1", ""), Money());  // no row of the working month
 }
 
 TEST_F(RegistersReadTest, PenaltySettingsAndScriptArchive) {

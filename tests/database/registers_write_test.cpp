@@ -27,15 +27,15 @@ protected:
 
 TEST_F(RegistersTest, ChargedServicesAndTheirColumnTexts) {
     EXPECT_EQ(dm.InitListNacService(), 0);
-    EXPECT_EQ(dm.BalanceColumns, "");
-    EXPECT_EQ(dm.SumExpression, "");
+    EXPECT_EQ(dm.Registers().BalanceColumns(), "");
+    EXPECT_EQ(dm.Registers().SumExpression(), "");
     Charged("300, 4, 1");
-    EXPECT_EQ(dm.NacCount, 3);
-    EXPECT_EQ(dm.NacServices, (std::vector<int>{1, 4, 300}));
-    EXPECT_EQ(dm.BalanceColumns, "`balance1`,`balance4`,`balance300`");
-    EXPECT_EQ(dm.SumColumns, "`sum1`,`sum4`,`sum300`");
-    EXPECT_EQ(dm.SumExpression, "`sum1`+`sum4`+`sum300`");
-    EXPECT_EQ(dm.BalanceAssignments, "`balance1`=:balance1,`balance4`=:balance4,`balance300`=:balance300");
+    EXPECT_EQ(static_cast<int>(dm.Registers().NacServices().size()), 3);
+    EXPECT_EQ(dm.Registers().NacServices(), (std::vector<int>{1, 4, 300}));
+    EXPECT_EQ(dm.Registers().BalanceColumns(), "`balance1`,`balance4`,`balance300`");
+    EXPECT_EQ(dm.Registers().SumColumns(), "`sum1`,`sum4`,`sum300`");
+    EXPECT_EQ(dm.Registers().SumExpression(), "`sum1`+`sum4`+`sum300`");
+    EXPECT_EQ(dm.Registers().BalanceAssignments(), "`balance1`=:balance1,`balance4`=:balance4,`balance300`=:balance300");
     EXPECT_TRUE(dm.FindNacService(300));  // a full integer, not cut to a byte
     EXPECT_FALSE(dm.FindNacService(44));
 }

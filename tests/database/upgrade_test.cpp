@@ -90,7 +90,7 @@ TEST(UpgradeStatements, TextsOfAddedAndRedefinedColumns) {
 class Upgrade : public DmTest {
 protected:
     QStringList RunUpgrade() {
-        TStructureUpgrade up(dm);
+        TStructureUpgrade up(dm, dm.Registers());
         QStringList labels;
         up.OnLabel = [&labels](const QString& text) { labels << text; };
         up.Run();
@@ -144,7 +144,7 @@ TEST_F(Upgrade, OlderTablesGetExactlyTheirStatementsOnceAndTheKeyStaysAlone) {
 }
 
 TEST_F(Upgrade, RegistersAskWithTheCountAndChangeOnlyOnYes) {
-    TStructureUpgrade up(dm);
+    TStructureUpgrade up(dm, dm.Registers());
     up.PayItems = [](TArrStrucDb& list) {
         list << WantedColumn("sum90", "decimal", 10, 2, false, "0") << WantedColumn("org90", "int", 5, 0, true, "0");
     };
@@ -177,7 +177,7 @@ TEST_F(Upgrade, RegistersAskWithTheCountAndChangeOnlyOnYes) {
     // the question comes again at the next start for the table left as it was
     rec.Clear();
     rec.answers = {mrNo};
-    TStructureUpgrade again(dm);
+    TStructureUpgrade again(dm, dm.Registers());
     again.PayItems = up.PayItems;
     again.RegAccountsItems = up.RegAccountsItems;
     again.Run();
@@ -189,7 +189,7 @@ TEST_F(Upgrade, RegisterListsComeFromTheDataModule) {
     Sql({"alter table `reg_accounts` drop column `peni_pay`"});
     dm.InitListNacService();
     rec.answers = {mrYes};
-    TStructureUpgrade up(dm);
+    TStructureUpgrade up(dm, dm.Registers());
     up.Run();
     EXPECT_EQ(rec.Texts(), QStringList{"Внести изменения в структуру регистра \"reg_accounts\" (1)"});
     EXPECT_EQ(up.Executed, QStringList{"alter table `reg_accounts` add COLUMN `peni_pay` decimal(12,2)  not null  "

@@ -212,7 +212,7 @@ TEST_F(PaymentDbBuiltins, FailedSplitWriteStopsTheScript) {
          "signal sqlstate '45000' set message_text='payments closed'"});
     EXPECT_EQ(Run(QStringLiteral("x = PAYSUBSERVICE(%1)\nRETURN 1").arg(spread)), Value(""));
     EXPECT_TRUE(r.an.ErrorFlag);  // the run stopped at the failed write
-    EXPECT_TRUE(dm.ErrorMark);
+    EXPECT_TRUE(dm.Registers().ErrorMarked());
     ASSERT_EQ(r.rec.boxes.size(), 1u);
     EXPECT_EQ(PayRow(spread)->AsFloat("sum3"), 7.0);
 }

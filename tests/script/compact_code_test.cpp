@@ -133,7 +133,7 @@ TEST(CompactCode, CancelHookAndErrorMarkMeetTheSamePoints) {
                 const int s = vars->IndexOf(QStringLiteral("S"), {}, 1);
                 const int t = vars->IndexOf(QStringLiteral("T"), {}, 1);
                 log << Show(vars->GetValue(s)) + QLatin1Char('/') + (t >= 0 ? Show(vars->GetValue(t)) : QString());
-                if (mark && log.size() == 2) dm.ErrorMark = true;
+                if (mark && log.size() == 2) dm.Registers().MarkError();
                 return false;
             };
             outcome[compact] = RunBoth(script, compact, 0, [&](ScriptRunner& r) {

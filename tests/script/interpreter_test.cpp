@@ -295,7 +295,7 @@ TEST(ScriptInterpreter, DataModuleErrorMarkStopsTheRun) {
     r.an.DM = &dm;
     EXPECT_EQ(r.Run(QStringLiteral("x = 1 + 1\ny = x * 10\nRETURN y")), Value(20.0));
     EXPECT_FALSE(r.an.ErrorFlag);
-    dm.ErrorMark = true;
+    dm.Registers().MarkError();
     EXPECT_EQ(r.Run(QStringLiteral("x = 1 + 1\ny = x * 10\nRETURN y")), Value(2.0));
     EXPECT_TRUE(r.an.ErrorFlag);
 }
