@@ -11,12 +11,12 @@ class QGroupBox;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class TDMform;
+class TDbSession;
 
 class TFormPlatSetupDelete : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormPlatSetupDelete(TDMform& dm, QWidget* owner = nullptr);
+    explicit TFormPlatSetupDelete(TDbSession& dm, QWidget* owner = nullptr);
 
     // Shows the dialog modally; true with the division text in Division after OK, false (Division emptied)
     // after Cancel.
@@ -49,7 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     QList<int> ids_;
     QString result_;
 };

@@ -11,7 +11,7 @@
 class QLineEdit;
 class QPushButton;
 class QTreeWidgetItem;
-class TDMform;
+class TDbSession;
 class TDbSession;
 class TFormAdminMenu;
 
@@ -93,5 +93,5 @@ class WindowFactory;
 namespace designers {
 // Registers "menusetdesigner" (Id, Mode) and its open command "adminmenusets" (the open dialog over the rows of
 // `interface`); both refuse a user above level 1 with "NoAuthority".
-void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm);
+void RegisterMenuSetWindows(WindowFactory& factory, TDbSession& dm);
 }  // namespace designers

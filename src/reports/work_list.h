@@ -19,7 +19,7 @@ class QTableView;
 class QTextEdit;
 class QToolButton;
 class QWidget;
-class TDMform;
+class TDbSession;
 class TPrintForm;
 namespace richdoc {
 class Document;
@@ -55,7 +55,7 @@ public:
 
     // Opens the rows of the statement on the row of that id, else on the first; false (after the message) when
     // the statement failed, the rows as they were.
-    bool Open(TDMform& dm, const QStringList& statement, int positionId, QWidget* messageParent);
+    bool Open(TDbSession& dm, const QStringList& statement, int positionId, QWidget* messageParent);
     int Count() const;
     int ShownId() const { return shownId_; }
     // The record of the row current in the list; null for none.
@@ -90,7 +90,7 @@ void SetBoldEnabled(QPushButton* button, bool on);
 
 // Registers a command that opens one window of that class on the data module, bringing an open one forward.
 template <class Window>
-void RegisterOnceWindow(WindowFactory& factory, const QString& command, TDMform& dm) {
+void RegisterOnceWindow(WindowFactory& factory, const QString& command, TDbSession& dm) {
     auto open = std::make_shared<QPointer<Window>>();
     factory.Register(command, [&dm, open](const QVariantMap&) {
         if (*open) {

@@ -4,7 +4,9 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -39,7 +41,7 @@ QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel) {
 
 // ---- the add-folder window
 
-TFormAddFolder::TFormAddFolder(TDMform& dm, QWidget* parent)
+TFormAddFolder::TFormAddFolder(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAddFolder"), QStringLiteral("mvqaddfolder.htm"), parent), dm_(dm) {
     setWindowTitle(Lang(QStringLiteral("CreateGroup")));
     LabelCode = new QLabel(Lang(QStringLiteral("Code")), this);
@@ -98,7 +100,7 @@ bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recor
     EditComment->clear();
     try {
         TFiles info;
-        dm_.RetTableInfo(data_->Table(), info);
+        TTableCatalog(dm_).RetTableInfo(data_->Table(), info);
         if (info.LenKey > 0) EditCode->setMaxLength(info.LenKey);
         if (mode == editor::TRecordMode::Edit) {
             const QString missing = data_->MissingFolderColumn();
@@ -173,7 +175,7 @@ bool TFormAddFolder::OkClick() {
 
 // ---- the move window
 
-TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
+TFormMoveInFolder::TFormMoveInFolder(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormMoveInFolder"), QStringLiteral("mvqmoveinfolder.htm"), parent), dm_(dm) {
     setWindowTitle(Lang(QStringLiteral("MoveFolder")));
     LabelName = new QLabel(this);
@@ -254,7 +256,7 @@ bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 se
                                                           : QStringLiteral("Name");
         LabelName->setText(Lang(kind) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
         TreeFolders->clear();
-        auto* root = new QTreeWidgetItem(TreeFolders, QStringList{dm_.GetName(data_->Table(), QStringLiteral("name"))});
+        auto* root = new QTreeWidgetItem(TreeFolders, QStringList{TLookups(dm_).GetName(data_->Table(), QStringLiteral("name"))});
         root->setData(0, kIdRole, 0);
         root->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
         root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -335,7 +337,7 @@ bool TFormMoveInFolder::OkClick() {
     return true;
 }
 
-void RegisterFolderWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterFolderWindows(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kAddFolder), [&dm](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("n"));
         if (!mode) return false;

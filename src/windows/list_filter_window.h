@@ -8,7 +8,8 @@
 #pragma once
 
 #include "common/interface_items.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/structure_types.h"
 #include "shell/work_window.h"
 #include "windows/list_filter.h"
 
@@ -29,7 +30,7 @@ class WindowFactory;
 class TFormAdminFilter : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminFilter(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminFilter(TDbSession& dm, QWidget* parent = nullptr);
 
     // Opens the filter of the command's table; false (after the "ErrorStruct" balloon) when the table has no
     // structure text, and the window is then to be freed.
@@ -126,7 +127,7 @@ private:
     const TStrucDb* Current() const;
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TExecute exec_;
     QString table_;
     TFiles info_;
@@ -139,4 +140,4 @@ private:
     bool loading_ = false;
 };
 
-void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm);
+void RegisterListFilterWindow(WindowFactory& factory, TDbSession& dm);
