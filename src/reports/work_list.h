@@ -88,9 +88,10 @@ TPrintForm* OpenWorkFileDocument(const richdoc::Document& doc, const QString& fi
 // Enables or disables the button, bold while it is enabled.
 void SetBoldEnabled(QPushButton* button, bool on);
 
-// Registers a command that opens one window of that class on the data module, bringing an open one forward.
-template <class Window>
-void RegisterOnceWindow(WindowFactory& factory, const QString& command, TDbSession& dm) {
+// Registers a command that opens one window of that class on the data module (or the service it takes),
+// bringing an open one forward.
+template <class Window, class Module>
+void RegisterOnceWindow(WindowFactory& factory, const QString& command, Module& dm) {
     auto open = std::make_shared<QPointer<Window>>();
     factory.Register(command, [&dm, open](const QVariantMap&) {
         if (*open) {
