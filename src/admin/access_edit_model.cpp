@@ -1,13 +1,14 @@
 #include "admin/access_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/db_session.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/lang.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
 #include "platform/sql.h"
 
 namespace admin {
@@ -67,7 +68,7 @@ TAccessEditModel::TAccessEditModel()
                 return RightOf(e, Right(column - 1)) ? QStringLiteral("X") : QString();
             }) {}
 
-bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
+bool TAccessEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     mode_ = mode;
     id_ = mode_ == editor::TRecordMode::New ? 0 : id;
     Name.clear();
@@ -101,11 +102,11 @@ bool TAccessEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode) {
     return true;
 }
 
-TComboValues TAccessEditModel::TableChoices(TDMform& dm, QString& error) {
+TComboValues TAccessEditModel::TableChoices(TDbSession& dm, QString& error) {
     TComboValues tables;
     error.clear();
     try {
-        dm.InitListFiles(tables, QString());
+        TTableCatalog(dm).InitListFiles(tables, QString());
     } catch (const sql::Error& e) {
         error = e.Message();
     }
@@ -156,7 +157,7 @@ QStringList TAccessEditModel::InsertLines() const {
             QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral(":now,:author )")};
 }
 
-bool TAccessEditModel::Save(TDMform& dm, QString& error) {
+bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     if (!CanSave()) {
         error = Shell().GetLangItem(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;

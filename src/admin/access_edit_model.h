@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDMform;
+class TDbSession;
 struct TComboValues;
 
 namespace admin {
@@ -39,12 +39,12 @@ public:
 
     // Prepares the editor for a new set, a copy of set Id or set Id itself. False when the set of a copy or an edit
     // is gone (the editor then starts as a new set) or cannot be read.
-    bool Open(TDMform& dm, int id, editor::TRecordMode mode);
+    bool Open(TDbSession& dm, int id, editor::TRecordMode mode);
 
     int Id() const { return id_; }
     // The tables the table box offers (names and aliases, the data module's list); the server's message in Error
     // when the list cannot be read, with what was read before it.
-    static TComboValues TableChoices(TDMform& dm, QString& error);
+    static TComboValues TableChoices(TDbSession& dm, QString& error);
     // The window's title: "\"<AccessRigths>\" - " and the caption of "Edit", or a blank and the caption of "New".
     QString Title() const;
 
@@ -70,7 +70,7 @@ public:
     // Writes the row (update in mode "e", else insert) in one transaction and sets the data module's change mark.
     // False with the message to show in Error when the name is empty, another set has it, a text is longer than
     // its column or the write failed; nothing is then written and the editor stays as it is.
-    bool Save(TDMform& dm, QString& error);
+    bool Save(TDbSession& dm, QString& error);
 
     // The statements of a save; the caller binds :name, :comment, :info, :now (the time of the write), :author and,
     // for an update, :id.

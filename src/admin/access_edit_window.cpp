@@ -4,7 +4,8 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/structure_types.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +30,7 @@ constexpr admin::Right kRights[admin::kRightCount] = {admin::Right::Show,   admi
 
 }  // namespace
 
-TFormAdminAccessEdit::TFormAdminAccessEdit(TDMform& dm, QWidget* parent)
+TFormAdminAccessEdit::TFormAdminAccessEdit(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminAccessEdit"), QStringLiteral("mvqadminright.htm"), parent), dm_(dm) {
     BuildControls();
 }

@@ -13,12 +13,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class TDMform;
+class TDbSession;
 
 class TFormAdminAccessEdit : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminAccessEdit(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminAccessEdit(TDbSession& dm, QWidget* parent = nullptr);
 
     // Fills the window for set Id in the mode and gives it its tab.
     void Execute(int id, editor::TRecordMode mode);
@@ -57,7 +57,7 @@ private:
     void TableChosen(int index);
     void RightClicked(admin::Right right, bool on);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TAccessEditModel model_;
     bool filling_ = false;
     QLineEdit* nameEdit_ = nullptr;

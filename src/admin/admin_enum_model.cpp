@@ -1,13 +1,14 @@
 #include "admin/admin_enum_model.h"
 
 #include "admin/admin_write.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/field_types.h"
 #include "common/lang.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
 
 namespace admin {
 
@@ -40,7 +41,7 @@ bool EnumCodeValid(const QString& code) {
     return true;
 }
 
-bool TAdminEnumModel::Open(TDMform& dm, const QString& alias, editor::TRecordMode mode, QString& error) {
+bool TAdminEnumModel::Open(TDbSession& dm, const QString& alias, editor::TRecordMode mode, QString& error) {
     Mode = mode;
     Alias = QStringLiteral("*");
     Source.clear();
@@ -60,7 +61,7 @@ bool TAdminEnumModel::Open(TDMform& dm, const QString& alias, editor::TRecordMod
     return OpenValues(dm, error);
 }
 
-bool TAdminEnumModel::LoadHeader(TDMform& dm, const QString& alias, QString& error) {
+bool TAdminEnumModel::LoadHeader(TDbSession& dm, const QString& alias, QString& error) {
     try {
         auto ds = dm.OpenRead({QStringLiteral("select *  from `files`"),
                                QStringLiteral("where `alias`=:alias and lower(`type`)='list'")},
@@ -81,10 +82,10 @@ bool TAdminEnumModel::LoadHeader(TDMform& dm, const QString& alias, QString& err
     return true;
 }
 
-QString TAdminEnumModel::AliasProblem(TDMform& dm, const QString& text) {
+QString TAdminEnumModel::AliasProblem(TDbSession& dm, const QString& text) {
     if (!IsIdentifier(text) || text.size() > kEnumAliasMax) return QStringLiteral("WrongNameID");
     try {
-        if (dm.OkTableName(text, false)) return QStringLiteral("RepeatNameID");
+        if (TLookups(dm).OkTableName(text, false)) return QStringLiteral("RepeatNameID");
     } catch (const sql::Error&) {
         // The check could not be made: the alias is refused rather than risk a second table of its name.
         return QStringLiteral("RepeatNameID");
@@ -92,7 +93,7 @@ QString TAdminEnumModel::AliasProblem(TDMform& dm, const QString& text) {
     return {};
 }
 
-bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) {
+bool TAdminEnumModel::Create(TDbSession& dm, const QString& alias, QString& error) {
     if (const QString problem = AliasProblem(dm, alias); !problem.isEmpty()) {
         error = Lang(problem.toLatin1().constData());
         return false;
@@ -131,7 +132,7 @@ bool TAdminEnumModel::Create(TDMform& dm, const QString& alias, QString& error) 
     return OpenValues(dm, error);
 }
 
-bool TAdminEnumModel::SaveHeader(TDMform& dm, QString& error) {
+bool TAdminEnumModel::SaveHeader(TDbSession& dm, QString& error) {
     if (!HasRow()) return false;
     const WriteResult written = ExecTransaction(
         dm,
@@ -154,7 +155,7 @@ bool TAdminEnumModel::SaveHeader(TDMform& dm, QString& error) {
 
 // ---- values
 
-bool TAdminEnumModel::OpenValues(TDMform& dm, QString& error) {
+bool TAdminEnumModel::OpenValues(TDbSession& dm, QString& error) {
     try {
         auto ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where `alias`=:alias"),
                                QStringLiteral("order by `code`")},
@@ -189,7 +190,7 @@ int TAdminEnumModel::Locate(const QString& text) const {
     return -1;
 }
 
-QString TAdminEnumModel::NextCode(TDMform& dm) const {
+QString TAdminEnumModel::NextCode(TDbSession& dm) const {
     try {
         auto ds = dm.OpenRead({QStringLiteral("SELECT MAX(`code`) AS `code` from `listings`"),
                                QStringLiteral("where lower(`alias`)=:alias")},
@@ -201,7 +202,7 @@ QString TAdminEnumModel::NextCode(TDMform& dm) const {
     }
 }
 
-bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, const QString& name, QString& error,
+bool TAdminEnumModel::SaveValue(TDbSession& dm, qint64 id, const QString& code, const QString& name, QString& error,
                                 qint64& savedId) {
     savedId = 0;
     if (!HasRow()) return false;
@@ -262,7 +263,7 @@ bool TAdminEnumModel::SaveValue(TDMform& dm, qint64 id, const QString& code, con
     return true;
 }
 
-bool TAdminEnumModel::DeleteValue(TDMform& dm, qint64 id, QString& error, qint64& priorId) {
+bool TAdminEnumModel::DeleteValue(TDbSession& dm, qint64 id, QString& error, qint64& priorId) {
     const int row = RowOfId(id);
     priorId = row > 0 ? IdAt(row - 1) : 0;
     const WriteResult written = ExecTransaction(

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -43,20 +43,20 @@ public:
 
     // InitEnum: mode Edit reads the header (false with the not-found message when the alias names no
     // enumeration); a copy reads its source's header but keeps the alias "*". Then the values.
-    bool Open(TDMform& dm, const QString& alias, editor::TRecordMode mode, QString& error);
+    bool Open(TDbSession& dm, const QString& alias, editor::TRecordMode mode, QString& error);
     bool HasRow() const { return Alias != u"*"; }
 
     // Why the alias box text is refused: "WrongNameID" (no identifier, or wider than the column), "RepeatNameID"
     // (a registry alias or a system table), empty when it is acceptable.
-    static QString AliasProblem(TDMform& dm, const QString& text);
+    static QString AliasProblem(TDbSession& dm, const QString& text);
     // Creates the registry row under the accepted alias (a copy with its source's values, in one transaction),
     // then reads it back as mode Edit. False with the message; nothing is then written.
-    bool Create(TDMform& dm, const QString& alias, QString& error);
+    bool Create(TDbSession& dm, const QString& alias, QString& error);
     // OK: writes name, comment and width; false with the message.
-    bool SaveHeader(TDMform& dm, QString& error);
+    bool SaveHeader(TDbSession& dm, QString& error);
 
     // ---- values
-    bool OpenValues(TDMform& dm, QString& error);
+    bool OpenValues(TDbSession& dm, QString& error);
     sql::Dataset* Values() const { return values_.get(); }
     int Count() const { return values_ ? values_->RecordCount() : 0; }
     qint64 IdAt(int row) const;
@@ -65,15 +65,15 @@ public:
     // The first row whose search field begins with the text (any case); -1 for none.
     int Locate(const QString& text) const;
 
-    QString NextCode(TDMform& dm) const;
+    QString NextCode(TDbSession& dm) const;
     // Inserts (Id 0) or updates the value; false with the message (an empty name or one longer than its column,
     // "RepeatId" for a code taken, the server's text otherwise) and nothing written. SavedId receives the value's id.
-    bool SaveValue(TDMform& dm, qint64 id, const QString& code, const QString& name, QString& error, qint64& savedId);
+    bool SaveValue(TDbSession& dm, qint64 id, const QString& code, const QString& name, QString& error, qint64& savedId);
     // Deletes the value; PriorId receives the id of the row listed before it (0 for none).
-    bool DeleteValue(TDMform& dm, qint64 id, QString& error, qint64& priorId);
+    bool DeleteValue(TDbSession& dm, qint64 id, QString& error, qint64& priorId);
 
 private:
-    bool LoadHeader(TDMform& dm, const QString& alias, QString& error);
+    bool LoadHeader(TDbSession& dm, const QString& alias, QString& error);
     std::unique_ptr<sql::Dataset> values_;
 };
 

@@ -1,12 +1,12 @@
 #include "admin/admin_forms_model.h"
 
 #include "admin/admin_write.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/form_desc.h"
 #include "common/lang.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
 
 namespace admin {
 
@@ -28,7 +28,7 @@ QString DefaultEditFormText() {
     return lines.join(kCrLf);
 }
 
-bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error) {
+bool ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error) {
     forms.clear();
     try {
         auto ds = dm.OpenRead({QStringLiteral("select `file`,`alias`,`name` from `") + TableOf(kind) + u'`',
@@ -90,7 +90,7 @@ QString AddFailed(const QString& server) {
 
 }  // namespace
 
-bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
+bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error) {
     const WriteResult written = ExecTransaction(
         dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); });
@@ -98,7 +98,7 @@ bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QS
     return written.Ok();
 }
 
-bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
+bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
     bool edit = false, list = false;
     const WriteResult written = ExecTransaction(
         dm,
@@ -122,7 +122,7 @@ bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& add
     return true;
 }
 
-bool NewListView(TDMform& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
+bool NewListView(TDbSession& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
     QString made;
     const WriteResult written = ExecTransaction(
         dm,
@@ -148,7 +148,7 @@ bool NewListView(TDMform& dm, const QString& table, const QString& source, bool 
     return true;
 }
 
-bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
+bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
                      QString& error) {
     question.clear();
     error.clear();
@@ -175,7 +175,7 @@ bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QS
     return true;
 }
 
-bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
+bool DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
     QString question;
     if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return false;
     return OkOrMessage(ExecTransaction(
@@ -194,7 +194,7 @@ TTableFormList::TTableFormList()
     : rows_({QString()}, [this] { return Count(); },
             [this](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(forms_.at(row).Entry()) : QVariant(); }) {}
 
-bool TTableFormList::Read(TDMform& dm, TFormKind kind, const QString& table, QString& error) {
+bool TTableFormList::Read(TDbSession& dm, TFormKind kind, const QString& table, QString& error) {
     const bool ok = ReadTableForms(dm, kind, table, forms_, error);
     rows_.Reset();
     return ok;

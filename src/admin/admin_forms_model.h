@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDMform;
+class TDbSession;
 
 namespace sql {
 class Connection;
@@ -33,24 +33,24 @@ QString DefaultEditFormText();
 enum class TFormKind { Edit, List };
 
 // The forms of the table in server order; false with the message.
-bool ReadTableForms(TDMform& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error);
+bool ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error);
 // Inserts a form row on the running transaction's connection: an edit form with the default text; a list view
 // with the texts of the table's view Source, or the defaults (Document adds the Date button) when Source is empty.
 // OwnColumns go into a default list view after its four columns.
 void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
                         const QString& name, const QString& source, bool document, const TArrInfoGrid& ownColumns = {});
 // The same as a transaction of its own; false with the message ("ErrAddTableEntries" and the server's text).
-bool InsertTableForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
+bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error);
 // Adds "main" "Default" of each kind the table lacks (an existing table opened for editing); the kinds added.
-bool AddDefaultForms(TDMform& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error);
+bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error);
 // A new list view: "users-" and the next `forml` id, passed over while a view of that alias exists; written with
 // the copied or default texts. Alias receives the new alias.
-bool NewListView(TDMform& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error);
+bool NewListView(TDbSession& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error);
 // Whether the form may be deleted: the question, or the refusal in Error.
-bool CheckDeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
+bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
                      QString& error);
-bool DeleteForm(TDMform& dm, TFormKind kind, const QString& table, const QString& alias, QString& error);
+bool DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& error);
 
 // One list of the Forms tab: the table's forms of one kind, each shown as its entry ("alias - name").
 class TTableFormList {
@@ -60,7 +60,7 @@ public:
     TTableFormList& operator=(const TTableFormList&) = delete;
 
     // Reads the forms again (ReadTableForms); false with the message.
-    bool Read(TDMform& dm, TFormKind kind, const QString& table, QString& error);
+    bool Read(TDbSession& dm, TFormKind kind, const QString& table, QString& error);
     void Clear();
     int Count() const { return int(forms_.size()); }
     const QList<TTableForm>& Forms() const { return forms_; }

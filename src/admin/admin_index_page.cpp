@@ -7,6 +7,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/db_session.h"
 #include "shell/field_access.h"
 
 #include <QEvent>
@@ -22,7 +23,7 @@
 
 using namespace admin;
 
-TAdminIndexPage::TAdminIndexPage(TDMform& dm, TAdminRefModel& model, std::function<TFormAdminListFields*()> picker,
+TAdminIndexPage::TAdminIndexPage(TDbSession& dm, TAdminRefModel& model, std::function<TFormAdminListFields*()> picker,
                                  QWidget* parent)
     : QWidget(parent), dm_(dm), model_(model), picker_(std::move(picker)) {
     auto* layout = new QVBoxLayout(this);

@@ -1,3 +1,4 @@
+#include "database/db_session.h"
 // The Indices tab of the table designer: the table's indexes (name, columns, type; unique ones marked, system
 // ones in another colour) with New, Edit and Delete, and an edit panel (title, name, columns with a button that
 // opens the designer's field picker, OK, Close). Each change runs at once on the table (admin_index_model.h);
@@ -5,7 +6,6 @@
 // CREATE TABLE will write.
 #pragma once
 
-#include "database/dmform.h"
 
 #include <QWidget>
 
@@ -24,7 +24,7 @@ class TAdminRefModel;
 class TAdminIndexPage : public QWidget {
     Q_OBJECT
 public:
-    TAdminIndexPage(TDMform& dm, admin::TAdminRefModel& model, std::function<TFormAdminListFields*()> picker,
+    TAdminIndexPage(TDbSession& dm, admin::TAdminRefModel& model, std::function<TFormAdminListFields*()> picker,
                     QWidget* parent);
 
     // Shows the model's indexes, keeping the selection where it can.
@@ -59,7 +59,7 @@ private:
     void UpdateOk();
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TAdminRefModel& model_;
     std::function<TFormAdminListFields*()> picker_;
     bool editing_ = false;  // the panel edits the selected index (else a new one)

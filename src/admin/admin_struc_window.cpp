@@ -7,7 +7,7 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/field_access.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ const char* const kTypeBoxTexts[8] = {"Числовой",  "Символьный
 
 // ---------------------------------------------------------------------------------------------- field dialog
 
-TFormAdminStruc::TFormAdminStruc(TDMform& dm, QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), dm_(dm) {
+TFormAdminStruc::TFormAdminStruc(TDbSession& dm, QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), dm_(dm) {
     setObjectName(QStringLiteral("FormAdminStruc"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
@@ -292,7 +292,7 @@ void TFormAdminStruc::TypeKeys(const QString& key, const QString& text) { TypeKe
 
 // ---------------------------------------------------------------------------------------------- field picker
 
-TFormAdminListFields::TFormAdminListFields(TDMform& dm, QWidget* owner)
+TFormAdminListFields::TFormAdminListFields(TDbSession& dm, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), dm_(dm) {
     setObjectName(QStringLiteral("FormAdminListFields"));
     auto* layout = new QVBoxLayout(this);

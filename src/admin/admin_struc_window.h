@@ -19,7 +19,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QSpinBox;
-class TDMform;
+class TDbSession;
 
 namespace admin {
 class TAdminRefModel;
@@ -28,7 +28,7 @@ class TAdminRefModel;
 class TFormAdminStruc : public QWidget {
     Q_OBJECT
 public:
-    TFormAdminStruc(TDMform& dm, QWidget* owner);
+    TFormAdminStruc(TDbSession& dm, QWidget* owner);
 
     // Shows the field at Position of the designer's list in Mode; Saved gets the field's position after OK.
     void Execute(admin::TAdminRefModel& designer, int position, editor::TRecordMode mode,
@@ -60,7 +60,7 @@ private:
     void TakeControls();
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TAdminRefModel* designer_ = nullptr;
     admin::TFieldDialogModel model_;
     admin::TFieldControls controls_;
@@ -87,7 +87,7 @@ private:
 class TFormAdminListFields : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormAdminListFields(TDMform& dm, QWidget* owner);
+    explicit TFormAdminListFields(TDbSession& dm, QWidget* owner);
 
     // The picker over the structure text of Table for the target line edit; false (after "MissingStruct") when the
     // table has no text.
@@ -105,7 +105,7 @@ private:
     void Fill(const TArrStrucDb& fields, const QString& caption);
     void ShowPosition();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     QPointer<QLineEdit> target_;
     TTextListModel names_;
     QListView* list_ = nullptr;

@@ -1,6 +1,7 @@
 #include "admin/constant_edit_model.h"
 
 #include "admin/admin_write.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -9,7 +10,6 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
 #include "platform/sql.h"
 
 #include <algorithm>
@@ -90,13 +90,13 @@ TConstantEditModel::TConstantEditModel()
                       return role == Qt::DisplayRole ? QVariant(Rights.at(row).RightsName) : QVariant();
                   }) {}
 
-bool TConstantEditModel::Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
+bool TConstantEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
     const bool ok = OpenRow(dm, id, mode, parent, error);
     rightsRows_.Reset();
     return ok;
 }
 
-bool TConstantEditModel::OpenRow(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
+bool TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
     error.clear();
     mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     id_ = IsNew() ? 0 : id;
@@ -176,7 +176,7 @@ bool TConstantEditModel::ReadInput() {
 
 QString TConstantEditModel::ValueText() const { return ConstantValueText(TypeIndex, Length, Decimals, Input); }
 
-bool TConstantEditModel::RequiredByReceipts(TDMform& dm, const QString& alias) {
+bool TConstantEditModel::RequiredByReceipts(TDbSession& dm, const QString& alias) {
     // The organisation's name heads every receipt; its account and bank details are mandatory fields of the payment
     // QR code, so they are needed while the base defines a QR code.
     const QString a = alias.trimmed().toLower();
@@ -190,7 +190,7 @@ bool TConstantEditModel::RequiredByReceipts(TDMform& dm, const QString& alias) {
     }
 }
 
-QString TConstantEditModel::CheckAlias(TDMform& dm) {
+QString TConstantEditModel::CheckAlias(TDbSession& dm) {
     const QString alias = Alias.trimmed();
     if (!ValidConstantAlias(alias)) return Lang("InvalidId!!!");
     if (!IsNew() && alias.compare(loadedAlias_, Qt::CaseInsensitive) == 0) return {};
@@ -204,7 +204,7 @@ QString TConstantEditModel::CheckAlias(TDMform& dm) {
     }
 }
 
-bool TConstantEditModel::Save(TDMform& dm, QString& error, Field& field) {
+bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
     error.clear();
     field = Field::None;
     // A user who may not change the definition keeps it as loaded, and one whose rights set may not write the

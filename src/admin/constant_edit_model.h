@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -70,7 +70,7 @@ public:
     // editor's level and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level).
     // False with the message in Error when the constant of an edit is gone or cannot be read; nothing is then to
     // be shown.
-    bool Open(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error);
+    bool Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error);
 
     bool IsNew() const { return mode_ != editor::TRecordMode::Edit; }
     int Id() const { return id_; }
@@ -115,11 +115,11 @@ public:
     bool CanSave() const { return !Name.trimmed().isEmpty() && !Alias.trimmed().isEmpty(); }
     // The identifier check when the alias box is left: "InvalidId!!!" or "RepeatNameId!!!" (the alias of another
     // constant, compared without case), or the server's message when the lookup fails; empty when it may be kept.
-    QString CheckAlias(TDMform& dm);
+    QString CheckAlias(TDbSession& dm);
     // Checks and writes the row, the `setup` mirror (edit only) and the field rights in one transaction, and sets
     // the change mark. False with the message and its control when refused or when the write failed; nothing is
     // then written. A name or comment longer than its column is refused by its label (TextFitRefusal), never cut.
-    bool Save(TDMform& dm, QString& error, Field& field);
+    bool Save(TDbSession& dm, QString& error, Field& field);
     // The `setup` column the last save copied the value into, as the server names it (empty for none), and the
     // value copied.
     const QString& Mirrored() const { return mirrored_; }
@@ -131,10 +131,10 @@ public:
 
     // True for the constants receipts cannot do without: the organisation's name always, and its account and bank
     // details (rs, bank, bik, ks) while the base has a QR-code definition; such a constant is not saved empty.
-    static bool RequiredByReceipts(TDMform& dm, const QString& alias);
+    static bool RequiredByReceipts(TDbSession& dm, const QString& alias);
 
 private:
-    bool OpenRow(TDMform& dm, int id, editor::TRecordMode mode, int parent, QString& error);
+    bool OpenRow(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error);
 
     TRowsModel rightsRows_;
     editor::TRecordMode mode_ = editor::TRecordMode::New;

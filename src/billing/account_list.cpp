@@ -9,7 +9,7 @@
 #include "common/money.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -195,7 +195,7 @@ QVariant TAccountListModel::headerData(int section, Qt::Orientation orientation,
 namespace {
 }  // namespace
 
-TAccountList::TAccountList(TDMform& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TAccountList::TAccountList(TDbSession& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
     Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     ToolBar = new QToolBar(this);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

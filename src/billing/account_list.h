@@ -26,7 +26,7 @@ class QMenu;
 class QTableView;
 class QToolBar;
 class QToolButton;
-class TDMform;
+class TDbSession;
 
 // ---- sort keys
 
@@ -134,7 +134,7 @@ private:
 class TAccountList : public QWidget {
     Q_OBJECT
 public:
-    TAccountList(TDMform& dm, QWidget* parent = nullptr);
+    TAccountList(TDbSession& dm, QWidget* parent = nullptr);
     ~TAccountList() override;
 
     // The list statement for an ORDER BY text.
@@ -194,7 +194,7 @@ protected:
 private:
     void ShowKey();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TAccountListModel* model_;
     TAccountSearch search_;
     int sortKey_ = 0;

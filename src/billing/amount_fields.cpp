@@ -3,7 +3,8 @@
 #include "common/interface_items.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -184,7 +185,7 @@ void PickAccount(QLineEdit* edit, const QString& callerName) {
     exec.Access.Show = exec.Access.Read = true;
     Windows().Open(QLatin1String(winname::kList),
                    {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                    {QStringLiteral("LocateValue"), TDMform::Ret_acc(edit->text().trimmed(), true)},
+                    {QStringLiteral("LocateValue"), TLookups::Ret_acc(edit->text().trimmed(), true)},
                     {QStringLiteral("CallerName"), callerName},
                     {QStringLiteral("LocateField"), QStringLiteral("code")},
                     {QStringLiteral("CallerEdit"), QVariant::fromValue(static_cast<QObject*>(edit))}});

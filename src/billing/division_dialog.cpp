@@ -6,7 +6,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TFormPlatSetupDelete::TFormPlatSetupDelete(TDMform& dm, QWidget* owner) : QDialog(owner), dm_(dm) {
+TFormPlatSetupDelete::TFormPlatSetupDelete(TDbSession& dm, QWidget* owner) : QDialog(owner), dm_(dm) {
     setObjectName(QStringLiteral("FormPlatSetupDelete"));
     setWindowTitle(Lang(QStringLiteral("DivPayServices")));
     setModal(true);

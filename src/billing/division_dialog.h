@@ -13,12 +13,12 @@ class QGroupBox;
 class QListView;
 class QPushButton;
 class QRadioButton;
-class TDMform;
+class TDbSession;
 
 class TFormPlatSetupDelete : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormPlatSetupDelete(TDMform& dm, QWidget* owner = nullptr);
+    explicit TFormPlatSetupDelete(TDbSession& dm, QWidget* owner = nullptr);
 
     // Shows the dialog modally; true with the division text in Division after OK, false (Division emptied)
     // after Cancel.
@@ -53,7 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     TCheckListModel services_;
     QString result_;
 };

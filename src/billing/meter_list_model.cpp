@@ -5,7 +5,8 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ sql::Statement MeterNumberSql(const QString& meterTable, qint64 meterId, int num
 
 // ------------------------------------------------------------------------------------------------ the model
 
-TMeterListModel::TMeterListModel(TDMform& dm) : dm_(dm) {}
+TMeterListModel::TMeterListModel(TDbSession& dm) : dm_(dm) {}
 
 void TMeterListModel::Setup(const QString& kind, const TAccess& access, qint64 ownerId) {
     tables_ = MeterTablesOf(kind);
@@ -197,7 +198,9 @@ TMeterScale TMeterListModel::Scale() const {
 }
 double TMeterListModel::NextCheckDate() const { return DateAt(meters_.get(), meterRow_, "date_check2"); }
 double TMeterListModel::EndDate() const { return DateAt(meters_.get(), meterRow_, "date_end"); }
-bool TMeterListModel::Overdue() const { return meterRow_ >= 0 && dm_.DateCountOff(NextCheckDate(), EndDate()); }
+bool TMeterListModel::Overdue() const {
+    return meterRow_ >= 0 && TLookups::DateCountOff(NextCheckDate(), EndDate(), dm_.Shell().WorkDate);
+}
 
 qint64 TMeterListModel::ReadingId() const { return IntAt(readings_.get(), readingRow_, "id"); }
 QString TMeterListModel::ReadingMonth() const { return TextAt(readings_.get(), readingRow_, "date_month"); }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class TDMform;
+class TDbSession;
 
 // The tables of an owner kind: "flat" -> "Counters" / "CountersVal", any other kind -> "CountersHome" /
 // "CountersValHome" (names as the windows hold them; statements use them lower-cased).
@@ -50,7 +50,7 @@ class TMeterListModel {
 public:
     enum InputMode { ValueMode = 0, VolumeMode = 1 };
 
-    explicit TMeterListModel(TDMform& dm);
+    explicit TMeterListModel(TDbSession& dm);
 
     // The owner kind, the user's rights for the command and the owner's id.
     void Setup(const QString& kind, const TAccess& access, qint64 ownerId);
@@ -145,7 +145,7 @@ private:
     // only changed volumes are written. Runs inside the caller's transaction.
     void RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TMeterTables tables_;
     TAccess access_;
     qint64 ownerId_ = 0;

@@ -7,7 +7,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
@@ -153,7 +154,7 @@ QTableView* MakeGrid(QWidget* parent) {
 
 }  // namespace
 
-TFormCount::TFormCount(TDMform& dm, QWidget* parent)
+TFormCount::TFormCount(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormCount"), QStringLiteral("mvqpulist.htm"), parent), dm_(dm), model_(dm) {
     BuildControls();
     resize(1000, 640);
@@ -333,10 +334,10 @@ QString TFormCount::Caption() const {
     QString text = MeterCaption("Мetering:") + QStringLiteral(" ");
     try {
         if (model_.Tables().Flat())
-            text += dm_.NameAddresAcc(Shell().CurrentAccountCode, QStringLiteral("-")) + QStringLiteral(", ") +
+            text += TLookups(dm_).NameAddresAcc(Shell().CurrentAccountCode, QStringLiteral("-")) + QStringLiteral(", ") +
                     Shell().CurrentAccountHolder;
         else
-            text += dm_.NameAddresHouse(QString::number(model_.OwnerId()));
+            text += TLookups(dm_).NameAddresHouse(QString::number(model_.OwnerId()));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }

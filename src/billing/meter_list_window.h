@@ -19,13 +19,13 @@ class QSpinBox;
 class QSplitter;
 class QTableView;
 class QToolBar;
-class TDMform;
+class TDbSession;
 class TDatasetModel;
 
 class TFormCount : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormCount(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormCount(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormCount() override;
 
     // Kind "flat" or "house", the user's rights for the command, the owner (account or house id). Loads the lists
@@ -125,7 +125,7 @@ private:
     QString Caption() const;
     QLineEdit* TextField(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TMeterListModel model_;
     TDatasetModel* meterModel_ = nullptr;
     TDatasetModel* readingModel_ = nullptr;

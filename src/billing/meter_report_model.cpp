@@ -8,6 +8,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/report_tables.h"
 #include "platform/tdatetime.h"
 
@@ -34,7 +36,7 @@ QString MonthText(const QString& month) {
 
 }  // namespace
 
-std::unique_ptr<Document> BuildMeterReport(TDMform& dm, const TMeterReportRequest& request) {
+std::unique_ptr<Document> BuildMeterReport(TDbSession& dm, const TMeterReportRequest& request) {
     auto doc = std::make_unique<Document>();
     Document& d = *doc;
     TextStyle title = d.Style(kItog);
@@ -62,11 +64,11 @@ std::unique_ptr<Document> BuildMeterReport(TDMform& dm, const TMeterReportReques
             d.AddText(QStringLiteral(" ФИО - "), kItog);
             d.AddText(holder, kNormal);
             d.AddParagraph(QStringLiteral("Адрес     - "), kItog, kLeft);
-            d.AddText(dm.NameAddresAcc(code, QStringLiteral(" кв. ")), kNormal);
+            d.AddText(TLookups(dm).NameAddresAcc(code, QStringLiteral(" кв. ")), kNormal);
         } else {
             d.AddParagraph(QStringLiteral("Информация по домовому прибору учета"), kDouble, kLeft);
             d.AddParagraph(QStringLiteral("Адрес     - "), kItog, kLeft);
-            d.AddText(dm.NameAddresHouse(request.OwnerId), kNormal);
+            d.AddText(TLookups(dm).NameAddresHouse(request.OwnerId), kNormal);
         }
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());

@@ -2,7 +2,8 @@
 // the choice of the report window (services, whether closed meters are left out, the period).
 #pragma once
 
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/meter_types.h"
 #include "platform/richdoc/document.h"
 
 #include <QSet>
@@ -20,4 +21,4 @@ struct TMeterReportRequest {
 // The document: a heading with the owner, then a table with a title row per meter and a row per reading of the
 // period, each with the previous reading of the period (0 for the first) and the consumption between the two.
 // A failed read is shown and ends the document where it stands.
-std::unique_ptr<richdoc::Document> BuildMeterReport(TDMform& dm, const TMeterReportRequest& request);
+std::unique_ptr<richdoc::Document> BuildMeterReport(TDbSession& dm, const TMeterReportRequest& request);

@@ -5,6 +5,7 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/db_session.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
 
@@ -28,7 +29,7 @@ QDate ToQDate(double date) {
 
 }  // namespace
 
-TFormCountPrint::TFormCountPrint(TDMform& dm, QWidget* parent)
+TFormCountPrint::TFormCountPrint(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormCountPrint"), QStringLiteral("mvqpuprint.htm"), parent), dm_(dm) {
     setWindowTitle(QStringLiteral("Отчет по приборам учета"));
     auto* root = new QVBoxLayout(this);

@@ -16,7 +16,7 @@ class TPrintForm;
 class TFormCountPrint : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormCountPrint(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormCountPrint(TDbSession& dm, QWidget* parent = nullptr);
 
     // The owner (account id for kind "flat", house id otherwise) and the kind; fills the service list and the
     // period (from two years before the working month to the working month) and shows the window.
@@ -44,7 +44,7 @@ private:
 
     void SetAllServices();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TCheckListModel services_;
     QString ownerId_;
     QString kind_;

@@ -28,9 +28,7 @@ qint64 OwnerOf(TDMform& dm, const QString& kind, const QVariantMap& args) {
     if (given > 0) return given;
     if (kind == QLatin1String("flat")) return Shell().CurrentAccountId;
     // A house: the current record of the houses list, else the current account's house.
-    const int i = dm.FindTableSet(QStringLiteral("houses"));
-    if (i >= 0 && dm.RegistryList[static_cast<size_t>(i)].CurrentId > 0)
-        return dm.RegistryList[static_cast<size_t>(i)].CurrentId;
+    if (const int house = dm.Registry().CurrentId(QStringLiteral("houses")); house > 0) return house;
     return Shell().CurrentHouseId;
 }
 

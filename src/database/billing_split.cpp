@@ -188,8 +188,8 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
     TSplitParts debts;
     TSplitParts charges;
     dm.SetQueryAcc(accountId);
-    const bool haveAccount = dm.ZQueryAcc && !dm.ZQueryAcc->IsEmpty();
-    dm.ZQueryAcc.reset();
+    const bool haveAccount = dm.QueryAcc() && !dm.QueryAcc()->IsEmpty();
+    dm.CloseQueryAcc();
     std::unique_ptr<sql::Dataset> sums;
     if (!ids.isEmpty()) {
         QStringList columns;

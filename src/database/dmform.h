@@ -8,12 +8,16 @@
 #include "common/money.h"
 #include "database/charges.h"
 #include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/meter_types.h"
+#include "database/name_tables.h"
+#include "database/records.h"
 #include "database/registers.h"
 #include "database/report_period.h"
 #include "database/result_matrices.h"
 #include "database/structure_types.h"
 #include "database/table_catalog.h"
+#include "database/table_registry.h"
 #include "platform/barcode/barcode.h"
 #include "platform/sql.h"
 #include "platform/value.h"
@@ -62,78 +66,102 @@ public:
     void SetEngland() {}
     void SetCapsOn(bool) {}
 
-    // ---- record lookups (lookups.cpp). Keys, names and the values of a condition are bound as parameters;
-    // names go through sql::QuoteName.
-    QString FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field);
-    QString FindRecordS(const QString& table, const sql::ColumnValues& where, const QString& field);
-    // The script built-in FIND alone: its condition is the script's own SQL text, judged by the typed-SQL guard
-    // (database/typed_sql.h) when the script runs read-only.
-    QString FindRecordWhere(const QString& table, const QString& condition, const QString& field);
+    // ---- record lookups (database/lookups.h); the names the scripts and older callers use
+    using ParentItem = TLookups::ParentItem;
+    QString FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field) {
+        return TLookups(*this).FindRecord(keyKind, table, key, field);
+    }
+    QString FindRecordS(const QString& table, const sql::ColumnValues& where, const QString& field) {
+        return TLookups(*this).FindRecordS(table, where, field);
+    }
+    QString FindRecordWhere(const QString& table, const QString& condition, const QString& field) {
+        return TLookups(*this).FindRecordWhere(table, condition, field);
+    }
     int FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const sql::ColumnValues& where,
-                    const QString& mode);
-    QString ReadField(const QString& table, const QString& field, const sql::ColumnValues& where);
-    bool IsUniqueKey(const QString& table, const sql::ColumnValues& where);
-    double SumField(const QString& table, const QString& field, const sql::ColumnValues& where);
-    QString RetFieldType(const QString& table, const QString& field);
-    QString NameGetDateDoc(const QString& table, const QString& id);
-    struct ParentItem {
-        int Id = 0;
-        int Parent = 0;
-        int IsFolder = 0;
-    };
-    ParentItem GetParentItem(int id, const QString& table);
-    int GetRootItem(int id, const QString& table);
-    QString NameItem(const QString& id, const QString& table, const QString& fields);
-    QString GetName(const QString& alias, const QString& field);
-    QString FindReport(const QString& keyKind, const QString& key, const QString& field);
-    bool OkReport(const QString& alias);
-    static int GetPriorId(sql::Dataset& dataset);
-    static QString RetDataType(const sql::Dataset& dataset, const QString& fieldName);
-    static QString RetFieldFoxType(sql::FieldKind kind);
-    bool IsConstant(const QString& alias);
-    Value GetConstant(const QString& alias);
-    QString NameEdiz(int measureId, bool shortName);
-    QString NameUSLUGA(int serviceId, bool shortName);
-    bool OkService(int serviceId);
-    QString NameOrg(int orgId, bool shortName);
-    QString NameOrgOpl(int placeId);
-    QString NamePrich(const QString& code);
-    QString NameEnum(const QString& alias, const QString& code, const QString& field);
-    QString RetUser(int userId, int mode);
-    static QString Ret_acc(const QString& code, bool pad);
-    bool FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind);
-    QString FindName(int id, const QString& table);
-    QString NameAddresAcc(const QString& code, const QString& separator);
-    QString NameAddresHouse(const QString& houseId);
-    int CountLs();
-    Money SumPeni(const QString& accountId, const QString& month);
-    int KolCount(const QString& accountId, int serviceId);
-    int KolValCount(const QString& accountId, int serviceId);
-    int CountPU(const QString& accountCode, int serviceId);
-    static double NumberCount(int digits, int decimals, double value1, double value2, int direction);
-    bool DateCountOff(double checkDate, double endDate) const;
-    QString RetDate() const;
-    QString RetCodeString(int length, const QString& suffix);
+                    const QString& mode) {
+        return TLookups(*this).FindRecordQ(dataset, table, where, mode);
+    }
+    QString ReadField(const QString& table, const QString& field, const sql::ColumnValues& where) {
+        return TLookups(*this).ReadField(table, field, where);
+    }
+    bool IsUniqueKey(const QString& table, const sql::ColumnValues& where) {
+        return TLookups(*this).IsUniqueKey(table, where);
+    }
+    double SumField(const QString& table, const QString& field, const sql::ColumnValues& where) {
+        return TLookups(*this).SumField(table, field, where);
+    }
+    QString RetFieldType(const QString& table, const QString& field) {
+        return TLookups(*this).RetFieldType(table, field);
+    }
+    QString NameGetDateDoc(const QString& table, const QString& id) {
+        return TLookups(*this).NameGetDateDoc(table, id);
+    }
+    ParentItem GetParentItem(int id, const QString& table) { return TLookups(*this).GetParentItem(id, table); }
+    int GetRootItem(int id, const QString& table) { return TLookups(*this).GetRootItem(id, table); }
+    QString NameItem(const QString& id, const QString& table, const QString& fields) {
+        return TLookups(*this).NameItem(id, table, fields);
+    }
+    QString GetName(const QString& alias, const QString& field) { return TLookups(*this).GetName(alias, field); }
+    QString FindReport(const QString& keyKind, const QString& key, const QString& field) {
+        return TLookups(*this).FindReport(keyKind, key, field);
+    }
+    bool OkReport(const QString& alias) { return TLookups(*this).OkReport(alias); }
+    bool IsConstant(const QString& alias) { return TLookups(*this).IsConstant(alias); }
+    Value GetConstant(const QString& alias) { return TLookups(*this).GetConstant(alias); }
+    QString NameEdiz(int measureId, bool shortName) { return TLookups(*this).NameEdiz(measureId, shortName); }
+    QString NameUSLUGA(int serviceId, bool shortName) { return TLookups(*this).NameUSLUGA(serviceId, shortName); }
+    bool OkService(int serviceId) { return TLookups(*this).OkService(serviceId); }
+    QString NameOrg(int orgId, bool shortName) { return TLookups(*this).NameOrg(orgId, shortName); }
+    QString NameOrgOpl(int placeId) { return TLookups(*this).NameOrgOpl(placeId); }
+    QString NamePrich(const QString& code) { return TLookups(*this).NamePrich(code); }
+    QString NameEnum(const QString& alias, const QString& code, const QString& field) {
+        return TLookups(*this).NameEnum(alias, code, field);
+    }
+    QString RetUser(int userId, int mode) { return TLookups(*this).RetUser(userId, mode); }
+    bool FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind) {
+        return TLookups(*this).FindAcc(dataset, key, keyKind);
+    }
+    QString FindName(int id, const QString& table) { return TLookups(*this).FindName(id, table); }
+    QString NameAddresAcc(const QString& code, const QString& separator) {
+        return TLookups(*this).NameAddresAcc(code, separator);
+    }
+    QString NameAddresHouse(const QString& houseId) { return TLookups(*this).NameAddresHouse(houseId); }
+    int CountLs() { return TLookups(*this).CountLs(); }
+    Money SumPeni(const QString& accountId, const QString& month) { return registers_.SumPeni(accountId, month); }
+    int KolCount(const QString& accountId, int serviceId) { return TLookups(*this).KolCount(accountId, serviceId); }
+    int KolValCount(const QString& accountId, int serviceId) {
+        return TLookups(*this).KolValCount(accountId, serviceId);
+    }
+    int CountPU(const QString& accountCode, int serviceId) { return TLookups(*this).CountPU(accountCode, serviceId); }
+    static QString RetCodeString(int length, const QString& suffix) { return TLookups::RetCodeString(length, suffix); }
+    static QString Ret_acc(const QString& code, bool pad) { return TLookups::Ret_acc(code, pad); }
+    static int GetPriorId(sql::Dataset& dataset) { return TLookups::GetPriorId(dataset); }
+    static QString RetDataType(const sql::Dataset& dataset, const QString& fieldName) {
+        return TLookups::RetDataType(dataset, fieldName);
+    }
+    static QString RetFieldFoxType(sql::FieldKind kind) { return TLookups::RetFieldFoxType(kind); }
+    static double NumberCount(int digits, int decimals, double value1, double value2, int direction) {
+        return TLookups::NumberCount(digits, decimals, value1, value2, direction);
+    }
+    bool DateCountOff(double checkDate, double endDate) const {
+        return TLookups::DateCountOff(checkDate, endDate, Shell().WorkDate);
+    }
+    QString RetDate() const { return TLookups::RetDate(Shell().WorkDate); }
 
-    // ---- table registry cache (registry.cpp)
-    struct TBaseInfo {
-        QString Kind;
-        QString Alias;
-        QString Name;
-        QString Type;
-        QString Synonym1, Synonym2, Synonym3, Synonym4, Synonym5;
-        std::shared_ptr<sql::Query> Query;  // the table's shared query, owned by the list's owner
-        bool Opened = false;
-        int CurrentId = -1;
-        bool Matches(const QString& lowerName) const;
-    };
-    std::vector<TBaseInfo> RegistryList;
-    int InitDbSet(const QString& alias, bool withQuery);
-    int FindTableSet(const QString& name) const;
-    sql::Query* DefTable(const QString& name);
-    bool FreeDbSet();
-    bool OkTableName(const QString& name, bool noLists);
-    bool IsEnum(const QString& alias);
+    // ---- table registry cache (database/table_registry.h), owned here for the session's life; the names the
+    // scripts and older callers use
+    using TBaseInfo = ::TBaseInfo;
+    TTableRegistry& Registry() { return registry_; }
+    const TTableRegistry& Registry() const { return registry_; }
+    int InitDbSet(const QString& alias, bool withQuery) { return registry_.InitDbSet(alias, withQuery); }
+    int FindTableSet(const QString& name) const { return registry_.FindTableSet(name); }
+    sql::Query* DefTable(const QString& name) { return registry_.DefTable(name); }
+    bool FreeDbSet() { return registry_.FreeDbSet(); }
+    bool OkTableName(const QString& name, bool noLists) { return TLookups(*this).OkTableName(name, noLists); }
+    bool IsEnum(const QString& alias) { return TLookups(*this).IsEnum(alias); }
+private:
+    TTableRegistry registry_{*this};
+public:
 
     // ---- operations journal (database/journal.h); the names the scripts and older callers use
     using TJurOp = ::TJurOp;
@@ -331,58 +359,72 @@ private:
 public:
     // ==== end of register columns and register writes ====
 
-    // ==== constants, templates, pictures and other services (services.cpp) ====
-    // A column of the report template (type "temp") of that alias; empty for an empty alias. A missing
-    // template shows "NotFoundTemplate".
-    QString GetTemplate(const QString& alias, const QString& field);
-    // The stored template of that alias as bytes; false when there is none.
-    bool ReadTemplateXLS(const QString& alias, QByteArray& bytes);
-    // The stored template of that kind and alias as bytes (a rich-text document); false (after the
-    // "NotFoundTemplate" message) when there is none. An advertising block (kind "recl") whose `enable` is 0
-    // gives true with no bytes: it is not put on receipts.
-    bool LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes);
-    // The stored icon set of that alias as bytes; the result is its size (0: none).
-    int InitIcon(const QString& alias, QByteArray& bytes);
-    int CountPhoto(const QString& table, const QString& alias);
-    void InsertPhoto(const QString& table, const QString& alias, const QString& kind);
-    // The bytes as "0x" followed by upper-case hexadecimal digits; empty for no or empty bytes.
-    static QString BlobSteamToStr(const QByteArray* bytes);
-
-    // Tables and records. Table and field names are written as identifiers; Condition arguments are SQL
-    // fragments whose outside values the caller binds or escapes.
-    int CountTableKey(const QString& table, const QString& field, const QString& value);
-    // LockRows (inside an ExecTransaction body only): the counted rows, and the gap where a new one would go,
-    // stay locked in share mode until the transaction ends, so a check before a delete holds until the delete.
-    int CountChild(const QString& table, const QString& parentId, bool lockRows = false);
-    int RetTableCount(const QString& table, const QString& condition);
-    int RetTableId(const QString& table, const QString& condition);
-    bool OkRecord(const QString& table, const QString& condition);
-    // The next free numeric code of the column: the largest code read as a number, plus 1.
-    int GetMaxKey(const QString& table, const QString& field);
-    void DeleteRecord(const QString& table, const QString& id);
-    int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false);
-    int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows = false);
-    // A payment of a fiscal receipt: a `pay` row with `id_kkm` set. Only the receipts journal's refund changes
-    // such a row; every other window keeps it read-only and says so with kFiscalRowText. LockRows as CountChild.
-    bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false);
-
-    // Accounts and reports.
-    bool AddServTar(const QString& accountId, int serviceId, int tariffId);
-    void ReDefTar(const QString& accountId, int serviceId, int tariffId);
-    // The account cursor: one account with its house's street, home, home_alpha and flras (as sdm_flras).
-    std::unique_ptr<sql::Dataset> ZQueryAcc;
-    void SetQueryAcc(const QString& accountId);
-    void UpdateDatesReport(const QString& reportId, double date1, double date2);
-
-    // Name tables.
-    static QString GetNameTypeReport(int kind);
-    static int GetNumTypeReport(const QString& text);
-    static QString GetNameModeReport(int mode);
-    static int GetNumModeReport(const QString& text);
-    static QString RetModeString(int mode);
-    static QString RetModeDate(int mode);
-    static QString RetTypeOrg(int kind);
-    static int GetTypeOrg(const QString& text);
+    // ==== constants, templates, pictures and other services (database/records.h, database/name_tables.h) ====
+    // The names the scripts and older callers use.
+    QString GetTemplate(const QString& alias, const QString& field) {
+        return TTemplates(*this).GetTemplate(alias, field);
+    }
+    bool ReadTemplateXLS(const QString& alias, QByteArray& bytes) {
+        return TTemplates(*this).ReadTemplateXLS(alias, bytes);
+    }
+    bool LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes) {
+        return TTemplates(*this).LoadTemplate(alias, kind, bytes);
+    }
+    int InitIcon(const QString& alias, QByteArray& bytes) { return TTemplates(*this).InitIcon(alias, bytes); }
+    int CountPhoto(const QString& table, const QString& alias) { return TTemplates(*this).CountPhoto(table, alias); }
+    void InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
+        TTemplates(*this).InsertPhoto(table, alias, kind);
+    }
+    static QString BlobSteamToStr(const QByteArray* bytes) { return TTemplates::BlobSteamToStr(bytes); }
+    int CountTableKey(const QString& table, const QString& field, const QString& value) {
+        return TRecords(*this).CountTableKey(table, field, value);
+    }
+    int CountChild(const QString& table, const QString& parentId, bool lockRows = false) {
+        return TRecords(*this).CountChild(table, parentId, lockRows);
+    }
+    int RetTableCount(const QString& table, const QString& condition) {
+        return TRecords(*this).RetTableCount(table, condition);
+    }
+    int RetTableId(const QString& table, const QString& condition) {
+        return TRecords(*this).RetTableId(table, condition);
+    }
+    bool OkRecord(const QString& table, const QString& condition) { return TRecords(*this).OkRecord(table, condition); }
+    int GetMaxKey(const QString& table, const QString& field) { return TRecords(*this).GetMaxKey(table, field); }
+    void DeleteRecord(const QString& table, const QString& id) { TRecords(*this).DeleteRecord(table, id); }
+    int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false) {
+        return TRecords(*this).NumberRelated(table, ownerId, lockRows);
+    }
+    int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows = false) {
+        return TRecords(*this).NumberRelatedDoc(table, id, stopAtFirst, lockRows);
+    }
+    bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false) {
+        return TRecords(*this).FiscalReceiptRow(table, id, lockRows);
+    }
+    bool AddServTar(const QString& accountId, int serviceId, int tariffId) {
+        return TRecords(*this).AddServTar(accountId, serviceId, tariffId);
+    }
+    void ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+        TRecords(*this).ReDefTar(accountId, serviceId, tariffId);
+    }
+    void UpdateDatesReport(const QString& reportId, double date1, double date2) {
+        TRecords(*this).UpdateDatesReport(reportId, date1, date2);
+    }
+    // The account cursor: one account with its house's street, home, home_alpha and flras (as sdm_flras), kept
+    // until the next SetQueryAcc or CloseQueryAcc.
+    void SetQueryAcc(const QString& accountId) { queryAcc_ = TRecords(*this).AccountWithHouse(accountId); }
+    const sql::Dataset* QueryAcc() const { return queryAcc_.get(); }
+    void CloseQueryAcc() { queryAcc_.reset(); }
+    static QString GetNameTypeReport(int kind) { return nametables::GetNameTypeReport(kind); }
+    static int GetNumTypeReport(const QString& text) { return nametables::GetNumTypeReport(text); }
+    static QString GetNameModeReport(int mode) { return nametables::GetNameModeReport(mode); }
+    static int GetNumModeReport(const QString& text) { return nametables::GetNumModeReport(text); }
+    static QString RetModeString(int mode) { return nametables::RetModeString(mode); }
+    static QString RetModeDate(int mode) { return nametables::RetModeDate(mode); }
+    static QString RetTypeOrg(int kind) { return nametables::RetTypeOrg(kind); }
+    static int GetTypeOrg(const QString& text) { return nametables::GetTypeOrg(text); }
+private:
+    std::unique_ptr<sql::Dataset> queryAcc_;
+public:
     // ==== end of constants, templates, pictures and other services ====
 
     // ==== bar codes (barcodes.cpp) ====
@@ -523,10 +565,6 @@ public:
     static constexpr int kSystemTableCount = 18;
 
 private:
-    // The field of the first row of the condition; "" when none, the server's error shown and kept in LastError.
-    QString FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
-                      const QString& field);
-
     QString sessionKey_;                   // this module's row in `workstations`; empty when it has none
     QString sessionDatabase_;              // the base that row is in
     std::unique_ptr<QTimer> sessionBeat_;

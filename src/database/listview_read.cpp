@@ -3,9 +3,11 @@
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/proptext.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/records.h"
 
-bool ReadListFormRow(TDMform& dm, const QString& file, const QString& alias, TListFormTexts& texts, QString* name,
+bool ReadListFormRow(TDbSession& dm, const QString& file, const QString& alias, TListFormTexts& texts, QString* name,
                      QString* caption) {
     texts = {};
     const auto rows = dm.OpenRead({QStringLiteral("select * from `forml`"),
@@ -22,7 +24,7 @@ bool ReadListFormRow(TDMform& dm, const QString& file, const QString& alias, TLi
     return true;
 }
 
-bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TArrInfoGrid& columns,
+bool ReadListFormInfo(TDbSession& dm, const QString& file, const QString& alias, TArrInfoGrid& columns,
                       TArrMyInterface& buttons, TArrSort& sort, TArrInfoColors& colors, TGridProps& props,
                       bool forEditing) {
     TListFormTexts texts;
@@ -35,14 +37,14 @@ bool ReadListFormInfo(TDMform& dm, const QString& file, const QString& alias, TA
     return result;
 }
 
-void ResolveEnumReferences(TDMform& dm, TArrInfoGrid& columns) {
+void ResolveEnumReferences(TDbSession& dm, TArrInfoGrid& columns) {
     for (TInfoGrid& c : columns) {
-        if (c.Ref.isEmpty() || c.Ref == u"listings" || !dm.IsEnum(c.Ref)) continue;
+        if (c.Ref.isEmpty() || c.Ref == u"listings" || !TLookups(dm).IsEnum(c.Ref)) continue;
         c.IdEnum = c.Ref;
         c.Ref = QStringLiteral("listings");
     }
 }
 
-void ReadInfoMask(TDMform& dm, const QStringList& lines, TInfoMask& mask) {
-    ReadInfoMask(lines, mask, [&](const QString& alias) { return dm.GetTemplate(alias, QStringLiteral("name")); });
+void ReadInfoMask(TDbSession& dm, const QStringList& lines, TInfoMask& mask) {
+    ReadInfoMask(lines, mask, [&](const QString& alias) { return TTemplates(dm).GetTemplate(alias, QStringLiteral("name")); });
 }

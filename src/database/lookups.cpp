@@ -1,12 +1,14 @@
-// Small read routines of the data module: values by id, alias or condition, names of reference rows,
+// Record lookups (TLookups): values by id, alias or condition, names of reference rows,
 // counts and sums, user constants, accounts, addresses and meters. Each runs one statement as the standard
 // read does; outside values are bound as parameters.
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/field_types.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 
 #include <QRandomGenerator>
@@ -23,7 +25,7 @@ QStringList SelectWhere(const QString& field, const QString& table, const QStrin
 }
 }  // namespace
 
-QString TDMform::FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field) {
+QString TLookups::FindRecord(const QString& keyKind, const QString& table, const QString& key, const QString& field) {
     if (key.isEmpty()) return {};
     QStringList lines{QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(table.toLower()))};
     QVariantMap params;
@@ -34,33 +36,33 @@ QString TDMform::FindRecord(const QString& keyKind, const QString& table, const 
         lines << QStringLiteral("where `id`=:key");
         params.insert(kKey, key);
     }
-    auto ds = OpenRead(lines, params);
+    auto ds = db_.OpenRead(lines, params);
     return ds->IsEmpty() ? QString() : ds->AsString(field);
 }
 
-QString TDMform::FindRecordS(const QString& table, const sql::ColumnValues& where, const QString& field) {
+QString TLookups::FindRecordS(const QString& table, const sql::ColumnValues& where, const QString& field) {
     QVariantMap params;
     const QString condition = sql::EqualColumns(where, params);
     return FindFirst(table, condition, params, field);
 }
 
-QString TDMform::FindRecordWhere(const QString& table, const QString& condition, const QString& field) {
+QString TLookups::FindRecordWhere(const QString& table, const QString& condition, const QString& field) {
     return FindFirst(table, condition, {}, field);
 }
 
-QString TDMform::FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
+QString TLookups::FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
                            const QString& field) {
     try {
-        auto ds = OpenRead(SelectWhere(field, table, condition), params);
+        auto ds = db_.OpenRead(SelectWhere(field, table, condition), params);
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        LastError = e.Message();
+        db_.LastError = e.Message();
         return {};
     }
 }
 
-int TDMform::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const sql::ColumnValues& where,
+int TLookups::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& table, const sql::ColumnValues& where,
                          const QString& mode) {
     dataset.reset();
     QStringList lines;
@@ -73,50 +75,50 @@ int TDMform::FindRecordQ(std::unique_ptr<sql::Dataset>& dataset, const QString& 
         lines << QStringLiteral("select * from %1").arg(sql::QuoteName(table.toLower()))
               << QStringLiteral("where ") + sql::EqualColumns(where, params);
     }
-    dataset = OpenRead(lines, params);
+    dataset = db_.OpenRead(lines, params);
     if (mode == QLatin1String("id")) return dataset->IsEmpty() ? 0 : static_cast<int>(dataset->AsInteger("id"));
     return dataset->RecordCount();
 }
 
-QString TDMform::ReadField(const QString& table, const QString& field, const sql::ColumnValues& where) {
+QString TLookups::ReadField(const QString& table, const QString& field, const sql::ColumnValues& where) {
     QVariantMap params;
     const QStringList lines = SelectWhere(field, table, sql::EqualColumns(where, params));
     try {
-        auto ds = OpenRead(lines, params);
+        auto ds = db_.OpenRead(lines, params);
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
-        Messages().MessageDlg(Shell().GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) + "\"" + table +
+        Messages().MessageDlg(db_.Shell().GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) + "\"" + table +
                                   "\" " + e.Message(),
                               MsgDlgType::Custom, mbOK, nullptr, 0, 0);
         return {};
     }
 }
 
-bool TDMform::IsUniqueKey(const QString& table, const sql::ColumnValues& where) {
+bool TLookups::IsUniqueKey(const QString& table, const sql::ColumnValues& where) {
     QVariantMap params;
     const QString condition = sql::EqualColumns(where, params);
-    auto ds = OpenRead({QStringLiteral("select count(*) as CountResult"), QStringLiteral("from %1").arg(sql::QuoteName(table.toLower())),
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as CountResult"), QStringLiteral("from %1").arg(sql::QuoteName(table.toLower())),
                         QStringLiteral("where ") + condition},
                        params);
     return ds->AsInteger("CountResult") == 0;
 }
 
-double TDMform::SumField(const QString& table, const QString& field, const sql::ColumnValues& where) {
+double TLookups::SumField(const QString& table, const QString& field, const sql::ColumnValues& where) {
     QVariantMap params;
     const QString condition = sql::EqualColumns(where, params);
     QStringList lines{QStringLiteral("select sum(%1) as `SumResult` from %2").arg(sql::QuoteName(field), sql::QuoteName(table))};
     if (!condition.isEmpty()) lines << QStringLiteral("WHERE ") + condition;
-    auto ds = OpenRead(lines, params);
+    auto ds = db_.OpenRead(lines, params);
     return ds->IsEmpty() ? 0.0 : ds->AsFloat("SumResult");
 }
 
-QString TDMform::RetFieldType(const QString& table, const QString& field) {
-    auto ds = OpenRead({QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(table.toLower())), QStringLiteral("limit 1")});
+QString TLookups::RetFieldType(const QString& table, const QString& field) {
+    auto ds = db_.OpenRead({QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(table.toLower())), QStringLiteral("limit 1")});
     return RetDataType(*ds, field);
 }
 
-QString TDMform::NameGetDateDoc(const QString& table, const QString& id) {
-    auto ds = OpenRead({QStringLiteral("select `date` from %1").arg(sql::QuoteName(table.toLower())), QStringLiteral("where `id`=:key")},
+QString TLookups::NameGetDateDoc(const QString& table, const QString& id) {
+    auto ds = db_.OpenRead({QStringLiteral("select `date` from %1").arg(sql::QuoteName(table.toLower())), QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     if (ds->IsEmpty()) return {};
     const QString letter = RetDataType(*ds, QStringLiteral("date"));
@@ -126,8 +128,8 @@ QString TDMform::NameGetDateDoc(const QString& table, const QString& id) {
     return {};
 }
 
-TDMform::ParentItem TDMform::GetParentItem(int id, const QString& table) {
-    auto ds = OpenRead({QStringLiteral("select `id`, `parent`, `isfolder` from %1").arg(sql::QuoteName(table.toLower())),
+TLookups::ParentItem TLookups::GetParentItem(int id, const QString& table) {
+    auto ds = db_.OpenRead({QStringLiteral("select `id`, `parent`, `isfolder` from %1").arg(sql::QuoteName(table.toLower())),
                         QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     ParentItem r;
@@ -138,7 +140,7 @@ TDMform::ParentItem TDMform::GetParentItem(int id, const QString& table) {
     return r;
 }
 
-int TDMform::GetRootItem(int id, const QString& table) {
+int TLookups::GetRootItem(int id, const QString& table) {
     int current = id;
     for (int step = 0; step < 50; ++step) {
         const ParentItem p = GetParentItem(current, table);
@@ -149,13 +151,13 @@ int TDMform::GetRootItem(int id, const QString& table) {
     return 0;
 }
 
-QString TDMform::NameItem(const QString& id, const QString& table, const QString& fields) {
+QString TLookups::NameItem(const QString& id, const QString& table, const QString& fields) {
     static const QRegularExpression split(QStringLiteral("[ ,.;]"));
     QStringList cols;
     for (const QString& c : fields.split(split))
         if (!c.isEmpty()) cols << sql::QuoteName(c);  // separators in a row give no column
     if (cols.isEmpty()) return {};
-    auto ds = OpenRead({QStringLiteral("select ") + cols.join(',') + QStringLiteral(" from ") + sql::QuoteName(table.toLower()),
+    auto ds = db_.OpenRead({QStringLiteral("select ") + cols.join(',') + QStringLiteral(" from ") + sql::QuoteName(table.toLower()),
                         QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
     if (ds->IsEmpty()) return {};
@@ -164,11 +166,11 @@ QString TDMform::NameItem(const QString& id, const QString& table, const QString
     return values.join(' ');
 }
 
-QString TDMform::GetName(const QString& alias, const QString& field) {
+QString TLookups::GetName(const QString& alias, const QString& field) {
     static const QStringList kSystem{"reports", "users", "template", "constant"};
-    if (kSystem.contains(alias)) return Shell().GetLangItem(alias, QString());
+    if (kSystem.contains(alias)) return db_.Shell().GetLangItem(alias, QString());
     try {
-        auto ds = OpenRead({QStringLiteral("select %1 from `files`").arg(sql::QuoteName(field)), QStringLiteral("where `alias`=:key")},
+        auto ds = db_.OpenRead({QStringLiteral("select %1 from `files`").arg(sql::QuoteName(field)), QStringLiteral("where `alias`=:key")},
                            {{kKey, alias}});
         if (ds->IsEmpty()) {
             ShowError(nullptr, CapNotFound + " \"" + alias + "\"!!!", true);
@@ -177,24 +179,24 @@ QString TDMform::GetName(const QString& alias, const QString& field) {
         return ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        LastError = e.Message();
+        db_.LastError = e.Message();
         return {};
     }
 }
 
-QString TDMform::FindReport(const QString& keyKind, const QString& key, const QString& field) {
+QString TLookups::FindReport(const QString& keyKind, const QString& key, const QString& field) {
     return FindRecord(keyKind, QStringLiteral("reports"), key, field);
 }
 
-bool TDMform::OkReport(const QString& alias) {
+bool TLookups::OkReport(const QString& alias) {
     if (alias.isEmpty()) return false;
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `reports`"),
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from `reports`"),
                         QStringLiteral("where Lower(`alias`)=:key")},
                        {{kKey, alias.toLower()}});
     return ds->AsInteger("CountResult") > 0;
 }
 
-int TDMform::GetPriorId(sql::Dataset& dataset) {
+int TLookups::GetPriorId(sql::Dataset& dataset) {
     if (dataset.RecNo() < 2) return 0;
     const int here = dataset.RecNo();
     dataset.MoveTo(here - 1);
@@ -203,23 +205,37 @@ int TDMform::GetPriorId(sql::Dataset& dataset) {
     return id;
 }
 
-QString TDMform::RetDataType(const sql::Dataset& dataset, const QString& fieldName) {
+QString TLookups::RetDataType(const sql::Dataset& dataset, const QString& fieldName) {
     if (fieldName.isEmpty()) return QStringLiteral("U");
     return dataset.FieldLetter(fieldName);
 }
 
-QString TDMform::RetFieldFoxType(sql::FieldKind kind) { return sql::FieldKindLetter(kind); }
+QString TLookups::RetFieldFoxType(sql::FieldKind kind) { return sql::FieldKindLetter(kind); }
 
-bool TDMform::IsConstant(const QString& alias) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult`  from `constant`"),
+bool TLookups::OkTableName(const QString& name, bool noLists) {
+    QStringList lines{QStringLiteral("select `alias` from `files`"), QStringLiteral("where lower(alias)=:name")};
+    if (noLists) lines << QStringLiteral("and lower(type)<>'list'");
+    auto ds = db_.OpenRead(lines, {{QStringLiteral("name"), name.toLower()}});
+    if (!ds->IsEmpty()) return true;
+    return IsStandardTable(name);
+}
+
+bool TLookups::IsEnum(const QString& alias) {
+    auto ds = db_.OpenRead({QStringLiteral("select `type` from `files`"), QStringLiteral("where lower(`alias`)=:alias")},
+                       {{QStringLiteral("alias"), alias.toLower()}});
+    return !ds->IsEmpty() && ds->AsString("type").trimmed().toLower() == QLatin1String("list");
+}
+
+bool TLookups::IsConstant(const QString& alias) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult`  from `constant`"),
                         QStringLiteral("WHERE Lower(`alias`)=:key")},
                        {{kKey, alias.toLower()}});
     return ds->AsInteger("CountResult") > 0;
 }
 
-Value TDMform::GetConstant(const QString& alias) {
+Value TLookups::GetConstant(const QString& alias) {
     Value result(0);
-    auto ds = OpenRead({QStringLiteral("select `value`, `ref`, `type`, `len`, `dec`  from `constant`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `value`, `ref`, `type`, `len`, `dec`  from `constant`"),
                         QStringLiteral("WHERE Lower(`alias`)=:key")},
                        {{kKey, alias.toLower()}});
     if (ds->IsEmpty()) return result;
@@ -245,51 +261,51 @@ Value TDMform::GetConstant(const QString& alias) {
 }
 
 namespace {
-QString NameOrMissing(TDMform& dm, const QStringList& lines, int id, bool shortName, const QString& missing) {
-    auto ds = dm.OpenRead(lines, {{kKey, id}});
+QString NameOrMissing(TDbSession& db, const QStringList& lines, int id, bool shortName, const QString& missing) {
+    auto ds = db.OpenRead(lines, {{kKey, id}});
     if (ds->IsEmpty()) return missing;
     return ds->AsString(shortName ? QStringLiteral("name_short") : QStringLiteral("name"));
 }
 }  // namespace
 
-QString TDMform::NameEdiz(int measureId, bool shortName) {
-    return NameOrMissing(*this,
+QString TLookups::NameEdiz(int measureId, bool shortName) {
+    return NameOrMissing(db_,
                          {QStringLiteral("select `id`, `name`, `name_short` from `measure`"),
                           QStringLiteral("where `id`=:key")},
                          measureId, shortName, QStringLiteral("Нет в спр. едизм. (%1)").arg(measureId));
 }
 
-QString TDMform::NameUSLUGA(int serviceId, bool shortName) {
-    return NameOrMissing(*this,
+QString TLookups::NameUSLUGA(int serviceId, bool shortName) {
+    return NameOrMissing(db_,
                          {QStringLiteral("select `name`, `name_short`"), QStringLiteral("from `services`"),
                           QStringLiteral("where `id`=:key")},
                          serviceId, shortName, QStringLiteral("Нет в спр (%1)").arg(serviceId));
 }
 
-bool TDMform::OkService(int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult`"), QStringLiteral("from `services`"),
+bool TLookups::OkService(int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult`"), QStringLiteral("from `services`"),
                         QStringLiteral("where `id`=:key")},
                        {{kKey, serviceId}});
     return ds->AsInteger("CountResult") > 0;
 }
 
-QString TDMform::NameOrg(int orgId, bool shortName) {
-    return NameOrMissing(*this,
+QString TLookups::NameOrg(int orgId, bool shortName) {
+    return NameOrMissing(db_,
                          {QStringLiteral("select `name`, `name_short` from `org`"), QStringLiteral("where `id`=:key")},
                          orgId, shortName, QStringLiteral("Нет в спр.организаций (%1)").arg(orgId));
 }
 
-QString TDMform::NameOrgOpl(int placeId) { return NameItem(QString::number(placeId), QStringLiteral("orgpay"), QStringLiteral("Name")); }
+QString TLookups::NameOrgOpl(int placeId) { return NameItem(QString::number(placeId), QStringLiteral("orgpay"), QStringLiteral("Name")); }
 
-QString TDMform::NamePrich(const QString& code) {
-    auto ds = OpenRead({QStringLiteral("select `name` from `listings`"),
+QString TLookups::NamePrich(const QString& code) {
+    auto ds = db_.OpenRead({QStringLiteral("select `name` from `listings`"),
                         QStringLiteral("where `alias`='prper' and `code`=:key")},
                        {{kKey, code}});
     return ds->IsEmpty() ? QString() : ds->AsString("name");
 }
 
-QString TDMform::NameEnum(const QString& alias, const QString& code, const QString& field) {
-    auto ds = OpenRead({QStringLiteral("select * from `listings`"),
+QString TLookups::NameEnum(const QString& alias, const QString& code, const QString& field) {
+    auto ds = db_.OpenRead({QStringLiteral("select * from `listings`"),
                         QStringLiteral("where `code`=:code and Lower(`alias`)=:alias")},
                        {{QStringLiteral("code"), code}, {QStringLiteral("alias"), alias.toLower()}});
     if (ds->IsEmpty()) return {};
@@ -300,8 +316,8 @@ QString TDMform::NameEnum(const QString& alias, const QString& code, const QStri
     return ds->HasField(field) ? ds->AsString(field) : QString();
 }
 
-QString TDMform::RetUser(int userId, int mode) {
-    auto ds = OpenRead({QStringLiteral("select `Username`, `last_name`, `first_name`, `middle_name`"),
+QString TLookups::RetUser(int userId, int mode) {
+    auto ds = db_.OpenRead({QStringLiteral("select `Username`, `last_name`, `first_name`, `middle_name`"),
                         QStringLiteral("from `users`"), QStringLiteral("WHERE `Id`=:key")},
                        {{kKey, userId}});
     if (ds->IsEmpty()) return {};
@@ -311,13 +327,13 @@ QString TDMform::RetUser(int userId, int mode) {
     return {};
 }
 
-QString TDMform::Ret_acc(const QString& code, bool pad) { return pad ? PadLeft(code, 10, QChar('0')) : code; }
+QString TLookups::Ret_acc(const QString& code, bool pad) { return pad ? PadLeft(code, 10, QChar('0')) : code; }
 
-bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind) {
-    LastError.clear();
+bool TLookups::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind) {
+    db_.LastError.clear();
     dataset.reset();
     try {
-        dataset = OpenRead({QStringLiteral("select acc.*,"),
+        dataset = db_.OpenRead({QStringLiteral("select acc.*,"),
                             QStringLiteral("`houses`.`street`, `houses`.`home`, `houses`.`home_alpha`, `houses`.`flras` as `sdm_flras`"),
                             QStringLiteral("from `accounts` as `acc`"),
                             QStringLiteral("left join `houses` on (`acc`.`addres` = `houses`.`id`) "),
@@ -328,14 +344,14 @@ bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key
         return dataset->RecordCount() == 1;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        LastError = e.Message();
+        db_.LastError = e.Message();
         return false;
     }
 }
 
-QString TDMform::FindName(int id, const QString& table) {
+QString TLookups::FindName(int id, const QString& table) {
     const bool houses = table.toLower() == QLatin1String("houses");
-    auto ds = OpenRead({houses ? QStringLiteral("select `street`,`home`,`home_alpha` from `houses`")
+    auto ds = db_.OpenRead({houses ? QStringLiteral("select `street`,`home`,`home_alpha` from `houses`")
                                : QStringLiteral("select `name` from %1").arg(sql::QuoteName(table.toLower())),
                         QStringLiteral("where `id`=:key")},
                        {{kKey, id}});
@@ -344,8 +360,8 @@ QString TDMform::FindName(int id, const QString& table) {
     return ds->AsString("name");
 }
 
-QString TDMform::NameAddresAcc(const QString& code, const QString& separator) {
-    auto ds = OpenRead({QStringLiteral("select acc.code, acc.addres, acc.flat, acc.flat_alpha,"),
+QString TLookups::NameAddresAcc(const QString& code, const QString& separator) {
+    auto ds = db_.OpenRead({QStringLiteral("select acc.code, acc.addres, acc.flat, acc.flat_alpha,"),
                         QStringLiteral("acc.last_name, acc.first_name, acc.middle_name,"),
                         QStringLiteral("acc.num_reg, acc.space_total, acc.space_living,"),
                         QStringLiteral("h.id, h.street, h.home, h.home_alpha"), QStringLiteral("from `accounts` as acc"),
@@ -357,30 +373,29 @@ QString TDMform::NameAddresAcc(const QString& code, const QString& separator) {
            ds->AsString("flat") + ds->AsString("flat_alpha");
 }
 
-QString TDMform::NameAddresHouse(const QString& houseId) {
-    auto ds = OpenRead({QStringLiteral("select * from `houses`"), QStringLiteral("where `id`=:key")}, {{kKey, houseId}});
-    if (ds->IsEmpty()) return Shell().GetLangItem(QStringLiteral("NotFound"), QString()) + " " + houseId;
+QString TLookups::NameAddresHouse(const QString& houseId) {
+    auto ds = db_.OpenRead({QStringLiteral("select * from `houses`"), QStringLiteral("where `id`=:key")}, {{kKey, houseId}});
+    if (ds->IsEmpty()) return db_.Shell().GetLangItem(QStringLiteral("NotFound"), QString()) + " " + houseId;
     return ds->AsString("street") + " " + ds->AsString("home") + ds->AsString("home_alpha");
 }
 
-int TDMform::CountLs() {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `accounts`"),
+int TLookups::CountLs() {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from `accounts`"),
                         QStringLiteral("WHERE `close_is`=0")});
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
-Money TDMform::SumPeni(const QString& accountId, const QString& month) { return Registers().SumPeni(accountId, month); }
 
-int TDMform::KolCount(const QString& accountId, int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `counters`"),
+int TLookups::KolCount(const QString& accountId, int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from `counters`"),
                         QStringLiteral("where `idowner`=:owner"), QStringLiteral(" and `service`=:service"),
                         QStringLiteral(" and (`date_end`='0000-00-00' or `date_end`='1899-12-30')")},
                        {{QStringLiteral("owner"), accountId}, {QStringLiteral("service"), serviceId}});
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
-int TDMform::KolValCount(const QString& accountId, int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `countersval` as `i`"),
+int TLookups::KolValCount(const QString& accountId, int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from `countersval` as `i`"),
                         QStringLiteral("left join `counters` as `c` on (`i`.`IdOwner` = `c`.`id`) "),
                         QStringLiteral("WHERE `c`.`idowner`=:owner"), QStringLiteral(" and `c`.`service`=:service"),
                         QStringLiteral(" and (`c`.`date_end`=\"0000-00-00\" or `c`.`date_end`=\"1899-12-30\")")},
@@ -388,34 +403,34 @@ int TDMform::KolValCount(const QString& accountId, int serviceId) {
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
-int TDMform::CountPU(const QString& accountCode, int serviceId) {
+int TLookups::CountPU(const QString& accountCode, int serviceId) {
     QStringList lines{QStringLiteral("select count(*) as `CountResult` from `counters`"),
                       QStringLiteral("left join `accounts` on (`accounts`.`id` = `counters`.`idowner`) "),
                       QStringLiteral("where `accounts`.`code`=:key ")};
     if (serviceId >= 0) lines << QStringLiteral(" and `counters`.`service`=:service");
-    auto ds = OpenRead(lines, {{kKey, accountCode}, {QStringLiteral("service"), serviceId}});
+    auto ds = db_.OpenRead(lines, {{kKey, accountCode}, {QStringLiteral("service"), serviceId}});
     return static_cast<int>(ds->AsInteger("CountResult"));
 }
 
-double TDMform::NumberCount(int, int, double value1, double value2, int direction) {
+double TLookups::NumberCount(int, int, double value1, double value2, int direction) {
     return direction == 0 ? value1 - value2 : value2 - value1;
 }
 
-bool TDMform::DateCountOff(double checkDate, double endDate) const {
+bool TLookups::DateCountOff(double checkDate, double endDate, double workDate) {
     const double y1900 = tdt::EncodeDate(1900, 1, 1);
-    return endDate < y1900 && checkDate > y1900 && checkDate < Shell().WorkDate;
+    return endDate < y1900 && checkDate > y1900 && checkDate < workDate;
 }
 
-QString TDMform::RetDate() const {
+QString TLookups::RetDate(double workDate) {
     double today = tdt::Today();
     int y, m, d;
-    tdt::DecodeDate(Shell().WorkDate, y, m, d);
+    tdt::DecodeDate(workDate, y, m, d);
     const double last = tdt::EncodeDate(y, m, tdt::DaysInMonth(y, m));
-    if (Shell().WorkDate != 0 && today > last) today = last;
+    if (workDate != 0 && today > last) today = last;
     return DateToStr(today);
 }
 
-QString TDMform::RetCodeString(int length, const QString& suffix) {
+QString TLookups::RetCodeString(int length, const QString& suffix) {
     QRandomGenerator* rnd = QRandomGenerator::global();
     QString code;
     for (int i = 0; i < length; ++i) {

@@ -1,16 +1,16 @@
-// The table registry cache: the reference and document tables of `files`, found by alias or synonym, each
-// with its current row and one shared query.
-#include "common/field_types.h"
+// The table registry cache (TTableRegistry): the reference and document tables of `files`, found by alias or
+// synonym, each with its current row and one shared query.
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_registry.h"
 
-bool TDMform::TBaseInfo::Matches(const QString& lowerName) const {
+bool TBaseInfo::Matches(const QString& lowerName) const {
     return Alias == lowerName || Synonym1 == lowerName || Synonym2 == lowerName || Synonym3 == lowerName ||
            Synonym4 == lowerName || Synonym5 == lowerName;
 }
 
-int TDMform::InitDbSet(const QString& alias, bool withQuery) {
-    auto ds = OpenRead({QStringLiteral("select * from `files`"),
+int TTableRegistry::InitDbSet(const QString& alias, bool withQuery) {
+    auto ds = db_.OpenRead({QStringLiteral("select * from `files`"),
                         QStringLiteral("where lower(type)='ref' or lower(type)='doc'"), QStringLiteral("order by `id`")});
     FreeDbSet();
     int found = -1;
@@ -23,27 +23,27 @@ int TDMform::InitDbSet(const QString& alias, bool withQuery) {
         QString* synonyms[] = {&e.Synonym1, &e.Synonym2, &e.Synonym3, &e.Synonym4, &e.Synonym5};
         for (int i = 0; i < 5; ++i) *synonyms[i] = GetListItem(syn, i + 1, QStringLiteral(",")).trimmed().toLower();
         if (found < 0 && e.Alias.compare(alias, Qt::CaseInsensitive) == 0) {
-            found = static_cast<int>(RegistryList.size());
-            if (withQuery && ConnectionOk()) e.Query = std::make_shared<sql::Query>(Conn());
+            found = static_cast<int>(list_.size());
+            if (withQuery && db_.ConnectionOk()) e.Query = std::make_shared<sql::Query>(db_.Conn());
         }
-        RegistryList.push_back(std::move(e));
+        list_.push_back(std::move(e));
     }
     return found;
 }
 
-int TDMform::FindTableSet(const QString& name) const {
+int TTableRegistry::FindTableSet(const QString& name) const {
     const QString n = name.toLower();
-    for (size_t i = 0; i < RegistryList.size(); ++i)
-        if (RegistryList[i].Matches(n)) return static_cast<int>(i);
+    for (size_t i = 0; i < list_.size(); ++i)
+        if (list_[i].Matches(n)) return static_cast<int>(i);
     return -1;
 }
 
-sql::Query* TDMform::DefTable(const QString& name) {
+sql::Query* TTableRegistry::DefTable(const QString& name) {
     const int i = FindTableSet(name);
     if (i < 0) return nullptr;
-    TBaseInfo& e = RegistryList[i];
+    TBaseInfo& e = list_[i];
     if (!e.Opened) {
-        sql::Connection* c = ConnectionOk();
+        sql::Connection* c = db_.ConnectionOk();
         if (!c) return nullptr;
         e.Query = std::make_shared<sql::Query>(*c);
         e.Query->Add(QStringLiteral("select * from %1").arg(sql::QuoteName(e.Alias)));
@@ -53,21 +53,24 @@ sql::Query* TDMform::DefTable(const QString& name) {
     return e.Query.get();
 }
 
-bool TDMform::FreeDbSet() {
-    RegistryList.clear();  // the shared queries go with their entries
+bool TTableRegistry::FreeDbSet() {
+    list_.clear();  // the shared queries go with their entries
     return true;
 }
 
-bool TDMform::OkTableName(const QString& name, bool noLists) {
-    QStringList lines{QStringLiteral("select `alias` from `files`"), QStringLiteral("where lower(alias)=:name")};
-    if (noLists) lines << QStringLiteral("and lower(type)<>'list'");
-    auto ds = OpenRead(lines, {{QStringLiteral("name"), name.toLower()}});
-    if (!ds->IsEmpty()) return true;
-    return IsStandardTable(name);
+const TBaseInfo* TTableRegistry::Entry(const QString& name) const {
+    const int i = FindTableSet(name);
+    return i < 0 ? nullptr : &list_[static_cast<std::size_t>(i)];
 }
 
-bool TDMform::IsEnum(const QString& alias) {
-    auto ds = OpenRead({QStringLiteral("select `type` from `files`"), QStringLiteral("where lower(`alias`)=:alias")},
-                       {{QStringLiteral("alias"), alias.toLower()}});
-    return !ds->IsEmpty() && ds->AsString("type").trimmed().toLower() == QLatin1String("list");
+int TTableRegistry::CurrentId(const QString& name, int absent) const {
+    const TBaseInfo* entry = Entry(name);
+    return entry ? entry->CurrentId : absent;
+}
+
+bool TTableRegistry::SetCurrentId(const QString& name, int id) {
+    const int i = FindTableSet(name);
+    if (i < 0) return false;
+    list_[static_cast<std::size_t>(i)].CurrentId = id;
+    return true;
 }

@@ -1,23 +1,27 @@
-// Small shared services of the data module: stored templates and icon sets, pictures attached to records,
-// counts and keys of tables, deletion by id, related-record counts, changes of an account's service list,
-// the account cursor, the last period of a report, and the fixed name tables.
+// Records of any table and the stored files (database/records.h): stored templates and icon sets, pictures
+// attached to records, counts and keys of tables, deletion by id, related-record counts, changes of an account's
+// service list, the account row, the last period of a report; and the fixed name tables (database/name_tables.h).
 #include "common/service_list.h"
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/name_tables.h"
+#include "database/records.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 namespace {
 
-QString NotFoundTemplate(TDMform& dm, const QString& alias) {
+QString NotFoundTemplate(TDbSession& dm, const QString& alias) {
     return dm.Shell().GetLangItem(QStringLiteral("NotFoundTemplate")) + QStringLiteral(" \"") + alias +
            QStringLiteral("\"!!!");
 }
 
 // A write that shows errorText followed by the server's message when the server refuses it.
-void WriteAndCommit(TDMform& dm, const QStringList& lines, const QVariantMap& params, const QString& errorText) {
+void WriteAndCommit(TDbSession& dm, const QStringList& lines, const QVariantMap& params, const QString& errorText) {
     const WriteResult r = ExecWrite(dm, lines, params);
     if (r.Refused()) ShowError(nullptr, errorText + r.Message, true);
 }
@@ -26,33 +30,33 @@ void WriteAndCommit(TDMform& dm, const QStringList& lines, const QVariantMap& pa
 
 // ---- templates and pictures
 
-QString TDMform::GetTemplate(const QString& alias, const QString& field) {
+QString TTemplates::GetTemplate(const QString& alias, const QString& field) {
     if (alias.isEmpty()) return QString();
-    auto ds = OpenRead({QStringLiteral("select %1 from `template`").arg(sql::QuoteName(field)),
+    auto ds = db_.OpenRead({QStringLiteral("select %1 from `template`").arg(sql::QuoteName(field)),
                         QStringLiteral("where lower(`type`)='temp' and `alias`=:alias")},
                        {{QStringLiteral("alias"), alias}});
     if (ds->IsEmpty()) {
-        ShowMessage(NotFoundTemplate(*this, LowerText(alias)));
+        ShowMessage(NotFoundTemplate(db_, LowerText(alias)));
         return QString();
     }
     return ds->AsString(0);
 }
 
-bool TDMform::ReadTemplateXLS(const QString& alias, QByteArray& bytes) {
-    auto ds = OpenRead({QStringLiteral("select `template` from `template` where `alias`=:alias")},
+bool TTemplates::ReadTemplateXLS(const QString& alias, QByteArray& bytes) {
+    auto ds = db_.OpenRead({QStringLiteral("select `template` from `template` where `alias`=:alias")},
                        {{QStringLiteral("alias"), alias}});
     if (ds->IsEmpty()) return false;
     bytes = ds->AsBytes(0);
     return true;
 }
 
-bool TDMform::LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes) {
+bool TTemplates::LoadTemplate(const QString& alias, const QString& kind, QByteArray& bytes) {
     bytes.clear();
-    auto ds = OpenRead({QStringLiteral("select `template`, `enable` from `template`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `template`, `enable` from `template`"),
                         QStringLiteral("where lower(`type`)=:kind and lower(`alias`)=:alias")},
                        {{QStringLiteral("kind"), LowerText(kind)}, {QStringLiteral("alias"), LowerText(alias)}});
     if (ds->IsEmpty()) {
-        ShowMessage(NotFoundTemplate(*this, alias));
+        ShowMessage(NotFoundTemplate(db_, alias));
         return false;
     }
     // An advertising block switched off for receipts is found but puts nothing.
@@ -61,24 +65,24 @@ bool TDMform::LoadTemplate(const QString& alias, const QString& kind, QByteArray
     return true;
 }
 
-int TDMform::InitIcon(const QString& alias, QByteArray& bytes) {
+int TTemplates::InitIcon(const QString& alias, QByteArray& bytes) {
     bytes.clear();
-    auto ds = OpenRead({QStringLiteral("select * from `ico`"), QStringLiteral("where `alias`=:alias")},
+    auto ds = db_.OpenRead({QStringLiteral("select * from `ico`"), QStringLiteral("where `alias`=:alias")},
                        {{QStringLiteral("alias"), alias}});
     if (ds->IsEmpty()) return 0;
     bytes = ds->AsBytes(QStringLiteral("ico"));
     return static_cast<int>(bytes.size());
 }
 
-int TDMform::CountPhoto(const QString& table, const QString& alias) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from `photo`"),
+int TTemplates::CountPhoto(const QString& table, const QString& alias) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from `photo`"),
                         QStringLiteral("WHERE Lower(`table`)=:table and Lower(`alias`)=:alias")},
                        {{QStringLiteral("table"), LowerText(table)}, {QStringLiteral("alias"), LowerText(alias)}});
     return static_cast<int>(ds->AsInteger(0));
 }
 
-void TDMform::InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
-    WriteAndCommit(*this,
+void TTemplates::InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
+    WriteAndCommit(db_,
                    {QStringLiteral("INSERT into `photo` "),
                     QStringLiteral("(`table`, `alias`, `type`, `idowner`, `date_ins`, `author`) "),
                     QStringLiteral(" VALUES ("), QStringLiteral(":table,:alias,:type,"), QStringLiteral("'0',"),
@@ -87,20 +91,20 @@ void TDMform::InsertPhoto(const QString& table, const QString& alias, const QStr
                     {QStringLiteral("alias"), alias},
                     {QStringLiteral("type"), kind},
                     {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
-                    {QStringLiteral("author"), AuthorIdText.toInt()}},
-                   Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
+                    {QStringLiteral("author"), db_.AuthorIdText.toInt()}},
+                   db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
                        QLatin1Char(' '));
 }
 
-QString TDMform::BlobSteamToStr(const QByteArray* bytes) {
+QString TTemplates::BlobSteamToStr(const QByteArray* bytes) {
     if (!bytes || bytes->isEmpty()) return QString();
     return QStringLiteral("0x") + QString::fromLatin1(bytes->toHex().toUpper());
 }
 
 // ---- tables and records
 
-int TDMform::CountTableKey(const QString& table, const QString& field, const QString& value) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
+int TRecords::CountTableKey(const QString& table, const QString& field, const QString& value) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
                         QStringLiteral("WHERE %1=:value").arg(sql::QuoteName(field))},
                        {{QStringLiteral("value"), value}});
     return static_cast<int>(ds->AsInteger(0));
@@ -110,96 +114,96 @@ namespace {
 QString LockLine(bool lockRows) { return lockRows ? QStringLiteral("lock in share mode") : QString(); }
 }  // namespace
 
-int TDMform::CountChild(const QString& table, const QString& parentId, bool lockRows) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
+int TRecords::CountChild(const QString& table, const QString& parentId, bool lockRows) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
                         QStringLiteral("WHERE `parent`=:parent"), LockLine(lockRows)},
                        {{QStringLiteral("parent"), parentId}});
     return static_cast<int>(ds->AsInteger(0));
 }
 
-int TDMform::RetTableCount(const QString& table, const QString& condition) {
+int TRecords::RetTableCount(const QString& table, const QString& condition) {
     QString line = QStringLiteral("select count(*) as `number` from %1").arg(sql::QuoteName(LowerText(table)));
     if (!condition.isEmpty()) line += QStringLiteral(" where ") + condition;
-    return static_cast<int>(OpenRead({line})->AsInteger(QStringLiteral("number")));
+    return static_cast<int>(db_.OpenRead({line})->AsInteger(QStringLiteral("number")));
 }
 
-int TDMform::RetTableId(const QString& table, const QString& condition) {
+int TRecords::RetTableId(const QString& table, const QString& condition) {
     QString line = QStringLiteral("select `id` from %1").arg(sql::QuoteName(LowerText(table)));
     if (!condition.isEmpty()) line += QStringLiteral(" where ") + condition;
-    auto ds = OpenRead({line});
+    auto ds = db_.OpenRead({line});
     return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(0));
 }
 
-bool TDMform::OkRecord(const QString& table, const QString& condition) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
+bool TRecords::OkRecord(const QString& table, const QString& condition) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `CountResult` from %1").arg(sql::QuoteName(LowerText(table))),
                         QStringLiteral("where ") + condition});
     return ds->AsInteger(0) > 0;
 }
 
-int TDMform::GetMaxKey(const QString& table, const QString& field) {
+int TRecords::GetMaxKey(const QString& table, const QString& field) {
     // A code that is not a number casts to 0; the server warns but does not fail.
-    auto ds = OpenRead({QStringLiteral("SELECT max(cast(%1 as unsigned)) AS `MaxKey` from %2")
+    auto ds = db_.OpenRead({QStringLiteral("SELECT max(cast(%1 as unsigned)) AS `MaxKey` from %2")
                             .arg(sql::QuoteName(field), sql::QuoteName(LowerText(table)))});
     return static_cast<int>(ds->AsInteger(0)) + 1;
 }
 
-void TDMform::DeleteRecord(const QString& table, const QString& id) {
-    WriteAndCommit(*this, {QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(LowerText(table)))},
+void TRecords::DeleteRecord(const QString& table, const QString& id) {
+    WriteAndCommit(db_, {QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(LowerText(table)))},
                    {{QStringLiteral("id"), id}},
-                   Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
+                   db_.Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
                        QStringLiteral("\".") + CapError);
 }
 
-int TDMform::NumberRelated(const QString& table, const QString& ownerId, bool lockRows) {
-    auto ds = OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(sql::QuoteName(LowerText(table))),
+int TRecords::NumberRelated(const QString& table, const QString& ownerId, bool lockRows) {
+    auto ds = db_.OpenRead({QStringLiteral("select count(*) as `kol` from %1 where `idowner`=:owner").arg(sql::QuoteName(LowerText(table))),
                         LockLine(lockRows)},
                        {{QStringLiteral("owner"), ownerId}});
     return static_cast<int>(ds->AsInteger(0));
 }
 
-int TDMform::NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows) {
-    auto ds = OpenRead({QStringLiteral("select `alias` from `files` where `ref`=:table")},
+int TRecords::NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows) {
+    auto ds = db_.OpenRead({QStringLiteral("select `alias` from `files` where `ref`=:table")},
                        {{QStringLiteral("table"), LowerText(table)}});
     int total = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const QString alias = ds->AsString(0);
-        if (!IsTable(alias)) continue;
+        if (!TTableCatalog(db_).IsTable(alias)) continue;
         total += NumberRelated(alias, id, lockRows);
         if (stopAtFirst && total > 0) break;
     }
     return total;
 }
 
-bool TDMform::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) {
+bool TRecords::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) {
     if (LowerText(table) != u"pay" || id <= 0) return false;
-    auto ds = OpenRead({QStringLiteral("select `id_kkm` from `pay` where `id`=:id"), LockLine(lockRows)},
+    auto ds = db_.OpenRead({QStringLiteral("select `id_kkm` from `pay` where `id`=:id"), LockLine(lockRows)},
                        {{QStringLiteral("id"), id}});
     return !ds->IsEmpty() && !ds->IsNull(0) && ds->AsInteger(0) != 0;
 }
 
 // ---- accounts and reports
 
-bool TDMform::AddServTar(const QString& accountId, int serviceId, int tariffId) {
+bool TRecords::AddServTar(const QString& accountId, int serviceId, int tariffId) {
     const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
-    const QString list = ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
+    const QString list = TLookups(db_).ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
-    Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
+    db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
             QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
     return true;
 }
 
-void TDMform::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+void TRecords::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
     const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     // Each entry is written back with its first three parts.
     std::vector<TServiceListEntry> entries = ReadServiceList(
-        ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);
+        TLookups(db_).ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);
     for (TServiceListEntry& e : entries)
         if (e.Service == serviceId) e.Tariff = tariffId;
-    Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries));
+    db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries));
 }
 
-void TDMform::SetQueryAcc(const QString& accountId) {
-    ZQueryAcc = OpenRead({QStringLiteral("select acc.*,"),
+std::unique_ptr<sql::Dataset> TRecords::AccountWithHouse(const QString& accountId) {
+    return db_.OpenRead({QStringLiteral("select acc.*,"),
                           QStringLiteral("h.street, h.home, h.home_alpha, h.flras as sdm_flras"),
                           QStringLiteral("from `accounts` as `acc`"),
                           QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`Id`) "),
@@ -207,14 +211,14 @@ void TDMform::SetQueryAcc(const QString& accountId) {
                          {{QStringLiteral("id"), accountId}});
 }
 
-void TDMform::UpdateDatesReport(const QString& reportId, double date1, double date2) {
-    WriteAndCommit(*this,
+void TRecords::UpdateDatesReport(const QString& reportId, double date1, double date2) {
+    WriteAndCommit(db_,
                    {QStringLiteral("UPDATE `reports` SET "), QStringLiteral("`date1`=:date1"),
                     QStringLiteral(",`date2`=:date2"), QStringLiteral("where `id`=:id")},
                    {{QStringLiteral("date1"), tdt::ToSqlDateTime(date1)},
                     {QStringLiteral("date2"), tdt::ToSqlDateTime(date2)},
                     {QStringLiteral("id"), reportId}},
-                   QStringLiteral("sql::Error ") + Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) +
+                   QStringLiteral("sql::Error ") + db_.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) +
                        QStringLiteral(" \"Reports\" .") + CapError + QLatin1Char(' '));
 }
 
@@ -247,24 +251,24 @@ const QStringList& OrgKinds() {
 
 }  // namespace
 
-QString TDMform::GetNameTypeReport(int kind) { return NameOf(ReportKinds(), kind); }
-int TDMform::GetNumTypeReport(const QString& text) { return CodeOf(ReportKinds(), text, -1); }
-QString TDMform::GetNameModeReport(int mode) { return NameOf(ReportModes(), mode); }
-int TDMform::GetNumModeReport(const QString& text) { return CodeOf(ReportModes(), text, -1); }
+QString nametables::GetNameTypeReport(int kind) { return NameOf(ReportKinds(), kind); }
+int nametables::GetNumTypeReport(const QString& text) { return CodeOf(ReportKinds(), text, -1); }
+QString nametables::GetNameModeReport(int mode) { return NameOf(ReportModes(), mode); }
+int nametables::GetNumModeReport(const QString& text) { return CodeOf(ReportModes(), text, -1); }
 
-QString TDMform::RetModeString(int mode) {
+QString nametables::RetModeString(int mode) {
     static const QStringList names = {"exact", "left", "right", "substr"};
     return NameOf(names, mode);
 }
 
-QString TDMform::RetModeDate(int mode) {
+QString nametables::RetModeDate(int mode) {
     static const QStringList names = {"date", "year", "month", "day"};
     return NameOf(names, mode);
 }
 
-QString TDMform::RetTypeOrg(int kind) {
+QString nametables::RetTypeOrg(int kind) {
     const QString name = NameOf(OrgKinds(), kind);
     return name.isEmpty() ? OrgKinds().at(0) : name;
 }
 
-int TDMform::GetTypeOrg(const QString& text) { return CodeOf(OrgKinds(), text, 0); }
+int nametables::GetTypeOrg(const QString& text) { return CodeOf(OrgKinds(), text, 0); }

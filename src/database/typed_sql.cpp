@@ -1,6 +1,6 @@
 #include "database/typed_sql.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/codepage.h"
 #include "platform/sql.h"
 
@@ -142,7 +142,7 @@ qsizetype SecondStatement(const QString& text) {
     return -1;
 }
 
-TRights ReadRights(TDMform& dm) {
+TRights ReadRights(TDbSession& dm) {
     TRights r;
     r.Restricted = dm.TypedTextReadOnly();
     r.Rights = dm.AuthorRights;
@@ -340,7 +340,7 @@ QString StatementRefusal(sql::Connection& connection, const QString& statement, 
     return ServerRefusal(connection, statement, rights, what);
 }
 
-TLimits Limits(TDMform& dm) {
+TLimits Limits(TDbSession& dm) {
     TLimits limits;
     std::unique_ptr<sql::Dataset> rows;
     try {

@@ -20,7 +20,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 namespace typedsql {
 
@@ -72,7 +72,7 @@ struct TRights {
     QString Database;
 };
 // Reads the rights of the logged-in user and the names from the server.
-TRights ReadRights(TDMform& dm);
+TRights ReadRights(TDbSession& dm);
 
 // Why the typed SQL text may not run; empty when it may. What names the text: "Фильтр" or "Запрос".
 QString Refusal(const QString& text, const TRights& rights, const QString& what);
@@ -105,7 +105,7 @@ struct TLimits {
     qint64 Megabytes = 64;
     sql::ReadCap Cap() const { return {quint64(Rows), quint64(Megabytes) * 1024 * 1024}; }
 };
-TLimits Limits(TDMform& dm);
+TLimits Limits(TDbSession& dm);
 
 // The run itself is sql::ReadOnlyTransaction (platform/sql.h) under the time limit, with StatementRefusal as its
 // check, and sql::ScopedReadCap (platform/sql_read_cap.h) under the cap.

@@ -6,7 +6,8 @@
 #include "common/files_helpers.h"
 #include "common/lang.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/records.h"
 #include "database/report_rows.h"
 #include "database/write_exec.h"
 #include "platform/richdoc/container.h"
@@ -79,7 +80,7 @@ bool WriteWorkbookFile(const QByteArray& bytes, const QString& target, QString& 
 
 }  // namespace
 
-bool TAdminTemplateModel::Init(TDMform& dm, editor::TRecordMode mode, int id, int folderId, QString& error) {
+bool TAdminTemplateModel::Init(TDbSession& dm, editor::TRecordMode mode, int id, int folderId, QString& error) {
     error.clear();
     mode_ = mode;
     folderId_ = folderId;
@@ -93,7 +94,7 @@ bool TAdminTemplateModel::Init(TDMform& dm, editor::TRecordMode mode, int id, in
     id_ = 0;
     alias_.clear();
     try {
-        key_ = dm.GetMaxKey(QStringLiteral("template"), QStringLiteral("id"));
+        key_ = TRecords(dm).GetMaxKey(QStringLiteral("template"), QStringLiteral("id"));
         if (mode_ != editor::TRecordMode::New) {
             auto ds = dm.OpenRead({QStringLiteral("select `alias`, `name`, `comment`, `format`, `template` from `template`"),
                                    QStringLiteral("where `id`=:id")},
@@ -209,7 +210,7 @@ bool TAdminTemplateModel::BytesToStore(QByteArray& bytes, QString& error) {
     return true;
 }
 
-bool TAdminTemplateModel::Save(TDMform& dm, QString& error) {
+bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     // The name is needed; a name or comment past its column (255 characters) is refused, never cut.
     if (Name.trimmed().isEmpty()) {

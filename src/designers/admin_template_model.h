@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 namespace designers {
 
@@ -23,7 +23,7 @@ public:
     // Prepares the editor: edit, copy or new; the row id (edit, copy) and the object browser's
     // folder (insert). A new template is named CapNew, format "rvf". False with the message when the row cannot
     // be read.
-    bool Init(TDMform& dm, editor::TRecordMode mode, int id, int folderId, QString& error);
+    bool Init(TDbSession& dm, editor::TRecordMode mode, int id, int folderId, QString& error);
 
     QString Name;
     QString Comment;
@@ -67,7 +67,7 @@ public:
     // One statement in one transaction: the update of the row (the blob only when the template was opened) or the
     // insert under the next free "temp_" alias. After an insert the editor edits the new row. False with the
     // message to show (an empty name, a name or comment longer than its column, a failed write); the input stays.
-    bool Save(TDMform& dm, QString& error);
+    bool Save(TDbSession& dm, QString& error);
 
 private:
     editor::TRecordMode mode_ = editor::TRecordMode::New;

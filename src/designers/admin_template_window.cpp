@@ -6,7 +6,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "designers/interfaces_edit_model.h"
 #include "designers/open_dialog.h"
 #include "platform/richdoc/container.h"
@@ -27,7 +27,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TFormAdminTemplate::TFormAdminTemplate(TDMform& dm, QWidget* parent)
+TFormAdminTemplate::TFormAdminTemplate(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminTemplate"), QStringLiteral("mvqadmintemplate.htm"), parent), dm_(dm) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Lang("Template"));
@@ -221,7 +221,7 @@ void TFormAdminTemplate::closeEvent(QCloseEvent* event) {
 
 namespace designers {
 
-void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm) {
+void RegisterTemplateEditor(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kTemplateEditor), [&dm](const QVariantMap& args) {
         if (AuthorLevel(dm) > 1) {
             ShowError(nullptr, Lang("NoAuthority"));

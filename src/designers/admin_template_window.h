@@ -17,14 +17,14 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
-class TDMform;
+class TDbSession;
 class TPrintForm;
 class WindowFactory;
 
 class TFormAdminTemplate : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminTemplate(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminTemplate(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormAdminTemplate() override;
 
     // Prepares the window for the mode (edit, copy, new), the row and the folder, and gives it its tab; false (said)
@@ -63,7 +63,7 @@ private:
     void TakeInput();
     void UpdateButtons();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     designers::TAdminTemplateModel model_;
     QTextEdit* editor_ = nullptr;  // hidden: the document window copies the edited document back into it
     QPointer<TPrintForm> docWindow_;
@@ -83,5 +83,5 @@ private:
 namespace designers {
 // Registers "templateeditor" and the open command "admintemplatedefs" over the `template` rows of type "temp";
 // a user above level 1 gets "NoAuthority".
-void RegisterTemplateEditor(WindowFactory& factory, TDMform& dm);
+void RegisterTemplateEditor(WindowFactory& factory, TDbSession& dm);
 }  // namespace designers

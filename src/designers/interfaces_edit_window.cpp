@@ -3,7 +3,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "designers/admin_menu_window.h"
 #include "designers/open_dialog.h"
 #include "shell/window_factory.h"
@@ -529,7 +529,7 @@ bool Administrator(TDbSession& dm) {
 
 }  // namespace
 
-void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterMenuSetWindows(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kMenuSetDesigner), [&dm](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
         if (!mode || !Administrator(dm)) return false;

@@ -12,7 +12,6 @@ class QLineEdit;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
-class TDMform;
 class TDbSession;
 class TFormAdminMenu;
 
@@ -96,5 +95,5 @@ class WindowFactory;
 namespace designers {
 // Registers "menusetdesigner" (Id, Mode) and its open command "adminmenusets" (the open dialog over the rows of
 // `interface`); both refuse a user above level 1 with "NoAuthority".
-void RegisterMenuSetWindows(WindowFactory& factory, TDMform& dm);
+void RegisterMenuSetWindows(WindowFactory& factory, TDbSession& dm);
 }  // namespace designers

@@ -3,8 +3,10 @@
 #include "common/dates.h"
 #include "common/proptext.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/listview_read.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
@@ -103,7 +105,7 @@ int ButtonTypeIndex(const QString& kind) {
 
 // ---- the model
 
-bool TViewDesignerModel::Load(TDMform& dm, const QString& table, const QString& view, const QString& mode,
+bool TViewDesignerModel::Load(TDbSession& dm, const QString& table, const QString& view, const QString& mode,
                               const QString& caller, qint64 currentId) {
     Table = table;
     View = view;
@@ -118,7 +120,7 @@ bool TViewDesignerModel::Load(TDMform& dm, const QString& table, const QString& 
     Fields.clear();
     RefTables.clear();
     Stored = {};
-    TableName = dm.GetName(table, QStringLiteral("name"));
+    TableName = TLookups(dm).GetName(table, QStringLiteral("name"));
     TArrMyInterface buttons;
     Found = ReadListFormRow(dm, table, view, Stored, &ViewName, &ViewCaption);
     if (Found) {
@@ -134,7 +136,7 @@ bool TViewDesignerModel::Load(TDMform& dm, const QString& table, const QString& 
         Tree.Build({});
         return false;
     }
-    TDMform::ReadStrucDbList(dm.ReadStrucTable(table), 0, Fields);
+    TTableCatalog::ReadStrucDbList(TTableCatalog(dm).ReadStrucTable(table), 0, Fields);
     const auto refs = dm.OpenRead({QStringLiteral("select `type`, `alias`, `name`, `name_key` from `files`"),
                                    QStringLiteral("where (`alias`<>:table)"), QStringLiteral("order by name")},
                                   {{QStringLiteral("table"), table}});
@@ -304,7 +306,7 @@ QStringList TViewDesignerModel::UpdateLines(QVariantMap& params, const QString& 
     return l;
 }
 
-bool TViewDesignerModel::Save(TDMform& dm, QString& error) {
+bool TViewDesignerModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     // A reference to an enumeration table is stored as "listings" with the enumeration's alias.
     const TArrInfoGrid before = Columns;

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 namespace designers {
 
@@ -72,7 +72,7 @@ public:
     // Reads the view: header, texts (with the defaults of editing), the table's fields, the reference tables,
     // and rule 1 when the view has no rules. False when the view row is missing (the reader has said so); the
     // model then holds no columns or rules. Mode "l" counts as "e" and marks a call from a list window.
-    bool Load(TDMform& dm, const QString& table, const QString& view, const QString& mode, const QString& caller,
+    bool Load(TDbSession& dm, const QString& table, const QString& view, const QString& mode, const QString& caller,
               qint64 currentId);
 
     QString Table;
@@ -154,7 +154,7 @@ public:
     // One UPDATE in one change. On success the changed marks are cleared and, when opened from a list window,
     // the data module's data-changed and view-changed marks, row and table are set. On failure the error holds
     // the server's message and nothing is marked.
-    bool Save(TDMform& dm, QString& error);
+    bool Save(TDbSession& dm, QString& error);
 
 private:
     std::vector<int> addFields_;  // the add panel's entries: indexes into Fields

@@ -1,5 +1,6 @@
 #include "designers/listview_designer_window.h"
 
+#include "database/db_session.h"
 #include "designers/admin_menu_window.h"
 
 #include "common/captions.h"
@@ -7,7 +8,6 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
 #include "designers/toolbar_frame.h"
 #include "shell/program_icons.h"
 #include "shell/window_factory.h"
@@ -66,7 +66,7 @@ TFontLook RuleLook(const TInfoColors& r) {
 
 }  // namespace
 
-TFormAdminViews::TFormAdminViews(TDMform& dm, QWidget* parent)
+TFormAdminViews::TFormAdminViews(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminViews"), QStringLiteral("mvqadminlist.htm"), parent), dm_(dm) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildHeader());
@@ -975,7 +975,7 @@ bool TFormAdminViews::ClickScriptMarked() const { return !buttonPages_->tabIcon(
 
 // ================================================================================================ registration
 
-void RegisterListViewDesigner(WindowFactory& factory, TDMform& dm) {
+void RegisterListViewDesigner(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kListViewDesigner), [&dm](const QVariantMap& args) {
         // A view is shared by every user of the base: only administrators change it.
         if (dm.AuthorLevel > 1) {

@@ -24,7 +24,7 @@ class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class TColorChooser;
-class TDMform;
+class TDbSession;
 class TFormAdminMenu;
 class TFontChooser;
 class TFrameInterface;
@@ -33,7 +33,7 @@ class TScriptPane;
 class TFormAdminViews : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminViews(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminViews(TDbSession& dm, QWidget* parent = nullptr);
 
     // Loads the view and gives the window its tab. Mode "l" is a call from a list window (the row CurrentId is
     // the one to return to).
@@ -126,7 +126,7 @@ private:
     void GridEdited(const std::function<void(TGridProps&)>& edit);
     void ShowClickIcon();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     QTabWidget* pages_ = nullptr;
     QLineEdit* viewNameEdit_ = nullptr;
     QLineEdit* viewCaptionEdit_ = nullptr;
@@ -203,4 +203,4 @@ private:
 
 // Registers "listviewdesigner" (args Table, View, Mode, Caller, Id); a user above level 1 gets "NoAuthority".
 class WindowFactory;
-void RegisterListViewDesigner(WindowFactory& factory, TDMform& dm);
+void RegisterListViewDesigner(WindowFactory& factory, TDbSession& dm);

@@ -1,6 +1,7 @@
 #include "designers/open_dialog.h"
 
 #include "common/messages.h"
+#include "database/db_session.h"
 #include "shell/window_factory.h"
 #include "shell/work_window.h"
 
@@ -88,7 +89,7 @@ void TDesignerOpenDialog::UpdateButtons() {
 
 namespace designers {
 
-void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSource source) {
+void RegisterOpenCommand(WindowFactory& factory, TDbSession& dm, const QString& name, TOpenSource source) {
     factory.Register(name, [&factory, &dm, source](const QVariantMap&) {
         std::vector<TOpenRow> rows;
         QString error;

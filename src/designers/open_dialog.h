@@ -46,5 +46,5 @@ private:
 namespace designers {
 // Registers a window name that lists the source's rows in the open dialog and then opens the source's target with the
 // arguments of the choice. A failed read is shown and opens nothing.
-void RegisterOpenCommand(WindowFactory& factory, TDMform& dm, const QString& name, TOpenSource source);
+void RegisterOpenCommand(WindowFactory& factory, TDbSession& dm, const QString& name, TOpenSource source);
 }  // namespace designers

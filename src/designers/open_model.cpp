@@ -1,11 +1,11 @@
 #include "designers/open_model.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 
 namespace designers {
 
-bool ReadOpenRows(TDMform& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error) {
+bool ReadOpenRows(TDbSession& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error) {
     rows.clear();
     error.clear();
     try {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 namespace designers {
 
@@ -38,7 +38,7 @@ struct TOpenSource {
 };
 
 // The rows of the source's statement; false with the server's message in error when it fails.
-bool ReadOpenRows(TDMform& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error);
+bool ReadOpenRows(TDbSession& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error);
 
 // Which buttons of the dialog act for a selection: open and copy need a row, new never does.
 struct TOpenButtons {

@@ -5,7 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "designers/open_dialog.h"
 #include "platform/richdoc/document.h"
 #include "platform/tdatetime.h"
@@ -45,7 +45,7 @@ constexpr int kFilledIcon = 104;
 
 }  // namespace
 
-TFormAdminReportInfo::TFormAdminReportInfo(TDMform& dm, QWidget* parent)
+TFormAdminReportInfo::TFormAdminReportInfo(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminReportInfo"), QStringLiteral("mvqadminreport.htm"), parent),
       dm_(dm),
       preview_(std::make_unique<richdoc::Document>()) {
@@ -370,7 +370,7 @@ bool TFormAdminReportInfo::FormDialogClick() {
 
 // ================================================================================================ registration
 
-void RegisterReportDesigner(WindowFactory& factory, TDMform& dm) {
+void RegisterReportDesigner(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kReportDesigner), [&dm](const QVariantMap& args) {
         // Report definitions are shared by every user of the base: only administrators change them.
         if (dm.AuthorLevel > 1) {

@@ -24,7 +24,7 @@ class QSpinBox;
 class QTabWidget;
 class QTextEdit;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class TIconCombo;
 class TScriptPane;
 class WindowFactory;
@@ -35,7 +35,7 @@ class Document;
 class TFormAdminReportInfo : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminReportInfo(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminReportInfo(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormAdminReportInfo() override;
 
     // Loads the row and gives the window its tab; false (the window gone) on a database error.
@@ -127,7 +127,7 @@ private:
     void ShowTemplates();
     void DefineEdited(const std::function<void(TReportDefine&)>& edit, bool redraw);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     designers::TReportDesignerModel model_;
     std::unique_ptr<richdoc::Document> preview_;
     bool filling_ = false;
@@ -194,4 +194,4 @@ private:
 
 // Registers "reportdesigner" (args Alias, FolderId, Mode) and the open command "adminreportdefs" over the reports
 // that are no register layouts; a user above level 1 gets "NoAuthority".
-void RegisterReportDesigner(WindowFactory& factory, TDMform& dm);
+void RegisterReportDesigner(WindowFactory& factory, TDbSession& dm);

@@ -224,9 +224,7 @@ int TEditReportRun::OpenMainTable(TEditReportContext& ctx, State& s) {
     }
     q.KeyCondition = ctx.KeyCondition;
     if (def_.ModeExec == u"byitem") {
-        const int i = dm_.FindTableSet(s.table);
-        const qint64 id = i >= 0 ? dm_.RegistryList[static_cast<size_t>(i)].CurrentId : -1;
-        q.KeyCondition = ByItemCondition(s.table, id);
+        q.KeyCondition = ByItemCondition(s.table, dm_.Registry().CurrentId(s.table));
     }
     if (q.Type == u"doc") {
         auto f = dm_.OpenRead({QStringLiteral("select `date_mode` from `files`"), QStringLiteral("where `alias`=:alias")},
@@ -279,8 +277,7 @@ bool TEditReportRun::ExecuteReport(TEditReportContext& ctx, State& s) {
     TScriptTables& tables = ScriptTables(an);
     tables.OpenNamedTable = false;
     if (def_.IdTable == u"accounts") {
-        const int i = dm_.FindTableSet(QStringLiteral("accounts"));
-        tables.AccountId = QString::number(std::max<qint64>(0, i >= 0 ? dm_.RegistryList[static_cast<size_t>(i)].CurrentId : 0));
+        tables.AccountId = QString::number(std::max(0, dm_.Registry().CurrentId(QStringLiteral("accounts"), 0)));
     } else {
         tables.AccountId = QStringLiteral("0");
     }
@@ -336,8 +333,7 @@ bool TEditReportRun::ExecuteReport(TEditReportContext& ctx, State& s) {
     if (def_.Define.ItogList && s.window->ResultMode != 1 && (!def_.Mask.SumSheet.isEmpty() || !def_.Mask.SumExcelSheet.isEmpty()))
         TotalsTemplate(ctx, s);
     if (def_.ModeExec == u"byitem" && !s.table.isEmpty()) {
-        const int i = dm_.FindTableSet(s.table);
-        if (i >= 0) dm_.MarkChanged(s.table, dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
+        if (dm_.FindTableSet(s.table) >= 0) dm_.MarkChanged(s.table, dm_.Registry().CurrentId(s.table));
     }
     if (def_.Columns.isEmpty() && def_.ModeExec == u"bycycle" && !s.table.isEmpty()) {
         ShowInfo(nullptr, Lang("CalcPerformProc") + QLatin1Char(' ') + QString::number(Processed) + QLatin1Char(' ') +

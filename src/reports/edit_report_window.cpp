@@ -228,12 +228,10 @@ void TFormEditReport::FillControls() {
     try {
         TScriptTables& tables = ScriptTables(*model_.Analyzer);
         if (def_.IdTable == u"accounts") {
-            const int i = dm_.FindTableSet(QStringLiteral("accounts"));
-            tables.AccountId = QString::number(std::max<qint64>(0, i >= 0 ? dm_.RegistryList[static_cast<size_t>(i)].CurrentId : 0));
+            tables.AccountId = QString::number(std::max(0, dm_.Registry().CurrentId(QStringLiteral("accounts"), 0)));
         }
         if (!def_.IdTable.isEmpty()) {
-            const int i = dm_.FindTableSet(def_.IdTable);
-            tables.LoadTables(def_.IdTable, i >= 0 ? dm_.RegistryList[static_cast<size_t>(i)].CurrentId : 0);
+            tables.LoadTables(def_.IdTable, dm_.Registry().CurrentId(def_.IdTable, 0));
         }
     } catch (const std::exception& err) {
         ShowError(nullptr, QString::fromUtf8(err.what()));
@@ -448,8 +446,8 @@ bool TFormEditReport::RunReport() {
     // The main table is read again on the current record for the element scripts.
     if (model_.Analyzer && !def_.IdTable.isEmpty()) {
         try {
-            const int i = dm_.FindTableSet(def_.IdTable);
-            if (i >= 0) ScriptTables(*model_.Analyzer).OpenTableById(def_.IdTable, dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
+            if (dm_.FindTableSet(def_.IdTable) >= 0)
+                ScriptTables(*model_.Analyzer).OpenTableById(def_.IdTable, dm_.Registry().CurrentId(def_.IdTable));
         } catch (const std::exception&) {
             // The element scripts then see the record the run left; the run itself has reported its faults.
         }

@@ -262,8 +262,7 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
 
 std::vector<qint64> TReportRunner::AccountsOfRun(qint64& mainId) {
     mainId = -1;
-    const int mainIndex = dm_.FindTableSet(IdTable);
-    if (mainIndex >= 0) mainId = dm_.RegistryList[static_cast<size_t>(mainIndex)].CurrentId;
+    mainId = dm_.Registry().CurrentId(IdTable);
     std::vector<qint64> accounts;
     if (IdTable == u"houses") {
         const qint64 house = KeyId > 0 ? KeyId : mainId;
@@ -283,9 +282,7 @@ std::vector<qint64> TReportRunner::AccountsOfRun(qint64& mainId) {
         if (!ds->IsEmpty()) accounts.push_back(ds->AsInteger(0));
     }
     if (accounts.empty()) {
-        const int acc = dm_.FindTableSet(QStringLiteral("accounts"));
-        const int id = acc >= 0 ? dm_.RegistryList[static_cast<size_t>(acc)].CurrentId : -1;
-        accounts.push_back(id);
+        accounts.push_back(dm_.Registry().CurrentId(QStringLiteral("accounts")));
     }
     if (IdTable == u"accounts") mainId = accounts.front();
     return accounts;

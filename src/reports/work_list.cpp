@@ -2,7 +2,7 @@
 
 #include "common/files_helpers.h"
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/richdoc/container.h"
 #include "reports/document_window.h"
 #include "shell/dataset_view.h"
@@ -69,7 +69,7 @@ void WorkRows::Attach(QTableView* list, TDatasetModel* model) {
     QObject::connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, list_, [this] { Chosen(); });
 }
 
-bool WorkRows::Open(TDMform& dm, const QStringList& statement, int positionId, QWidget* messageParent) {
+bool WorkRows::Open(TDbSession& dm, const QStringList& statement, int positionId, QWidget* messageParent) {
     std::unique_ptr<sql::Dataset> rows;
     try {
         rows = dm.OpenRead(statement);

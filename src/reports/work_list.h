@@ -19,7 +19,7 @@ class QTableView;
 class QTextEdit;
 class QToolButton;
 class QWidget;
-class TDMform;
+class TDbSession;
 class TPrintForm;
 namespace richdoc {
 class Document;
@@ -55,7 +55,7 @@ public:
 
     // Opens the rows of the statement on the row of that id, else on the first; false (after the message) when
     // the statement failed, the rows as they were.
-    bool Open(TDMform& dm, const QStringList& statement, int positionId, QWidget* messageParent);
+    bool Open(TDbSession& dm, const QStringList& statement, int positionId, QWidget* messageParent);
     int Count() const;
     int ShownId() const { return shownId_; }
     // The record of the row current in the list; null for none.
@@ -88,9 +88,10 @@ TPrintForm* OpenWorkFileDocument(const richdoc::Document& doc, const QString& fi
 // Enables or disables the button, bold while it is enabled.
 void SetBoldEnabled(QPushButton* button, bool on);
 
-// Registers a command that opens one window of that class on the data module, bringing an open one forward.
-template <class Window>
-void RegisterOnceWindow(WindowFactory& factory, const QString& command, TDMform& dm) {
+// Registers a command that opens one window of that class on the data module (or the service it takes),
+// bringing an open one forward.
+template <class Window, class Module>
+void RegisterOnceWindow(WindowFactory& factory, const QString& command, Module& dm) {
     auto open = std::make_shared<QPointer<Window>>();
     factory.Register(command, [&dm, open](const QVariantMap&) {
         if (*open) {

@@ -9,7 +9,9 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/records.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "script/analyzer.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-TDMform& DataModule(TCall& c) {
+TDbSession& DataModule(TCall& c) {
     if (!c.An.DM) throw EScriptError(QStringLiteral("No connection to the database"));
     return *c.An.DM;
 }
@@ -50,7 +52,7 @@ QVariantMap ArchiveKeys(TCall& c) {
             {QStringLiteral("date"), c.C(3)}};
 }
 
-void ShowArchiveError(TDMform& dm, const QString& error) {
+void ShowArchiveError(TDbSession& dm, const QString& error) {
     ShowError(nullptr,
               dm.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"ArchiveU\"!!!\n\r") +
                   CapError + QLatin1Char(' ') + error,
@@ -60,7 +62,7 @@ void ShowArchiveError(TDMform& dm, const QString& error) {
 // WRITEARCHIVE (add false) and ADDARCHIVE (add true): sets or adds to the value of the archive row of the
 // keys, inserting the row when there is none. False after a failed statement, which the error box reports.
 Value WriteArchive(TCall& c, bool add) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = DataModule(c);
     const QVariantMap keys = ArchiveKeys(c);
     const double value = c.N(4);
     if (!std::isfinite(value)) throw EScriptError(QStringLiteral("The archive value is not a number"));
@@ -106,7 +108,7 @@ Value AddArchiveFn(TCall& c) { return WriteArchive(c, true); }
 // READARCHIVE(Alias, Field, Owner, Date1 [, Date2]): the sum of the archive values of the dates from Date1 to
 // Date2 (texts compared as texts); 0 when there is no row.
 Value ReadArchiveFn(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = DataModule(c);
     QVariantMap params = ArchiveKeys(c);
     const QString from = c.C(3);
     const QString to = c.Count >= 5 ? c.C(4) : from;
@@ -130,7 +132,7 @@ Value ReadArchiveFn(TCall& c) {
 
 // READCONSTANT(Name): the constant's value in its type; the empty text unless exactly one constant has the name.
 Value ReadConstantFn(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = DataModule(c);
     auto ds = dm.OpenRead({QStringLiteral("select * from `constant`"), QStringLiteral("where lower(`alias`)=:name")},
                           {{QStringLiteral("name"), LowerText(c.C(0))}});
     if (ds->RecordCount() != 1) return Value(QString());
@@ -166,7 +168,7 @@ QString ConstantText(const Value& v) {
 // WRITECONSTANT(Name, Value): sets the value of an existing constant; False when the statement failed (nothing
 // is shown). A name no constant has changes nothing and gives True.
 Value WriteConstantFn(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = DataModule(c);
     const QString name = LowerText(c.C(0));
     const QString text = ConstantText(c.Arg(1));
     return Value(ExecWrite(dm, {QStringLiteral("update `constant` set `value`=:value where lower(`alias`)=:name")},
@@ -174,59 +176,59 @@ Value WriteConstantFn(TCall& c) {
                      .Ok());
 }
 
-Value IsConstantFn(TCall& c) { return Value(DataModule(c).IsConstant(c.C(0))); }
+Value IsConstantFn(TCall& c) { return Value(TLookups(DataModule(c)).IsConstant(c.C(0))); }
 
 // ---- record lookups
 
 // NAMEITEM(Id, Table [, Fields]): the named columns of the row `id`=Id joined with blanks.
 Value NameItemFn(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = DataModule(c);
     const QString fields = c.Count >= 3 ? CheckedNameList(c.C(2)) : QStringLiteral("Name");
-    return Value(dm.NameItem(c.C(0), CheckedName(c.C(1)), fields));
+    return Value(TLookups(dm).NameItem(c.C(0), CheckedName(c.C(1)), fields));
 }
 
 // ROOTITEM(Id, Table): the top item above Id following `parent`; 0 when none is reached.
 Value RootItemFn(TCall& c) {
-    TDMform& dm = DataModule(c);
-    return Value(dm.GetRootItem(c.I(0), CheckedName(c.C(1))));
+    TDbSession& dm = DataModule(c);
+    return Value(TLookups(dm).GetRootItem(c.I(0), CheckedName(c.C(1))));
 }
 
 // FINDRECORD(Table, Key, Value): a row with Key = Value exists.
 Value FindRecordFn(TCall& c) {
-    TDMform& dm = DataModule(c);
-    return Value(dm.CountTableKey(CheckedName(c.C(0)), CheckedName(c.C(1)), c.C(2)) > 0);
+    TDbSession& dm = DataModule(c);
+    return Value(TRecords(dm).CountTableKey(CheckedName(c.C(0)), CheckedName(c.C(1)), c.C(2)) > 0);
 }
 
 // NAMEENUM(Alias, Value [, Field]): the name (or the named column) of an enumeration value.
 Value NameEnumFn(TCall& c) {
-    TDMform& dm = DataModule(c);
-    return Value(dm.NameEnum(c.C(0), c.C(1), c.Count >= 3 ? c.C(2) : QString()));
+    TDbSession& dm = DataModule(c);
+    return Value(TLookups(dm).NameEnum(c.C(0), c.C(1), c.Count >= 3 ? c.C(2) : QString()));
 }
 
 // OPERATOR(UserId [, Mode]): Mode 0 the user name, 1 the full name; empty for an unknown user.
 Value OperatorFn(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = DataModule(c);
     const int mode = c.Count >= 2 ? (c.I(1) & 0xFF) : 0;
-    return Value(dm.RetUser(c.I(0), mode));
+    return Value(TLookups(dm).RetUser(c.I(0), mode));
 }
 
 Value CodUserFn(TCall& c) { return Value(DataModule(c).AuthorId); }
 
 Value NamePlatFn(TCall& c) {
-    TDMform& dm = DataModule(c);
-    return Value(dm.NameOrgOpl(c.I(0)));
+    TDbSession& dm = DataModule(c);
+    return Value(TLookups(dm).NameOrgOpl(c.I(0)));
 }
 
 // CODPLAT(Code): no lookup; 0.
 Value CodPlatFn(TCall&) { return Value(0); }
 
 Value NamePrichFn(TCall& c) {
-    TDMform& dm = DataModule(c);
-    return Value(dm.NamePrich(c.C(0)));
+    TDbSession& dm = DataModule(c);
+    return Value(TLookups(dm).NamePrich(c.C(0)));
 }
 
 // SELFNAME([any]): the full name of the own organisation (organisation 1).
-Value SelfNameFn(TCall& c) { return Value(DataModule(c).NameOrg(1, false)); }
+Value SelfNameFn(TCall& c) { return Value(TLookups(DataModule(c)).NameOrg(1, false)); }
 
 // ИМЯЛЬГОТЫ(Code): the empty text.
 Value NameLgotFn(TCall&) { return Value(QString()); }

@@ -38,9 +38,7 @@ int RowId(const sql::Dataset& ds) {
 // The id of the row under the list window's cursor for the table (alias or synonym); 0 when the registry
 // does not know the table.
 int CurrentIdOf(TCall& c, const QString& table) {
-    TDMform& dm = Dm(c);
-    const int i = dm.FindTableSet(table.toLower());
-    return i < 0 ? 0 : dm.RegistryList[static_cast<std::size_t>(i)].CurrentId;
+    return Dm(c).Registry().CurrentId(table.toLower(), 0);
 }
 
 Value Select(TCall& c) {

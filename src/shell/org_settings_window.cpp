@@ -6,7 +6,10 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/name_tables.h"
+#include "database/table_catalog.h"
 #include "platform/tdatetime.h"
 #include "shell/field_access.h"
 #include "shell/main_window.h"
@@ -166,7 +169,7 @@ QFormLayout* Form(QWidget* page) {
 
 // ------------------------------------------------------------------------------------------------ construction
 
-TFormSet::TFormSet(TForm1& form, TDMform& dm, QWidget* parent)
+TFormSet::TFormSet(TForm1& form, TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormSet"), QStringLiteral("mvqsetup.htm"), parent), form_(form), dm_(dm) {
     setWindowTitle(Lang("Options"));
     pages_ = new QTabWidget(this);
@@ -771,8 +774,8 @@ void TFormSet::LoadSettingsBlock() {
     const QString report = BlockText(kPayReport);
     if (!report.isEmpty()) {
         try {
-            reportEdit_->setText(dm_.FindReport(QStringLiteral("alias"), report, QStringLiteral("name")));
-            reportId_ = dm_.FindReport(QStringLiteral("alias"), report, QStringLiteral("id"));
+            reportEdit_->setText(TLookups(dm_).FindReport(QStringLiteral("alias"), report, QStringLiteral("name")));
+            reportId_ = TLookups(dm_).FindReport(QStringLiteral("alias"), report, QStringLiteral("id"));
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message(), true);
         }
@@ -816,7 +819,7 @@ bool TFormSet::LoadSetupRow() {
                 TextField(QString::fromLatin1(def.Key))->setText(text(def.Key));
         });
         form_.OrganisationName = TextField(QStringLiteral("name"))->text();
-        ChoiceField(QStringLiteral("type_org"))->setCurrentIndex(TDMform::GetTypeOrg(text("type_org")));
+        ChoiceField(QStringLiteral("type_org"))->setCurrentIndex(nametables::GetTypeOrg(text("type_org")));
         storedOlson_ = text("olson");
         olsonCombo->setCurrentIndex(olsonCombo->findData(storedOlson_));
         f3PaymentsSpin_->setValue(number("f3_monthplat"));
@@ -832,7 +835,7 @@ bool TFormSet::LoadSetupRow() {
                 hiddenColumns_.insert(column, number(column.toLatin1().constData()));
 
         TComboValues tables;
-        dm_.InitListFiles(tables, QString());
+        TTableCatalog(dm_).InitListFiles(tables, QString());
         for (qsizetype i = 0; i < tables.Items.size(); ++i) startTableCombo->addItem(tables.Items[i], tables.Values[i]);
         startTableCombo->setCurrentIndex(startTableCombo->findData(BlockText(kStartTable).toLower()));
     } catch (const sql::Error& e) {
@@ -861,7 +864,7 @@ TSetupValues TFormSet::CollectSetupValues() const {
     // With no zone chosen (an empty list, or a stored code it does not hold) the stored code stays.
     const QComboBox* olson = ChoiceField(QStringLiteral("olson"));
     t["olson"] = olson->currentIndex() >= 0 ? olson->currentData().toString() : storedOlson_;
-    t["type_org"] = TDMform::RetTypeOrg(ChoiceField(QStringLiteral("type_org"))->currentIndex());
+    t["type_org"] = nametables::RetTypeOrg(ChoiceField(QStringLiteral("type_org"))->currentIndex());
     t["f3_monthplat"] = f3PaymentsSpin_->text();
     t["f3_monthpu"] = f3MetersSpin_->text();
     t["Flag_PeniStart"] = Flag(peniStartTick_->isChecked());
@@ -965,7 +968,7 @@ void TFormSet::StoreSettingsBlock() {
     const QString id = reportEdit_->property("id").toString();
     if (!id.isEmpty() && id != reportId_) {
         try {
-            b.insert(kPayReport, dm_.FindReport(QStringLiteral("id"), id, QStringLiteral("alias")));
+            b.insert(kPayReport, TLookups(dm_).FindReport(QStringLiteral("id"), id, QStringLiteral("alias")));
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message(), true);
         }

@@ -35,13 +35,13 @@ class QSpinBox;
 class QTabWidget;
 class QTextBrowser;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class TForm1;
 
 class TFormSet : public TWorkWindow {
     Q_OBJECT
 public:
-    TFormSet(TForm1& form, TDMform& dm, QWidget* parent = nullptr);
+    TFormSet(TForm1& form, TDbSession& dm, QWidget* parent = nullptr);
     ~TFormSet() override;
 
     // Loads the settings, shows page Page and puts the window into the work area.
@@ -118,7 +118,7 @@ private:
     QComboBox* ChoiceField(const QString& key) const;
 
     TForm1& form_;
-    TDMform& dm_;
+    TDbSession& dm_;
     bool loaded_ = false;
     QSet<QString> changed_;  // aliases of the constants whose control changed after loading
     // Values kept from loading: written back unchanged, or where a control shows no choice.

@@ -2,7 +2,8 @@
 
 #include "common/messages.h"
 #include "common/report_desc.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/records.h"
 #include "platform/richdoc/container.h"
 #include "script/builtins_reporttables.h"
 
@@ -35,7 +36,7 @@ bool TFormRveWork::LoadAdvertising(const QString& alias) {
     AdvertisingBuffer.Clear();
     if (!DataModule) return false;
     QByteArray bytes;
-    if (!DataModule->LoadTemplate(alias, QStringLiteral("recl"), bytes)) return false;  // it said so
+    if (!TTemplates(*DataModule).LoadTemplate(alias, QStringLiteral("recl"), bytes)) return false;  // it said so
     const richdoc::LoadResult loaded = richdoc::LoadDocument(bytes, AdvertisingBuffer);
     if (!loaded.ok) {
         // A block of the older format is reported, never put into the document empty.

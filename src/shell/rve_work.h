@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-class TDMform;
+class TDbSession;
 class TLexicalAnalyzer;
 struct TInfoColumn;
 
@@ -31,7 +31,7 @@ public:
     using BarCodeDrawer = std::function<void(int number, const QString& value, richdoc::Document& into, int paraNo)>;
     BarCodeDrawer DrawBarCode;
     // Where advertising blocks (templates of kind "recl") are read; without one they insert nothing.
-    TDMform* DataModule = nullptr;
+    TDbSession* DataModule = nullptr;
 
     // Empties the five documents.
     void Clear();

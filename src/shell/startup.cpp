@@ -143,7 +143,7 @@ bool TStartUp::Run() {
     // 20. The accounts list opens on the account that was current when the program last closed.
     try {
         const int index = dm_.InitDbSet(QStringLiteral("accounts"), false);
-        if (index >= 0) dm_.RegistryList[static_cast<size_t>(index)].CurrentId = SettingInt(s, "autosave.accounts");
+        if (index >= 0) dm_.Registry().SetCurrentId(QStringLiteral("accounts"), SettingInt(s, "autosave.accounts"));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }

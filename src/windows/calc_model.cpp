@@ -112,9 +112,7 @@ QString ExceptionClassName(const std::exception& error) {
 
 qint64 TFormulaCalculator::CurrentAccountId() const {
     if (!dm_) return 0;
-    const int i = dm_->FindTableSet(kAccounts);
-    if (i < 0) return 0;
-    const int id = dm_->RegistryList[static_cast<std::size_t>(i)].CurrentId;
+    const int id = dm_->Registry().CurrentId(kAccounts);
     return id > 0 ? id : 0;
 }
 

@@ -442,8 +442,8 @@ bool TEditModel::ReadFormDescription() {
     FormCaption = form->AsString(QStringLiteral("caption"));
     // A table's first forms carry the placeholder caption "form"; the editor shows the table's own name instead.
     if (FormCaption == u"form")
-        if (const int i = dm_.FindTableSet(table_); i >= 0 && !dm_.RegistryList[static_cast<std::size_t>(i)].Name.isEmpty())
-            FormCaption = dm_.RegistryList[static_cast<std::size_t>(i)].Name;
+        if (const TBaseInfo* entry = dm_.Registry().Entry(table_); entry && !entry->Name.isEmpty())
+            FormCaption = entry->Name;
     QString text = form->AsString(QStringLiteral("forms"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ReadFormInfo(text.split(u'\n'), Items);
@@ -478,9 +478,7 @@ void TEditModel::ReadRecord() {
     fiscal_ = recordMode_ == TRecordMode::Edit && row_ && dm_.FiscalReceiptRow(table_, id_);
     // The owner of a new child record is the owner table's current record.
     if (recordMode_ == TRecordMode::New && !tableInfo_.Ref.isEmpty() && hasColumn(QStringLiteral("idowner"))) {
-        const int i = dm_.FindTableSet(tableInfo_.Ref);
-        if (i >= 0 && dm_.RegistryList[static_cast<size_t>(i)].CurrentId > 0)
-            ownerId_ = QString::number(dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
+        if (const int owner = dm_.Registry().CurrentId(tableInfo_.Ref); owner > 0) ownerId_ = QString::number(owner);
     }
 }
 

@@ -5,7 +5,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 
 #include <QRegularExpression>
@@ -49,7 +50,7 @@ qint64 NextEnumCode(const QStringList& codes) {
     return any ? highest + 1 : 1;
 }
 
-TEnumData::TEnumData(TDMform& dm) : dm_(dm) {
+TEnumData::TEnumData(TDbSession& dm) : dm_(dm) {
     TGridColumns columns;
     const auto column = [this](const char* field, const char* caption, int width, bool sort) {
         TGridColumn c;
@@ -278,7 +279,7 @@ QString TEnumData::CurrentInfo() const {
 bool TEnumData::DeleteCurrent(const QString& info) {
     if (current_ < 0) return false;
     const qint64 id = CurrentId();
-    const qint64 prior = TDMform::GetPriorId(*data_);
+    const qint64 prior = TLookups::GetPriorId(*data_);
     const QString table = QStringLiteral("listings.") + CurrentValue(QStringLiteral("alias"));
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
@@ -289,9 +290,9 @@ bool TEnumData::DeleteCurrent(const QString& info) {
             del.SetSQL(QStringLiteral("delete from `listings` where `id`=:id")).Bind(QStringLiteral("id"), id);
             const quint64 affected = del.Exec();
             if (affected > 0) {
-                TDMform::TJurOp op;
-                TDMform::InitJurOp(6, table, static_cast<int>(id), info, op);
-                dm_.WriteJurOp(op);
+                TJurOp op;
+                TJournal::Init(6, table, static_cast<int>(id), info, op);
+                dm_.Journal().Write(op);
             }
         });
     } catch (const sql::Error& e) {

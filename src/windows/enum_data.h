@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <memory>
 
-class TDMform;
+class TDbSession;
 
 // The statements of the edit panel's OK. The alias and the four edits are bound (":alias", ":code", ":name",
 // ":nameshort", ":comment"), and so are the time of the write (":now", "yyyy-mm-dd hh:mm:ss"), the author
@@ -24,7 +24,7 @@ qint64 NextEnumCode(const QStringList& codes);
 
 class TEnumData {
 public:
-    explicit TEnumData(TDMform& dm);
+    explicit TEnumData(TDbSession& dm);
     ~TEnumData();
     TEnumData(const TEnumData&) = delete;
     TEnumData& operator=(const TEnumData&) = delete;
@@ -92,7 +92,7 @@ private:
     std::unique_ptr<sql::Dataset> ReadRows();
     void TakeRows(std::unique_ptr<sql::Dataset> rows, qint64 locateId);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     std::unique_ptr<sql::Dataset> data_;
     TDatasetModel model_;
     int current_ = -1;

@@ -4,7 +4,9 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -37,7 +39,7 @@ QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel) {
 
 // ---- the add-folder window
 
-TFormAddFolder::TFormAddFolder(TDMform& dm, QWidget* parent)
+TFormAddFolder::TFormAddFolder(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAddFolder"), QStringLiteral("mvqaddfolder.htm"), parent), dm_(dm) {
     setWindowTitle(Lang(QStringLiteral("CreateGroup")));
     LabelCode = new QLabel(Lang(QStringLiteral("Code")), this);
@@ -96,7 +98,7 @@ bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recor
     EditComment->clear();
     try {
         TFiles info;
-        dm_.RetTableInfo(data_->Table(), info);
+        TTableCatalog(dm_).RetTableInfo(data_->Table(), info);
         if (info.LenKey > 0) EditCode->setMaxLength(info.LenKey);
         if (mode == editor::TRecordMode::Edit) {
             const QString missing = data_->MissingFolderColumn();
@@ -171,7 +173,7 @@ bool TFormAddFolder::OkClick() {
 
 // ---- the move window
 
-TFormMoveInFolder::TFormMoveInFolder(TDMform& dm, QWidget* parent)
+TFormMoveInFolder::TFormMoveInFolder(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormMoveInFolder"), QStringLiteral("mvqmoveinfolder.htm"), parent), dm_(dm),
       folders_([this](qint64 id) { return data_ ? data_->SubFolders(id) : QList<TFolderTreeModel::TFolder>(); }) {
     setWindowTitle(Lang(QStringLiteral("MoveFolder")));
@@ -254,7 +256,7 @@ bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 se
                                                           : QStringLiteral("Name");
         LabelName->setText(Lang(kind) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
         folders_.SetFolderLook(style()->standardIcon(QStyle::SP_DirClosedIcon));
-        folders_.SetRoot(dm_.GetName(data_->Table(), QStringLiteral("name")), 0,
+        folders_.SetRoot(TLookups(dm_).GetName(data_->Table(), QStringLiteral("name")), 0,
                          style()->standardIcon(QStyle::SP_DirClosedIcon));
         // The whole tree at once, every folder that holds others open.
         folders_.LoadAll();
@@ -300,7 +302,7 @@ bool TFormMoveInFolder::OkClick() {
     return true;
 }
 
-void RegisterFolderWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterFolderWindows(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kAddFolder), [&dm](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("n"));
         if (!mode) return false;

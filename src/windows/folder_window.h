@@ -12,13 +12,13 @@ class QLabel;
 class QLineEdit;
 class QTreeView;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 
 class TFormAddFolder : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAddFolder(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAddFolder(TDbSession& dm, QWidget* parent = nullptr);
 
     // Edit edits the folder RecordId, New (and Copy) makes a new folder in ParentId. HasCode shows the code, the
     // folder's `id`, which the user may change. False (after the message) when the folder cannot be edited; the
@@ -49,7 +49,7 @@ private:
     QPushButton* BitBtnCancel;
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     std::unique_ptr<TFolderData> data_;
     editor::TRecordMode mode_ = editor::TRecordMode::New;
     qint64 parentId_ = 0;
@@ -60,7 +60,7 @@ private:
 class TFormMoveInFolder : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormMoveInFolder(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormMoveInFolder(TDbSession& dm, QWidget* parent = nullptr);
 
     // Opens the tree of the table's folders for moving RecordId; SelectId is the row the list stands on after
     // the move. False (after the message) when the row cannot be read.
@@ -90,7 +90,7 @@ private:
     QPushButton* BitBtnCancel;
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     std::unique_ptr<TFolderData> data_;
     TFolderTreeModel folders_;
     qint64 recordId_ = 0;
@@ -99,4 +99,4 @@ private:
 
 // Registers "addfolder" (args "Table", "Folder", "Id", "Mode", "HasCode") and "movefolder" (args "Table", "Id",
 // "SelectId").
-void RegisterFolderWindows(WindowFactory& factory, TDMform& dm);
+void RegisterFolderWindows(WindowFactory& factory, TDbSession& dm);

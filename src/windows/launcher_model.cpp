@@ -6,7 +6,9 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/records.h"
 #include "database/write_exec.h"
 
 namespace {
@@ -192,7 +194,7 @@ QString ReadDetailsItems(const QString& details, TArrInfoItems& items) {
     return {};
 }
 
-TLauncherRow ReadLauncherRow(TDMform& dm, const QString& alias) {
+TLauncherRow ReadLauncherRow(TDbSession& dm, const QString& alias) {
     TLauncherRow row;
     row.Alias = LowerText(alias);
     auto ds = dm.OpenRead(LauncherRowSql(), {{QStringLiteral("alias"), row.Alias}});
@@ -213,7 +215,7 @@ TLauncherRow ReadLauncherRow(TDMform& dm, const QString& alias) {
     return row;
 }
 
-TArrInfoItems ReadBoundEntries(TDMform& dm, const QString& id) {
+TArrInfoItems ReadBoundEntries(TDbSession& dm, const QString& id) {
     TArrInfoItems out;
     const qint64 n = WindowNumber(id);
     if (n < 0) return out;
@@ -293,17 +295,17 @@ QVariantMap InsertLauncherParams(const TLauncherSave& s) {
     return p;
 }
 
-QString NewLauncherAlias(TDMform& dm) {
-    const int next = dm.GetMaxKey(QStringLiteral("formi"), QStringLiteral("id"));
+QString NewLauncherAlias(TDbSession& dm) {
+    const int next = TRecords(dm).GetMaxKey(QStringLiteral("formi"), QStringLiteral("id"));
     QString alias;
     for (int i = 0; i <= 100; ++i) {
         alias = QStringLiteral("formi_%1").arg(next + i);
-        if (dm.IsUniqueKey(QStringLiteral("formi"), {{QStringLiteral("alias"), alias}})) break;
+        if (TLookups(dm).IsUniqueKey(QStringLiteral("formi"), {{QStringLiteral("alias"), alias}})) break;
     }
     return alias;
 }
 
-bool SaveLauncherRow(TDMform& dm, TLauncherSave& s, bool isNew) {
+bool SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew) {
     WriteResult written;
     if (isNew) {
         try {
@@ -326,7 +328,7 @@ bool SaveLauncherRow(TDMform& dm, TLauncherSave& s, bool isNew) {
     return false;
 }
 
-bool UserMayDesign(TDMform& dm, int user) {
+bool UserMayDesign(TDbSession& dm, int user) {
     try {
         auto users = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")}, {{QStringLiteral("id"), user}});
         return !users->IsEmpty() && users->AsInteger(QStringLiteral("stat")) <= 1;

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class TDMform;
+class TDbSession;
 class TDbSession;
 
 // The launcher row as a window keeps it. A window without a row keeps the defaults (no caption, 500 x 350).
@@ -98,13 +98,13 @@ TLauncherLabelState LabelOfItem(const TInfoItems& item, const TLauncherLook& loo
 
 // Reads the window's row by alias; Found false (and the defaults) when there is none. Throws sql::Error when the read
 // fails.
-TLauncherRow ReadLauncherRow(TDMform& dm, const QString& alias);
+TLauncherRow ReadLauncherRow(TDbSession& dm, const QString& alias);
 // The items of a details text; a number that does not read ends the reading: the items read before it stay and
 // the conversion's message is returned (empty when all was read).
 QString ReadDetailsItems(const QString& details, TArrInfoItems& items);
-TArrInfoItems ReadBoundEntries(TDMform& dm, const QString& id);
+TArrInfoItems ReadBoundEntries(TDbSession& dm, const QString& id);
 // Whether the user may design launcher windows: a user of level 0 or 1. No answer of the base: no.
-bool UserMayDesign(TDMform& dm, int user);
+bool UserMayDesign(TDbSession& dm, int user);
 // The number of items of window Id (alias Alias): the rows bound to it in `reports`, `files` and `formi`, plus the
 // details items of kind "system". An id that is no number has no bound rows.
 int GetActionsCount(TDbSession& dm, const QString& id, const QString& alias);
@@ -131,7 +131,7 @@ QVariantMap UpdateLauncherParams(const TLauncherSave& s);
 QVariantMap InsertLauncherParams(const TLauncherSave& s);
 // The alias of a new window: "formi_<m>" for m = the next free id plus 0, 1 ... 100, the first not in use (else
 // the last tried).
-QString NewLauncherAlias(TDMform& dm);
+QString NewLauncherAlias(TDbSession& dm);
 // Updates the row (isNew false) or inserts it with a new alias (isNew true, Id and Alias then set). On failure
 // shows "ErrCorTableEntries" or "ErrAddTableEntries" with "Formi" and the server's message and returns false.
-bool SaveLauncherRow(TDMform& dm, TLauncherSave& s, bool isNew);
+bool SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew);

@@ -9,7 +9,7 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "shell/command_runner.h"
@@ -61,7 +61,7 @@ protected:
 
 }  // namespace
 
-TFormInterfaceWindow::TFormInterfaceWindow(TDMform& dm, QWidget* parent)
+TFormInterfaceWindow::TFormInterfaceWindow(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormInterfaceWindow"), QStringLiteral("mvqadminformi.htm"), parent), dm_(dm) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +146,7 @@ void TFormInterfaceWindow::OpenDesign() {
     Windows().Open(QLatin1String(winname::kLauncher), {{QStringLiteral("Alias"), alias}, {QStringLiteral("Mode"), QStringLiteral("d")}});
 }
 
-int TFormInterfaceWindow::GetActionsCount(TDMform& dm, const QString& id, const QString& alias) {
+int TFormInterfaceWindow::GetActionsCount(TDbSession& dm, const QString& id, const QString& alias) {
     return ::GetActionsCount(dm, id, alias);
 }
 
@@ -513,7 +513,7 @@ void TFormInterfaceWindow::closeEvent(QCloseEvent* event) {
 
 // ================================================================================================= factory
 
-void RegisterLauncherWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterLauncherWindows(WindowFactory& factory, TDbSession& dm) {
     auto open = std::make_shared<QList<QPointer<TFormInterfaceWindow>>>();
     factory.Register(QLatin1String(winname::kLauncher), [&dm, open](const QVariantMap& args) {
         const QString alias = args.value(QStringLiteral("Alias")).toString();

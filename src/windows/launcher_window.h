@@ -21,7 +21,7 @@ class QScrollArea;
 class QSpinBox;
 class QToolBar;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class TFormAdminObjIW;
 class TStretchHandle;
 class WindowFactory;
@@ -91,14 +91,14 @@ private:
 class TFormInterfaceWindow : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormInterfaceWindow(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormInterfaceWindow(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormInterfaceWindow() override;
 
     // Opens the window on the `formi` row of Alias (any case). Mode: only its first letter counts, in any case:
     // "r" run mode, "n" design of a new window, any other letter design of the row. Folder is not used.
     void Execute(const QString& alias, const QString& mode, const QString& folder = QString());
     // The number of items of window Id (alias Alias); the administration keeps a window with items.
-    static int GetActionsCount(TDMform& dm, const QString& id, const QString& alias);
+    static int GetActionsCount(TDbSession& dm, const QString& id, const QString& alias);
     // Makes Size the window's icon size and gives every bound or command label the icon list of that size.
     void ReInitActions(int size);
     // Design mode: a press on a label selects it (Shift adds it to the selection).
@@ -188,7 +188,7 @@ private:
     TStretchHandle* Handles = nullptr;
     TFormAdminObjIW* Properties = nullptr;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     QChar mode_ = u'r';
     TLauncherRow row_;
     TLauncherItems items_;
@@ -265,4 +265,4 @@ private:
 
 // Registers the launcher window ("launcher": args "Alias" and "Mode"; an open window of the same alias and mode is
 // brought forward, a new one always opens) with the window factory.
-void RegisterLauncherWindows(WindowFactory& factory, TDMform& dm);
+void RegisterLauncherWindows(WindowFactory& factory, TDbSession& dm);

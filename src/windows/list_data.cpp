@@ -145,9 +145,7 @@ TListData::InitResult TListData::Init() {
 
     // The first position: the caller's row, else the table's current row; a "doc" table shows its newest rows.
     if (LocateValue.isEmpty()) {
-        const int i = dm_.FindTableSet(Table);
-        if (i >= 0 && dm_.RegistryList[static_cast<size_t>(i)].CurrentId > 0)
-            LocateId(dm_.RegistryList[static_cast<size_t>(i)].CurrentId);
+        if (const int current = dm_.Registry().CurrentId(Table); current > 0) LocateId(current);
     } else if (!LocateField.isEmpty() && LocateField != u"#") {
         LocateValueIn(LocateField, LocateValue);
     } else {
@@ -427,8 +425,7 @@ void TListData::AfterScroll() {
         // A house chosen in the houses list is the one its reports (the receipts of a house) are run for.
         dm_.Shell().CurrentHouseId = static_cast<int>(id);
     }
-    const int i = dm_.FindTableSet(Table);
-    if (i >= 0) dm_.RegistryList[static_cast<size_t>(i)].CurrentId = static_cast<int>(id);
+    dm_.Registry().SetCurrentId(Table, static_cast<int>(id));
 }
 
 // ---- the incremental search

@@ -2,7 +2,9 @@
 #include "windows/list_filter.h"
 
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/name_tables.h"
 #include "platform/sql.h"
 
 #include <QRegularExpression>
@@ -92,8 +94,8 @@ TFilter MakeFilter(const TFilterInput& in) {
     f.Type = in.Field.Type;
     f.Reference = LowerText(in.Field.Ref);
     f.Operator = in.Operator.isEmpty() ? QStringLiteral("=") : in.Operator;
-    if (f.Type == u"C") f.Mode = TDMform::RetModeString(in.ModeIndex);
-    else if (IsDateType(f.Type)) f.Mode = TDMform::RetModeDate(in.ModeIndex);
+    if (f.Type == u"C") f.Mode = nametables::RetModeString(in.ModeIndex);
+    else if (IsDateType(f.Type)) f.Mode = nametables::RetModeDate(in.ModeIndex);
     f.CaseInsensitive = in.CaseInsensitive;
     f.Value = in.Value;
     if (f.Type == u"L") f.Value = (in.Value != u"0" && in.Value != u"No") ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -130,17 +132,17 @@ QString FilterCountText(const QString& table, const QString& where) {
     return QStringLiteral("select count(*) as `CountResult` from %1 as `m`\nwhere ").arg(sql::QuoteName(table)) + where;
 }
 
-qint64 FilterRowCount(TDMform& dm, const QString& table, const QString& where) {
+qint64 FilterRowCount(TDbSession& dm, const QString& table, const QString& where) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) return -1;
     return c->Open(FilterCountText(table, where))->AsInteger(QStringLiteral("CountResult"));
 }
 
-QList<TFilterRefEntry> FilterReferenceEntries(TDMform& dm, const QString& ref) {
+QList<TFilterRefEntry> FilterReferenceEntries(TDbSession& dm, const QString& ref) {
     std::unique_ptr<sql::Dataset> ds;
     QStringList display{QStringLiteral("NAME")};
     QString key = QStringLiteral("id");
-    if (dm.IsEnum(ref)) {
+    if (TLookups(dm).IsEnum(ref)) {
         key = QStringLiteral("code");
         ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
                           QStringLiteral("order by NAME")},

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <functional>
 
-class TDMform;
+class TDbSession;
 
 // One condition of the list filter.
 struct TFilter {
@@ -66,7 +66,7 @@ QString FilterFieldTitle(const TStrucDb& field);
 QString FilterCountText(const QString& table, const QString& where);
 // The count of the table's rows a where text selects; -1 without a connection (its message shown by the data
 // module). Throws sql::Error when the statement fails.
-qint64 FilterRowCount(TDMform& dm, const QString& table, const QString& where);
+qint64 FilterRowCount(TDbSession& dm, const QString& table, const QString& where);
 
 // One value of a reference field's list: the text shown and the value the condition compares.
 struct TFilterRefEntry {
@@ -75,4 +75,4 @@ struct TFilterRefEntry {
 };
 // The values of a reference field's table (an enumeration's values by code, another table's rows by id), by name
 // (houses by street, number and letter; users by user name). Throws sql::Error.
-QList<TFilterRefEntry> FilterReferenceEntries(TDMform& dm, const QString& ref);
+QList<TFilterRefEntry> FilterReferenceEntries(TDbSession& dm, const QString& ref);

@@ -4,6 +4,9 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -79,7 +82,7 @@ bool IsDate(const QString& type) { return type == u"D" || type == u"DT"; }
 
 }  // namespace
 
-TFormAdminFilter::TFormAdminFilter(TDMform& dm, QWidget* parent)
+TFormAdminFilter::TFormAdminFilter(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminFilter"), QStringLiteral("mvqfilter.htm"), parent), dm_(dm),
       fieldRows_({QString()}, [this] { return int(shown_.size()); },
                  [this](int row, int, int role) {
@@ -254,15 +257,15 @@ bool TFormAdminFilter::Execute(const TExecute& exec) {
     dm_.Shell().HelpTopic = HelpTopic();
     filters_.clear();
     try {
-        dm_.RetTableInfo(table_, info_);
-        setWindowTitle(windowTitle() + QStringLiteral(" \"") + dm_.GetName(table_, QStringLiteral("name")) +
+        TTableCatalog(dm_).RetTableInfo(table_, info_);
+        setWindowTitle(windowTitle() + QStringLiteral(" \"") + TLookups(dm_).GetName(table_, QStringLiteral("name")) +
                        QLatin1Char('"'));
-        const QString structure = info_.Alias.isEmpty() ? QString() : dm_.ReadStrucTable(info_.Alias);
+        const QString structure = info_.Alias.isEmpty() ? QString() : TTableCatalog(dm_).ReadStrucTable(info_.Alias);
         if (structure.trimmed().isEmpty()) {
             ShowLangError(nullptr, QStringLiteral("ErrorStruct"), QString());
             return false;
         }
-        TDMform::ReadStrucDbList(structure, 0, all_);
+        TTableCatalog::ReadStrucDbList(structure, 0, all_);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return false;
@@ -505,7 +508,7 @@ bool TFormAdminFilter::eventFilter(QObject* watched, QEvent* event) {
     return TWorkWindow::eventFilter(watched, event);
 }
 
-void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm) {
+void RegisterListFilterWindow(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kListFilter), [&dm](const QVariantMap& args) {
         auto* w = new TFormAdminFilter(dm);
         if (!w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>())) {

@@ -9,7 +9,8 @@
 
 #include "common/interface_items.h"
 #include "common/rows_model.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/structure_types.h"
 #include "shell/work_window.h"
 #include "windows/list_filter.h"
 
@@ -30,7 +31,7 @@ class WindowFactory;
 class TFormAdminFilter : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminFilter(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminFilter(TDbSession& dm, QWidget* parent = nullptr);
 
     // Opens the filter of the command's table; false (after the "ErrorStruct" balloon) when the table has no
     // structure text, and the window is then to be freed.
@@ -127,7 +128,7 @@ private:
     const TStrucDb* Current() const;
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TExecute exec_;
     QString table_;
     TFiles info_;
@@ -142,4 +143,4 @@ private:
     bool loading_ = false;
 };
 
-void RegisterListFilterWindow(WindowFactory& factory, TDMform& dm);
+void RegisterListFilterWindow(WindowFactory& factory, TDbSession& dm);

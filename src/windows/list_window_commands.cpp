@@ -205,8 +205,7 @@ void TFormListOne::SelectClick() {
             QString field = data_.LocateField;
             if (field.isEmpty()) field = data_.Table == u"accounts" ? QStringLiteral("code") : QStringLiteral("id");
             callerEdit_->setText(data_.CurrentValue(field));
-            const int i = dm_.FindTableSet(data_.Table);
-            if (i >= 0) dm_.RegistryList[static_cast<size_t>(i)].CurrentId = static_cast<int>(id);
+            dm_.Registry().SetCurrentId(data_.Table, static_cast<int>(id));
         }
     }
     CloseWindow();

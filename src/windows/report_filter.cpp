@@ -4,7 +4,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/name_tables.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -30,7 +31,7 @@ QToolButton* ClearButton(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-TFormFilterReport::TFormFilterReport(TDMform& dm, TReportListFilter& filter, QWidget* parent)
+TFormFilterReport::TFormFilterReport(TDbSession& dm, TReportListFilter& filter, QWidget* parent)
     : QFrame(parent, Qt::Popup), dm_(dm), filter_(filter) {
     setObjectName(QStringLiteral("FormFilterReport"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -104,14 +105,14 @@ void TFormFilterReport::Fill() {
         ShowError(nullptr, e.Message());
     }
     Ref->setCurrentIndex(Ref->findData(LowerText(filter_.FilterTable)));
-    ComboBoxType->setCurrentIndex(TDMform::GetNumTypeReport(filter_.FilterType));
-    ComboBoxView->setCurrentIndex(TDMform::GetNumModeReport(filter_.FilterMode));
+    ComboBoxType->setCurrentIndex(nametables::GetNumTypeReport(filter_.FilterType));
+    ComboBoxView->setCurrentIndex(nametables::GetNumModeReport(filter_.FilterMode));
 }
 
 void TFormFilterReport::OkClick() {
     filter_.FilterTable = Ref->currentIndex() < 0 ? QString() : Ref->currentData().toString();
-    filter_.FilterType = TDMform::GetNameTypeReport(ComboBoxType->currentIndex());
-    filter_.FilterMode = TDMform::GetNameModeReport(ComboBoxView->currentIndex());
+    filter_.FilterType = nametables::GetNameTypeReport(ComboBoxType->currentIndex());
+    filter_.FilterMode = nametables::GetNameModeReport(ComboBoxView->currentIndex());
     filter_.FilterOn = true;
     dm_.Changed = true;
     dm_.ReportFilterChanged = true;
@@ -132,7 +133,7 @@ void TFormFilterReport::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-void RegisterReportFilterWindow(WindowFactory& factory, TDMform& dm) {
+void RegisterReportFilterWindow(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kReportFilter), [&dm](const QVariantMap& args) {
         auto* filter = args.value(QStringLiteral("Filter")).value<TReportListFilter*>();
         if (!filter) return false;

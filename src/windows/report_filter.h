@@ -12,7 +12,7 @@
 class QComboBox;
 class QPushButton;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 
 // The browser's report-list filter.
@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(TReportListFilter*)
 class TFormFilterReport : public QFrame {
     Q_OBJECT
 public:
-    TFormFilterReport(TDMform& dm, TReportListFilter& filter, QWidget* parent = nullptr);
+    TFormFilterReport(TDbSession& dm, TReportListFilter& filter, QWidget* parent = nullptr);
 
     // Shows the filter at that screen point (not modal), filled from the browser's state.
     void Execute(int left, int top);
@@ -50,9 +50,9 @@ protected:
 private:
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TReportListFilter& filter_;
 };
 
 // Registers "filterreport" (args "Left", "Top", "Filter" (a TReportListFilter*)).
-void RegisterReportFilterWindow(WindowFactory& factory, TDMform& dm);
+void RegisterReportFilterWindow(WindowFactory& factory, TDbSession& dm);

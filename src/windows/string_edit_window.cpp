@@ -4,7 +4,7 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "windows/string_grid_frame.h"
 #include "windows/window_lookup.h"
 
@@ -25,7 +25,7 @@ constexpr int kFieldWidth = 300;
 
 }  // namespace
 
-TFormStringEdit::TFormStringEdit(TDMform* dm, QWidget* parent)
+TFormStringEdit::TFormStringEdit(TDbSession* dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormStringEdit"), QStringLiteral("mvqstringedit.htm"), parent), dm_(dm) {
     auto makeLabel = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);

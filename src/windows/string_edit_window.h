@@ -13,12 +13,12 @@ class QComboBox;
 class QLabel;
 class QSpinBox;
 class QToolButton;
-class TDMform;
+class TDbSession;
 
 class TFormStringEdit : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormStringEdit(TDMform* dm, QWidget* parent = nullptr);
+    explicit TFormStringEdit(TDbSession* dm, QWidget* parent = nullptr);
 
     // Mode Insert puts a row before row Row, Change changes row Row (rows counted from 1). ElementName is the grid
     // frame's component name and HostName its window's, used to hand the result back.
@@ -73,7 +73,7 @@ private:
     QWidget* FieldWidget(Field field) const;
     int Chosen(const QComboBox* box) const;
 
-    TDMform* dm_;
+    TDbSession* dm_;
     TRowEditMode mode_ = TRowEditMode::Insert;
     QString elementName_;
     QString hostName_;

@@ -224,7 +224,7 @@ TEST_F(SubServiceTest, SplitsOverDebtsAndLastMonthsCharges) {
         for (const billing::TSplitRecord& r : records) total += r.Amount;
         EXPECT_EQ(total, amount);
     }
-    EXPECT_FALSE(dm.ZQueryAcc);  // the account query is closed afterwards
+    EXPECT_FALSE(dm.QueryAcc());  // the account query is closed afterwards
 }
 
 TEST_F(SubServiceTest, AnEqualExistingSplitStaysUnlessForced) {

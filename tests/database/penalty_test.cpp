@@ -174,7 +174,7 @@ protected:
 
     double Peni(int method, quint16 days = 0, const QString& month = {}) {
         dm.SetQueryAcc("5");
-        const sql::Dataset& acc = *dm.ZQueryAcc;
+        const sql::Dataset& acc = *dm.QueryAcc();
         switch (method) {
             case 1: return dm.CalculatePeni(acc, days, month).ToDouble();
             case 2016: return dm.CalculatePeni2016(acc, days, month).ToDouble();

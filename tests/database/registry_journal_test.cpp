@@ -14,18 +14,28 @@ TEST_F(Registry, ListHoldsReferenceAndDocumentTablesWithTheirSynonyms) {
          "(3, 'prper', 'list', 'Причины', ''), (4, 'reg_accounts', 'reg', 'Регистр', ''), "
          "(5, 'streets', 'REF', 'Улицы', 'a,b,c,d,e,f')"});
     EXPECT_EQ(dm.InitDbSet("Accounts", false), 0);
-    ASSERT_EQ(dm.RegistryList.size(), 3u);
-    EXPECT_EQ(dm.RegistryList[1].Alias, "pay");
-    EXPECT_EQ(dm.RegistryList[0].Synonym1, "abonents");
-    EXPECT_EQ(dm.RegistryList[0].Synonym2, "ls");
-    EXPECT_EQ(dm.RegistryList[2].Synonym5, "e");
-    EXPECT_EQ(dm.RegistryList[0].CurrentId, -1);
+    ASSERT_EQ(dm.Registry().Size(), 3u);
+    EXPECT_EQ(dm.Registry().At(1).Alias, "pay");
+    EXPECT_EQ(dm.Registry().At(0).Synonym1, "abonents");
+    EXPECT_EQ(dm.Registry().At(0).Synonym2, "ls");
+    EXPECT_EQ(dm.Registry().At(2).Synonym5, "e");
+    EXPECT_EQ(dm.Registry().At(0).CurrentId, -1);
     EXPECT_EQ(dm.FindTableSet("LS"), 0);
+    // The current row is set and read by alias or synonym; a table outside the cache reads as the caller's absent
+    // value and takes no id.
+    TTableRegistry& registry = dm.Registry();
+    EXPECT_TRUE(registry.SetCurrentId("Abonents", 7));
+    EXPECT_EQ(registry.CurrentId("accounts"), 7);
+    EXPECT_EQ(registry.Entry("ls")->Name, "Лицевые счета");
+    EXPECT_FALSE(registry.SetCurrentId("prper", 1));
+    EXPECT_EQ(registry.CurrentId("prper"), -1);
+    EXPECT_EQ(registry.CurrentId("prper", 0), 0);
+    EXPECT_EQ(registry.Entry("prper"), nullptr);
     EXPECT_EQ(dm.FindTableSet("prper"), -1);
     EXPECT_EQ(dm.InitDbSet("nothing", false), -1);
     sql::Query* q = dm.DefTable("Abonents");
     ASSERT_NE(q, nullptr);
-    EXPECT_TRUE(dm.RegistryList[0].Opened);
+    EXPECT_TRUE(dm.Registry().At(0).Opened);
     EXPECT_EQ(dm.DefTable("ls"), q);  // opened once
     EXPECT_EQ(dm.DefTable("unknown"), nullptr);
     EXPECT_TRUE(dm.IsEnum("PRPER"));
@@ -36,7 +46,7 @@ TEST_F(Registry, ListHoldsReferenceAndDocumentTablesWithTheirSynonyms) {
     EXPECT_TRUE(dm.OkTableName("prper", false));
     EXPECT_FALSE(dm.OkTableName("nothing", false));
     EXPECT_TRUE(dm.FreeDbSet());
-    EXPECT_TRUE(dm.RegistryList.empty());
+    EXPECT_TRUE(dm.Registry().Size() == 0);
     EXPECT_EQ(dm.FindTableSet("ls"), -1);
 }
 

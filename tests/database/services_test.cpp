@@ -106,11 +106,11 @@ TEST_F(ServicesTest, AccountServiceListChanges) {
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=2"), "3,50,40;7,100,8;");
 
     dm.SetQueryAcc("1");
-    ASSERT_TRUE(dm.ZQueryAcc);
-    EXPECT_EQ(dm.ZQueryAcc->RecordCount(), 1);
-    EXPECT_EQ(dm.ZQueryAcc->AsString("street"), "Лесная");
-    EXPECT_EQ(dm.ZQueryAcc->AsInteger("sdm_flras"), 1);
-    EXPECT_EQ(dm.ZQueryAcc->AsString("code"), "1");
+    ASSERT_TRUE(dm.QueryAcc());
+    EXPECT_EQ(dm.QueryAcc()->RecordCount(), 1);
+    EXPECT_EQ(dm.QueryAcc()->AsString("street"), "Лесная");
+    EXPECT_EQ(dm.QueryAcc()->AsInteger("sdm_flras"), 1);
+    EXPECT_EQ(dm.QueryAcc()->AsString("code"), "1");
 }
 
 TEST_F(ServicesTest, ReportDates) {

@@ -479,9 +479,7 @@ TEST_F(EditReportTest, ExcelListTakesItsExcelTotalsAsTheSecondSheetResults) {
 TEST_F(EditReportTest, ByItemRunsOverTheCurrentRecordAndMarksItChanged) {
     AddReport("acc_one", "list", "ByItem", kListDialog, kListItems,
               "Н = 1");
-    const int i = dm.FindTableSet(QStringLiteral("accounts"));
-    ASSERT_GE(i, 0);
-    dm.RegistryList[static_cast<size_t>(i)].CurrentId = 3;
+    ASSERT_TRUE(dm.Registry().SetCurrentId(QStringLiteral("accounts"), 3));
     dm.Changed = false;
     TFormEditReport* w = Open("acc_one");
     ASSERT_TRUE(w);
@@ -555,8 +553,7 @@ TEST_F(EditReportTest, TemplateReportRunsMonthByMonthOverTheChosenPeriod) {
     AddReport("months", "template", "ByItem", kListDialog, items, QString(), QString(),
               QStringLiteral("Month=\"y\", Format=\"word\";"), QStringLiteral("report"),
               QStringLiteral("TemplateItemSheet=\"tpl_month\";"));
-    const int i = dm.FindTableSet(QStringLiteral("accounts"));
-    dm.RegistryList[static_cast<size_t>(i)].CurrentId = 2;
+    dm.Registry().SetCurrentId(QStringLiteral("accounts"), 2);
     TFormEditReport* w = Open("months");
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->ExcelOutput());
@@ -707,10 +704,9 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
 
     // The template: the current account's payment documents for the last two months.
     shown.reset();
-    const int acc = dm.FindTableSet(QStringLiteral("accounts"));
-    ASSERT_GE(acc, 0);
-    dm.RegistryList[static_cast<size_t>(acc)].CurrentId =
-        static_cast<int>(db.Conn().Open("select min(`id`) from `accounts` where `isfolder`<>1")->AsInteger(0));
+    ASSERT_TRUE(dm.Registry().SetCurrentId(
+        QStringLiteral("accounts"),
+        static_cast<int>(db.Conn().Open("select min(`id`) from `accounts` where `isfolder`<>1")->AsInteger(0))));
     TFormEditReport* receipts = open("receipt_months");
     ASSERT_TRUE(receipts) << rec.Texts().join("|").toStdString();
     const double last = WorkPeriodDate(QStringLiteral("max"));

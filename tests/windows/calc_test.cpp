@@ -286,9 +286,8 @@ protected:
 
     // Makes the account with this id the current one of the table registry, as the accounts list does.
     void SelectInRegistry(int id) {
-        const int i = dm.InitDbSet("accounts", false);
-        ASSERT_GE(i, 0);
-        dm.RegistryList[static_cast<std::size_t>(i)].CurrentId = id;
+        ASSERT_GE(dm.InitDbSet("accounts", false), 0);
+        dm.Registry().SetCurrentId(QStringLiteral("accounts"), id);
     }
 
     std::vector<TCalcLine> Lines(const QString& text) {

@@ -378,9 +378,7 @@ TEST_F(EditTest, DocumentsOfClosedMonths) {
     EXPECT_TRUE(all->ElementControl("SUM")->isEnabled());
 
     // A new payment: the owner is the current account of the table set; today's date.
-    const int i = dm.FindTableSet("accounts");
-    ASSERT_GE(i, 0);
-    dm.RegistryList[static_cast<size_t>(i)].CurrentId = 3;
+    ASSERT_TRUE(dm.Registry().SetCurrentId(QStringLiteral("accounts"), 3));
     TFormEditN* n = Open("pay", 2, "n");
     EXPECT_EQ(n->OwnerId(), "3");
     qobject_cast<QDoubleSpinBox*>(n->ElementControl("SUM"))->setValue(250.5);

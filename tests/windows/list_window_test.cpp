@@ -174,7 +174,7 @@ TEST_F(ListTest, TheAccountsListShowsItsViewAndScrollingSetsTheCurrentAccount) {
     EXPECT_EQ(shell.CurrentAccountCode, "0000000002");
     EXPECT_EQ(shell.CurrentAccountHolder, "Лебедева Анна Сергеевна");
     EXPECT_EQ(shell.CurrentHouseId, 1);
-    EXPECT_EQ(dm.RegistryList[static_cast<size_t>(dm.FindTableSet("accounts"))].CurrentId, 2);
+    EXPECT_EQ(dm.Registry().CurrentId("accounts"), 2);
 
     // The next accounts list opens on the current account.
     auto again = Open(Exec("accounts"));
@@ -545,7 +545,7 @@ TEST_F(ListTest, AListWindowJustOpenedMakesItsRowTheCurrentRecord) {
     const qint64 first = houses->Data().CurrentId();
     EXPECT_GT(first, 0);
     EXPECT_EQ(shell.CurrentHouseId, first);
-    EXPECT_EQ(dm.RegistryList[static_cast<size_t>(dm.FindTableSet("houses"))].CurrentId, first);
+    EXPECT_EQ(dm.Registry().CurrentId("houses"), first);
     houses->Data().SetCurrentRow(1);
     EXPECT_EQ(shell.CurrentHouseId, houses->Data().CurrentId());
     EXPECT_NE(shell.CurrentHouseId, first);
@@ -666,7 +666,7 @@ TEST_F(ListTest, APickerHandsTheChosenRowBackToItsCaller) {
     Focus(w);
     w->KeyInGrid(Qt::Key_Return);
     EXPECT_EQ(caller.edit->text(), "0000000003");
-    EXPECT_EQ(dm.RegistryList[static_cast<size_t>(dm.FindTableSet("accounts"))].CurrentId, 3);
+    EXPECT_EQ(dm.Registry().CurrentId("accounts"), 3);
     Settle();
     EXPECT_TRUE(guard.isNull());  // the picker closes
 
