@@ -399,7 +399,7 @@ Money TDMform::RetSumOpl(const sql::Dataset& account, int payService, int splitS
 }
 
 Money TDMform::RetSumOplPeni(const sql::Dataset& account, const QString& month) {
-    const QList<int> services = ServiceIdList(PeniServices);
+    const QList<int> services = ServiceIdList(Shell().ServiceFlags().Penalty);
     QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
     for (int k = 0; k < services.size(); ++k) params.insert(QStringLiteral("peni%1").arg(k + 1), services.at(k));
     return MoneyOf(*OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
