@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -278,7 +279,7 @@ void TFormBalanceStart::ShowCurrentOpening() {
     for (const TServiceRow& r : rows_) {
         const qint64 amount = ServiceOpeningOf(stored, r.Service.Id) * factor_;
         r.Edit->setText(Money(amount).GroupedText());
-        const bool on = amount != 0 || dm_.CodServiceNumber(accountServices, r.Service.Id) > 0;
+        const bool on = amount != 0 || TTariffs::CodServiceNumber(accountServices, r.Service.Id) > 0;
         r.Edit->setEnabled(on);
         r.Label->setEnabled(on);
     }

@@ -10,6 +10,7 @@
 #include "common/service_list.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "platform/tdatetime.h"
 
 #include <utility>
@@ -193,7 +194,7 @@ QString TMeterParamsModel::fDay(int n) {
 
 QString TMeterParamsModel::TariffText() const {
     if (Passport.Number > 1) return {};
-    const int tariff = dm_.GetTarifPU(Passport.Service);
+    const int tariff = TTariffs(dm_).GetTarifPU(Passport.Service);
     if (tariff <= 0 || tariff >= static_cast<int>(Shell().TariffCache.size())) return {};
     const TInfoTar& t = Shell().TariffCache[static_cast<size_t>(tariff)];
     QString unit;
@@ -210,7 +211,7 @@ QString TMeterParamsModel::ExtraDaysText() const {
     const int day = DayOfDate(Passport.DateStart);
     if (day <= 1) return {};
     try {
-        if (dm_.CheckService(QString::number(ownerId_), Passport.Service, 0) <= 0) return {};
+        if (TTariffs(dm_).CheckService(QString::number(ownerId_), Passport.Service, 0) <= 0) return {};
     } catch (const std::exception&) {
         // The account's services could not be read: no extra charge is offered.
         return {};
@@ -294,7 +295,7 @@ bool TMeterParamsModel::Save() {
                     const QString list = ds->AsString("services");
                     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), Passport.Service) < 0)
                         setAccount(QStringLiteral("services"),
-                                   QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(dm_.GetTarifPU(Passport.Service)) +
+                                   QStringLiteral("%1,100,%2;").arg(Passport.Service).arg(TTariffs(dm_).GetTarifPU(Passport.Service)) +
                                        list);
                 }
             }

@@ -4,7 +4,6 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
-#include "database/dmform.h"
 #include "shell/field_access.h"
 
 #include <QCheckBox>

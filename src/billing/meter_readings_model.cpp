@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -143,7 +144,7 @@ void TMeterEntryModel::BuildRows() {
         }
         row.Overdue = dm_.DateCountOff(ds->AsDateTime("date_check2"), ds->AsDateTime("date_end"));
         try {
-            const int tariff = dm_.DefRefer(code_, row.ServiceId);
+            const int tariff = TTariffs(dm_).DefRefer(code_, row.ServiceId);
             if (tariff > 0 && tariff < static_cast<int>(cache.size())) {
                 row.TariffValue = cache[static_cast<size_t>(tariff)].Value;
                 row.MeteredTariff = cache[static_cast<size_t>(tariff)].Metered;
@@ -264,7 +265,7 @@ MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
 
     try {
         for (const MeterEntryRow& row : Rows) {
-            if (dm_.CheckServ(code_, row.ServiceId, 0) <= 0) {
+            if (TTariffs(dm_).CheckServ(code_, row.ServiceId, 0) <= 0) {
                 info.Problem = QStringLiteral("Отсутствует услуга \"%1!!!").arg(row.ServiceName);
                 break;
             }

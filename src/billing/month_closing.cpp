@@ -11,6 +11,7 @@
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "database/penalty_bulk.h"
+#include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/codepage.h"
 #include "platform/sql_local_data.h"
@@ -691,7 +692,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
             auto supplier = houseSuppliers.find(item.Service);
             if (supplier == houseSuppliers.end())
                 supplier = houseSuppliers.emplace(item.Service, SupplierOf(mainSuppliers, item.Service, houses)).first;
-            TWorkCharge c{item.Service, ChargeOf(chargeAmounts, item.Service), dm_.RetTarif(item.Tariff, QString()),
+            TWorkCharge c{item.Service, ChargeOf(chargeAmounts, item.Service), TTariffs(dm_).RetTarif(item.Tariff, QString()),
                           supplier->second};
             TTotals& t = TotalsOf(totals, c.Service);
             t.Charge += c.Charge;

@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "database/billing_split.h"
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "script/account_charges.h"
@@ -342,7 +343,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, c
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author) {
     const billing::TSplitRecords split =
-        dm.KvService(line.Service) ? billing::SplitPayment(dm, request.AccountId, QString(), Money(line.Kopecks),
+        TTariffs(dm).KvService(line.Service) ? billing::SplitPayment(dm, request.AccountId, QString(), Money(line.Kopecks),
                                                            line.Service, true, request.Division)
                                    : billing::TSplitRecords();
     const TPayInsert ins = PayInsert(request, line, split, now, author);

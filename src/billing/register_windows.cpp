@@ -9,6 +9,7 @@
 #include "billing/service_editor_window.h"
 #include "billing/streets_window.h"
 #include "billing/tariff_editor_window.h"
+#include "database/dmform.h"
 
 namespace billing {
 

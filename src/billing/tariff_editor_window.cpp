@@ -4,7 +4,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/tariffs.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "shell/field_access.h"
@@ -52,7 +53,7 @@ QString GridValueText(double value, int len, int dec) { return FormatGrouped(len
 
 }  // namespace
 
-TFormTarEdit::TFormTarEdit(TDMform& dm, QWidget* parent)
+TFormTarEdit::TFormTarEdit(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormTarEdit"), QStringLiteral("mvqtaredit.htm"), parent), dm_(dm), store_(dm),
       valueRows_({QStringLiteral("Значение"), QStringLiteral("Период")}, [this] { return int(values_.size()); },
                  [this](int row, int column, int role) { return ValueCellData(row, column, role); }) {
@@ -525,7 +526,7 @@ bool TFormTarEdit::SaveClick() {
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     // The working month's tariffs are read again, so charges see the change at once.
     try {
-        dm_.DefTarifs(WorkPeriodDate(QStringLiteral("min")));
+        TTariffs(dm_).DefTarifs(WorkPeriodDate(QStringLiteral("min")));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -595,7 +596,7 @@ bool TFormTarEdit::ErrorPanelShown() const { return PanelError->isVisibleTo(this
 int TFormTarEdit::ValueRow() const { return GridValues->currentIndex().row(); }
 void TFormTarEdit::ChooseValueRow(int row) { GridValues->setCurrentIndex(valueRows_.index(row, 0)); }
 
-void RegisterTariffEditor(WindowFactory& factory, TDMform& dm) {
+void RegisterTariffEditor(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kTariffEditor), [&dm](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
         if (!mode) return false;

@@ -17,13 +17,13 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableView;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 
 class TFormTarEdit : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormTarEdit(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormTarEdit(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormTarEdit() override;
 
     // Fills the window for tariff Id as a new tariff, a copy of it or the tariff itself, with the user's rights on
@@ -121,7 +121,7 @@ private:
     TTariffRecord RecordOfFields() const;
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TTariffStore store_;
     QString callerName_;
     editor::TRecordMode mode_ = editor::TRecordMode::Edit;
@@ -140,4 +140,4 @@ private:
 
 // Registers the window under "tariffeditor" (arguments CallerName, Id, Mode and Execute, whose Access gives the
 // rights) with the window factory.
-void RegisterTariffEditor(WindowFactory& factory, TDMform& dm);
+void RegisterTariffEditor(WindowFactory& factory, TDbSession& dm);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -30,6 +31,16 @@ struct TInfoTar {
 struct TMainPost {
     int OrgId = 0;
     QString Services;
+};
+
+// The charged services by flag, each id followed by ",": `flag_jil`, `flag_kom`, `flag_tep`, all charged services
+// (`flag_nac`) and those carrying penalties (`flag_pen`).
+struct TServiceFlags {
+    QString Housing{};
+    QString Communal{};
+    QString Heating{};
+    QString Charged{};
+    QString Penalty{};
 };
 
 class ShellServices {
@@ -88,10 +99,17 @@ public:
     // The ten standard buttons of list windows (New ... Select): names, captions, images and which of them
     // every list window shows.
     TArrMyInterface StdButtons = DefaultStdButtons();
-    // The tariffs of the working month by price id, rebuilt by TDMform::DefTarifs.
+    // The tariffs of the working month by price id, rebuilt by TTariffs::DefTarifs.
     std::vector<TInfoTar> TariffCache;
-    // The main suppliers, read by TDMform::InitOrgServices.
+    // The main suppliers, read by TTariffs::InitOrgServices.
     std::vector<TMainPost> MainSuppliers;
+
+    // The charged services by flag, rebuilt with the service list of the charges (TServiceCharges::InitServices).
+    const TServiceFlags& ServiceFlags() const { return serviceFlags_; }
+    void SetServiceFlags(TServiceFlags flags) { serviceFlags_ = std::move(flags); }
+
+private:
+    TServiceFlags serviceFlags_;
 };
 
 // The process-wide shell services; a default instance (captions are the keys themselves) until one is set.

@@ -163,8 +163,9 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
             flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
         }
     }
+    const TServiceFlags& lists = dm.Shell().ServiceFlags();
     const TDivisionSet set =
-        DivisionSetOf(flags, division, {dm.JilServices, dm.KomServices, dm.TepServices, dm.NacServicesText});
+        DivisionSetOf(flags, division, {lists.Housing, lists.Communal, lists.Heating, lists.Charged});
     const QString suppliers = dm.HouseSuppliers(accountId);
     const auto orgOf = [&](int service) { return dm.DefiPostIn(suppliers, service); };
 
@@ -224,7 +225,7 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
 // ---- the data module's routines
 
 void TDMform::ListOfService(const QString& division, QString& list) {
-    list = billing::ListOfServiceText(division, NacServicesText);
+    list = billing::ListOfServiceText(division, Shell().ServiceFlags().Charged);
 }
 
 void TDMform::GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,

@@ -10,6 +10,7 @@
 #include "database/db_session.h"
 #include "database/lookups.h"
 #include "database/meter_types.h"
+#include "database/meters.h"
 #include "database/name_tables.h"
 #include "database/records.h"
 #include "database/registers.h"
@@ -18,6 +19,7 @@
 #include "database/structure_types.h"
 #include "database/table_catalog.h"
 #include "database/table_registry.h"
+#include "database/tariffs.h"
 #include "platform/barcode/barcode.h"
 #include "platform/sql.h"
 #include "platform/value.h"
@@ -225,70 +227,76 @@ public:
     QString DbDataBase() const { return Shell().DatabaseName; }
     int DbPort() const { return Shell().DatabasePort; }
 
-    // ==== tariffs and service lists (tariffs.cpp) ====
-    // The tariff cache of the shell (Shell().TariffCache) is indexed by price id; an id outside it reads as
-    // no tariff (0, or -1 where a list routine reports "absent").
-    // Rebuilds the tariff cache for the month of Date: each price's values weighted by their days in force.
-    void DefTarifs(double date);
-    // The value of a tariff for a month "yyyymm"; the working month, empty or named, is answered from the cache,
-    // another month by the value in force at its start.
-    double RetTarif(int priceId, const QString& month);
-    // The tariff with that alias: Field "value" or "measure"; Date "yyyymmdd" or empty for the working month.
-    double GetTarif(const QString& alias, const QString& field, const QString& date);
-    double GetNDS();
-    QString NamePrice(int priceId, bool withName);
-    int RetEdiz(int tariffIndex);
-    bool RetCount(int tariffIndex);
-    int GetTarifPU(int serviceId);
-    int GetTarifKol(int serviceId);
-    int CodEd(int serviceId, double value);
-    QString NameEd(int serviceId, double value);
-    // Account service lists "service,percent,tariff;...": positions are 1-based. A malformed entry raises
-    // EConvertError.
-    int CheckServiceList(const QString& list, int serviceId);
-    int CodServiceNumber(const QString& list, int serviceId);
-    int CheckServR(int serviceId, const QString& list, int mode);
-    int CodService(const QString& list, int position);
-    int CodPrice(const QString& list, int serviceId);
-    int CodEdiz(const QString& list, int serviceId);
-    double RetPrice(const QString& list, int serviceId);
-    int CheckService(const QString& accountId, int serviceId, int tariff);
-    int CheckServ(const QString& accountCode, int serviceId, int tariff);
-    int DefRefer(const QString& accountCode, int serviceId);
-    // Service flags.
-    bool KvService(int serviceId);
-    bool RentService(int serviceId);
-    bool OurUSLUGA(int serviceId);
-    bool KvSal(int serviceId);
-    bool FlagU(int serviceId, const QString& flag);
-    // Suppliers: the main suppliers into Shell().MainSuppliers, and the supplier of a service for an account.
-    void InitOrgServices();
-    int DefiPost(const QString& accountId, int serviceId);
-    // The same over the house's service-to-supplier list already read (HouseSuppliers: empty without a house).
-    QString HouseSuppliers(const QString& accountId);
-    int DefiPostIn(const QString& houseSuppliers, int serviceId) const;
+    // ==== tariffs and service lists (database/tariffs.h); the names the scripts and older callers use ====
+    TTariffs Tariffs() { return TTariffs(*this); }
+    void DefTarifs(double date) { Tariffs().DefTarifs(date); }
+    double RetTarif(int priceId, const QString& month) { return Tariffs().RetTarif(priceId, month); }
+    double GetTarif(const QString& alias, const QString& field, const QString& date) {
+        return Tariffs().GetTarif(alias, field, date);
+    }
+    double GetNDS() { return Tariffs().GetNDS(); }
+    QString NamePrice(int priceId, bool withName) { return Tariffs().NamePrice(priceId, withName); }
+    int RetEdiz(int tariffIndex) { return Tariffs().RetEdiz(tariffIndex); }
+    bool RetCount(int tariffIndex) { return Tariffs().RetCount(tariffIndex); }
+    int GetTarifPU(int serviceId) { return Tariffs().GetTarifPU(serviceId); }
+    int GetTarifKol(int serviceId) { return Tariffs().GetTarifKol(serviceId); }
+    int CodEd(int serviceId, double value) { return Tariffs().CodEd(serviceId, value); }
+    // The full name of the unit of measure of the service's tariff of that value; empty when there is none.
+    QString NameEd(int serviceId, double value) {
+        const int measure = CodEd(serviceId, value);
+        return measure == 0 ? QString() : NameEdiz(measure, false);
+    }
+    int CheckServiceList(const QString& list, int serviceId) { return TTariffs::CheckServiceList(list, serviceId); }
+    int CodServiceNumber(const QString& list, int serviceId) { return TTariffs::CodServiceNumber(list, serviceId); }
+    int CheckServR(int serviceId, const QString& list, int mode) { return TTariffs::CheckServR(serviceId, list, mode); }
+    int CodService(const QString& list, int position) { return TTariffs::CodService(list, position); }
+    int CodPrice(const QString& list, int serviceId) { return TTariffs::CodPrice(list, serviceId); }
+    int CodEdiz(const QString& list, int serviceId) { return Tariffs().CodEdiz(list, serviceId); }
+    double RetPrice(const QString& list, int serviceId) { return Tariffs().RetPrice(list, serviceId); }
+    int CheckService(const QString& accountId, int serviceId, int tariff) {
+        return Tariffs().CheckService(accountId, serviceId, tariff);
+    }
+    int CheckServ(const QString& accountCode, int serviceId, int tariff) {
+        return Tariffs().CheckServ(accountCode, serviceId, tariff);
+    }
+    int DefRefer(const QString& accountCode, int serviceId) { return Tariffs().DefRefer(accountCode, serviceId); }
+    bool KvService(int serviceId) { return Tariffs().KvService(serviceId); }
+    bool RentService(int serviceId) { return Tariffs().RentService(serviceId); }
+    bool OurUSLUGA(int serviceId) { return Tariffs().OurUSLUGA(serviceId); }
+    bool KvSal(int serviceId) { return Tariffs().KvSal(serviceId); }
+    bool FlagU(int serviceId, const QString& flag) { return Tariffs().FlagU(serviceId, flag); }
+    void InitOrgServices() { Tariffs().InitOrgServices(); }
+    int DefiPost(const QString& accountId, int serviceId) { return Tariffs().DefiPost(accountId, serviceId); }
+    QString HouseSuppliers(const QString& accountId) { return Tariffs().HouseSuppliers(accountId); }
+    int DefiPostIn(const QString& houseSuppliers, int serviceId) {
+        return Tariffs().DefiPostIn(houseSuppliers, serviceId);
+    }
     // ==== end of tariffs and service lists ====
 
-    // ==== meters and readings (meters.cpp) ====
-    // Meter and service ids are full integers. Table is "countersval" (flat meters) or "countersvalhome".
-    // The last two readings of a meter up to Month. With ThisMonthOnly the current reading is taken only
-    // from a reading of Month itself; without one the current reading is 0 and the previous one is the
-    // latest earlier reading. True when a current reading was taken.
+    // ==== meters and readings (database/meters.h); the names the scripts and older callers use ====
+    TMeters Meters() { return TMeters(*this); }
     bool RetCountValue(const QString& ownerId, const QString& month, int serviceId, int number, bool thisMonthOnly,
-                       const QString& table, TCountValues& values);
-    // The previous reading of a flat meter as text when two readings exist, else the latest one.
-    QString RetCountInfo(const QString& ownerId, const QString& month, int serviceId, int number, bool thisMonthOnly);
-    // The metered volume of a service over the range's months; a negative sum gives 0.
-    double VolumeCount(const QString& accountId, const TDateRange& range, int serviceId);
-    double VolumeCountHome(const QString& houseId, const TDateRange& range, int serviceId);
-    // The account has a meter of the service installed by the month's last day and not removed. An empty
-    // month is the working month.
-    bool CheckCount(const QString& accountId, int serviceId, const QString& month);
-    // The meters of an owner for a service from "counters" or "countershome", by number.
-    void RetCounts(const QString& ownerId, int serviceId, const QString& table, TArrInfoCount& meters);
-    // The volume of a service from the meters of an account (Kind "acc") or house ("home") in the range's
-    // first month.
-    double CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId);
+                       const QString& table, TCountValues& values) {
+        return Meters().RetCountValue(ownerId, month, serviceId, number, thisMonthOnly, table, values);
+    }
+    QString RetCountInfo(const QString& ownerId, const QString& month, int serviceId, int number, bool thisMonthOnly) {
+        return Meters().RetCountInfo(ownerId, month, serviceId, number, thisMonthOnly);
+    }
+    double VolumeCount(const QString& accountId, const TDateRange& range, int serviceId) {
+        return Meters().VolumeCount(accountId, range, serviceId);
+    }
+    double VolumeCountHome(const QString& houseId, const TDateRange& range, int serviceId) {
+        return Meters().VolumeCountHome(houseId, range, serviceId);
+    }
+    bool CheckCount(const QString& accountId, int serviceId, const QString& month) {
+        return Meters().CheckCount(accountId, serviceId, month);
+    }
+    void RetCounts(const QString& ownerId, int serviceId, const QString& table, TArrInfoCount& meters) {
+        Meters().RetCounts(ownerId, serviceId, table, meters);
+    }
+    double CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId) {
+        return Meters().CNTR(kind, ownerId, range, serviceId);
+    }
     // ==== end of meters and readings ====
 
     // ==== table descriptions (database/table_catalog.h); the names the scripts and older callers use ====
@@ -493,9 +501,9 @@ public:
     Money RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
         return registers_.RetSumOpl(account, payService, splitService, month);
     }
-    // Payments of the month for the services that carry penalties (PeniServices).
+    // Payments of the month for the services that carry penalties (the shell's service flags).
     Money RetSumOplPeni(const sql::Dataset& account, const QString& month) {
-        return registers_.RetSumOplPeni(account, PeniServices, month);
+        return registers_.RetSumOplPeni(account, Shell().ServiceFlags().Penalty, month);
     }
     Money RetSumSubServices(const QString& payId) { return registers_.RetSumSubServices(payId); }
     int RetServNumberItem(int serviceId, const QString& field) { return registers_.RetServNumberItem(serviceId, field); }
@@ -515,7 +523,7 @@ public:
     // division variant. Database errors raise sql::Error.
     void GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,
                        const QString& division, QString& subService);
-    // Division when it does not begin with "!"; otherwise the charged services (NacServicesText) not in the
+    // Division when it does not begin with "!"; otherwise the charged services (the shell's service flags) not in the
     // rest of it, each followed by ",".
     void ListOfService(const QString& division, QString& list);
     // The penalty of the dataset's current account for Month ("yyyymm", empty = the working month) up to day
@@ -546,13 +554,6 @@ public:
     // The charge calculation the register sums ask for working-month charges (installed by the script engine;
     // lent, not owned). Without one, working-month charges read as 0.
     TChargeCalculator* Charges = nullptr;
-    // The charged services by flag, each id followed by ",": `FLAG_JIL`, `FLAG_KOM`, `FLAG_TEP`, all charged
-    // services (`FLAG_NAC`) and those carrying penalties (`FLAG_PEN`). Rebuilt with the service list.
-    QString JilServices;
-    QString KomServices;
-    QString TepServices;
-    QString NacServicesText;
-    QString PeniServices;
     QString AddressChoice;
     QString VersionText;
     QString VersionDate;

@@ -1,7 +1,8 @@
 // Meters and readings lookups: the last readings of a meter, metered volumes over a range of months, whether an
 // account has a working meter, an owner's meters, and the volume of a service from its meters' readings.
 #include "common/dates.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/meters.h"
 #include "platform/tdatetime.h"
 
 #include <algorithm>
@@ -17,20 +18,22 @@ QString FromMonth(const TDateRange& range) { return range.Period1.left(6); }
 QString ToMonth(const TDateRange& range) { return range.Period2.left(6); }
 }  // namespace
 
-bool TDMform::RetCountValue(const QString& ownerId, const QString& month, int serviceId, int number,
+bool TMeters::RetCountValue(const QString& ownerId, const QString& month, int serviceId, int number,
                             bool thisMonthOnly, const QString& table, TCountValues& values) {
     values = {};
     const QString readings = table.toLower();
     const QString meters = readings == QLatin1String("countersval") ? QStringLiteral("counters")
                                                                     : QStringLiteral("countershome");
-    auto ds = OpenRead({QStringLiteral("select i.date_month, i.value, c.date_end from %1 as `i`")
-                            .arg(sql::QuoteName(readings)),
-                        QStringLiteral("left join %1 as `c` on (`i`.`IdOwner` = `c`.`Id`) ").arg(sql::QuoteName(meters)),
-                        QStringLiteral("where `c`.`idowner`=:owner"),
-                        QStringLiteral(" and `c`.`Service`=:service and `c`.`Number`=:number"),
-                        QStringLiteral(" and `i`.`date_month`<=:month"), QStringLiteral("order by `i`.`date_month` desc"),
-                        QStringLiteral("limit 2")},
-                       {{kOwner, ownerId}, {kService, serviceId}, {kNumber, number}, {kMonth, month}});
+    auto ds = db_.OpenRead({QStringLiteral("select i.date_month, i.value, c.date_end from %1 as `i`")
+                                .arg(sql::QuoteName(readings)),
+                            QStringLiteral("left join %1 as `c` on (`i`.`IdOwner` = `c`.`Id`) ")
+                                .arg(sql::QuoteName(meters)),
+                            QStringLiteral("where `c`.`idowner`=:owner"),
+                            QStringLiteral(" and `c`.`Service`=:service and `c`.`Number`=:number"),
+                            QStringLiteral(" and `i`.`date_month`<=:month"),
+                            QStringLiteral("order by `i`.`date_month` desc"),
+                            QStringLiteral("limit 2")},
+                           {{kOwner, ownerId}, {kService, serviceId}, {kNumber, number}, {kMonth, month}});
     if (ds->IsEmpty()) return false;
     ds->First();
     if (thisMonthOnly && ds->AsString("date_month") != month) {
@@ -44,15 +47,15 @@ bool TDMform::RetCountValue(const QString& ownerId, const QString& month, int se
     return true;
 }
 
-QString TDMform::RetCountInfo(const QString& ownerId, const QString& month, int serviceId, int number,
+QString TMeters::RetCountInfo(const QString& ownerId, const QString& month, int serviceId, int number,
                               bool thisMonthOnly) {
-    auto ds = OpenRead({QStringLiteral("select i.*, c.* from `countersval` as i"),
-                        QStringLiteral("left join `counters` as c on (i.IdOwner = c.Id) "),
-                        QStringLiteral("where c.idowner=:owner"),
-                        QStringLiteral(" and c.Service=:service and c.Number=:number"),
-                        QStringLiteral(" and i.date_month<=:month"), QStringLiteral("order by i.date_month desc"),
-                        QStringLiteral("limit 2")},
-                       {{kOwner, ownerId}, {kService, serviceId}, {kNumber, number}, {kMonth, month}});
+    auto ds = db_.OpenRead({QStringLiteral("select i.*, c.* from `countersval` as i"),
+                            QStringLiteral("left join `counters` as c on (i.IdOwner = c.Id) "),
+                            QStringLiteral("where c.idowner=:owner"),
+                            QStringLiteral(" and c.Service=:service and c.Number=:number"),
+                            QStringLiteral(" and i.date_month<=:month"), QStringLiteral("order by i.date_month desc"),
+                            QStringLiteral("limit 2")},
+                           {{kOwner, ownerId}, {kService, serviceId}, {kNumber, number}, {kMonth, month}});
     QString result;
     if (ds->IsEmpty()) return result;
     ds->First();
@@ -63,7 +66,7 @@ QString TDMform::RetCountInfo(const QString& ownerId, const QString& month, int 
 }
 
 namespace {
-double SumVolume(TDMform& dm, const QString& readings, const QString& meters, const QString& ownerId,
+double SumVolume(TDbSession& db, const QString& readings, const QString& meters, const QString& ownerId,
                  const TDateRange& range, int serviceId) {
     QStringList lines{
         QStringLiteral("select sum(`i`.`volume`) as `SumVolume` from %1 as `i`").arg(sql::QuoteName(readings)),
@@ -75,46 +78,46 @@ double SumVolume(TDMform& dm, const QString& readings, const QString& meters, co
         lines << QStringLiteral(" and `i`.`date_month`=:from");
     else
         lines << QStringLiteral(" and `i`.`date_month`>=:from and `i`.`date_month`<=:to");
-    auto ds = dm.OpenRead(lines, {{kOwner, ownerId}, {kService, serviceId}, {QStringLiteral("from"), from},
+    auto ds = db.OpenRead(lines, {{kOwner, ownerId}, {kService, serviceId}, {QStringLiteral("from"), from},
                                   {QStringLiteral("to"), to}});
     if (ds->IsEmpty()) return 0;
     return std::max(0.0, ds->AsFloat("SumVolume"));
 }
 }  // namespace
 
-double TDMform::VolumeCount(const QString& accountId, const TDateRange& range, int serviceId) {
-    return SumVolume(*this, QStringLiteral("countersval"), QStringLiteral("counters"), accountId, range, serviceId);
+double TMeters::VolumeCount(const QString& accountId, const TDateRange& range, int serviceId) {
+    return SumVolume(db_, QStringLiteral("countersval"), QStringLiteral("counters"), accountId, range, serviceId);
 }
 
-double TDMform::VolumeCountHome(const QString& houseId, const TDateRange& range, int serviceId) {
-    return SumVolume(*this, QStringLiteral("countersvalhome"), QStringLiteral("countershome"), houseId, range,
+double TMeters::VolumeCountHome(const QString& houseId, const TDateRange& range, int serviceId) {
+    return SumVolume(db_, QStringLiteral("countersvalhome"), QStringLiteral("countershome"), houseId, range,
                      serviceId);
 }
 
-bool TDMform::CheckCount(const QString& accountId, int serviceId, const QString& month) {
-    const QString m = month.isEmpty() ? DateTimeToKey(1, QString(), Shell().WorkDate) : month;
+bool TMeters::CheckCount(const QString& accountId, int serviceId, const QString& month) {
+    const QString m = month.isEmpty() ? DateTimeToKey(1, QString(), db_.Shell().WorkDate) : month;
     const int year = m.left(4).toInt();
     const int mon = m.mid(4, 2).toInt();
     const QString lastDay = QStringLiteral("%1-%2-%3")
                                 .arg(year, 4, 10, QLatin1Char('0'))
                                 .arg(mon, 2, 10, QLatin1Char('0'))
                                 .arg(MonthDayCount(mon, year), 2, 10, QLatin1Char('0'));
-    auto ds = OpenRead({QStringLiteral("select * from `counters`"), QStringLiteral("where `idowner`=:owner"),
-                        QStringLiteral(" and `Service`=:service"), QStringLiteral(" and `date_start`<=:last"),
-                        QStringLiteral(" and (`date_end`='0000-00-00' or `date_end`='1899-12-30')"),
-                        QStringLiteral("limit 1")},
-                       {{kOwner, accountId}, {kService, serviceId}, {QStringLiteral("last"), lastDay}});
+    auto ds = db_.OpenRead({QStringLiteral("select * from `counters`"), QStringLiteral("where `idowner`=:owner"),
+                            QStringLiteral(" and `Service`=:service"), QStringLiteral(" and `date_start`<=:last"),
+                            QStringLiteral(" and (`date_end`='0000-00-00' or `date_end`='1899-12-30')"),
+                            QStringLiteral("limit 1")},
+                           {{kOwner, accountId}, {kService, serviceId}, {QStringLiteral("last"), lastDay}});
     return !ds->IsEmpty();
 }
 
-void TDMform::RetCounts(const QString& ownerId, int serviceId, const QString& table, TArrInfoCount& meters) {
+void TMeters::RetCounts(const QString& ownerId, int serviceId, const QString& table, TArrInfoCount& meters) {
     meters.clear();
-    auto ds = OpenRead({QStringLiteral("select `service`, `number`, `scheme`, `size_len`, `size_dec`, `sc_dir`, "
-                                       "`date_start`, `date_end` from %1")
-                            .arg(sql::QuoteName(table.toLower())),
-                        QStringLiteral("WHERE `idowner`=:owner and `service`=:service"),
-                        QStringLiteral("order by `number`")},
-                       {{kOwner, ownerId}, {kService, serviceId}});
+    auto ds = db_.OpenRead({QStringLiteral("select `service`, `number`, `scheme`, `size_len`, `size_dec`, `sc_dir`, "
+                                           "`date_start`, `date_end` from %1")
+                                .arg(sql::QuoteName(table.toLower())),
+                            QStringLiteral("WHERE `idowner`=:owner and `service`=:service"),
+                            QStringLiteral("order by `number`")},
+                           {{kOwner, ownerId}, {kService, serviceId}});
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TInfoCount m;
         m.Service = static_cast<int>(ds->AsInteger("service"));
@@ -129,7 +132,7 @@ void TDMform::RetCounts(const QString& ownerId, int serviceId, const QString& ta
     }
 }
 
-double TDMform::CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId) {
+double TMeters::CNTR(const QString& kind, const QString& ownerId, const TDateRange& range, int serviceId) {
     QString metersTable, readingsTable;
     if (kind.compare(QLatin1String("acc"), Qt::CaseInsensitive) == 0) {
         metersTable = QStringLiteral("Counters");

@@ -6,7 +6,8 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/tariffs.h"
 #include "platform/tdatetime.h"
 
 #include <algorithm>
@@ -39,18 +40,18 @@ bool IsSet(const sql::Dataset& ds, const char* field) { return ds.AsInteger(QLat
 
 // ---- tariff cache
 
-void TDMform::DefTarifs(double date) {
+void TTariffs::DefTarifs(double date) {
     int year = 0, month = 0, day = 0;
     tdt::DecodeDate(date, year, month, day);
     const int days = MonthDayCount(month, year);
     const QString m = DateTimeToKey(2, QStringLiteral("-"), date).left(7);
     const int monthKey = year * 12 + month;
-    auto& cache = Shell().TariffCache;
+    auto& cache = db_.Shell().TariffCache;
     cache.clear();
 
     // Besides the open values and those ending or starting in the month, a value that starts before the
     // month and ends after it is in force all month: it is selected too and weighed like an open value.
-    auto ds = OpenRead(
+    auto ds = db_.OpenRead(
         {QStringLiteral("select "),
          QStringLiteral("price.*, m.id as IdEdiz, m.name as NameEdiz, m.name_short, m.count, "),
          QStringLiteral("priceval.parent, priceval.value, priceval.date_start, priceval.date_end"),
@@ -111,27 +112,27 @@ void TDMform::DefTarifs(double date) {
     }
 }
 
-double TDMform::RetTarif(int priceId, const QString& month) {
+double TTariffs::RetTarif(int priceId, const QString& month) {
     // The working month, named or not, comes from the cache: its value is weighted by the days of each change
     // inside the month, as every other charge of the month sees it.
-    if (month.isEmpty() || month.left(6) == WorkMonth(Shell())) {
-        const auto& cache = Shell().TariffCache;
+    if (month.isEmpty() || month.left(6) == WorkMonth(db_.Shell())) {
+        const auto& cache = db_.Shell().TariffCache;
         return priceId >= 0 && static_cast<size_t>(priceId) < cache.size() ? cache[priceId].Value : 0;
     }
     // Another month: the value in force at the month's start, the earliest of those the month overlaps.
     const QString ym = month.left(4) + QLatin1Char('-') + month.mid(4, 2);
-    auto ds = OpenRead({QStringLiteral("select * from `priceval`"), QStringLiteral("where `idowner`=:id"),
-                        QStringLiteral("and left(`date_start`,7)<=:month and (left(`date_end`,7)>=:month or "
-                                       "`date_end`=\"0000-00-00\" or `date_end`=\"1899-12-30\")"),
-                        QStringLiteral("order by `date_start`, `id`")},
-                       {{QStringLiteral("id"), priceId}, {QStringLiteral("month"), ym}});
+    auto ds = db_.OpenRead({QStringLiteral("select * from `priceval`"), QStringLiteral("where `idowner`=:id"),
+                            QStringLiteral("and left(`date_start`,7)<=:month and (left(`date_end`,7)>=:month or "
+                                           "`date_end`=\"0000-00-00\" or `date_end`=\"1899-12-30\")"),
+                            QStringLiteral("order by `date_start`, `id`")},
+                           {{QStringLiteral("id"), priceId}, {QStringLiteral("month"), ym}});
     return ds->IsEmpty() ? 0 : ds->AsFloat("value");
 }
 
-double TDMform::GetTarif(const QString& alias, const QString& field, const QString& date) {
+double TTariffs::GetTarif(const QString& alias, const QString& field, const QString& date) {
     const QString lower = alias.toLower();
-    if (date.isEmpty() || date.left(6) == WorkMonth(Shell())) {
-        for (const TInfoTar& t : Shell().TariffCache) {
+    if (date.isEmpty() || date.left(6) == WorkMonth(db_.Shell())) {
+        for (const TInfoTar& t : db_.Shell().TariffCache) {
             if (t.Alias != lower) continue;
             if (field.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) return t.Value;
             if (field.compare(QLatin1String("measure"), Qt::CaseInsensitive) == 0) return t.MeasureId;
@@ -141,20 +142,21 @@ double TDMform::GetTarif(const QString& alias, const QString& field, const QStri
     }
     const QString d = date.left(4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') +
                       (date.size() >= 8 ? date.mid(6, 2) : QStringLiteral("01"));
-    auto ds = OpenRead({QStringLiteral("select `price`.*, `priceval`.`value` from `price`"),
-                        QStringLiteral("left join `priceval` on `price`.`id` = `priceval`.`idowner`"),
-                        QStringLiteral("and (`priceval`.`date_start`<=:day) and (`priceval`.`date_end`>=:day or "
-                                       "`priceval`.`date_end`=\"0000-00-00\" or `priceval`.`date_end`=\"1899-12-30\")"),
-                        QStringLiteral("where lower(`price`.`alias`)=:alias")},
-                       {{QStringLiteral("day"), d}, {QStringLiteral("alias"), lower}});
+    auto ds = db_.OpenRead({QStringLiteral("select `price`.*, `priceval`.`value` from `price`"),
+                            QStringLiteral("left join `priceval` on `price`.`id` = `priceval`.`idowner`"),
+                            QStringLiteral("and (`priceval`.`date_start`<=:day) and (`priceval`.`date_end`>=:day or "
+                                           "`priceval`.`date_end`=\"0000-00-00\" or "
+                                           "`priceval`.`date_end`=\"1899-12-30\")"),
+                            QStringLiteral("where lower(`price`.`alias`)=:alias")},
+                           {{QStringLiteral("day"), d}, {QStringLiteral("alias"), lower}});
     return ds->IsEmpty() ? 0 : ds->AsFloat("value");
 }
 
-double TDMform::GetNDS() { return GetTarif(QStringLiteral("NDS"), QStringLiteral("value"), QString()); }
+double TTariffs::GetNDS() { return GetTarif(QStringLiteral("NDS"), QStringLiteral("value"), QString()); }
 
-QString TDMform::NamePrice(int priceId, bool withName) {
-    const QString ym = DateTimeToKey(2, QStringLiteral("-"), Shell().WorkDate).left(7);
-    auto ds = OpenRead(
+QString TTariffs::NamePrice(int priceId, bool withName) {
+    const QString ym = DateTimeToKey(2, QStringLiteral("-"), db_.Shell().WorkDate).left(7);
+    auto ds = db_.OpenRead(
         {QStringLiteral("select "),
          QStringLiteral("`price`.*, `m`.`id` as `IdEdiz`, `m`.`name` as `NameEdiz`, `m`.`name_short`, `m`.`count`, "),
          QStringLiteral("`priceval`.`value`, `priceval`.`date_start`, `priceval`.`date_end`"),
@@ -180,52 +182,47 @@ const TInfoTar* CacheEntry(const ShellServices& shell, int index) {
 }
 }  // namespace
 
-int TDMform::RetEdiz(int tariffIndex) {
-    const TInfoTar* t = CacheEntry(Shell(), tariffIndex);
+int TTariffs::RetEdiz(int tariffIndex) const {
+    const TInfoTar* t = CacheEntry(db_.Shell(), tariffIndex);
     return t ? t->MeasureId : 0;
 }
 
-bool TDMform::RetCount(int tariffIndex) {
-    const TInfoTar* t = CacheEntry(Shell(), tariffIndex);
+bool TTariffs::RetCount(int tariffIndex) const {
+    const TInfoTar* t = CacheEntry(db_.Shell(), tariffIndex);
     return t && t->Metered;
 }
 
-int TDMform::GetTarifPU(int serviceId) {
-    const auto& cache = Shell().TariffCache;
+int TTariffs::GetTarifPU(int serviceId) const {
+    const auto& cache = db_.Shell().TariffCache;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].ServiceId == serviceId && cache[i].Metered) return static_cast<int>(i);
     return 0;
 }
 
-int TDMform::GetTarifKol(int serviceId) {
-    const auto& cache = Shell().TariffCache;
+int TTariffs::GetTarifKol(int serviceId) const {
+    const auto& cache = db_.Shell().TariffCache;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].ServiceId == serviceId && cache[i].MeasureId == 3) return static_cast<int>(i);
     return 0;
 }
 
-int TDMform::CodEd(int serviceId, double value) {
-    for (const TInfoTar& t : Shell().TariffCache)
+int TTariffs::CodEd(int serviceId, double value) const {
+    for (const TInfoTar& t : db_.Shell().TariffCache)
         if (t.ServiceId == serviceId && t.Value == value) return t.MeasureId;
     return 0;
 }
 
-QString TDMform::NameEd(int serviceId, double value) {
-    const int measure = CodEd(serviceId, value);
-    return measure == 0 ? QString() : NameEdiz(measure, false);
-}
-
 // ---- account service lists
 
-int TDMform::CheckServiceList(const QString& list, int serviceId) {
+int TTariffs::CheckServiceList(const QString& list, int serviceId) {
     return FindServiceEntry(ParseServiceList(list), serviceId) + 1;
 }
 
-int TDMform::CodServiceNumber(const QString& list, int serviceId) {
+int TTariffs::CodServiceNumber(const QString& list, int serviceId) {
     return FindServiceEntry(ParseServiceList(list), serviceId) + 1;
 }
 
-int TDMform::CheckServR(int serviceId, const QString& list, int mode) {
+int TTariffs::CheckServR(int serviceId, const QString& list, int mode) {
     const auto& entries = ParseServiceList(list);
     const int i = FindServiceEntry(entries, serviceId);
     if (i < 0) return 0;
@@ -234,29 +231,29 @@ int TDMform::CheckServR(int serviceId, const QString& list, int mode) {
     return 0;
 }
 
-int TDMform::CodService(const QString& list, int position) {
+int TTariffs::CodService(const QString& list, int position) {
     const auto& entries = ParseServiceList(list);
     if (position < 1 || static_cast<size_t>(position) > entries.size()) return -1;
     return entries[static_cast<size_t>(position - 1)].Service;
 }
 
-int TDMform::CodPrice(const QString& list, int serviceId) {
+int TTariffs::CodPrice(const QString& list, int serviceId) {
     const auto& entries = ParseServiceList(list);
     const int i = FindServiceEntry(entries, serviceId);
     return i < 0 ? -1 : entries[static_cast<size_t>(i)].Tariff;
 }
 
-int TDMform::CodEdiz(const QString& list, int serviceId) {
+int TTariffs::CodEdiz(const QString& list, int serviceId) const {
     const int tariff = CodPrice(list, serviceId);
     if (tariff < 0) return -1;
-    const TInfoTar* t = CacheEntry(Shell(), tariff);
+    const TInfoTar* t = CacheEntry(db_.Shell(), tariff);
     return t ? t->MeasureId : -1;
 }
 
-double TDMform::RetPrice(const QString& list, int serviceId) {
+double TTariffs::RetPrice(const QString& list, int serviceId) const {
     const int tariff = CodPrice(list, serviceId);
     if (tariff < 0) return -1;
-    const TInfoTar* t = CacheEntry(Shell(), tariff);
+    const TInfoTar* t = CacheEntry(db_.Shell(), tariff);
     return t ? t->Value : -1;
 }
 
@@ -271,22 +268,23 @@ int PositionOf(const QString& list, int serviceId, int tariff) {
 }
 }  // namespace
 
-int TDMform::CheckService(const QString& accountId, int serviceId, int tariff) {
-    auto ds = OpenRead({QStringLiteral("select `services` from `accounts`"), QStringLiteral("WHERE `id`=:id")},
-                       {{QStringLiteral("id"), accountId}});
+int TTariffs::CheckService(const QString& accountId, int serviceId, int tariff) {
+    auto ds = db_.OpenRead({QStringLiteral("select `services` from `accounts`"), QStringLiteral("WHERE `id`=:id")},
+                           {{QStringLiteral("id"), accountId}});
     return ds->IsEmpty() ? 0 : PositionOf(ds->AsString("services"), serviceId, tariff);
 }
 
-int TDMform::CheckServ(const QString& accountCode, int serviceId, int tariff) {
-    auto ds = OpenRead({QStringLiteral("select "), QStringLiteral("acc.code, acc.services"),
-                        QStringLiteral("from `accounts` as acc "), QStringLiteral("WHERE (acc.code=:code) ")},
-                       {{QStringLiteral("code"), accountCode}});
+int TTariffs::CheckServ(const QString& accountCode, int serviceId, int tariff) {
+    auto ds = db_.OpenRead({QStringLiteral("select "), QStringLiteral("acc.code, acc.services"),
+                            QStringLiteral("from `accounts` as acc "), QStringLiteral("WHERE (acc.code=:code) ")},
+                           {{QStringLiteral("code"), accountCode}});
     return ds->IsEmpty() ? 0 : PositionOf(ds->AsString("services"), serviceId, tariff);
 }
 
-int TDMform::DefRefer(const QString& accountCode, int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select `services` from `accounts`"), QStringLiteral("WHERE (`code`=:code) ")},
-                       {{QStringLiteral("code"), accountCode}});
+int TTariffs::DefRefer(const QString& accountCode, int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select `services` from `accounts`"),
+                            QStringLiteral("WHERE (`code`=:code) ")},
+                           {{QStringLiteral("code"), accountCode}});
     if (ds->IsEmpty()) return 0;
     const auto& entries = ParseServiceList(ds->AsString("services"));
     const int i = FindServiceEntry(entries, serviceId);
@@ -295,70 +293,75 @@ int TDMform::DefRefer(const QString& accountCode, int serviceId) {
 
 // ---- service flags
 
-bool TDMform::KvService(int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_pay`, `flag_sum`, `flag_nac` from `services` "),
-                        QStringLiteral("where `id`=:id")},
-                       {{QStringLiteral("id"), serviceId}});
+bool TTariffs::KvService(int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select `flag_all`, `flag_pay`, `flag_sum`, `flag_nac` from `services` "),
+                            QStringLiteral("where `id`=:id")},
+                           {{QStringLiteral("id"), serviceId}});
     if (ds->IsEmpty()) return false;
     return (IsSet(*ds, "flag_sum") || IsSet(*ds, "flag_pay")) && (IsSet(*ds, "flag_all") || IsSet(*ds, "flag_nac"));
 }
 
-bool TDMform::RentService(int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_sum`, `flag_pen`"), QStringLiteral("from `services`"),
-                        QStringLiteral("where `id`=:id")},
-                       {{QStringLiteral("id"), serviceId}});
+bool TTariffs::RentService(int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select `flag_all`, `flag_sum`, `flag_pen`"),
+                            QStringLiteral("from `services`"),
+                            QStringLiteral("where `id`=:id")},
+                           {{QStringLiteral("id"), serviceId}});
     if (ds->IsEmpty()) return true;
     if (!IsSet(*ds, "flag_all") && IsSet(*ds, "flag_sum")) return false;
     return !IsSet(*ds, "flag_pen");
 }
 
-bool TDMform::OurUSLUGA(int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_sum`, `flag_nac`"), QStringLiteral("from `services`"),
-                        QStringLiteral("where `id`=:id")},
-                       {{QStringLiteral("id"), serviceId}});
+bool TTariffs::OurUSLUGA(int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select `flag_all`, `flag_sum`, `flag_nac`"),
+                            QStringLiteral("from `services`"),
+                            QStringLiteral("where `id`=:id")},
+                           {{QStringLiteral("id"), serviceId}});
     return !ds->IsEmpty() && IsSet(*ds, "flag_all") && IsSet(*ds, "flag_sum");
 }
 
-bool TDMform::KvSal(int serviceId) {
-    auto ds = OpenRead({QStringLiteral("select `flag_all`, `flag_sum` from `services` "), QStringLiteral("where `id`=:id")},
-                       {{QStringLiteral("id"), serviceId}});
+bool TTariffs::KvSal(int serviceId) {
+    auto ds = db_.OpenRead({QStringLiteral("select `flag_all`, `flag_sum` from `services` "),
+                            QStringLiteral("where `id`=:id")},
+                           {{QStringLiteral("id"), serviceId}});
     return !ds->IsEmpty() && IsSet(*ds, "flag_all");
 }
 
-bool TDMform::FlagU(int serviceId, const QString& flag) {
-    auto ds = OpenRead({QStringLiteral("select %1 from `services`").arg(sql::QuoteName(flag)),
-                        QStringLiteral("where `id`=:id")},
-                       {{QStringLiteral("id"), serviceId}});
+bool TTariffs::FlagU(int serviceId, const QString& flag) {
+    auto ds = db_.OpenRead({QStringLiteral("select %1 from `services`").arg(sql::QuoteName(flag)),
+                            QStringLiteral("where `id`=:id")},
+                           {{QStringLiteral("id"), serviceId}});
     return !ds->IsEmpty() && ds->AsInteger(0) == 1;
 }
 
 // ---- suppliers
 
-void TDMform::InitOrgServices() {
-    auto& suppliers = Shell().MainSuppliers;
+void TTariffs::InitOrgServices() {
+    auto& suppliers = db_.Shell().MainSuppliers;
     suppliers.clear();
-    auto ds = OpenRead({QStringLiteral("select `id`, `services`, `mainprovider` from `org`"),
-                        QStringLiteral("where `mainprovider`=1")});
+    auto ds = db_.OpenRead({QStringLiteral("select `id`, `services`, `mainprovider` from `org`"),
+                            QStringLiteral("where `mainprovider`=1")});
     for (ds->First(); !ds->Eof(); ds->Next())
         suppliers.push_back({static_cast<int>(ds->AsInteger("id")), ds->AsString("services").trimmed()});
 }
 
-QString TDMform::HouseSuppliers(const QString& accountId) {
-    auto ds = OpenRead({QStringLiteral("select `h`.`services` as `sdm_services`"),
-                        QStringLiteral("from `accounts` as `acc`"),
-                        QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "),
-                        QStringLiteral("where `acc`.`id`=:id")},
-                       {{QStringLiteral("id"), accountId}});
+QString TTariffs::HouseSuppliers(const QString& accountId) {
+    auto ds = db_.OpenRead({QStringLiteral("select `h`.`services` as `sdm_services`"),
+                            QStringLiteral("from `accounts` as `acc`"),
+                            QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) "),
+                            QStringLiteral("where `acc`.`id`=:id")},
+                           {{QStringLiteral("id"), accountId}});
     return ds->IsEmpty() ? QString() : ds->AsString("sdm_services");
 }
 
-int TDMform::DefiPost(const QString& accountId, int serviceId) { return DefiPostIn(HouseSuppliers(accountId), serviceId); }
+int TTariffs::DefiPost(const QString& accountId, int serviceId) {
+    return DefiPostIn(HouseSuppliers(accountId), serviceId);
+}
 
-int TDMform::DefiPostIn(const QString& houseSuppliers, int serviceId) const {
+int TTariffs::DefiPostIn(const QString& houseSuppliers, int serviceId) const {
     const int s = LookupPairValue(serviceId, houseSuppliers);
     if (s > 0) return s;
     const QString item = QString::number(serviceId);
-    for (const TMainPost& post : Shell().MainSuppliers)
+    for (const TMainPost& post : db_.Shell().MainSuppliers)
         if (ListItemIndex(post.Services, item, QStringLiteral(";")) > 0) return post.OrgId;
     return s != 0 ? s : 1;
 }

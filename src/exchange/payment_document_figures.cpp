@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "database/dmform.h"
 #include "database/registers_read.h"
+#include "database/tariffs.h"
 #include "platform/sql.h"
 #include "script/charge_run.h"
 
@@ -33,7 +34,7 @@ Money PdMonthFigures::Charge(const sql::Dataset& account, qint64 id, int service
 }
 
 double PdMonthFigures::Tariff(int tariff) const {
-    if (workMonth_) return dm_.RetTarif(tariff, period_);
+    if (workMonth_) return TTariffs(dm_).RetTarif(tariff, period_);
     const auto it = tariffs_.find(tariff);
     return it == tariffs_.end() ? 0.0 : it->second;
 }

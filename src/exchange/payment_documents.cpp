@@ -7,6 +7,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "database/registers_read.h"
+#include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "exchange/exchange_workbook.h"
 #include "exchange/importgis_model.h"
@@ -387,7 +388,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
             line.NamePos = s ? s->NamePos : QString();
             line.Communal = s && s->Gr1 == 0;
             line.HasCompanion = companion > 0;
-            line.Unit = dm.CodEdiz(list, n);
+            line.Unit = TTariffs(dm).CodEdiz(list, n);
             if (line.Communal && (line.Unit == 5 || line.Unit == 6 || line.Unit == 7))
                 line.FlatMeters = month.FlatMeters(accountId, n);
             if (line.Communal) line.Volume = month.Volume(accountId, n);

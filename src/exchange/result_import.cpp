@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "exchange/exchange_workbook.h"
 #include "exchange/importgis_model.h"
@@ -392,7 +393,7 @@ bool ResultImport::AccountHasService(const QString& code, int serviceId) {
     const QString list = lookups_.ServicesOfAccount(code);
     if (list.trimmed().isEmpty()) return false;
     try {
-        return dm_.CheckServiceList(list, serviceId) > 0;
+        return TTariffs::CheckServiceList(list, serviceId) > 0;
     } catch (const EConvertError&) {
         // A services list that does not read as numbers: the account has no such service.
         return false;

@@ -8,6 +8,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "database/meters.h"
+#include "database/tariffs.h"
 #include "script/builtins.h"
 
 #include <algorithm>
@@ -104,16 +106,18 @@ sql::ColumnValues WorkMonthVolumeCondition(const QString& accountId) {
 
 // ---- the per-call data
 
-double TDmChargeData::TariffValue(int tariffId) { return dm_.RetTarif(tariffId, QString()); }
+double TDmChargeData::TariffValue(int tariffId) { return TTariffs(dm_).RetTarif(tariffId, QString()); }
 
-double TDmChargeData::NormValue(const QString& alias) { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+double TDmChargeData::NormValue(const QString& alias) {
+    return TTariffs(dm_).GetTarif(alias, QStringLiteral("value"), {});
+}
 
 double TDmChargeData::MeterVolume(const QString& accountId, int serviceId) {
-    return dm_.VolumeCount(accountId, WorkMonthRange(), serviceId);
+    return TMeters(dm_).VolumeCount(accountId, WorkMonthRange(), serviceId);
 }
 
 bool TDmChargeData::MeterInPlace(const QString& accountId, int serviceId) {
-    return dm_.CheckCount(accountId, serviceId, QString());
+    return TMeters(dm_).CheckCount(accountId, serviceId, QString());
 }
 
 void TDmChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
@@ -133,7 +137,7 @@ void TChargeCore::Volume(const TChargeAccount& account, int serviceId, double qu
 double TChargeCore::FixedCharge(const TChargeAccount& account, int serviceId, int tariffId) {
     if (tariffId == 0) return 0;
     const double value = data_.TariffValue(tariffId);
-    const int unit = dm_.RetEdiz(tariffId);
+    const int unit = TTariffs(dm_).RetEdiz(tariffId);
     double amount = 0;
     if (serviceId == kHeatingService) {
         const double area = account.SpaceHeated == 0 ? account.SpaceTotal : account.SpaceHeated;
@@ -148,12 +152,12 @@ double TChargeCore::FixedCharge(const TChargeAccount& account, int serviceId, in
 }
 
 double TChargeCore::CombinedVolumeCharge(const TChargeAccount& account, int tariffId, double value) {
-    if (!dm_.RetCount(tariffId)) return value * account.Residents;
+    if (!TTariffs(dm_).RetCount(tariffId)) return value * account.Residents;
     // The list read once for both parts; a faulty entry raises the conversion error naming it.
     const std::vector<TServiceListEntry> entries = ReadServiceList(account.Services);
     auto part = [&](int service, const QString& normAlias) {
         const int i = FindServiceEntry(entries, service);
-        if (i >= 0 && !dm_.RetCount(entries[static_cast<size_t>(i)].Tariff))
+        if (i >= 0 && !TTariffs(dm_).RetCount(entries[static_cast<size_t>(i)].Tariff))
             return data_.NormValue(normAlias) * account.Residents;
         return MeterVolume(account, service);
     };
@@ -420,11 +424,7 @@ TServiceCharges::~TServiceCharges() {
 void TServiceCharges::Install() { dm_.Charges = this; }
 
 void TServiceCharges::InitServices() {
-    dm_.JilServices.clear();
-    dm_.KomServices.clear();
-    dm_.TepServices.clear();
-    dm_.NacServicesText.clear();
-    dm_.PeniServices.clear();
+    dm_.Shell().SetServiceFlags({});
     ServiceList.clear();
     ServiceSlots.clear();  // a service that lost its formula loses its compiled slot too
     FirstChargedService = 0;
@@ -435,6 +435,7 @@ void TServiceCharges::InitServices() {
         ~EndRunGuard() { c.EndRun(); }
     } guard{*this};
     auto ds = ChargedServiceRows(dm_);
+    TServiceFlags lists;
     bool first = true;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         TServices s = ServiceOfRow(*ds);
@@ -443,16 +444,17 @@ void TServiceCharges::InitServices() {
             CompileService(s.Id);
         }
         const QString id = QString::number(s.Id) + QLatin1Char(',');
-        if (ds->AsInteger("flag_jil") == 1) dm_.JilServices += id;
-        if (ds->AsInteger("flag_kom") == 1) dm_.KomServices += id;
-        if (ds->AsInteger("flag_tep") == 1) dm_.TepServices += id;
-        if (ds->AsInteger("flag_pen") == 1) dm_.PeniServices += id;
-        dm_.NacServicesText += id;
+        if (ds->AsInteger("flag_jil") == 1) lists.Housing += id;
+        if (ds->AsInteger("flag_kom") == 1) lists.Communal += id;
+        if (ds->AsInteger("flag_tep") == 1) lists.Heating += id;
+        if (ds->AsInteger("flag_pen") == 1) lists.Penalty += id;
+        lists.Charged += id;
         if (first) FirstChargedService = s.Id;
         first = false;
         ServiceList.push_back(std::move(s));
     }
     dm_.Shell().FirstChargedService = FirstChargedService;
+    dm_.Shell().SetServiceFlags(std::move(lists));
 }
 
 void TServiceCharges::CompileService(int serviceId) {
@@ -586,7 +588,7 @@ double TServiceCharges::CalcServiceCharge(const sql::Dataset& account, int servi
 }
 
 double TServiceCharges::GetPenaltyRate() {
-    return dm_.GetTarif(QStringLiteral("PROCPENI"), QStringLiteral("value"), QString());
+    return TTariffs(dm_).GetTarif(QStringLiteral("PROCPENI"), QStringLiteral("value"), QString());
 }
 
 void TServiceCharges::Report() {

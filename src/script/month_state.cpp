@@ -1,6 +1,7 @@
 #include "script/month_state.h"
 
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "platform/tdatetime.h"
 #include "script/charges.h"
 
@@ -18,12 +19,13 @@ bool ReadWorkingMonth(TDMform& dm) {
 
 void LoadWorkingMonthState(TDMform& dm, TServiceCharges& charges) {
     ShellServices& shell = dm.Shell();
-    dm.InitOrgServices();
+    TTariffs tariffs(dm);
+    tariffs.InitOrgServices();
     dm.InitListNacService();
     charges.InitServices();
-    dm.DefTarifs(shell.WorkDate);
+    tariffs.DefTarifs(shell.WorkDate);
     shell.PenaltyPercent = charges.GetPenaltyRate();
-    shell.VatPercent = dm.GetNDS();
+    shell.VatPercent = tariffs.GetNDS();
 }
 
 }  // namespace monthstate

@@ -5,6 +5,7 @@
 #include "common/text_helpers.h"
 #include "database/connection_guard.h"
 #include "common/messages.h"
+#include "database/tariffs.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"
 #include "script/charges.h"
@@ -260,7 +261,7 @@ void TStartUp::LoadCaches() {
         }
         monthstate::LoadWorkingMonthState(dm_, *form_.Charges);
         // The main window's own rate of the working month, from the tariff cache.
-        form_.RefinancingRate = dm_.GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString());
+        form_.RefinancingRate = TTariffs(dm_).GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString());
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/tariffs.h"
 #include "windows/string_edit_window.h"
 #include "windows/string_grid_model.h"
 #include "windows/window_lookup.h"
@@ -120,7 +121,7 @@ QString TFrameStringGrid::CellText(const QString& kind, const QString& value) co
     try {
         if (kind == QLatin1String("SERVICES")) return dm_->NameUSLUGA(id, false);
         if (kind == QLatin1String("ORG")) return dm_->NameOrg(id, false);
-        if (kind == QLatin1String("PRICE")) return dm_->NamePrice(id, false);
+        if (kind == QLatin1String("PRICE")) return TTariffs(*dm_).NamePrice(id, false);
     } catch (const sql::Error& e) {
         // The name could not be read: the stored text is shown.
         return value;

@@ -184,8 +184,7 @@ protected:
              "(5, '2024-03-02 09:00:00', 100, 10, 100), (5, '2024-03-03 09:00:00', 50, 20, 0), "
              "(5, '2024-02-20 09:00:00', 999, 10, 999)"});
         dm.InitListNacService();
-        dm.NacServicesText = "1,2,3,12,";
-        dm.PeniServices = "12,";
+        dm.Shell().SetServiceFlags({.Charged = "1,2,3,12,", .Penalty = "12,"});
         shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
         shell.CurrentAccountCode = "123";
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 15) + tdt::EncodeTime(10, 20, 30); });

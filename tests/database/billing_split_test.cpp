@@ -172,9 +172,7 @@ protected:
              "values (5, '202403', -300, -100, 50, -999)",
              "insert into `reg_accounts` (`idowner`, `date`, `sum1`, `sum3`, `sum4`) values (5, '202402', 200, "
              "100, 999)"});
-        dm.NacServicesText = "1,2,3,4,";
-        dm.JilServices = "1,";
-        dm.KomServices = "2,3,";
+        dm.Shell().SetServiceFlags({.Housing = "1,", .Communal = "2,3,", .Charged = "1,2,3,4,"});
         dm.InitListNacService();
     }
 

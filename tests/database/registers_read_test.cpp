@@ -353,11 +353,11 @@ TEST_F(RegistersReadTest, PaymentsOfAMonth) {
         EXPECT_DOUBLE_EQ(dm.RetSumOpl(*acc, c.payService, c.split, c.month).ToDouble(), c.sum);
     }
 
-    dm.PeniServices = "2,9,";
+    dm.Shell().SetServiceFlags({.Penalty = "2,9,"});
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "").ToDouble(), 170);
-    dm.PeniServices = "5,";
+    dm.Shell().SetServiceFlags({.Penalty = "5,"});
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202003").ToDouble(), 50);
-    dm.PeniServices = "";
+    dm.Shell().SetServiceFlags({});
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "").ToDouble(), 220);
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202002").ToDouble(), 500);
 

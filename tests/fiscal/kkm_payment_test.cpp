@@ -102,8 +102,7 @@ protected:
              "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`, `peni_sum`) "
              "values (5, '202403', -120.5, -100.5, -20, 15.5)"});
         dm.InitListNacService();
-        dm.NacServicesText = "1,2,3,12,";
-        dm.PeniServices = "12,";
+        dm.Shell().SetServiceFlags({.Charged = "1,2,3,12,", .Penalty = "12,"});
         shell.Settings.insert(kkmkeys::PayCash, 0);
         shell.Settings.insert(kkmkeys::PayInfo, 0);
         shell.CurrentAccountCode = "00012";
@@ -663,7 +662,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         dm2.AuthorName = QStringLiteral("Петрова");
         dm2.AuthorIdText = "7";
         dm2.InitListNacService();
-        dm2.NacServicesText = "1,2,3,12,";
+        dm2.Shell().SetServiceFlags({.Charged = "1,2,3,12,"});
         Tk_DMform kkm2(dm2);
         kkm2.SaveParms = {};
         hooks::Restart();

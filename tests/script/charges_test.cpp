@@ -66,10 +66,11 @@ TEST_F(WorkingMonthCharges, ServiceListAndCommaLists) {
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 20, 22, 23, 24}));
     EXPECT_EQ(calc.FirstChargedService, 1);
     EXPECT_EQ(shell.FirstChargedService, 1);
-    EXPECT_EQ(dm.JilServices, "1,");
-    EXPECT_EQ(dm.KomServices, "2,");
-    EXPECT_EQ(dm.PeniServices, "1,");
-    EXPECT_EQ(dm.NacServicesText, "1,2,3,4,5,6,7,8,9,10,11,12,13,16,20,22,23,24,");
+    const TServiceFlags& lists = shell.ServiceFlags();
+    EXPECT_EQ(lists.Housing, "1,");
+    EXPECT_EQ(lists.Communal, "2,");
+    EXPECT_EQ(lists.Penalty, "1,");
+    EXPECT_EQ(lists.Charged, "1,2,3,4,5,6,7,8,9,10,11,12,13,16,20,22,23,24,");
     EXPECT_EQ(calc.ServiceSlots.size(), 3u);
     EXPECT_GT(calc.ServiceSlots.at(20).Count, 0);
     EXPECT_EQ(calc.ServiceList.back().Formula, "");
