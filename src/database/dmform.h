@@ -307,7 +307,7 @@ public:
     void TableIndexes(const QString& table, TArrIndexTable& indexes) { catalog_.TableIndexes(table, indexes); }
     QString ReadStrucTable(const QString& alias) { return catalog_.ReadStrucTable(alias); }
     void RetTableInfo(const QString& alias, TFiles& info) { catalog_.RetTableInfo(alias, info); }
-    void InsertFiles(const TFiles& info) { catalog_.InsertFiles(info, AuthorIdText.toInt()); }
+    void InsertFiles(const TFiles& info) { catalog_.InsertFiles(info, AuthorId()); }
     QString RetIdObj(const QString& kind) { return catalog_.RetIdObj(kind); }
     QString GetCommentTable(const QString& alias) { return catalog_.GetCommentTable(alias); }
     void InitListFiles(TComboValues& combo, const QString& exceptAlias) { catalog_.InitListFiles(combo, exceptAlias); }
@@ -403,7 +403,7 @@ public:
     // ==== bar codes (barcodes.cpp) ====
     // The definitions of `barcode` in the order the server returns them; a report column names one by its
     // position, counting from 1.
-    std::vector<TInfoBarCode> BarCodes;
+    const std::vector<TInfoBarCode>& BarCodes() const { return barCodes_; }
     // Reloads the list (program start, and the bar-code window after each save). A failed read leaves it empty.
     void InitBarCodes();
     // Puts the picture of definition Index (from 1) for Text into View as its only content, in paragraph style
@@ -417,10 +417,13 @@ public:
     // The names of the definitions whose pictures the two routines made too small to be read from paper (a
     // module under 0.25 mm), each once; the report runner empties the list when a run starts and tells it once
     // when the run ends.
-    QStringList SmallBarCodes;
+    const QStringList& SmallBarCodes() const { return smallBarCodes_; }
+    void ClearSmallBarCodes() { smallBarCodes_.clear(); }
     // ==== end of bar codes ====
 private:
     void NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing);
+    std::vector<TInfoBarCode> barCodes_;
+    QStringList smallBarCodes_;
 public:
 
     // ==== register reads and sums (registers_read.cpp) ====
@@ -514,17 +517,9 @@ public:
     // ==== end of payment split and penalty ====
 
     // ---- shared state
-    // The hand-over values of the record editor: written by its caller just before the editor is created; the
-    // editor takes them over, then clears the table alias and resets the id.
-    struct TEditorHandOver {
-        QString Kind;         // "form" or "report"
-        QString Table;
-        QString ReportAlias;
-        QString FormAlias;
-        QString Mode;         // "n", "c", "e" or "k"
-        int Id = 0;
-    } EditorHandOver;
-    bool Closing = false;
+    // The program is ending: the frames still shown read nothing more from the base.
+    bool Closing() const { return closing_; }
+    void SetClosing() { closing_ = true; }
     // Set when a register sum fails; a running script stops when it finds it set, the report dialog clears it.
     bool ErrorMark = false;
     // The result matrices of report algorithms; the report window empties them before it runs an algorithm.
@@ -539,19 +534,26 @@ public:
     QString TepServices;
     QString NacServicesText;
     QString PeniServices;
-    QString AddressChoice;
-    QString VersionText;
-    QString VersionDate;
-    QString ExchangeVersion;
-    QString ProductName;
-    QString ProductNameRu;
-    QStringList TableNames;  // the 43 tables every database holds: 18 system tables, then 25 domain tables
+    // The program's name and version texts.
+    struct TProductInfo {
+        QString VersionText;
+        QString VersionDate;
+        QString ExchangeVersion;
+        QString Name;
+        QString NameRu;
+    };
+    static const TProductInfo& Product();
+    // The 43 tables every database holds: 18 system tables, then 25 domain tables.
+    static const QStringList& TableNames() { return RequiredTables(); }
 
     static const QStringList& RequiredTables();
     static constexpr int kSystemTableCount = 18;
+private:
+    bool closing_ = false;
+public:
 
 private:
-    // The field of the first row of the condition; "" when none, the server's error shown and kept in LastError.
+    // The field of the first row of the condition; "" when none, the server's error shown and kept in LastError().
     QString FindFirst(const QString& table, const QString& condition, const QVariantMap& params,
                       const QString& field);
 

@@ -55,7 +55,7 @@ QString TDMform::FindFirst(const QString& table, const QString& condition, const
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        LastError = e.Message();
+        SetLastError(e.Message());
         return {};
     }
 }
@@ -177,7 +177,7 @@ QString TDMform::GetName(const QString& alias, const QString& field) {
         return ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        LastError = e.Message();
+        SetLastError(e.Message());
         return {};
     }
 }
@@ -314,7 +314,7 @@ QString TDMform::RetUser(int userId, int mode) {
 QString TDMform::Ret_acc(const QString& code, bool pad) { return pad ? PadLeft(code, 10, QChar('0')) : code; }
 
 bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind) {
-    LastError.clear();
+    ClearLastError();
     dataset.reset();
     try {
         dataset = OpenRead({QStringLiteral("select acc.*,"),
@@ -328,7 +328,7 @@ bool TDMform::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key
         return dataset->RecordCount() == 1;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        LastError = e.Message();
+        SetLastError(e.Message());
         return false;
     }
 }

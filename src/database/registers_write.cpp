@@ -139,7 +139,7 @@ qint64 TDMform::WriteRegAccountsRow(sql::Connection& c, const QString& accountId
     q.BindText(QStringLiteral("idowner"), accountId)
         .BindText(QStringLiteral("date"), month)
         .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-        .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+        .Bind(QStringLiteral("author"), AuthorId());
     q.Exec();
     // The id is read only after the insert succeeded.
     return static_cast<qint64>(c.LastInsertId());
@@ -290,7 +290,7 @@ void TDMform::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
                 .BindText(QStringLiteral("period"), info.Period)
                 .BindText(QStringLiteral("comment"), info.Comment)
                 .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-                .Bind(QStringLiteral("author"), AuthorIdText.toInt());
+                .Bind(QStringLiteral("author"), AuthorId());
             q.Exec();
         });
     } catch (const sql::Error& e) {

@@ -87,7 +87,7 @@ void TDMform::InsertPhoto(const QString& table, const QString& alias, const QStr
                     {QStringLiteral("alias"), alias},
                     {QStringLiteral("type"), kind},
                     {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
-                    {QStringLiteral("author"), AuthorIdText.toInt()}},
+                    {QStringLiteral("author"), AuthorId()}},
                    Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
                        QLatin1Char(' '));
 }

@@ -113,8 +113,7 @@ void TFormFilterReport::OkClick() {
     filter_.FilterType = TDMform::GetNameTypeReport(ComboBoxType->currentIndex());
     filter_.FilterMode = TDMform::GetNameModeReport(ComboBoxView->currentIndex());
     filter_.FilterOn = true;
-    dm_.Changed = true;
-    dm_.ReportFilterChanged = true;
+    dm_.MarkReportFilterChanged();
     close();
 }
 
