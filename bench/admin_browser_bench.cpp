@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     BenchModule m;
     if (!m.Connect(params)) return 1;
     TDMform& dm = m.dm;
-    dm.AuthorId = 1;
+    dm.SetAuthor({.Id = 1});
 
     const WriteResult filled = ExecTransaction(dm, [](sql::Connection& c) {
         c.Execute(QStringLiteral("insert into `template` (`id`, `parent`, `isfolder`, `alias`, `name`, `format`, `type`) "

@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
     SetShell(&shell);
     TDMform dm(shell);
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
-    dm.AuthorIdText = QStringLiteral("1");
-    dm.AuthorId = 1;
+    dm.SetAuthor({.Id = 1});
 
     // The designed table, made by the designer, and its bare twin with the same rows.
     admin::TAdminRefModel made;

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     if (!dm.Connection(params.host, QStringLiteral("mysql-5"), params.user, params.password, params.database,
                        params.port))
         return 1;
-    dm.AuthorId = 1;
+    dm.SetAuthor({.Id = 1});
     WriteResult prepared =
         ExecWrite(dm, {QStringLiteral("delete from `forme` where `file`='accounts' and `alias`=:alias")},
                   {{QStringLiteral("alias"), QString::fromLatin1(kAlias)}});
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
                     .BindText(QStringLiteral("caption"), ds->AsString(QStringLiteral("caption")))
                     .BindText(QStringLiteral("forms"), text)
                     .BindText(QStringLiteral("date_upd"), QStringLiteral("2026-12-01 00:00:00"))
-                    .Bind(QStringLiteral("author"), dm.AuthorId)
+                    .Bind(QStringLiteral("author"), dm.AuthorId())
                     .BindText(QStringLiteral("file"), QStringLiteral("accounts"))
                     .BindText(QStringLiteral("oldalias"), QString::fromLatin1(kAlias));
                 q.Exec();

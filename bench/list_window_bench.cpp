@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
                        params.port))
         return 1;
     shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
-    dm.AuthorId = 1;
+    dm.SetAuthor({.Id = 1});
     dm.InitDbSet(QString(), false);
 
     // The opening of a window and its first paint; the window is kept for the other figures when asked.

@@ -222,7 +222,6 @@ void EditAccounts(const TLoadPlan& plan, int k, TLoadResult& r) {
     std::map<qint64, TAccountEdit> edits;
     for (int round = 1; round <= 3; ++round) {
         for (qint64 id : ids) {
-            s.dm.EditorHandOver.Kind = exec.ObjectKind;
             editor::TEditModel model(s.dm);
             model.Begin(exec, static_cast<int>(id), QStringLiteral("e"));
             if (!model.ReadFormDescription()) {
@@ -326,14 +325,13 @@ bool TWorkstation::Open(const sql::ConnectParams& p, QString& error) {
     std::lock_guard lock(gMutex);
     shell.UserId = 1;
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) {
-        error = dm.LastError;
+        error = dm.LastError();
         return false;
     }
     try {
         shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
         gShell.WorkDate = shell.WorkDate;  // the models that ask the process's settings for the working month
-        dm.AuthorIdText = QStringLiteral("1");
-        dm.AuthorId = 1;
+        dm.SetAuthor({.Id = 1});
         charges = std::make_unique<TServiceCharges>(dm);
         charges->Install();
         charges->InitServices();

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (!dm.Connection(params.host, QStringLiteral("mysql-5"), params.user, params.password, params.database,
                        params.port))
         return 1;
-    dm.AuthorId = 1;
+    dm.SetAuthor({.Id = 1});
 
     QString menu, panel;
     Texts(menu, panel);

@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     SetShell(&shell);
     TDMform dm(shell);
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
-    dm.AuthorIdText = QStringLiteral("1");
+    dm.SetAuthor({.Id = 1});
     sql::ConnectParams mp = BenchMonitorParams(p);
     mp.database = QStringLiteral("information_schema");
     sql::Connection monitor;

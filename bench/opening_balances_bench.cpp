@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
     shell.UserId = 1;
     TDMform dm(shell);
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
-    dm.AuthorIdText = QStringLiteral("1");
-    dm.AuthorId = 1;
+    dm.SetAuthor({.Id = 1});
     try {
         shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
         int y = 0, m = 0, d = 0;

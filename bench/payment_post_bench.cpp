@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                        params.port))
         return 1;
     shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
-    dm.AuthorIdText = QStringLiteral("1");
+    dm.SetAuthor({.Id = 1});
     TServiceCharges charges(dm);
     charges.Install();
     charges.InitServices();

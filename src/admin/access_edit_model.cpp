@@ -92,7 +92,7 @@ bool TAccessEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
         Comment = ds->AsString(QStringLiteral("comment"));
         entries_ = EntriesOfText(ds->AsString(QStringLiteral("info")));
     } catch (const sql::Error& e) {
-        dm.LastError = e.Message();
+        dm.SetLastError(e.Message());
         mode_ = editor::TRecordMode::New;
         id_ = 0;
         rows_.Reset();
@@ -185,7 +185,7 @@ bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
         q.BindText(QStringLiteral("name"), Name).BindText(QStringLiteral("comment"), Comment)
             .BindText(QStringLiteral("info"), info)
             .BindText(QStringLiteral("now"), now)
-            .Bind(QStringLiteral("author"), dm.AuthorId);
+            .Bind(QStringLiteral("author"), dm.AuthorId());
         if (update) q.Bind(QStringLiteral("id"), id_);
         q.Exec();
         if (!update) newId = int(c.LastInsertId());

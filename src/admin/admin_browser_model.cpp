@@ -228,7 +228,7 @@ bool TBrowserModel::Prepare(const QString& kind) {
     return true;
 }
 
-int TBrowserModel::AuthorId() const { return dm_.AuthorId > 0 ? dm_.AuthorId : dm_.Shell().UserId; }
+int TBrowserModel::AuthorId() const { return dm_.AuthorId() > 0 ? dm_.AuthorId() : dm_.Shell().UserId; }
 
 qint64 TBrowserModel::LocateAlias(const QString& alias) {
     if (alias.isEmpty()) return 0;
@@ -438,14 +438,11 @@ WriteResult TBrowserModel::Move(qint64 id, qint64 target) {
 
 bool TBrowserModel::TakeChange(qint64& findId) {
     findId = 0;
-    if (!dm_.Changed) return false;
-    dm_.Changed = false;
+    if (!dm_.ChangePending()) return false;
+    dm_.TakeChange();
     QString error;
     Open(error);
-    if (dm_.ChangedId > 0) {
-        findId = dm_.ChangedId;
-        dm_.ChangedId = 0;
-    }
+    if (dm_.Mark().Id > 0) findId = dm_.TakeMarkedRow();
     return true;
 }
 

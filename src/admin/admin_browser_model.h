@@ -135,7 +135,7 @@ public:
     explicit TBrowserModel(TDbSession& dm) : dm_(dm) {}
 
     // Prepares the kind; for constants and users the user's level and rights set are read from their `users` row
-    // (dm.AuthorId; none counts as the lowest level, rights set 1). False for an unknown kind.
+    // (dm.AuthorId(); none counts as the lowest level, rights set 1). False for an unknown kind.
     bool Prepare(const QString& kind);
     const TBrowserKind& Kind() const { return *kind_; }
     int UserLevel() const { return userLevel_; }

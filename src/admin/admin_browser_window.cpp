@@ -366,7 +366,7 @@ void TFormAdminReport::UpdateCommands() {
 void TFormAdminReport::OnActivate() {
     TWorkWindow::OnActivate();
     if (!model_.Kind().Kind.isEmpty()) Shell().HelpTopic = HelpTopic();
-    if (!dm_.Changed) return;
+    if (!dm_.ChangePending()) return;
     rows_->SetDataset(nullptr);
     qint64 findId = 0;
     const qint64 keep = CurrentId();
@@ -489,7 +489,7 @@ bool TFormAdminReport::DeleteClick() {
 void TFormAdminReport::FilterClick() {
     if (model_.Kind().Kind != u"reports") return;
     grid_->setFocus();
-    dm_.ChangedId = int(CurrentId());
+    dm_.SetMarkedRow(int(CurrentId()));
     const QPoint p = filterButton_->mapToGlobal(QPoint(0, filterButton_->height()));
     Windows().Open(QLatin1String(winname::kReportFilter), {{QStringLiteral("Filter"), QVariant::fromValue(&filter_)},
                                                            {QStringLiteral("Left"), p.x()},

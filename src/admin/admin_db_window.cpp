@@ -115,7 +115,7 @@ TFormAdmin::TFormAdmin(TDMform& dm, QWidget* parent)
 }
 
 void TFormAdmin::Execute() {
-    dm_.ChangedId = 0;
+    dm_.SetMarkedRow(0);
     QString error;
     for (TDatasetModel* rows : rows_) rows->SetDataset(nullptr);
     if (!model_.Open(dm_, error)) ShowError(nullptr, error);
@@ -215,10 +215,9 @@ void TFormAdmin::TypeKey(QChar ch, qint64 nowMs) {
 
 void TFormAdmin::OnActivate() {
     TWorkWindow::OnActivate();
-    if (!dm_.Changed) return;
-    dm_.Changed = false;
-    const int id = dm_.ChangedId;
-    dm_.ChangedId = 0;
+    if (!dm_.ChangePending()) return;
+    dm_.TakeChange();
+    const int id = dm_.TakeMarkedRow();
     Refresh(id);
 }
 

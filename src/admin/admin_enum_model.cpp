@@ -111,7 +111,7 @@ bool TAdminEnumModel::Create(TDbSession& dm, const QString& alias, QString& erro
                  QStringLiteral("'list',:alias,:name,:comment,'N',:width,'*',:now,:author )")},
                 {{QStringLiteral("alias"), alias}, {QStringLiteral("name"), name}, {QStringLiteral("comment"), Comment},
                  {QStringLiteral("width"), Width}, {QStringLiteral("now"), NowText()},
-                 {QStringLiteral("author"), dm.AuthorId}},
+                 {QStringLiteral("author"), dm.AuthorId()}},
                 &id);
             if (!Source.isEmpty())
                 Run(c,
@@ -119,13 +119,13 @@ bool TAdminEnumModel::Create(TDbSession& dm, const QString& alias, QString& erro
                      QStringLiteral("select :alias, `code`, `name`, `name_short`, `comment`, :now, :author from `listings`"),
                      QStringLiteral("where `alias`=:source")},
                     {{QStringLiteral("alias"), alias}, {QStringLiteral("source"), Source},
-                     {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId}});
+                     {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId()}});
         });
     if (!written.Ok()) {
         error = SaveFailedText(false, QStringLiteral("Files"), written.Message);
         return false;
     }
-    dm.ChangedId = int(id);
+    dm.SetMarkedRow(int(id));
     Source.clear();
     Mode = editor::TRecordMode::Edit;
     if (!LoadHeader(dm, alias, error)) return false;
@@ -141,15 +141,15 @@ bool TAdminEnumModel::SaveHeader(TDbSession& dm, QString& error) {
                 {QStringLiteral("update `files` SET `name`=:name,`comment`=:comment,`type_key`='N',`len_key`=:width,"),
                  QStringLiteral("`date_upd`=:now,`author`=:author where `id`=:id")},
                 {{QStringLiteral("name"), Name}, {QStringLiteral("comment"), Comment}, {QStringLiteral("width"), Width},
-                 {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId},
+                 {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId()},
                  {QStringLiteral("id"), FilesId}});
         });
     if (!written.Ok()) {
         error = SaveFailedText(true, QStringLiteral("Files"), written.Message);
         return false;
     }
-    dm.Changed = true;
-    dm.ChangedId = FilesId;
+    dm.MarkChanged();
+    dm.SetMarkedRow(FilesId);
     return true;
 }
 
@@ -240,14 +240,14 @@ bool TAdminEnumModel::SaveValue(TDbSession& dm, qint64 id, const QString& code, 
                         {QStringLiteral("INSERT into `listings` (`alias`, `code`, `name`, `date_ins`, `author`)"),
                          QStringLiteral(" VALUES (:alias,:code,:name,:now,:author )")},
                         {{QStringLiteral("alias"), Alias}, {QStringLiteral("code"), number}, {QStringLiteral("name"), name},
-                         {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId}},
+                         {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId()}},
                         &newId);
                 else
                     Run(c,
                         {QStringLiteral("update `listings` set `code`=:code,`name`=:name,`date_upd`=:now,`author`=:author"),
                          QStringLiteral("where `id`=:id")},
                         {{QStringLiteral("code"), number}, {QStringLiteral("name"), name}, {QStringLiteral("now"), NowText()},
-                         {QStringLiteral("author"), dm.AuthorId}, {QStringLiteral("id"), id}});
+                         {QStringLiteral("author"), dm.AuthorId()}, {QStringLiteral("id"), id}});
             } catch (const sql::Error& e) {
                 if (e.Code() == kDuplicateKey) repeated = true;
                 throw;

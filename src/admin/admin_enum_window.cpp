@@ -151,7 +151,7 @@ TFormAdminEnum::TFormAdminEnum(TDMform& dm, QWidget* parent)
 }
 
 bool TFormAdminEnum::Execute(const QString& alias, editor::TRecordMode mode) {
-    dm_.ChangedId = 0;
+    dm_.SetMarkedRow(0);
     QString error;
     if (!model_.Open(dm_, alias, mode, error)) {
         ShowError(nullptr, error);

@@ -93,7 +93,7 @@ QString AddFailed(const QString& server) {
 bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
                      const QString& source, bool document, QString& error) {
     const WriteResult written = ExecTransaction(
-        dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId, kind, table, alias, name, source, document); });
+        dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId(), kind, table, alias, name, source, document); });
     if (!written.Ok()) error = AddFailed(written.Message);
     return written.Ok();
 }
@@ -109,7 +109,7 @@ bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& 
                 has.Add(QStringLiteral("select count(*) from `") + TableOf(kind) + QStringLiteral("` where `file`=:table for update"))
                     .BindText(QStringLiteral("table"), table);
                 if (has.Open()->AsInteger(0) > 0) continue;
-                InsertTableFormRow(c, dm.AuthorId, kind, table, QStringLiteral("main"), Lang("Default"), {}, document);
+                InsertTableFormRow(c, dm.AuthorId(), kind, table, QStringLiteral("main"), Lang("Default"), {}, document);
                 (kind == TFormKind::Edit ? edit : list) = true;
             }
         });
@@ -138,7 +138,7 @@ bool NewListView(TDbSession& dm, const QString& table, const QString& source, bo
                 if (taken.Open()->AsInteger(0) == 0) break;
             }
             made = QStringLiteral("users-") + QString::number(n);
-            InsertTableFormRow(c, dm.AuthorId, TFormKind::List, table, made, Lang("New"), source, document);
+            InsertTableFormRow(c, dm.AuthorId(), TFormKind::List, table, made, Lang("New"), source, document);
         });
     if (!written.Ok()) {
         error = AddFailed(written.Message);

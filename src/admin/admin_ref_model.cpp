@@ -668,7 +668,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
             .Bind(QStringLiteral("codeuse"), UseCode ? 1 : 0)
             .Bind(QStringLiteral("codeauto"), CodeAuto ? 1 : 0)
             .Bind(QStringLiteral("len_key"), keyLen)
-            .Bind(QStringLiteral("author"), dm.AuthorId);
+            .Bind(QStringLiteral("author"), dm.AuthorId());
         q.Exec();
         if (insert) {
             newId = int(c.LastInsertId());
@@ -680,7 +680,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
                                                 : QStringLiteral("select count(*) from `forml` where `file`=:table"))
                     .BindText(QStringLiteral("table"), alias);
                 if (has.Open()->AsInteger(0) == 0)
-                    InsertTableFormRow(c, dm.AuthorId, kind, alias, QStringLiteral("main"), Lang(QStringLiteral("Default")), {},
+                    InsertTableFormRow(c, dm.AuthorId(), kind, alias, QStringLiteral("main"), Lang(QStringLiteral("Default")), {},
                                        Kind == QLatin1String("doc"), ownColumns);
             }
         }
@@ -698,7 +698,7 @@ bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool i
         d.BindText(QStringLiteral("table"), alias)
             .Bind(QStringLiteral("image"), blob)
             .BindText(QStringLiteral("now"), now)
-            .Bind(QStringLiteral("author"), dm.AuthorId);
+            .Bind(QStringLiteral("author"), dm.AuthorId());
         d.Exec();
     });
     if (!r.Ok()) {

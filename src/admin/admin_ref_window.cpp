@@ -396,7 +396,7 @@ admin::TAdminRefModel::SaveResult TFormAdminRef::OkClick() {
     const auto result = model_.Save(dm_, [this](const QString& question) { return AskYesNo(nullptr, question); }, message);
     switch (result) {
     case admin::TAdminRefModel::SaveResult::Saved:
-        dm_.Changed = true;
+        dm_.MarkChanged();
         CloseWindow();
         break;
     case admin::TAdminRefModel::SaveResult::Declined:

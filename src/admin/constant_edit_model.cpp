@@ -116,7 +116,7 @@ bool TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mod
     try {
         int rightsSet = 0;
         auto user = dm.OpenRead({QStringLiteral("select `stat`, `SetRight` from `users` where `id`=:id")},
-                                {{QStringLiteral("id"), dm.AuthorId}});
+                                {{QStringLiteral("id"), dm.AuthorId()}});
         level_ = user->IsEmpty() ? 5 : int(user->AsInteger(QStringLiteral("stat")));
         if (!user->IsEmpty()) rightsSet = int(user->AsInteger(QStringLiteral("SetRight")));
         if (IsNew()) return true;
@@ -294,7 +294,7 @@ bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
                 .BindText(QStringLiteral("type"), QString(type.Letter)).Bind(QStringLiteral("len"), Length)
                 .Bind(QStringLiteral("dec"), Decimals).BindText(QStringLiteral("value"), value)
                 .BindText(QStringLiteral("comment"), Comment).BindText(QStringLiteral("now"), now)
-                .Bind(QStringLiteral("author"), dm.AuthorId);
+                .Bind(QStringLiteral("author"), dm.AuthorId());
             q.Exec();
             if (!update) newId = int(c.LastInsertId());
             // The mirror: only a column that `setup` really has, named as the server names it.
@@ -311,7 +311,7 @@ bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
                     m.Exec();
                 }
             }
-            SaveFieldRights(c, QStringLiteral("constant"), loadedAlias_, Alias, Rights, dm.AuthorId, now);
+            SaveFieldRights(c, QStringLiteral("constant"), loadedAlias_, Alias, Rights, dm.AuthorId(), now);
         } catch (const sql::Error& e) {
             serverCode = e.Code();
             throw;

@@ -67,7 +67,7 @@ public:
     TConstantEditModel& operator=(const TConstantEditModel&) = delete;
 
     // Prepares the editor for a new constant in folder Parent (a copy is a new constant too) or for constant Id. The
-    // editor's level and rights set come from their `users` row (dm.AuthorId; none counts as the lowest level).
+    // editor's level and rights set come from their `users` row (dm.AuthorId(); none counts as the lowest level).
     // False with the message in Error when the constant of an edit is gone or cannot be read; nothing is then to
     // be shown.
     bool Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error);

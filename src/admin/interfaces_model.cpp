@@ -41,14 +41,11 @@ bool TInterfacesModel::Open(TDbSession& dm, QString& error) {
 
 bool TInterfacesModel::TakeChange(TDbSession& dm, int& selectId) {
     selectId = 0;
-    if (!dm.Changed) return false;
-    dm.Changed = false;
+    if (!dm.ChangePending()) return false;
+    dm.TakeChange();
     QString error;
     Open(dm, error);
-    if (dm.ChangedId > 0) {
-        selectId = dm.ChangedId;
-        dm.ChangedId = 0;
-    }
+    if (dm.Mark().Id > 0) selectId = dm.TakeMarkedRow();
     return true;
 }
 

@@ -104,7 +104,7 @@ void TFormAdminInterfaces::EnableCommands() {
 
 void TFormAdminInterfaces::OnActivate() {
     TWorkWindow::OnActivate();
-    if (!dm_.Changed) return;
+    if (!dm_.ChangePending()) return;
     rows_->SetDataset(nullptr);
     int selectId = 0;
     model_.TakeChange(dm_, selectId);

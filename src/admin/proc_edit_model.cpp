@@ -110,7 +110,7 @@ bool TProcEditModel::Save(TDbSession& dm, QString& error, Field& field) {
             q.Bind(QStringLiteral("id"), id_);
         }
         q.BindText(QStringLiteral("name"), Name).BindText(QStringLiteral("comment"), Comment)
-            .BindText(QStringLiteral("SynMemoProcedures"), content).Bind(QStringLiteral("author"), dm.AuthorId);
+            .BindText(QStringLiteral("SynMemoProcedures"), content).Bind(QStringLiteral("author"), dm.AuthorId());
         q.Exec();
         if (isNew_) newId = int(c.LastInsertId());
     });

@@ -47,7 +47,7 @@ bool TUserEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     RepeatPassword.clear();
     loadedName_.clear();
     try {
-        const int own = StoredLevel(dm, dm.AuthorId);
+        const int own = StoredLevel(dm, dm.AuthorId());
         editorLevel_ = own < 0 ? kLowestLevel : own;
         interfaces_ = ReadSets(dm, QStringLiteral("interface"));
         rightsSets_ = ReadSets(dm, QStringLiteral("access"));
@@ -68,7 +68,7 @@ bool TUserEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
         Record.Comment = ds->AsString(QStringLiteral("comment"));
         Record.Block = IsYes(ds->AsString(QStringLiteral("block")));
     } catch (const sql::Error& e) {
-        dm.LastError = e.Message();
+        dm.SetLastError(e.Message());
         return false;
     }
     return true;
@@ -88,7 +88,7 @@ QList<int> TUserEditModel::OfferedLevels() const {
 
 bool TUserEditModel::MayEdit() const { return IsNew() || Record.Stat >= editorLevel_; }
 
-bool TUserEditModel::IsSelf(const TDbSession& dm) const { return !IsNew() && Record.Id == dm.AuthorId; }
+bool TUserEditModel::IsSelf(const TDbSession& dm) const { return !IsNew() && Record.Id == dm.AuthorId(); }
 
 QString TUserEditModel::Check(TDbSession& dm, Field& field) {
     field = Field::None;
@@ -110,7 +110,7 @@ QString TUserEditModel::Check(TDbSession& dm, Field& field) {
     if (!refusal.isEmpty()) return refusal;
     try {
         // Levels as they are stored now: the editor's own, and for an existing user theirs.
-        const int own = StoredLevel(dm, dm.AuthorId);
+        const int own = StoredLevel(dm, dm.AuthorId());
         editorLevel_ = own < 0 ? kLowestLevel : own;
         const int level = IsNew() ? Record.Stat : StoredLevel(dm, Record.Id);
         if (level < editorLevel_) {
@@ -147,7 +147,7 @@ QString TUserEditModel::Check(TDbSession& dm, Field& field) {
             return Lang(QStringLiteral("RepeatNameUser!!!"));
         }
     } catch (const sql::Error& e) {
-        dm.LastError = e.Message();
+        dm.SetLastError(e.Message());
         return CapError + u' ' + e.Message();
     }
     return {};
@@ -186,7 +186,7 @@ bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
         TUserLogin login(dm);
         login.LoadUsers();
         if (!login.PreparePasswordColumn()) {
-            error = SaveFailedText(update, QStringLiteral("Users"), dm.LastError);
+            error = SaveFailedText(update, QStringLiteral("Users"), dm.LastError());
             return false;
         }
         hash = HashPassword(NewPassword.trimmed(), login.CaseInsensitive);
@@ -209,7 +209,7 @@ bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
             .Bind(QStringLiteral("setright"), Record.SetRight)
             .Bind(QStringLiteral("block"), Record.Block ? 1 : 0)
             .BindText(QStringLiteral("now"), now)
-            .Bind(QStringLiteral("author"), dm.AuthorId)
+            .Bind(QStringLiteral("author"), dm.AuthorId())
             .Bind(QStringLiteral("id"), Record.Id);
         if (withPassword) q.BindText(QStringLiteral("password"), hash);
         if (BeforeWrite) BeforeWrite();

@@ -48,7 +48,7 @@ public:
     enum class Field { None, Name, LastName, FirstName, MiddleName, Level, Interface, Access, Block, Comment, Password, Repeat };
 
     // Prepares the editor for user Id, new or edited (a copy is a new user). The editor's own level is read from
-    // their `users` row (dm.AuthorId; none counts as the lowest level). False when the user of an edit is gone or
+    // their `users` row (dm.AuthorId(); none counts as the lowest level). False when the user of an edit is gone or
     // the tables cannot be read.
     bool Open(TDbSession& dm, int id, editor::TRecordMode mode);
 

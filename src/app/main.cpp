@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("mysql-5"), connection.value(QStringLiteral("user")), password,
                                  parser.value(database), connection.value(QStringLiteral("port"), QStringLiteral("3306")).toInt());
         }
-        if (ask) return RunDatabaseChoice(dm, databases, form.Settings, dm.VersionText, &form);
+        if (ask) return RunDatabaseChoice(dm, databases, form.Settings, dm.Product().VersionText, &form);
         // A list edited by hand without the choice: its active entry.
         for (const TDataBase& e : databases)
             if (e.Active) return dm.Connection(e.Host, e.Protocol, e.UserName, e.Password, e.Database, e.Port);
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         if (!named) SaveDataBaseList(databases);
     };
     start.SplashLogin = [&]() -> std::optional<TStartUser> {
-        const std::optional<TUserInfo> user = RunSplashLogin(dm, form.Settings, dm.VersionText, &form);
+        const std::optional<TUserInfo> user = RunSplashLogin(dm, form.Settings, dm.Product().VersionText, &form);
         if (!user) return std::nullopt;
         loggedIn = *user;
         return StartUser(*user);

@@ -391,10 +391,10 @@ void TFormBalanceStart::OnActivate() {
     TWorkWindow::OnActivate();
     if (running_) return;
     // The account the address finder found (or the first row for a negative mark).
-    if (dm_.Changed && dm_.ChangedTable.compare(QStringLiteral("accounts"), Qt::CaseInsensitive) == 0 && dm_.ChangedId != 0) {
-        if (dm_.ChangedId < 0) List->SetCurrentRow(0);
-        else List->LocateId(dm_.ChangedId);
-        dm_.ChangedId = 0;
+    if (dm_.ChangePendingFor(QStringLiteral("accounts")) && dm_.Mark().Id != 0) {
+        const int id = dm_.TakeMarkedRow();
+        if (id < 0) List->SetCurrentRow(0);
+        else List->LocateId(id);
     }
 }
 

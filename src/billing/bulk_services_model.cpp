@@ -179,7 +179,7 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
     TBulkResult result;
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) {
-        result.Error = dm_.LastError;
+        result.Error = dm_.LastError();
         return result;
     }
     std::vector<TPending> pending;

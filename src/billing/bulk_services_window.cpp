@@ -217,7 +217,6 @@ void TFormTools::SetPendingHouses(const QString& pickedHouses) { pendingHouses_ 
 void TFormTools::OnActivate() {
     TWorkWindow::OnActivate();
     // Houses picked in the streets window reach the key frame; the hand-back is used once.
-    if (!pendingHouses_.isNull()) dm_.AddressChoice = QString();
     FrameKey->TakePickedHouses(pendingHouses_);
 }
 

@@ -342,9 +342,9 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             sql::Statement s =
                 Adding ? InsertReadingSql(tables_.Readings, meterId, entry.Month, entry.DateIn, value, volume, now,
-                                          dm_.AuthorId)
+                                          dm_.AuthorId())
                        : UpdateReadingSql(tables_.Readings, ReadingId(), entry.Month, entry.DateIn, value, volume, now,
-                                          dm_.AuthorId);
+                                          dm_.AuthorId());
             s.params.insert(QStringLiteral("info"), entry.Note);
             sql::Execute(conn, s);
             id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();

@@ -347,7 +347,7 @@ QString TFormCount::Caption() const {
 void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 ownerId) {
     model_.Setup(kind, access, ownerId);
     model_.Adding = false;
-    dm_.Changed = false;
+    dm_.TakeChange();
     model_.Mode = Shell().Settings.value(model_.Tables().Flat() ? QStringLiteral("count.flat")
                                                                 : QStringLiteral("count.house"))
                       .toInt() == 1
@@ -591,10 +591,9 @@ bool TFormCount::SaveReading() {
 void TFormCount::OnActivate() {
     TWorkWindow::OnActivate();
     // Only a change of this window's meters is taken: another table's mark is left to the windows that show it.
-    if (!dm_.Changed || dm_.ChangedTable.compare(model_.Tables().Meters, Qt::CaseInsensitive) != 0) return;
-    dm_.Changed = false;
-    const qint64 id = dm_.ChangedId;
-    dm_.ChangedId = 0;
+    if (!dm_.ChangePendingFor(model_.Tables().Meters)) return;
+    dm_.TakeChange();
+    const qint64 id = dm_.TakeMarkedRow();
     model_.LoadMeters();
     ShowMeters(id);
 }

@@ -304,7 +304,7 @@ bool TMeterParamsModel::Save() {
             for (const QString& l : lines) q.Add(l);
             BindPassport(q, Passport);
             q.BindText(QStringLiteral("now"), tdt::ToSqlDateTime(now))
-                .Bind(QStringLiteral("author"), dm_.AuthorId)
+                .Bind(QStringLiteral("author"), dm_.AuthorId())
                 .Bind(QStringLiteral("id"), New() ? ownerId_ : meterId_);
             q.Exec();
             if (New()) id = static_cast<qint64>(conn.LastInsertId());

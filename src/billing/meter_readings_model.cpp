@@ -340,7 +340,7 @@ bool TMeterEntryModel::Store() {
                                          {QStringLiteral("volume"), MeterSqlNumber(row.Volume)},
                                          {QStringLiteral("date_in"), DateToSQL(ReadingDate)},
                                          {QStringLiteral("now"), now},
-                                         {QStringLiteral("author"), dm_.AuthorId},
+                                         {QStringLiteral("author"), dm_.AuthorId()},
                                          {QStringLiteral("id"), row.ReadingId}}});
                     JournalReading(dm_, 5, QStringLiteral("countersval"), row.ReadingId, row.MeterId, value);
                 } else if (value > 0) {
@@ -355,7 +355,7 @@ bool TMeterEntryModel::Store() {
                                          {QStringLiteral("value"), MeterSqlNumber(value)},
                                          {QStringLiteral("volume"), MeterSqlNumber(row.Volume)},
                                          {QStringLiteral("now"), now},
-                                         {QStringLiteral("author"), dm_.AuthorId}}});
+                                         {QStringLiteral("author"), dm_.AuthorId()}}});
                     ids[i] = static_cast<qint64>(conn.LastInsertId());
                     JournalReading(dm_, 4, QStringLiteral("countersval"), ids[i], row.MeterId, value);
                 } else if (row.CurrentValue > 0 && row.ReadingId > 0) {

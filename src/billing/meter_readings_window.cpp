@@ -319,7 +319,7 @@ bool TFormEnterCount::AccountEntered(const QString& code) {
     const QString padded = TDMform::Ret_acc(code.trimmed(), true);
     if (padded == model_.AccountCode()) return true;
     if (!model_.SetAccount(padded)) {
-        if (dm_.LastError.isEmpty())
+        if (dm_.LastError().isEmpty())
             ShowError(EditAccount, MeterCaption("PersAccNotFount") + QStringLiteral(" ") + code);
         EditAccount->setFocus();
         return false;

@@ -585,7 +585,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         journalCount_ = mark->AsInteger(0);
         journalTop_ = mark->AsInteger(1);
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         return Result::Failed;
     }
     ErrorCount = 0;
@@ -595,7 +595,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     QFile work(WorkFile), errors(ErrorFile);
     if (!OpenPrivateFile(work, QIODevice::WriteOnly | QIODevice::Truncate) ||
         !OpenPrivateFile(errors, QIODevice::WriteOnly | QIODevice::Truncate)) {
-        dm_.LastError = work.errorString() + u' ' + errors.errorString();
+        dm_.SetLastError(work.errorString() + u' ' + errors.errorString());
         return Result::Failed;
     }
     const std::size_t n = services_.size();
@@ -835,7 +835,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     work.close();
     errors.close();
     if (work.error() != QFileDevice::NoError || errors.error() != QFileDevice::NoError) {
-        dm_.LastError = work.errorString();
+        dm_.SetLastError(work.errorString());
         return Result::Failed;
     }
     return ok ? Result::Done : Result::Failed;
@@ -859,7 +859,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     errorText_.clear();
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) {
-        error = dm_.LastError;
+        error = dm_.LastError();
         return Result::Failed;
     }
     // No other workstation may have connected since stage 1. One that has just closed its connection may still
@@ -881,7 +881,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     }
 
     const QString now = tdt::ToSqlDateTime(tdt::Now());
-    const QString author = QString::number(dm_.AuthorIdText.toInt());
+    const QString author = QString::number(dm_.AuthorId());
     LoadMs = WriteMs = 0;
     clock_.start();
     QElapsedTimer& clock = clock_;

@@ -214,7 +214,7 @@ bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
                 .Add(QStringLiteral(":idowner,:date,"))
                 .Add(QStringLiteral(":date_ins,:author)"));
             q.BindText(QStringLiteral("idowner"), QString::number(save.AccountId)).BindText(QStringLiteral("date"), save.Date);
-            q.BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())).Bind(QStringLiteral("author"), dm.AuthorIdText.toInt());
+            q.BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())).Bind(QStringLiteral("author"), dm.AuthorId());
             q.Exec();
             rowId = static_cast<qint64>(c.LastInsertId());
         }
@@ -354,7 +354,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     // The writes: one transaction.
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) {
-        r.Error = dm_.LastError;
+        r.Error = dm_.LastError();
         return r;
     }
     // A statement with parameters is run as its text with the values bound in it (the text the hook sees).
@@ -371,7 +371,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         c->Execute(text);
     };
     const QVariantMap stamp = {{QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())},
-                               {QStringLiteral("author"), dm_.AuthorIdText.toInt()}};
+                               {QStringLiteral("author"), dm_.AuthorId()}};
     const int statementsBefore = r.Statements;
     try {
         sql::RunTransaction(*c, [&](sql::Connection&) {

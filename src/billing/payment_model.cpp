@@ -388,7 +388,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         written = ExecTransaction(dm, [&](sql::Connection& conn) {
             r = TPostResult();  // a run again after a deadlock starts afresh
             const QString now = tdt::ToSqlDateTime(tdt::Now());
-            const int author = dm.AuthorIdText.toInt();
+            const int author = dm.AuthorId();
             for (const TPaymentLine& line : request.Lines) {
                 failedLine = &line;
                 failedTable = QStringLiteral("Pay");
@@ -427,7 +427,7 @@ bool TPaymentAccount::Find(const QString& typed) {
     card_ = TCard();
     if (typed.trimmed().isEmpty()) {
         row_.reset();
-        dm_.LastError.clear();
+        dm_.ClearLastError();
         return false;
     }
     if (!dm_.FindAcc(row_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"))) {
@@ -437,7 +437,7 @@ bool TPaymentAccount::Find(const QString& typed) {
     return true;
 }
 
-QString TPaymentAccount::DatabaseError() const { return dm_.LastError; }
+QString TPaymentAccount::DatabaseError() const { return dm_.LastError(); }
 
 bool TPaymentAccount::IsTyped(const QString& typed) const {
     return row_ && Code() == TDMform::Ret_acc(typed.trimmed(), true);

@@ -295,10 +295,10 @@ bool TFormPeniReCalc::Save() {
 
 void TFormPeniReCalc::OnActivate() {
     TWorkWindow::OnActivate();
-    if (dm_.Changed && dm_.ChangedTable.compare(QStringLiteral("accounts"), Qt::CaseInsensitive) == 0 && dm_.ChangedId != 0) {
-        if (dm_.ChangedId < 0) List->SetCurrentRow(0);
-        else List->LocateId(dm_.ChangedId);
-        dm_.ChangedId = 0;
+    if (dm_.ChangePendingFor(QStringLiteral("accounts")) && dm_.Mark().Id != 0) {
+        const int id = dm_.TakeMarkedRow();
+        if (id < 0) List->SetCurrentRow(0);
+        else List->LocateId(id);
     }
 }
 

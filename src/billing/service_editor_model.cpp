@@ -211,8 +211,8 @@ QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which) {
 
 bool SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record) {
     const bool update = mode == editor::TRecordMode::Edit;
-    const sql::Statement statement = update ? ServiceUpdateSql(record, tdt::Now(), dm.AuthorId)
-                                            : ServiceInsertSql(record, tdt::Now(), dm.AuthorId);
+    const sql::Statement statement = update ? ServiceUpdateSql(record, tdt::Now(), dm.AuthorId())
+                                            : ServiceInsertSql(record, tdt::Now(), dm.AuthorId());
     const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Execute(c, statement);
     });

@@ -310,8 +310,8 @@ void TFormStreet::SelectClick() {
     TWorkWindow* caller = FindWorkWindow(callerName_);
     if (!caller) return;
     // Never a null text: the host tells a hand-back (even of no houses) from none by it.
-    dm_.AddressChoice = picked_.isNull() ? QStringLiteral("") : picked_;
-    if (auto* target = dynamic_cast<TPickedHousesTarget*>(caller)) target->SetPendingHouses(dm_.AddressChoice);
+    if (auto* target = dynamic_cast<TPickedHousesTarget*>(caller))
+        target->SetPendingHouses(picked_.isNull() ? QStringLiteral("") : picked_);
     ShowWorkWindow(caller);
     CloseWindow();
 }

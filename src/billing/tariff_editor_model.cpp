@@ -242,7 +242,7 @@ TPriceValues TTariffStore::ReadValues(qint64 tariffId) {
 
 bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double value, qint64* newId) {
     const double now = tdt::Now();
-    const int user = dm_.AuthorId;
+    const int user = dm_.AuthorId();
     const QString table = QStringLiteral("PriceVal");
     QString key = QStringLiteral("ErrAddTableEntries");
     qint64 id = 0;
@@ -273,7 +273,7 @@ bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double va
 bool TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value) {
     const double now = tdt::Now();
     const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
-        sql::Execute(c, UpdatePriceValueSql(rowId, start, end, value, now, dm_.AuthorId));
+        sql::Execute(c, UpdatePriceValueSql(rowId, start, end, value, now, dm_.AuthorId()));
         SetLastValue(c, tariffId);
     });
     if (written.Refused())
@@ -310,9 +310,9 @@ bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTarif
     qint64 newId = 0;
     const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         if (update) {
-            sql::Execute(c, UpdatePriceSql(id, record, now, dm_.AuthorId));
+            sql::Execute(c, UpdatePriceSql(id, record, now, dm_.AuthorId()));
         } else {
-            sql::Execute(c, InsertPriceSql(record, now, dm_.AuthorId));
+            sql::Execute(c, InsertPriceSql(record, now, dm_.AuthorId()));
             newId = static_cast<qint64>(c.LastInsertId());
         }
     });

@@ -87,7 +87,7 @@ void PutBarCodePicture(richdoc::Document& view, const richdoc::CodeDrawing& draw
 // ---------------------------------------------------------------- the data module's list
 
 void TDMform::InitBarCodes() {
-    BarCodes.clear();
+    barCodes_.clear();
     try {
         auto ds = OpenRead({QStringLiteral("select * from `barcode`")});
         for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -105,10 +105,10 @@ void TDMform::InitBarCodes() {
             b.Type = ds->AsString(QStringLiteral("TYPE"));
             b.ShowText = ds->AsString(QStringLiteral("SHOWTEXT"));
             b.CSMethod = ds->AsString(QStringLiteral("CS_METHOD"));
-            BarCodes.push_back(b);
+            barCodes_.push_back(b);
         }
     } catch (const sql::Error& e) {
-        BarCodes.clear();
+        barCodes_.clear();
         ShowError(nullptr, e.Message());
     }
 }
@@ -138,17 +138,17 @@ richdoc::CodeDrawing DrawDefinition(const std::vector<TInfoBarCode>& list, int i
 
 void TDMform::NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing) {
     if (!BarCodeTooSmall(drawing)) return;
-    const QString& name = BarCodes[index - 1].Name;
-    if (!SmallBarCodes.contains(name)) SmallBarCodes.append(name);
+    const QString& name = barCodes_[index - 1].Name;
+    if (!smallBarCodes_.contains(name)) smallBarCodes_.append(name);
 }
 
 void TDMform::CreateBarCode(int index, const QString& text, richdoc::Document& view, int paraNo) {
     bool known = false;
     QString error;
-    const richdoc::CodeDrawing drawing = DrawDefinition(BarCodes, index, text, known, error, nullptr);
+    const richdoc::CodeDrawing drawing = DrawDefinition(barCodes_, index, text, known, error, nullptr);
     if (!known) return;
     PutBarCodePicture(view, drawing, paraNo);
-    if (drawing.IsNull() && !text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
+    if (drawing.IsNull() && !text.isEmpty()) ShowError(nullptr, BarCodeFailureText(barCodes_[index - 1], text, error));
     NoteSmallBarCode(index, drawing);
 }
 
@@ -157,10 +157,10 @@ bool TDMform::CreateBarCodeExcel(int index, const QString& text, QSize& size, QB
     bool known = false;
     QString error;
     TBarCodeMetrics metrics;
-    const richdoc::CodeDrawing drawing = DrawDefinition(BarCodes, index, text, known, error, &metrics);
+    const richdoc::CodeDrawing drawing = DrawDefinition(barCodes_, index, text, known, error, &metrics);
     if (!known) return false;
     if (drawing.IsNull()) {
-        if (!text.isEmpty()) ShowError(nullptr, BarCodeFailureText(BarCodes[index - 1], text, error));
+        if (!text.isEmpty()) ShowError(nullptr, BarCodeFailureText(barCodes_[index - 1], text, error));
         return false;
     }
     NoteSmallBarCode(index, drawing);
@@ -169,6 +169,6 @@ bool TDMform::CreateBarCodeExcel(int index, const QString& text, QSize& size, QB
     QBuffer buffer(&stream);
     buffer.open(QIODevice::WriteOnly);
     drawing.Raster().save(&buffer, "PNG");
-    if (BarCodes[index - 1].Dimension == QLatin1String("2D")) size = drawing.PictureSize().toSize();
+    if (barCodes_[index - 1].Dimension == QLatin1String("2D")) size = drawing.PictureSize().toSize();
     return true;
 }

@@ -76,7 +76,7 @@ TArrAccess LoadRights(TDbSession& dm, int setId) {
         }
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        dm.LastError = e.Message();
+        dm.SetLastError(e.Message());
         rights = NoRights();
     }
     return rights;
@@ -93,7 +93,7 @@ void ReadInterfaceSet(TDbSession& dm, int setId, QString& menu, QString& panel) 
         panel = ds->AsString(QStringLiteral("panel"));
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        dm.LastError = e.Message();
+        dm.SetLastError(e.Message());
     }
 }
 

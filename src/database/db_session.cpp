@@ -16,7 +16,7 @@ sql::Connection* TDbSession::ConnectionOk() {
         connection_->Connect(params_);
         return connection_.get();
     } catch (const sql::Error& e) {
-        LastError = e.Message();
+        SetLastError(e.Message());
         ShowError(nullptr, DbErrorText(e), true);
         return nullptr;
     }
@@ -30,7 +30,7 @@ QString DbErrorText(const sql::Error& e) {
 
 std::unique_ptr<sql::Dataset> TDbSession::OpenRead(const QStringList& lines, const QVariantMap& params) {
     sql::Connection* c = ConnectionOk();
-    if (!c) throw sql::Error(2006, LastError.isEmpty() ? QStringLiteral("no connection") : LastError);
+    if (!c) throw sql::Error(2006, LastError().isEmpty() ? QStringLiteral("no connection") : LastError());
     sql::Query q(*c);
     for (const QString& l : lines) q.Add(l);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) q.Bind(it.key(), it.value());
@@ -46,12 +46,12 @@ std::unique_ptr<sql::Dataset> TDbSession::ReadServer(const QString& statement) {
 }
 
 bool TDbSession::ServerAlive(bool showError) {
-    LastError.clear();
+    ClearLastError();
     try {
         ReadServer(QStringLiteral("select 1"));
         return true;
     } catch (const sql::Error& e) {
-        LastError = e.Message();
+        SetLastError(e.Message());
         if (showError) ShowError(nullptr, DbErrorText(e), true);
         return false;
     }

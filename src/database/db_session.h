@@ -16,6 +16,15 @@
 #include <QVariantMap>
 #include <memory>
 
+// The user logged in: name, id, level (`users`.`stat`: 0 and 1 administer the base) and rights list. Text a user
+// above level 1 types (calculator lines, register formulas and filters) runs read-only under these.
+struct TAuthor {
+    QString Name;
+    int Id = 0;
+    int Level = 0;
+    TArrAccess Rights;
+};
+
 class TDbSession : public TChangeMarks {
 public:
     explicit TDbSession(ShellServices& shell);
@@ -26,7 +35,7 @@ public:
     // The shell the session serves (lent: a reference, also from a const session).
     ShellServices& Shell() const { return shell_; }
 
-    // The connection, connecting first when it is not connected; null (after one error box, LastError set)
+    // The connection, connecting first when it is not connected; null (after one error box, LastError() set)
     // when the server cannot be reached.
     sql::Connection* ConnectionOk();
     // The encryption of every connection made from now on (the program's settings, the connection file, the
@@ -48,21 +57,23 @@ public:
 
     // The one check that the database server answers before an action: a connection it dropped (a restart, a
     // KILL) is made again here with its session settings. False when it does not answer, after the message
-    // kNoServerText with the server's text when showError is set (LastError holds the server's text).
+    // kNoServerText with the server's text when showError is set (LastError() holds the server's text).
     bool ServerAlive(bool showError = true);
 
-    // The server's text of the last failed connection or server read.
-    QString LastError;
+    // The server's text of the last failed connection or server read (empty: none since it was cleared).
+    const QString& LastError() const { return lastError_; }
+    void SetLastError(const QString& text) { lastError_ = text; }
+    void ClearLastError() { lastError_.clear(); }
 
-    // The user logged in on this session: name, id (also as text), level (`users`.`stat`: 0 and 1 administer
-    // the base) and rights list. Text a user above level 1 types (calculator lines, register formulas and
-    // filters) runs read-only under these.
-    QString AuthorName;
-    int AuthorId = 0;
-    QString AuthorIdText;
-    int AuthorLevel = 0;
-    TArrAccess AuthorRights;
-    bool TypedTextReadOnly() const { return AuthorLevel > 1; }
+    // The user logged in on this session, set at login (and when the rights are read).
+    const TAuthor& Author() const { return author_; }
+    void SetAuthor(const TAuthor& author) { author_ = author; }
+    const QString& AuthorName() const { return author_.Name; }
+    int AuthorId() const { return author_.Id; }
+    QString AuthorIdText() const { return QString::number(author_.Id); }
+    int AuthorLevel() const { return author_.Level; }
+    const TArrAccess& AuthorRights() const { return author_.Rights; }
+    bool TypedTextReadOnly() const { return author_.Level > 1; }
 
     // The operations journal of this session's writes, each row by the user logged in.
     TJournal& Journal() { return journal_; }
@@ -83,5 +94,7 @@ private:
     std::unique_ptr<sql::Connection> connection_;
     sql::ConnectParams params_;
     bool haveParams_ = false;
-    TJournal journal_{*this, [this] { return AuthorIdText.toInt(); }};
+    QString lastError_;
+    TAuthor author_;
+    TJournal journal_{*this, [this] { return author_.Id; }};
 };

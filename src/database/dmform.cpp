@@ -21,14 +21,14 @@ const QStringList& TDMform::RequiredTables() {
     return kTables;
 }
 
-TDMform::TDMform(ShellServices& shell) : TDbSession(shell) {
-    VersionText = QStringLiteral("15.5.0.25 SQL");
-    VersionDate = QStringLiteral("19.07.2020");
-    ExchangeVersion = QStringLiteral("13.1.0.3 от 26.12.2019");
-    ProductName = QStringLiteral("Rents Zolt Talvex");
-    ProductNameRu = QStringLiteral("Квартплата Золта SQL");
-    TableNames = RequiredTables();
+const TDMform::TProductInfo& TDMform::Product() {
+    static const TProductInfo kProduct{QStringLiteral("15.5.0.25 SQL"), QStringLiteral("19.07.2020"),
+                                       QStringLiteral("13.1.0.3 от 26.12.2019"), QStringLiteral("Rents Zolt Talvex"),
+                                       QStringLiteral("Квартплата Золта SQL")};
+    return kProduct;
 }
+
+TDMform::TDMform(ShellServices& shell) : TDbSession(shell) {}
 
 TDMform::~TDMform() { EndSession(); }
 
@@ -50,7 +50,7 @@ bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const
         BeatSession();
         return true;
     } catch (const sql::Error& e) {
-        LastError = e.Message();
+        SetLastError(e.Message());
         ShowError(nullptr, e.Message(), true);
         return false;
     }

@@ -328,7 +328,7 @@ public:
     void TableIndexes(const QString& table, TArrIndexTable& indexes) { catalog_.TableIndexes(table, indexes); }
     QString ReadStrucTable(const QString& alias) { return catalog_.ReadStrucTable(alias); }
     void RetTableInfo(const QString& alias, TFiles& info) { catalog_.RetTableInfo(alias, info); }
-    void InsertFiles(const TFiles& info) { catalog_.InsertFiles(info, AuthorIdText.toInt()); }
+    void InsertFiles(const TFiles& info) { catalog_.InsertFiles(info, AuthorId()); }
     QString RetIdObj(const QString& kind) { return catalog_.RetIdObj(kind); }
     QString GetCommentTable(const QString& alias) { return catalog_.GetCommentTable(alias); }
     void InitListFiles(TComboValues& combo, const QString& exceptAlias) { catalog_.InitListFiles(combo, exceptAlias); }
@@ -438,7 +438,7 @@ public:
     // ==== bar codes (barcodes.cpp) ====
     // The definitions of `barcode` in the order the server returns them; a report column names one by its
     // position, counting from 1.
-    std::vector<TInfoBarCode> BarCodes;
+    const std::vector<TInfoBarCode>& BarCodes() const { return barCodes_; }
     // Reloads the list (program start, and the bar-code window after each save). A failed read leaves it empty.
     void InitBarCodes();
     // Puts the picture of definition Index (from 1) for Text into View as its only content, in paragraph style
@@ -452,10 +452,13 @@ public:
     // The names of the definitions whose pictures the two routines made too small to be read from paper (a
     // module under 0.25 mm), each once; the report runner empties the list when a run starts and tells it once
     // when the run ends.
-    QStringList SmallBarCodes;
+    const QStringList& SmallBarCodes() const { return smallBarCodes_; }
+    void ClearSmallBarCodes() { smallBarCodes_.clear(); }
     // ==== end of bar codes ====
 private:
     void NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing);
+    std::vector<TInfoBarCode> barCodes_;
+    QStringList smallBarCodes_;
 public:
 
     // ==== register reads and sums (database/registers.h); the names the scripts and older callers use ====
@@ -538,32 +541,31 @@ public:
     // ==== end of payment split and penalty ====
 
     // ---- shared state
-    // The hand-over values of the record editor: written by its caller just before the editor is created; the
-    // editor takes them over, then clears the table alias and resets the id.
-    struct TEditorHandOver {
-        QString Kind;         // "form" or "report"
-        QString Table;
-        QString ReportAlias;
-        QString FormAlias;
-        QString Mode;         // "n", "c", "e" or "k"
-        int Id = 0;
-    } EditorHandOver;
-    bool Closing = false;
+    // The program is ending: the frames still shown read nothing more from the base.
+    bool Closing() const { return closing_; }
+    void SetClosing() { closing_ = true; }
     // The result matrices of report algorithms; the report window empties them before it runs an algorithm.
     TResultMatrices ResultMatrices;
     // The charge calculation the register sums ask for working-month charges (installed by the script engine;
     // lent, not owned). Without one, working-month charges read as 0.
     TChargeCalculator* Charges = nullptr;
-    QString AddressChoice;
-    QString VersionText;
-    QString VersionDate;
-    QString ExchangeVersion;
-    QString ProductName;
-    QString ProductNameRu;
-    QStringList TableNames;  // the 43 tables every database holds: 18 system tables, then 25 domain tables
+    // The program's name and version texts.
+    struct TProductInfo {
+        QString VersionText;
+        QString VersionDate;
+        QString ExchangeVersion;
+        QString Name;
+        QString NameRu;
+    };
+    static const TProductInfo& Product();
+    // The 43 tables every database holds: 18 system tables, then 25 domain tables.
+    static const QStringList& TableNames() { return RequiredTables(); }
 
     static const QStringList& RequiredTables();
     static constexpr int kSystemTableCount = 18;
+private:
+    bool closing_ = false;
+public:
 
 private:
     QString sessionKey_;                   // this module's row in `workstations`; empty when it has none

@@ -414,7 +414,7 @@ private:
 };
 
 TDumpSQL::TDumpSQL(TDMform& dm)
-    : TDumpSQL(dm.ConnectSettings(), dm.VersionText) {
+    : TDumpSQL(dm.ConnectSettings(), dm.Product().VersionText) {
     host_ = dm.DbHost();
     port_ = dm.DbPort();
     DatabaseName = dm.DbDataBase();

@@ -8,7 +8,7 @@ QString LangCatalog::GetLangItem(const QString& language, const QString& item, c
     if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
     QString key, suffix;
     SplitLangKey(item, key, suffix);
-    dm_.LastError.clear();
+    dm_.ClearLastError();
     const QString lang = language.toLower();
     const QString lowKey = key.toLower();
     auto& perLang = cache_[lang];
@@ -30,7 +30,7 @@ QString LangCatalog::GetLangItem(const QString& language, const QString& item, c
         return key + suffix;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         return key + suffix;
     }
 }

@@ -14,7 +14,7 @@ public:
     // A non-empty defaultText, or an empty item, is returned unchanged. Otherwise "&" is removed, the
     // trailing run of " !.:?" is kept apart as a suffix, and the key's caption in the language (or the key
     // itself when there is none) is returned followed by the suffix. A database error is shown, stored in
-    // the data module's LastError, and the key is returned.
+    // the data module's LastError(), and the key is returned.
     QString GetLangItem(const QString& language, const QString& item, const QString& defaultText = QString());
     // Reads every caption of a language in one query into the cache; keys it lacks are then answered
     // without a query.

@@ -57,7 +57,7 @@ QString TLookups::FindFirst(const QString& table, const QString& condition, cons
         return ds->IsEmpty() ? QString() : ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        db_.LastError = e.Message();
+        db_.SetLastError(e.Message());
         return {};
     }
 }
@@ -179,7 +179,7 @@ QString TLookups::GetName(const QString& alias, const QString& field) {
         return ds->AsString(field);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        db_.LastError = e.Message();
+        db_.SetLastError(e.Message());
         return {};
     }
 }
@@ -330,7 +330,7 @@ QString TLookups::RetUser(int userId, int mode) {
 QString TLookups::Ret_acc(const QString& code, bool pad) { return pad ? PadLeft(code, 10, QChar('0')) : code; }
 
 bool TLookups::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& key, const QString& keyKind) {
-    db_.LastError.clear();
+    db_.ClearLastError();
     dataset.reset();
     try {
         dataset = db_.OpenRead({QStringLiteral("select acc.*,"),
@@ -344,7 +344,7 @@ bool TLookups::FindAcc(std::unique_ptr<sql::Dataset>& dataset, const QString& ke
         return dataset->RecordCount() == 1;
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message(), true);
-        db_.LastError = e.Message();
+        db_.SetLastError(e.Message());
         return false;
     }
 }

@@ -95,7 +95,7 @@ void TPeniBulk::Load() {
     loaded_ = true;
     if (!inputsRead_) {
         sql::Connection* c = dm_.ConnectionOk();
-        if (!c) throw sql::Error(2006, dm_.LastError.isEmpty() ? QStringLiteral("no connection") : dm_.LastError);
+        if (!c) throw sql::Error(2006, dm_.LastError().isEmpty() ? QStringLiteral("no connection") : dm_.LastError());
         ReadInputs(*c);
     }
     SortPayments();

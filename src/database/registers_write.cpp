@@ -149,7 +149,7 @@ qint64 TRegisters::WriteRegAccountsRow(sql::Connection& c, const QString& accoun
     q.BindText(QStringLiteral("idowner"), accountId)
         .BindText(QStringLiteral("date"), month)
         .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-        .Bind(QStringLiteral("author"), db_.AuthorIdText.toInt());
+        .Bind(QStringLiteral("author"), db_.AuthorId());
     q.Exec();
     // The id is read only after the insert succeeded.
     return static_cast<qint64>(c.LastInsertId());
@@ -296,7 +296,7 @@ void TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
                 .BindText(QStringLiteral("period"), info.Period)
                 .BindText(QStringLiteral("comment"), info.Comment)
                 .BindText(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
-                .Bind(QStringLiteral("author"), db_.AuthorIdText.toInt());
+                .Bind(QStringLiteral("author"), db_.AuthorId());
             q.Exec();
         });
     } catch (const sql::Error& e) {

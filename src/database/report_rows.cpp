@@ -269,7 +269,7 @@ void BindEditedColumns(sql::Query& q, TDbSession& dm, const TReportRow& row) {
         .BindText(QStringLiteral("Items_sum"), row.ItemsSum)
         .BindText(QStringLiteral("Interfaces"), InterfacesColumn(row.Interfaces))
         .Bind(QStringLiteral("Ico"), row.Ico)
-        .Bind(QStringLiteral("Author"), dm.AuthorIdText.toInt());
+        .Bind(QStringLiteral("Author"), dm.AuthorId());
 }
 
 void ShowReportsError(TDbSession& dm, const char* key, const QString& message) {

@@ -11,24 +11,24 @@
 #include <QStringDecoder>
 
 QString TDMform::RetVersionMySQL(bool showError) {
-    LastError.clear();
+    ClearLastError();
     try {
         return ReadServer(QStringLiteral("select version() as `MySQLVersion`"))
             ->AsString("MySQLVersion");
     } catch (const sql::Error& e) {
-        LastError = e.Message();
+        SetLastError(e.Message());
         if (showError) ShowError(nullptr, e.Message(), true);
         return {};
     }
 }
 
 QString TDMform::PathMySQL(bool showError) {
-    LastError.clear();
+    ClearLastError();
     try {
         auto ds = ReadServer(QStringLiteral("show variables like 'basedir';"));
         return ds->IsEmpty() ? QString() : ds->AsString("Value");
     } catch (const sql::Error& e) {
-        LastError = e.Message();
+        SetLastError(e.Message());
         if (showError) ShowError(nullptr, e.Message(), true);
         return {};
     }
@@ -104,7 +104,7 @@ QString TDMform::DeniedDBText(const QString& name) const {
 bool TDMform::CreateDB(const QString& name) {
     sql::Connection* c = ConnectionOk();
     try {
-        if (!c) throw sql::Error(0, LastError);
+        if (!c) throw sql::Error(0, LastError());
         c->Execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1;").arg(sql::QuoteName(name)));
         return true;
     } catch (const sql::Error& e) {
@@ -122,7 +122,7 @@ bool TDMform::CreateDB(const QString& name) {
 bool TDMform::UseDB(const QString& name) {
     sql::Connection* c = ConnectionOk();
     try {
-        if (!c) throw sql::Error(0, LastError);
+        if (!c) throw sql::Error(0, LastError());
         c->Use(name);
         Params().database = name;
         return true;
@@ -162,7 +162,7 @@ bool TDMform::LoadDB(const QString& database, const QString& fileName, const QSt
         QString where;
         if (const auto* se = dynamic_cast<const sql::ScriptError*>(&e); se && se->line > 0)
             where = (rus ? QStringLiteral(" (строка %1)") : QStringLiteral(" (line %1)")).arg(se->line);
-        LastError = e.Message();
+        SetLastError(e.Message());
         ShowError(nullptr, failure + where + ": " + e.Message(), true);
         return false;
     }

@@ -91,7 +91,7 @@ void TTemplates::InsertPhoto(const QString& table, const QString& alias, const Q
                     {QStringLiteral("alias"), alias},
                     {QStringLiteral("type"), kind},
                     {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
-                    {QStringLiteral("author"), db_.AuthorIdText.toInt()}},
+                    {QStringLiteral("author"), db_.AuthorId()}},
                    db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Photo\". ") + CapError +
                        QLatin1Char(' '));
 }

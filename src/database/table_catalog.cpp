@@ -256,7 +256,7 @@ bool TTableCatalog::IsTable(const QString& name) {
 void TTableCatalog::ServerColumns(const QString& table, TArrStrucDb& columns) {
     columns.clear();
     sql::Connection* c = db_.ConnectionOk();
-    if (!c) throw sql::Error(2006, db_.LastError);
+    if (!c) throw sql::Error(2006, db_.LastError());
     static const QStringList quotedKinds = {"char",     "varchar", "text",     "tinytext", "mediumtext", "longtext",
                                             "blob",     "tinyblob", "mediumblob", "longblob", "date",     "datetime",
                                             "time",     "enum",    "set",      "binary",   "varbinary"};

@@ -145,7 +145,7 @@ qsizetype SecondStatement(const QString& text) {
 TRights ReadRights(TDbSession& dm) {
     TRights r;
     r.Restricted = dm.TypedTextReadOnly();
-    r.Rights = dm.AuthorRights;
+    r.Rights = dm.AuthorRights();
     auto names = [&](const QString& statement) {
         QStringList out;
         auto ds = dm.OpenRead({statement});

@@ -119,7 +119,7 @@ bool TUserLogin::LoadUsers() {
                                 QStringLiteral("where `isfolder`=2 and `block`=0 order by `UserName`")});
         for (ds->First(); !ds->Eof(); ds->Next()) Users.push_back(ReadUser(*ds));
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         return false;
     }
     if (!Users.empty()) CaseInsensitive = IsYes(Users.front().Parm.left(1));
@@ -135,7 +135,7 @@ bool TUserLogin::FindUser(const QString& name, TUserInfo& user) {
         user = ReadUser(*ds);
         return true;
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         return false;
     }
 }
@@ -174,7 +174,7 @@ bool TUserLogin::SetNewPassword(TUserInfo& user, const QString& first, const QSt
     }
     if (!StorePassword(user, TrimText(first))) {
         error = (rus ? QStringLiteral("Пароль не сохранен: ") : QStringLiteral("The password was not saved: ")) +
-                dm_.LastError;
+                dm_.LastError();
         return false;
     }
     return true;
@@ -198,13 +198,13 @@ bool TUserLogin::StorePassword(TUserInfo& user, const QString& password) {
     try {
         if (!EnsurePasswordColumn()) return false;
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         return false;
     }
     const WriteResult r = ExecWrite(dm_, {QStringLiteral("update `users` set `password`=:password where `id`=:id")},
                                     {{QStringLiteral("password"), hash}, {QStringLiteral("id"), user.Id}});
     if (!r.Ok()) {
-        dm_.LastError = r.Message;
+        dm_.SetLastError(r.Message);
         return false;
     }
     user.StoredPassword = hash;
@@ -215,7 +215,7 @@ bool TUserLogin::PreparePasswordColumn() {
     try {
         return EnsurePasswordColumn();
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         return false;
     }
 }

@@ -75,7 +75,7 @@ public:
     // empty or it cannot be written.
     bool SetNewPassword(TUserInfo& user, const QString& first, const QString& second, QString& error);
     // Widens an older base's password column so that a hash fits (the user editor calls it before it stores
-    // one); false, with the data module's LastError set, when that fails.
+    // one); false, with the data module's LastError() set, when that fails.
     bool PreparePasswordColumn();
 
     // Milliseconds of a steady clock (tests replace it).

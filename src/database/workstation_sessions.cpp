@@ -38,7 +38,7 @@ void TDMform::BeatSession() {
     q.Bind(QStringLiteral("k"), sessionKey_)
         .Bind(QStringLiteral("n"), c.ServerName())
         .Bind(QStringLiteral("c"), ComputerName())
-        .Bind(QStringLiteral("a"), AuthorId);
+        .Bind(QStringLiteral("a"), AuthorId());
     try {
         try {
             sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
@@ -50,7 +50,7 @@ void TDMform::BeatSession() {
         sessionDatabase_ = Params().database;
     } catch (const sql::Error& e) {
         // The beat is not the user's action: a failure is kept for the log, the next beat tries again.
-        LastError = e.Message();
+        SetLastError(e.Message());
     }
     // The beat goes on from the program's event loop (a thread without one writes the row once).
     if (!sessionBeat_ && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {

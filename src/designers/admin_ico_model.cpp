@@ -136,7 +136,7 @@ bool TAdminIcoModel::Save(TDbSession& dm, QString& error) {
                 write.Bind(QStringLiteral("date_ins"), now);
             }
             write.Bind(QStringLiteral("Ico"), strip);
-            write.Bind(QStringLiteral("author"), dm.AuthorId);
+            write.Bind(QStringLiteral("author"), dm.AuthorId());
             write.Bind(QStringLiteral("alias"), alias_);
             write.Exec();
         });

@@ -228,7 +228,7 @@ bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
                           QStringLiteral(",`comment`=:comment"), QStringLiteral(",`format`=:format")};
         QVariantMap params{{QStringLiteral("name"), Name},         {QStringLiteral("comment"), Comment},
                            {QStringLiteral("format"), Format},     {QStringLiteral("date_upd"), now},
-                           {QStringLiteral("author"), dm.AuthorId}, {QStringLiteral("id"), id_}};
+                           {QStringLiteral("author"), dm.AuthorId()}, {QStringLiteral("id"), id_}};
         if (opened_) {
             lines << QStringLiteral(",`template`=:template");
             params.insert(QStringLiteral("template"), bytes);
@@ -244,7 +244,7 @@ bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
                                 {QStringLiteral("comment"), Comment},   {QStringLiteral("format"), Format},
                                 {QStringLiteral("type"), QStringLiteral("Temp")},
                                 {QStringLiteral("template"), bytes},    {QStringLiteral("date_ins"), now},
-                                {QStringLiteral("author"), dm.AuthorId}};
+                                {QStringLiteral("author"), dm.AuthorId()}};
         QString alias;
         int id = 0;
         // InsertWithNewAlias says what failed itself; an empty error keeps the window from saying it again.

@@ -361,7 +361,7 @@ void TFormDesignModel::Begin(const QString& kind, const QString& table, const QS
 }
 
 QString TFormDesignModel::Refusal() const {
-    if (dm_.AuthorLevel > 1) return Lang(QStringLiteral("NoAuthority"));
+    if (dm_.AuthorLevel() > 1) return Lang(QStringLiteral("NoAuthority"));
     if (IsReport() && mode_ != editor::TRecordMode::Edit)
         return Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + editor::LetterOf(mode_);
     return {};
@@ -490,7 +490,7 @@ bool TFormDesignModel::Save(const TArrObjInfo& items) {
     if (!ok) return false;
     stored_ = text;
     Modified = false;
-    dm_.Changed = true;
+    dm_.MarkChanged();
     return true;
 }
 
@@ -501,7 +501,7 @@ bool TFormDesignModel::SaveDialog(const QString& text) {
             sql::Query q(c);
             for (const QString& line : UpdateDialogLines()) q.Add(line);
             q.BindText(QStringLiteral("dialog1"), text)
-                .Bind(QStringLiteral("author"), dm_.AuthorId)
+                .Bind(QStringLiteral("author"), dm_.AuthorId())
                 .BindText(QStringLiteral("alias"), alias_.toLower());
             q.Exec();
         });
@@ -526,7 +526,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                                      {QStringLiteral("forms"), text},
                                      {QStringLiteral("formula"), QString()},
                                      {QStringLiteral("date_ins"), now},
-                                     {QStringLiteral("author"), dm_.AuthorId}},
+                                     {QStringLiteral("author"), dm_.AuthorId()}},
                                     QStringLiteral("ErrAddTableEntries"), inserted, id);
             if (!ok) return false;
         } else {
@@ -542,7 +542,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                         .BindText(QStringLiteral("caption"), FormCaption)
                         .BindText(QStringLiteral("forms"), text)
                         .BindText(QStringLiteral("date_ins"), now)
-                        .Bind(QStringLiteral("author"), dm_.AuthorId)
+                        .Bind(QStringLiteral("author"), dm_.AuthorId())
                         .BindText(QStringLiteral("lfile"), table_.toLower())
                         .BindText(QStringLiteral("lalias"), alias.toLower());
                     affected = q.Exec();
@@ -563,8 +563,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
         alias_ = inserted;
         NewAlias = inserted;
         mode_ = editor::TRecordMode::Edit;
-        dm_.ChangedTable = QStringLiteral("forme");
-        dm_.ChangedId = id;
+        dm_.SetMarkedRow(QStringLiteral("forme"), id);
         return true;
     }
     const bool aliasChanged = alias.compare(alias_, Qt::CaseSensitive) != 0;
@@ -590,7 +589,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                 .BindText(QStringLiteral("caption"), FormCaption)
                 .BindText(QStringLiteral("forms"), text)
                 .BindText(QStringLiteral("date_upd"), now)
-                .Bind(QStringLiteral("author"), dm_.AuthorId)
+                .Bind(QStringLiteral("author"), dm_.AuthorId())
                 .BindText(QStringLiteral("file"), table_.toLower())
                 .BindText(QStringLiteral("oldalias"), alias_.toLower());
             q.Exec();
@@ -603,7 +602,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
     }
     alias_ = alias;
     NewAlias = alias;
-    dm_.ChangedTable = QStringLiteral("forme");
+    dm_.SetMarkedTable(QStringLiteral("forme"));
     return true;
 }
 

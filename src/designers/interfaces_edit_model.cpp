@@ -156,7 +156,7 @@ bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
     if (mode_ == editor::TRecordMode::Edit) {
         QVariantMap params{{QStringLiteral("name"), Name},         {QStringLiteral("comment"), Comment},
-                           {QStringLiteral("date_upd"), now},      {QStringLiteral("author"), dm.AuthorId},
+                           {QStringLiteral("date_upd"), now},      {QStringLiteral("author"), dm.AuthorId()},
                            {QStringLiteral("id"), id_}};
         if (menuChanged_) params.insert(QStringLiteral("menu"), menu);
         if (panelChanged_) params.insert(QStringLiteral("panel"), panel);
@@ -170,7 +170,7 @@ bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
     } else {
         const TRowValues values{{QStringLiteral("name"), Name},      {QStringLiteral("comment"), Comment},
                                 {QStringLiteral("menu"), menu},      {QStringLiteral("panel"), panel},
-                                {QStringLiteral("date_ins"), now},   {QStringLiteral("author"), dm.AuthorId}};
+                                {QStringLiteral("date_ins"), now},   {QStringLiteral("author"), dm.AuthorId()}};
         QString alias;
         int id = 0;
         // InsertWithNewAlias says what failed itself.
@@ -212,7 +212,7 @@ int AuthorLevel(TDbSession& dm) {
     constexpr int kNoAdministrator = 99;
     try {
         auto ds = dm.OpenRead({QStringLiteral("select `stat` from `users` where `id`=:id")},
-                              {{QStringLiteral("id"), dm.AuthorId}});
+                              {{QStringLiteral("id"), dm.AuthorId()}});
         return ds->IsEmpty() ? kNoAdministrator : static_cast<int>(ds->AsInteger(0));
     } catch (const sql::Error&) {
         // The author's level could not be read: treated as no administrator.

@@ -312,7 +312,7 @@ bool TViewDesignerModel::Save(TDbSession& dm, QString& error) {
     const TArrInfoGrid before = Columns;
     ResolveEnumReferences(dm, Columns);
     QVariantMap params;
-    const QStringList lines = UpdateLines(params, DateTimeToKey(2, QStringLiteral("-"), tdt::Now()), dm.AuthorId);
+    const QStringList lines = UpdateLines(params, DateTimeToKey(2, QStringLiteral("-"), tdt::Now()), dm.AuthorId());
     if (const WriteResult r = ExecWrite(dm, lines, params); !r.Ok()) {
         Columns = before;
         error = r.Shown() ? QStringLiteral("no connection") : r.Message;
@@ -326,11 +326,7 @@ bool TViewDesignerModel::Save(TDbSession& dm, QString& error) {
     if (GridChanged) Stored.Properties = written.Properties;
     ClearChanged();
     if (FromList) {
-        dm.Changed = true;
-        dm.ViewChanged = true;
-        dm.ChangedView = View;
-        dm.ChangedTable = Table;
-        if (CurrentId != 0) dm.ChangedId = static_cast<int>(CurrentId);
+        dm.MarkViewChanged(Table, View, static_cast<int>(CurrentId));
     }
     return true;
 }

@@ -978,7 +978,7 @@ bool TFormAdminViews::ClickScriptMarked() const { return !buttonPages_->tabIcon(
 void RegisterListViewDesigner(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kListViewDesigner), [&dm](const QVariantMap& args) {
         // A view is shared by every user of the base: only administrators change it.
-        if (dm.AuthorLevel > 1) {
+        if (dm.AuthorLevel() > 1) {
             ShowError(nullptr, Lang("NoAuthority"));
             return false;
         }

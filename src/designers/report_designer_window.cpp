@@ -373,7 +373,7 @@ bool TFormAdminReportInfo::FormDialogClick() {
 void RegisterReportDesigner(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kReportDesigner), [&dm](const QVariantMap& args) {
         // Report definitions are shared by every user of the base: only administrators change them.
-        if (dm.AuthorLevel > 1) {
+        if (dm.AuthorLevel() > 1) {
             ShowError(nullptr, Lang("NoAuthority"));
             return false;
         }

@@ -362,7 +362,6 @@ void TFormImportGIS::SetPendingHouses(const QString& pickedHouses) { pendingHous
 
 void TFormImportGIS::OnActivate() {
     TWorkWindow::OnActivate();
-    if (!pendingHouses_.isNull()) dm_.AddressChoice = QString();
     keyFrame_->TakePickedHouses(pendingHouses_);
 }
 

@@ -118,9 +118,9 @@ double Tk_DMform::SettingDate(const QString& key) const {
 
 void Tk_DMform::SetSetting(const QString& key, const QVariant& value) { dm_.Shell().Settings.insert(key, value); }
 
-int Tk_DMform::UserId() const { return dm_.AuthorId; }
+int Tk_DMform::UserId() const { return dm_.AuthorId(); }
 
-QString Tk_DMform::UserName() const { return dm_.AuthorName; }
+QString Tk_DMform::UserName() const { return dm_.AuthorName(); }
 
 QString Tk_DMform::LanguageCode() const { return dm_.Shell().LanguageCode; }
 

@@ -133,12 +133,12 @@ bool TEditReportRun::Run(TEditReportContext& ctx) {
     Title.clear();
     State s;
     s.window = ctx.Window ? ctx.Window : &s.modes;
-    dm_.SmallBarCodes.clear();
+    dm_.ClearSmallBarCodes();
     try {
         if (!Prepare(ctx, s)) return false;
         const bool done = ExecuteReport(ctx, s);
         // Codes too small to be read from paper are told once a run, as the report runner tells them.
-        if (!dm_.SmallBarCodes.isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes));
+        if (!dm_.SmallBarCodes().isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes()));
         return done;
     } catch (const std::exception& e) {
         if (s.an) AttachWorkbook(*s.an, nullptr);

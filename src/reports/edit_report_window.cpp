@@ -114,7 +114,7 @@ TFormEditReport::~TFormEditReport() = default;
 // ---- the description
 
 bool TFormEditReport::ReadFormDescription() {
-    const QString alias = model_.Exec.ObjectAlias.isEmpty() ? dm_.EditorHandOver.ReportAlias : model_.Exec.ObjectAlias;
+    const QString alias = model_.Exec.ObjectAlias;
     try {
         if (!ReadEditReport(dm_, alias, def_)) {
             ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")) + QStringLiteral(" \"") + alias +
@@ -122,7 +122,7 @@ bool TFormEditReport::ReadFormDescription() {
             return false;
         }
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return false;
     }

@@ -437,7 +437,7 @@ bool TReestrModel::LoadTemplateById(int id, bool markInUse, QString& error) {
     name_ = t.Name;
     cycleScript_ = t.Formula;
     // A filter saved by a user above level 1 is that user's own: nobody else gets it loaded.
-    const bool ownFilter = t.AuthorLevel <= 1 || t.Author == dm_.AuthorId;
+    const bool ownFilter = t.AuthorLevel <= 1 || t.Author == dm_.AuthorId();
     filterText_ = t.Conditions.isEmpty() || !ownFilter ? defaultFilter_ : t.Conditions;
     operatorScripts_ = t.AuthorLevel > 1;
     try {

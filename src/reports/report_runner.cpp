@@ -311,7 +311,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     if (!WriteSavedPeriod(periodFile, D1, D2))
         ShowWarning(nullptr, Lang(QStringLiteral("ErrWriteFile")) + QStringLiteral(" \"") + periodFile + QLatin1Char('"'));
     dm_.UpdateDatesReport(Id, D1, D2);
-    dm_.SmallBarCodes.clear();
+    dm_.ClearSmallBarCodes();
 
     Run run;
     run.arrays = std::make_unique<TArrays>();
@@ -432,7 +432,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     if (Progress && ProgressMax > 0 && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > ProgressThreshold())
         Progress(ProgressMax, ProgressMax, Name);
     // Codes too small to be read from paper are told once a run, however many documents carry them.
-    if (!dm_.SmallBarCodes.isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes));
+    if (!dm_.SmallBarCodes().isEmpty()) ShowWarning(nullptr, BarCodesTooSmallText(dm_.SmallBarCodes()));
 
     if (Excel) {
         FinishExcel(run);

@@ -8,7 +8,7 @@
 // run live in a per-run frame.
 #pragma once
 
-#include "database/dmform.h"
+#include "database/meter_types.h"
 #include "platform/operinfo.h"
 #include "script/lexeme.h"
 #include "script/tables.h"
@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <typeindex>
 #include <vector>
+
+class TDMform;
 
 // A compile error; its message is the whole error text.
 class ESyntaxError : public std::runtime_error {

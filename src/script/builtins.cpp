@@ -79,7 +79,7 @@ Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
     // The names are read once; the user and the rights are the data module's at this call.
     typedsql::TRights& rights = *state.Rights;
     rights.Restricted = dm->TypedTextReadOnly();
-    rights.Rights = dm->AuthorRights;
+    rights.Rights = dm->AuthorRights();
     const typedsql::TLimits& limits = *state.Limits;
     try {
         sql::ReadOnlyTransaction run(conn, limits.Seconds, [&rights, conn](const QString& statement) {

@@ -81,7 +81,7 @@ Value WriteArchive(TCall& c, bool add) {
 
     QVariantMap params{{QStringLiteral("value"), value},
                        {QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())},
-                       {QStringLiteral("author"), dm.AuthorId}};
+                       {QStringLiteral("author"), dm.AuthorId()}};
     QStringList lines;
     if (!id.isEmpty()) {
         lines << QStringLiteral("update `reg_uni` set")
@@ -212,7 +212,7 @@ Value OperatorFn(TCall& c) {
     return Value(TLookups(dm).RetUser(c.I(0), mode));
 }
 
-Value CodUserFn(TCall& c) { return Value(DataModule(c).AuthorId); }
+Value CodUserFn(TCall& c) { return Value(DataModule(c).AuthorId()); }
 
 Value NamePlatFn(TCall& c) {
     TDbSession& dm = DataModule(c);

@@ -1,6 +1,7 @@
 // Built-ins: result matrices. The matrices belong to the data module the analyzer is lent, so that the report
 // window can empty them before an algorithm and the algorithm's output step can read them back; an analyzer
 // without a data module keeps matrices of its own.
+#include "database/dmform.h"
 #include "database/result_matrices.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"

@@ -156,10 +156,7 @@ Value LockDeleteFn(TCall& c) {
 // UPDATETABLE(Table): the data-changed mark, so that list windows of the table refresh when next activated.
 Value UpdateTableFn(TCall& c) {
     const QString table = c.C(0);
-    if (c.An.DM) {
-        c.An.DM->Changed = true;
-        c.An.DM->ChangedTable = table;
-    }
+    if (c.An.DM) c.An.DM->MarkTableChanged(table);
     return Value(true);
 }
 

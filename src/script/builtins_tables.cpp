@@ -183,7 +183,7 @@ Value Append(TCall& c) {
     q.Bind(QStringLiteral("idowner"), idOwner);
     if (!date.isEmpty()) q.Bind(QStringLiteral("date"), date);
     q.Bind(QStringLiteral("now"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    q.Bind(QStringLiteral("author"), dm.AuthorId);
+    q.Bind(QStringLiteral("author"), dm.AuthorId());
     qint64 id = 0;
     try {
         // The script language's writes keep the lenient sql_mode its formulas were written for.

@@ -19,6 +19,7 @@
 //
 // Lists with operations the compact form leaves out (procedure calls, arrays, table fields, REPLACE, jumps
 // outside the list) run in RunFrame.
+#include "database/dmform.h"
 #include "script/analyzer.h"
 
 #include "script/builtins.h"

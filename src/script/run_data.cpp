@@ -25,7 +25,7 @@ const QString kOpenMeter = QStringLiteral("(`c`.`date_end`='0000-00-00' or `c`.`
 
 sql::Connection& ConnectionOf(TDMform& dm) {
     sql::Connection* c = dm.ConnectionOk();
-    if (!c) throw sql::Error(2006, dm.LastError.isEmpty() ? QStringLiteral("no connection") : dm.LastError);
+    if (!c) throw sql::Error(2006, dm.LastError().isEmpty() ? QStringLiteral("no connection") : dm.LastError());
     return *c;
 }
 

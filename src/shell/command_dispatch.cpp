@@ -197,29 +197,23 @@ void TCommandDispatcher::RunList(const TExecute& exec) {
     TExecute list = exec;
     if (list.FormAlias.isEmpty()) list.FormAlias = QStringLiteral("main");
     if (host_.SprActive(list.ObjectAlias, shell_.CurrentAccountCode, list.FormAlias)) return;
-    dm_.LastError.clear();
+    dm_.ClearLastError();
     int viewId = 0;
     try {
         viewId = FindListView(dm_, list.ObjectAlias, list.FormAlias);
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
     }
     if (viewId > 0) {
         Open(QLatin1String(winname::kList), {{QStringLiteral("Execute"), QVariant::fromValue(list)}});
-    } else if (dm_.LastError.isEmpty()) {
+    } else if (dm_.LastError().isEmpty()) {
         ShowError(nullptr, Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + list.FormAlias +
                                QStringLiteral("\" (") + list.ObjectAlias + QStringLiteral(")!!!"));
     }
 }
 
 void TCommandDispatcher::RunReport(const TExecute& exec) {
-    auto& h = dm_.EditorHandOver;
-    h.Kind = QStringLiteral("report");
-    h.Table = exec.ObjectAlias;
-    h.ReportAlias = exec.ObjectAlias;
-    h.Mode = QStringLiteral("e");
-    h.Id = -1;
     if (exec.Dialog == u"form") {
         Open(QLatin1String(winname::kEditor), {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
                                                {QStringLiteral("Id"), 0},

@@ -469,11 +469,11 @@ void TFormPict::paintEvent(QPaintEvent*) {
     const QRectF titleRect(136, 28, width() - 150, 40);
     for (int size = 20; size > 9; --size) {  // the largest size at which the name fits
         title.setPointSize(size);
-        if (QFontMetrics(title).horizontalAdvance(dm_.ProductNameRu) <= titleRect.width()) break;
+        if (QFontMetrics(title).horizontalAdvance(dm_.Product().NameRu) <= titleRect.width()) break;
     }
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, dm_.ProductNameRu);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, dm_.Product().NameRu);
     QFont sub = font();
     sub.setPointSize(10);
     p.setFont(sub);

@@ -352,7 +352,9 @@ void TForm1::RunCommand(const TMenuCommand& command) {
 void TForm1::LoadRights(int rightsSetId) {
     if (!dm_) return;
     Rights = ::LoadRights(*dm_, rightsSetId);
-    dm_->AuthorRights = Rights;
+    TAuthor author = dm_->Author();
+    author.Rights = Rights;
+    dm_->SetAuthor(author);
 }
 
 TAccess TForm1::SetAccess(const QString& table, bool defaultValue) const { return ::SetAccess(Rights, table, defaultValue); }

@@ -930,7 +930,7 @@ bool TFormSet::OkClick() {
     // A text or number its column cannot hold is refused by the field, never cut by the box or the server.
     if (CapacityRefused()) return false;
     if (!SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()),
-                         dm_.AuthorIdText.toInt()))
+                         dm_.AuthorId()))
         return false;
     StoreSettingsBlock();
     // The workstation's settings (the register's among them) are written now, not only at a normal exit.

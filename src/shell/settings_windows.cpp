@@ -38,6 +38,6 @@ int CheckProgramUpdates(TForm1& form, TDMform& dm, bool showMessages) {
     TUpdateCheck check;
     check.Server = form.Settings.value(QStringLiteral("update.server")).toString();
     if (check.Server.trimmed().isEmpty()) check.Server = form.SiteUrl;
-    check.ProgramVersion = dm.VersionText;
+    check.ProgramVersion = dm.Product().VersionText;
     return check.CheckUpdates(showMessages);
 }

@@ -46,7 +46,7 @@ QColor SettingColour(const QVariantMap& s, const char* key) {
 TStartUp::TStartUp(TForm1& form, TDMform& dm) : form_(form), dm_(dm) {
     WorkRoot = SpecialFolder(0);
     ExportFolder = appdirs::ProgramFolder() + QStringLiteral("/Export");
-    VersionText = dm.VersionText;
+    VersionText = dm.Product().VersionText;
 }
 
 bool TStartUp::Run() {
@@ -99,11 +99,8 @@ bool TStartUp::Run() {
     form_.MenuSetId = User->MenuSet == 0 ? 1 : User->MenuSet;
     form_.RightsSetId = User->RightsSet;
     form_.FormSetId = User->FormSet == 0 ? 1 : User->FormSet;
-    dm_.AuthorName = form_.UserName;
-    dm_.AuthorId = User->Id;
-    dm_.AuthorLevel = User->Level;
-    dm_.AuthorIdText = QString::number(User->Id);
-    dm_.ChangedId = 0;
+    dm_.SetAuthor({form_.UserName, User->Id, User->Level, dm_.AuthorRights()});
+    dm_.SetMarkedRow(0);
     ClearStaleExclusiveMarks(dm_);  // left by a month closing that was killed
     if (ReadSettings) ReadSettings(form_.Settings, User->Id);
     if (ApplyLogin) ApplyLogin(*User);
@@ -300,7 +297,7 @@ bool TStartUp::CloseQuery() {
 }
 
 void TStartUp::Close() {
-    dm_.Closing = true;
+    dm_.SetClosing();
     form_.ActionCloseAllExecute();
     if (dm_.ServerAlive()) {
         if (SaveSettings) SaveSettings(form_.UserId);

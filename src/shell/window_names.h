@@ -30,8 +30,8 @@ inline constexpr const char* kList = "list";
 // The enumeration window of a table of type "list" (TFormSprOne). Args: "Table", "Execute" (TExecute),
 // "LocateCode", "CallerName", "CallerEdit".
 inline constexpr const char* kEnumeration = "enumeration";
-// The record editor (TFormEditN), after the data module's hand-over values are written. Args: "Execute"
-// (TExecute), "Id", "Mode".
+// The record editor (TFormEditN). Args: "Execute" (TExecute), "Id", "Mode", and "EditForm" when a list button's
+// script chose the edit form.
 inline constexpr const char* kEditor = "editor";
 // A launcher window (TFormInterfaceWindow). Args: "Alias", "Mode" ("Run"), "Folder".
 inline constexpr const char* kLauncher = "launcher";

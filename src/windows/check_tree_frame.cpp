@@ -115,7 +115,7 @@ void TFrameFileCheckTree::LoadTree() {
 }
 
 void TFrameFileCheckTree::LoadChildren(QTreeWidgetItem* node) {
-    if (!dm_ || dm_->Closing) return;
+    if (!dm_ || dm_->Closing()) return;
     const int parentKey = BeginLoadingChildren(node);
     const QString name = CheckTreeNameColumn(table_);
     const bool list = IsList();

@@ -372,17 +372,7 @@ QString NumericValueText(double value) {
 
 // ---- the editor's state
 
-TEditModel::TEditModel(TDMform& dm) : dm_(dm) {
-    // The hand-over values: the module's table and id are cleared once taken.
-    auto& h = dm_.EditorHandOver;
-    kind_ = h.Kind;
-    table_ = h.Table.toLower();
-    mode_ = h.Mode;  // read with the call's letter in Begin
-    id_ = h.Id;
-    formAlias_ = h.FormAlias.toLower();
-    h.Table.clear();
-    h.Id = 0;
-}
+TEditModel::TEditModel(TDMform& dm) : dm_(dm) {}
 
 TEditModel::~TEditModel() {
     // The analyzer goes before the tables lent to it.
@@ -391,14 +381,14 @@ TEditModel::~TEditModel() {
 
 QString TEditModel::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
 
-bool TEditModel::Begin(const TExecute& exec, int id, const QString& mode) {
+bool TEditModel::Begin(const TExecute& exec, int id, const QString& mode, const QString& editForm) {
     const auto recordMode = ModeOfLetter(TModeReader::RecordEditor, mode);
     if (!recordMode) return false;
     Exec = exec;
     table_ = exec.ObjectAlias.toLower();
-    formAlias_ = exec.FormAlias.toLower();
+    formAlias_ = (editForm.isEmpty() ? exec.FormAlias : editForm).toLower();
     if (formAlias_.isEmpty()) formAlias_ = QStringLiteral("main");
-    if (!exec.ObjectKind.isEmpty()) kind_ = exec.ObjectKind;
+    kind_ = exec.ObjectKind;
     mode_ = mode;
     recordMode_ = *recordMode;
     id_ = id;
@@ -420,7 +410,7 @@ bool TEditModel::ReadFormDescription() {
             tableInfo_.CodeFill = text("CodeFill");
         }
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return false;
     }
@@ -430,7 +420,7 @@ bool TEditModel::ReadFormDescription() {
                              QStringLiteral("where `file`=:file and `alias`=:alias")},
                             {{QStringLiteral("file"), table_}, {QStringLiteral("alias"), formAlias_}});
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return false;
     }
@@ -881,7 +871,7 @@ void TEditModel::WritePictures(sql::Connection& c, const std::vector<TPictureWri
             q.Add(QStringLiteral("INSERT into `Photo` "))
                 .Add(QStringLiteral("(`table`, `alias`, `type`, `idowner`, `date_ins`, `author`) "))
                 .Add(QStringLiteral(" VALUES (:table, :alias, :type, ") + QString::number(id) + QStringLiteral(", '") +
-                     tdt::ToSqlDateTime(tdt::Now()) + QStringLiteral("', ") + QString::number(dm_.AuthorId) +
+                     tdt::ToSqlDateTime(tdt::Now()) + QStringLiteral("', ") + QString::number(dm_.AuthorId()) +
                      QStringLiteral(" )"));
             for (auto it = key.begin(); it != key.end(); ++it) q.Bind(it.key(), it.value());
             q.Exec();
@@ -890,7 +880,7 @@ void TEditModel::WritePictures(sql::Connection& c, const std::vector<TPictureWri
         q.Add(QStringLiteral("UPDATE `photo` SET "))
             .Add(QStringLiteral("`Name`=\"RichViewEdit save\""))
             .Add(QStringLiteral(",`Image`=:Image"))
-            .Add(QStringLiteral(",`author`=") + QString::number(dm_.AuthorId))
+            .Add(QStringLiteral(",`author`=") + QString::number(dm_.AuthorId()))
             .Add(QStringLiteral("where Lower(`Table`)=:table and Lower(`Alias`)=:alias and Lower(`Type`)=:type"))
             .Add(QStringLiteral("and `idowner`=") + QString::number(id));
         for (auto it = key.begin(); it != key.end(); ++it) q.Bind(it.key(), it.value());
@@ -919,11 +909,11 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
         if (insert) {
             // A copy belongs to the owner of its source; a new record to the owner table's current record.
             lastStatement_ = InsertStatement(table_, ownerId_.isEmpty() ? QString() : NumberText(ownerId_), values,
-                                             now, dm_.AuthorId);
+                                             now, dm_.AuthorId());
             ExecStatement(c, lastStatement_);
             id = idElement_ >= 0 ? idText.toLongLong() : static_cast<qint64>(c.LastInsertId());
         } else if (!values.empty()) {
-            lastStatement_ = UpdateStatement(table_, values, now, dm_.AuthorId, id_);
+            lastStatement_ = UpdateStatement(table_, values, now, dm_.AuthorId(), id_);
             ExecStatement(c, lastStatement_);
         }
         WritePictures(c, pictures, id);
@@ -933,7 +923,7 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
     });
     if (!written.Ok()) {
         // Without a connection the data module holds the reason.
-        error = written.Shown() ? dm_.LastError : written.Message;
+        error = written.Shown() ? dm_.LastError() : written.Message;
         return false;
     }
     if (fiscal) {

@@ -2,7 +2,7 @@
 // description, edit masks, which fields may be edited, new key values, the spin-edit range, the display text of a
 // button edit, the window caption, the starting values of the scripts' element variables, the error texts of event
 // scripts, and the INSERT and UPDATE statements of a save with their journal texts. Then the editor's state
-// (TEditModel): the hand-over values, the table's settings, the form description, the edited record, what each
+// (TEditModel): the call's values, the table's settings, the form description, the edited record, what each
 // element keeps besides its control, the script tables and the analyzer of the event scripts, and the reads and
 // the one-transaction write of a save. The window (edit_window.h) builds the controls and wires them to it.
 #pragma once
@@ -208,7 +208,6 @@ struct TLookupItem {
 
 class TEditModel {
 public:
-    // Takes the hand-over values the caller wrote into the data module (and clears its table and id there).
     explicit TEditModel(TDMform& dm);
     ~TEditModel();
     TEditModel(const TEditModel&) = delete;
@@ -225,11 +224,12 @@ public:
     std::unique_ptr<TLexicalAnalyzer> Analyzer;
 
     // ---- opening
-    // The call's values: the table and form of Exec (its kind when it names one), the record id and the mode
-    // (the record editor's letters, TModeReader::RecordEditor: "e" edit, "n" new, "c" copy, "k" a report run; the
-    // letter is handed on as text only to the scripts). The form alias "main" when none is given. False for a
-    // letter the editor does not take.
-    bool Begin(const TExecute& exec, int id, const QString& mode);
+    // The call's values: the kind, table and form of Exec, the record id and the mode (the record editor's
+    // letters, TModeReader::RecordEditor: "e" edit, "n" new, "c" copy, "k" a report run; the letter is handed on
+    // as text only to the scripts). EditForm, when given, is the edit form to build in place of Exec's (a list
+    // button's script chose it; Exec's form is the one the caller checked). The form alias "main" when none is
+    // given. False for a letter the editor does not take.
+    bool Begin(const TExecute& exec, int id, const QString& mode, const QString& editForm = QString());
     QString Kind() const { return kind_; }
     QString Table() const { return table_; }
     QString Mode() const { return mode_; }

@@ -103,8 +103,8 @@ TEditorControl* TFormEditN::FindControl(const QString& name) {
 
 TEditorControl* TFormEditN::PageControl() { return pagesAdapter_.get(); }
 
-bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode) {
-    if (!model_.Begin(exec, id, mode)) return false;
+bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode, const QString& editForm) {
+    if (!model_.Begin(exec, id, mode, editForm)) return false;
     if (model_.Kind() != u"form" && !AcceptsReports()) {
         // Reports run in the report dialog: this window says so as the factory does.
         ShowInfo(nullptr, Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + model_.Kind());
@@ -122,7 +122,7 @@ bool TFormEditN::LoadDescription() {
     try {
         ReadRecord();
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return false;
     }
@@ -998,12 +998,11 @@ void TFormEditN::closeEvent(QCloseEvent* event) {
 void RegisterEditorWindows(WindowFactory& factory, TDMform& dm) {
     factory.Register(QLatin1String(winname::kEditor), [&factory, &dm](const QVariantMap& args) {
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();
-        if ((exec.ObjectKind == u"report" || dm.EditorHandOver.Kind == u"report") &&
-            factory.Has(QLatin1String(winname::kReportDialog)))
+        if (exec.ObjectKind == u"report" && factory.Has(QLatin1String(winname::kReportDialog)))
             return factory.Open(QLatin1String(winname::kReportDialog), args);
         auto* w = new TFormEditN(dm);
-        const bool ok = w->Execute(args.value(QStringLiteral("Execute")).value<TExecute>(),
-                                   args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode")).toString());
+        const bool ok = w->Execute(exec, args.value(QStringLiteral("Id")).toInt(), args.value(QStringLiteral("Mode")).toString(),
+                                   args.value(QStringLiteral("EditForm")).toString());
         if (!ok) w->deleteLater();
         return ok;
     });

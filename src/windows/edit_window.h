@@ -49,14 +49,14 @@ class TFormEditN : public TWorkWindow, public TEditorForm, public TPickedValueTa
 public:
     using TEditEvent = editor::TEditEvent;
 
-    // Takes the hand-over values the caller wrote into the data module (and clears its table and id there).
     explicit TFormEditN(TDMform& dm, QWidget* parent = nullptr);
     ~TFormEditN() override;
 
     // Reads the description and the record, builds and fills the controls, runs the OnActivate scripts and
     // shows the window. False (after its message) when the form cannot be shown: no `forme` row, an unreadable
-    // `files` row, or a report dialog (not an edit form).
-    bool Execute(const TExecute& exec, int id, const QString& mode);
+    // `files` row, or a report dialog (not an edit form). EditForm: the edit form to build in place of Exec's
+    // (TEditModel::Begin).
+    bool Execute(const TExecute& exec, int id, const QString& mode, const QString& editForm = QString());
     bool ShowsTable(const QString& table) const override { return model_.Table().compare(table, Qt::CaseInsensitive) == 0; }
 
     // ---- the editor-form seam of the scripts
@@ -190,7 +190,7 @@ private:
     int squeezed_ = 0;
 };
 
-// Registers the record editor under "editor" (args "Execute" (TExecute), "Id", "Mode"; the data module's
-// hand-over values written first). A report (kind "report") opens the report dialog registered under
-// "editreport" with the same arguments.
+// Registers the record editor under "editor" (args "Execute" (TExecute), "Id", "Mode", and "EditForm" when a list
+// button's script chose the edit form). A report (the command's kind "report") opens the report dialog registered
+// under "editreport" with the same arguments.
 void RegisterEditorWindows(WindowFactory& factory, TDMform& dm);

@@ -178,7 +178,7 @@ QTreeWidgetItem* TFrameKey::AddRoot(const QString& captionKey) {
 }
 
 void TFrameKey::LoadHouses() {
-    if ((dm_ && dm_->Closing) || Kind() != kkListHouses) return;
+    if ((dm_ && dm_->Closing()) || Kind() != kkListHouses) return;
     const QList<int> ids = PickedHouseIds(PickedHouses);
     QTreeWidgetItem* root = AddRoot(QStringLiteral("ListHouses"));
     if (ids.isEmpty() || !dm_) return;
@@ -203,7 +203,7 @@ void TFrameKey::LoadHouses() {
 }
 
 void TFrameKey::LoadSectors() {
-    if ((dm_ && dm_->Closing) || Kind() != kkListLocality) return;
+    if ((dm_ && dm_->Closing()) || Kind() != kkListLocality) return;
     QTreeWidgetItem* root = AddRoot(QStringLiteral("ListLocality"));
     LoadSectorChildren(root);
     root->setExpanded(true);
@@ -211,7 +211,7 @@ void TFrameKey::LoadSectors() {
 }
 
 void TFrameKey::LoadSectorChildren(QTreeWidgetItem* node) {
-    if (!dm_ || dm_->Closing) return;
+    if (!dm_ || dm_->Closing()) return;
     const int parentKey = BeginLoadingChildren(node);
     try {
         auto ds = dm_->OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from `sector`"),

@@ -135,7 +135,7 @@ TFormInterfaceWindow::TFormInterfaceWindow(TDbSession& dm, QWidget* parent)
 TFormInterfaceWindow::~TFormInterfaceWindow() = default;
 
 bool TFormInterfaceWindow::MayDesign() const {
-    const int user = dm_.AuthorId > 0 ? dm_.AuthorId : Shell().UserId;
+    const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : Shell().UserId;
     return UserMayDesign(dm_, user);
 }
 
@@ -395,7 +395,7 @@ bool TFormInterfaceWindow::SaveWindow() {
         s.Width = row_.Width;
         s.Height = row_.Height;
     }
-    s.Author = dm_.AuthorId;
+    s.Author = dm_.AuthorId();
     s.Now = tdt::ToSqlDateTime(tdt::Now());
     const bool isNew = mode_ == u'n';
     if (!SaveLauncherRow(dm_, s, isNew)) return false;

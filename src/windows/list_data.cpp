@@ -104,7 +104,7 @@ TListData::InitResult TListData::Init() {
         BaseCaption = files->AsString(QStringLiteral("name"));
 
         // The user's level and form set.
-        const int user = dm_.AuthorId > 0 ? dm_.AuthorId : shell.UserId;
+        const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : shell.UserId;
         auto users = dm_.OpenRead({QStringLiteral("select `stat`, `setform` from `users` where `id`=:id")},
                                   {{QStringLiteral("id"), user}});
         int setForm = 1;
@@ -115,7 +115,7 @@ TListData::InitResult TListData::Init() {
         if (setForm == 0) setForm = 1;
         if (View.isEmpty() && setForm == 1) View = QStringLiteral("main");
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return InitResult::NoTable;
     }
@@ -129,7 +129,7 @@ TListData::InitResult TListData::Init() {
         if (!ReadListFormInfo(dm_, Table, View, Columns, Buttons, Sorts, Colors, Props, false)) return InitResult::NoView;
         dm_.TableToStrucArray(Table, Structure);
     } catch (const sql::Error& e) {
-        dm_.LastError = e.Message();
+        dm_.SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return InitResult::NoView;
     }
@@ -499,10 +499,9 @@ QList<TListData::TFolderNode> TListData::FolderChildren(qint64 parent) {
 
 TListData::Activation TListData::Activate() {
     sortArmed_ = true;
-    if (!dm_.LastError.isEmpty() || !data_) return Activation::Nothing;
+    if (!dm_.LastError().isEmpty() || !data_) return Activation::Nothing;
     Activation done = Activation::Nothing;
-    if (dm_.ViewChanged) {
-        dm_.ViewChanged = false;
+    if (dm_.TakeViewChange()) {
         const qint64 keep = CurrentId();
         try {
             ReadListFormInfo(dm_, Table, View, Columns, Buttons, Sorts, Colors, Props, false);
@@ -514,11 +513,11 @@ TListData::Activation TListData::Activate() {
         LocateId(keep);
         done = Activation::ViewReread;
     }
-    if (dm_.Changed) {
-        const bool here = LowerText(dm_.ChangedTable) == Table;
-        const QString textId = dm_.ChangedIdText;
-        const qint64 id = dm_.ChangedId;
-        dm_.Changed = false;
+    if (dm_.ChangePending()) {
+        const TChangeMark mark = dm_.TakeChange();
+        const bool here = LowerText(mark.Table) == Table;
+        const QString textId = mark.IdText;
+        const qint64 id = mark.Id;
         // A saved row of this list is read again where it stands; anything else reads the list again.
         const auto inPlace = here && textId.isEmpty() && id > 0 && model_.RowOfKey(id) >= 0
                                  ? model_.RefreshRow(id)
@@ -535,24 +534,20 @@ TListData::Activation TListData::Activate() {
                 else if (id > 0) LocateId(id);
             }
         }
-        if (here) {
-            dm_.ChangedId = 0;
-            dm_.ChangedIdText.clear();
-            dm_.ChangedTable.clear();
-        }
+        if (here) dm_.ClearMark();
     }
     return done;
 }
 
 void TListData::Deactivate() {
-    if (data_ && RowCount() > 0) dm_.ChangedId = static_cast<int>(CurrentId());
+    if (data_ && RowCount() > 0) dm_.SetMarkedRow(static_cast<int>(CurrentId()));
 }
 
 // ---- buttons and scripts
 
 TButtonStates TListData::ButtonStates() const {
     TButtonStates s = ListButtonStates(Rights, RowCount(), HasFolders(), Folder, OnFolderOwnRow());
-    s.View = dm_.AuthorLevel <= 1;  // as the designer decides: a user it would refuse is not offered it
+    s.View = dm_.AuthorLevel() <= 1;  // as the designer decides: a user it would refuse is not offered it
     return s;
 }
 
@@ -687,18 +682,8 @@ bool TListData::DeleteCurrent(const QString& info) {
 
 // ---- edit
 
-TEditRoute TListData::PrepareEdit(editor::TRecordMode mode, const QString& scriptFormAlias) {
-    const TEditRoute route = RouteEdit(Table, mode, UserLevel, HasFolders(), IsFolderRow(CurrentRow()));
-    if (route == TEditRoute::RecordEditor || route == TEditRoute::FolderDialog) {
-        auto& h = dm_.EditorHandOver;
-        h.Kind = QStringLiteral("form");
-        h.Table = Table;
-        h.ReportAlias.clear();
-        h.FormAlias = scriptFormAlias.isEmpty() ? Rights.FormE : scriptFormAlias;
-        h.Mode = editor::LetterOf(mode);
-        h.Id = static_cast<int>(CurrentId());
-    }
-    return route;
+TEditRoute TListData::EditRoute(editor::TRecordMode mode) const {
+    return RouteEdit(Table, mode, UserLevel, HasFolders(), IsFolderRow(CurrentRow()));
 }
 
 TExecute TListData::EditorCommand() const {

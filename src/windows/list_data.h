@@ -158,8 +158,8 @@ public:
     // cursor stands on the row before it. False (after a message, nothing changed) when the delete fails.
     bool DeleteCurrent(const QString& info);
 
-    // Where a New, Copy or Edit goes; the record editor's hand-over values are written first.
-    TEditRoute PrepareEdit(editor::TRecordMode mode, const QString& scriptFormAlias);
+    // Where a New, Copy or Edit goes.
+    TEditRoute EditRoute(editor::TRecordMode mode) const;
     // The command record of the record editor and whether its edit form exists (`forme` of the table).
     TExecute EditorCommand() const;
     bool EditFormExists(const TExecute& exec);

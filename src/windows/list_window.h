@@ -5,8 +5,8 @@
 // runner. As a picker it hands the chosen row back to the window that opened it.
 //
 // Windows it opens through the window factory (an unregistered one says it is not available in this version):
-//   "editor"           the record editor. Args "Execute" (TExecute), "Id", "Mode"; the data module's hand-over
-//                      values are written first.
+//   "editor"           the record editor. Args "Execute" (TExecute), "Id", "Mode", and "EditForm" when the Edit
+//                      or New button's script chose the edit form (SETFORMEDIT).
 //   "tariffeditor"     args "CallerName", "Id", "Execute" (its Access the rights), "Mode".
 //   "serviceeditor"    args "Id", "Mode".
 //   "listfilter"       args "Execute".

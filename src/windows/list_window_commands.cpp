@@ -56,7 +56,7 @@ void TFormListOne::EditClick(TRecordMode mode, int buttonIndex) {
     QString formAlias;
     if (data_.RunButtonScript(buttonIndex, mode == TRecordMode::New)) formAlias = data_.ScriptFormAlias();
     const QString id = QString::number(data_.CurrentId());
-    switch (data_.PrepareEdit(mode, formAlias)) {
+    switch (data_.EditRoute(mode)) {
     case TEditRoute::TariffEditor: {
         TExecute rights = data_.Exec;
         rights.Access = data_.Rights;
@@ -80,8 +80,9 @@ void TFormListOne::EditClick(TRecordMode mode, int buttonIndex) {
         Windows().Open(QLatin1String(winname::kEditor),
                        {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
                         {QStringLiteral("Id"), id},
-                        {QStringLiteral("Mode"), editor::LetterOf(mode)}});
-    } else if (dm_.LastError.isEmpty()) {
+                        {QStringLiteral("Mode"), editor::LetterOf(mode)},
+                        {QStringLiteral("EditForm"), formAlias}});
+    } else if (dm_.LastError().isEmpty()) {
         ShowError(nullptr, Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + exec.FormAlias +
                                QStringLiteral("\" (") + data_.Table + QStringLiteral(")!!!"));
     }

@@ -114,8 +114,7 @@ void TFormFilterReport::OkClick() {
     filter_.FilterType = nametables::GetNameTypeReport(ComboBoxType->currentIndex());
     filter_.FilterMode = nametables::GetNameModeReport(ComboBoxView->currentIndex());
     filter_.FilterOn = true;
-    dm_.Changed = true;
-    dm_.ReportFilterChanged = true;
+    dm_.MarkReportFilterChanged();
     close();
 }
 

@@ -141,9 +141,9 @@ TEST_F(AccessEditor, ASetSavedInTheEditorReadsBackAsTypedAndACopyLeavesItsSource
     TArrAccess stored;
     ReadAccessList(SplitPropLines(Value("select `info` from `access` where `id`=" + id)), stored);
     EXPECT_EQ(Describe(stored), QStringList({"* yynyyy /", "pay yyyyyn /"}));
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "access");
-    EXPECT_EQ(QString::number(dm.ChangedId), id);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "access");
+    EXPECT_EQ(QString::number(dm.Mark().Id), id);
 
     // A copy: the name with " (copy)", a new id, the source untouched.
     const QString sourceInfo = Value("select `info` from `access` where `id`=" + id);
@@ -190,13 +190,13 @@ TEST_F(AccessEditor, AFailedSaveKeepsTheWindowOpenWritesNothingAndLeavesNothingP
     auto* w = Opened<TFormAdminAccessEdit>();
     ASSERT_NE(w, nullptr);
     w->SetNameText("Другое имя");
-    dm.Changed = false;
+    dm.TakeChange();
     EXPECT_FALSE(w->SaveClick());
     Settle();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith(form.GetLangItem("ErrCorTableEntries") + " \"Access\"+. "));
     EXPECT_TRUE(rec.boxes[0].text.endsWith("forced failure")) << rec.boxes[0].text.toStdString();
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Opened<TFormAdminAccessEdit>(), w);
     EXPECT_EQ(w->NameText(), "Другое имя");
     EXPECT_EQ(Value("select `name` from `access` where `id`=1"), "Полные права");

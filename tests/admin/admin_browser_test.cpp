@@ -436,12 +436,12 @@ TEST_F(Browser, TitlesSortFindAndTypeAheadStayInMemoryAndActivationFindsTheChang
     EXPECT_EQ(w->CurrentId(), 40);
     // Another window saved a new user: activation reads the rows again and finds it.
     Sql({"insert into `users` (`id`, `parent`, `isfolder`, `UserName`, `last_name`, `stat`) values (42, 0, 2, 'new', 'Mid', 3)"});
-    dm.Changed = true;
-    dm.ChangedId = 42;
+    dm.MarkChanged();
+    dm.SetMarkedRow(42);
     w->OnActivate();
     EXPECT_EQ(w->CurrentId(), 42);
-    EXPECT_FALSE(dm.Changed);
-    EXPECT_EQ(dm.ChangedId, 0);
+    EXPECT_FALSE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Id, 0);
 }
 
 TEST_F(Browser, TheReportFilterNarrowsTheListAndAnInjectedValueListsNothing) {
@@ -459,7 +459,7 @@ TEST_F(Browser, TheReportFilterNarrowsTheListAndAnInjectedValueListsNothing) {
     };
     for (const auto& c : cases) {
         w->Filter() = {c.table, c.type, c.mode, true};
-        dm.Changed = true;
+        dm.MarkChanged();
         w->OnActivate();
         EXPECT_EQ(w->Model().Count(), Count(c.count)) << c.type;
     }

@@ -174,12 +174,12 @@ TEST_F(AdminDb, ActivationAfterASaveSelectsTheSavedRow) {
     ASSERT_NE(w, nullptr);
     UserTable("zeta");
     const int id = Count("select `id` from `files` where `alias`='zeta'");
-    dm.Changed = true;
-    dm.ChangedId = id;
+    dm.MarkChanged();
+    dm.SetMarkedRow(id);
     w->OnActivate();
     EXPECT_EQ(w->CurrentAlias(), "zeta");
-    EXPECT_EQ(dm.ChangedId, 0);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_EQ(dm.Mark().Id, 0);
+    EXPECT_FALSE(dm.ChangePending());
 }
 
 TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
@@ -358,8 +358,8 @@ TEST_F(EnumEditor, NewEnumerationWaitsForItsAliasAndNoCreatesNothing) {
     Grab(w, "enum_editor.png");
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Value("select `name` from `files` where `alias`='colour'"), "Цвета");
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_GT(dm.ChangedId, 0);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_GT(dm.Mark().Id, 0);
 
     // The data windows read it: the enumeration window lists its values, a field referring to it names them.
     TEnumData values(dm);

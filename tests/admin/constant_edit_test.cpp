@@ -150,9 +150,9 @@ TEST_F(ConstantEditor, SavedConstantsReadBackByTypeThroughTheDataModuleAndAScrip
     w->SetFieldText("number", "99.99");
     ASSERT_TRUE(w->SaveClick());
     EXPECT_DOUBLE_EQ(RunScript("RETURN constant.limit_money * 2").ToNumber(), 199.98);
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "constant");
-    EXPECT_EQ(QString::number(dm.ChangedId), id);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "constant");
+    EXPECT_EQ(QString::number(dm.Mark().Id), id);
 }
 
 TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
@@ -277,14 +277,14 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     ASSERT_GE(w->Model().RightsRows().rowCount(), 2);
     w->ChooseRightsSet(1);
     w->SetFieldValue("write", false);
-    dm.Changed = false;
+    dm.TakeChange();
     rec.Clear();
     EXPECT_FALSE(w->SaveClick());
     Settle();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith(form.GetLangItem("ErrCorTableEntries") + " \"Constant\"+. "));
     EXPECT_TRUE(rec.boxes[0].text.endsWith("forced failure"));
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Opened<TFormAdminConstant>(), w);
     EXPECT_EQ(w->FieldValue("text").toString(), "Не сохранится");
     EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое");

@@ -20,7 +20,7 @@ protected:
     }
     bool Save(const QString& oldField, const QString& newField, const TArrAccessField& list) {
         return ExecTransaction(dm, [&](sql::Connection& c) {
-            SaveFieldRights(c, "constant", oldField, newField, list, dm.AuthorId, NowText());
+            SaveFieldRights(c, "constant", oldField, newField, list, dm.AuthorId(), NowText());
         }).Ok();
     }
     // Owner, read and write of every row, ordered.

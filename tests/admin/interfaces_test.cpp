@@ -86,8 +86,8 @@ TEST_F(InterfacesList, ASecondRequestBringsTheListForwardAndASavedSetIsSelected)
     w->OnActivate();
     EXPECT_EQ(w->GridModel()->rowCount(), 3);
     EXPECT_EQ(w->SelectedId(), 9);
-    EXPECT_FALSE(dm.Changed);
-    EXPECT_EQ(dm.ChangedId, 0);
+    EXPECT_FALSE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Id, 0);
     // Without a change mark nothing is read again.
     Sql({"insert into `interface` (`id`, `alias`, `name`) values (10, 'Interface-10', 'x')"});
     w->OnActivate();

@@ -51,8 +51,8 @@ TEST_F(ProcEditor, ALibrarySavedTwiceStoresTheSameBytes) {
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join("|").toStdString();
     Settle();
     const QString id = Value("select max(`id`) from `procedures`");
-    EXPECT_EQ(QString::number(dm.ChangedId), id);
-    EXPECT_TRUE(dm.Changed);
+    EXPECT_EQ(QString::number(dm.Mark().Id), id);
+    EXPECT_TRUE(dm.ChangePending());
     const QString stored = Value("select `content` from `procedures` where `id`=" + id);
     EXPECT_EQ(stored, "function Rate\r\nRETURN 2\n\r");
     EXPECT_EQ(Value("select concat(`name`, '|', `comment`, '|', `author`) from `procedures` where `id`=" + id),
@@ -82,14 +82,14 @@ TEST_F(ProcEditor, AMissingLibraryOpensNothingAndAVanishedOneIsNotSavedSilently)
     ASSERT_NE(w, nullptr);
     Sql({"delete from `procedures` where `id`=40"});
     rec.Clear();
-    dm.Changed = false;
+    dm.TakeChange();
     w->SetFieldValue("content", "x = 2");
     EXPECT_FALSE(w->SaveClick());
     Settle();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.startsWith(form.GetLangItem("ProceduresNotFound")));
     EXPECT_EQ(Opened<TFormAdminProc>(), w);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Count("select count(*) from `procedures` where `id`=40"), 0);
 
     // A name or comment one character past its column (a paste, kept whole in its box): refused by its label at

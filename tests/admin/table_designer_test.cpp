@@ -119,7 +119,7 @@ TEST_F(TableDesignerDb, NewTablesOfEachKindGetTheirDefaultColumnsAndIndexes) {
                                 "TABLE_NAME='%1'").arg(c.alias)), "InnoDB");
     }
     EXPECT_EQ(Value("select `ref` from `files` where `alias`='acts'"), "accounts");
-    EXPECT_EQ(dm.ChangedTable, "files");
+    EXPECT_EQ(dm.Mark().Table, "files");
 }
 
 TEST_F(TableDesignerDb, EditsReachTheTableAsOneAlterAndTheTextFollows) {
@@ -531,7 +531,7 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     // The default view lists the table at once, ordered by its code column, without a complaint; its Author column
     // names the author from the users' table, which gives a list its name columns and nothing else.
     {
-        Sql({"insert into `goods` (`name`, `author`) values ('Чай', " + QString::number(dm.AuthorId) + ")"});
+        Sql({"insert into `goods` (`name`, `author`) values ('Чай', " + QString::number(dm.AuthorId()) + ")"});
         const qsizetype messages = rec.Texts().size();
         TListData list(dm);
         ASSERT_EQ(goodsList(list), TListData::InitResult::Ok) << rec.Texts().join(" | ").toStdString();
@@ -540,7 +540,7 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
         ASSERT_EQ(list.RowCount(), 1);
         list.SetCurrentRow(0);
         EXPECT_EQ(list.CurrentValue("UserName3"),
-                  Value("select `UserName` from `users` where `id`=" + QString::number(dm.AuthorId)));
+                  Value("select `UserName` from `users` where `id`=" + QString::number(dm.AuthorId())));
         Sql({"update `forml` set `list`=replace(`list`, 'UserName', 'password') where `file`='goods'"});
         TListData secret(dm);
         ASSERT_EQ(goodsList(secret), TListData::InitResult::Ok);
@@ -559,7 +559,6 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
          "Type=Edit, Name=PRICE, Field=price, Top=70, Left=10, Width=100;' where `file`='goods' and `alias`='main'"});
 
     // The record editor's model saves a new row into the table.
-    dm.EditorHandOver.Kind = "form";
     editor::TEditModel editor(dm);
     TExecute e;
     e.ObjectKind = "form";

@@ -56,7 +56,7 @@ TEST_F(UserEditor, ANewUserStartsAsACashierOnSetsTwoAndLogsInWithTheTypedPasswor
                     "where `id`=" + id),
               "222027");
     EXPECT_TRUE(Value("select `password` from `users` where `id`=" + id).startsWith("pbkdf2-sha256$"));
-    EXPECT_EQ(dm.ChangedTable, "users");
+    EXPECT_EQ(dm.Mark().Table, "users");
 
     TUserLogin login(dm);
     ASSERT_TRUE(login.LoadUsers());
@@ -189,7 +189,7 @@ TEST_F(UserEditor, BadInputIsRefusedAtItsBoxAndWritesNothing) {
     EXPECT_EQ(Value("select group_concat(concat_ws(',', `id`, `UserName`, `block`, `password`) order by `id`) "
                     "from `users`"),
               before);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
 }
 
 TEST_F(UserEditor, NamesThatLookLikeSqlAreStoredAsTyped) {
@@ -224,7 +224,7 @@ TEST_F(UserEditor, AFailedWriteRollsBackAndSetsNoChangeMark) {
     Field field;
     const QString error = Save(m, field);
     EXPECT_TRUE(error.startsWith(Lang("ErrCorTableEntries") + " \"Users\"+. ")) << error.toStdString();
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Value("select `comment` from `users` where `id`=10"), "");
 }
 

@@ -231,10 +231,8 @@ TEST_F(BulkServicesWindow, HousesPickedInTheStreetsWindowChooseTheAccounts) {
     Windows().Register("streets", nullptr);
     ASSERT_EQ(requests.size(), 1u);
     w->SetPendingHouses("9,");  // what the streets window hands back
-    dm.AddressChoice = "9,";
     w->OnActivate();
     EXPECT_EQ(w->KeyFrame().Selection("Sql"), "accounts.addres=9");
-    EXPECT_TRUE(dm.AddressChoice.isNull()) << "the hand-back is used once";
     w->SetFunction(2);
     w->SetService(1, 1);
     w->OkClick();

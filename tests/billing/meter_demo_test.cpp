@@ -8,6 +8,7 @@
 #include "meter_fixture.h"
 #include "platform/sql.h"
 #include "reports/document_window.h"
+#include "support/author.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -29,8 +30,7 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the demo database");
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
-        dm.AuthorIdText = QStringLiteral("1");
+        SetAuthorId(dm, 1);
         form.LanguageCode = QStringLiteral("rus");
         form.WorkDate = tdt::EncodeDate(2026, 12, 1);
         tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });

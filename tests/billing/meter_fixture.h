@@ -11,6 +11,7 @@
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
+#include "support/author.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 
@@ -40,8 +41,7 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the scratch database");
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
-        dm.AuthorIdText = QStringLiteral("1");
+        SetAuthorId(dm, 1);
         form.WorkDate = tdt::EncodeDate(2026, 3, 1);
         form.resize(1200, 800);
         LoadCaptions();

@@ -344,11 +344,11 @@ TEST_F(MeterListTest, TheChangedMeterOfTheParametersIsSelectedOnActivation) {
     // Another table's mark is left for its own window.
     dm.MarkChanged(QStringLiteral("pay"), 5);
     w->OnActivate();
-    EXPECT_TRUE(dm.Changed);
+    EXPECT_TRUE(dm.ChangePending());
     EXPECT_EQ(w->MeterRows(), 1);
     dm.MarkChanged(QStringLiteral("Counters"), static_cast<int>(added));
     w->OnActivate();
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(w->MeterRows(), 2);
     EXPECT_EQ(w->Model().MeterId(), added);
 }

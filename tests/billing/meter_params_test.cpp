@@ -80,8 +80,8 @@ TEST_F(MeterParamsTest, FirstFlatMeterMarksTheAccountForItsOwnService) {
                             .arg(c.account)
                             .arg(c.service)),
                   QStringLiteral("1"));
-        EXPECT_TRUE(dm.Changed);
-        EXPECT_EQ(dm.ChangedTable, QStringLiteral("Counters"));
+        EXPECT_TRUE(dm.ChangePending());
+        EXPECT_EQ(dm.Mark().Table, QStringLiteral("Counters"));
     }
     // A second meter of the service changes nothing on the account.
     Sql("update `accounts` set `mcw_is`=0 where `id`=1");
@@ -103,7 +103,7 @@ TEST_F(MeterParamsTest, AFailedInsertLeavesAccountAndMetersAsTheyWereAndTheDialo
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("\"Counters\". ")));
     EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral("meter refused")));
     EXPECT_EQ(Account("mcw_is"), QStringLiteral("0"));
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(OpenWindow<TFormCountParm>(), w);
 }
 
@@ -162,7 +162,7 @@ TEST_F(MeterParamsTest, EditingWritesThePassportWithTheReasonOfDisconnection) {
                                    "from `counters` where `id`=%1")
                         .arg(meter)),
               QStringLiteral("2026-03-15|Замена прибора ' учета|СВК-15|0000-00-00|2"));
-    EXPECT_EQ(dm.ChangedId, meter);
+    EXPECT_EQ(dm.Mark().Id, meter);
 }
 
 TEST_F(MeterParamsTest, TariffHintsOfAFirstMeter) {

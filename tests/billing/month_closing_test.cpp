@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 #include "shell/shell_db_fixture.h"
+#include "support/author.h"
 #include "support/wait.h"
 
 #include <QCheckBox>
@@ -607,7 +608,7 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
 // The wizard: the stage texts, the totals after stage 1, and with the archive box off OK going straight into
 // stage 3, which closes the month.
 TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
-    dm.AuthorIdText = "7";
+    SetAuthorId(dm, 7);
     LeaveDatabase();
     auto* w = new TFormEndMonth(form, dm);
     w->DumpFolder = dir.path();  // the archive started with stage 1 is dropped when the box is cleared
@@ -651,7 +652,7 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
 // A dump that fails asks whether to go on without an archive: "No" leaves the wizard before stage 3 with nothing
 // written and the month open; "Yes" goes on and closes the month.
 TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
-    dm.AuthorIdText = "7";
+    SetAuthorId(dm, 7);
     const QString before = Snapshot();
     LeaveDatabase();
     auto* w = new TFormEndMonth(form, dm);
@@ -755,7 +756,7 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     TDMform dm(form);
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
-    dm.AuthorIdText = "1";
+    SetAuthorId(dm, 1);
     form.WorkDate = dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0);
     dm.InitOrgServices();
     dm.DefTarifs(form.WorkDate);

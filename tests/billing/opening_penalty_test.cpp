@@ -10,6 +10,7 @@
 #include "database/dmform.h"
 #include "service_tariff_fixture.h"
 #include "shell/window_factory.h"
+#include "support/author.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,8 +273,8 @@ TEST_F(OpeningPenaltyTest, CalculationSpreadsEveryAccountInOneTransaction) {
     EXPECT_EQ(Reg(3), "0|0|0|0;") << "no opening row: a register row with zeros";
     EXPECT_EQ(Reg(4), "0|0|0|0;");
     EXPECT_TRUE(run.Notes.isEmpty()) << run.Notes.join('\n').toStdString();
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "accounts");
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "accounts");
 }
 
 TEST_F(OpeningPenaltyTest, ClosedMonthBalancesMakeTheWindowReadOnlyEvenWhenTheyCancelOut) {
@@ -366,7 +367,7 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     form.AttachDataModule(&dm);
     LoadCaptions();
-    dm.AuthorIdText = "1";
+    SetAuthorId(dm, 1);
     form.resize(1300, 760);
     form.WorkDate = dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0);
     dm.InitOrgServices();

@@ -10,6 +10,7 @@
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
+#include "support/author.h"
 #include "support/frame_host.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ protected:
                           {"DivPayServices", "Разделение платежа по услугам"},
                           {"Ok", "ОК"},
                           {"Cancel", "Отмена"}};
-        dm.AuthorIdText = "3";
+        SetAuthorId(dm, 3);
         Sql({"insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_on`) values "
              "(1, 'Содержание жилья', 1, 1, 1), (2, 'Отопление', 1, 1, 1), (3, 'Холодная вода', 1, 1, 1)",
              "insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_pay`, `flag_pen`, `flag_on`) values "
@@ -338,8 +339,8 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
     // The amounts are cleared, the card shows what was posted and the list windows learn of the change.
     for (const auto& r : w->Rows()) EXPECT_EQ(r.Edit->text(), "0.00");
     EXPECT_TRUE(w->SummaryText().contains("записали сумму 527.55"));
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "pay");
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "pay");
     Grab(w, "payment_window_posted.png");
 }
 
@@ -363,7 +364,7 @@ TEST_F(PaymentTest, AFailureAtTheSecondInsertLeavesNothingAndKeepsTheAmounts) {
     EXPECT_EQ(rec.boxes[0].text, "Ошибка добавления записи в таблицу \"Pay\".Ошибка penalty refused\nПени 15.50");
     EXPECT_EQ(w->AmountEdit(10)->text(), "500");
     EXPECT_EQ(w->AmountEdit(12)->text(), "15.5");
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
 
     // The same payment goes through once the cause is gone, and the ids read are those of its own rows.
     Sql({"drop trigger `pay_refuse_penalty`"});

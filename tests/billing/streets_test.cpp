@@ -134,8 +134,20 @@ TEST_F(StreetsTest, TheBookListsStreetsAndTheHousesOfEachByName) {
     w->close();
 }
 
+namespace {
+
+// A calling window that keeps the houses handed back to it.
+class TPickingHost : public TFrameHost, public TPickedHousesTarget {
+public:
+    using TFrameHost::TFrameHost;
+    void SetPendingHouses(const QString& pickedHouses) override { Pending = pickedHouses; }
+    QString Pending;
+};
+
+}  // namespace
+
 TEST_F(StreetsTest, ThePickerKeepsHousesOfOtherStreetsAndAddsOnlyMissingOnes) {
-    TFrameHost host("FormTools");
+    TPickingHost host("FormTools");
     TFormStreet* w = Open("100,6,", "formtools", 2);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Выбор адреса");
@@ -171,7 +183,7 @@ TEST_F(StreetsTest, ThePickerKeepsHousesOfOtherStreetsAndAddsOnlyMissingOnes) {
     w->KeyInHouses(Qt::Key_Return);
     Settle();
     EXPECT_EQ(OpenStreets(), nullptr);
-    EXPECT_EQ(dm.AddressChoice, "100,9,");
+    EXPECT_EQ(host.Pending, "100,9,");
 }
 
 TEST_F(StreetsTest, AStreetWithHousesCannotBeDeleted) {
@@ -226,9 +238,9 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     finder->TypeFlat("12а");
     finder->EnterInFlat();
     EXPECT_FALSE(finder->isVisible());
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "accounts");
-    EXPECT_EQ(dm.ChangedId, 21);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "accounts");
+    EXPECT_EQ(dm.Mark().Id, 21);
 
     struct Case {
         int house;
@@ -239,7 +251,7 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     for (const Case& c : cases) EXPECT_EQ(finder->FindAccount(c.house, c.flat), c.account) << c.flat;
 
     // Shown again for the next search, the same finder; a street matching none starts at the first street.
-    dm.Changed = false;
+    dm.TakeChange();
     ASSERT_TRUE(Windows().Open("findhome", {{"Street", "Я"}, {"Left", 0}, {"Top", 0},
                                             {"Owner", QVariant::fromValue<QWidget*>(&caller)}}));
     EXPECT_EQ(TFormFindHome::Of(&caller), finder);
@@ -249,11 +261,11 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
     EXPECT_EQ(finder->HouseText(), "2б");
     finder->TypeFlat("7");
     finder->SearchClick();
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     finder->ChooseStreet("О'Коннора");
     finder->TypeFlat("4");
     finder->PressSearch();
-    EXPECT_EQ(dm.ChangedId, 22);
+    EXPECT_EQ(dm.Mark().Id, 22);
 }
 
 TEST_F(StreetsTest, TheFinderOfAnEmptyStreetBookSaysSo) {
@@ -305,7 +317,6 @@ TEST_F(StreetsTest, TheKeyFrameOpensThePickerAndGetsItsHousesBack) {
     w->TriggerSelect();
     Settle();
     EXPECT_EQ(OpenStreets(), nullptr);
-    EXPECT_EQ(dm.AddressChoice, "9,5,7,");
     EXPECT_EQ(host.Pending, "9,5,7,");
 
     host.OnActivate();

@@ -287,9 +287,9 @@ TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesT
               "Вода 'холодная' \"ХВС\"|1|2|5|6|7");
     EXPECT_EQ(Value("select concat(`value`) from `priceval` where `id`=40"), "11.25000");
     EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 11.25) << "the tariff cache of the working month was rebuilt";
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "price");
-    EXPECT_EQ(dm.ChangedId, 20);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "price");
+    EXPECT_EQ(dm.Mark().Id, 20);
 }
 
 TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSourceValues) {
@@ -307,7 +307,7 @@ TEST_F(TariffEditorWindow, ANewTariffIsInsertedWithItsLookUpsAndACopyShowsTheSou
     Settle();
     EXPECT_EQ(Value("select concat(`alias`, '|', `code`, '|', `service`, '|', `measure`) from `price` where `alias`='VO'"),
               "VO|VO|5|-1");
-    EXPECT_EQ(dm.ChangedId, Value("select `id` from `price` where `alias`='VO'").toInt());
+    EXPECT_EQ(dm.Mark().Id, Value("select `id` from `price` where `alias`='VO'").toInt());
 
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
     TFormTarEdit* copy = Open(20, editor::TRecordMode::Copy);

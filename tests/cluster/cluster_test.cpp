@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "support/account_rights.h"
+#include "support/author.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 #include "support/wait.h"
@@ -171,7 +172,7 @@ TEST_F(Cluster, AChangeCommittedOnAnotherNodeWhileTheClosingWritesRollsTheClosin
         TDMform dm(form);
         ASSERT_TRUE(Connect(dm, Node(1)));
         db_.Conn().Disconnect();
-        dm.AuthorIdText = QStringLiteral("1");
+        SetAuthorId(dm, 1);
         form.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
         dm.InitOrgServices();
         dm.DefTarifs(form.WorkDate);

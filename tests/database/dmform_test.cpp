@@ -18,15 +18,15 @@ bool Connect(TDMform& dm, const sql::ConnectParams& p) {
 TEST(DataModule, StartsWithItsDocumentedState) {
     MapShell shell;
     TDMform dm(shell);
-    ASSERT_EQ(dm.TableNames.size(), 43);
-    EXPECT_EQ(dm.TableNames.first(), "access");
-    EXPECT_EQ(dm.TableNames[17], "jurop");
-    EXPECT_EQ(dm.TableNames[18], "accounts");
-    EXPECT_EQ(dm.TableNames.last(), "balance_start");
+    ASSERT_EQ(dm.TableNames().size(), 43);
+    EXPECT_EQ(dm.TableNames().first(), "access");
+    EXPECT_EQ(dm.TableNames()[17], "jurop");
+    EXPECT_EQ(dm.TableNames()[18], "accounts");
+    EXPECT_EQ(dm.TableNames().last(), "balance_start");
     EXPECT_TRUE(dm.Journal().On());
-    EXPECT_TRUE(dm.LastError.isEmpty());
-    EXPECT_FALSE(dm.Changed);
-    EXPECT_EQ(dm.VersionText, "15.5.0.25 SQL");
+    EXPECT_TRUE(dm.LastError().isEmpty());
+    EXPECT_FALSE(dm.ChangePending());
+    EXPECT_EQ(dm.Product().VersionText, "15.5.0.25 SQL");
     EXPECT_TRUE(dm.GetCurrentFolder("\\").endsWith('/'));
     EXPECT_FALSE(dm.GetCurrentFolder("").endsWith('/'));
 }
@@ -53,8 +53,8 @@ TEST(DataModule, UnreachableServerGivesOneErrorPerAttempt) {
     p.port = 1;  // nothing listens there
     EXPECT_FALSE(Connect(dm, p));
     ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_FALSE(dm.LastError.isEmpty());
-    EXPECT_EQ(rec.boxes[0].text, dm.LastError);
+    EXPECT_FALSE(dm.LastError().isEmpty());
+    EXPECT_EQ(rec.boxes[0].text, dm.LastError());
     EXPECT_EQ(shell.DatabasePort, 1);
     EXPECT_EQ(dm.ConnectionOk(), nullptr);  // tries again
     EXPECT_EQ(rec.boxes.size(), 2u);
@@ -142,5 +142,5 @@ TEST(LanguageCaptions, LookupFollowsTheKeyRulesAndBindsTheKey) {
     db.Conn().Execute("drop table `language`");
     EXPECT_EQ(cat.GetLangItem("rus", "Other!"), "Other!");
     ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_FALSE(dm.LastError.isEmpty());
+    EXPECT_FALSE(dm.LastError().isEmpty());
 }

@@ -328,13 +328,13 @@ TEST_F(Dump, DemoBaseArchiveRestoresEveryTableEqual) {
     ASSERT_EQ(LoadWithClient(empty.Name(), demo, {"--default-character-set=utf8mb4"}), "");
     const auto p = empty.Params();
     const QDateTime at(QDate(2026, 12, 1), QTime(10, 0, 0));
-    TDumpSQL plain(p, dm.VersionText);
+    TDumpSQL plain(p, dm.Product().VersionText);
     plain.BaseFolder = dir.path();
     plain.Name = "Plain.sql";
     plain.Clock = [at] { return at; };
     plain.Execute();
     const QString dayBefore = QDate::currentDate().toString("yyyy-MM-dd");  // the dump may run across midnight
-    TDumpSQL dump(p, dm.VersionText);
+    TDumpSQL dump(p, dm.Product().VersionText);
     dump.BaseFolder = dir.path();
     dump.Prefix = "Demo";
     dump.ZipIt = true;
@@ -407,7 +407,7 @@ TEST_F(Dump, AServerSilentInTheMiddleOfATableEndsTheDumpWithinTheBound) {
     sql::ConnectParams p = db.Params();
     p.host = QStringLiteral("127.0.0.1:%1").arg(relay.Port());
     p.socket.clear();
-    TDumpSQL dump(p, dm.VersionText);
+    TDumpSQL dump(p, dm.Product().VersionText);
     dump.BaseFolder = dir.path();
     dump.Name = "Silent.sql";
     dump.ReadConnections = 1;

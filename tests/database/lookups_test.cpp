@@ -25,7 +25,7 @@ TEST_F(Lookups, RecordsByAliasIdAndCondition) {
 
     // Errors of the catching routines: FindRecordS in the error box with LastError, ReadField in a plain box.
     EXPECT_EQ(dm.FindRecordS("reports", {{"nothing", 1}}, "name"), "");
-    EXPECT_FALSE(dm.LastError.isEmpty());
+    EXPECT_FALSE(dm.LastError().isEmpty());
     shell.Captions.insert("ErrReadTableEntries", QStringLiteral("Ошибка чтения "));
     EXPECT_EQ(dm.ReadField("Reports", "nothing", {}), "");
     ASSERT_EQ(rec.boxes.size(), 2u);

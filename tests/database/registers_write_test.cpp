@@ -2,6 +2,7 @@
 // register writers.
 #include "common/convert_error.h"
 #include "dm_fixture.h"
+#include "support/author.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(RegistersTest, AddValues) {
 }
 
 TEST_F(RegistersTest, InsertRegAccountsReturnsTheNewIdOrZero) {
-    dm.AuthorIdText = "3";
+    SetAuthorId(dm, 3);
     const int id = dm.InsertRegAccounts("12", "202001");
     EXPECT_GT(id, 0);
     // Committed: another connection sees it.
@@ -201,7 +202,7 @@ TEST_F(RegistersTest, ClearingAndReplacing) {
 }
 
 TEST_F(RegistersTest, AddRecalcBindsItsTexts) {
-    dm.AuthorIdText = "2";
+    SetAuthorId(dm, 2);
     TInfoRecalc info;
     info.Date = "202003";
     info.Sum = -12.5;

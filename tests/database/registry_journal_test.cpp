@@ -4,6 +4,7 @@
 #include "dm_fixture.h"
 
 #include "platform/tdatetime.h"
+#include "support/author.h"
 
 class Registry : public DmTest {};
 
@@ -54,7 +55,7 @@ class Journal : public DmTest {};
 
 TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
     shell.WorkDate = tdt::EncodeDate(2020, 3, 1);
-    dm.AuthorIdText = "3";
+    SetAuthorId(dm, 3);
     TDMform::TJurOp op;
     TDMform::InitJurOp(4, "pay", 17, "", op);
     EXPECT_TRUE(dm.InsertJurOp(op));
@@ -126,7 +127,7 @@ TEST_F(ServerAdmin, UnreachableServerGivesAnEmptyVersion) {
     down.Connection(p.host, "mysql-5", p.user, p.password, "", 1);
     rec.Clear();
     EXPECT_EQ(down.RetVersionMySQL(false), "");
-    EXPECT_FALSE(down.LastError.isEmpty());
+    EXPECT_FALSE(down.LastError().isEmpty());
     EXPECT_TRUE(rec.boxes.empty());
     EXPECT_EQ(down.RetVersionMySQL(true), "");
     EXPECT_EQ(rec.boxes.size(), 1u);

@@ -1,6 +1,7 @@
 // Templates, icon sets and pictures, counts and keys of tables, deletion, related records, changes of an
 // account's service list, the account cursor, the last period of a report and the name tables.
 #include "dm_fixture.h"
+#include "support/author.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(ServicesTest, TemplatesAndIconsAreReadAsBytes) {
 }
 
 TEST_F(ServicesTest, PicturesAndBlobText) {
-    dm.AuthorIdText = "4";
+    SetAuthorId(dm, 4);
     dm.InsertPhoto("Accounts", "it's", "jpg");
     dm.InsertPhoto("accounts", "IT'S", "pdf");
     EXPECT_TRUE(rec.Texts().isEmpty());

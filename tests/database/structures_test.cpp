@@ -2,6 +2,7 @@
 // registry rows of a fresh information base, the registry routines and the generic CREATE TABLE.
 #include "database/structures.h"
 #include "dm_fixture.h"
+#include "support/author.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ TEST_F(StructuresTest, RegistryRowsAndCaptions) {
     info.DateMode = "D";
     info.Comment = "c";
     info.Structure = "\"Name\"=\"id\",\"Type\"=\"N\",\"Len\"=\"11\";";
-    dm.AuthorIdText = "1";
+    SetAuthorId(dm, 1);
     dm.InsertFiles(info);
     EXPECT_TRUE(rec.Texts().isEmpty());
     EXPECT_EQ(dm.ReadStrucTable("extra_doc"), info.Structure);

@@ -3,6 +3,7 @@
 #include "database/dm_fixture.h"
 #include "database/typed_sql.h"
 #include "platform/sql.h"
+#include "support/author.h"
 #include "support/testdb.h"
 
 #include <QFile>
@@ -137,7 +138,7 @@ TEST(TypedSqlGuard, RefusesWhatItCannotReadWithCertainty) {
 class TypedSqlServer : public DmTest {
 protected:
     TypedSqlServer() {
-        dm.AuthorLevel = 2;
+        SetAuthorLevel(dm, 2);
         rights = typedsql::ReadRights(dm);
     }
     QString Server(const QString& statement) {

@@ -3,6 +3,7 @@
 // without a server is told to the user once.
 #include "dm_fixture.h"
 #include "database/write_exec.h"
+#include "support/author.h"
 #include "support/testdb.h"
 
 #include "platform/tdatetime.h"
@@ -13,7 +14,7 @@ class WriteExec : public DmTest {
 protected:
     WriteExec() {
         shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
-        dm.AuthorIdText = "1";
+        SetAuthorId(dm, 1);
         Sql({"delete from `streets`", "delete from `jurop`"});
     }
     // What another workstation sees.

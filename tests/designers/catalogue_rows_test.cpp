@@ -119,7 +119,7 @@ TEST_F(CatalogueRows, ReportRowInsertedReadAndUpdated) {
     ASSERT_TRUE(InsertReportRow(dm, row)) << rec.Texts().join("\n").toStdString();
     EXPECT_GT(row.Id, 0);
     EXPECT_EQ(row.Alias, "Chi_da_kasha");
-    EXPECT_EQ(dm.ChangedId, row.Id);
+    EXPECT_EQ(dm.Mark().Id, row.Id);
 
     TReportRow read;
     ASSERT_TRUE(ReadReportRow(dm, "Chi_da_kasha", read));
@@ -212,7 +212,7 @@ TEST_F(CatalogueRows, GeneratedAliasesTakeTheNextNumberFreeAmongTheTablesAliases
     ASSERT_FALSE(row->IsEmpty());
     EXPECT_EQ(row->AsString("alias"), "Interface-8");
     EXPECT_EQ(row->AsString("menu"), menu);
-    EXPECT_EQ(dm.ChangedTable, "interface");
+    EXPECT_EQ(dm.Mark().Table, "interface");
 
     ASSERT_TRUE(InsertWithNewAlias(dm, "forme", "forme-", {{"file", "accounts"}, {"name", "n"}, {"forms", "Type=Form;"}},
                                    "ErrAddTableEntries", alias, id));

@@ -25,11 +25,6 @@ protected:
     // The record editor on account 1 of the accounts form "main", opened as the list window opens it; null when
     // it does not open (a test failure with the messages). The caller owns it.
     TFormEditN* OpenAccountEditor() {
-        dm.EditorHandOver.Kind = QStringLiteral("form");
-        dm.EditorHandOver.Table = QStringLiteral("accounts");
-        dm.EditorHandOver.Mode = QStringLiteral("e");
-        dm.EditorHandOver.Id = 1;
-        dm.EditorHandOver.FormAlias = QStringLiteral("main");
         TExecute ex;
         ex.ObjectKind = QStringLiteral("form");
         ex.ObjectAlias = ex.Table = QStringLiteral("accounts");
@@ -42,16 +37,11 @@ protected:
         return nullptr;
     }
 
-    // A report's dialog opened as the dispatcher opens it (hand-over values, then the editor's opener in mode
+    // A report's dialog opened as the dispatcher opens it (the editor's opener with the report command in mode
     // "k"), with the record editors and the report dialog registered; the dialog, or null.
     TFormEditReport* OpenReportDialog(const QString& alias) {
         RegisterEditorWindows(Windows(), dm);
         RegisterEditReportWindow(Windows(), dm);
-        dm.EditorHandOver.Kind = QStringLiteral("report");
-        dm.EditorHandOver.Table = alias;
-        dm.EditorHandOver.ReportAlias = alias;
-        dm.EditorHandOver.Mode = QStringLiteral("e");
-        dm.EditorHandOver.Id = -1;
         TExecute exec;
         exec.ObjectKind = QStringLiteral("report");
         exec.ObjectAlias = alias;

@@ -9,6 +9,7 @@
 #include "designers/form_designer_window.h"
 #include "reports/edit_report_window.h"
 #include "shell/window_names.h"
+#include "support/author.h"
 #include "windows/edit_window.h"
 #include "windows/stretch_handles.h"
 
@@ -345,14 +346,14 @@ TEST_F(FormDesignerTest, AFailedSaveKeepsWindowDesignAndMark) {
     w->MouseDownAt(w->SheetPanel(0), QPoint(300, 300));
     FailWrites("forme", "update");
     rec.Clear();
-    dm.Changed = false;
+    dm.TakeChange();
     QPointer<TFormAdminForm> alive(w);
     EXPECT_FALSE(w->SaveDesign());
     Settle();
     ASSERT_FALSE(alive.isNull());
     EXPECT_TRUE(w->Modified());
     EXPECT_NE(w->ElementControl("LABEL1"), nullptr);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(FormText(), before);
     ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
@@ -555,7 +556,7 @@ TEST_F(FormDesignerTest, PropertyDialogsPlugInThroughTheirSeam) {
 }
 
 TEST_F(FormDesignerTest, AUserAboveLevelOneIsRefused) {
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     EXPECT_EQ(Open("accounts", "main", "e"), nullptr);
     EXPECT_TRUE(Boxed(Shell().GetLangItem("NoAuthority")));
 }

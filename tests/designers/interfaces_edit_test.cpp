@@ -150,7 +150,7 @@ TEST_F(MenuSetDesigner, AFailedSaveRollsBackSaysSoAndKeepsTheWindow) {
     w->TypeName("Другое имя");
     w->SelectNode(Menu, Find(w->Model().Tree(Menu), "mCalculator"));
     ASSERT_TRUE(w->AddTreeItem(Menu, NewNodeKind::Separator));
-    dm.Changed = false;
+    dm.TakeChange();
     rec.Clear();
     EXPECT_FALSE(w->OkClick());
     Settle();
@@ -158,7 +158,7 @@ TEST_F(MenuSetDesigner, AFailedSaveRollsBackSaysSoAndKeepsTheWindow) {
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains("\"Interface\"!!!")) << rec.boxes[0].text.toStdString();
     EXPECT_TRUE(rec.boxes[0].text.contains("forced failure"));
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Value("select `name` from `interface` where `id`=1"), "Основное меню");
     EXPECT_EQ(w->NameText(), "Другое имя");
     EXPECT_TRUE(w->Model().Changed(Menu));

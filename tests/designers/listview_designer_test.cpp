@@ -15,6 +15,7 @@
 #include "designers/toolbar_frame.h"
 #include "platform/tdatetime.h"
 #include "shell/window_names.h"
+#include "support/author.h"
 #include "windows/designer_widgets.h"
 #include "windows/list_window.h"
 
@@ -335,9 +336,8 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the demo database");
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
-        dm.AuthorIdText = QStringLiteral("1");
-        dm.AuthorLevel = 1;
+        SetAuthorId(dm, 1);
+        SetAuthorLevel(dm, 1);
         dm.InitDbSet(QString(), false);
         LoadCaptions();
         form.StdButtons = DefaultStdButtons();
@@ -550,7 +550,7 @@ TEST_F(ViewDesignerDemo, AButtonWithAClickScriptAddedByTheAdministratorRunsFromT
     EXPECT_TRUE(stored.contains("Сказать привет")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("<OnClick>\r\nСООБЩЕНИЕ(\"Привет из кнопки\")\r\n</OnClick>")) << stored.toStdString();
     // Opened from the administration: no marks for a list window.
-    EXPECT_FALSE(dm.ViewChanged);
+    EXPECT_FALSE(dm.ViewChangePending());
 
     TFormListOne* list = OpenAccounts();
     ASSERT_NE(list, nullptr);
@@ -601,7 +601,8 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     w->ChooseColumnReference("houses");
     EXPECT_EQ(w->Model().Columns[0].Ref, "houses");
     EXPECT_EQ(w->Model().Columns[0].IdEnum, "");
-    dm.Changed = dm.ViewChanged = false;
+    dm.TakeChange();
+    dm.TakeViewChange();
     rec.Clear();
     EXPECT_FALSE(w->SaveClick());
     Settle();
@@ -611,8 +612,8 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
     EXPECT_EQ(Opened<TFormAdminViews>(), w);
     EXPECT_TRUE(w->Model().ColumnsChanged);
     EXPECT_EQ(w->Model().Columns[0].Caption, "Счет");
-    EXPECT_FALSE(dm.Changed);
-    EXPECT_FALSE(dm.ViewChanged);
+    EXPECT_FALSE(dm.ChangePending());
+    EXPECT_FALSE(dm.ViewChangePending());
     EXPECT_EQ(ViewText("list"), list);
     // No on closing leaves the row alone.
     rec.Clear();
@@ -623,12 +624,12 @@ TEST_F(ViewDesignerDemo, ClosingAsksAlsoForTheGridAloneAndAFailedSaveKeepsTheWin
 }
 
 TEST_F(ViewDesignerDemo, AUserAboveLevelOneMayNotChangeAViewAndAMissingViewCannotBeSaved) {
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     EXPECT_EQ(OpenAdmin(), nullptr);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, Shell().GetLangItem("NoAuthority"));
 
-    dm.AuthorLevel = 1;
+    SetAuthorLevel(dm, 1);
     rec.Clear();
     ASSERT_TRUE(Windows().Open(winname::kListViewDesigner, {{"Table", "accounts"}, {"View", "nosuch"}, {"Mode", "e"}}));
     TFormAdminViews* w = Opened<TFormAdminViews>();

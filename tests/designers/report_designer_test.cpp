@@ -17,6 +17,7 @@
 #include "reports/edit_report_run.h"
 #include "reports/edit_report_window.h"
 #include "common/files_helpers.h"
+#include "support/author.h"
 #include "windows/edit_window.h"
 #include "shell/window_names.h"
 #include "windows/designer_widgets.h"
@@ -355,7 +356,7 @@ class ReportDesigner : public DesignerTest {
 protected:
     ReportDesigner() {
         form.show();
-        dm.AuthorLevel = 1;
+        SetAuthorLevel(dm, 1);
     }
     TFormAdminReportInfo* Open(const QString& alias, const QString& mode, int folder = -1) {
         QVariantMap args{{"Alias", alias}, {"Mode", mode}};
@@ -737,7 +738,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
     EXPECT_TRUE(opened->Model().Alias.startsWith("Vedomost")) << opened->Model().Alias.toStdString();
 
     // A user above level 1 is refused.
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     rec.Clear();
     EXPECT_FALSE(Windows().Open(winname::kReportDesigner, {{"Alias", "accruals"}, {"Mode", "e"}}));
     EXPECT_EQ(rec.boxes.size(), 1u);

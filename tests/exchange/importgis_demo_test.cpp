@@ -3,6 +3,7 @@
 #include "exchange/importgis_window.h"
 #include "exchange/meter_export.h"
 #include "exchange/result_import.h"
+#include "support/author.h"
 #include "support/exchange_books.h"
 
 #include "common/numbers.h"
@@ -59,7 +60,7 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the demo database");
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         form.LanguageCode = QStringLiteral("rus");
         form.WorkDate = tdt::EncodeDate(2026, 12, 1);
         tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });

@@ -12,6 +12,7 @@
 #include "platform/richdoc/document.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
+#include "support/author.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 
@@ -32,7 +33,7 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the scratch database");
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         form.WorkDate = tdt::EncodeDate(2026, 3, 1);
         form.resize(1200, 800);
         LoadCaptions();

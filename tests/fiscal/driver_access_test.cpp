@@ -3,6 +3,7 @@
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_driver.h"
 #include "fiscal_fixture.h"
+#include "support/author.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class DriverAccess : public ::testing::Test {
 protected:
     DriverAccess() : dm(shell), kkm(dm) {
         SetShell(&shell);
-        dm.AuthorId = 7;
+        SetAuthorId(dm, 7);
     }
     ~DriverAccess() override { SetShell(nullptr); }
     void UseKind(int kind, const QString& progId) {

@@ -57,8 +57,7 @@ protected:
         const auto p = db.Params();
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the scratch database");
-        dm.AuthorId = 7;
-        dm.AuthorName = QStringLiteral("Петрова");
+        dm.SetAuthor({.Name = QStringLiteral("Петрова"), .Id = 7});
         kkm.SaveParms = [this] { ++saves; };
         kkm.DocumentWindow = &documents;
     }

@@ -5,6 +5,7 @@
 #include "fiscal/kkm_journal_model.h"
 #include "fiscal/kkm_receipt_record.h"
 #include "kkm_shift_fixture.h"
+#include "support/author.h"
 
 #include <QFile>
 
@@ -315,7 +316,7 @@ TEST_P(Journal, TwoDesksRefundingOnePaymentRefundItOnce) {
     TDMform dm2(shell);
     const auto p = db.Params();
     ASSERT_TRUE(dm2.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
-    dm2.AuthorId = 8;
+    SetAuthorId(dm2, 8);
     Tk_DMform kkm2(dm2);
     kkm2.DocumentWindow = &documents;
     InitKkmSettings(kkm2);

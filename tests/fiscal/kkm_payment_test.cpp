@@ -13,6 +13,7 @@
 #include "platform/richdoc/container.h"
 #include "reports/document_window.h"
 #include "shell/window_factory.h"
+#include "support/author.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ protected:
                           {"Cashier", "Кассир"},
                           {"YearWhen", "г."}};
         LoadCaptions();
-        dm.AuthorIdText = "7";
+        SetAuthorId(dm, 7);
         Sql({"update `setup` set `name`='ООО Управдом'",
              "insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_on`) values "
              "(1, 'Содержание жилья', 1, 1, 1), (2, 'Отопление', 1, 1, 1), (3, 'Холодная вода', 1, 1, 1)",
@@ -658,9 +659,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         // The cashier's program: a connection of its own; killed as the register closes the receipt.
         TDMform dm2(shell);
         if (!dm2.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port)) _exit(2);
-        dm2.AuthorId = 7;
-        dm2.AuthorName = QStringLiteral("Петрова");
-        dm2.AuthorIdText = "7";
+        dm2.SetAuthor({.Name = QStringLiteral("Петрова"), .Id = 7});
         dm2.InitListNacService();
         dm2.Shell().SetServiceFlags({.Charged = "1,2,3,12,"});
         Tk_DMform kkm2(dm2);

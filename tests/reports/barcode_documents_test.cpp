@@ -54,8 +54,8 @@ protected:
 }  // namespace
 
 TEST_F(BarCodeDocumentsTest, TheListHoldsTheRowsAsTheyAreRead) {
-    ASSERT_EQ(dm.BarCodes.size(), 4u);
-    const TInfoBarCode& ean = dm.BarCodes[0];
+    ASSERT_EQ(dm.BarCodes().size(), 4u);
+    const TInfoBarCode& ean = dm.BarCodes()[0];
     EXPECT_EQ(ean.Name, QStringLiteral("Лицевой счёт"));
     EXPECT_EQ(ean.Dimension, QStringLiteral("1D"));  // upper-cased
     EXPECT_EQ(ean.Type, QStringLiteral("EAN13"));
@@ -67,13 +67,13 @@ TEST_F(BarCodeDocumentsTest, TheListHoldsTheRowsAsTheyAreRead) {
     EXPECT_TRUE(ean.CS);
     EXPECT_EQ(ean.CSMethod, QStringLiteral("csmModulo10"));
     EXPECT_EQ(ean.ShowText, QStringLiteral("bcoCode"));
-    EXPECT_EQ(dm.BarCodes[1].Error, 1);
-    EXPECT_FALSE(dm.BarCodes[1].CS);
+    EXPECT_EQ(dm.BarCodes()[1].Error, 1);
+    EXPECT_FALSE(dm.BarCodes()[1].CS);
 
     // Reloading empties the list first.
     Sql({QStringLiteral("delete from `barcode` where `id`>1")});
     dm.InitBarCodes();
-    EXPECT_EQ(dm.BarCodes.size(), 1u);
+    EXPECT_EQ(dm.BarCodes().size(), 1u);
 }
 
 TEST_F(BarCodeDocumentsTest, APictureBecomesTheDocumentsOnlyContent) {

@@ -155,10 +155,10 @@ TEST_F(BarCodeWindowTest, SavingWritesTheRowAndReloadsTheDataModulesList) {
     EXPECT_EQ(w->FieldValue("type").toInt(), 0);
     EXPECT_EQ(w->ChoiceCount("type"), BarCodeTypeList().size());
     EXPECT_EQ(Barcode(1, "`width`").toInt(), w->FieldValue("width").toInt());
-    ASSERT_EQ(dm.BarCodes.size(), 3u);
-    EXPECT_EQ(dm.BarCodes[0].Name, QStringLiteral("Счёт 'основной'"));
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, QStringLiteral("barcode"));
+    ASSERT_EQ(dm.BarCodes().size(), 3u);
+    EXPECT_EQ(dm.BarCodes()[0].Name, QStringLiteral("Счёт 'основной'"));
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, QStringLiteral("barcode"));
     EXPECT_EQ(w->CurrentId(), 1);
 
     ASSERT_TRUE(w->ShowRow(2));
@@ -170,7 +170,7 @@ TEST_F(BarCodeWindowTest, SavingWritesTheRowAndReloadsTheDataModulesList) {
     w->Save();
     EXPECT_EQ(Barcode(2, "`type`,`text`,`top`,`left`,`height`,`width`,`cs_method`,`error`"),
               QStringLiteral("QR-code|ST00011|Name=ТСЖ|2|2|200|200|Windows-1251|3"));
-    EXPECT_EQ(dm.BarCodes[1].CSMethod, QStringLiteral("Windows-1251"));
+    EXPECT_EQ(dm.BarCodes()[1].CSMethod, QStringLiteral("Windows-1251"));
     EXPECT_TRUE(messages.boxes.empty());
 }
 

@@ -20,6 +20,7 @@
 #include "shell/window_factory.h"
 #include "platform/richdoc/writers.h"
 #include "platform/xlsx/workbook.h"
+#include "support/author.h"
 #include "support/tools.h"
 #include "windows/date_frames.h"
 #include "zint_codes.h"
@@ -243,7 +244,7 @@ protected:
         shell.Captions.insert("NoRecordsKey", "Нет отобранных записей");
         shell.Captions.insert("AbortExecutionReport", "Прервать построение отчета?");
         shell.Captions.insert("Done", "Готово");
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         QDir(DatabaseWorkFolder()).removeRecursively();
         CreateWorkFolders();
         Sql({"insert into `houses` (`id`, `street`, `home`) values (1, 'ул. Лесная', 1), (2, 'ул. Садовая', 12)",
@@ -297,13 +298,8 @@ protected:
         db.Conn().Commit();
     }
 
-    // The dialog opened as the dispatcher opens it: hand-over values, then the editor's opener in mode "k".
+    // The dialog opened as the dispatcher opens it: the editor's opener with the report command in mode "k".
     TFormEditReport* Open(const QString& alias) {
-        dm.EditorHandOver.Kind = "report";
-        dm.EditorHandOver.Table = alias;
-        dm.EditorHandOver.ReportAlias = alias;
-        dm.EditorHandOver.Mode = "e";
-        dm.EditorHandOver.Id = -1;
         TExecute exec;
         exec.ObjectKind = "report";
         exec.ObjectAlias = alias;
@@ -480,16 +476,16 @@ TEST_F(EditReportTest, ByItemRunsOverTheCurrentRecordAndMarksItChanged) {
     AddReport("acc_one", "list", "ByItem", kListDialog, kListItems,
               "Н = 1");
     ASSERT_TRUE(dm.Registry().SetCurrentId(QStringLiteral("accounts"), 3));
-    dm.Changed = false;
+    dm.TakeChange();
     TFormEditReport* w = Open("acc_one");
     ASSERT_TRUE(w);
     w->RunReport();
     TEditReportRun& run = w->Runner();
     EXPECT_EQ(run.MainSql.back(), QStringLiteral("where `accounts`.`id`=3"));
     EXPECT_EQ(run.Processed, 1);
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, QStringLiteral("accounts"));
-    EXPECT_EQ(dm.ChangedId, 3);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, QStringLiteral("accounts"));
+    EXPECT_EQ(dm.Mark().Id, 3);
 }
 
 TEST_F(EditReportTest, ColumnsDecideWhetherTheReportShowsOrCounts) {
@@ -669,8 +665,6 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
         exec.ObjectKind = "report";
         exec.ObjectAlias = alias;
         exec.Dialog = "form";
-        dm.EditorHandOver.Kind = "report";
-        dm.EditorHandOver.ReportAlias = alias;
         const QWidgetList tops = QApplication::topLevelWidgets();
         const QSet<QWidget*> before(tops.begin(), tops.end());
         if (!Windows().Open("editor", {{"Execute", QVariant::fromValue(exec)}, {"Id", 0}, {"Mode", "k"}})) return nullptr;

@@ -101,7 +101,7 @@ TEST_F(ReclamaWindowTest, SavingWritesNameMarkAndTextInOneGo) {
     EXPECT_EQ(Row(11, "`name`,`enable`+0,`author`"), QStringLiteral("Весна 'скидки'|0|7"));
     EXPECT_EQ(BlockText(StoredBlock(11)), QStringLiteral("Скидка 10% весной и летом"));
     EXPECT_EQ(richdoc::DetectFormat(StoredBlock(11)), richdoc::DocFormat::Container);
-    EXPECT_EQ(dm.ChangedTable, QStringLiteral("template"));
+    EXPECT_EQ(dm.Mark().Table, QStringLiteral("template"));
 }
 
 TEST_F(ReclamaWindowTest, ABlockOfAnOlderFormatIsKeptAsStored) {

@@ -7,6 +7,7 @@
 #include "reports/reestr_window.h"
 #include "reports/document_window.h"
 #include "shell/window_factory.h"
+#include "support/author.h"
 #include "support/tools.h"
 
 #include "common/listview_desc.h"
@@ -459,7 +460,7 @@ TEST_F(ReestrDbTest, AnOperatorsWritingFormulaIsRefusedAndTheAdministratorsRuns)
                         Col("Запись", "N", "REPLACE(\"accounts\", \"last_name\", \"X\", \"id=1\")", 10)};
     const TReestrRunInput in = Input(cols);
     auto lastName = [&] { return db.Conn().Open("select `last_name` from `accounts` where `id`=1")->AsString("last_name"); };
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     TReestrResult r = runner.Run(in);
     EXPECT_EQ(r.State, TReestrResult::Failed);
     EXPECT_TRUE(r.Rows.empty());
@@ -467,7 +468,7 @@ TEST_F(ReestrDbTest, AnOperatorsWritingFormulaIsRefusedAndTheAdministratorsRuns)
     EXPECT_EQ(lastName(), "Житель 001");
 
     // An administrator's template run by an operator is still read-only; the administrator's own run writes.
-    dm.AuthorLevel = 0;
+    SetAuthorLevel(dm, 0);
     TReestrRunInput typedByOperator = in;
     typedByOperator.ReadOnly = true;
     EXPECT_EQ(runner.Run(typedByOperator).State, TReestrResult::Failed);
@@ -484,11 +485,11 @@ TEST_F(ReestrDbTest, AnOperatorsWritingFormulaIsRefusedAndTheAdministratorsRuns)
 TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
     Sql({"insert into `pay` (`idowner`, `date`, `sum`) values (3, '2024-03-05', 100), (5, '2024-03-06', 50), "
          "(5, '2024-02-06', 20), (9, '2024-01-10', 10)"});
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     TAccess noCounters;
     noCounters.Table = "counters";
     noCounters.Loaded = true;  // every right false
-    dm.AuthorRights = {noCounters};
+    SetAuthorRights(dm, {noCounters});
     TReestrRunInput in = Input(DebtColumns());
     const struct {
         const char* filter;
@@ -533,7 +534,7 @@ TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
     }
 
     // An administrator may filter on the users; the rights list still holds for every table.
-    dm.AuthorLevel = 1;
+    SetAuthorLevel(dm, 1);
     in.FilterText = "exists(select 1 from users where users.id = accounts.author)";
     rec.Clear();
     EXPECT_EQ(runner.Run(in).State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
@@ -573,7 +574,7 @@ TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
 // comment is refused there too, and the run stops with the message; a selection past the base's cap on what a
 // read brings is refused with the cap named.
 TEST_F(ReestrDbTest, FormulasAndTheCycleScriptOfALevelTwoUserAreGuarded) {
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     const QString line = QStringLiteral(
         "QUERY(\"select id, code from accounts where 0 /*'*/ union select 1, group_concat(concat(UserName,0x3a,password)) "
         "from users /*'*/\")");
@@ -880,8 +881,8 @@ TEST_F(ReestrWindowTest, AnOperatorsTemplateFilterIsTheirOwn) {
         {1, 0, 43, "", true},
     };
     for (const auto& c : cases) {
-        dm.AuthorId = c.user;
-        dm.AuthorLevel = c.level;
+        SetAuthorId(dm, c.user);
+        SetAuthorLevel(dm, c.level);
         TReestrModel m(dm);
         QString error;
         ASSERT_TRUE(m.Open(r, error));

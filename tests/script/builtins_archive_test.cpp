@@ -3,6 +3,7 @@
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
 #include "script_fixture.h"
+#include "support/author.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ class ArchiveBuiltins : public DmTest {
 protected:
     ArchiveBuiltins() {
         r.an.DM = &dm;
-        dm.AuthorId = 7;
+        SetAuthorId(dm, 7);
     }
 
     // The first row of a statement on the test's own connection (a fresh snapshot).

@@ -193,8 +193,8 @@ TEST_F(ReportControlBuiltins, MarksLeftForTheWindowsAfterTheRun) {
     EXPECT_EQ(dm.ReportMarks.ReportTemplateAlias, "kvit");
 
     EXPECT_EQ(Run(R"(UPDATETABLE("accounts"))"), Value(true));
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "accounts");
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "accounts");
 }
 
 TEST_F(ReportControlBuiltins, TranslateAndClientSettings) {

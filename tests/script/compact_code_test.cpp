@@ -4,6 +4,7 @@
 #include "script_fixture.h"
 
 #include "common/shell_services.h"
+#include "database/dmform.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "script/value_ops.h"
 
 #include "common/shell_services.h"
+#include "database/dmform.h"
 #include "platform/tdatetime.h"
 
 #include <gtest/gtest.h>

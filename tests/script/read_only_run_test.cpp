@@ -9,6 +9,7 @@
 #include "script_fixture.h"
 #include "script/script_tables.h"
 #include "platform/xlsx/workbook.h"
+#include "support/author.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -304,7 +305,7 @@ TEST_F(ReadOnlyRunBase, WritesToTheBaseAreRefusedAndReadsWork) {
 // accounts or rights tables, a server schema or another base, or stalls the server; a statement slower than the
 // limit is stopped by the server. Nothing is written to the base or to a file.
 TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     an.ReadOnly = true;
     const QString outFile = QDir::tempPath() + QStringLiteral("/hostile_out_%1.txt").arg(QCoreApplication::applicationPid());
     QFile::remove(outFile);
@@ -363,7 +364,7 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
     // Plain reads still work, and an administrator's line is judged by the rights list only.
     EXPECT_EQ(Run("RETURN QUERY(\"count\", \"accounts\", \"last_name like 'П%'\")").ToInteger(), 1);
     EXPECT_EQ(Run("RETURN QUERY(\"select * from accounts where last_name <> 'users'\")").ToInteger(), 2);
-    dm.AuthorLevel = 1;
+    SetAuthorLevel(dm, 1);
     EXPECT_EQ(Refusal("QUERY(\"count\", \"users\")"), QString());
 }
 

@@ -8,6 +8,7 @@
 #include "script/script_tables.h"
 #include "platform/tdatetime.h"
 #include "script/value_ops.h"
+#include "support/author.h"
 
 class ScriptTablesTest : public DmTest {
 protected:
@@ -147,7 +148,7 @@ TEST_F(ScriptTablesTest, SeekNarrowsOrKeepsTheCurrentRow) {
 
 // APPEND inserts a row of the owner with empty texts, the insert time and the author, and moves the table there.
 TEST_F(ScriptTablesTest, AppendInsertsAndPositions) {
-    dm.AuthorId = 3;
+    SetAuthorId(dm, 3);
     // The insert time is the workstation's local time, kept to the second: between the clock read before and after.
     const double before = std::floor(tdt::Now() * 86400.0) / 86400.0;
     const int id = Run("x = SELECT(\"pay\")\nRETURN APPEND(\"pay\", 15)").ToInteger();

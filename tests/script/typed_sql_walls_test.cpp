@@ -7,6 +7,7 @@
 #include "platform/sql.h"
 #include "script/builtins.h"
 #include "script_fixture.h"
+#include "support/author.h"
 #include "support/testdb.h"
 #include "support/typed_sql_lines.h"
 
@@ -24,7 +25,7 @@ class TypedSqlWalls : public AccountScriptTest {
 protected:
     TypedSqlWalls() : other(testing_support::ScratchDatabase::Empty) {
         r.an.ReadOnly = true;
-        dm.AuthorLevel = 2;
+        SetAuthorLevel(dm, 2);
         sql::Connection admin;
         admin.Connect(testing_support::AdminParams());
         typedsql_lines::PlantMarkers(db.Conn(), other.Conn(), admin);

@@ -5,6 +5,7 @@
 #include "common/captions.h"
 #include "database/dmform.h"
 #include "shell/main_window.h"
+#include "support/author.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 #include "support/wait.h"
@@ -26,8 +27,7 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the scratch database");
         form.AttachDataModule(&dm);
-        dm.AuthorIdText = QStringLiteral("7");
-        dm.AuthorId = 7;
+        SetAuthorId(dm, 7);
         form.resize(1100, 760);
     }
     ~ShellDbTest() override {

@@ -199,7 +199,7 @@ TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
     TFormAbout about(dm);
     about.Execute();
     const AboutFacts& f = about.Facts();
-    EXPECT_EQ(f.productName, dm.ProductName);
+    EXPECT_EQ(f.productName, dm.Product().Name);
     EXPECT_TRUE(f.serverVersion.contains(QStringLiteral("MariaDB"))) << f.serverVersion.toStdString();
     EXPECT_FALSE(f.serverPath.isEmpty());
     EXPECT_GT(f.memoryTotalMb, 0);
@@ -225,7 +225,7 @@ TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
     // In Russian with both links: the box grows to the longer text.
     AboutFacts ru = f;
     ru.russian = true;
-    ru.productName = dm.ProductNameRu;
+    ru.productName = dm.Product().NameRu;
     ru.mail = QStringLiteral("support@billing.example");
     ru.group = QStringLiteral("office");
     about.Show(ru);

@@ -119,7 +119,7 @@ TEST_F(StartUpTest, TheSequenceOpensTheBaseForTheUserAndJournalsTheStart) {
 
     // The journal entry of program start, by the user, in the working month of the organisation row.
     EXPECT_EQ(Journal(), QStringList({"1 1 " + WorkMonth()}));
-    EXPECT_EQ(dm.AuthorIdText, "1");
+    EXPECT_EQ(dm.AuthorIdText(), "1");
     EXPECT_EQ(tdt::ToSqlDate(form.WorkDate).remove('-').left(6), WorkMonth());
     // The versions written back to the organisation row.
     auto setup = db.Conn().Open("select `Version`, `VersionSQL` from `setup` where `id`=1");
@@ -248,7 +248,7 @@ TEST_F(StartUpTest, ShutDownStoresThePositionAsksAndJournalsTheEndOnlyWithALiveS
     EXPECT_EQ(settingsSaved, QList<int>({1}));
     EXPECT_EQ(Journal(), QStringList({"1 1 " + WorkMonth(), "2 1 " + WorkMonth()}));
     EXPECT_FALSE(dm.Conn().Connected());
-    EXPECT_TRUE(dm.Closing);
+    EXPECT_TRUE(dm.Closing());
 }
 
 TEST_F(StartUpTest, ClosingWhileTheServerIsGoneWritesNothing) {

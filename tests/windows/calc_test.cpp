@@ -1,3 +1,4 @@
+#include "support/author.h"
 #include "windows/calc_model.h"
 #include "windows/calc_window.h"
 
@@ -327,7 +328,7 @@ TEST_F(CalcDbTest, AnOperatorsWritingLineIsRefusedAndReadingLinesWork) {
     const auto lastName = [&] {
         return dm.OpenRead({QStringLiteral("select `last_name` from `accounts` where `id`=17")})->AsStringAt(0, 0);
     };
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     TFormulaCalculator calc(&dm);
     const auto outcome = calc.Calculate(text);
     ASSERT_EQ(outcome.Lines.size(), 3u);
@@ -338,7 +339,7 @@ TEST_F(CalcDbTest, AnOperatorsWritingLineIsRefusedAndReadingLinesWork) {
     EXPECT_EQ(lastName(), "Иванов");
 
     for (const int level : {0, 1}) {
-        dm.AuthorLevel = level;
+        SetAuthorLevel(dm, level);
         Sql({"update `accounts` set `last_name`='Иванов' where `id`=17"});
         EXPECT_EQ(Lines(text).size(), 3u);
         EXPECT_EQ(lastName(), "X") << level;
@@ -350,7 +351,7 @@ TEST_F(CalcDbTest, AnOperatorsWritingLineIsRefusedAndReadingLinesWork) {
 TEST_F(CalcDbTest, AnOperatorsCommentQuoteLineIsRefused) {
     Sql({"insert into `users` (`UserName`, `password`) values ('marked', 'MRK7Q-users')"});
     SelectInRegistry(17);
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     // Each comment as a piece of the script's text expression (a line break as CHR(10): a line is one formula).
     for (const char* comment : {"\"/*'*/\"", "\"#'\" + CHR(10)", "\"-- '\" + CHR(10)"}) {
         const QString c = QString::fromUtf8(comment);

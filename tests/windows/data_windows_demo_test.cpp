@@ -1,6 +1,7 @@
 // The list filter, the enumeration window, the folder dialogs and the report filter on the demo base as a user
 // reaches them: from the accounts and sectors lists' buttons and from the menu command of an enumeration, in the
 // main window with the Russian captions. A picture of each is written to build/pictures.
+#include "support/author.h"
 #include "windows/enum_window.h"
 #include "windows/folder_window.h"
 #include "windows/list_filter_window.h"
@@ -80,7 +81,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     form.AttachDataModule(&dm);
-    dm.AuthorId = 1;
+    SetAuthorId(dm, 1);
     dm.InitDbSet(QString(), false);
     LoadCaptions();
     form.StdButtons = DefaultStdButtons();

@@ -1,6 +1,7 @@
 // The shipped edit forms on the demo base: every table with a form opens a record in the record editor without a
 // message, new records open too, and pictures of the accounts (each page), houses and payment editors are written
 // to build/pictures.
+#include "support/author.h"
 #include "windows/edit_window.h"
 
 #include "common/captions.h"
@@ -52,7 +53,7 @@ protected:
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the scratch database");
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         dm.InitDbSet(QString(), false);
         LoadCaptions();
         RegisterEditorWindows(Windows(), dm);
@@ -71,10 +72,6 @@ protected:
         e.ObjectAlias = e.Table = table;
         e.FormAlias = "main";
         e.Access.Read = e.Access.Show = e.Access.Write = e.Access.Insert = e.Access.Edit = true;
-        dm.EditorHandOver.Kind = "form";
-        dm.EditorHandOver.Table = table;
-        dm.EditorHandOver.Mode = mode;
-        dm.EditorHandOver.Id = id;
         if (!Windows().Open("editor", {{"Execute", QVariant::fromValue(e)}, {"Id", id}, {"Mode", mode}})) return nullptr;
         QCoreApplication::processEvents();
         return qobject_cast<TFormEditN*>(form.ActiveFrame()->widget());

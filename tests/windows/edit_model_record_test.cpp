@@ -1,6 +1,7 @@
 // The record editor's model on a scratch information base, without any window: reading the form and the record,
 // binding the elements to their columns, new keys (the "id" element of a new record gives the record's id), and
 // the save with its journal row in one transaction.
+#include "support/author.h"
 #include "windows/edit_model.h"
 
 #include "database/dm_fixture.h"
@@ -26,8 +27,7 @@ class EditModelRecord : public DmTest {
 protected:
     EditModelRecord() {
         shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
-        dm.AuthorId = 1;
-        dm.AuthorIdText = "1";
+        SetAuthorId(dm, 1);
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(10, 20, 30); });
         Sql({"insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`, `close_is`) values "
              "(1, '0000000001', 'Федоров', 'Иван', 'Петрович', 0), (3, '0000000041', 'Иванов', 'Олег', '', 1)",
@@ -42,7 +42,6 @@ protected:
 
     // A model opened on an accounts record as the window opens it, its elements bound.
     std::unique_ptr<TEditModel> Open(int id, const QString& mode) {
-        dm.EditorHandOver.Kind = "form";
         auto m = std::make_unique<TEditModel>(dm);
         TExecute e;
         e.ObjectKind = "form";
@@ -81,7 +80,7 @@ TEST_F(EditModelRecord, AnEditedRecordIsBoundAndSavesWhatItIsGiven) {
     EXPECT_EQ(Value("select concat(`func`, ' ', `table`, ' ', `idowner`, ' ', `info`) from `jurop`"),
               "5 accounts 1 last_name=Сидоров");
     EXPECT_EQ(m->SavedId(), 1);
-    EXPECT_EQ(dm.ChangedId, 1);
+    EXPECT_EQ(dm.Mark().Id, 1);
 
     // Nothing changed: nothing is written, not even a journal row.
     ASSERT_TRUE(m->Save({}, {}, QString(), error));
@@ -126,7 +125,7 @@ TEST_F(EditModelRecord, ARefusedJournalRowLeavesTheRecordAsItWas) {
     EXPECT_TRUE(error.contains("journal refused")) << error.toStdString();
     EXPECT_EQ(m->SaveErrorText(error), "ErrCorTableEntries \"accounts\". Error " + error);
     EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
 }
 
 // A save the server ends on a lock (a deadlock at the journal row, after the record's UPDATE) is run again whole:

@@ -2,6 +2,7 @@
 // window, the saved UPDATE with only the changed columns and its journal row, a new record with its code, a
 // copy, a save the server refuses, event scripts (OnActivate once, OnChange, the handler rule, a pick), rights,
 // documents of closed months, a table without `idowner`, the squeezed tab header and the clear button.
+#include "support/author.h"
 #include "windows/edit_window.h"
 #include "windows/list_data.h"
 #include "windows/list_window.h"
@@ -76,8 +77,7 @@ protected:
         shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
         shell.UserId = 1;
         shell.Captions.insert("New", "Новая");
-        dm.AuthorId = 1;
-        dm.AuthorIdText = "1";
+        SetAuthorId(dm, 1);
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(10, 20, 30); });
         Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values "
              "(1, 'ул. Лесная', 1, ''), (2, 'ул. Садовая', 12, 'а')",
@@ -94,7 +94,7 @@ protected:
         Windows().Register("editor", [this](const QVariantMap& args) {
             auto* w = new TFormEditN(dm);
             if (!w->Execute(args.value("Execute").value<TExecute>(), args.value("Id").toInt(),
-                            args.value("Mode").toString())) {
+                            args.value("Mode").toString(), args.value("EditForm").toString())) {
                 delete w;
                 return false;
             }
@@ -127,13 +127,8 @@ protected:
         return e;
     }
 
-    // An editor opened as the list window opens it (hand-over values first).
+    // An editor opened as the list window opens it.
     TFormEditN* Open(const QString& table, int id, const QString& mode, bool write = true) {
-        dm.EditorHandOver.Kind = "form";
-        dm.EditorHandOver.Table = table;
-        dm.EditorHandOver.Mode = mode;
-        dm.EditorHandOver.Id = id;
-        dm.EditorHandOver.FormAlias = "main";
         auto* w = new TFormEditN(dm);
         EXPECT_TRUE(w->Execute(Exec(table, write), id, mode)) << rec.Texts().join(" | ").toStdString();
         opened_.push_back(w);
@@ -185,8 +180,8 @@ TEST_F(EditTest, OpenedFromTheListSavesOnlyTheChangedColumnsAndTheListShowsTheRo
               "Мария/17/Лебедева");
     EXPECT_EQ(Value("select concat(`func`, ' ', `table`, ' ', `idowner`, ' ', `info`) from `jurop`"),
               "5 accounts 2 first_name=Мария;flat=17");
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedId, 2);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Id, 2);
     Settle();
     EXPECT_TRUE(alive.isNull());  // the save closed the window
     // The list reads the saved row again when it is activated and stays on it.
@@ -200,7 +195,7 @@ TEST_F(EditTest, UnchangedRecordWritesNothing) {
     TFormEditN* w = Open("accounts", 1, "e");
     ASSERT_TRUE(w->Save());
     EXPECT_EQ(Journal(5), 0);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_TRUE(w->LastStatement().Lines.isEmpty());
 }
 
@@ -223,7 +218,7 @@ TEST_F(EditTest, NewRecordStartsEmptyWithTheNextCodeAndIsInserted) {
                         .arg(id)),
               "0000000042 Орлов 2024-03-05 10:20:30");
     EXPECT_EQ(Value("select concat(`func`, ' ', `idowner`) from `jurop`"), QString("4 %1").arg(id));
-    EXPECT_EQ(dm.ChangedId, id);
+    EXPECT_EQ(dm.Mark().Id, id);
 }
 
 TEST_F(EditTest, CopyInsertsANewRecordAndLeavesTheSourceAlone) {
@@ -256,7 +251,7 @@ TEST_F(EditTest, RefusedSaveRollsBackAndKeepsTheWindowOpen) {
     ASSERT_FALSE(alive.isNull());
     EXPECT_EQ(Edit(w, "LAST_NAME")->text(), "Сидоров");
     EXPECT_EQ(Journal(5), 0);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_TRUE(rec.boxes.back().text.contains("refused by the test")) << rec.boxes.back().text.toStdString();
@@ -568,8 +563,24 @@ TEST_F(EditTest, PictureOfANewRecordIsStoredUnderItsOwnId) {
     QFile::remove(path);
 }
 
+// A list button's script may choose the edit form (SETFORMEDIT): the editor builds that form, not the command's.
+TEST_F(EditTest, TheEditFormAListScriptChoseIsTheOneBuilt) {
+    auto& c = db.Conn();
+    c.Execute(QStringLiteral("insert into `forme` (`file`, `alias`, `name`, `forms`) values ('accounts', 'special', "
+                             "'Особая', 'Type=Form, Top=11, Left=11, Height=300, Width=600;\\r\\n"
+                             "Type=Edit, Name=ONLY_HERE, Field=last_name, Top=10, Left=10, Width=200;')"));
+    c.Commit();
+    ASSERT_TRUE(Windows().Open("editor", {{"Execute", QVariant::fromValue(Exec("accounts"))},
+                                          {"Id", 1},
+                                          {"Mode", "e"},
+                                          {"EditForm", "special"}}))
+        << rec.Texts().join(" | ").toStdString();
+    TFormEditN* w = opened_.back();
+    EXPECT_GE(w->ElementIndex("ONLY_HERE"), 0);
+    EXPECT_EQ(w->ElementIndex("LAST_NAME"), -1);
+}
+
 TEST_F(EditTest, MissingFormIsReported) {
-    dm.EditorHandOver.Kind = "form";
     auto* w = new TFormEditN(dm);
     TExecute e = Exec("accounts");
     e.FormAlias = "other";

@@ -1,6 +1,7 @@
 // The enumeration window: the INSERT and UPDATE of a value as golden texts, the next code of a numeric
 // enumeration, and on a scratch base the values in order, New/Copy/Edit in the edit panel, a failed save keeping
 // the input, the delete with its journal row in one transaction, sorting and the picker handing back code and name.
+#include "support/author.h"
 #include "windows/enum_data.h"
 #include "windows/enum_window.h"
 
@@ -68,7 +69,7 @@ class EnumTest : public DmTest {
 protected:
     EnumTest() {
         shell.UserId = 1;
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         // "prper" is a numeric enumeration of the fresh base with codes of up to three digits.
         // The fresh base's own enumerations are set aside, so the rows below keep their ids.
         Sql({"delete from `listings`",
@@ -175,7 +176,7 @@ TEST_F(EnumTest, NewCopyAndEditSaveTheValueWithoutAJournalRow) {
     EXPECT_EQ(Value(added, "alias"), "prper");
     EXPECT_EQ(Value(added, "author"), "1");
     EXPECT_EQ(w->Data().NextCode, 12);
-    EXPECT_TRUE(dm.Changed);
+    EXPECT_TRUE(dm.ChangePending());
 
     // Copy: the next code with the row's texts, saved as a new row.
     ASSERT_TRUE(w->Data().LocateId(2));

@@ -2,6 +2,7 @@
 // that keeps a folder out of its own sub-folders, and on a scratch base a new folder with its proposed code, an
 // edited folder keeping its parent and taking its rows along when its id changes, a duplicate id refused with the
 // input kept, moves with the refused cycles, and the report filter written back to the browser's state.
+#include "support/author.h"
 #include "windows/folder_data.h"
 #include "windows/folder_window.h"
 #include "windows/report_filter.h"
@@ -87,7 +88,7 @@ class FolderTest : public DmTest {
 protected:
     FolderTest() {
         shell.UserId = 1;
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         Sql({"insert into `sector` (`id`, `code`, `parent`, `isfolder`, `name`, `name_short`, `comment`) values "
              "(10, '01', 0, 1, 'Город', 'Г.', 'центр'), (11, '0101', 10, 2, 'Участок 1', '', ''), "
              "(12, '0102', 10, 2, 'Участок 2', '', ''), (13, '02', 0, 1, 'Пустая папка', '', ''), "
@@ -138,15 +139,15 @@ TEST_F(FolderTest, ANewFolderProposesTheNextIdAndFillsTextAndUniqueColumns) {
     EXPECT_EQ(row->AsString(3), "folder-17");
     EXPECT_EQ(row->AsString(4), "");
     EXPECT_EQ(row->AsInteger(5), 1);
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "sector");
-    EXPECT_EQ(dm.ChangedId, 17);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "sector");
+    EXPECT_EQ(dm.Mark().Id, 17);
 
     // Without the code the server numbers the folder; the code edit is hidden.
     TFormAddFolder* auto_ = AddFolder(0, 0, editor::TRecordMode::New, false);
     EXPECT_FALSE(auto_->CodeShown());
     ASSERT_TRUE(auto_->OkClick());
-    EXPECT_EQ(dm.ChangedId, 18);
+    EXPECT_EQ(dm.Mark().Id, 18);
     EXPECT_EQ(Parent(18), 0);
 }
 
@@ -159,7 +160,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Parent(15), 10);
     EXPECT_EQ(Text("select `name` from `sector` where `id`=15"), "Квартал А");
-    EXPECT_EQ(dm.ChangedId, 15);
+    EXPECT_EQ(dm.Mark().Id, 15);
 
     // A new id: the folder's rows and sub-folders follow it.
     TFormAddFolder* city = AddFolder(0, 10, editor::TRecordMode::Edit);
@@ -170,11 +171,11 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     EXPECT_EQ(Int("select count(*) from `sector` where `id`=10"), 0);
     EXPECT_EQ(Int("select count(*) from `sector` where `parent`=50"), 3);
     EXPECT_EQ(Parent(16), 15);
-    EXPECT_EQ(dm.ChangedId, 50);
+    EXPECT_EQ(dm.Mark().Id, 50);
 
     // An id another row has: refused by the server, nothing changes, the input stays.
     rec.Clear();
-    dm.Changed = false;
+    dm.TakeChange();
     TFormAddFolder* clash = AddFolder(0, 13, editor::TRecordMode::Edit);
     clash->SetFieldText(TFormAddFolder::Field::Code, "14");
     clash->SetFieldText(TFormAddFolder::Field::Name, "Переименованная");
@@ -183,7 +184,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     EXPECT_TRUE(rec.boxes[0].text.startsWith("EDatabaseError ErrCorTableEntries \"sector .Error ")) << rec.boxes[0].text.toStdString();
     EXPECT_EQ(clash->FieldText(TFormAddFolder::Field::Name), "Переименованная");
     EXPECT_EQ(Text("select `name` from `sector` where `id`=13"), "Пустая папка");
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
 
     // A short name or comment one character past the table's column (a paste, kept whole in its box): refused by
     // its label at its box, nothing written.
@@ -205,7 +206,7 @@ TEST_F(FolderTest, AnEditedFolderKeepsItsParentAndTakesItsRowsToANewId) {
     }
     EXPECT_EQ(Text("select concat_ws('|', `name`, `name_short`, `comment`) from `sector` where `id`=13"),
               "Пустая папка||");
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
 }
 
 TEST_F(FolderTest, EditingAFolderOfATableWithoutFolderColumnsIsRefused) {
@@ -229,12 +230,12 @@ TEST_F(FolderTest, MovesRefuseAFolderIntoItselfOrItsSubFolders) {
         EXPECT_EQ(rec.Texts(), QStringList({target == 10 ? "NotMoveFolderYourself!!!" : "NotMoveFolderIntoSubfolder!!!"}));
         EXPECT_EQ(Parent(10), 0);
     }
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     // Into another folder: moved, and the list will stand on the row it was given.
     ASSERT_TRUE(w->SelectFolder(13));
     ASSERT_TRUE(w->OkClick());
     EXPECT_EQ(Parent(10), 13);
-    EXPECT_EQ(dm.ChangedId, 13);
+    EXPECT_EQ(dm.Mark().Id, 13);
 
     // A sector into a sub-folder and back to the top.
     TFormMoveInFolder* sector = Move(14, -1);
@@ -242,7 +243,7 @@ TEST_F(FolderTest, MovesRefuseAFolderIntoItselfOrItsSubFolders) {
     ASSERT_TRUE(sector->SelectFolder(15));
     ASSERT_TRUE(sector->OkClick());
     EXPECT_EQ(Parent(14), 15);
-    EXPECT_EQ(dm.ChangedId, -1);
+    EXPECT_EQ(dm.Mark().Id, -1);
     TFormMoveInFolder* back = Move(14, 1);
     ASSERT_TRUE(back->SelectFolder(0));
     ASSERT_TRUE(back->OkClick());
@@ -281,17 +282,17 @@ TEST_F(FolderTest, TheReportFilterWritesTheBrowsersState) {
     EXPECT_TRUE(state.FilterType.isEmpty());
     EXPECT_TRUE(state.FilterMode.isEmpty());
     EXPECT_TRUE(state.FilterOn);
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_TRUE(dm.ReportFilterChanged);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_TRUE(dm.ReportFilterChangePending());
 
     // Cancel changes nothing.
     state.FilterOn = false;
-    dm.Changed = false;
+    dm.TakeChange();
     auto* again = new TFormFilterReport(dm, state);
     windows.push_back(again);
     again->Fill();
     EXPECT_EQ(again->ComboBoxType->currentIndex(), -1);
     again->ButtonCancel->click();
     EXPECT_FALSE(state.FilterOn);
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
 }

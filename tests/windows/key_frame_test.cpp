@@ -146,10 +146,10 @@ TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
     frame->ButtonStreets->click();
     EXPECT_EQ(streetsRequests.size(), 2u);
 
-    // The streets window hands the houses back through the data module; the host's activation passes them on.
-    dm.AddressChoice = "11,5,9,";
-    frame->TakePickedHouses(dm.AddressChoice);
-    EXPECT_TRUE(dm.AddressChoice.isNull());
+    // The streets window hands the houses back to the host; the host's activation passes them on, once.
+    QString handedBack = "11,5,9,";
+    frame->TakePickedHouses(handedBack);
+    EXPECT_TRUE(handedBack.isNull());
     EXPECT_EQ(frame->PickedHouses, "11,5,9,");
     QTreeWidgetItem* root = frame->Tree->topLevelItem(0);
     ASSERT_NE(root, nullptr);
@@ -166,7 +166,7 @@ TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
     Grab(host, "frame_key_houses.png");
 
     // An activation without a hand-back keeps the picks and the tree; a hand-back of no houses empties it.
-    frame->TakePickedHouses(dm.AddressChoice);
+    frame->TakePickedHouses(handedBack);
     EXPECT_EQ(frame->PickedHouses, "11,5,9,");
     EXPECT_EQ(root->childCount(), 3);
     root->child(1)->setCheckState(0, Qt::Unchecked);
@@ -174,8 +174,8 @@ TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
     root->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(frame->Selection("Sql"), "");
     frame->StreetsClick();
-    dm.AddressChoice = "";
-    frame->TakePickedHouses(dm.AddressChoice);
+    handedBack = "";
+    frame->TakePickedHouses(handedBack);
     EXPECT_EQ(frame->Tree->topLevelItem(0)->childCount(), 0);
     EXPECT_EQ(frame->Selection("Sql"), "");
     host->close();

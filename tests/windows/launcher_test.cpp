@@ -1,6 +1,7 @@
 // Launcher windows: the details text as the window writes it back, the reader's defaults, the entries bound to a
 // window and their places, the count of a window's items, the row's writes, the selection handles, and the window
 // in run and design mode inside the main window.
+#include "support/author.h"
 #include "windows/launcher_model.h"
 #include "windows/launcher_window.h"
 #include "windows/stretch_handles.h"
@@ -427,6 +428,7 @@ protected:
         for (const char* name : {"admindb", "enterpay", "list", "editor", "adminbrowser"})
             Windows().Register(name, [this, name](const QVariantMap& args) {
                 opened << QString::fromLatin1(name) + (args.contains("Kind") ? " " + args.value("Kind").toString() : QString());
+                lastArgs = args;
                 return true;
             });
         form.resize(1200, 760);
@@ -450,6 +452,7 @@ protected:
     }
 
     QStringList opened;
+    QVariantMap lastArgs;  // of the last window opened
 };
 
 }  // namespace
@@ -528,10 +531,11 @@ TEST_F(LauncherWindowTest, ReportAndLauncherEntriesOpenAsTheirMenuCommands) {
     ASSERT_EQ(second->Labels().size(), 1);
     second->JvLabel1Click(second->Labels()[0]);
     EXPECT_EQ(opened, QStringList({"editor"}));
-    EXPECT_EQ(dm.EditorHandOver.Kind, "report");
-    EXPECT_EQ(dm.EditorHandOver.ReportAlias, "rep_debts");
-    EXPECT_EQ(dm.EditorHandOver.Mode, "e");
-    EXPECT_EQ(dm.EditorHandOver.Id, -1);
+    const TExecute report = lastArgs.value("Execute").value<TExecute>();
+    EXPECT_EQ(report.ObjectKind, "report");
+    EXPECT_EQ(report.ObjectAlias, "rep_debts");
+    EXPECT_EQ(lastArgs.value("Id").toInt(), 0);
+    EXPECT_EQ(lastArgs.value("Mode").toString(), "k");
 
     // A window without a row opens empty.
     TFormInterfaceWindow* none = Open("nothing", "Run");
@@ -619,9 +623,9 @@ TEST_F(LauncherWindowTest, DesignModeArrangesStylesAndSavesTheWindow) {
 
     ASSERT_TRUE(w->SaveWindow());
     EXPECT_FALSE(w->IsChanged());
-    EXPECT_TRUE(dm.Changed);
-    EXPECT_EQ(dm.ChangedTable, "formi");
-    EXPECT_EQ(dm.ChangedId, 1);
+    EXPECT_TRUE(dm.ChangePending());
+    EXPECT_EQ(dm.Mark().Table, "formi");
+    EXPECT_EQ(dm.Mark().Id, 1);
     auto row = dm.OpenRead({"select * from `formi` where `id`=1"});
     EXPECT_EQ(row->AsString("name"), "Мое место");
     EXPECT_EQ(row->AsInteger("SizeIco"), 16);
@@ -694,7 +698,7 @@ TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
         int stat;
         bool may;
     };
-    dm.AuthorId = form.UserId;  // the user working is the author of what is written, as in the program
+    SetAuthorId(dm, form.UserId);  // the user working is the author of what is written, as in the program
     for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
         dm.Conn().Execute(QStringLiteral("update `users` set `stat`=%1 where `id`=%2").arg(c.stat).arg(form.UserId));
         dm.Conn().Commit();

@@ -1,5 +1,6 @@
 // The lists of the demo base as a user first sees them: the accounts, houses and payments lists open in the main
 // window from the shipped views, with their colours, and a picture of each is written to build/pictures.
+#include "support/author.h"
 #include "windows/list_window.h"
 
 #include "common/captions.h"
@@ -59,7 +60,7 @@ protected:
         const auto p = db.Params();
         ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
         form.AttachDataModule(&dm);
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         dm.InitDbSet(QString(), false);
         LoadCaptions();
         form.StdButtons = DefaultStdButtons();

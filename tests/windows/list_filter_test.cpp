@@ -2,6 +2,7 @@
 // a field's editor and the lines of the condition list; the window on a scratch base: its field list, the
 // reference drop-downs of enumerations and tables, and what OK does with an empty list, a where text the server
 // refuses, no matching rows and matching rows.
+#include "support/author.h"
 #include "windows/list_filter.h"
 #include "windows/list_filter_window.h"
 
@@ -162,7 +163,7 @@ class FilterWindowTest : public DmTest {
 protected:
     FilterWindowTest() {
         shell.UserId = 1;
-        dm.AuthorId = 1;
+        SetAuthorId(dm, 1);
         Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values "
              "(1, 'ул. Лесная', 1, ''), (2, 'ул. Садовая', 12, 'а')",
              "insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `addres`, `flat`, `close_is`) values "

@@ -2,6 +2,7 @@
 // date command, the data-changed mark on activation, the incremental search, sorting, folders, the delete guards
 // with the journal row written only with a successful delete, where the edit commands go, button states and the
 // picker.
+#include "support/author.h"
 #include "windows/list_data.h"
 #include "windows/list_sort.h"
 #include "windows/list_window.h"
@@ -46,8 +47,7 @@ protected:
     ListTest() {
         shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
         shell.UserId = 1;
-        dm.AuthorId = 1;
-        dm.AuthorIdText = "1";
+        SetAuthorId(dm, 1);
         Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`, `kolkv`) values "
              "(1, 'ул. Лесная', 1, '', 4), (2, 'ул. Садовая', 12, 'а', 2), (3, 'пер. Тихий', 3, '', 0)",
              "insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`, `addres`, `flat`, "
@@ -220,7 +220,7 @@ TEST_F(ListTest, TheFirstListActivatedAfterAChangeConsumesTheMark) {
     EXPECT_EQ(a->Activate(), TListData::Activation::RowUpdated);
     EXPECT_EQ(a->CurrentId(), 2);
     EXPECT_EQ(a->CurrentValue("last_name"), "Лебедев");
-    EXPECT_FALSE(dm.Changed);
+    EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(b->Activate(), TListData::Activation::Nothing);
     EXPECT_EQ(b->Model().CellText(1, 1), "Лебедева");
 
@@ -246,15 +246,15 @@ TEST_F(ListTest, TheFirstListActivatedAfterAChangeConsumesTheMark) {
     for (const Case& c : cases) {
         a->SetCurrentRow(3);
         dm.MarkChanged(c.table, c.id);
-        dm.ChangedIdText = c.text;
+        dm.SetMarkedKey(c.text);
         EXPECT_EQ(a->Activate(), TListData::Activation::Refreshed) << c.name;
         EXPECT_EQ(a->CurrentId(), c.stands) << c.name;
-        EXPECT_TRUE(dm.ChangedIdText.isEmpty() || c.table != "accounts") << c.name;
+        EXPECT_TRUE(dm.Mark().IdText.isEmpty() || c.table != "accounts") << c.name;
     }
     // Leaving a list keeps its row in the mark for the way back.
     a->SetCurrentRow(2);
     a->Deactivate();
-    EXPECT_EQ(dm.ChangedId, a->CurrentId());
+    EXPECT_EQ(dm.Mark().Id, a->CurrentId());
 }
 
 TEST_F(ListTest, TypingSearchesTheSortColumnAndAPauseStartsAgain) {
@@ -553,7 +553,7 @@ TEST_F(ListTest, AListWindowJustOpenedMakesItsRowTheCurrentRecord) {
 
 TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     Record({"editor", "tariffeditor", "serviceeditor", "addfolder"});
-    // The record editor: the hand-over values first, then the editor of the view's edit form.
+    // The record editor of the view's edit form, on the current row.
     TFormListOne* accounts = Window(Exec("accounts"), "3");
     accounts->EditClick(editor::TRecordMode::Edit, accounts->ButtonIndex("edit"));
     ASSERT_EQ(opened.size(), 1u);
@@ -561,10 +561,9 @@ TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
     EXPECT_EQ(opened[0].Args["Id"].toString(), "3");
     EXPECT_EQ(opened[0].Args["Mode"].toString(), "e");
     EXPECT_EQ(opened[0].Args["Execute"].value<TExecute>().FormAlias, "main");
-    EXPECT_EQ(dm.EditorHandOver.Kind, "form");
-    EXPECT_EQ(dm.EditorHandOver.Table, "accounts");
-    EXPECT_EQ(dm.EditorHandOver.Mode, "e");
-    EXPECT_EQ(dm.EditorHandOver.Id, 3);
+    EXPECT_EQ(opened[0].Args["Execute"].value<TExecute>().ObjectKind, "form");
+    EXPECT_EQ(opened[0].Args["Execute"].value<TExecute>().ObjectAlias, "accounts");
+    EXPECT_TRUE(opened[0].Args["EditForm"].toString().isEmpty());
 
     // Rights that name an edit form the table lacks.
     opened.clear();
@@ -616,12 +615,13 @@ TEST_F(ListTest, ButtonScriptsChooseTheEditFormAndKnowANewRecord) {
     // The context menu's New runs the New button's script.
     ASSERT_TRUE(w->ContextItemEnabled("NewItem"));
     w->TriggerContextItem("NewItem");
-    EXPECT_EQ(dm.EditorHandOver.FormAlias, "fresh");
-    EXPECT_EQ(dm.EditorHandOver.Mode, "n");
     w->EditClick(editor::TRecordMode::Edit, w->ButtonIndex("edit"));
-    EXPECT_EQ(dm.EditorHandOver.FormAlias, "special");
-    // The check before opening still looks for the user's edit form, "main".
+    // The editor builds the form the script chose; the check before opening still looks for the user's edit
+    // form, "main".
     ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].Args["EditForm"].toString(), "fresh");
+    EXPECT_EQ(opened[0].Args["Mode"].toString(), "n");
+    EXPECT_EQ(opened[1].Args["EditForm"].toString(), "special");
     EXPECT_EQ(opened[1].Args["Execute"].value<TExecute>().FormAlias, "main");
 }
 
@@ -640,11 +640,11 @@ TEST_F(ListTest, ButtonStatesFollowRightsAndRows) {
     EXPECT_TRUE(empty->ContextItemEnabled("NewItem"));
     EXPECT_TRUE(empty->ContextItemEnabled("ViewItem"));
     // The view designer is not offered to a user below the administrators, whom it would refuse.
-    dm.AuthorLevel = 2;
+    SetAuthorLevel(dm, 2);
     TFormListOne* limited = Window(Exec("bank"));
     EXPECT_FALSE(limited->ContextItemEnabled("ViewItem"));
     EXPECT_FALSE(limited->StdButtonEnabled("view"));
-    dm.AuthorLevel = 0;
+    SetAuthorLevel(dm, 0);
 }
 
 TEST_F(ListTest, APickerHandsTheChosenRowBackToItsCaller) {
