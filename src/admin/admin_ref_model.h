@@ -14,7 +14,6 @@
 #pragma once
 
 #include "common/rows_model.h"
-#include "database/dmform.h"
 #include "platform/richdoc/document.h"
 #include "windows/record_mode.h"
 
@@ -25,6 +24,8 @@
 
 #include <functional>
 #include <vector>
+
+class TDMform;
 
 namespace admin {
 

@@ -11,7 +11,7 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/richdoc/container.h"
 #include "reports/work_list.h"
 #include "shell/field_access.h"

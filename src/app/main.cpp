@@ -14,7 +14,7 @@
 #include "app/program_windows.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/user_login.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"

@@ -1,6 +1,6 @@
 #include "billing/closing_archive.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <QFile>
 

@@ -10,7 +10,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/billing_split.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"

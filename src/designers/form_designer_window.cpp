@@ -7,7 +7,7 @@
 #include "common/proptext.h"
 #include "common/rows_model.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "designers/designer_standins.h"
 #include "designers/field_picker_window.h"
 #include "shell/program_icons.h"

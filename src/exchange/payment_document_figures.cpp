@@ -2,7 +2,7 @@
 #include "exchange/payment_document_figures.h"
 
 #include "common/dates.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/registers_read.h"
 #include "database/tariffs.h"
 #include "platform/sql.h"

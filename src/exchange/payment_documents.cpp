@@ -5,7 +5,7 @@
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/registers_read.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"

@@ -10,7 +10,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/barcodes.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/report_tables.h"
 #include "platform/codepage.h"
 #include "platform/richdoc/container.h"

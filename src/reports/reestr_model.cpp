@@ -9,7 +9,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/listview_read.h"
 #include "platform/sql.h"
 #include "platform/richdoc/container.h"

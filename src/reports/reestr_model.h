@@ -13,7 +13,6 @@
 #include "common/listview_desc.h"
 #include "common/report_desc.h"
 #include "common/rows_model.h"
-#include "database/dmform.h"
 #include "platform/value.h"
 
 #include <QString>
@@ -22,6 +21,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+class TDMform;
 
 class TVars;
 class TArrays;

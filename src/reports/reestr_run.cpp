@@ -4,7 +4,7 @@
 #include "common/dates.h"
 #include "common/lang.h"
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/typed_sql.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"

@@ -8,7 +8,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/barcodes.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"

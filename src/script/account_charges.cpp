@@ -6,6 +6,7 @@
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "script/builtins.h"
 #include "script/environment.h"
 #include "script/run_data.h"

@@ -3,6 +3,7 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
+#include "database/db_session.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "script/analyzer.h"

@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/lookups.h"
 #include "database/records.h"
 #include "database/write_exec.h"

@@ -5,6 +5,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
 #include "script/script_tables.h"

@@ -5,6 +5,7 @@
 // volumes of the account and of its house, and columns of the account's meters. Service ids and meter numbers
 // are full integers.
 #include "common/dates.h"
+#include "database/db_session.h"
 #include "database/dmform.h"
 #include "script/account_context.h"
 #include "script/account_sql.h"

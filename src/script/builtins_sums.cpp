@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "database/db_session.h"
 #include "database/dmform.h"
 #include "script/account_context.h"
 #include "script/account_sql.h"

@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "script/builtins.h"
 #include "script/script_tables.h"
 

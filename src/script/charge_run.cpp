@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "script/account_charges.h"
 #include "script/account_context.h"
 #include "script/builtins.h"

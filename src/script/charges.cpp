@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "database/meters.h"
 #include "database/tariffs.h"
 #include "script/builtins.h"

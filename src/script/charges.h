@@ -9,7 +9,6 @@
 #pragma once
 
 #include "database/charges.h"
-#include "database/dmform.h"
 #include "script/analyzer.h"
 #include "script/script_tables.h"
 #include "script/tables.h"
@@ -22,6 +21,8 @@
 #include <set>
 #include <unordered_map>
 #include <vector>
+
+class TDMform;
 
 // One charged service of the service list (`services` with `flag_nac` = 1).
 struct TServices {

@@ -8,6 +8,7 @@
 // RunFrame first offers the list to RunCompact (compact_code.cpp), which runs most lists from a compact form
 // with the same results; the loop below runs the rest, and every list when CompactCode is off.
 #include "script/analyzer.h"
+#include "database/dmform.h"
 #include "script/script_tables.h"
 
 #include "common/dates.h"

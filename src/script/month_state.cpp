@@ -1,5 +1,6 @@
 #include "script/month_state.h"
 
+#include "database/db_session.h"
 #include "database/dmform.h"
 #include "database/tariffs.h"
 #include "platform/tdatetime.h"

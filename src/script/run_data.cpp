@@ -5,6 +5,7 @@
 // would give.
 #include "script/run_data.h"
 
+#include "database/dmform.h"
 #include "script/account_context.h"
 
 #include <QDate>

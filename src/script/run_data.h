@@ -9,7 +9,6 @@
 // working month) they query as usual; otherwise they answer from memory with the same values.
 #pragma once
 
-#include "database/dmform.h"
 #include "script/analyzer.h"
 
 #include <QString>
@@ -21,6 +20,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+class TDMform;
 
 class TRunPreload;
 

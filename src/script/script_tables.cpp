@@ -3,6 +3,7 @@
 
 #include "common/messages.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "database/typed_sql.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"

@@ -6,7 +6,7 @@
 // field source. All statements run on the data module's connection (an.DM).
 #pragma once
 
-#include "database/dmform.h"
+#include "database/table_registry.h"
 #include "script/analyzer.h"
 
 #include <QString>
@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+class TDMform;
 
 // A table filter: when the table of Alias is opened by OpenQuery, Condition (SQL without "where") replaces the
 // condition the caller gave. The record editor filters its own table to the edited record.
@@ -30,7 +32,7 @@ struct TUpdates {
 };
 
 // The table list of an analyzer: one entry per registry row of type ref, doc, reg or list.
-using TArrBaseInfo = std::vector<TDMform::TBaseInfo>;
+using TArrBaseInfo = std::vector<TBaseInfo>;
 
 class TScriptTables : public TAnalyzerState, public TFieldSource {
 public:

@@ -5,7 +5,7 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/dump.h"
 #include "platform/appdirs.h"
 

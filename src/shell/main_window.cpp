@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
 #include "common/dates.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/langcatalog.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"

@@ -4,7 +4,7 @@
 #include "common/scrambler.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/tdatetime.h"
 #include "shell/database_choice.h"
 #include "shell/setup_file.h"

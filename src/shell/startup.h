@@ -6,12 +6,13 @@
 // sequence headless on a scratch base.
 #pragma once
 
-#include "database/dmform.h"
 
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+
+class TDMform;
 
 class TForm1;
 

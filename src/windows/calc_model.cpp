@@ -7,7 +7,7 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"

@@ -2,7 +2,7 @@
 #include "windows/calc_window.h"
 
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "common/form_desc.h"
-#include "database/dmform.h"  // TFiles
+#include "database/structure_types.h"
 
 #include <QGroupBox>
 #include <QStringList>
+
+class TDMform;
 
 class QPushButton;
 class QTreeWidget;

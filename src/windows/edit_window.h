@@ -26,7 +26,6 @@
 
 #include "common/form_desc.h"
 #include "common/interface_items.h"
-#include "database/dmform.h"
 #include "script/editor_form.h"
 #include "shell/work_window.h"
 #include "windows/edit_model.h"
@@ -36,6 +35,8 @@
 
 #include <memory>
 #include <vector>
+
+class TDMform;
 
 class QLineEdit;
 class QTabWidget;

@@ -4,7 +4,7 @@
 #include "windows/list_window.h"
 
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 
 #include <QAction>
 #include <QLabel>
