@@ -208,6 +208,7 @@ void TFormTools::Execute() {
     FrameKey->CallerName = objectName();
     FrameKey->BaseTable = QStringLiteral("accounts");
     FrameKey->InitFrame(QStringLiteral("KeyExecute"));
+    ScrollContents();
     ShowInMain();
 }
 

@@ -91,6 +91,7 @@ void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
         ShowError(nullptr, e.Message());
     }
     CheckAllServices->setChecked(true);
+    ScrollContents();
     ShowInMain();
 }
 

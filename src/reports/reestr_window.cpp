@@ -158,6 +158,7 @@ bool TFormAdminReestr::Execute(const TReestr& reestr) {
         close();
         return false;
     }
+    ScrollContents();
     ShowInMain();
     return true;
 }
@@ -170,6 +171,7 @@ bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
         close();
         return false;
     }
+    ScrollContents();
     ShowInMain();
     return true;
 }
