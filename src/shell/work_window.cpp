@@ -44,8 +44,18 @@ TWorkWindow::~TWorkWindow() {
 }
 
 void TWorkWindow::ShowInMain() {
-    if (contentsScroll_ && !isVisible()) UpdateLayouts(this);
+    if (!contentsScroll_ || isVisible()) {
+        Shell().PanelMDI(this);
+        return;
+    }
+    UpdateLayouts(this);
+    // The window opens with its contents whole (as far as the work area has room), also when it names a smaller
+    // size of its own; once placed it may be made smaller, and scrolls.
+    const QSize own = minimumSize();
+    const QWidget* contents = contentsScroll_->widget();
+    setMinimumSize(own.expandedTo(contents->minimumSize().expandedTo(contents->minimumSizeHint())));
     Shell().PanelMDI(this);
+    setMinimumSize(own);
 }
 
 QWidget* TWorkWindow::ScrollContents() {

@@ -430,15 +430,22 @@ protected:
         return out;
     }
 
-    // Makes a work window small in the work area (its frame 420x260, as the user drags it or the area tiles it) and
-    // says what its layout then hides; a picture is left beside the one at its opening size.
-    static QStringList HiddenWhenSmall(QWidget* window, const QString& name) {
+    // Says what a work window hides: at its opening size a scroll bar (it opens at the size its contents need, the
+    // work area having room for every window here); made small in the work area (its frame 420x260, as the user drags
+    // it or the area tiles it), what its layout lays over other controls or cuts. A picture of the small window is
+    // left beside the one at its opening size.
+    static QStringList HiddenWhenSmall(TWorkWindow* window, const QString& name) {
         auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
         if (!frame) return {};
+        QStringList out;
+        if (window->ContentsScroll())
+            out << QStringLiteral("a scroll bar at its opening size %1x%2").arg(frame->width()).arg(frame->height());
         frame->resize(420, 260);
         Settle();
         Grab(frame, name + QStringLiteral("-small.png"));
-        return HiddenByLayout(window, window->findChild<QWidget*>(QStringLiteral("PanelMain")));
+        for (const QString& hidden : HiddenByLayout(window, window->findChild<QWidget*>(QStringLiteral("PanelMain"))))
+            out << QStringLiteral("at 420x260: ") + hidden;
+        return out;
     }
 
     QTemporaryDir dir;
@@ -553,7 +560,7 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
     modal.stop();
 
     for (const auto& [window, hidden] : narrow)
-        ADD_FAILURE() << window.toStdString() << " at 420x260: " << hidden.join(QStringLiteral("; ")).toStdString();
+        ADD_FAILURE() << window.toStdString() << ": " << hidden.join(QStringLiteral("; ")).toStdString();
     for (const auto& [window, k] : keys)
         ADD_FAILURE() << window.toStdString() << ": " << QStringList{k.focus, k.help}.join(u' ').trimmed().toStdString();
     EXPECT_TRUE(noDefault.isEmpty()) << "no default button: " << noDefault.join(u' ').toStdString();
