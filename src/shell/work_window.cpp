@@ -82,6 +82,11 @@ QWidget* TWorkWindow::ScrollContents() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(contentsScroll_);
+    // A control that takes the focus (Tab, Enter moving on, a window choosing it) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && contentsScroll_ && contentsScroll_->widget()->isAncestorOf(now))
+            contentsScroll_->ensureWidgetVisible(now, 0, 0);
+    });
     return contents;
 }
 

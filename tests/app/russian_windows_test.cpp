@@ -48,6 +48,7 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
@@ -602,4 +603,15 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
     EXPECT_TRUE(pay->ContentsScroll());
     EXPECT_EQ(HiddenByLayout(pay), QStringList());
     Grab(&form, QStringLiteral("payment-tiled.png"));
+    // A control out of view that takes the focus is scrolled into view: Cancel, at the right end of the window.
+    auto* cancel = pay->findChild<QPushButton*>(QStringLiteral("BitBtnEsc"));
+    const QWidget* viewport = pay->findChild<QScrollArea*>(QStringLiteral("ScrollContents"))->viewport();
+    const auto inView = [&] { return viewport->rect().contains(QRect(cancel->mapTo(viewport, QPoint()), cancel->size())); };
+    ASSERT_FALSE(inView());
+    form.activateWindow();
+    cancel->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return inView();
+    }));
 }
