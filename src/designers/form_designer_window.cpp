@@ -307,7 +307,6 @@ bool TFormAdminForm::Execute(const QString& kind, const QString& caption, const 
     callerCaption_ = caption;
     UpdateCaption();
     InitForm();
-    ScrollContents();
     ShowInMain();
     // The selection goes when the window stops being the active one.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
