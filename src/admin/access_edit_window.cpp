@@ -133,6 +133,7 @@ void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
     filling_ = false;
     okButton_->setEnabled(model_.CanSave());
     FillGrid(0);
+    ScrollContents();
     ShowInMain();
     nameEdit_->setFocus();
 }

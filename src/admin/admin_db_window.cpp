@@ -129,6 +129,7 @@ void TFormAdmin::Execute() {
     SelectRow(0);
     UpdateStatus();
     Shell().HelpTopic = HelpTopic();
+    ScrollContents();
     ShowInMain();
     grids_[kTabReference]->setFocus();
 }

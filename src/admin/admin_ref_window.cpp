@@ -268,6 +268,7 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, e
     loaded_ = true;
     UpdateCaption();
     okButton_->setEnabled(!newTable || admin::TAdminRefModel::AliasAcceptable(dm_, aliasEdit_->text()));
+    ScrollContents();
     ShowInMain();
     if (newTable) aliasEdit_->setFocus();
     else nameEdit_->setFocus();

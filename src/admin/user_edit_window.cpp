@@ -135,6 +135,7 @@ void TFormAdminUserEdit::Execute(int id, editor::TRecordMode mode) {
     pages_->widget(0)->setEnabled(model_.MayEdit());
     pages_->widget(1)->setEnabled(model_.MayEdit());
     if (!model_.MayEdit()) okButton_->setEnabled(false);
+    ScrollContents();
     ShowInMain();
     nameEdit_->setFocus();
 }

@@ -209,6 +209,7 @@ void TFormTools::Execute() {
     FrameKey->CallerName = objectName();
     FrameKey->BaseTable = QStringLiteral("accounts");
     FrameKey->InitFrame(QStringLiteral("KeyExecute"));
+    ScrollContents();
     ShowInMain();
 }
 

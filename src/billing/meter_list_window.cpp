@@ -360,6 +360,7 @@ void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 owne
     (model_.Mode == TMeterListModel::VolumeMode ? RadioVolume : RadioValue)->setChecked(true);
     model_.LoadMeters();
     ShowMeters(0);
+    ScrollContents();
     ShowInMain();
 }
 

@@ -200,6 +200,7 @@ bool TFormCountParm::Execute(editor::TRecordMode mode, const QString& kind, qint
     if (!reason.isEmpty() && model_.Passport.ReasonOff.isEmpty()) model_.Passport.ReasonOff = reason;
     FillControls();
     EditSn->setFocus();
+    ScrollContents();
     ShowInMain();
     return true;
 }

@@ -166,6 +166,7 @@ void TFormEnterCount::Execute(bool lockAccount) {
     }
     BuildRowControls();
     ShowInfo();
+    ScrollContents();
     ShowInMain();
 }
 

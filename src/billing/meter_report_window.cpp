@@ -89,6 +89,7 @@ void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
     }
     services_.SetEntries(entries);
     CheckAllServices->setChecked(true);
+    ScrollContents();
     ShowInMain();
 }
 

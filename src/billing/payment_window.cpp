@@ -55,33 +55,6 @@ int Setting(const QString& key) { return Shell().Settings.value(key).toInt(); }
 
 using payment::FocusLater;
 
-// The window's contents in a scroll area that asks for their whole size: made smaller than their minimum (tiled
-// beside other windows), the window scrolls instead of laying its controls over each other.
-class ContentsScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override {
-        const int frame = 2 * frameWidth();
-        return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame)
-                        : QScrollArea::sizeHint();
-    }
-};
-
-// Brings the layouts of a window not shown yet up to date with its controls. Until the first show a control's new
-// size (a text, the rows built) does not reach the layouts above it, which keep the sizes read before; they are
-// redone from the innermost out, so the window's size hint is what its contents need.
-void UpdateLayouts(QWidget* root) {
-    QList<QWidget*> widgets = root->findChildren<QWidget*>();
-    widgets.prepend(root);
-    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
-        (*it)->updateGeometry();
-        if (QLayout* layout = (*it)->layout()) {
-            layout->invalidate();
-            layout->activate();
-        }
-    }
-}
-
 }  // namespace
 
 TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
@@ -177,14 +150,10 @@ TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
     buttons->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(buttonsHost);
 
-    scroll_ = new ContentsScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("ScrollContents"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setWidget(contents);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll_);
+    outer->addWidget(contents);
+    ScrollContents();
 
     connect(accountCodeEdit_, &QLineEdit::textChanged, this, [this] { FindAccount(false); });
     connect(accountPickButton_, &QToolButton::clicked, this, &TFormEnterPlat::EditLSButtonClick);
@@ -204,8 +173,6 @@ bool TFormEnterPlat::Execute() {
     InitWindow();
     accountCodeEdit_->setText(Shell().CurrentAccountCode);
     if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
-    // The window opens at the size its filled-in contents ask for.
-    UpdateLayouts(this);
     ShowInMain();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     return true;
@@ -521,7 +488,3 @@ QString TFormEnterPlat::PlaceText() const { return placeCombo_->currentText(); }
 void TFormEnterPlat::ChoosePlace(const QString& name) { placeCombo_->setCurrentIndex(placeCombo_->findText(name)); }
 QString TFormEnterPlat::DivisionText() const { return divisionLabel_->text(); }
 bool TFormEnterPlat::AmountsScroll() const { return amountsArea_->verticalScrollBar()->maximum() > 0; }
-
-bool TFormEnterPlat::ContentsScroll() const {
-    return scroll_->horizontalScrollBar()->maximum() > 0 || scroll_->verticalScrollBar()->maximum() > 0;
-}

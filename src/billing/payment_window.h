@@ -76,8 +76,6 @@ public:
     QString DivisionText() const;
     // Whether the amount rows are more than the window shows (they scroll).
     bool AmountsScroll() const;
-    // Whether the window is narrower or lower than its controls need (its contents scroll).
-    bool ContentsScroll() const;
 
     using TAmountRow = payment::TAmountRow;
     const std::vector<TAmountRow>& Rows() const { return rows_; }
@@ -116,7 +114,6 @@ private:
     QWidget* amountsPanel_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;
-    QScrollArea* scroll_;
 
 };
 

@@ -178,6 +178,7 @@ void TFormPeniReCalc::Execute() {
     List->Query = [this](const QString& order) { return PenaltyListSql(WorkPeriod(), filter_, changed_, order); };
     BuildPenaltyGrid();
     List->Open();
+    ScrollContents();
     ShowInMain();
     List->Grid->setFocus();
 }

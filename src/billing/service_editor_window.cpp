@@ -451,6 +451,7 @@ void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
     KindClicked();
     GisKindChanged();
     Pages->setCurrentIndex(0);
+    ScrollContents();
     ShowInMain();
     if (mode_ == editor::TRecordMode::Edit) EditName->setFocus();
     else SpinCode->setFocus();

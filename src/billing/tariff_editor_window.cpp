@@ -255,6 +255,7 @@ void TFormTarEdit::Execute(const QString& callerName, qint64 id, const TAccess& 
     ValueButtons();
     UpdateSaveEnabled();
     CheckValueList();
+    ScrollContents();
     ShowInMain();
     if (edit && values_.empty()) AddValueClick();
     else if (edit) EditValue->setFocus();

@@ -555,6 +555,7 @@ bool TFormAdminViews::Execute(const QString& table, const QString& view, const Q
     }
     okButton_->setEnabled(model_.Found);
     model_.ClearChanged();
+    ScrollContents();
     ShowInMain();
     columnList_->setFocus();
     return true;

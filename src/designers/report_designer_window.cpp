@@ -189,6 +189,7 @@ bool TFormAdminReportInfo::Execute(const QString& alias, int folderId, editor::T
         return false;
     }
     ShowAll();
+    ScrollContents();
     ShowInMain();
     nameEdit_->setFocus();
     return true;

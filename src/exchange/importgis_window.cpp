@@ -286,6 +286,7 @@ bool TFormImportGIS::Execute() {
     keyFrame_->CallerName = objectName();
     keyFrame_->BaseTable = QStringLiteral("accounts");
     keyFrame_->InitFrame(QStringLiteral("KeyExecute"));
+    ScrollContents();
     ShowInMain();
     return true;
 }

@@ -96,6 +96,7 @@ Tkkm_EndODForm::~Tkkm_EndODForm() = default;
 
 bool Tkkm_EndODForm::Execute() {
     FiscalGuard([&] { model_.Reconcile(); });
+    ScrollContents();
     ShowInMain();
     return true;
 }

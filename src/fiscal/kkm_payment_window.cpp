@@ -202,6 +202,7 @@ IFiscalDriver* Tkkm_EnterPlatForm::Driver() { return GetDriver(kkm_, driver_); }
 bool Tkkm_EnterPlatForm::Execute() {
     accountCodeEdit_->setText(Shell().CurrentAccountCode);
     FiscalGuard([this] { Prepare(); });
+    ScrollContents();
     ShowInMain();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
     return true;

@@ -276,6 +276,7 @@ void TFormBarCode::Execute() {
     loading_ = false;
     OpenList(-1);
     SetOkEnabled(false);
+    ScrollContents();
     ShowInMain();
 }
 

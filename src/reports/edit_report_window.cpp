@@ -523,13 +523,13 @@ void TFormEditReport::ProgressOff() {
 
 // ---- window
 
-void TFormEditReport::resizeEvent(QResizeEvent* event) {
-    TFormEditN::resizeEvent(event);
+void TFormEditReport::PlaceClient(QSize area) {
+    TFormEditN::PlaceClient(area);
     if (ClientArea()) {
-        ClientArea()->setGeometry(0, 0, width(), std::max(0, height() - kStatusHeight));
+        ClientArea()->setGeometry(0, 0, area.width(), std::max(0, area.height() - kStatusHeight));
         Pages()->setGeometry(ClientArea()->rect());
     }
-    if (status_) status_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    if (status_) status_->setGeometry(0, area.height() - kStatusHeight, area.width(), kStatusHeight);
 }
 
 void TFormEditReport::closeEvent(QCloseEvent* event) {

@@ -71,7 +71,8 @@ protected:
     void BitBtn2Click() override;
     void LastReportClick() override { OpenLastReport(); }
     QStringList SortChoiceItems() const override { return SortChoices(def_.Columns); }
-    void resizeEvent(QResizeEvent* event) override;
+    bool ScrollsWhenSmall() const override { return true; }
+    void PlaceClient(QSize area) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -105,6 +105,7 @@ void TFormReclama::BuildControls() {
 void TFormReclama::Execute() {
     OpenList(-1);
     SetChanged(false);
+    ScrollContents();
     ShowInMain();
 }
 

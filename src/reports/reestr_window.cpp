@@ -157,6 +157,7 @@ bool TFormAdminReestr::Execute(const TReestr& reestr) {
         close();
         return false;
     }
+    ScrollContents();
     ShowInMain();
     return true;
 }
@@ -169,6 +170,7 @@ bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
         close();
         return false;
     }
+    ScrollContents();
     ShowInMain();
     return true;
 }

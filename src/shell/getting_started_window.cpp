@@ -219,6 +219,7 @@ TFormStart::~TFormStart() { Shell().Settings.insert(QStringLiteral("other.starth
 void TFormStart::Execute() {
     CheckBoxShow->setChecked(Shell().Settings.value(QStringLiteral("other.starthelp"), true).toBool());
     ShowStep(1);
+    ScrollContents();
     ShowInMain();
 }
 

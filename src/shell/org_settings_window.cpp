@@ -726,6 +726,7 @@ void TFormSet::Execute(int page) {
     UpdateHintCorner();
     pages_->setCurrentIndex(std::clamp(page, 0, pages_->count() - 1));
     loaded_ = true;
+    ScrollContents();
     ShowInMain();
 }
 

@@ -11,7 +11,25 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// A scroll area whose size hint is its contents' whole size (a plain one caps it at a few dozen lines).
+class ContentsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame)
+                        : QScrollArea::sizeHint();
+    }
+};
+
+}  // namespace
 
 TWorkWindow::TWorkWindow(const QString& componentName, const QString& helpTopic, QWidget* parent)
     : QWidget(parent), helpTopic_(helpTopic) {
@@ -25,7 +43,57 @@ TWorkWindow::~TWorkWindow() {
     Shell().DestroyChild(this);
 }
 
-void TWorkWindow::ShowInMain() { Shell().PanelMDI(this); }
+void TWorkWindow::ShowInMain() {
+    if (!contentsScroll_ || isVisible()) {
+        Shell().PanelMDI(this);
+        return;
+    }
+    UpdateLayouts(this);
+    // The window opens with its contents whole (as far as the work area has room), also when it names a smaller
+    // size of its own; once placed it may be made smaller, and scrolls.
+    const QSize own = minimumSize();
+    const QWidget* contents = contentsScroll_->widget();
+    setMinimumSize(own.expandedTo(contents->minimumSize().expandedTo(contents->minimumSizeHint())));
+    Shell().PanelMDI(this);
+    setMinimumSize(own);
+}
+
+QWidget* TWorkWindow::ScrollContents() {
+    if (contentsScroll_) return contentsScroll_->widget();
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // The scroll area and its contents are in the window before the controls move, so the controls stay in the
+    // window's focus chain in the order the window gave them.
+    contentsScroll_ = new ContentsScrollArea(this);
+    contentsScroll_->setObjectName(QStringLiteral("ScrollContents"));
+    contentsScroll_->setFrameShape(QFrame::NoFrame);
+    contentsScroll_->setFocusPolicy(Qt::NoFocus);
+    contentsScroll_->setWidgetResizable(true);
+    auto* contents = new QWidget;
+    contents->setObjectName(QStringLiteral("WindowContents"));
+    contentsScroll_->setWidget(contents);
+    // The window's layout takes the controls it lays out along; the others keep their place and visibility.
+    if (QLayout* own = layout()) contents->setLayout(own);
+    for (QWidget* c : children) {
+        if (c->isWindow() || c->parentWidget() != this) continue;
+        const bool hidden = c->isHidden();
+        c->setParent(contents);
+        if (c->isHidden() != hidden) c->setHidden(hidden);
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(contentsScroll_);
+    // A control that takes the focus (Tab, Enter moving on, a window choosing it) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && contentsScroll_ && contentsScroll_->widget()->isAncestorOf(now))
+            contentsScroll_->ensureWidgetVisible(now, 0, 0);
+    });
+    return contents;
+}
+
+bool TWorkWindow::ContentsScroll() const {
+    return contentsScroll_ && (contentsScroll_->horizontalScrollBar()->maximum() > 0 ||
+                               contentsScroll_->verticalScrollBar()->maximum() > 0);
+}
 
 bool TWorkWindow::MatchesList(const QString&, const QString&, const QString&) const { return false; }
 
@@ -104,6 +172,18 @@ bool TWorkWindow::HandleKey(QKeyEvent* event) {
         return false;
     focusNextChild();
     return true;
+}
+
+void UpdateLayouts(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        (*it)->updateGeometry();
+        if (QLayout* layout = (*it)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
 }
 
 void ShowHelpTopic(const QString& topic) {

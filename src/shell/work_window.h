@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 
+class QScrollArea;
 
 class TWorkWindow : public QWidget {
     Q_OBJECT
@@ -53,7 +54,17 @@ public:
     // active.
     virtual void OnActivate();
 
+    // Whether the window, made smaller than its contents need, shows a scroll bar now (see ScrollContents).
+    bool ContentsScroll() const;
+
 protected:
+    // Puts the window's controls into a scroll area that asks for their whole size: the window opens at the size
+    // its contents need, and made smaller than their minimum (tiled beside other windows, dragged small) it scrolls
+    // instead of laying its controls over each other. Called once the window's layout is set: the layout and every
+    // control of the window move into the scrolled contents, which this returns (their parent from then on). The
+    // layouts are brought up to date again when the window is placed, so it opens at its filled-in contents' size.
+    QWidget* ScrollContents();
+
     void keyPressEvent(QKeyEvent* event) override;
     // Tab goes round the window's own controls: the frame around the window is no stop, so the window's keys
     // keep working.
@@ -66,7 +77,13 @@ private:
     QString helpTopic_;
     QPointer<QPushButton> defaultButton_;
     QList<QKeyCombination> ownKeys_;
+    QScrollArea* contentsScroll_ = nullptr;
 };
+
+// Brings the layouts of a window not shown yet up to date with its controls. Until the first show a control's new
+// size (a text, rows built) does not reach the layouts above it, which keep the sizes read before; they are redone
+// from the innermost out, so the window's size hint is what its contents need.
+void UpdateLayouts(QWidget* root);
 
 // Shows a topic of the program's help (the windows' F1 and Help buttons).
 void ShowHelpTopic(const QString& topic);

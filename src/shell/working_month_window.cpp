@@ -206,6 +206,7 @@ void TFormDateSet::Execute() {
     }
     LabelBackMonth->setText(back != 0 ? MonthYearText(0, back) : QString());
     NewCode();
+    ScrollContents();
     ShowInMain();
 }
 

@@ -113,6 +113,12 @@ bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode, cons
     if (!LoadDescription()) return false;
     FillControls();
     live_ = true;
+    if (ScrollsWhenSmall() && !scrolled_) {
+        // The form keeps the size it was drawn at: smaller, the window scrolls it.
+        QWidget* contents = ScrollContents();
+        contents->setMinimumSize(formSize_);
+        scrolled_ = contents;
+    }
     ShowInMain();
     return true;
 }
@@ -522,6 +528,7 @@ void TFormEditN::AttachHandlers() {
 
 bool TFormEditN::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (scrolled_ && watched == scrolled_ && type == QEvent::Resize) PlaceClient(scrolled_->size());
     // Only the controls of this window count: other editors' controls carry the same marks.
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut || type == QEvent::MouseButtonRelease) &&
         watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
@@ -983,11 +990,14 @@ QSize TFormEditN::sizeHint() const { return formSize_.isValid() ? formSize_ : TW
 
 void TFormEditN::resizeEvent(QResizeEvent* event) {
     TWorkWindow::resizeEvent(event);
-    if (client_) {
-        client_->setGeometry(rect());
-        pages_->setGeometry(client_->rect());
-        pages_->lower();
-    }
+    if (!scrolled_) PlaceClient(size());
+}
+
+void TFormEditN::PlaceClient(QSize area) {
+    if (!client_) return;
+    client_->setGeometry(QRect(QPoint(0, 0), area));
+    pages_->setGeometry(client_->rect());
+    pages_->lower();
 }
 
 void TFormEditN::closeEvent(QCloseEvent* event) {

@@ -135,6 +135,10 @@ protected:
     virtual QStringList SortChoiceItems() const { return {}; }
     // Places the page control over the client area and squeezes the header of a one-page form.
     void LayoutPages();
+    // Whether the window, made smaller than its form, scrolls the form (the report dialog) rather than cutting it.
+    virtual bool ScrollsWhenSmall() const { return false; }
+    // Lays the window's own areas out over the area given (the window, or the scrolled form when it scrolls).
+    virtual void PlaceClient(QSize area);
     // Fills a lookup combo box with the records of its reference table (an enumeration's codes, else ids).
     void FillLookup(int index);
     void RunEvent(int index, TEditEvent event) { model_.RunEvent(index, event); }
@@ -181,6 +185,8 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QWidget* client_ = nullptr;
+    // The scrolled form (null while the window does not scroll).
+    QWidget* scrolled_ = nullptr;
     QWidget* hidden_ = nullptr;  // holds controls whose parent names nothing
     QPointer<QWidget> saveButton_;
     QPointer<QWidget> closeButton_;

@@ -273,6 +273,7 @@ bool TFormAdminFilter::Execute(const TExecute& exec) {
     CheckBoxCase->setChecked(true);
     FillFieldList();
     RefreshConditions();
+    ScrollContents();
     ShowInMain();
     ListBoxFields->setFocus();
     return true;

@@ -6,7 +6,9 @@
 //   are no words;
 // - cuts no column title and squeezes no group below the height its contents need;
 // - takes the keyboard focus, keeps it inside on Tab, and answers F1 with its own help page;
-// - as a dialog with push buttons, has a default one that Enter presses.
+// - as a dialog with push buttons, has a default one that Enter presses;
+// - as a work window made small in the work area (420x260), lays no control over another and cuts no label: it
+//   scrolls its contents instead.
 // Dialogs a window shows modally are read and closed as they come up, and messages are read as well. The windows
 // come from the factory itself, so a window registered later is read too; one that opens nothing fails the test
 // until it gets its arguments below. Pictures of every window are left under the temporary folder's
@@ -46,11 +48,13 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
 #include <QSysInfo>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -243,8 +247,13 @@ bool HasDefaultButton(QWidget* window) {
     return !buttons;
 }
 
-// What a user cannot read in a widget's tree as it is laid out: controls drawn over a sibling, labels cut short.
-QStringList HiddenByLayout(QWidget* root) {
+// What a user cannot read in a widget's tree as it is laid out: controls drawn over a sibling, labels cut short
+// (narrower than their widest line or lower than their lines).
+// Left out, as they are drawn so on purpose: a tab bar's two scroll buttons, which Qt lays one pixel over the other
+// so they share a border; a page control lowered under its siblings, as a form described in the base puts it under
+// the controls of the form itself; and what a form designer shows of the form being designed (its controls over its
+// page control, as the form itself will show them), which the designer's own controls are not.
+QStringList HiddenByLayout(QWidget* root, const QWidget* designedForm = nullptr) {
     QStringList out;
     const auto name = [](const QWidget* w) {
         const auto* l = qobject_cast<const QLabel*>(w);
@@ -253,17 +262,24 @@ QStringList HiddenByLayout(QWidget* root) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* parent : widgets) {
-        if (!parent->isVisibleTo(root)) continue;
+        if (!parent->isVisibleTo(root) || (designedForm && (parent == designedForm || designedForm->isAncestorOf(parent))))
+            continue;
         QList<QWidget*> children;
         for (QWidget* c : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (c->isVisibleTo(root) && !c->isWindow() && !c->geometry().isEmpty()) children << c;
+        const bool tabBar = qobject_cast<QTabBar*>(parent) != nullptr;
         for (qsizetype i = 0; i < children.size(); ++i)
             for (qsizetype j = i + 1; j < children.size(); ++j)
-                if (children[i]->geometry().intersects(children[j]->geometry()))
+                if (children[i]->geometry().intersects(children[j]->geometry()) &&
+                    !(i == 0 && qobject_cast<QTabWidget*>(children[i])) &&
+                    !(tabBar && children[i]->objectName().startsWith(QLatin1String("Scroll")) &&
+                      children[j]->objectName().startsWith(QLatin1String("Scroll"))))
                     out << name(children[i]) + QStringLiteral(" over ") + name(children[j]);
-        if (auto* l = qobject_cast<QLabel*>(parent); l && !l->wordWrap() && !l->text().isEmpty() && !Qt::mightBeRichText(l->text()) &&
-            l->contentsRect().width() < l->fontMetrics().horizontalAdvance(l->text()))
-            out << QStringLiteral("cut ") + name(l);
+        if (auto* l = qobject_cast<QLabel*>(parent); l && !l->wordWrap() && !l->text().isEmpty() && !Qt::mightBeRichText(l->text())) {
+            const QSize need = l->fontMetrics().size(Qt::TextShowMnemonic, l->text());
+            if (l->contentsRect().width() < need.width() || l->contentsRect().height() < need.height())
+                out << QStringLiteral("cut ") + name(l);
+        }
     }
     return out;
 }
@@ -415,6 +431,24 @@ protected:
         return out;
     }
 
+    // Says what a work window hides: at its opening size a scroll bar (it opens at the size its contents need, the
+    // work area having room for every window here); made small in the work area (its frame 420x260, as the user drags
+    // it or the area tiles it), what its layout lays over other controls or cuts. A picture of the small window is
+    // left beside the one at its opening size.
+    static QStringList HiddenWhenSmall(TWorkWindow* window, const QString& name) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        if (!frame) return {};
+        QStringList out;
+        if (window->ContentsScroll())
+            out << QStringLiteral("a scroll bar at its opening size %1x%2").arg(frame->width()).arg(frame->height());
+        frame->resize(420, 260);
+        Settle();
+        Grab(frame, name + QStringLiteral("-small.png"));
+        for (const QString& hidden : HiddenByLayout(window, window->findChild<QWidget*>(QStringLiteral("PanelMain"))))
+            out << QStringLiteral("at 420x260: ") + hidden;
+        return out;
+    }
+
     QTemporaryDir dir;
     HelpRecorder help;
     testing_support::ScratchDatabase db;
@@ -444,6 +478,7 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
     std::map<QString, QStringList> clipped;  // window -> cut texts
     std::map<QString, KeyFindings> keys;     // window -> what its keys do wrong
     QStringList noDefault;                   // dialogs without a default button
+    std::map<QString, QStringList> narrow;   // window -> what it hides when made small
     const auto check = [&](QWidget* window, const QString& name) {
         checkTexts(ShownTexts(window));
         if (const QStringList cut = ClippedTexts(window); !cut.isEmpty()) clipped[current] << cut;
@@ -495,6 +530,7 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
                 check(w, name);
                 seen = true;
                 Grab(&form, name + QStringLiteral(".png"));
+                if (const QStringList hidden = HiddenWhenSmall(w, name); !hidden.isEmpty()) narrow[name] = hidden;
             }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!topBefore.contains(w) && w->isVisible() && w != &form) {
@@ -524,6 +560,8 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
     TFormSetDate::Execute(from, to, format, QString(), false, &form);
     modal.stop();
 
+    for (const auto& [window, hidden] : narrow)
+        ADD_FAILURE() << window.toStdString() << ": " << hidden.join(QStringLiteral("; ")).toStdString();
     for (const auto& [window, k] : keys)
         ADD_FAILURE() << window.toStdString() << ": " << QStringList{k.focus, k.help}.join(u' ').trimmed().toStdString();
     EXPECT_TRUE(noDefault.isEmpty()) << "no default button: " << noDefault.join(u' ').toStdString();
@@ -565,4 +603,15 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
     EXPECT_TRUE(pay->ContentsScroll());
     EXPECT_EQ(HiddenByLayout(pay), QStringList());
     Grab(&form, QStringLiteral("payment-tiled.png"));
+    // A control out of view that takes the focus is scrolled into view: Cancel, at the right end of the window.
+    auto* cancel = pay->findChild<QPushButton*>(QStringLiteral("BitBtnEsc"));
+    const QWidget* viewport = pay->findChild<QScrollArea*>(QStringLiteral("ScrollContents"))->viewport();
+    const auto inView = [&] { return viewport->rect().contains(QRect(cancel->mapTo(viewport, QPoint()), cancel->size())); };
+    ASSERT_FALSE(inView());
+    form.activateWindow();
+    cancel->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return inView();
+    }));
 }
