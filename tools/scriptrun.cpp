@@ -26,6 +26,7 @@
 // A compile error prints "error: <error text>" and exits with 1; a run-time error "error: <message>" and
 // exits with 2. Output is UTF-8.
 #include "platform/numeric_locale.h"
+#include "database/dmform.h"
 #include "platform/richdoc/fonts.h"
 #include "common/dates.h"
 #include "common/messages.h"

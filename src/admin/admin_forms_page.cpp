@@ -16,7 +16,7 @@
 
 using namespace admin;
 
-TAdminFormsPage::TAdminFormsPage(TDMform& dm, TAdminRefModel& model, std::function<QString()> caption, QWidget* parent)
+TAdminFormsPage::TAdminFormsPage(TDbSession& dm, TAdminRefModel& model, std::function<QString()> caption, QWidget* parent)
     : QWidget(parent), dm_(dm), model_(model), caption_(std::move(caption)) {
     auto* layout = new QVBoxLayout(this);
     const auto group = [this, layout](const char* title, const char* prefix, TTableFormList& forms, QListView*& list,

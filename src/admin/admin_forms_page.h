@@ -12,7 +12,7 @@
 
 class QListView;
 class QPushButton;
-class TDMform;
+class TDbSession;
 
 namespace admin {
 class TAdminRefModel;
@@ -21,7 +21,7 @@ class TAdminRefModel;
 class TAdminFormsPage : public QWidget {
     Q_OBJECT
 public:
-    TAdminFormsPage(TDMform& dm, admin::TAdminRefModel& model, std::function<QString()> caption, QWidget* parent);
+    TAdminFormsPage(TDbSession& dm, admin::TAdminRefModel& model, std::function<QString()> caption, QWidget* parent);
 
     // Reads both lists (empty for a table not yet created).
     void Fill();
@@ -52,7 +52,7 @@ private:
     bool DeleteEntry(admin::TFormKind kind, QPushButton* button);
     bool IsDocument() const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TAdminRefModel& model_;
     std::function<QString()> caption_;
     bool reload_ = false;

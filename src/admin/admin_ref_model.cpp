@@ -9,6 +9,7 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "database/structures.h"
 #include "database/write_exec.h"
 #include "platform/richdoc/container.h"

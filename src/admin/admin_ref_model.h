@@ -13,7 +13,9 @@
 // OK runs only what did not apply.
 #pragma once
 
+#include "common/field_types.h"
 #include "common/rows_model.h"
+#include "database/structure_types.h"
 #include "platform/richdoc/document.h"
 #include "windows/record_mode.h"
 

@@ -12,6 +12,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "reports/work_list.h"
 #include "shell/field_access.h"

@@ -8,6 +8,7 @@
 #include "admin/proc_edit_window.h"
 #include "admin/user_edit_window.h"
 #include "common/shell_services.h"
+#include "database/dmform.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 

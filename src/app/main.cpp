@@ -15,6 +15,7 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/user_login.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"

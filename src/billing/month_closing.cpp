@@ -10,6 +10,7 @@
 #include "database/billing_split.h"
 #include "database/connection_guard.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/penalty_bulk.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"

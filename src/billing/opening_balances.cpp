@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"

@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/upgrade.h"
 #include "platform/sql.h"
 #include "script/charges.h"

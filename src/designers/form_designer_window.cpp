@@ -8,6 +8,7 @@
 #include "common/rows_model.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "designers/designer_standins.h"
 #include "designers/field_picker_window.h"
 #include "shell/program_icons.h"

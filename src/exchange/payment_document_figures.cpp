@@ -3,6 +3,7 @@
 
 #include "common/dates.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/registers_read.h"
 #include "database/tariffs.h"
 #include "platform/sql.h"

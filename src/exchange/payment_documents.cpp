@@ -6,6 +6,7 @@
 #include "common/service_list.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/registers_read.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"

@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "database/barcodes.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/report_tables.h"
 #include "platform/codepage.h"
 #include "platform/richdoc/container.h"

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
+#include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/copy_disk.h"

@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/listview_read.h"
 #include "platform/sql.h"
 #include "platform/richdoc/container.h"

@@ -13,6 +13,8 @@
 #include "common/listview_desc.h"
 #include "common/report_desc.h"
 #include "common/rows_model.h"
+#include "database/meter_types.h"
+#include "database/structure_types.h"
 #include "platform/value.h"
 
 #include <QString>

@@ -5,6 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/typed_sql.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"

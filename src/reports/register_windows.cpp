@@ -1,6 +1,7 @@
 #include "reports/register_windows.h"
 
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "reports/barcode_window.h"
 #include "reports/document_window.h"
 #include "reports/edit_report_window.h"

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "database/barcodes.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"

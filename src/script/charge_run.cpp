@@ -191,6 +191,10 @@ private:
 
 TBulkChargeData::TBulkChargeData(TDMform& dm, TRunPreload& preload) : dm_(dm), preload_(preload) {}
 
+double TBulkChargeData::TariffValue(int tariffId) { return dm_.RetTarif(tariffId, QString()); }
+
+double TBulkChargeData::NormValue(const QString& alias) { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+
 TBulkChargeData::~TBulkChargeData() = default;
 
 double TBulkChargeData::MeterVolume(const QString& accountId, int serviceId) {

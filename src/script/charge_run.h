@@ -30,8 +30,8 @@ class TBulkChargeData : public TChargeData {
 public:
     TBulkChargeData(TDMform& dm, TRunPreload& preload);
     ~TBulkChargeData() override;  // waits for the writer
-    double TariffValue(int tariffId) override { return dm_.RetTarif(tariffId, QString()); }
-    double NormValue(const QString& alias) override { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+    double TariffValue(int tariffId) override;
+    double NormValue(const QString& alias) override;
     double MeterVolume(const QString& accountId, int serviceId) override;
     bool MeterInPlace(const QString& accountId, int serviceId) override;
     void WriteVolume(const QString& accountId, int serviceId, double volume) override;

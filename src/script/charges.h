@@ -9,6 +9,7 @@
 #pragma once
 
 #include "database/charges.h"
+#include "database/report_period.h"
 #include "script/analyzer.h"
 #include "script/script_tables.h"
 #include "script/tables.h"

@@ -9,6 +9,7 @@
 // working month) they query as usual; otherwise they answer from memory with the same values.
 #pragma once
 
+#include "platform/sql.h"
 #include "script/analyzer.h"
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/langcatalog.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"

@@ -5,6 +5,7 @@
 #include "common/text_helpers.h"
 #include "database/connection_guard.h"
 #include "common/messages.h"
+#include "database/dmform.h"
 #include "database/tariffs.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "platform/sql.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"

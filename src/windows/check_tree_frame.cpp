@@ -3,6 +3,7 @@
 
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/dmform.h"
 #include "platform/sql.h"
 #include "windows/check_tree_items.h"
 

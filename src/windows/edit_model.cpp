@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"

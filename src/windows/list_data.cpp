@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/dmform.h"
 #include "database/listview_read.h"
 #include "database/write_exec.h"
 #include "script/analyzer.h"

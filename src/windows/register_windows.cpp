@@ -1,5 +1,6 @@
 #include "windows/register_windows.h"
 
+#include "database/dmform.h"
 #include "windows/calc_window.h"
 #include "windows/edit_window.h"
 #include "windows/enum_window.h"

@@ -17,6 +17,7 @@
 #include "billing/payment_window.h"
 #include "common/captions.h"
 #include "common/help.h"
+#include "database/dmform.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/fiscal/driver.h"
