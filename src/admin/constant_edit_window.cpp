@@ -23,7 +23,7 @@
 
 using TField = admin::TConstantEditModel::Field;
 
-TFormAdminConstant::TFormAdminConstant(TDMform& dm, QWidget* parent)
+TFormAdminConstant::TFormAdminConstant(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminConstant"), QStringLiteral("mvqadminconst.htm"), parent), dm_(dm) {
     BuildControls();
 }

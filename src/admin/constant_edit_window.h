@@ -19,12 +19,12 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
-class TDMform;
+class TDbSession;
 
 class TFormAdminConstant : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminConstant(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminConstant(TDbSession& dm, QWidget* parent = nullptr);
 
     // Fills the window for constant Id in the mode and gives it its tab; false (after the message, the window
     // closed) when the constant of an edit cannot be read.
@@ -67,7 +67,7 @@ private:
     QWidget* FieldOf(const QString& key) const;
     void UpdateOk();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TConstantEditModel model_;
     bool filling_ = false;
     bool checkingAlias_ = false;
