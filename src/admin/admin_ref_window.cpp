@@ -391,8 +391,11 @@ admin::TAdminRefModel::SaveResult TFormAdminRef::OkClick() {
     TakeHeader();
     if (model_.IsNewTable()) {
         // The default index set follows the code and levels settings of the moment.
-        if (model_.Mode == editor::TRecordMode::New)
+        if (model_.Mode == editor::TRecordMode::New) {
             model_.Indexes = admin::DefaultIndexes(model_.AliasText, model_.UseCode, model_.Levels);
+            // The index list shows the new set at once: a save that does not close the window leaves it shown.
+            model_.IndexRows().Reset();
+        }
     }
     QString message;
     const auto result = model_.Save(dm_, [this](const QString& question) { return AskYesNo(nullptr, question); }, message);

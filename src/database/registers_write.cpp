@@ -7,6 +7,7 @@
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/registers.h"
 #include "database/table_catalog.h"
 #include "database/write_exec.h"
@@ -75,16 +76,8 @@ bool TRegisters::FindNacService(int serviceId) const {
 // ---- wanted columns
 
 void TRegisters::ArchivedColumns(const QString& alias, int extraLen, TArrStrucDb& struc) {
-    QString structure;
-    try {
-        auto ds = db_.OpenRead({QStringLiteral("select `structure` from `files`"), QStringLiteral("where `alias`=:alias")},
-                               {{QStringLiteral("alias"), alias}});
-        if (!ds->IsEmpty()) structure = ds->AsString(0);
-    } catch (const sql::Error& e) {
-        Messages().MessageDlg(db_.Shell().GetLangItem(QStringLiteral("ErrReadTableEntries"), QString()) +
-                                  QStringLiteral("\"files\" ") + e.Message(),
-                              MsgDlgType::Custom, mbOK, nullptr, 0, 0);
-    }
+    const QString structure =
+        TLookups(db_).ReadField(QStringLiteral("files"), QStringLiteral("structure"), {{QStringLiteral("alias"), alias}});
     TArrStrucDb periodic;
     TTableCatalog::ReadStrucDbList(structure, 2, periodic);
     for (const TStrucDb& p : periodic) {

@@ -117,6 +117,8 @@ bool AcceptPaymentTemplate(ImportGisModel& model) {
     Shell().Settings.insert(QStringLiteral("gis.templatepd"), fileName);
     model.PaymentTemplate = fileName;
     model.Templates = TemplateList(model.OrgType, fileName);
+    // The list shows the new templates before the message box lets the window paint again.
+    model.TemplateRows().Reset();
     ShowInfo(nullptr, kDoneMessage);
     return true;
 }
