@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -354,15 +355,27 @@ void Connection::Reconnect() {
     if (servers_.empty()) servers_ = ServerList(params_);
     // The lost server last: a node that went away, or one that left the cluster, is not asked first.
     const std::size_t n = servers_.size();
-    for (std::size_t k = 1; k <= n; ++k) {
-        const std::size_t i = (server_ + k) % n;
-        try {
-            ConnectTo(servers_[i]);
-            server_ = i;
-            break;
-        } catch (const Error&) {
-            if (k == n) throw;
+    // A node that answers but is not ready may be in the middle of a change of the cluster's members (a node
+    // leaving or joining takes every node out of the primary component for a moment): while one does, the round
+    // is asked again, for kGiveUpSeconds at most. Servers that do not answer end it at once.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
+    for (;;) {
+        std::optional<Error> last;
+        bool made = false, notReady = false;
+        for (std::size_t k = 1; k <= n && !made; ++k) {
+            const std::size_t i = (server_ + k) % n;
+            try {
+                ConnectTo(servers_[i]);
+                server_ = i;
+                made = true;
+            } catch (const Error& e) {
+                notReady = notReady || e.Code() == kNodeNotReady;
+                last = e;
+            }
         }
+        if (made) break;
+        if (!notReady || std::chrono::steady_clock::now() >= giveUpAt) throw *last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (autoCommit) SetAutoCommit(true);
 }
@@ -440,6 +453,17 @@ void Connection::Run(const QByteArray& bytes, const QString& statement) {
     if (rc != 0 && resendable && IsConnectionLoss(mysql_errno(mysql_))) {
         Reconnect();
         rc = send();
+    } else if (rc != 0 && resendable && clustered_) {
+        // An error of the server on a node of a cluster is the lost node when the node turns out to be outside
+        // the primary component (Check reads its status): a read whose wait for the others failed while the
+        // cluster's members changed, say. Nothing was pending, so the statement goes once more to a ready node.
+        try {
+            Check(rc, statement);
+        } catch (const Error& e) {
+            if (e.Code() != kNodeNotReady) throw;
+            Reconnect();
+            rc = send();
+        }
     }
     Check(rc, statement);
 }

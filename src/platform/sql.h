@@ -170,7 +170,8 @@ public:
     // cluster outside the cluster's primary component, whether it refuses a statement (1047), the watch finds it
     // so, or a statement fails on it otherwise (a lock wait, a commit that cannot replicate: any error of the
     // server on such a node is reported as the lost node it is, code kNodeNotReady, not as rows another
-    // workstation holds).
+    // workstation holds; a read so refused goes once more to a ready node). While the nodes answer but none is
+    // ready (the cluster's members are changing), the connection is tried again for kGiveUpSeconds at most.
     void Reconnect();
     void Disconnect();
     // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.

@@ -371,7 +371,39 @@ TEST_F(Cluster, APostingWhoseNodeStopsBeforeAnsweringItsCommitIsFoundWrittenOnTh
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(posted.Ok) << posted.Error.toStdString();
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
-    EXPECT_EQ(poster.Rows(), rowsBefore + 1);
+    // Node 1, let go on, joins the others again by itself; while the cluster's members change, each node is out
+    // of the primary component for a moment. The workstation's reads meanwhile are answered all the same (sent
+    // again to a ready node where one met a node in the change) and find the posting once.
+    sql::Connection& conn = poster.s.dm.Conn();
+    ASSERT_TRUE(WaitUntil([&] {
+        EXPECT_EQ(poster.Rows(), rowsBefore + 1);
+        return conn.Open(QStringLiteral("show status like 'wsrep_cluster_size'"))->AsInteger(1) == 3;
+    }));
+}
+
+// Any error of the server on a node outside the cluster's primary component is the lost node: a read it refuses
+// that way, with nothing of a change pending, goes once more to a ready node, and the caller gets that node's answer.
+TEST_F(Cluster, AReadThatFailsOnANodeCutOffFromTheOthersIsAskedAgainOnTheNext) {
+    Node1Trial t;
+    ASSERT_NO_FATAL_FAILURE(t.Open(db_.Params()));
+    sql::Connection& conn = t.poster.s.dm.Conn();
+    const QString first = conn.ServerName();
+    sql::Connection node1;
+    node1.Connect(Node(1));
+    ASSERT_TRUE(ClusterCommand(QStringLiteral("sql"), {QStringLiteral("1"),
+                                                       QStringLiteral("SET GLOBAL wsrep_provider_options='gmcast.isolate=1'")}));
+    ASSERT_TRUE(WaitUntil([&] {
+        return node1.Open(QStringLiteral("show status like 'wsrep_cluster_status'"))->AsString(1) != QLatin1String("Primary");
+    }));
+    // A read of no table is answered there, with the server's own error for an unknown variable.
+    constexpr unsigned kUnknownSystemVariable = 1193;
+    try {
+        conn.Open(QStringLiteral("select @@no_such_variable"));
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const sql::Error& e) {
+        EXPECT_EQ(e.Code(), kUnknownSystemVariable) << e.Message().toStdString();
+    }
+    EXPECT_NE(conn.ServerName(), first);
 }
 
 TEST_F(Cluster, ANodeCutOffFromTheOthersIsLeftForTheNextWithinTheBound) {
