@@ -221,7 +221,7 @@ bool KkmWriteReceiptRows(Tk_DMform& kkm, sql::Connection& c, const KkmPendingRec
         table = QStringLiteral("jurop");
         TJurOp op;
         TJournal::Init(4, QStringLiteral("kkm_pay"), static_cast<int>(kkmId),
-                           payment::JournalInfo(p.TypedCode, line.Kopecks, row.Service), op);
+                       payment::JournalInfo(p.TypedCode, line.Kopecks, row.Service), op);
         kkm.Session().Journal().Write(op);
         table = QStringLiteral("kkm_pay");
     }
