@@ -119,7 +119,7 @@ void PdMonthFigures::ReadPayments(int& queries) {
 }
 
 void PdMonthFigures::ReadTariffs(int& queries) {
-    if (workMonth_) return;  // the data module's cache holds the working month
+    if (workMonth_) return;  // the tariff cache holds the working month
     const QString ym = period_.left(4) + QLatin1Char('-') + period_.mid(4, 2);
     auto ds = db_.OpenRead({QStringLiteral("select `idowner`, `value` from `priceval`"),
                             QStringLiteral("where left(`date_start`,7)<=:month and (left(`date_end`,7)>=:month or "
