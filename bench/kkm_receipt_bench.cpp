@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     InitKkmSettings(kkm);
     TimedDriver driver(fiscal::CreateDriver(fiscal::kAtolProgId));
 
-    kkmpay::TKkmPaymentModel model(kkm, dm);
+    kkmpay::TKkmPaymentModel model(kkm);
     model.Prepare();
     if (model.Services().size() < 3) {
         std::fprintf(stderr, "the base needs three services sold through the register\n");

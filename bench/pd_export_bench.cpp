@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     testing_support::WriteBook(testing_support::PdTemplateBook(QStringLiteral("13.1.0.3"), providers),
                                exchange::TemplateFolder() + item);
 
-    exchange::ImportGisModel model(dm);
+    exchange::ImportGisModel model(dm, dm.Registers(), &dm.Charges);
     model.Prepare();
     exchange::TGisOptions o;
     o.TemplateIndex = exchange::kPaymentDocumentsIndex;

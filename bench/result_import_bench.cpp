@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "result_import_bench: %s\n", qPrintable(error));
             return 1;
         }
-        exchange::ImportGisModel model(dm);
+        exchange::ImportGisModel model(dm, dm.Registers(), &dm.Charges);
         exchange::ResultImport import(model);
         const bool done = import.RunReader(exchange::kImportAccountIds, *book);
         best = std::min(best, t.nsecsElapsed() / 1e9);

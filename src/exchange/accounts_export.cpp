@@ -5,7 +5,7 @@
 #include "exchange/importgis_model.h"
 
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 
 #include <QHash>
@@ -29,7 +29,7 @@ namespace {
 const QString kCapitalRepairKind = QStringLiteral("ЛС КР");
 
 // The residents of every account of the accounts query, read at once, by account id in the order of their rows.
-QHash<qint64, std::vector<TResident>> ResidentsOf(TDMform& dm, const QStringList& accountsQuery) {
+QHash<qint64, std::vector<TResident>> ResidentsOf(TDbSession& db, const QStringList& accountsQuery) {
     QStringList lines{QStringLiteral("select `registered`.`idowner`, `registered`.`last_name`, `registered`.`first_name`,"),
                       QStringLiteral("`registered`.`middle_name`, `registered`.`snils`"),
                       QStringLiteral("from `registered`"),
@@ -42,7 +42,7 @@ QHash<qint64, std::vector<TResident>> ResidentsOf(TDMform& dm, const QStringList
     }
     lines << QStringLiteral(")") << QStringLiteral("order by `registered`.`idowner`, `registered`.`id`");
     QHash<qint64, std::vector<TResident>> residents;
-    auto rows = dm.OpenRead(lines);
+    auto rows = db.OpenRead(lines);
     for (rows->First(); !rows->Eof(); rows->Next())
         residents[rows->AsInteger(QStringLiteral("idowner"))].push_back(
             {rows->AsString(QStringLiteral("last_name")), rows->AsString(QStringLiteral("first_name")),
@@ -75,8 +75,8 @@ void ExportAccounts(TExportRun& run) {
     xlsx::Worksheet& accountsSheet = *book->Sheet(0);
     xlsx::Worksheet& premisesSheet = *book->Sheet(1);
     const QStringList query = m.AccountsQueryLines(QStringLiteral("ls"));
-    auto accounts = m.Dm().OpenRead(query);
-    const auto residents = ResidentsOf(m.Dm(), query);
+    auto accounts = m.Session().OpenRead(query);
+    const auto residents = ResidentsOf(m.Session(), query);
     const std::vector<TResident> none;
     int n = 0;
     for (accounts->First(); !accounts->Eof(); accounts->Next()) {

@@ -5,7 +5,7 @@
 #include "exchange/importgis_model.h"
 #include "exchange/pre_export_checks.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 
@@ -69,13 +69,13 @@ std::unique_ptr<sql::Dataset> OpenPremises(TExportRun& run) {
         m.ShowProgress(false);
         m.ShowProgress(true);
     }
-    return m.Dm().OpenRead(m.AccountsQueryLines(QStringLiteral("*")));
+    return m.Session().OpenRead(m.AccountsQueryLines(QStringLiteral("*")));
 }
 
 // One row per dwelling house: the management organisation's ten columns or the resource supplier's six.
 void DwellingHouses(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& houses, bool supplier) {
     ImportGisModel& m = run.Model;
-    EnumNames states(m.Dm(), QStringLiteral("state"));
+    EnumNames states(m.Session(), QStringLiteral("state"));
     xlsx::Worksheet& s1 = *book.Sheet(0);
     int row = 2, position = 0;
     for (houses.First(); !houses.Eof(); houses.Next()) {
@@ -105,15 +105,15 @@ void DwellingHouses(TExportRun& run, ExchangeWorkbook& book, sql::Dataset& house
 
 void ApartmentHousesUo(TExportRun& run, ExchangeWorkbook& book) {
     ImportGisModel& m = run.Model;
-    EnumNames states(m.Dm(), QStringLiteral("state"));
-    EnumNames kinds(m.Dm(), QStringLiteral("propflat"));
+    EnumNames states(m.Session(), QStringLiteral("state"));
+    EnumNames kinds(m.Session(), QStringLiteral("propflat"));
     xlsx::Worksheet& s1 = *book.Sheet(0);
     xlsx::Worksheet& s5 = *book.Sheet(4);
     xlsx::Worksheet& s7 = *book.Sheet(6);
     xlsx::Worksheet& s10 = *book.Sheet(9);
     int r1 = 2, r5 = 2, r7 = 2, r10 = 2;
 
-    auto houses = m.Dm().OpenRead(m.HousesQueryLines());
+    auto houses = m.Session().OpenRead(m.HousesQueryLines());
     int position = 0;
     for (houses->First(); !houses->Eof(); houses->Next()) {
         Step(run, ++position, houses->RecordCount());
@@ -176,14 +176,14 @@ void ApartmentHousesUo(TExportRun& run, ExchangeWorkbook& book) {
 void ApartmentHousesRso(TExportRun& run, ExchangeWorkbook& book) {
     ImportGisModel& m = run.Model;
     const bool onlyCalculated = m.Rows.OnlyCalculated, housesHaveNogis = m.Rows.HousesHaveNogis;
-    EnumNames kinds(m.Dm(), QStringLiteral("propflat"));
+    EnumNames kinds(m.Session(), QStringLiteral("propflat"));
     xlsx::Worksheet& s1 = *book.Sheet(0);
     xlsx::Worksheet& s2 = *book.Sheet(1);
     xlsx::Worksheet& s4 = *book.Sheet(3);
     int r1 = 2, r2 = 2, r4 = 2;
 
     // Every house past the house filter: the key frame does not restrict this list.
-    auto houses = m.Dm().OpenRead({QStringLiteral("select * from `houses` order by `street`, `home`, `home_alpha`")});
+    auto houses = m.Session().OpenRead({QStringLiteral("select * from `houses` order by `street`, `home`, `home_alpha`")});
     int position = 0;
     for (houses->First(); !houses->Eof(); houses->Next()) {
         Step(run, ++position, houses->RecordCount());
@@ -228,7 +228,7 @@ void ApartmentHousesRso(TExportRun& run, ExchangeWorkbook& book) {
 void ExportDwellingHouses(TExportRun& run) {
     auto book = OpenCheckedTemplate(run, 1, {});
     if (!book) return;
-    auto houses = run.Model.Dm().OpenRead(run.Model.HousesQueryLines());
+    auto houses = run.Model.Session().OpenRead(run.Model.HousesQueryLines());
     DwellingHouses(run, *book, *houses, run.Model.OrgType == kResourceSupplier);
     SaveFilled(run, *book);
 }

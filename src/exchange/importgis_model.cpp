@@ -3,7 +3,8 @@
 #include "common/file_dialogs.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/write_exec.h"
 #include "exchange/data_exports.h"
 #include "exchange/meter_export.h"
@@ -92,10 +93,12 @@ void ExportDispatcher::Run(TGisExport kind, TExportRun& run) const {
 
 // ---- the model
 
-ImportGisModel::ImportGisModel(TDMform& dm)
+ImportGisModel::ImportGisModel(TDbSession& session, TRegisters& registers, TChargeCalculator* const* charges)
     : templateRows_({QString()}, [this] { return int(Templates.size()); },
                     [this](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(Templates.at(row)) : QVariant(); }),
-      dm_(dm) {
+      session_(session),
+      registers_(registers),
+      charges_(charges) {
     AddDataExports(Dispatcher);
     Dispatcher.Set(TGisExport::Meters, [](TExportRun& run) { ExportMeters(run); });
     Dispatcher.Set(TGisExport::PaymentDocuments, ExportPaymentDocuments);
@@ -125,18 +128,19 @@ void ImportGisModel::Prepare() {
     ExportMonth(Shell().WorkDate, Year, Month);
     Templates = TemplateList(OrgType, PaymentTemplate);
     try {
-        TimeZoneName = dm_.NameEnum(QStringLiteral("olson"), QString::number(SettingInt(QStringLiteral("setup.olson"), 0)),
-                                    QStringLiteral("name"));
-        auto org = dm_.OpenRead({QStringLiteral("select `org`.*, `bank`.`bik` from `org`"),
-                                 QStringLiteral("left join `bank` on (`org`.`bank1` = `bank`.`id`) "),
-                                 QStringLiteral("where `org`.`id`=1"), QStringLiteral("order by `name`")});
+        TimeZoneName = TLookups(session_).NameEnum(QStringLiteral("olson"),
+                                                  QString::number(SettingInt(QStringLiteral("setup.olson"), 0)),
+                                                  QStringLiteral("name"));
+        auto org = session_.OpenRead({QStringLiteral("select `org`.*, `bank`.`bik` from `org`"),
+                                      QStringLiteral("left join `bank` on (`org`.`bank1` = `bank`.`id`) "),
+                                      QStringLiteral("where `org`.`id`=1"), QStringLiteral("order by `name`")});
         if (!org->IsEmpty()) {
             OrgBik = org->AsString(QStringLiteral("bik"));
             OrgAccount = org->AsString(QStringLiteral("rs1"));
             OrgRowName = org->AsString(QStringLiteral("name"));
         }
         ChargedServices.clear();
-        auto services = dm_.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1 order by `id`")});
+        auto services = session_.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1 order by `id`")});
         for (services->First(); !services->Eof(); services->Next())
             ChargedServices.emplace_back(static_cast<int>(services->AsInteger(QStringLiteral("id"))),
                                          services->AsString(QStringLiteral("name")));
@@ -146,7 +150,7 @@ void ImportGisModel::Prepare() {
 }
 
 bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
-    const WriteResult written = ExecWrite(dm_,
+    const WriteResult written = ExecWrite(session_,
                               {QStringLiteral("update `setup` set `MaxPd`=:maxpd, `VarKr`=:varkr, `ServKr`=:servkr, "
                                               "`NOSERVNUL`=:noservnul, `GisMop`=:gismop, `GisPayIns`=:gispayins, "
                                               "`GisAllPay`=:gisallpay"),
@@ -273,13 +277,13 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     Rows.OnlyCalculated = o.OnlyCalculated;
     Rows.OnlyNew = o.OnlyNew;
     Rows.CapitalRepairAccounts = o.AccountType == 1;
-    Rows.HousesHaveNogis = HasColumn(dm_, QStringLiteral("houses"), QStringLiteral("nogis"));
-    Rows.AccountsHaveNogis = HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("nogis"));
-    HasAccGis2 = HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGIS2"));
-    HasAccGisJku2 = HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU2"));
+    Rows.HousesHaveNogis = HasColumn(session_, QStringLiteral("houses"), QStringLiteral("nogis"));
+    Rows.AccountsHaveNogis = HasColumn(session_, QStringLiteral("accounts"), QStringLiteral("nogis"));
+    HasAccGis2 = HasColumn(session_, QStringLiteral("accounts"), QStringLiteral("ACCGIS2"));
+    HasAccGisJku2 = HasColumn(session_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU2"));
 
     Errors.Clear();
-    const RequisiteResult requisites = CheckRequisites(dm_, o.TemplateIndex, OrgBik, OrgAccount, Errors);
+    const RequisiteResult requisites = CheckRequisites(session_, o.TemplateIndex, OrgBik, OrgAccount, Errors);
     Rows.HousesHaveKrRequisites = requisites.HousesHaveKrRequisites;
     if (Errors.Size() >= 2) {
         ShowErrorProtocol();
@@ -294,7 +298,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     houses.OnlyCalculated = o.OnlyCalculated;
     houses.HousesHaveNogis = Rows.HousesHaveNogis;
     houses.Step = Progress;
-    CheckHouses(dm_, houses, Errors);
+    CheckHouses(session_, houses, Errors);
     if (!Errors.IsEmpty()) {
         ShowErrorProtocol();
         return false;

@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
-class TDMform;
+class TChargeCalculator;
+class TDbSession;
+class TRegisters;
 
 namespace exchange {
 
@@ -87,7 +89,9 @@ private:
 
 class ImportGisModel {
 public:
-    explicit ImportGisModel(TDMform& dm);
+    // Charges is where the module keeps the charge calculation it has installed (read at each use: none
+    // installed, the working month's charges read as 0).
+    ImportGisModel(TDbSession& session, TRegisters& registers, TChargeCalculator* const* charges);
     ImportGisModel(const ImportGisModel&) = delete;
     ImportGisModel& operator=(const ImportGisModel&) = delete;
 
@@ -161,14 +165,19 @@ public:
     std::function<void(std::unique_ptr<richdoc::Document>)> ShowProtocol;
     void ShowErrorProtocol();
 
-    TDMform& Dm() { return dm_; }
+    // What the exports read and write through: the session, its registers and the installed charge calculation.
+    TDbSession& Session() { return session_; }
+    TRegisters& Registers() { return registers_; }
+    TChargeCalculator* Charges() const { return *charges_; }
 
 private:
     TRowsModel templateRows_;
     bool CheckOutputFolder(QString& folder);
     bool RunSteps(const TGisOptions& options);
 
-    TDMform& dm_;
+    TDbSession& session_;
+    TRegisters& registers_;
+    TChargeCalculator* const* charges_;
     bool running_ = false;
     QString outputPath_;
     bool deleteOldOutput_ = false;

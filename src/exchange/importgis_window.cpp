@@ -3,6 +3,7 @@
 #include "common/file_dialogs.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/name_tables.h"
 #include "exchange/result_import.h"
 #include "exchange/template_files.h"
 #include "reports/document_window.h"
@@ -48,7 +49,8 @@ W* Named(W* widget, const char* name) {
 }  // namespace
 
 TFormImportGIS::TFormImportGIS(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormImportGIS"), QStringLiteral("mvqgis.htm"), parent), dm_(dm), model_(dm) {
+    : TWorkWindow(QStringLiteral("FormImportGIS"), QStringLiteral("mvqgis.htm"), parent), dm_(dm),
+      model_(dm, dm.Registers(), &dm.Charges) {
     setWindowTitle(QStringLiteral("Передача/прием данных в/из систему ГИС ЖКХ"));
     BuildControls();
     model_.ShowProgress = [this](bool on) {
@@ -256,7 +258,7 @@ void TFormImportGIS::BuildControls() {
 
 void TFormImportGIS::FillControls() {
     const TGisSetup& s = model_.Setup;
-    orgTypeCombo_->setCurrentIndex(qBound(0, TDMform::GetTypeOrg(model_.OrgType), orgTypeCombo_->count() - 1));
+    orgTypeCombo_->setCurrentIndex(qBound(0, nametables::GetTypeOrg(model_.OrgType), orgTypeCombo_->count() - 1));
     yearSpin_->setValue(model_.Year);
     monthCombo_->setCurrentIndex(model_.Month - 1);
     orgCombo_->clear();

@@ -3,7 +3,7 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/numbers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "exchange/importgis_model.h"
 #include "exchange/pre_export_checks.h"
@@ -158,7 +158,7 @@ struct MeterRow {
 class MeterExport {
 public:
     MeterExport(TExportRun& run, const RandomSource& random)
-        : model_(run.Model), options_(run.Options), dm_(run.Model.Dm()), random_(random) {}
+        : model_(run.Model), options_(run.Options), db_(run.Model.Session()), random_(random) {}
 
     void Run();
 
@@ -178,7 +178,7 @@ private:
 
     ImportGisModel& model_;
     const TGisOptions& options_;
-    TDMform& dm_;
+    TDbSession& db_;
     RandomSource random_;
     std::unique_ptr<ExchangeWorkbook> book_;
     xlsx::Worksheet* sheet_ = nullptr;
@@ -196,7 +196,7 @@ const ServiceInfo& MeterExport::Service(int id) {
 }
 
 void MeterExport::LoadServices() {
-    auto ds = dm_.OpenRead({QStringLiteral("select * from `services`")});
+    auto ds = db_.OpenRead({QStringLiteral("select * from `services`")});
     const bool hasNogis = ds->HasField(QStringLiteral("nogis"));
     for (ds->First(); !ds->Eof(); ds->Next()) {
         ServiceInfo s;
@@ -221,7 +221,7 @@ std::map<qint64, std::vector<MeterRow>> MeterExport::LoadMeters(bool flat) {
     lines << QStringLiteral("where %1.`date_end`=\"0000-00-00\"").arg(sql::QuoteName(table));
     if (options_.OnlyNew) lines << QStringLiteral("and %1.`accgispu`=\"\"").arg(sql::QuoteName(table));
     lines << QStringLiteral("order by %1.`idowner`,%1.`service`,%1.`number`,%1.`id`").arg(sql::QuoteName(table));
-    auto ds = dm_.OpenRead(lines);
+    auto ds = db_.OpenRead(lines);
     std::map<qint64, std::vector<MeterRow>> meters;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         MeterRow m;
@@ -248,7 +248,7 @@ std::map<qint64, std::vector<MeterRow>> MeterExport::LoadMeters(bool flat) {
 // The value of each meter's reading of its latest month (the last row of that month), in one read.
 std::unordered_map<qint64, QString> MeterExport::LoadLastReadings(bool flat) {
     const QString table = flat ? QStringLiteral("countersval") : QStringLiteral("countersvalhome");
-    auto ds = dm_.OpenRead({QStringLiteral("select `v`.`idowner`, `v`.`value` from %1 as `v`").arg(sql::QuoteName(table)),
+    auto ds = db_.OpenRead({QStringLiteral("select `v`.`idowner`, `v`.`value` from %1 as `v`").arg(sql::QuoteName(table)),
                             QStringLiteral("join (select `idowner`, max(`date_month`) as `m` from %1 group by `idowner`) as `x`")
                                 .arg(sql::QuoteName(table)),
                             QStringLiteral("on (`v`.`idowner` = `x`.`idowner` and `v`.`date_month` = `x`.`m`)"),
@@ -334,7 +334,7 @@ void MeterExport::Verify(const MeterRow& m, int kind, bool flat, const QString& 
 
 void MeterExport::WriteCompletions() {
     if (completions_.empty()) return;
-    const WriteResult written = ExecTransaction(dm_, [this](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(db_, [this](sql::Connection& c) {
         for (const auto& [id, steps] : completions_) {
             // The last value of each column stands, as if every step had been written in turn.
             std::vector<std::pair<QString, QString>> values;
@@ -406,7 +406,7 @@ void MeterExport::Run() {
     {
         readings_ = LoadLastReadings(false);
         auto meters = LoadMeters(false);
-        auto houses = dm_.OpenRead(model_.HousesQueryLines());
+        auto houses = db_.OpenRead(model_.HousesQueryLines());
         if (model_.ShowProgress) model_.ShowProgress(true);
         const int count = houses->RecordCount();
         int position = 0;
@@ -426,7 +426,7 @@ void MeterExport::Run() {
     {
         readings_ = LoadLastReadings(true);
         auto meters = LoadMeters(true);
-        auto accounts = dm_.OpenRead(model_.AccountsQueryLines(QStringLiteral("*")));
+        auto accounts = db_.OpenRead(model_.AccountsQueryLines(QStringLiteral("*")));
         const int count = accounts->RecordCount();
         int position = 0;
         for (accounts->First(); !accounts->Eof(); accounts->Next()) {

@@ -3,7 +3,7 @@
 
 #include "common/dates.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
+#include "database/registers.h"
 #include "database/registers_read.h"
 #include "database/tariffs.h"
 #include "platform/sql.h"
@@ -15,8 +15,9 @@
 
 namespace exchange {
 
-PdMonthFigures::PdMonthFigures(TDMform& dm, const QString& period, const std::vector<int>& charged, int& queries)
-    : dm_(dm), period_(period), charged_(charged) {
+PdMonthFigures::PdMonthFigures(TDbSession& db, TRegisters& registers, TChargeCalculator* charges, const QString& period,
+                               const std::vector<int>& charged, int& queries)
+    : db_(db), registers_(registers), charges_(charges), period_(period), charged_(charged) {
     for (size_t k = 0; k < charged_.size(); ++k) slot_[charged_[k]] = static_cast<int>(k);
     workMonth_ = IsWorkPeriodBetween(period, period);
     afterWork_ = !IsWorkPeriodAfter(period) && !workMonth_;
@@ -30,19 +31,19 @@ PdMonthFigures::PdMonthFigures(TDMform& dm, const QString& period, const std::ve
 Money PdMonthFigures::Charge(const sql::Dataset& account, qint64 id, int service) const {
     if (!slot_.count(service) || afterWork_) return Money();
     if (workMonth_) return session_ ? Money(session_->ServiceKopecks(account, service))
-                                    : dm_.RetSumNac(account, service, period_);
+                                    : registers_.RetSumNac(charges_, account, service, period_);
     return Slot(id, service, &Row::charges);
 }
 
 double PdMonthFigures::Tariff(int tariff) const {
-    if (workMonth_) return TTariffs(dm_).RetTarif(tariff, period_);
+    if (workMonth_) return TTariffs(db_).RetTarif(tariff, period_);
     const auto it = tariffs_.find(tariff);
     return it == tariffs_.end() ? 0.0 : it->second;
 }
 
 void PdMonthFigures::ReadRegister(int& queries) {
     // The columns the base has (a charged service without its columns reads as 0).
-    auto head = dm_.OpenRead({QStringLiteral("select * from `reg_accounts` limit 0")});
+    auto head = db_.OpenRead({QStringLiteral("select * from `reg_accounts` limit 0")});
     ++queries;
     QStringList columns{QStringLiteral("`idowner`"), QStringLiteral("`balance`")};
     std::vector<int> present;
@@ -54,7 +55,7 @@ void PdMonthFigures::ReadRegister(int& queries) {
             columns << sql::QuoteName(QStringLiteral("balance%1").arg(n)) << sql::QuoteName(QStringLiteral("sum%1").arg(n))
                     << sql::QuoteName(QStringLiteral("volume%1").arg(n));
     }
-    auto ds = dm_.OpenRead({QStringLiteral("select ") + columns.join(QLatin1Char(',')) +
+    auto ds = db_.OpenRead({QStringLiteral("select ") + columns.join(QLatin1Char(',')) +
                                 QStringLiteral(" from `reg_accounts`"),
                             QStringLiteral("where `date`=:month"), QStringLiteral("order by `id`")},
                            {{QStringLiteral("month"), period_}});
@@ -79,7 +80,7 @@ void PdMonthFigures::ReadRegister(int& queries) {
 }
 
 void PdMonthFigures::ReadRecalculations(int& queries) {
-    auto ds = dm_.OpenRead({QStringLiteral("select `recalc`.`idowner`, `recalc`.`service`, `recalc`.`sum`, `l`.`name` from `recalc`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `recalc`.`idowner`, `recalc`.`service`, `recalc`.`sum`, `l`.`name` from `recalc`"),
                             QStringLiteral("left join `listings` as `l` on (`recalc`.`reason` = `l`.`code` and `l`.`alias`=\"prper\") "),
                             QStringLiteral("where `recalc`.`date`=:month"), QStringLiteral("order by `recalc`.`id`")},
                            {{QStringLiteral("month"), period_}});
@@ -93,7 +94,7 @@ void PdMonthFigures::ReadRecalculations(int& queries) {
 
 void PdMonthFigures::ReadPayments(int& queries) {
     if (charged_.empty()) return;
-    auto head = dm_.OpenRead({QStringLiteral("select * from `pay` limit 0")});
+    auto head = db_.OpenRead({QStringLiteral("select * from `pay` limit 0")});
     ++queries;
     QStringList sums;
     std::vector<int> present;
@@ -104,7 +105,7 @@ void PdMonthFigures::ReadPayments(int& queries) {
     }
     if (sums.isEmpty()) return;
     const regread::TPayDays days = regread::PaymentDays(period_);
-    auto ds = dm_.OpenRead({QStringLiteral("select `idowner`, ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from `pay`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `idowner`, ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from `pay`"),
                             QStringLiteral("where `date`>=:first and `date`<:next"), QStringLiteral("group by `idowner`")},
                            {{QStringLiteral("first"), days.First}, {QStringLiteral("next"), days.Next}});
     ++queries;
@@ -118,9 +119,9 @@ void PdMonthFigures::ReadPayments(int& queries) {
 }
 
 void PdMonthFigures::ReadTariffs(int& queries) {
-    if (workMonth_) return;  // the data module's cache holds the working month
+    if (workMonth_) return;  // the tariff cache holds the working month
     const QString ym = period_.left(4) + QLatin1Char('-') + period_.mid(4, 2);
-    auto ds = dm_.OpenRead({QStringLiteral("select `idowner`, `value` from `priceval`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `idowner`, `value` from `priceval`"),
                             QStringLiteral("where left(`date_start`,7)<=:month and (left(`date_end`,7)>=:month or "
                                            "`date_end`=\"0000-00-00\" or `date_end`=\"1899-12-30\")"),
                             QStringLiteral("order by `idowner`, `date_start`, `id`")},
@@ -131,7 +132,7 @@ void PdMonthFigures::ReadTariffs(int& queries) {
 }
 
 void PdMonthFigures::ReadMeters(int& queries) {
-    auto ds = dm_.OpenRead({QStringLiteral("select `idowner`, `service`, count(*) from `counters`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `idowner`, `service`, count(*) from `counters`"),
                             QStringLiteral("where (`date_end`='0000-00-00' or `date_end`='1899-12-30')"),
                             QStringLiteral("group by `idowner`, `service`")});
     ++queries;

@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-class TDMform;
+class TChargeCalculator;
+class TDbSession;
+class TRegisters;
 class TChargeSession;
 namespace sql {
 class Dataset;
@@ -22,7 +24,8 @@ namespace exchange {
 // The month's figures of every account, each source read once.
 class PdMonthFigures {
 public:
-    PdMonthFigures(TDMform& dm, const QString& period, const std::vector<int>& charged, int& queries);
+    PdMonthFigures(TDbSession& db, TRegisters& registers, TChargeCalculator* charges, const QString& period,
+                   const std::vector<int>& charged, int& queries);
 
     Money Balance(qint64 account) const {
         const Row* r = Find(account);
@@ -86,7 +89,9 @@ private:
     void ReadTariffs(int& queries);
     void ReadMeters(int& queries);
 
-    TDMform& dm_;
+    TDbSession& db_;
+    TRegisters& registers_;
+    TChargeCalculator* charges_;
     TChargeSession* session_ = nullptr;
     QString period_;
     std::vector<int> charged_;

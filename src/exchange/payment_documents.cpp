@@ -6,7 +6,6 @@
 #include "common/service_list.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "database/registers_read.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
@@ -214,7 +213,7 @@ void ExportPaymentDocuments(TExportRun& run) {
 void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const PdRunLimits& limits,
                               PdRunFigures* figuresOut) {
     PdRunFigures figures;
-    TDMform& dm = model.Dm();
+    TDbSession& db = model.Session();
     const bool krMode = o.Setup.VarKr == 1 && o.ReceiptKind == 1;
     const int krService = model.KrServiceId;
     const TGisSetup& setup = o.Setup;
@@ -231,7 +230,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     std::map<int, ServiceRow> services;
     std::vector<int> charged;
     {
-        auto ds = dm.OpenRead({QStringLiteral("select * from `services` order by `id`")});
+        auto ds = db.OpenRead({QStringLiteral("select * from `services` order by `id`")});
         ++figures.Queries;
         const int id = ds->FieldIndex(QStringLiteral("id")), name = ds->FieldIndex(QStringLiteral("name")),
                   flag = ds->FieldIndex(QStringLiteral("flag_nac")), nogis = ds->FieldIndex(QStringLiteral("nogis")),
@@ -258,7 +257,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
         found.emplace_back(id, name);
     }
     if (!found.empty()) {
-        const WriteResult stored = ExecTransaction(dm, [&found](sql::Connection& c) {
+        const WriteResult stored = ExecTransaction(db, [&found](sql::Connection& c) {
             // Each name is a bound value: whatever the sheet holds is stored as it stands.
             for (const auto& [id, name] : found)
                 sql::Query(c).Add(QStringLiteral("update `services` set `namepos`=:name where `id`=:id"))
@@ -278,11 +277,11 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     }
 
     // ---- the documents
-    PdMonthFigures month(dm, model.Period, charged, figures.Queries);
+    PdMonthFigures month(db, model.Registers(), model.Charges(), model.Period, charged, figures.Queries);
     // The working month's charges of every document in one session, at the pace of the charge run.
     std::unique_ptr<TChargeSession> session;
     if (IsWorkPeriodBetween(model.Period, model.Period))
-        if (auto* calculator = dynamic_cast<TServiceCharges*>(dm.Charges)) {
+        if (auto* calculator = dynamic_cast<TServiceCharges*>(model.Charges())) {
             session = std::make_unique<TChargeSession>(*calculator);
             month.UseSession(session.get());
         }
@@ -290,13 +289,13 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     // A closed month needs only these columns of the account; the working month's charges are computed from the
     // whole row.
     if (!IsWorkPeriodBetween(model.Period, model.Period) && !accountLines.isEmpty() &&
-        HasColumn(dm, QStringLiteral("accounts"), QStringLiteral("accgisjku"))) {
+        HasColumn(db, QStringLiteral("accounts"), QStringLiteral("accgisjku"))) {
         QString narrow = QStringLiteral("`accounts`.`id`,`accounts`.`code`,`accounts`.`services`,`accounts`.`accgisjku`");
         if (model.HasAccGisJku2) narrow += QStringLiteral(",`accounts`.`accgisjku2`");
         if (model.Rows.AccountsHaveNogis) narrow += QStringLiteral(",`accounts`.`nogis`");
         accountLines[0].replace(QStringLiteral("`accounts`.*"), narrow);
     }
-    auto accounts = dm.OpenRead(accountLines);
+    auto accounts = db.OpenRead(accountLines);
     ++figures.Queries;
     const int fId = accounts->FieldIndex(QStringLiteral("id")), fCode = accounts->FieldIndex(QStringLiteral("code")),
               fServices = accounts->FieldIndex(QStringLiteral("services")),
@@ -389,7 +388,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
             line.NamePos = s ? s->NamePos : QString();
             line.Communal = s && s->Gr1 == 0;
             line.HasCompanion = companion > 0;
-            line.Unit = TTariffs(dm).CodEdiz(list, n);
+            line.Unit = TTariffs(db).CodEdiz(list, n);
             if (line.Communal && (line.Unit == 5 || line.Unit == 6 || line.Unit == 7))
                 line.FlatMeters = month.FlatMeters(accountId, n);
             if (line.Communal) line.Volume = month.Volume(accountId, n);

@@ -17,8 +17,6 @@
 #include <stdexcept>
 #include <vector>
 
-class TDMform;
-
 namespace xlsx {
 class Worksheet;
 }

@@ -4,7 +4,7 @@
 #include "exchange/export_steps.h"
 #include "exchange/importgis_model.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 
@@ -26,8 +26,8 @@ void ExportPayments(TExportRun& run) {
                       QStringLiteral("where `pay`.`date` >= :from and `pay`.`date` < :to")};
     if (!run.Options.Setup.GisAllPay) lines << QStringLiteral("and `pay`.`place`=0");
     lines << QStringLiteral("order by `pay`.`date`, `pay`.`id`");
-    auto payments = m.Dm().OpenRead(lines, {{QStringLiteral("from"), tdt::ToSqlDate(from)},
-                                            {QStringLiteral("to"), tdt::ToSqlDate(tdt::IncMonth(from, 1))}});
+    auto payments = m.Session().OpenRead(lines, {{QStringLiteral("from"), tdt::ToSqlDate(from)},
+                                                 {QStringLiteral("to"), tdt::ToSqlDate(tdt::IncMonth(from, 1))}});
     xlsx::Worksheet& sheet = *book->Sheet(0);
     int row = 1, position = 0;
     for (payments->First(); !payments->Eof(); payments->Next()) {

@@ -5,7 +5,7 @@
 #include "exchange/export_steps.h"
 #include "exchange/importgis_model.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/sql.h"
 
 #include <QHash>
@@ -27,11 +27,11 @@ struct TReading {
 
 // The readings above 0 of the month of working meters with a state-system number, by owner, in the order of
 // service, meter number and reading date.
-QHash<qint64, std::vector<TReading>> MonthReadings(TDMform& dm, ReadingsMode mode, const QString& period) {
+QHash<qint64, std::vector<TReading>> MonthReadings(TDbSession& db, ReadingsMode mode, const QString& period) {
     const bool flats = mode == ReadingsMode::FlatMeters;
     const QString meters = flats ? QStringLiteral("`counters`") : QStringLiteral("`countershome`");
     const QString readings = flats ? QStringLiteral("`countersval`") : QStringLiteral("`countersvalhome`");
-    auto rows = dm.OpenRead({QStringLiteral("select `main`.`idowner`, `main`.`service`, `main`.`accgispu`, `ref`.`date_in`, `ref`.`value`"),
+    auto rows = db.OpenRead({QStringLiteral("select `main`.`idowner`, `main`.`service`, `main`.`accgispu`, `ref`.`date_in`, `ref`.`value`"),
                              QStringLiteral("from ") + meters + QStringLiteral(" as `main`"),
                              QStringLiteral("join ") + readings + QStringLiteral(" as `ref` on (`main`.`id` = `ref`.`idowner`)"),
                              QStringLiteral("where `main`.`date_end`='0000-00-00' and `main`.`accgispu`<>''"),
@@ -50,9 +50,9 @@ QHash<qint64, std::vector<TReading>> MonthReadings(TDMform& dm, ReadingsMode mod
 }
 
 // The resource kind (`gr2`) of every service.
-QHash<int, int> ResourceKinds(TDMform& dm) {
+QHash<int, int> ResourceKinds(TDbSession& db) {
     QHash<int, int> kinds;
-    auto rows = dm.OpenRead({QStringLiteral("select `id`, `gr2` from `services`")});
+    auto rows = db.OpenRead({QStringLiteral("select `id`, `gr2` from `services`")});
     for (rows->First(); !rows->Eof(); rows->Next())
         kinds.insert(static_cast<int>(rows->AsInteger(QStringLiteral("id"))), static_cast<int>(rows->AsInteger(QStringLiteral("gr2"))));
     return kinds;
@@ -70,10 +70,10 @@ void ExportReadings(TExportRun& run, ReadingsMode mode) {
                                      {"H1", "Статус обработки"}});
     if (!book) return;
     const bool flats = mode == ReadingsMode::FlatMeters;
-    const auto readings = MonthReadings(m.Dm(), mode, m.Period);
-    const auto kinds = ResourceKinds(m.Dm());
+    const auto readings = MonthReadings(m.Session(), mode, m.Period);
+    const auto kinds = ResourceKinds(m.Session());
     // House meters: every house, whatever the key frame picked.
-    auto owners = m.Dm().OpenRead(flats ? m.AccountsQueryLines(QStringLiteral("*"))
+    auto owners = m.Session().OpenRead(flats ? m.AccountsQueryLines(QStringLiteral("*"))
                                         : QStringList{QStringLiteral("select * from `houses` order by `street`,`home`,`home_alpha`")});
     xlsx::Worksheet& sheet = *book->Sheet(0);
     int row = 1, position = 0;

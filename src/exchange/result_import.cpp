@@ -5,7 +5,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "exchange/exchange_workbook.h"
@@ -40,7 +41,7 @@ bool SplitNumber(const QString& text, TNumber& number) {
     return true;
 }
 
-QString Padded(const QString& code) { return TDMform::Ret_acc(code, true); }
+QString Padded(const QString& code) { return TLookups::Ret_acc(code, true); }
 
 // The text of a cell by 0-based row and column letters.
 QString CellAt(const ExchangeWorkbook& book, const xlsx::Worksheet& sheet, int row, const char* column) {
@@ -87,7 +88,7 @@ int EstimateRowCount(const ExchangeWorkbook& book, const xlsx::Worksheet& sheet)
 void ImportLookups::LoadAccounts() {
     if (accountsLoaded_) return;
     accountsLoaded_ = true;
-    auto ds = dm_.OpenRead({QStringLiteral("select `id`, `code`, `addres`, `flat`, `flat_alpha`, `accgis`, `services` from `accounts`"),
+    auto ds = db_.OpenRead({QStringLiteral("select `id`, `code`, `addres`, `flat`, `flat_alpha`, `accgis`, `services` from `accounts`"),
                             QStringLiteral("order by `id`")});
     accounts_.reserve(static_cast<size_t>(ds->RecordCount()));
     for (int r = 0; r < ds->RecordCount(); ++r) {
@@ -107,7 +108,7 @@ void ImportLookups::LoadAccounts() {
 void ImportLookups::LoadHouses() {
     if (housesLoaded_) return;
     housesLoaded_ = true;
-    auto ds = dm_.OpenRead({QStringLiteral("select `id`, `street`, `home`, `home_alpha`, `id_house` from `houses` order by `id`")});
+    auto ds = db_.OpenRead({QStringLiteral("select `id`, `street`, `home`, `home_alpha`, `id_house` from `houses` order by `id`")});
     for (int r = 0; r < ds->RecordCount(); ++r) {
         const qint64 id = ds->AsIntegerAt(r, 0);
         byStreet_[Key(ds->AsStringAt(r, 1)) + QLatin1Char('|') + QString::number(ds->AsIntegerAt(r, 2))].emplace_back(
@@ -121,7 +122,7 @@ void ImportLookups::LoadMeters(bool flat) {
     bool& loaded = flat ? flatMetersLoaded_ : houseMetersLoaded_;
     if (loaded) return;
     loaded = true;
-    auto ds = dm_.OpenRead({flat ? QStringLiteral("select `id`, `idowner`, `sn` from `counters` order by `id`")
+    auto ds = db_.OpenRead({flat ? QStringLiteral("select `id`, `idowner`, `sn` from `counters` order by `id`")
                                  : QStringLiteral("select `id`, `idowner`, `sn` from `countershome` order by `id`")});
     auto& meters = flat ? flatMeters_ : houseMeters_;
     for (int r = 0; r < ds->RecordCount(); ++r)
@@ -188,7 +189,7 @@ std::vector<qint64> ImportLookups::MetersBySerial(bool flat, qint64 owner, const
 
 // ---- the run
 
-ResultImport::ResultImport(ImportGisModel& model) : model_(model), dm_(model.Dm()), lookups_(model.Dm()) {}
+ResultImport::ResultImport(ImportGisModel& model) : model_(model), db_(model.Session()), lookups_(model.Session()) {}
 
 void ResultImport::Step(int position, int count) {
     // The window lets events through on each step; a step every 64 rows keeps large workbooks quick.
@@ -206,18 +207,18 @@ void ResultImport::Update(const QString& table, qint64 id, std::vector<std::pair
 
 bool ResultImport::CheckColumns(int index) {
     model_.Errors.Clear();
-    if (!HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGIS")))
+    if (!HasColumn(db_, QStringLiteral("accounts"), QStringLiteral("ACCGIS")))
         model_.Errors.Add(QStringLiteral("В справочнике л/с нет символьного поля \"AccGis\"!!!"), QString());
-    if (!HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU")))
+    if (!HasColumn(db_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU")))
         model_.Errors.Add(QStringLiteral("В справочнике л/с нет символьного поля \"AccGisJku\"!!!"), QString());
     if (index == kImportMeterNumbers) {
         // The readers write `accpu`; the meter editor's `accgispu` is checked too.
         for (const char* column : {"accgispu", "accpu"}) {
             const QString name = QString::fromLatin1(column);
             const QString shown = name == u"accpu" ? QStringLiteral("AccPU") : QStringLiteral("AccGisPU");
-            if (!HasColumn(dm_, QStringLiteral("counters"), name))
+            if (!HasColumn(db_, QStringLiteral("counters"), name))
                 model_.Errors.Add(QStringLiteral("В списке ИПУ нет символьного поля \"%1\"!!!").arg(shown), QString());
-            if (!HasColumn(dm_, QStringLiteral("countershome"), name))
+            if (!HasColumn(db_, QStringLiteral("countershome"), name))
                 model_.Errors.Add(QStringLiteral("В списке ОДПУ нет символьного поля \"%1\"!!!").arg(shown), QString());
         }
     }
@@ -291,7 +292,7 @@ bool ResultImport::RunReader(int index, ExchangeWorkbook& book) {
 
 bool ResultImport::WriteUpdates() {
     if (updates_.empty()) return true;
-    const WriteResult written = ExecTransaction(dm_, [this](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(db_, [this](sql::Connection& c) {
         // One statement text per table and column list, bound anew for each row.
         std::map<QString, std::unique_ptr<sql::Query>> statements;
         for (size_t n = 0; n < updates_.size(); ++n) {
@@ -456,9 +457,9 @@ ResultImport::Outcome ResultImport::ImportAccountIds(ExchangeWorkbook& book) {
         if (capitalRepair && !capitalRepairChecked) {
             // Capital-repair accounts carry identifiers of their own; the base must have their columns.
             capitalRepairChecked = true;
-            if (!HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGIS2")))
+            if (!HasColumn(db_, QStringLiteral("accounts"), QStringLiteral("ACCGIS2")))
                 model_.Errors.Add(QStringLiteral("В справочнике л/с нет символьного поля \"AccGis2\"!!!"), QString());
-            if (!HasColumn(dm_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU2")))
+            if (!HasColumn(db_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU2")))
                 model_.Errors.Add(QStringLiteral("В справочнике л/с нет символьного поля \"AccGisJku2\"!!!"), QString());
             if (!model_.Errors.IsEmpty()) {
                 model_.ShowErrorProtocol();
@@ -481,7 +482,7 @@ ResultImport::Outcome ResultImport::ImportPremisesNumbers(ExchangeWorkbook& book
         ShowError(nullptr, kWrongFormat);
         return {};
     }
-    const int total = dm_.CountLs();
+    const int total = TLookups(db_).CountLs();
     if (model_.ShowProgress) model_.ShowProgress(true);
     int read = 0;
     for (int row = 2;; ++row) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 namespace xlsx {
 class Worksheet;
 }
@@ -52,7 +52,7 @@ struct TImportUpdate {
 // are compared as the base compares them: without case, trailing blanks ignored.
 class ImportLookups {
 public:
-    explicit ImportLookups(TDMform& dm) : dm_(dm) {}
+    explicit ImportLookups(TDbSession& db) : db_(db) {}
 
     // The account of a stored (padded) code: id, or 0.
     qint64 AccountByCode(const QString& code);
@@ -79,7 +79,7 @@ private:
     void LoadHouses();
     void LoadMeters(bool flat);
 
-    TDMform& dm_;
+    TDbSession& db_;
     bool accountsLoaded_ = false, housesLoaded_ = false, flatMetersLoaded_ = false, houseMetersLoaded_ = false;
     std::vector<Account> accounts_;
     QHash<QString, int> byCode_;                                   // lower-cased code -> index
@@ -139,7 +139,7 @@ private:
     QString StatusWord() const;
 
     ImportGisModel& model_;
-    TDMform& dm_;
+    TDbSession& db_;
     ImportLookups lookups_;
     std::vector<TImportUpdate> updates_;
     int count_ = 0;

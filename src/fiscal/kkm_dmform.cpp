@@ -1,5 +1,6 @@
 #include "fiscal/kkm_dmform.h"
 
+#include "billing/payment_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/files_helpers.h"
@@ -69,23 +70,36 @@ bool ReadDateValue(const QVariant& v, double& out) {
 
 // Runs one INSERT in its own transaction and returns the new row's id, read only after the row was written (an
 // earlier row's id would let a later update overwrite another row); Id is 0 when it failed.
-WriteResult InsertRow(TDMform& dm, const QStringList& lines, const QVariantMap& params, qint64& id) {
+WriteResult InsertRow(TDbSession& db, const QStringList& lines, const QVariantMap& params, qint64& id) {
     quint64 newId = 0;
-    const WriteResult r = ExecWrite(dm, lines, params, nullptr, &newId);
+    const WriteResult r = ExecWrite(db, lines, params, nullptr, &newId);
     id = r.Ok() ? static_cast<qint64>(newId) : 0;
     return r;
 }
 
 }  // namespace
 
-Tk_DMform::Tk_DMform(TDMform& dm) : dm_(dm) {
+Tk_DMform::Tk_DMform(TDMform& dm) : dm_(dm), session_(dm) {
     SaveParms = [this] { ::SaveParms(Shell(), Shell().UserId); };
 }
 
-ShellServices& Tk_DMform::Shell() { return dm_.Shell(); }
+ShellServices& Tk_DMform::Shell() { return session_.Shell(); }
+
+std::vector<payment::TPayService> Tk_DMform::ReadPayServices(const QStringList& lines) {
+    return payment::ReadPayServices(dm_, lines);
+}
+
+std::unique_ptr<payment::TPaymentAccount> Tk_DMform::NewPaymentAccount() {
+    return std::make_unique<payment::TPaymentAccount>(dm_);
+}
+
+qint64 Tk_DMform::InsertPayRow(sql::Connection& c, const payment::TPaymentRequest& request,
+                               const payment::TPaymentLine& line, const QString& now, int author) {
+    return payment::InsertPayRow(dm_, c, request, line, now, author);
+}
 
 QVariant Tk_DMform::Setting(const QString& key) const {
-    const QVariant v = dm_.Shell().Settings.value(key);
+    const QVariant v = session_.Shell().Settings.value(key);
     if (!v.isValid() || v.isNull()) return DefaultSetting(key);
     return v;
 }
@@ -116,17 +130,17 @@ double Tk_DMform::SettingDate(const QString& key) const {
     return DefaultSetting(key).toDouble();
 }
 
-void Tk_DMform::SetSetting(const QString& key, const QVariant& value) { dm_.Shell().Settings.insert(key, value); }
+void Tk_DMform::SetSetting(const QString& key, const QVariant& value) { session_.Shell().Settings.insert(key, value); }
 
-int Tk_DMform::UserId() const { return dm_.AuthorId(); }
+int Tk_DMform::UserId() const { return session_.AuthorId(); }
 
-QString Tk_DMform::UserName() const { return dm_.AuthorName(); }
+QString Tk_DMform::UserName() const { return session_.AuthorName(); }
 
-QString Tk_DMform::LanguageCode() const { return dm_.Shell().LanguageCode; }
+QString Tk_DMform::LanguageCode() const { return session_.Shell().LanguageCode; }
 
 QString Tk_DMform::OrganisationName() {
     try {
-        auto ds = dm_.OpenRead({QStringLiteral("select `name` from `setup`"), QStringLiteral("order by `id` limit 1")});
+        auto ds = session_.OpenRead({QStringLiteral("select `name` from `setup`"), QStringLiteral("order by `id` limit 1")});
         return ds->IsEmpty() ? QString() : ds->AsString(0);
     } catch (const sql::Error&) {
         // The name could not be read: the receipt goes without it.
@@ -158,7 +172,7 @@ int Tk_DMform::InsertInkass(const QString& mode) {
     row.DateIns = tdt::ToSqlDateTime(tdt::Now());
     row.Author = UserId();
     qint64 id = 0;
-    const WriteResult r = InsertRow(dm_, KkmInkassInsertLines(row, mode), KkmInkassParams(row), id);
+    const WriteResult r = InsertRow(session_, KkmInkassInsertLines(row, mode), KkmInkassParams(row), id);
     if (r.Refused())
         ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_inkass\".") +
                                CapError + r.Message);
@@ -168,20 +182,20 @@ int Tk_DMform::InsertInkass(const QString& mode) {
 int Tk_DMform::GetLastSlip() {
     // The largest number, not the newest row's: a payment carries the date the cashier typed, which may lie
     // before the rows already written.
-    auto ds = dm_.OpenRead({QStringLiteral("select max(`slip`) from `kkm_pay`")});
+    auto ds = session_.OpenRead({QStringLiteral("select max(`slip`) from `kkm_pay`")});
     return ds->IsEmpty() || ds->IsNull(0) ? 1 : static_cast<int>(ds->AsInteger(0)) + 1;
 }
 
 void Tk_DMform::GetLastSN(QString& serial) {
     serial = QStringLiteral("999999");
-    auto ds = dm_.OpenRead({QStringLiteral("select `sn_kkm` from `kkm_inkass`"), QStringLiteral("order by `date` desc"),
+    auto ds = session_.OpenRead({QStringLiteral("select `sn_kkm` from `kkm_inkass`"), QStringLiteral("order by `date` desc"),
                             QStringLiteral("limit 1")});
     if (ds->RecordCount() == 1) serial = ds->AsString(0);
 }
 
 int Tk_DMform::FindShiftRow(const QString& date, int shiftNumber, int filial, int computer, const QString& serial,
                             bool* closed) {
-    auto ds = dm_.OpenRead({QStringLiteral("select `id`, `kkm_DateEnd`, `pc_DateEnd` from `kkm_inkass`"),
+    auto ds = session_.OpenRead({QStringLiteral("select `id`, `kkm_DateEnd`, `pc_DateEnd` from `kkm_inkass`"),
                             QStringLiteral("where `date`=:date and `n_sh`=:n_sh and `FilialNumber`=:filial"),
                             QStringLiteral(" and `IdComputer`=:computer and `Sn_kkm`=:sn"),
                             QStringLiteral("order by `id` limit 1")},
@@ -198,7 +212,7 @@ int Tk_DMform::FindShiftRow(const QString& date, int shiftNumber, int filial, in
 
 qint64 Tk_DMform::InsertKkmPay(const KkmPayRow& row) {
     qint64 id = 0;
-    const WriteResult r = InsertRow(dm_, KkmPayInsertLines(row), KkmPayParams(row), id);
+    const WriteResult r = InsertRow(session_, KkmPayInsertLines(row), KkmPayParams(row), id);
     if (r.Refused())
         ShowMessage(Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_pay\".") + CapError +
                     u' ' + r.Message);

@@ -1,18 +1,33 @@
 // The fiscal data module: the register layer's shared state, its view of the settings block, and the routines that
-// read and write the fiscal rows (`kkm_pay`, `kkm_inkass`) and the fiscal operations log.
+// read and write the fiscal rows (`kkm_pay`, `kkm_inkass`) and the fiscal operations log. It is built on the program's
+// data module and hands the register layer the session, plus the few payment routines that still need the whole
+// module (the payment services, the payer's account with its penalty, the split `pay` row of a receipt line).
 #pragma once
 
 #include "fiscal/kkm_records.h"
 #include "fiscal/kkm_state.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDMform;
+class TDbSession;
 class ShellServices;
+
+namespace payment {
+struct TPayService;
+struct TPaymentLine;
+struct TPaymentRequest;
+class TPaymentAccount;
+}
+namespace sql {
+class Connection;
+}
 
 namespace richdoc {
 class Document;
@@ -33,8 +48,19 @@ public:
     Tk_DMform(const Tk_DMform&) = delete;
     Tk_DMform& operator=(const Tk_DMform&) = delete;
 
-    TDMform& Dm() { return dm_; }
+    // The program's database session: the register layer's reads, writes and journal rows.
+    TDbSession& Session() { return session_; }
     ShellServices& Shell();
+
+    // ---- the payment routines of the cash desk that use the whole module
+    // The services of the lines (payment::ReadPayServices). A query error propagates (sql::Error).
+    std::vector<payment::TPayService> ReadPayServices(const QStringList& lines);
+    // A payer's account as the payment windows find it, with its charges and penalty.
+    std::unique_ptr<payment::TPaymentAccount> NewPaymentAccount();
+    // The `pay` row of a receipt line inside the caller's transaction on C (payment::InsertPayRow: split over
+    // the account's services when its service is divided); its id. A database error raises sql::Error.
+    qint64 InsertPayRow(sql::Connection& c, const payment::TPaymentRequest& request, const payment::TPaymentLine& line,
+                        const QString& now, int author);
 
     // The register state of the program.
     KkmState State;
@@ -88,6 +114,7 @@ public:
 
 private:
     TDMform& dm_;
+    TDbSession& session_;
 };
 
 // InitKkmSettings: copies the register settings into the state.

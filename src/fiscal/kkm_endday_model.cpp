@@ -6,7 +6,7 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/kkm_operations.h"
@@ -194,7 +194,7 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
 
     WriteResult written = WriteResult::AlreadyShown();
     if (id != 0) {
-        written = ExecWrite(kkm_.Dm(),
+        written = ExecWrite(kkm_.Session(),
                             {QStringLiteral("UPDATE `kkm_inkass` SET "), QStringLiteral("`money`=:money"),
                              QStringLiteral(",`moneyr`=:moneyr"), QStringLiteral(",`kkm_DateEnd`=:kkm_end"),
                              QStringLiteral(",`pc_DateEnd`=:pc_end"), QStringLiteral(",`date_upd`=:date_upd"),

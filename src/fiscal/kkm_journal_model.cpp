@@ -7,7 +7,7 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/write_exec.h"
 #include "fiscal/kkm_dmform.h"
 #include "fiscal/fiscal_abort.h"
@@ -93,7 +93,7 @@ void KkmJournalModel::OpenList(double day) {
     day_ = tdt::DateOf(day);
     grid_.SetDataset(nullptr);
     // The rows with the names the grid and the refund use (the account's code, the service and the recipient).
-    rows_ = kkm_.Dm().OpenRead(
+    rows_ = kkm_.Session().OpenRead(
         {QStringLiteral("select `kkm_pay`.*,"), QStringLiteral("`accounts`.`code` as `code`,"),
          QStringLiteral("`services`.`name`  as `ServiceName`,"),
          QStringLiteral("`org`.`name`  as `OrgName`"), QStringLiteral("from `kkm_pay`"),
@@ -283,9 +283,9 @@ bool KkmJournalModel::Refund() {
     bool registerFailed = false;
     WriteResult written = WriteResult::AlreadyShown();
     try {
-        written = ExecTransaction(kkm_.Dm(), [&](sql::Connection& c) {
+        written = ExecTransaction(kkm_.Session(), [&](sql::Connection& c) {
             QList<qint64> kkmIds, payIds;
-            claimed = KkmWriteReceiptRows(kkm_.Dm(), c, record, kkmIds, payIds);
+            claimed = KkmWriteReceiptRows(kkm_, c, record, kkmIds, payIds);
             if (!claimed) throw RefundStopped{};
             // From here on the body is never run again: a second run would print a second receipt.
             c.MarkOutsideEffect();

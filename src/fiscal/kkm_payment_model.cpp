@@ -6,7 +6,8 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/records.h"
 #include "database/write_exec.h"
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
@@ -42,17 +43,17 @@ QStringList KkmPayServicesLines() {
             QStringLiteral("order by `id`")};
 }
 
-std::vector<payment::TPayService> ReadKkmPayServices(TDMform& dm) {
-    return payment::ReadPayServices(dm, KkmPayServicesLines());
+std::vector<payment::TPayService> ReadKkmPayServices(Tk_DMform& kkm) {
+    return kkm.ReadPayServices(KkmPayServicesLines());
 }
 
 QStringList KkmPlacesLines() {
     return {QStringLiteral("select * from `orgpay`"), QStringLiteral("where `parent`=0"), QStringLiteral("order by `id`")};
 }
 
-std::vector<TPlace> ReadKkmPlaces(TDMform& dm) {
+std::vector<TPlace> ReadKkmPlaces(TDbSession& db) {
     std::vector<TPlace> places;
-    auto ds = dm.OpenRead(KkmPlacesLines());
+    auto ds = db.OpenRead(KkmPlacesLines());
     for (ds->First(); !ds->Eof(); ds->Next())
         places.push_back({static_cast<int>(ds->AsInteger(QStringLiteral("id"))), ds->AsString(QStringLiteral("name"))});
     return places;
@@ -128,20 +129,21 @@ void FillPaperReceipt(richdoc::Document& doc, const TPaperReceipt& receipt) {
 
 // ---- the model
 
-TKkmPaymentModel::TKkmPaymentModel(Tk_DMform& kkm, TDMform& dm) : kkm_(kkm), dm_(dm), account_(dm) {}
+TKkmPaymentModel::TKkmPaymentModel(Tk_DMform& kkm)
+    : kkm_(kkm), db_(kkm.Session()), account_(kkm.NewPaymentAccount()) {}
 
 TKkmPaymentModel::~TKkmPaymentModel() = default;
 
-QString TKkmPaymentModel::Lang(const QString& key) const { return dm_.Shell().GetLangItem(key); }
+QString TKkmPaymentModel::Lang(const QString& key) const { return db_.Shell().GetLangItem(key); }
 
 void TKkmPaymentModel::Prepare() {
-    services_ = ReadKkmPayServices(dm_);
+    services_ = ReadKkmPayServices(kkm_);
     fixedPlace_ = kkm_.SettingInt(kkmkeys::PayCash);
     if (fixedPlace_ > 0) {
         places_.clear();
         place_ = fixedPlace_;
     } else {
-        places_ = ReadKkmPlaces(dm_);
+        places_ = ReadKkmPlaces(db_);
         place_ = places_.empty() ? 0 : places_.front().Id;
     }
 }
@@ -186,8 +188,8 @@ bool TKkmPaymentModel::CheckShift(IFiscalDriver* driver) {
 
 bool TKkmPaymentModel::FindAccount(const QString& typed) {
     address_.clear();
-    if (!account_.Find(typed)) return false;
-    const sql::Dataset& a = *account_.Row();
+    if (!account_->Find(typed)) return false;
+    const sql::Dataset& a = *account_->Row();
     address_ = a.AsString(QStringLiteral("street")) + u' ' + a.AsString(QStringLiteral("home")) +
                a.AsString(QStringLiteral("home_alpha")) + u'-' + a.AsString(QStringLiteral("flat")) +
                a.AsString(QStringLiteral("flat_alpha"));
@@ -199,17 +201,17 @@ bool TKkmPaymentModel::Details() const { return kkm_.SettingInt(kkmkeys::PayInfo
 void TKkmPaymentModel::FlipDetails() { kkm_.SetSetting(kkmkeys::PayInfo, Details() ? 0 : 1); }
 
 QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
-    if (!account_.Found()) return {};
-    if (postedSum == 0) account_.ReadCharges();
+    if (!account_->Found()) return {};
+    if (postedSum == 0) account_->ReadCharges();
     const bool details = Details();
-    account_.ReadCard(details);
+    account_->ReadCard(details);
     // The flat of this window's address carries its letter.
-    const sql::Dataset& a = *account_.Row();
-    account_.Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
-    return payment::CardHtml(account_.Card(), details, postedSum, true);
+    const sql::Dataset& a = *account_->Row();
+    account_->Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
+    return payment::CardHtml(account_->Card(), details, postedSum, true);
 }
 
-qint64 TKkmPaymentModel::Penalty() { return account_.Penalty(); }
+qint64 TKkmPaymentModel::Penalty() { return account_->Penalty(); }
 
 // ---- the receipt
 
@@ -229,8 +231,8 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
                                        const std::vector<std::pair<int, qint64>>& amounts, qint64 received) {
     TReceiptResult r;
     // The server is gone: that check has said so.
-    if (!dm_.ServerAlive()) return r;
-    if (!account_.Found() || !receiptAllowed_) return r;
+    if (!db_.ServerAlive()) return r;
+    if (!account_->Found() || !receiptAllowed_) return r;
     const std::vector<payment::TPaymentLine> lines = LinesOf(amounts);
     if (lines.empty()) {
         r.Error = Lang(QStringLiteral("NoAmounts!!!"));
@@ -328,7 +330,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     record.Started = nowText;
     for (const payment::TPaymentLine& line : lines) {
         KkmPayRow row;
-        row.IdOwner = account_.Id();
+        row.IdOwner = account_->Id();
         row.Date = payDateTime;
         row.Sum = Money(line.Kopecks);
         row.Service = line.Service;
@@ -342,7 +344,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         row.Section = 1;
         row.ScodPlat = line.Service;
         row.Status = 0;
-        row.Fio = account_.Holder();
+        row.Fio = account_->Holder();
         row.Address = address_;
         row.DateIns = nowText;
         row.Author = author;
@@ -356,8 +358,8 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     QList<qint64> kkmIds, payIds;
     WriteResult written = WriteResult::AlreadyShown();
     try {
-        written = ExecTransaction(dm_, [&](sql::Connection& c) {
-            KkmWriteReceiptRows(dm_, c, record, kkmIds, payIds, &failedTable);
+        written = ExecTransaction(db_, [&](sql::Connection& c) {
+            KkmWriteReceiptRows(kkm_, c, record, kkmIds, payIds, &failedTable);
             for (int i = 0; i < s.LineCount; ++i) s.Lines[i].IdKkm = kkmIds.value(i);
 
             // From here on the body is never run again: a second run would print a second receipt.
@@ -369,9 +371,9 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
             }
             int result = 0;
             switch (kind) {
-                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, account_.Holder(), address_, received); break;
-                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_.Holder(), address_, received); break;
-                case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, account_.Holder(), address_); break;
+                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, account_->Holder(), address_, received); break;
+                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_->Holder(), address_, received); break;
+                case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, account_->Holder(), address_); break;
                 default: result = -1; break;
             }
             if (result != 0) throw SaleNotClosed();
@@ -421,7 +423,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
 std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString& dateText,
                                                                   const std::vector<std::pair<int, qint64>>& amounts) {
     QByteArray bytes;
-    if (!dm_.LoadTemplate(QStringLiteral("kkm_kv"), QStringLiteral("temp"), bytes)) return nullptr;
+    if (!TTemplates(db_).LoadTemplate(QStringLiteral("kkm_kv"), QStringLiteral("temp"), bytes)) return nullptr;
     auto doc = std::make_unique<richdoc::Document>();
     const richdoc::LoadResult loaded = richdoc::LoadDocument(bytes, *doc);
     if (!loaded.ok) {
@@ -429,16 +431,16 @@ std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString&
         return nullptr;
     }
     TPaperReceipt r;
-    r.Month = MonthYearText(0, dm_.Shell().WorkDate);
+    r.Month = MonthYearText(0, db_.Shell().WorkDate);
     r.OrgName = kkm_.State.OrgName.isEmpty() ? kkm_.OrganisationName() : kkm_.State.OrgName;
     r.Code = AccountCode();
-    r.Owner = account_.Holder();
+    r.Owner = account_->Holder();
     r.Address = address_;
-    if (const sql::Dataset* a = account_.Row()) {
+    if (const sql::Dataset* a = account_->Row()) {
         r.Residents = a->AsString(QStringLiteral("num_act"));
         r.SpaceTotal = a->AsString(QStringLiteral("space_total"));
     }
-    r.Opening = account_.Card().Opening;
+    r.Opening = account_->Card().Opening;
     r.PayDate = dateText;
     r.PayTime = FormatDateTime(QStringLiteral("hh:nn:ss"), tdt::Now());
     r.Lines = LinesOf(amounts);

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 class Tk_DMform;
 
 namespace richdoc {
@@ -50,7 +50,7 @@ QString ShiftCaption(double shiftDate, int computerId);
 // The services with an amount field: taking payments (or summed, or the penalty), switched on and sold through the
 // register, in id order.
 QStringList KkmPayServicesLines();
-std::vector<payment::TPayService> ReadKkmPayServices(TDMform& dm);
+std::vector<payment::TPayService> ReadKkmPayServices(Tk_DMform& kkm);
 
 struct TPlace {
     int Id = 0;
@@ -58,7 +58,7 @@ struct TPlace {
 };
 // The top-level payment places in id order.
 QStringList KkmPlacesLines();
-std::vector<TPlace> ReadKkmPlaces(TDMform& dm);
+std::vector<TPlace> ReadKkmPlaces(TDbSession& db);
 
 // ---- the amounts
 
@@ -126,7 +126,7 @@ struct TReceiptResult {
 // The state of the fiscal payment window.
 class TKkmPaymentModel {
 public:
-    TKkmPaymentModel(Tk_DMform& kkm, TDMform& dm);
+    explicit TKkmPaymentModel(Tk_DMform& kkm);
     ~TKkmPaymentModel();
 
     // ---- opening
@@ -163,16 +163,16 @@ public:
     // Looks the typed code up as the ten-character code padded with "0"; false when not found (or the server
     // failed: DatabaseError then holds its message).
     bool FindAccount(const QString& typed);
-    bool HasAccount() const { return account_.Found(); }
-    QString DatabaseError() const { return account_.DatabaseError(); }
-    QString AccountId() const { return account_.Id(); }
-    QString AccountCode() const { return account_.Code(); }
-    QString Owner() const { return account_.Holder(); }
+    bool HasAccount() const { return account_->Found(); }
+    QString DatabaseError() const { return account_->DatabaseError(); }
+    QString AccountId() const { return account_->Id(); }
+    QString AccountCode() const { return account_->Code(); }
+    QString Owner() const { return account_->Holder(); }
     QString Address() const { return address_; }
     // The summary as rich text: brief or detailed as `pay.info` says; PostedSum not 0 adds the amount just
     // recorded (the month charges then stay as they were). Reading errors are raised (sql::Error).
     QString SummaryHtml(qint64 postedSum);
-    const payment::TCard& Card() const { return account_.Card(); }
+    const payment::TCard& Card() const { return account_->Card(); }
     bool Details() const;
     void FlipDetails();
     // The account's penalty for the working month in kopecks.
@@ -202,14 +202,14 @@ private:
     bool CheckShift(IFiscalDriver* driver);
 
     Tk_DMform& kkm_;
-    TDMform& dm_;
+    TDbSession& db_;
     std::vector<payment::TPayService> services_;
     std::vector<TPlace> places_;
     int fixedPlace_ = 0;
     int place_ = 0;
     bool receiptAllowed_ = false;
     TOpening opening_;
-    payment::TPaymentAccount account_;
+    std::unique_ptr<payment::TPaymentAccount> account_;
     QString address_;  // with the flat's letter
 };
 

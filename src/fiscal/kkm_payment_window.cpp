@@ -7,7 +7,8 @@
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
 #include "platform/richdoc/document.h"
@@ -60,7 +61,7 @@ using payment::FocusLater;
 Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
     : TWorkWindow(QStringLiteral("KKM_ENTERPLATFORM"), QStringLiteral("mvqkkmplat.htm"), parent),
       kkm_(kkm),
-      model_(kkm, kkm.Dm()) {
+      model_(kkm) {
     const bool rus = kkm_.LanguageCode().toLower() == QLatin1String("rus");
     setWindowTitle(Lang(QStringLiteral("MakePayment")));
     QStyle* st = style();
@@ -180,7 +181,7 @@ Tkkm_EnterPlatForm::Tkkm_EnterPlatForm(Tk_DMform& kkm, QWidget* parent)
 
     connect(accountCodeEdit_, &QLineEdit::textChanged, this, [this] { FiscalGuard([this] { FindAccount(false); }); });
     connect(accountPickButton_, &QToolButton::clicked, this, [this] {
-        accountCodeEdit_->setText(TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true));
+        accountCodeEdit_->setText(TLookups::Ret_acc(accountCodeEdit_->text().trimmed(), true));
         payment::PickAccount(accountCodeEdit_, objectName());
     });
     connect(placeCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -403,7 +404,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
         case kkmpay::TOutcome::Posted:
             ClearAmounts();
             ShowSummary(r.Total);
-            kkm_.Dm().MarkChanged(QStringLiteral("kkm_pay"), r.KkmIds.isEmpty() ? 0 : static_cast<int>(r.KkmIds.last()));
+            kkm_.Session().MarkChanged(QStringLiteral("kkm_pay"), r.KkmIds.isEmpty() ? 0 : static_cast<int>(r.KkmIds.last()));
             return true;
         case kkmpay::TOutcome::Refused:
             if (r.Error.isEmpty()) return false;
@@ -453,7 +454,7 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
         FiscalGuard([&] {
             if (w == accountCodeEdit_ && accountCodeEdit_->isEnabled()) {
                 // The account shown is the one typed: nothing to look up again.
-                if (model_.AccountCode() != TDMform::Ret_acc(accountCodeEdit_->text().trimmed(), true)) FindAccount(true);
+                if (model_.AccountCode() != TLookups::Ret_acc(accountCodeEdit_->text().trimmed(), true)) FindAccount(true);
             } else if (w == dateEdit_) {
                 DateEdit1Exit();
             } else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->property("Tag").isValid()) {

@@ -4,7 +4,9 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/money.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/journal.h"
+#include "database/lookups.h"
 #include "database/write_exec.h"
 #include "fiscal/cash_files.h"
 #include "fiscal/kkm_dmform.h"
@@ -174,7 +176,7 @@ void KkmClearPendingReceipt() {
     if (!folder.Remove(kRecordName, &error)) ShowError(nullptr, QStringLiteral("Запись о печатаемом чеке не удалена: ") + error);
 }
 
-bool KkmWriteReceiptRows(TDMform& dm, sql::Connection& c, const KkmPendingReceipt& p, QList<qint64>& kkmIds,
+bool KkmWriteReceiptRows(Tk_DMform& kkm, sql::Connection& c, const KkmPendingReceipt& p, QList<qint64>& kkmIds,
                          QList<qint64>& payIds, QString* failedTable) {
     QString unused;
     QString& table = failedTable ? *failedTable : unused;
@@ -215,12 +217,12 @@ bool KkmWriteReceiptRows(TDMform& dm, sql::Connection& c, const KkmPendingReceip
         payment::TPaymentLine line{row.Service, p.Names.value(int(i)), row.Sum.Kopecks()};
         line.IdKkm = kkmId;
         table = QStringLiteral("pay");
-        payIds << payment::InsertPayRow(dm, c, request, line, row.DateIns, row.Author);
+        payIds << kkm.InsertPayRow(c, request, line, row.DateIns, row.Author);
         table = QStringLiteral("jurop");
-        TDMform::TJurOp op;
-        TDMform::InitJurOp(4, QStringLiteral("kkm_pay"), static_cast<int>(kkmId),
-                           payment::JournalInfo(p.TypedCode, line.Kopecks, row.Service), op);
-        dm.WriteJurOp(op);
+        TJurOp op;
+        TJournal::Init(4, QStringLiteral("kkm_pay"), static_cast<int>(kkmId),
+                       payment::JournalInfo(p.TypedCode, line.Kopecks, row.Service), op);
+        kkm.Session().Journal().Write(op);
         table = QStringLiteral("kkm_pay");
     }
     table.clear();
@@ -238,9 +240,9 @@ QStringList KkmReceiptLogLines(const KkmPendingReceipt& p) {
     return log;
 }
 
-bool KkmReceiptRecorded(TDMform& dm, const KkmPendingReceipt& p) {
+bool KkmReceiptRecorded(TDbSession& db, const KkmPendingReceipt& p) {
     const KkmPayRow& r = p.Rows.front();
-    auto ds = dm.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
+    auto ds = db.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
                            QStringLiteral("where `slip`=:slip and `sn_kkm`=:sn and `date_ins`=:ins and `cod_o`=:cod")},
                           {{QStringLiteral("slip"), r.Slip},
                            {QStringLiteral("sn"), r.Serial},
@@ -249,7 +251,7 @@ bool KkmReceiptRecorded(TDMform& dm, const KkmPendingReceipt& p) {
     if (ds->AsInteger(0) > 0) return true;
     if (p.Refund) return false;
     // A payment refunded since carries cod_o "2".
-    auto refunded = dm.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
+    auto refunded = db.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
                                  QStringLiteral("where `slip`=:slip and `sn_kkm`=:sn and `date_ins`=:ins and `cod_o`='2'")},
                                 {{QStringLiteral("slip"), r.Slip}, {QStringLiteral("sn"), r.Serial},
                                  {QStringLiteral("ins"), r.DateIns}});
@@ -281,9 +283,9 @@ namespace {
 
 // What the base says of a record the register confirmed: empty when its rows may be written, else why not. Code
 // is the account's code as stored.
-QString CheckAgainstBase(TDMform& dm, const KkmPendingReceipt& p, const KkmLastReceipt& last, QString& code) {
+QString CheckAgainstBase(TDbSession& db, const KkmPendingReceipt& p, const KkmLastReceipt& last, QString& code) {
     std::unique_ptr<sql::Dataset> account;
-    if (!dm.FindAcc(account, TDMform::Ret_acc(p.Account.trimmed(), true), QStringLiteral("code")))
+    if (!TLookups(db).FindAcc(account, TLookups::Ret_acc(p.Account.trimmed(), true), QStringLiteral("code")))
         return QStringLiteral("лицевой счет не найден");
     const QString id = account->AsString(QStringLiteral("id"));
     code = account->AsString(QStringLiteral("code"));
@@ -295,14 +297,14 @@ QString CheckAgainstBase(TDMform& dm, const KkmPendingReceipt& p, const KkmLastR
     }
     if (p.Refund) {
         // The payment it returns: of the same account and amount.
-        auto paid = dm.OpenRead({QStringLiteral("select `idowner`, `sum` from `kkm_pay` where `id`=:id")},
+        auto paid = db.OpenRead({QStringLiteral("select `idowner`, `sum` from `kkm_pay` where `id`=:id")},
                                 {{QStringLiteral("id"), p.RefundedId}});
         if (paid->IsEmpty() || paid->AsString(QStringLiteral("idowner")) != id ||
             Money::FromDouble(paid->AsFloat(QStringLiteral("sum"))).Kopecks() != p.TotalKopecks())
             return QStringLiteral("возвращаемый платеж другого лицевого счета или другой суммы");
     }
     // The register's receipt recorded already under another start time: never a second time.
-    auto same = dm.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
+    auto same = db.OpenRead({QStringLiteral("select count(*) from `kkm_pay`"),
                              QStringLiteral("where `slip`=:slip and `sn_kkm`=:sn and `cod_o` in (:a, :b)"),
                              QStringLiteral(" and `date_ins` between :from and :to")},
                             {{QStringLiteral("slip"), last.Number},
@@ -368,9 +370,9 @@ KkmSettled KkmSettlePendingReceipt(Tk_DMform& kkm, IFiscalDriver* driver) {
     if (file.State == KkmRecordFile::None) return KkmSettled::Nothing;
     if (file.State != KkmRecordFile::Found) return ReportUnread(kkm, file);
     KkmPendingReceipt p = file.Record;
-    TDMform& dm = kkm.Dm();
+    TDbSession& db = kkm.Session();
     try {
-        if (KkmReceiptRecorded(dm, p)) {
+        if (KkmReceiptRecorded(db, p)) {
             KkmClearPendingReceipt();
             return KkmSettled::Nothing;
         }
@@ -394,7 +396,7 @@ KkmSettled KkmSettlePendingReceipt(Tk_DMform& kkm, IFiscalDriver* driver) {
     if (check.Verdict == KkmRegisterCheck::Refused) return KeepAside(kkm, p, check.Why);
     QString code;
     try {
-        why = CheckAgainstBase(dm, p, last, code);
+        why = CheckAgainstBase(db, p, last, code);
     } catch (const sql::Error& e) {
         ShowError(nullptr, DbErrorText(e));
         return KkmSettled::Pending;
@@ -415,11 +417,11 @@ KkmSettled KkmSettlePendingReceipt(Tk_DMform& kkm, IFiscalDriver* driver) {
     }
     bool claimed = true;
     QList<qint64> kkmIds, payIds;
-    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(db, [&](sql::Connection& c) {
         claimed = true;
         // Recorded meanwhile (another attempt committed after all): nothing is written twice.
-        if (KkmReceiptRecorded(dm, p)) return;
-        claimed = KkmWriteReceiptRows(dm, c, p, kkmIds, payIds);
+        if (KkmReceiptRecorded(db, p)) return;
+        claimed = KkmWriteReceiptRows(kkm, c, p, kkmIds, payIds);
     });
     if (!written.Ok()) {
         ShowError(nullptr, what + QStringLiteral("\nНе записан: ") + written.Message);

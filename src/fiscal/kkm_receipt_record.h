@@ -25,7 +25,7 @@
 
 #include <vector>
 
-class TDMform;
+class TDbSession;
 class Tk_DMform;
 
 namespace sql {
@@ -74,12 +74,12 @@ QString KkmUnrecordedReceiptsFile();
 // rows of every line (ids into kkmIds and payIds); for a refund the claim of the payment, the refund row and, in the
 // working month, the removal of the payment's `pay` row. False (nothing more written) when a refund's payment was
 // refunded meanwhile. sql::Error goes on; failedTable (when given) names the table being written.
-bool KkmWriteReceiptRows(TDMform& dm, sql::Connection& c, const KkmPendingReceipt& record, QList<qint64>& kkmIds,
+bool KkmWriteReceiptRows(Tk_DMform& kkm, sql::Connection& c, const KkmPendingReceipt& record, QList<qint64>& kkmIds,
                          QList<qint64>& payIds, QString* failedTable = nullptr);
 // The log lines of a printed receipt.
 QStringList KkmReceiptLogLines(const KkmPendingReceipt& record);
 // Whether the rows of the receipt are in the base (a `kkm_pay` row of its number, serial, kind and start time).
-bool KkmReceiptRecorded(TDMform& dm, const KkmPendingReceipt& record);
+bool KkmReceiptRecorded(TDbSession& db, const KkmPendingReceipt& record);
 
 // How a record compares with what the register reports of its last receipt.
 struct KkmRegisterCheck {

@@ -1,7 +1,7 @@
 #include "fiscal/kkm_shift_sums.h"
 
 #include "common/money.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "fiscal/kkm_dmform.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -30,7 +30,7 @@ KkmShiftSums ReadShiftSums(Tk_DMform& kkm, const KkmShiftKey& shift) {
     params.insert(QStringLiteral("sn"), shift.Serial);
     params.insert(QStringLiteral("n_sh"), shift.Number);
     params.insert(QStringLiteral("comp"), shift.Computer);
-    auto ds = kkm.Dm().OpenRead(
+    auto ds = kkm.Session().OpenRead(
         {QStringLiteral("select sum(if(`cod_o`='1',`sum`,0)), sum(if(`cod_o`='2',`sum`,0)),"),
          QStringLiteral(" sum(if(`cod_o`='3',`sum`,0)) from `kkm_pay`"),
          QStringLiteral("where ") + KkmDayCondition(),

@@ -266,7 +266,7 @@ TEST_F(ImportGisDemoTest, TheMeterExportOfTheDemoBaseImportsBackItsNumbers) {
     EXPECT_GT(rows, 0);
     EXPECT_LE(rows, meters->AsInteger(0));
     ASSERT_TRUE(book->SaveAs(folder.filePath(QStringLiteral("numbered.xlsx")), error));
-    ImportGisModel model(dm);
+    ImportGisModel model(dm, dm.Registers(), &dm.Charges);
     ResultImport import(model);
     auto back = ExchangeWorkbook::Open(folder.filePath(QStringLiteral("numbered.xlsx")), QLatin1Char(','), error);
     ASSERT_TRUE(back);

@@ -126,7 +126,7 @@ TEST_F(ResultImportTest, FindColumnPastZAndTheRowEstimate) {
 }
 
 TEST_F(ResultImportTest, AddressLookups) {
-    ImportGisModel model(dm);
+    ImportGisModel model(dm, dm.Registers(), &dm.Charges);
     ResultImport import(model);
     const QString region = QStringLiteral("620000, обл. Свердловская, г. Екатеринбург, ");
     const struct {
@@ -453,7 +453,7 @@ TEST_F(ResultImportTest, AWorkbookResavedByLibreOfficeImportsTheSame) {
         const QString resaved = xlsx::ConvertWithLibreOffice(original, QStringLiteral("xlsx"), folder.path() + QStringLiteral("/lo"));
         std::vector<std::vector<TImportUpdate>> found;
         for (const QString& path : {original, resaved}) {
-            ImportGisModel model(dm);
+            ImportGisModel model(dm, dm.Registers(), &dm.Charges);
             model.ShowProtocol = [](std::unique_ptr<richdoc::Document>) {};
             ResultImport import(model);
             auto book = OpenBook(path);

@@ -668,7 +668,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         hooks::KillAfter(ProgId(), "CloseCheck");
         std::unique_ptr<IFiscalDriver> holder;
         IFiscalDriver* driver = GetDriver(kkm2, holder);
-        TKkmPaymentModel model(kkm2, dm2);
+        TKkmPaymentModel model(kkm2);
         model.Prepare();
         model.Open(driver);
         if (!model.FindAccount("12")) _exit(3);
@@ -741,7 +741,7 @@ void WriteRecord(const QByteArray& bytes) {
 TEST_P(KkmPaymentKind, AForgedRecordIsKeptAsideAndNothingIsWritten) {
     std::unique_ptr<IFiscalDriver> holder;
     IFiscalDriver* driver = GetDriver(kkm, holder);
-    TKkmPaymentModel model(kkm, dm);
+    TKkmPaymentModel model(kkm);
     const QJsonObject genuine = PrintedWithoutRows(model, driver, dm.Conn());
     ASSERT_EQ(genuine.value("receipt").toInt(), 1);
     const auto edited = [&](const std::function<void(QJsonObject&, QJsonObject&)>& edit) {
@@ -906,7 +906,7 @@ TEST_F(KkmPaymentTest, ALinkInPlaceOfACashDeskFileIsRefusedAndWhatItNamesStaysUn
                         "\"rows\": [{\"sum\": 1, \"slip\": 9999}]}");
             KkmSettlePendingReceipt(kkm, driver);
         } else {
-            TKkmPaymentModel model(kkm, dm);
+            TKkmPaymentModel model(kkm);
             model.Prepare();
             model.Open(driver);
             ASSERT_TRUE(model.FindAccount("12"));
