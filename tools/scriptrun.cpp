@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         try {
             monthstate::ReadWorkingMonth(dm);
             charges.Install();
-            monthstate::LoadWorkingMonthState(dm, charges);
+            monthstate::LoadWorkingMonthState(dm, dm.Registers(), charges);
         } catch (const sql::Error& e) {
             std::fprintf(stderr, "scriptrun: %s\n", qPrintable(e.Message()));
             return 69;

@@ -6,9 +6,12 @@
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/text_helpers.h"
+#include "database/db_session.h"
 #include "database/dmform.h"
+#include "database/registers.h"
 #include "script/builtins.h"
 #include "script/environment.h"
+#include "script/lent_module.h"
 #include "script/run_data.h"
 #include "script/script_tables.h"
 #include "script/value_ops.h"
@@ -105,10 +108,9 @@ void ChargeCachePut(TLexicalAnalyzer& an, const QString& accountId, const QStrin
 
 namespace {
 
-TDMform& DmOf(TLexicalAnalyzer& an) {
-    if (!an.DM) throw EScriptError(QStringLiteral("No database is open for the script"));
-    return *an.DM;
-}
+const QString kNoDatabase = QStringLiteral("No database is open for the script");
+TDbSession& DmOf(TLexicalAnalyzer& an) { return Required(LentSession(an), kNoDatabase); }
+TRegisters& RegistersOf(TLexicalAnalyzer& an) { return Required(LentRegisters(an), kNoDatabase); }
 
 // Equal texts; copies of one text compare by their shared data at once.
 bool SameText(const QString& a, const QString& b) {
@@ -181,7 +183,8 @@ TChargeAccount CurrentAccount(TLexicalAnalyzer& an) {
 // is active (the same meters and volumes, read once for the run instead of once per account).
 class TPreloadedChargeData : public TDmChargeData {
 public:
-    TPreloadedChargeData(TDMform& dm, TRunPreload* preload) : TDmChargeData(dm), preload_(preload) {}
+    TPreloadedChargeData(TDbSession& dm, TRegisters& registers, TRunPreload* preload)
+        : TDmChargeData(dm, registers), preload_(preload) {}
     double MeterVolume(const QString& accountId, int serviceId) override {
         qint64 id = 0;
         if (preload_ && TRunPreload::AccountKey(accountId, id)) return preload_->Volume(id, serviceId);
@@ -200,10 +203,10 @@ private:
 // Runs a fixed method with the period charge core, the analyzer's period reset to the working month meanwhile.
 template <class F>
 double WithPeriodCore(TLexicalAnalyzer& an, F f) {
-    TDMform& dm = DmOf(an);
+    TDbSession& dm = DmOf(an);
     const TLexicalAnalyzer::TWorkingMonthScope workingMonth(an);
     const TChargeOptions options = TChargeOptions::Period();
-    TPreloadedChargeData data(dm, RunPreload(an));
+    TPreloadedChargeData data(dm, RegistersOf(an), RunPreload(an));
     TChargeCore core(dm, data, options);
     return f(core, CurrentAccount(an));
 }
@@ -347,7 +350,7 @@ void PeriodChargeWalk(TLexicalAnalyzer& an, QString& registers, F onAmount) {
     st.ChargeFrom = an.Period.Period1.left(6);
     st.ChargeTo = an.Period.Period2.left(6);
     if (id.isEmpty()) return;
-    if (IsWorkPeriodAfter(st.ChargeFrom)) registers = DmOf(an).RetListArcNac(id, an.Period);
+    if (IsWorkPeriodAfter(st.ChargeFrom)) registers = RegistersOf(an).RetListArcNac(id, an.Period);
     if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo) && ChargedRecord(an, *record)) {
         AccountWalk(an, *record, [&](int service, int tariff) {
             const double rounded = RoundValue(2, ServiceAmount(an, service, tariff));
@@ -401,7 +404,7 @@ double ChargesTotal(TLexicalAnalyzer& an, const std::vector<Value>& args, int co
     sql::Dataset* record = ScriptTables(an).AccountDataSet();
     const QString id = record ? TScriptTables::CurrentId(*record) : QString();
     if (id.isEmpty()) return sum;
-    if (IsWorkPeriodAfter(st.ChargeFrom)) sum = DmOf(an).RetSumArcNac(id, an.Period, args, count);
+    if (IsWorkPeriodAfter(st.ChargeFrom)) sum = RegistersOf(an).RetSumArcNac(id, an.Period, args, count);
     if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo)) {
         if (!ChargedRecord(an, *record)) return sum;
         st.Recompute = false;
@@ -416,7 +419,7 @@ double ChargesTotal(TLexicalAnalyzer& an, const std::vector<Value>& args, int co
 
 // ---- the charge environment
 
-QStringList BuildServiceScript(TDMform& dm, const std::vector<TServices>& services, const QStringList* extra,
+QStringList BuildServiceScript(TDbSession& dm, const std::vector<TServices>& services, const QStringList* extra,
                                QString& fixedList, QString procIds) {
     if (procIds.isEmpty()) procIds = QStringLiteral("1,");
     procIds = QLatin1Char(',') + procIds;

@@ -99,7 +99,7 @@ double ChargesTotal(TLexicalAnalyzer& an, const std::vector<Value>& args, int co
 // The procedure text of a charge run: "procedure EvalService<id>" + formula for every formula service, then the
 // `procedures` rows whose ids ProcIds lists ("1," when empty), then the Extra lines. FixedList receives "<id>,"
 // of every service charged by its fixed method (also a formula service whose formula is empty).
-QStringList BuildServiceScript(TDMform& dm, const std::vector<TServices>& services, const QStringList* extra,
+QStringList BuildServiceScript(TDbSession& dm, const std::vector<TServices>& services, const QStringList* extra,
                                QString& fixedList, QString procIds);
 // Sets the analyzer up for one account as the charge environment does: its fixed-service list, the account
 // bound by id as its `accounts` record and its house opened.

@@ -1,19 +1,22 @@
-// What the accounting built-ins share: data module, current account, period, statements and field texts.
+// What the accounting built-ins share: session and registers, current account, period, statements and field texts.
 #include "script/account_context.h"
 
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 #include "script/script_tables.h"
 
-TDMform& AccountingDM(TLexicalAnalyzer& an) {
-    if (!an.DM) throw EScriptError(QStringLiteral("The accounting functions need a database connection"));
-    return *an.DM;
+namespace {
+const QString kNoDatabase = QStringLiteral("The accounting functions need a database connection");
 }
+
+TDbSession& AccountingDM(TLexicalAnalyzer& an) { return Required(LentSession(an), kNoDatabase); }
+
+TRegisters& AccountingRegisters(TLexicalAnalyzer& an) { return Required(LentRegisters(an), kNoDatabase); }
 
 sql::Dataset* CurrentAccountRow(TLexicalAnalyzer& an) {
     sql::Dataset* ds = ScriptTables(an).AccountDataSet();
@@ -57,11 +60,11 @@ int MonthNumber(double date) {
 }
 }  // namespace
 
-bool InWorkMonth(TDMform& dm, double date) { return MonthNumber(date) == MonthNumber(dm.Shell().WorkDate); }
+bool InWorkMonth(const TDbSession& dm, double date) { return MonthNumber(date) == MonthNumber(dm.Shell().WorkDate); }
 
-QString DmWorkMonth(TDMform& dm) { return DateTimeToKey(1, QString(), dm.Shell().WorkDate); }
+QString DmWorkMonth(const TDbSession& dm) { return DateTimeToKey(1, QString(), dm.Shell().WorkDate); }
 
-std::unique_ptr<sql::Dataset> OpenSql(TDMform& dm, const sql::Statement& s) { return dm.OpenRead(s.lines, s.params); }
+std::unique_ptr<sql::Dataset> OpenSql(TDbSession& dm, const sql::Statement& s) { return dm.OpenRead(s.lines, s.params); }
 
 double FirstNumber(const sql::Dataset& ds, const QString& field) {
     if (ds.IsEmpty() || ds.IsNull(field)) return 0;

@@ -1,4 +1,4 @@
-// What the accounting built-ins share: the data module of the analyzer, the current account (its id, service
+// What the accounting built-ins share: the session and the registers of the analyzer's module, the current account (its id, service
 // list and house) and the period, running a built statement, and field values as the texts scripts get.
 #pragma once
 
@@ -8,12 +8,15 @@
 #include <QString>
 #include <memory>
 
-class TDMform;
+class TDbSession;
+class TRegisters;
 class TLexicalAnalyzer;
 struct TCall;
 
-// The analyzer's data module; raises EScriptError when the analyzer has none.
-TDMform& AccountingDM(TLexicalAnalyzer& an);
+// The session of the analyzer's module; raises EScriptError when the analyzer has none.
+TDbSession& AccountingDM(TLexicalAnalyzer& an);
+// The registers of the analyzer's module; raises EScriptError when the analyzer has none.
+TRegisters& AccountingRegisters(TLexicalAnalyzer& an);
 // The current row of the analyzer's `accounts` data set; null when there is no account.
 sql::Dataset* CurrentAccountRow(TLexicalAnalyzer& an);
 // The `id` of the current account as text; empty when there is none.
@@ -24,13 +27,13 @@ QString CurrentAccountField(TLexicalAnalyzer& an, const QString& field);
 QString CurrentAccountHouse(TLexicalAnalyzer& an);
 // The current account and the analyzer's period.
 TAccountPeriod CurrentAccountPeriod(TLexicalAnalyzer& an);
-// The date falls in the working month of the data module's shell.
-bool InWorkMonth(TDMform& dm, double date);
-// The working month "yyyymm" of the data module's shell.
-QString DmWorkMonth(TDMform& dm);
+// The date falls in the working month of the session's shell.
+bool InWorkMonth(const TDbSession& dm, double date);
+// The working month "yyyymm" of the session's shell.
+QString DmWorkMonth(const TDbSession& dm);
 
-// Runs a built statement on the data module's connection.
-std::unique_ptr<sql::Dataset> OpenSql(TDMform& dm, const sql::Statement& s);
+// Runs a built statement on the session's connection.
+std::unique_ptr<sql::Dataset> OpenSql(TDbSession& dm, const sql::Statement& s);
 // The first row's column as a number: 0 without a row or for NULL.
 double FirstNumber(const sql::Dataset& ds, const QString& field);
 // A field of the current row as the text a script gets: dates "dd.mm.yyyy" (empty for the zero date),

@@ -1,11 +1,12 @@
 #include "script/builtins.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/typed_sql.h"
 #include "platform/sql.h"
 #include "script/analyzer.h"
 #include "script/builtins_files.h"
 #include "script/functions.h"
+#include "script/lent_module.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,13 +71,13 @@ struct TTypedSqlState : TAnalyzerState {
 // text's words, then the server's own reading of it) and runs in a read-only transaction under the base's
 // statement time limit and cap on what a read brings.
 Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
-    TDMform* dm = call.An.DM;
+    TDbSession* dm = LentSession(call.An);
     sql::Connection* conn = dm ? dm->ConnectionOk() : nullptr;
     if (!conn) return entry.Fn(call);
     auto& state = call.An.State<TTypedSqlState>();
     if (!state.Rights) state.Rights = typedsql::ReadRights(*dm);
     if (!state.Limits) state.Limits = typedsql::Limits(*dm);
-    // The names are read once; the user and the rights are the data module's at this call.
+    // The names are read once; the user and the rights are the session's at this call.
     typedsql::TRights& rights = *state.Rights;
     rights.Restricted = dm->TypedTextReadOnly();
     rights.Rights = dm->AuthorRights();

@@ -10,22 +10,19 @@
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "database/lookups.h"
 #include "database/records.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 
 #include <cmath>
 
 namespace {
 
-TDbSession& DataModule(TCall& c) {
-    if (!c.An.DM) throw EScriptError(QStringLiteral("No connection to the database"));
-    return *c.An.DM;
-}
+TDbSession& DataModule(TCall& c) { return Required(LentSession(c.An), QStringLiteral("No connection to the database")); }
 
 // A table or column name from a script: not empty, without a back-quote or a NUL (the data module writes it
 // between back-quotes).

@@ -1,10 +1,10 @@
-// Built-ins: result matrices. The matrices belong to the data module the analyzer is lent, so that the report
+// Built-ins: result matrices. The matrices belong to the module the analyzer is lent, so that the report
 // window can empty them before an algorithm and the algorithm's output step can read them back; an analyzer
-// without a data module keeps matrices of its own.
-#include "database/dmform.h"
+// without a module keeps matrices of its own.
 #include "database/result_matrices.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 
 namespace {
 
@@ -13,7 +13,8 @@ struct TOwnMatrices : TAnalyzerState {
 };
 
 TResultMatrices& Matrices(TLexicalAnalyzer& an) {
-    return an.DM ? an.DM->ResultMatrices : an.State<TOwnMatrices>().Matrices;
+    TResultMatrices* lent = LentResultMatrices(an);
+    return lent ? *lent : an.State<TOwnMatrices>().Matrices;
 }
 
 // The accumulator number of GETRESULTS and GETRESVAL: the fourth argument when given, else 1.

@@ -5,9 +5,12 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
+#include "database/tariffs.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 #include "script/script_tables.h"
 
 #include <QList>
@@ -113,21 +116,29 @@ Value SystemEndOfMonth(TCall&) { return Value(0.0); }
 
 // ---- payments and penalty
 
-TDMform& DataModule(TCall& c) {
-    if (!c.An.DM) throw EScriptError(QStringLiteral("The payment and penalty functions need a database connection"));
-    TDMform& dm = *c.An.DM;
-    if (dm.Registers().NacServices().empty()) dm.InitListNacService();  // the charged services, when not read yet
-    return dm;
+const QString kNoDatabase = QStringLiteral("The payment and penalty functions need a database connection");
+
+// The registers of the analyzer's module, holding the charged services (read when not read yet).
+TRegisters& PaymentRegisters(TCall& c) {
+    TRegisters& registers = Required(LentRegisters(c.An), kNoDatabase);
+    if (registers.NacServices().empty()) registers.InitListNacService();
+    return registers;
+}
+
+// The session of the analyzer's module, its registers ready (PaymentRegisters).
+TDbSession& PaymentSession(TCall& c) {
+    PaymentRegisters(c);
+    return *LentSession(c.An);
 }
 
 // PAYSERV(IdPay [, Template]): the payment's split as "service,amount,org;" records, in ascending service order.
 Value PayServ(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = PaymentSession(c);
     auto pay = dm.OpenRead({QStringLiteral("select * from `pay`"), QStringLiteral("WHERE `id`=:id")},
                            {{QStringLiteral("id"), c.I(0)}});
     QString result;
     if (pay->IsEmpty()) return Value(result);
-    for (int n : dm.Registers().NacServices()) {
+    for (int n : PaymentRegisters(c).NacServices()) {
         const double amount = pay->AsFloat(QStringLiteral("sum%1").arg(n));
         if (amount == 0) continue;
         result += QString::number(n) + QLatin1Char(',') + GeneralFloatText(amount) + QLatin1Char(',') +
@@ -138,8 +149,9 @@ Value PayServ(TCall& c) {
 
 // OKSUMPAY(IdPay): the split of a payment on a service that splits adds up to the payment's amount.
 Value OkSumPay(TCall& c) {
-    TDMform& dm = DataModule(c);
-    const QString splitSum = dm.Registers().SumExpression().isEmpty() ? QStringLiteral("0") : dm.Registers().SumExpression();
+    TDbSession& dm = PaymentSession(c);
+    const QString& sumExpression = PaymentRegisters(c).SumExpression();
+    const QString splitSum = sumExpression.isEmpty() ? QStringLiteral("0") : sumExpression;
     auto pay = dm.OpenRead({QStringLiteral("select `service`, `sum`, (") + splitSum +
                                 QStringLiteral(") as `SumSubResult` from `pay`"),
                             QStringLiteral("WHERE `id`=:id")},
@@ -147,19 +159,19 @@ Value OkSumPay(TCall& c) {
     if (pay->IsEmpty()) return Value(true);
     const double amount = RoundValue(2, pay->AsFloat(QStringLiteral("sum")));
     const double split = RoundValue(2, pay->AsFloat(QStringLiteral("SumSubResult")));
-    if (!dm.KvService(static_cast<int>(pay->AsInteger(QStringLiteral("service"))))) return Value(true);
+    if (!TTariffs(dm).KvService(static_cast<int>(pay->AsInteger(QStringLiteral("service"))))) return Value(true);
     return Value(amount == split);
 }
 
 // The assignments that replace a payment's split: the charged services the split names get its amount and
 // supplier, the others 0. One statement, so the payment never stays cleared without its new split.
-QString SplitAssignments(const TDMform& dm, const QString& split) {
+QString SplitAssignments(const TRegisters& registers, const QString& split) {
     QSet<int> named;
     const int records = CountChar(QStringLiteral(";"), split);
     for (int i = 1; i <= records; ++i)
         named.insert(GetListItem(GetListItem(split, i, QStringLiteral(";")), 1, QStringLiteral(",")).toInt());
     QString assignments;
-    for (int n : dm.Registers().NacServices())
+    for (int n : registers.NacServices())
         if (!named.contains(n)) assignments += sql::QuoteName(QStringLiteral("sum%1").arg(n)) + QStringLiteral("=0,");
     return assignments + SumOrgUpdateList(split);
 }
@@ -168,7 +180,7 @@ QString SplitAssignments(const TDMform& dm, const QString& split) {
 // its service, and with Write (the default) stores the split in the payment. A payment of an earlier month, on
 // a service that does not split, or that does not exist gives the empty text and is left as it is.
 Value PaySubService(TCall& c) {
-    TDMform& dm = DataModule(c);
+    TDbSession& dm = PaymentSession(c);
     const bool write = c.Count >= 2 ? c.L(1) : true;
     const QString payId = QString::number(c.I(0));
     auto pay = dm.OpenRead({QStringLiteral("select `idowner`, `service`, `date`, `sum` from `pay`"),
@@ -176,14 +188,14 @@ Value PaySubService(TCall& c) {
                            {{QStringLiteral("id"), payId}});
     if (pay->IsEmpty()) return Value(QString());
     const int service = static_cast<int>(pay->AsInteger(QStringLiteral("service")));
-    if (!dm.KvService(service)) return Value(QString());
+    if (!TTariffs(dm).KvService(service)) return Value(QString());
     if (DateTimeToKey(1, QString(), pay->AsDateTime(QStringLiteral("date"))) < WorkPeriod()) return Value(QString());
     // The split goes over the balances of the account the payment belongs to.
-    QString split;
-    dm.GetSubService(pay->AsString(QStringLiteral("idowner")), payId, pay->AsFloat(QStringLiteral("sum")), service,
-                     true, QString(), split);
-    if (write && !dm.ReplacePaySub(payId, SplitAssignments(dm, split))) {
-        dm.Registers().MarkError();  // the write failed (and said so): the running script stops
+    const QString split = LentPaymentSplit(c.An, pay->AsString(QStringLiteral("idowner")), payId,
+                                           pay->AsFloat(QStringLiteral("sum")), service, true, QString());
+    TRegisters& registers = PaymentRegisters(c);
+    if (write && !registers.ReplacePaySub(payId, SplitAssignments(registers, split))) {
+        registers.MarkError();  // the write failed (and said so): the running script stops
         return Value(QString());
     }
     return Value(split);
@@ -192,13 +204,14 @@ Value PaySubService(TCall& c) {
 // CALCULATEPENALTY(Date): the penalty of the current account for Date's month up to Date, counted at most to
 // the last day of the working month.
 Value CalculatePenalty(TCall& c) {
-    TDMform& dm = DataModule(c);
+    PaymentRegisters(c);
     double date = c.D(0);
     const double lastDay = WorkPeriodDate(QStringLiteral("max"));
     if (date >= lastDay + 1) date = lastDay;
     sql::Dataset* account = ScriptTables(c.An).AccountDataSet();
     if (!account || account->IsEmpty() || account->Eof()) return Value(0.0);
-    return Value(dm.CalculatePeni(*account, static_cast<quint16>(DayOfDate(date)), DateTimeToKey(1, QString(), date)).ToDouble());
+    return Value(LentPenalty(c.An, *account, static_cast<quint16>(DayOfDate(date)), DateTimeToKey(1, QString(), date))
+                     .ToDouble());
 }
 
 }  // namespace

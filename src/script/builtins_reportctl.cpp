@@ -4,13 +4,15 @@
 // output and order modes of the report window, shows progress and marks success; it tests ids against the
 // selections of the report dialog. A list window's button script chooses the Edit button's form or locks the
 // Delete button. What the run leaves for its caller is kept in the analyzer's TReportControlState; what
-// belongs to the report as a whole (period, file name, template, selections) in the data module.
+// belongs to the report as a whole (period, file name, template, selections) in the module the analyzer is lent.
 #include "common/dates.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/report_period.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 #include "script/report_window.h"
 
 #include <cstdint>
@@ -24,7 +26,7 @@ TReportControlState& Controls(TCall& c) { return ReportControls(c.An); }
 Value SetDateFn(TCall& c) {
     const double from = c.D(0);
     const double to = MonthEndOf(c.Count >= 2 ? c.D(1) : from);
-    if (c.An.DM) c.An.DM->ReportPeriod.SetPeriodDates(from, to);
+    if (TReportPeriod* period = LentReportPeriod(c.An)) period->SetPeriodDates(from, to);
     TDateRange& p = c.An.Period;
     p.Date1 = from;
     p.Date2 = to;
@@ -41,32 +43,32 @@ Value TitleInfoFn(TCall& c) {
 
 Value NameFileFn(TCall& c) {
     const QString name = c.C(0);
-    if (c.An.DM) c.An.DM->ReportMarks.ReportFileName = name;
+    if (TReportMarks* marks = LentReportMarks(c.An)) marks->ReportFileName = name;
     return Value(true);
 }
 
 Value TestFn(TCall& c) {
     const bool flag = c.L(0);
-    if (c.An.DM) c.An.DM->ReportMarks.ReportTestMode = flag;
+    if (TReportMarks* marks = LentReportMarks(c.An)) marks->ReportTestMode = flag;
     return Value(false);
 }
 
 Value DefTemplateFn(TCall& c) {
     const QString alias = c.C(0);
-    if (c.An.DM) c.An.DM->ReportMarks.ReportTemplateAlias = alias;
+    if (TReportMarks* marks = LentReportMarks(c.An)) marks->ReportTemplateAlias = alias;
     return Value(alias);
 }
 
 // ВСТАВИТЬФАЙЛ(FileName): the name itself; the report output inserts the file a column names.
 Value InsertFileFn(TCall& c) { return Value(c.C(0)); }
 
-// SETNAMECOLUMN / SETGROUPCOLUMN(Column, Text): the caption or group of a column (from 1) of the data module's
+// SETNAMECOLUMN / SETGROUPCOLUMN(Column, Text): the caption or group of a column (from 1) of the module's
 // report column list; other numbers change nothing. False in every case.
 Value SetColumnText(TCall& c, QString TInfoColumn::*member) {
     const std::int64_t index = static_cast<std::int64_t>(c.I(0)) - 1;
     const QString text = c.C(1);
-    if (c.An.DM) {
-        TArrInfoColumn& columns = c.An.DM->ReportMarks.ReportColumnList;
+    if (TReportMarks* marks = LentReportMarks(c.An)) {
+        TArrInfoColumn& columns = marks->ReportColumnList;
         if (index >= 0 && index < columns.size()) columns[index].*member = text;
     }
     return Value(false);
@@ -131,8 +133,9 @@ Value SuccessFn(TCall& c) {
 // id is one of its ","-terminated items.
 Value InSelection(TCall& c, QString TReportMarks::*selection) {
     const QString id = QString::number(c.I(0));
-    if (!c.An.DM) return Value(true);
-    const QString& list = c.An.DM->ReportMarks.*selection;
+    const TReportMarks* marks = LentReportMarks(c.An);
+    if (!marks) return Value(true);
+    const QString& list = marks->*selection;
     return Value(list.isEmpty() || ListItemIndex(list, id, QStringLiteral(",")) > 0);
 }
 Value IsPayServFn(TCall& c) { return InSelection(c, &TReportMarks::SelectedPaidServices); }
@@ -156,7 +159,7 @@ Value LockDeleteFn(TCall& c) {
 // UPDATETABLE(Table): the data-changed mark, so that list windows of the table refresh when next activated.
 Value UpdateTableFn(TCall& c) {
     const QString table = c.C(0);
-    if (c.An.DM) c.An.DM->MarkTableChanged(table);
+    if (TDbSession* session = LentSession(c.An)) session->MarkTableChanged(table);
     return Value(true);
 }
 

@@ -6,7 +6,12 @@
 // are full integers.
 #include "common/dates.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
+#include "database/lookups.h"
+#include "database/meters.h"
+#include "database/registers.h"
+#include "database/table_catalog.h"
+#include "database/tariffs.h"
+#include "script/lent_module.h"
 #include "script/account_context.h"
 #include "script/account_sql.h"
 #include "script/analyzer.h"
@@ -22,17 +27,17 @@ QString ServiceList(TCall& c) { return CurrentAccountField(c.An, QStringLiteral(
 bool ShortArg(TCall& c, int k) { return c.Has(k) && (c.I(k) & 0xFFFF) != 0; }
 
 // ПОСТАВЩИК: the supplier organisation of a service for the account.
-Value Provider(TCall& c) { return AccountingDM(c.An).DefiPost(CurrentAccountId(c.An), c.I(0)); }
+Value Provider(TCall& c) { return TTariffs(AccountingDM(c.An)).DefiPost(CurrentAccountId(c.An), c.I(0)); }
 
 // ТАРИФ: the tariff value of a service for the account: in the working month the value of the tariff the
 // account's service list gives it, from the tariff cache; in another month the register's `tarif<N>`.
 Value Tariff(TCall& c) {
     const int service = c.I(0);
     if (service <= 0) return 0.0;
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     if (InWorkMonth(dm, c.An.Period.Date1)) {
-        const int tariff = dm.CodPrice(ServiceList(c), service);
-        return tariff < 0 ? 0.0 : dm.RetTarif(tariff, QString());
+        const int tariff = TTariffs::CodPrice(ServiceList(c), service);
+        return tariff < 0 ? 0.0 : TTariffs(dm).RetTarif(tariff, QString());
     }
     const TAccountPeriod p = CurrentAccountPeriod(c.An);
     auto ds = OpenSql(dm, ArchivedTariffSql(p.AccountId, service, p.Month1));
@@ -41,15 +46,21 @@ Value Tariff(TCall& c) {
 
 // ЗНАЧТАРИФ: a value of the tariff with an alias: Field "value" or "measure", at a date or in the working month.
 Value TariffByAlias(TCall& c) {
-    return AccountingDM(c.An).GetTarif(c.C(0), c.Has(1) ? c.C(1) : QStringLiteral("value"),
-                                       c.Has(2) ? c.C(2) : QString());
+    return TTariffs(AccountingDM(c.An)).GetTarif(c.C(0), c.Has(1) ? c.C(1) : QStringLiteral("value"),
+                                                c.Has(2) ? c.C(2) : QString());
 }
 
 // КОДУСЛ: the service id at a 1-based position of the account's service list; -1 beyond it.
-Value ServiceAt(TCall& c) { return AccountingDM(c.An).CodService(ServiceList(c), c.I(0)); }
+Value ServiceAt(TCall& c) {
+    AccountingDM(c.An);  // the service members need a database, this one too
+    return TTariffs::CodService(ServiceList(c), c.I(0));
+}
 
 // CHECKUSL: the 1-based position of a service in the account's service list; 0 when absent.
-Value ServicePosition(TCall& c) { return AccountingDM(c.An).CodServiceNumber(ServiceList(c), c.I(0)); }
+Value ServicePosition(TCall& c) {
+    AccountingDM(c.An);  // the service members need a database, this one too
+    return TTariffs::CodServiceNumber(ServiceList(c), c.I(0));
+}
 
 // SERVCOUNT: the number of records of the account's service list.
 Value ServiceCount(TCall& c) { return static_cast<int>(ServiceList(c).count(QLatin1Char(';'))); }
@@ -58,15 +69,16 @@ Value ServiceCount(TCall& c) { return static_cast<int>(ServiceList(c).count(QLat
 Value ServiceName(TCall& c) {
     const int service = c.I(0);
     if (service < 0) return QString();
-    return AccountingDM(c.An).NameUSLUGA(service, ShortArg(c, 1));
+    return TLookups(AccountingDM(c.An)).NameUSLUGA(service, ShortArg(c, 1));
 }
 
 // ИДУСЛУГИ: a column of a service's row as text; empty when `services` has no such column.
 Value ServiceColumn(TCall& c) {
     const int service = c.I(0);
     const QString column = c.C(1);
-    TDMform& dm = AccountingDM(c.An);
-    if (column.isEmpty() || column.contains(QLatin1Char('`')) || dm.FindRecSQL(QStringLiteral("services"), column) != 0)
+    TDbSession& dm = AccountingDM(c.An);
+    TTableCatalog& catalog = *LentCatalog(c.An);  // lent with the session above
+    if (column.isEmpty() || column.contains(QLatin1Char('`')) || catalog.FindRecSQL(QStringLiteral("services"), column) != 0)
         return QString();
     auto ds = OpenSql(dm, ServiceColumnSql(column, service));
     if (ds->IsEmpty()) return QStringLiteral("Нет в справочнике (%1)").arg(service);
@@ -75,19 +87,19 @@ Value ServiceColumn(TCall& c) {
 }
 
 // ISSERVICESUM: the service is a charged service.
-Value IsChargedService(TCall& c) { return AccountingDM(c.An).FindNacService(c.I(0)); }
+Value IsChargedService(TCall& c) { return AccountingRegisters(c.An).FindNacService(c.I(0)); }
 
 // КОДЕД: the unit-of-measure id of the tariff the account's service list gives a service; -1 when absent.
-Value MeasureOfService(TCall& c) { return AccountingDM(c.An).CodEdiz(ServiceList(c), c.I(0)); }
+Value MeasureOfService(TCall& c) { return TTariffs(AccountingDM(c.An)).CodEdiz(ServiceList(c), c.I(0)); }
 
 // ЕДИЗМ: the short name of that unit of measure.
 Value MeasureNameOfService(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
-    return dm.NameEdiz(dm.CodEdiz(ServiceList(c), c.I(0)), true);
+    TDbSession& dm = AccountingDM(c.An);
+    return TLookups(dm).NameEdiz(TTariffs(dm).CodEdiz(ServiceList(c), c.I(0)), true);
 }
 
 // MEASURE: the name (or short name) of a unit of measure.
-Value MeasureName(TCall& c) { return AccountingDM(c.An).NameEdiz(c.I(0), ShortArg(c, 1)); }
+Value MeasureName(TCall& c) { return TLookups(AccountingDM(c.An)).NameEdiz(c.I(0), ShortArg(c, 1)); }
 
 // КОДУСЛСПР: always -1.
 Value ServiceCodeRef(TCall& /*c*/) { return -1; }
@@ -101,22 +113,22 @@ TRunPreload* Preloaded(TCall& c, const QString& account, qint64& id) {
 
 // КОЛСЧЕТЧИКОВ: the account's working meters of a service.
 Value MeterCount(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     const QString account = CurrentAccountId(c.An);
     const int service = c.I(0);
     qint64 id = 0;
     if (TRunPreload* pre = Preloaded(c, account, id)) return pre->MeterCount(id, service);
-    return dm.KolCount(account, service);
+    return TLookups(dm).KolCount(account, service);
 }
 
 // КОЛПОКПУ: the readings of those meters.
 Value ReadingCount(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     const QString account = CurrentAccountId(c.An);
     const int service = c.I(0);
     qint64 id = 0;
     if (TRunPreload* pre = Preloaded(c, account, id)) return pre->ReadingCount(id, service);
-    return dm.KolValCount(account, service);
+    return TLookups(dm).KolValCount(account, service);
 }
 
 // СЧЕТЧИК: the latest reading of an account meter (Number, default 1) as of Back months before the period's
@@ -127,8 +139,8 @@ Value MeterReading(TCall& c) {
     const int back = c.Count == 3 ? c.I(2) : 0;
     const QString month = IncPeriod(CurrentAccountPeriod(c.An).Month1, -back);
     TCountValues values;
-    AccountingDM(c.An).RetCountValue(CurrentAccountId(c.An), month, service, number, back == 0,
-                                     QStringLiteral("CountersVal"), values);
+    TMeters(AccountingDM(c.An)).RetCountValue(CurrentAccountId(c.An), month, service, number, back == 0,
+                                              QStringLiteral("CountersVal"), values);
     return values.Current;
 }
 
@@ -156,25 +168,25 @@ Value MeterReadingInfo(TCall& c) {
 // ПОКАЗАНИЯДОМПУ: the reading of a house meter of the month Back months before the working month; 0 when that
 // month has none.
 Value HouseMeterReading(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     const int service = c.I(0);
     const int number = c.Count == 1 ? 1 : c.I(1);
     const int back = c.Count == 3 ? c.I(2) : 0;
     const QString month = IncPeriod(DmWorkMonth(dm), -back);
     TCountValues values;
-    dm.RetCountValue(CurrentAccountHouse(c.An), month, service, number, true, QStringLiteral("CountersValHome"),
-                     values);
+    TMeters(dm).RetCountValue(CurrentAccountHouse(c.An), month, service, number, true,
+                              QStringLiteral("CountersValHome"), values);
     return values.Current;
 }
 
 // VOLUME: the metered volume of the account's service over the period.
 Value Volume(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     const QString account = CurrentAccountId(c.An);
     const int service = c.I(0);
     qint64 id = 0;
     if (TRunPreload* pre = Preloaded(c, account, id)) return pre->Volume(id, service);
-    return dm.VolumeCount(account, c.An.Period, service);
+    return TMeters(dm).VolumeCount(account, c.An.Period, service);
 }
 
 // КОЛДОМПУ: the house-meter volume over the period, of the house of the last-opened table's record (of the
@@ -193,7 +205,7 @@ Value HouseVolume(TCall& c) {
             }
     }
     if (house.isEmpty()) return 0.0;
-    return AccountingDM(c.An).VolumeCountHome(house, c.An.Period, c.I(0));
+    return TMeters(AccountingDM(c.An)).VolumeCountHome(house, c.An.Period, c.I(0));
 }
 
 // СУМДОМПУ: always 0.
@@ -208,7 +220,7 @@ Value MeterColumns(TCall& c) {
     const QString empty = c.Count >= 3 ? c.C(2) : QStringLiteral("-");
     const QString separator = c.Count >= 4 ? c.C(3) : QStringLiteral("\r");
     const bool closed = c.Count >= 5 && c.L(4);
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     auto ds = OpenSql(dm, MeterListSql(CurrentAccountPeriod(c.An).AccountId, service, closed,
                                        PeriodToDate(DmWorkMonth(dm), QStringLiteral("min"))));
     const int index = ds->FieldIndex(column);

@@ -8,7 +8,8 @@
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
+#include "database/lookups.h"
+#include "database/registers.h"
 #include "script/account_context.h"
 #include "script/account_sql.h"
 #include "script/analyzer.h"
@@ -62,12 +63,13 @@ Value PaidServicesSum(TCall& c) { return SumOf(c, PaidServicesSumSql(CurrentAcco
 
 // LISTPAYSERV: the payments' split per charged service, one record per service.
 Value PayList(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
     auto ds = OpenSql(dm, PayListSql(CurrentAccountPeriod(c.An)));
+    const TRegisters& registers = AccountingRegisters(c.An);
     QString result;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         QString row;
-        for (int n : dm.Registers().NacServices()) {
+        for (int n : registers.NacServices()) {
             const QString column = QStringLiteral("sum%1").arg(n);
             if (!ds->HasField(column)) continue;
             const double v = ds->AsFloat(column);
@@ -100,13 +102,14 @@ Value Balance(TCall& c) { return SumOf(c, BalanceSql(CurrentAccountPeriod(c.An),
 
 // LISTSALSERV: the non-zero balances of the charged services in the period's first month.
 Value BalanceList(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
-    if (dm.Registers().BalanceColumns().isEmpty()) return QString();
-    auto ds = OpenSql(dm, BalanceListSql(CurrentAccountPeriod(c.An), dm.Registers().BalanceColumns()));
+    TDbSession& dm = AccountingDM(c.An);
+    const TRegisters& registers = AccountingRegisters(c.An);
+    if (registers.BalanceColumns().isEmpty()) return QString();
+    auto ds = OpenSql(dm, BalanceListSql(CurrentAccountPeriod(c.An), registers.BalanceColumns()));
     QString result;
     if (ds->IsEmpty()) return result;
     ds->First();
-    for (int n : dm.Registers().NacServices()) {
+    for (int n : registers.NacServices()) {
         const QString column = QStringLiteral("balance%1").arg(n);
         if (!ds->HasField(column)) continue;
         const double v = ds->AsFloat(column);
@@ -117,13 +120,13 @@ Value BalanceList(TCall& c) {
 
 // СУММАДОЛГА: the debt of the working month: minus a negative balance, else 0.
 Value Debt(TCall& c) {
-    TDMform& dm = AccountingDM(c.An);
+    TRegisters& registers = AccountingRegisters(c.An);
     const QString account = CurrentAccountId(c.An);
     Value balance(0);
     TRunPreload* pre = RunPreload(c.An);
     qint64 id = 0;
     if (pre && TRunPreload::AccountKey(account, id) && pre->Month == WorkPeriod()) balance = Value(pre->Balance(id));
-    else dm.RetArchive(account, QStringLiteral("balance"), QString(), QString(), balance);
+    else registers.RetArchive(account, QStringLiteral("balance"), QString(), QString(), balance);
     const double b = balance.ToNumber();
     return b < 0 ? -b : 0.0;
 }
@@ -135,7 +138,7 @@ Value Penalty(TCall& c) { return SumOf(c, PenaltySql(CurrentAccountPeriod(c.An))
 Value Archive(TCall& c) {
     const TAccountPeriod p = CurrentAccountPeriod(c.An);
     Value v(0);
-    AccountingDM(c.An).RetArchive(CurrentAccountId(c.An), c.C(0).toLower(), p.Month1, p.Month2, v);
+    AccountingRegisters(c.An).RetArchive(CurrentAccountId(c.An), c.C(0).toLower(), p.Month1, p.Month2, v);
     return v;
 }
 
@@ -145,33 +148,35 @@ Value SumRegister(TCall& c) {
     const QString expression = c.C(1);
     QuoteName(table);  // raises for a name that cannot be a table name
     CheckSingleStatement(expression);
-    TDMform& dm = AccountingDM(c.An);
+    TRegisters& registers = AccountingRegisters(c.An);
     sql::Dataset* last = ScriptTables(c.An).LastOpenedDataSet();
     if (!last || last->IsEmpty() || last->Eof() || !last->HasField(QStringLiteral("id"))) return 0.0;
     const TAccountPeriod p = CurrentAccountPeriod(c.An);
-    return dm.SumRegister(table, last->AsString(QStringLiteral("id")), expression, p.Month1, p.Month2);
+    return registers.SumRegister(table, last->AsString(QStringLiteral("id")), expression, p.Month1, p.Month2);
 }
 
 // DATEWORK: the first day of the earliest register month, of the account given.
 Value DateWork(TCall& c) {
     const QString account = c.Has(0) ? QString::number(c.I(0)) : QString();
-    return Value::Date(AccountingDM(c.An).DateWork(account));
+    return Value::Date(AccountingRegisters(c.An).DateWork(account));
 }
 
 // REPLACEVOLUME and REPLACESUM: write volume<N> or sum<N> of the account's register row of a month, inserting
 // the row first when there is none. False when there is no account or a write failed.
 Value ReplaceRegister(TCall& c, bool volume) {
-    TDMform& dm = AccountingDM(c.An);
+    TDbSession& dm = AccountingDM(c.An);
+    TRegisters& registers = AccountingRegisters(c.An);
     const int service = c.I(0);
     const double value = c.N(1);
     const QString month = MonthArg(c, 2);
     const TAccountPeriod p = CurrentAccountPeriod(c.An);
     if (p.AccountId <= 0) return false;
     const sql::ColumnValues condition = RegisterRowCondition(p.AccountId, month);
-    if (dm.IsUniqueKey(QStringLiteral("reg_accounts"), condition) &&
-        dm.InsertRegAccounts(QString::number(p.AccountId), month) == 0)
+    if (TLookups(dm).IsUniqueKey(QStringLiteral("reg_accounts"), condition) &&
+        registers.InsertRegAccounts(QString::number(p.AccountId), month) == 0)
         return false;
-    return volume ? dm.ReplaceVolume(service, condition, value) : dm.ReplaceSum(service, condition, value);
+    return volume ? registers.ReplaceVolume(service, condition, value)
+                  : registers.ReplaceSum(service, condition, value);
 }
 Value ReplaceVolume(TCall& c) { return ReplaceRegister(c, true); }
 Value ReplaceSum(TCall& c) { return ReplaceRegister(c, false); }

@@ -3,8 +3,13 @@
 #include "common/captions.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/registers.h"
+#include "database/table_catalog.h"
+#include "database/table_registry.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 #include "script/script_tables.h"
 
 #include <QDateTime>
@@ -18,10 +23,9 @@ QString& LibraryCurrentAlias() {
 }
 
 TScriptTables& Tables(TCall& c) { return ScriptTables(c.An); }
-TDMform& Dm(TCall& c) {
-    if (!c.An.DM) throw EScriptError(QStringLiteral("No database is open for the script"));
-    return *c.An.DM;
-}
+const QString kNoDatabase = QStringLiteral("No database is open for the script");
+TDbSession& Dm(TCall& c) { return Required(LentSession(c.An), kNoDatabase); }
+TRegisters& Registers(TCall& c) { return Required(LentRegisters(c.An), kNoDatabase); }
 sql::Connection& Conn(TCall& c) {
     sql::Connection* conn = Dm(c).ConnectionOk();
     if (!conn) throw EScriptError(QStringLiteral("No connection to the database"));
@@ -39,7 +43,7 @@ int RowId(const sql::Dataset& ds) {
 // The id of the row under the list window's cursor for the table (alias or synonym); 0 when the registry
 // does not know the table.
 int CurrentIdOf(TCall& c, const QString& table) {
-    return Dm(c).Registry().CurrentId(table.toLower(), 0);
+    return Required(LentRegistry(c.An), kNoDatabase).CurrentId(table.toLower(), 0);
 }
 
 Value Select(TCall& c) {
@@ -164,10 +168,10 @@ Value Append(TCall& c) {
     const QString table = c.Has(0) ? c.C(0).toLower() : LibraryCurrentAlias();
     const qint64 idOwner = c.Has(1) ? c.Arg(1).ToInt64() : 0;
     const QString date = c.Has(2) ? c.C(2) : QString();
-    TDMform& dm = Dm(c);
+    TDbSession& dm = Dm(c);
     sql::Connection& conn = Conn(c);
     const QStringList textColumns =
-        dm.TableToStruc(table, QStringLiteral("text")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        Required(LentCatalog(c.An), kNoDatabase).TableToStruc(table, QStringLiteral("text")).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     sql::Query q(conn);
     q.Add(QStringLiteral("insert into ") + QuoteName(table));
@@ -251,7 +255,7 @@ Value Query(TCall& c) {
 
 Value Find(TCall& c) {
     CheckSingleStatement(c.C(0));
-    return Value(Dm(c).FindRecordWhere(c.C(1), c.C(0), QStringLiteral("id")).toInt());
+    return Value(TLookups(Dm(c)).FindRecordWhere(c.C(1), c.C(0), QStringLiteral("id")).toInt());
 }
 
 Value Replace(TCall& c) {
@@ -291,10 +295,10 @@ Value Replace(TCall& c) {
 
 Value AddValues(TCall& c) {
     CheckSingleStatement(c.C(3));
-    return Value(Dm(c).AddValues(c.C(0), c.C(1), c.C(2), c.C(3)));
+    return Value(Registers(c).AddValues(c.C(0), c.C(1), c.C(2), c.C(3)));
 }
 
-Value ClearRegHouses(TCall& c) { return Value(Dm(c).ClearRegHouses(c.C(0))); }
+Value ClearRegHouses(TCall& c) { return Value(Registers(c).ClearRegHouses(c.C(0))); }
 
 }  // namespace
 

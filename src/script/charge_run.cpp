@@ -6,7 +6,8 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/tariffs.h"
 #include "script/account_charges.h"
 #include "script/account_context.h"
 #include "script/builtins.h"
@@ -61,7 +62,7 @@ private:
 // The run's preloaded working-month values attached to its analyzer, from the start of a run to its end.
 class TRunPreloadScope {
 public:
-    TRunPreloadScope(TLexicalAnalyzer& an, TDMform& dm, std::shared_ptr<TRunPreload> data) : an_(an) {
+    TRunPreloadScope(TLexicalAnalyzer& an, TDbSession& dm, std::shared_ptr<TRunPreload> data) : an_(an) {
         AttachRunPreload(an, dm, std::move(data));
     }
     ~TRunPreloadScope() { EndRunPreload(an_); }
@@ -189,11 +190,13 @@ private:
     QStringList errors_;  // the worker's until it is joined
 };
 
-TBulkChargeData::TBulkChargeData(TDMform& dm, TRunPreload& preload) : dm_(dm), preload_(preload) {}
+TBulkChargeData::TBulkChargeData(TDbSession& dm, TRunPreload& preload) : dm_(dm), preload_(preload) {}
 
-double TBulkChargeData::TariffValue(int tariffId) { return dm_.RetTarif(tariffId, QString()); }
+double TBulkChargeData::TariffValue(int tariffId) { return TTariffs(dm_).RetTarif(tariffId, QString()); }
 
-double TBulkChargeData::NormValue(const QString& alias) { return dm_.GetTarif(alias, QStringLiteral("value"), {}); }
+double TBulkChargeData::NormValue(const QString& alias) {
+    return TTariffs(dm_).GetTarif(alias, QStringLiteral("value"), {});
+}
 
 TBulkChargeData::~TBulkChargeData() = default;
 
@@ -330,7 +333,7 @@ bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row
     sql::Connection stream;
     std::unique_ptr<sql::RowStream> rows;
     try {
-        stream.Connect(charges_.DM().ConnectSettings());
+        stream.Connect(charges_.Session().ConnectSettings());
         stream.SetCommitAfterReads(false);
         rows = stream.Stream(QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id` "
                                             "from `accounts` as `acc` "
@@ -357,7 +360,7 @@ bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row
 }
 
 bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
-    TDMform& dm = charges_.DM();
+    TDbSession& dm = charges_.Session();
     TChargeRunScope scope(charges_);
     TReadsInOneTransaction oneRead(dm.Conn());
     Times = {};
@@ -408,8 +411,8 @@ bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
 
 struct TChargeSession::TState {
     TState(TServiceCharges& charges, std::shared_ptr<TRunPreload> loaded)
-        : scope(charges), oneRead(charges.DM().Conn()), preload(std::move(loaded)), data(charges.DM(), *preload),
-          attached(analyzer, charges.DM(), preload), core(charges.DM(), data, TChargeOptions::WorkingMonth()) {}
+        : scope(charges), oneRead(charges.Session().Conn()), preload(std::move(loaded)), data(charges.Session(), *preload),
+          attached(analyzer, charges.Session(), preload), core(charges.Session(), data, TChargeOptions::WorkingMonth()) {}
     TChargeRunScope scope;
     TReadsInOneTransaction oneRead;
     std::shared_ptr<TRunPreload> preload;
@@ -425,7 +428,7 @@ struct TChargeSession::TState {
 
 namespace {
 
-std::shared_ptr<TRunPreload> LoadedPreload(TDMform& dm) {
+std::shared_ptr<TRunPreload> LoadedPreload(TDbSession& dm) {
     auto preload = std::make_shared<TRunPreload>();
     preload->Load(dm, DmWorkMonth(dm));
     return preload;
@@ -434,7 +437,7 @@ std::shared_ptr<TRunPreload> LoadedPreload(TDMform& dm) {
 }  // namespace
 
 TChargeSession::TChargeSession(TServiceCharges& charges)
-    : charges_(charges), state_(std::make_unique<TState>(charges, LoadedPreload(charges.DM()))) {}
+    : charges_(charges), state_(std::make_unique<TState>(charges, LoadedPreload(charges.Session()))) {}
 
 TChargeSession::~TChargeSession() {
     if (!state_->finished) state_->data.Finish(charges_.Errors());
@@ -477,14 +480,14 @@ bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const
 }
 
 bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row, const TPeriodCharges& charges)>& sink) {
-    TDMform& dm = charges_.DM();
+    TDbSession& dm = charges_.Session();
     TArrays arrays;
     auto vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
     QString fixedList;
     const QStringList script = BuildServiceScript(dm, charges_.ServiceList, nullptr, fixedList, QString());
     auto procs = CompileProcFile(script, *vars, arrays);
     auto an = CreateAnalyzer(QStringLiteral("Calculate services"), *vars, arrays, *procs);
-    an->DM = &dm;
+    charges_.LendModule(*an);
     ChargeState(*an).FixedServices = fixedList;
     TChargeRunScope scope(charges_);
     TReadsInOneTransaction oneRead(dm.Conn());

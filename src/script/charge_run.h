@@ -28,7 +28,7 @@ class TVolumeWriter;
 // writer of their own, which applies them on a connection of its own while the run goes on.
 class TBulkChargeData : public TChargeData {
 public:
-    TBulkChargeData(TDMform& dm, TRunPreload& preload);
+    TBulkChargeData(TDbSession& dm, TRunPreload& preload);
     ~TBulkChargeData() override;  // waits for the writer
     double TariffValue(int tariffId) override;
     double NormValue(const QString& alias) override;
@@ -46,7 +46,7 @@ public:
     std::size_t Pending() const { return pending_.size(); }
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     TRunPreload& preload_;
     std::map<std::pair<qint64, int>, double> pending_;  // (account, service) -> volume, the last one written
     std::unique_ptr<TVolumeWriter> writer_;
@@ -70,7 +70,7 @@ public:
     int BatchSize = 500;
 
     // The service's charge for the account: each item of the account's list for that service computed, rounded
-    // to kopecks and the kopecks added (TDMform::RetSumNac of the working month, in kopecks).
+    // to kopecks and the kopecks added (the registers' RetSumNac of the working month, in kopecks).
     qint64 ServiceKopecks(const sql::Dataset& account, int serviceId);
     // Writes the last batch and waits for the writer; false (errors recorded and shown) when a batch failed.
     bool Finish();

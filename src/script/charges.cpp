@@ -25,7 +25,7 @@ constexpr int kHotWaterService = 9;
 constexpr int kPrivatisedFreeService = 16;
 const QString kCR = QStringLiteral("\r");
 
-const TInfoTar* TariffEntry(TDMform& dm, int tariffId) {
+const TInfoTar* TariffEntry(TDbSession& dm, int tariffId) {
     const auto& cache = dm.Shell().TariffCache;
     if (tariffId < 0 || static_cast<std::size_t>(tariffId) >= cache.size()) return nullptr;
     return &cache[static_cast<std::size_t>(tariffId)];
@@ -122,7 +122,7 @@ bool TDmChargeData::MeterInPlace(const QString& accountId, int serviceId) {
 }
 
 void TDmChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
-    dm_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(accountId), volume);
+    registers_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(accountId), volume);
 }
 
 // ---- the core
@@ -238,7 +238,7 @@ void TChargeTables::Reload() {
                                              "lower(`type`)=\"reg\""),
                               QStringLiteral("or lower(`type`)=\"list\"")});
     for (rows->First(); !rows->Eof(); rows->Next()) {
-        TDMform::TBaseInfo e;
+        TBaseInfo e;
         e.Type = rows->AsString("type");
         e.Kind = e.Type;
         e.Alias = rows->AsString("alias").toLower();
@@ -355,7 +355,7 @@ void TChargeTables::Bind(TLexicalAnalyzer& an, const sql::Dataset& account, cons
 
 bool TChargeTables::SeekOpenRow(const QString& alias, qint64 id) {
     if (id <= 0) return false;
-    auto entry = std::find_if(list_.begin(), list_.end(), [&](const TDMform::TBaseInfo& e) { return e.Alias == alias; });
+    auto entry = std::find_if(list_.begin(), list_.end(), [&](const TBaseInfo& e) { return e.Alias == alias; });
     if (entry == list_.end() || !entry->Opened || !entry->Query || !entry->Query->Kept()) return false;
     sql::Dataset& ds = *entry->Query->Kept();
     const int idColumn = ds.FieldIndex(QStringLiteral("id"));
@@ -392,7 +392,7 @@ bool TChargeTables::SeekOpenRow(const QString& alias, qint64 id) {
 namespace {
 
 // The charged services, `services` rows with `flag_nac` 1.
-std::unique_ptr<sql::Dataset> ChargedServiceRows(TDMform& dm) {
+std::unique_ptr<sql::Dataset> ChargedServiceRows(TDbSession& dm) {
     return dm.OpenRead({QStringLiteral("select * from `services` where `flag_nac`=1")});
 }
 
@@ -409,7 +409,7 @@ TServices ServiceOfRow(const sql::Dataset& row) {
 
 }  // namespace
 
-std::vector<TServices> ReadServiceList(TDMform& dm) {
+std::vector<TServices> ReadServiceList(TDbSession& dm) {
     std::vector<TServices> list;
     auto ds = ChargedServiceRows(dm);
     for (ds->First(); !ds->Eof(); ds->Next()) list.push_back(ServiceOfRow(*ds));
@@ -423,6 +423,10 @@ TServiceCharges::~TServiceCharges() {
 }
 
 void TServiceCharges::Install() { dm_.Charges = this; }
+
+TDbSession& TServiceCharges::Session() { return dm_; }
+
+void TServiceCharges::LendModule(TLexicalAnalyzer& an) { an.DM = &dm_; }
 
 void TServiceCharges::InitServices() {
     dm_.Shell().SetServiceFlags({});
@@ -500,7 +504,7 @@ double TServiceCharges::RunSlot(TLexicalAnalyzer& an, const TInfoService& slot, 
     an.Vars = slot.Vars.get();
     an.Arrays = slot.Arrays.get();
     an.Procs = slot.Procs.get();
-    an.DM = &dm_;
+    LendModule(an);
     an.ErrorText.clear();
     // A charge asked for while a formula runs (a built-in of the formula reading register sums) gets a table
     // list of its own, so the running formula keeps its records.
@@ -583,7 +587,7 @@ double TServiceCharges::Charge(TChargeCore& core, TLexicalAnalyzer* analyzer, co
 
 double TServiceCharges::CalcServiceCharge(const sql::Dataset& account, int serviceId, int tariffId) {
     const TChargeOptions options = TChargeOptions::WorkingMonth();
-    TDmChargeData data(dm_);
+    TDmChargeData data(dm_, dm_.Registers());
     TChargeCore core(dm_, data, options);
     return Charge(core, nullptr, account, serviceId, tariffId);
 }

@@ -2,7 +2,7 @@
 // fixed method of its tariff's unit of measure.
 //
 // One charge core serves both callers: the working-month charge the register sums ask for (TServiceCharges,
-// installed in TDMform::Charges) and the charges of a period that scripts ask for (account_charges.h). Where the
+// installed in the module's Charges) and the charges of a period that scripts ask for (account_charges.h). Where the
 // two differ (VAT, the meter-in-place check of unit 5, writing volumes back, where the month's tariff value is
 // read, what a formula that does not compile leads to, which variables a formula starts with) the difference is
 // an option of the core, so each keeps its own behaviour.
@@ -23,7 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+class TDbSession;
 class TDMform;
+class TRegisters;
 
 // One charged service of the service list (`services` with `flag_nac` = 1).
 struct TServices {
@@ -101,10 +103,10 @@ public:
     virtual void WriteVolume(const QString& accountId, int serviceId, double volume) = 0;
 };
 
-// The per-call form over the data module.
+// The per-call form over the session and its module's registers (where the volumes are written).
 class TDmChargeData : public TChargeData {
 public:
-    explicit TDmChargeData(TDMform& dm) : dm_(dm) {}
+    TDmChargeData(TDbSession& dm, TRegisters& registers) : dm_(dm), registers_(registers) {}
     double TariffValue(int tariffId) override;
     double NormValue(const QString& alias) override;
     double MeterVolume(const QString& accountId, int serviceId) override;
@@ -112,7 +114,8 @@ public:
     void WriteVolume(const QString& accountId, int serviceId, double volume) override;
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
+    TRegisters& registers_;
 };
 
 // The working month as a period of months.
@@ -124,7 +127,7 @@ sql::ColumnValues WorkMonthVolumeCondition(const QString& accountId);
 // The fixed methods and VAT.
 class TChargeCore {
 public:
-    TChargeCore(TDMform& dm, TChargeData& data, const TChargeOptions& options)
+    TChargeCore(TDbSession& dm, TChargeData& data, const TChargeOptions& options)
         : dm_(dm), data_(data), options_(options) {}
 
     // The fixed method's amount rounded to 2 places (no VAT); 0 for tariff 0. Service 4 goes by the heated
@@ -145,7 +148,7 @@ private:
     double MeterVolume(const TChargeAccount& account, int serviceId);
     void Volume(const TChargeAccount& account, int serviceId, double quantity);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TChargeData& data_;
     TChargeOptions options_;
 };
@@ -176,7 +179,7 @@ private:
 // run starts with every table closed but `accounts`, which holds the caller's account row.
 class TChargeTables {
 public:
-    explicit TChargeTables(TDMform& dm) : dm_(dm) {}
+    explicit TChargeTables(TDbSession& dm) : dm_(dm) {}
     // Rereads the registry (after a service or table was saved).
     void Reload();
     // Lends the list to the analyzer with the account row bound as its `accounts` record (copied; the caller's
@@ -196,7 +199,7 @@ private:
     bool SameCells(const std::vector<std::optional<QByteArray>>& kept,
                    const std::vector<std::optional<QByteArray>>& source) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TArrBaseInfo list_;
     bool loaded_ = false;
     std::vector<QString> sourceNames_;  // the columns the map was made for
@@ -211,7 +214,8 @@ private:
 };
 
 // The service list and the compiled formulas of the main window, and the working-month charge of one service.
-// The main window owns it and installs it in the data module (TDMform::Charges).
+// The main window owns it and installs it in the module it is built on (the module's Charges), and lends that
+// module to the analyzers its formulas run on.
 class TServiceCharges : public TChargeCalculator {
 public:
     explicit TServiceCharges(TDMform& dm);
@@ -226,7 +230,7 @@ public:
     std::map<int, TInfoService> ServiceSlots;  // by service id; cleared and rebuilt by InitServices
     int FirstChargedService = 0;
 
-    // Rereads the charged services, rebuilds the list, the data module's five service lists and the slots, and
+    // Rereads the charged services, rebuilds the list, the shell's five service lists and the slots, and
     // compiles every formula. Compile errors are shown once, together.
     void InitServices();
     // Compiles the slot's formula; a failure leaves Count 0 (the service goes by its fixed method) and records
@@ -246,7 +250,10 @@ public:
     void EndRun();
     TChargeErrors& Errors() { return errors_; }
     TChargeTables& Tables() { return tables_; }
-    TDMform& DM() { return dm_; }
+    // The session of the module.
+    TDbSession& Session();
+    // Lends the module to an analyzer that runs the formulas (TLexicalAnalyzer::DM).
+    void LendModule(TLexicalAnalyzer& an);
 
     // The shared parts of a formula run (also used by the run over all accounts with its own analyzer).
     const TInfoService* CompiledSlot(int serviceId) const;
@@ -287,4 +294,4 @@ private:
 };
 
 // The charged services as the service list reads them (for tools and windows without a main window).
-std::vector<TServices> ReadServiceList(TDMform& dm);
+std::vector<TServices> ReadServiceList(TDbSession& dm);

@@ -19,10 +19,10 @@
 //
 // Lists with operations the compact form leaves out (procedure calls, arrays, table fields, REPLACE, jumps
 // outside the list) run in RunFrame.
-#include "database/dmform.h"
 #include "script/analyzer.h"
 
 #include "script/builtins.h"
+#include "script/lent_module.h"
 #include "script/value_ops.h"
 
 #include <array>
@@ -473,7 +473,7 @@ struct TLexicalAnalyzer::TCompactRun {
 };
 
 bool TLexicalAnalyzer::RunCompact(const TOperList& list, int high, Value& result, int depth) {
-    if (!CompactCode || !Vars || (DM && DM->Registers().ErrorMarked())) return false;
+    if (!CompactCode || !Vars || LentErrorMarked(*this)) return false;
     if (!compact_) compact_.reset(new TCompactCache);
     TCompactCache& cache = *compact_;
     const int last = std::min(high, static_cast<int>(list.size()) - 1);
@@ -547,7 +547,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         if (steps_ >= st.checkAt) {
             CheckSteps();
             st.checkAt = NextStepCheck();
-            if (DM && DM->Registers().ErrorMarked()) st.markPending = true;
+            if (LentErrorMarked(*this)) st.markPending = true;
         }
         st.fastLimit = st.markPending ? std::numeric_limits<std::int64_t>::min() : st.checkAt;
     };
@@ -608,7 +608,7 @@ int TLexicalAnalyzer::SlowInstruction(TCompactCode& c, int pc, TCompactRun& st) 
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
             throw std::out_of_range("List index out of bounds");
         st.current = x.d;
-        if (DM && DM->Registers().ErrorMarked()) {
+        if (LentErrorMarked(*this)) {
             ErrorFlag = true;
             *st.result = *x.d;
             return -1;
@@ -728,7 +728,7 @@ void TLexicalAnalyzer::ExecuteCompact(TCompactCode& c, Value& result) {
         if ((c.vars != Vars || c.storage != Vars->Storage()) && !c.Bind(*Vars))
             throw std::out_of_range("List index out of bounds");
         current = x->d;
-        if (DM && DM->Registers().ErrorMarked()) {
+        if (LentErrorMarked(*this)) {
             ErrorFlag = true;
             result = *x->d;
             return;

@@ -8,12 +8,13 @@
 // RunFrame first offers the list to RunCompact (compact_code.cpp), which runs most lists from a compact form
 // with the same results; the loop below runs the rest, and every list when CompactCode is off.
 #include "script/analyzer.h"
-#include "database/dmform.h"
 #include "script/script_tables.h"
 
 #include "common/dates.h"
 #include "common/messages.h"
+#include "database/registers.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 #include "script/value_ops.h"
 
 #include <array>
@@ -87,7 +88,7 @@ void TLexicalAnalyzer::RunServiceProc(int serviceId, int tariffId, Value& result
 }
 
 const Value& TLexicalAnalyzer::FieldOperand(const TOperand& a, Frame& f, int scratch) {
-    if (!Fields && DM) ScriptTables(*this);  // an analyzer on a database reads the registry's tables
+    if (!Fields && LentSession(*this)) ScriptTables(*this);  // an analyzer on a database reads the registry's tables
     if (!Fields) throw EScriptError(QStringLiteral("No table is open for the field ") + a.Alias + "." + a.Field);
     f.scratch[scratch] = Fields->ReadField(*this, a.Alias, a.Field);
     return f.scratch[scratch];
@@ -155,6 +156,9 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
 
     const TOperInfo* ops = code.constData();
     const int last = std::min(high, static_cast<int>(code.size()) - 1);
+    // The registers whose error mark stops the run, asked for once: the module an analyzer is lent stays
+    // during a run.
+    const TRegisters* const registers = LentRegisters(*this);
     const Value* current = nullptr;
     int currentVar = -1;
     // Set by ENDFOR and by a LOOP that jumps back to the head of a FOR: that FOR goes on with its next pass.
@@ -289,7 +293,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         case op::Replace: {
             if (ReadOnly) throw EScriptError(kWriteBaseRefused);
             const Value& a = right(o);
-            if (!Fields && DM) ScriptTables(*this);
+            if (!Fields && LentSession(*this)) ScriptTables(*this);
             if (!Fields)
                 throw EScriptError(QStringLiteral("No table is open for the field ") + o.Operand1.Alias + "." +
                                    o.Operand1.Field);
@@ -364,7 +368,7 @@ void TLexicalAnalyzer::RunFrame(const TOperList& code, int high, Value& result, 
         current = &v;
         currentVar = -1;
         ++i;
-        if (DM && DM->Registers().ErrorMarked()) {
+        if (registers && registers->ErrorMarked()) {
             ErrorFlag = true;
             break;
         }

@@ -1,14 +1,14 @@
 #include "script/month_state.h"
 
 #include "database/db_session.h"
-#include "database/dmform.h"
+#include "database/registers.h"
 #include "database/tariffs.h"
 #include "platform/tdatetime.h"
 #include "script/charges.h"
 
 namespace monthstate {
 
-bool ReadWorkingMonth(TDMform& dm) {
+bool ReadWorkingMonth(TDbSession& dm) {
     auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")});
     const double month = setup->IsEmpty() ? 0 : setup->AsDateTime(QStringLiteral("date_calc"));
     if (month < 1) return false;
@@ -18,11 +18,11 @@ bool ReadWorkingMonth(TDMform& dm) {
     return true;
 }
 
-void LoadWorkingMonthState(TDMform& dm, TServiceCharges& charges) {
+void LoadWorkingMonthState(TDbSession& dm, TRegisters& registers, TServiceCharges& charges) {
     ShellServices& shell = dm.Shell();
     TTariffs tariffs(dm);
     tariffs.InitOrgServices();
-    dm.InitListNacService();
+    registers.InitListNacService();
     charges.InitServices();
     tariffs.DefTarifs(shell.WorkDate);
     shell.PenaltyPercent = charges.GetPenaltyRate();

@@ -3,19 +3,20 @@
 // over the main suppliers) computes the same amounts in both.
 #pragma once
 
-class TDMform;
+class TDbSession;
+class TRegisters;
 class TServiceCharges;
 
 namespace monthstate {
 
 // The working month of the organisation row (`setup`.`date_calc` of row 1) as the shell's WorkDate, the first
 // day of its month. False, with the shell's month left as it was, when the row is missing or names no month.
-bool ReadWorkingMonth(TDMform& dm);
+bool ReadWorkingMonth(TDbSession& dm);
 
-// What the shell and the data module keep for the working month (Shell().WorkDate): the main suppliers, the
-// charged services (the data module's list and the charge environment's services with the first charged
+// What the shell and the module keep for the working month (Shell().WorkDate): the main suppliers, the
+// charged services (the registers' list and the charge environment's services with the first charged
 // service), the tariff cache of the month, and from it the VAT and penalty percents. Database errors pass to
 // the caller.
-void LoadWorkingMonthState(TDMform& dm, TServiceCharges& charges);
+void LoadWorkingMonthState(TDbSession& dm, TRegisters& registers, TServiceCharges& charges);
 
 }  // namespace monthstate

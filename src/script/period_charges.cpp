@@ -1,7 +1,6 @@
 // Charges of the current account over the analyzer's period, for the accounting built-ins.
 #include "script/period_charges.h"
 
-#include "database/dmform.h"
 #include "script/account_charges.h"
 
 double AccountChargesTotal(TLexicalAnalyzer& an, const QList<int>& services) {

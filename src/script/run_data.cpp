@@ -5,8 +5,9 @@
 // would give.
 #include "script/run_data.h"
 
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "script/account_context.h"
+#include "script/lent_module.h"
 
 #include <QDate>
 
@@ -19,12 +20,12 @@ namespace {
 
 struct TRunPreloadState : TAnalyzerState {
     std::shared_ptr<TRunPreload> Data;
-    TDMform* DM = nullptr;
+    TDbSession* Session = nullptr;  // the session the values were read from
 };
 
 const QString kOpenMeter = QStringLiteral("(`c`.`date_end`='0000-00-00' or `c`.`date_end`='1899-12-30')");
 
-sql::Connection& ConnectionOf(TDMform& dm) {
+sql::Connection& ConnectionOf(TDbSession& dm) {
     sql::Connection* c = dm.ConnectionOk();
     if (!c) throw sql::Error(2006, dm.LastError().isEmpty() ? QStringLiteral("no connection") : dm.LastError());
     return *c;
@@ -34,7 +35,7 @@ sql::Connection& ConnectionOf(TDMform& dm) {
 
 TRunPreload::~TRunPreload() { StopVolumeReader(); }
 
-void TRunPreload::Load(TDMform& dm, const QString& month) {
+void TRunPreload::Load(TDbSession& dm, const QString& month) {
     StopVolumeReader();
     dm_ = &dm;
     Month = month;
@@ -226,10 +227,10 @@ double TRunPreload::Balance(qint64 account) {
     return it == balances_.end() ? 0.0 : it->second;
 }
 
-void PrepareRunPreload(TLexicalAnalyzer& an, TDMform& dm) {
+void PrepareRunPreload(TLexicalAnalyzer& an, TDbSession& dm) {
     TRunPreloadState& state = an.State<TRunPreloadState>();
     state.Data.reset();
-    state.DM = nullptr;
+    state.Session = nullptr;
     auto data = std::make_shared<TRunPreload>();
     try {
         data->Load(dm, DmWorkMonth(dm));
@@ -237,25 +238,25 @@ void PrepareRunPreload(TLexicalAnalyzer& an, TDMform& dm) {
         return;  // the built-ins keep querying, and report a failing query themselves
     }
     state.Data = std::move(data);
-    state.DM = &dm;
+    state.Session = &dm;
 }
 
-void AttachRunPreload(TLexicalAnalyzer& an, TDMform& dm, std::shared_ptr<TRunPreload> data) {
+void AttachRunPreload(TLexicalAnalyzer& an, TDbSession& dm, std::shared_ptr<TRunPreload> data) {
     TRunPreloadState& state = an.State<TRunPreloadState>();
     state.Data = std::move(data);
-    state.DM = &dm;
+    state.Session = &dm;
 }
 
 void EndRunPreload(TLexicalAnalyzer& an) {
     TRunPreloadState& state = an.State<TRunPreloadState>();
     state.Data.reset();
-    state.DM = nullptr;
+    state.Session = nullptr;
 }
 
 TRunPreload* RunPreload(TLexicalAnalyzer& an) {
     const TRunPreloadState& state = an.State<TRunPreloadState>();
     TRunPreload* data = state.Data.get();
-    if (!data || an.DM != state.DM || state.DM->Shell().WorkDate != data->WorkDate) return nullptr;
+    if (!data || LentSession(an) != state.Session || state.Session->Shell().WorkDate != data->WorkDate) return nullptr;
     const QString& month = data->Month;
     if (an.Period.Period1.size() < 6 || an.Period.Period2.size() < 6) return nullptr;
     if (QStringView(an.Period.Period1).left(6) != month || QStringView(an.Period.Period2).left(6) != month)

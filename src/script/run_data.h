@@ -22,14 +22,14 @@
 #include <unordered_map>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 class TRunPreload;
 
 // Loads the working month's values for every account and attaches them to the analyzer until EndRunPreload.
-void PrepareRunPreload(TLexicalAnalyzer& an, TDMform& dm);
+void PrepareRunPreload(TLexicalAnalyzer& an, TDbSession& dm);
 // Attaches values the caller loaded (and keeps using) to the analyzer until EndRunPreload.
-void AttachRunPreload(TLexicalAnalyzer& an, TDMform& dm, std::shared_ptr<TRunPreload> data);
+void AttachRunPreload(TLexicalAnalyzer& an, TDbSession& dm, std::shared_ptr<TRunPreload> data);
 void EndRunPreload(TLexicalAnalyzer& an);
 // The preloaded values when a run is active and the analyzer's period is the working month; null otherwise.
 TRunPreload* RunPreload(TLexicalAnalyzer& an);
@@ -44,9 +44,9 @@ public:
     TRunPreload& operator=(const TRunPreload&) = delete;
 
     // Reads the meters of Month ("yyyymm") and starts reading its volumes; raises sql::Error when a query or the
-    // reader's connection fails. The data module must outlive the values: the readings and balances are read
+    // reader's connection fails. The session must outlive the values: the readings and balances are read
     // from it on first use.
-    void Load(TDMform& dm, const QString& month);
+    void Load(TDbSession& dm, const QString& month);
 
     QString Month;         // the working month the values are of
     double WorkDate = 0;   // the shell's working date when they were read
@@ -55,7 +55,7 @@ public:
     // a plain positive integer.
     static bool AccountKey(const QString& idText, qint64& id);
 
-    // Open meters of the service (`date_end` zero or 1899-12-30), as the meter count of the data module.
+    // Open meters of the service (`date_end` zero or 1899-12-30), as the meter count of the record lookups.
     int MeterCount(qint64 account, int service) const;
     // One of those meters was installed by the last day of Month.
     bool MeterInPlace(qint64 account, int service) const;
@@ -94,7 +94,7 @@ private:
     // The range holding the account, ready to read; null when no range holds it (it has no meter).
     const TVolumeRange* VolumeRange(qint64 account);
 
-    TDMform* dm_ = nullptr;
+    TDbSession* dm_ = nullptr;
     bool readingsLoaded_ = false;
     bool balancesLoaded_ = false;
     std::unordered_map<qint64, std::vector<TServiceValues>> services_;

@@ -3,10 +3,12 @@
 
 #include "common/messages.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/typed_sql.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 
 namespace {
 
@@ -80,9 +82,8 @@ TScriptTables& ScriptTables(TLexicalAnalyzer& an) {
 
 TScriptTables::~TScriptTables() { CloseTables(); }
 
-TDMform& TScriptTables::DM() const {
-    if (!an_ || !an_->DM) throw EScriptError(QStringLiteral("No database is open for the script"));
-    return *an_->DM;
+TDbSession& TScriptTables::Session() const {
+    return Required(an_ ? LentSession(*an_) : nullptr, QStringLiteral("No database is open for the script"));
 }
 
 sql::Dataset* TScriptTables::Data(int index) const {
@@ -93,7 +94,7 @@ sql::Dataset* TScriptTables::Data(int index) const {
 
 sql::Query& TScriptTables::NewQuery(int index) {
     auto& e = (*list_)[static_cast<std::size_t>(index)];
-    sql::Connection* conn = DM().ConnectionOk();
+    sql::Connection* conn = Session().ConnectionOk();
     if (!conn) throw EScriptError(QStringLiteral("No connection to the database"));
     if (!e.Query) e.Query = std::make_shared<sql::Query>(*conn);
     e.Query->Clear();
@@ -121,7 +122,7 @@ static sql::Dataset& OpenKeptInPlace(sql::Query& q) {
 int TScriptTables::LoadTables(const QString& alias, int id) {
     const QString named = Lower(alias);
     MainTable = named;
-    auto rows = DM().OpenRead({QStringLiteral("select * from `files`"),
+    auto rows = Session().OpenRead({QStringLiteral("select * from `files`"),
                                QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
                                               "lower(`type`)=\"reg\""),
                                QStringLiteral("or lower(`type`)=\"list\"")});
@@ -129,7 +130,7 @@ int TScriptTables::LoadTables(const QString& alias, int id) {
     list_ = &own_;
     own_.clear();
     for (rows->First(); !rows->Eof(); rows->Next()) {
-        TDMform::TBaseInfo e;
+        TBaseInfo e;
         e.Type = rows->AsString("type");
         e.Kind = e.Type;
         e.Alias = Lower(rows->AsString("alias"));
@@ -425,7 +426,7 @@ int TScriptTables::ColumnOf(const sql::Dataset& ds, const QString& field) {
 
 ::Value TScriptTables::ReadField(TLexicalAnalyzer& an, const QString& alias, const QString& field) {
     an_ = &an;
-    if (alias.compare(QLatin1String("constant"), Qt::CaseInsensitive) == 0) return DM().GetConstant(field);
+    if (alias.compare(QLatin1String("constant"), Qt::CaseInsensitive) == 0) return TLookups(Session()).GetConstant(field);
     sql::Dataset* ds = nullptr;
     int entry = -1;
     if (an.Mode == 1) {
@@ -485,7 +486,7 @@ void TScriptTables::WriteField(TLexicalAnalyzer& an, const QString& alias, const
 
 void TScriptTables::UpdateField(const QString& table, const QString& field, const QString& value,
                                 const QString& where) {
-    sql::Connection* conn = DM().ConnectionOk();
+    sql::Connection* conn = Session().ConnectionOk();
     try {
         if (!conn) throw sql::Error(0, QStringLiteral("No connection to the database"));
         // A formula's assignment keeps the lenient sql_mode the formulas were written for.
@@ -525,7 +526,7 @@ int TScriptTables::IndexOfUpdate(const QString& table, const QString& field) con
 ::Value TScriptTables::ReadFieldFresh(const QString& table, const QString& field, const QString& where) {
     if (an_ && an_->Mode == 1) return ::Value();
     try {
-        auto ds = DM().OpenRead({QStringLiteral("select ") + QuoteName(field) + QStringLiteral(" from ") +
+        auto ds = Session().OpenRead({QStringLiteral("select ") + QuoteName(field) + QStringLiteral(" from ") +
                                      QuoteName(Lower(table)),
                                  QStringLiteral("WHERE ") + where + QLatin1Char(';')});
         return FieldValue(*ds, 0);

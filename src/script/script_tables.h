@@ -3,7 +3,7 @@
 // current account the accounting built-ins work on.
 //
 // Every analyzer gets its table state on first use through ScriptTables(an); that also makes it the analyzer's
-// field source. All statements run on the data module's connection (an.DM).
+// field source. All statements run on the connection of the session the analyzer is lent (an.DM).
 #pragma once
 
 #include "database/table_registry.h"
@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // A table filter: when the table of Alias is opened by OpenQuery, Condition (SQL without "where") replaces the
 // condition the caller gave. The record editor filters its own table to the edited record.
@@ -104,7 +104,7 @@ public:
     void Attach(TLexicalAnalyzer& an) { an_ = &an; }
 
 private:
-    TDMform& DM() const;
+    TDbSession& Session() const;
     sql::Dataset* Data(int index) const;
     sql::Query& NewQuery(int index);
     static QStringList AccountsSelect();

@@ -257,7 +257,7 @@ void TStartUp::LoadCaches() {
             form_.Charges = std::make_unique<TServiceCharges>(dm_);
             form_.Charges->Install();
         }
-        monthstate::LoadWorkingMonthState(dm_, *form_.Charges);
+        monthstate::LoadWorkingMonthState(dm_, dm_.Registers(), *form_.Charges);
         // The main window's own rate of the working month, from the tariff cache.
         form_.RefinancingRate = TTariffs(dm_).GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString());
     } catch (const sql::Error& e) {

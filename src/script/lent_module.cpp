@@ -1,0 +1,43 @@
+// The parts of the module lent to an analyzer.
+#include "script/lent_module.h"
+
+#include "database/dmform.h"
+#include "script/analyzer.h"
+#include "script/builtins.h"
+
+TDbSession* LentSession(const TLexicalAnalyzer& an) { return an.DM; }
+
+TRegisters* LentRegisters(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->Registers() : nullptr; }
+
+TTableRegistry* LentRegistry(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->Registry() : nullptr; }
+
+TTableCatalog* LentCatalog(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->Catalog() : nullptr; }
+
+TResultMatrices* LentResultMatrices(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->ResultMatrices : nullptr; }
+
+TReportPeriod* LentReportPeriod(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->ReportPeriod : nullptr; }
+
+TReportMarks* LentReportMarks(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->ReportMarks : nullptr; }
+
+bool LentErrorMarked(const TLexicalAnalyzer& an) { return an.DM && an.DM->Registers().ErrorMarked(); }
+
+void NoLentModule(const QString& missing) { throw EScriptError(missing); }
+
+namespace {
+
+TDMform& LentModule(const TLexicalAnalyzer& an) {
+    return Required(an.DM, QStringLiteral("No database is open for the script"));
+}
+
+}  // namespace
+
+QString LentPaymentSplit(TLexicalAnalyzer& an, const QString& accountId, const QString& payId, double amount,
+                         int serviceId, bool force, const QString& division) {
+    QString split;
+    LentModule(an).GetSubService(accountId, payId, amount, serviceId, force, division, split);
+    return split;
+}
+
+Money LentPenalty(TLexicalAnalyzer& an, const sql::Dataset& account, quint16 days, const QString& month) {
+    return LentModule(an).CalculatePeni(account, days, month);
+}
