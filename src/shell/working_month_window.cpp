@@ -8,6 +8,8 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
+#include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -359,3 +361,12 @@ void TFormDateSet::SetCodeOff(bool on) { CheckBoxCodeOff->setChecked(on); }
 void TFormDateSet::FocusCode() { EditCode->setFocus(); }
 bool TFormDateSet::OkEnabled() const { return BitBtnOk->isEnabled(); }
 bool TFormDateSet::CancelEnabled() const { return BitBtnCancel->isEnabled(); }
+
+void RegisterWorkingMonthWindow(WindowFactory& factory, TForm1& form, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kWorkingMonth), [&form, &dm](const QVariantMap&) {
+        if (form.ChildActive(QStringLiteral("FORMDATESET"))) return true;
+        auto* w = new TFormDateSet(form, dm);
+        w->Execute();
+        return true;
+    });
+}
