@@ -1,6 +1,6 @@
-// The one way to write of the data module, over sql::RunTransaction and sql::RunWrite (src/platform/sql.h):
+// The one way to write of the session, over sql::RunTransaction and sql::RunWrite (src/platform/sql.h):
 // every change of several statements is one ExecTransaction; one statement is an ExecWrite. No other code
-// commits or rolls back the module's connection.
+// commits or rolls back the session's connection.
 #pragma once
 
 #include <QString>
@@ -28,7 +28,7 @@ QString DbErrorText(const sql::Error& e);
 
 // The outcome of ExecWrite and ExecTransaction, told by its state and never by its text:
 // - Done: written (committed, or a statement of the running ExecTransaction body);
-// - Shown: not written, and the user has been told why already: the data module could not connect and its own
+// - Shown: not written, and the user has been told why already: the session could not connect and its own
 //   message box said so (TDbSession::ConnectionOk). The caller shows nothing more about it;
 // - Refused: not written; Message is what the user is to read (DbErrorText of the server's error, or of a failed
 //   nested use). The caller shows it, alone or inside its own message, or hands it on to be shown.

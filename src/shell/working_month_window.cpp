@@ -6,6 +6,7 @@
 #include "common/money.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
@@ -50,14 +51,14 @@ QLabel* Note(const QString& text, QWidget* parent) {
 }
 
 // The 12-character code: upper-case Latin letters, lower-case Latin letters and digits at random.
-QString RandomCode(TDMform& dm) { return dm.RetCodeString(12, QString()); }
+QString RandomCode() { return TLookups::RetCodeString(12, QString()); }
 
 }  // namespace
 
 TFormDateSet::TFormDateSet(TForm1& form, TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormDateSet"), QStringLiteral("mvqdate.htm"), parent), form_(form), dm_(dm) {
     setWindowTitle(QStringLiteral("Установка/изменение расчетной даты"));
-    MakeCode = [this] { return RandomCode(dm_); };
+    MakeCode = [] { return RandomCode(); };
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -242,7 +243,7 @@ void TFormDateSet::PageChanged(int) {
 }
 
 void TFormDateSet::NewCode() {
-    code_ = MakeCode ? MakeCode() : RandomCode(dm_);
+    code_ = MakeCode ? MakeCode() : RandomCode();
     LabelCode->setText(code_);
     UpdateOkSecondPage();
 }
