@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // The designed table, made by the designer, and its bare twin with the same rows.
     admin::TAdminRefModel made;
     QString message;
-    if (!made.Open(dm, QStringLiteral("ref"), QString(), 0, editor::TRecordMode::New, message)) return 1;
+    if (!made.Open(dm, dm.Registers(), QStringLiteral("ref"), QString(), 0, editor::TRecordMode::New, message)) return 1;
     made.AliasText = QStringLiteral("bench_designed");
     if (made.Save(dm, [](const QString&) { return true; }, message) != admin::TAdminRefModel::SaveResult::Saved) {
         std::fprintf(stderr, "create: %s\n", qPrintable(message));
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             admin::TAdminRefModel m;
             QString error;
             t.start();
-            if (!m.Open(dm, QStringLiteral("ref"), QStringLiteral("bench_designed"), 0, editor::TRecordMode::Edit, error)) {
+            if (!m.Open(dm, dm.Registers(), QStringLiteral("ref"), QStringLiteral("bench_designed"), 0, editor::TRecordMode::Edit, error)) {
                 std::fprintf(stderr, "open: %s\n", qPrintable(error));
                 return false;
             }

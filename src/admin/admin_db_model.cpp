@@ -7,6 +7,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/structures.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "shell/window_names.h"
 
@@ -73,7 +74,7 @@ QString TTypingSearch::Key(QChar ch, qint64 nowMs, qint64 waitMs) {
     return Text;
 }
 
-qint64 TypingWaitMs(TDMform& dm) {
+qint64 TypingWaitMs(TDbSession& dm) {
     bool ok = false;
     const qint64 wait = dm.Shell().Settings.value(QStringLiteral("other.msecwait")).toLongLong(&ok);
     return ok && wait > 0 ? wait : 3000;
@@ -81,7 +82,7 @@ qint64 TypingWaitMs(TDMform& dm) {
 
 // ---- rows
 
-bool TAdminDbModel::Open(TDMform& dm, QString& error) {
+bool TAdminDbModel::Open(TDbSession& dm, QString& error) {
     error.clear();
     bool ok = true;
     for (int tab = 0; tab < kTabCount; ++tab) {
@@ -96,11 +97,11 @@ bool TAdminDbModel::Open(TDMform& dm, QString& error) {
     return ok;
 }
 
-bool TAdminDbModel::Reopen(TDMform& dm, int tab, QString& error) {
+bool TAdminDbModel::Reopen(TDbSession& dm, int tab, QString& error) {
     return SortBy(dm, tab, tabs_[tab].Field, tabs_[tab].Descending, error) != nullptr;
 }
 
-sql::Dataset* TAdminDbModel::SortBy(TDMform& dm, int tab, const QString& field, bool descending, QString& error) {
+sql::Dataset* TAdminDbModel::SortBy(TDbSession& dm, int tab, const QString& field, bool descending, QString& error) {
     error.clear();
     try {
         auto rows = dm.OpenRead(AdminFilesQuery(tab, field, descending));
@@ -148,7 +149,7 @@ bool TAdminDbModel::CanEdit(const QString& alias) {
 
 bool TAdminDbModel::CanDelete(const QString& alias) { return !alias.isEmpty() && !IsBuiltInTable(alias); }
 
-TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, editor::TRecordMode mode, const QString& alias,
+TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDbSession& dm, int tab, editor::TRecordMode mode, const QString& alias,
                                               int id) {
     TOpen out;
     const bool isNew = mode == editor::TRecordMode::New;
@@ -159,7 +160,7 @@ TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, editor::TRec
         out.Args = {{QStringLiteral("Alias"), a}, {QStringLiteral("Mode"), editor::LetterOf(mode)}};
         return out;
     }
-    if (!isNew && !dm.IsTable(alias)) {
+    if (!isNew && !TTableCatalog(dm).IsTable(alias)) {
         out.Error = CapTable + u' ' + Quoted(alias) + u' ' + CapNotFound + QStringLiteral("!!!");
         return out;
     }
@@ -174,7 +175,7 @@ TAdminDbModel::TOpen TAdminDbModel::EditorFor(TDMform& dm, int tab, editor::TRec
 namespace {
 
 // The alias of a registry row whose structure refers to the alias; empty for none.
-QString ReferringTable(TDMform& dm, const QString& alias) {
+QString ReferringTable(TDbSession& dm, const QString& alias) {
     auto ds = dm.OpenRead({QStringLiteral("select `alias`, `structure` from `files`"),
                            QStringLiteral("where `structure` like :pattern and lower(`alias`)<>:alias")},
                           {{QStringLiteral("pattern"), QStringLiteral("%") + alias + QStringLiteral("%")},
@@ -192,7 +193,7 @@ struct TRightsWithout {
     QString Name;
     TArrAccess Kept;
 };
-std::vector<TRightsWithout> RightsNaming(TDMform& dm, const QString& alias) {
+std::vector<TRightsWithout> RightsNaming(TDbSession& dm, const QString& alias) {
     std::vector<TRightsWithout> out;
     auto ds = dm.OpenRead({QStringLiteral("select `id`, `name`, `info` from `access` where `info` like :pattern order by `id`")},
                           {{QStringLiteral("pattern"), QStringLiteral("%") + alias + QStringLiteral("%")}});
@@ -209,7 +210,7 @@ std::vector<TRightsWithout> RightsNaming(TDMform& dm, const QString& alias) {
 
 }  // namespace
 
-TTableUsers TAdminDbModel::UsersOf(TDMform& dm, const QString& alias) {
+TTableUsers TAdminDbModel::UsersOf(TDbSession& dm, const QString& alias) {
     TTableUsers u;
     auto sets = dm.OpenRead({QStringLiteral("select `name`, `menu`, `panel` from `interface` where `menu` like :pattern "
                                             "or `panel` like :pattern order by `id`")},
@@ -252,7 +253,7 @@ QString TableUsersText(const TTableUsers& u) {
     return text;
 }
 
-bool TAdminDbModel::CheckDelete(TDMform& dm, int tab, const QString& alias, QString& question, QString& error) {
+bool TAdminDbModel::CheckDelete(TDbSession& dm, int tab, const QString& alias, QString& question, QString& error) {
     question.clear();
     error.clear();
     // Each refusal says its own reason.
@@ -270,7 +271,7 @@ bool TAdminDbModel::CheckDelete(TDMform& dm, int tab, const QString& alias, QStr
             error = QStringLiteral("Нельзя удалить %1: на нее ссылается таблица %2").arg(Quoted(alias), Quoted(user));
             return false;
         }
-        if (tab != kTabEnums && dm.IsTable(alias)) {
+        if (tab != kTabEnums && TTableCatalog(dm).IsTable(alias)) {
             auto n = dm.OpenRead({QStringLiteral("select count(*) from ") + ddl::Name(alias.toLower())});
             if (n->AsInteger(0) > 0) {
                 error = QStringLiteral("Нельзя удалить %1: в ней есть записи (%2: %3)")
@@ -289,12 +290,12 @@ bool TAdminDbModel::CheckDelete(TDMform& dm, int tab, const QString& alias, QStr
     return true;
 }
 
-bool TAdminDbModel::Delete(TDMform& dm, int tab, const QString& alias, QString& error) {
+bool TAdminDbModel::Delete(TDbSession& dm, int tab, const QString& alias, QString& error) {
     QString question;
     if (!CheckDelete(dm, tab, alias, question, error)) return false;
     const QString a = alias.toLower();
     const QVariantMap bind{{QStringLiteral("alias"), a}, {QStringLiteral("type"), AdminTabType(tab)}};
-    if (tab != kTabEnums && dm.IsTable(a)) {
+    if (tab != kTabEnums && TTableCatalog(dm).IsTable(a)) {
         if (!OkOrMessage(ExecWrite(dm, {ddl::DropTable(a)}, {}), error)) return false;
     }
     return OkOrMessage(ExecTransaction(

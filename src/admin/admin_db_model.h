@@ -19,7 +19,7 @@
 #include <array>
 #include <memory>
 
-class TDMform;
+class TDbSession;
 
 namespace admin {
 
@@ -55,16 +55,16 @@ struct TTypingSearch {
     QString Key(QChar ch, qint64 nowMs, qint64 waitMs);
 };
 // The wait time of the typing search (setting other.msecwait; 3000 when unset).
-qint64 TypingWaitMs(TDMform& dm);
+qint64 TypingWaitMs(TDbSession& dm);
 
 class TAdminDbModel {
 public:
     // Opens every tab ordered by alias ascending; false with the first error.
-    bool Open(TDMform& dm, QString& error);
+    bool Open(TDbSession& dm, QString& error);
     // Reopens a tab in its sort order; the old rows stay when it fails.
-    bool Reopen(TDMform& dm, int tab, QString& error);
+    bool Reopen(TDbSession& dm, int tab, QString& error);
     // Reopens the tab ordered by the field ("alias" or "name"); null (rows kept) on failure.
-    sql::Dataset* SortBy(TDMform& dm, int tab, const QString& field, bool descending, QString& error);
+    sql::Dataset* SortBy(TDbSession& dm, int tab, const QString& field, bool descending, QString& error);
 
     sql::Dataset* Rows(int tab) const { return tabs_[tab].Rows.get(); }
     int Count(int tab) const { return Rows(tab) ? Rows(tab)->RecordCount() : 0; }
@@ -90,17 +90,17 @@ public:
         QVariantMap Args;
         QString Error;
     };
-    static TOpen EditorFor(TDMform& dm, int tab, editor::TRecordMode mode, const QString& alias, int id);
+    static TOpen EditorFor(TDbSession& dm, int tab, editor::TRecordMode mode, const QString& alias, int id);
 
     // What names a table besides its registry row.
-    static TTableUsers UsersOf(TDMform& dm, const QString& alias);
+    static TTableUsers UsersOf(TDbSession& dm, const QString& alias);
     // Whether the row may be deleted: the question to ask (naming the menu items, list views, forms and rights
     // sets that name a table), or the refusal with its own reason in Error (not a table name, a table the program
     // needs, a table another one refers to, a table with rows).
-    static bool CheckDelete(TDMform& dm, int tab, const QString& alias, QString& question, QString& error);
+    static bool CheckDelete(TDbSession& dm, int tab, const QString& alias, QString& question, QString& error);
     // Deletes the table (or enumeration) with its registry rows, list views, forms and the rights sets' entries of
     // it, checking again first; false with the message. Menu items are left for the menu designer.
-    static bool Delete(TDMform& dm, int tab, const QString& alias, QString& error);
+    static bool Delete(TDbSession& dm, int tab, const QString& alias, QString& error);
 
 private:
     struct Tab {

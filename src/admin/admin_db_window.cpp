@@ -5,7 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_model.h"
 #include "shell/dataset_view.h"
 #include "shell/window_factory.h"
@@ -39,7 +39,7 @@ TGridColumn Column(const QString& caption, const char* field, int width, bool so
 
 }  // namespace
 
-TFormAdmin::TFormAdmin(TDMform& dm, QWidget* parent)
+TFormAdmin::TFormAdmin(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdmin"), QStringLiteral("mvqadmin.htm"), parent), dm_(dm) {
     setWindowTitle(Lang("AdminData"));
     auto* layout = new QVBoxLayout(this);
@@ -273,7 +273,7 @@ bool TFormAdmin::EditEnabled() const { return editButton_->isEnabled(); }
 bool TFormAdmin::DeleteEnabled() const { return deleteButton_->isEnabled(); }
 QString TFormAdmin::CountText() const { return countLabel_->text(); }
 
-void RegisterAdministrationWindow(WindowFactory& factory, TDMform& dm) {
+void RegisterAdministrationWindow(WindowFactory& factory, TDbSession& dm) {
     // One window at a time: a second request brings the open one forward.
     factory.Register(QLatin1String(winname::kAdministration), [&dm](const QVariantMap&) {
         if (Shell().ChildActive(QStringLiteral("FORMADMIN"))) return true;

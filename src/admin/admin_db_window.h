@@ -16,12 +16,12 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class TDatasetModel;
-class TDMform;
+class TDbSession;
 
 class TFormAdmin : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdmin(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdmin(TDbSession& dm, QWidget* parent = nullptr);
 
     void Execute();
     void OnActivate() override;
@@ -63,7 +63,7 @@ private:
     bool OpenEditor(editor::TRecordMode mode);
     void UpdateStatus();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TAdminDbModel model_;
     admin::TTypingSearch search_;
     QTabWidget* tabs_ = nullptr;
@@ -76,4 +76,4 @@ private:
     QLabel* countLabel_ = nullptr;
 };
 
-void RegisterAdministrationWindow(class WindowFactory& factory, TDMform& dm);
+void RegisterAdministrationWindow(class WindowFactory& factory, TDbSession& dm);

@@ -5,7 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_model.h"
 #include "shell/field_access.h"
 #include "shell/window_factory.h"
@@ -27,7 +27,7 @@
 
 using namespace admin;
 
-TFormAdminEnum::TFormAdminEnum(TDMform& dm, QWidget* parent)
+TFormAdminEnum::TFormAdminEnum(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminEnum"), QStringLiteral("mvqadminenum.htm"), parent), dm_(dm) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -360,7 +360,7 @@ bool TFormAdminEnum::OkEnabled() const { return okButton_->isEnabled(); }
 bool TFormAdminEnum::NewEnabled() const { return newButton_->isEnabled(); }
 int TFormAdminEnum::ValueColumnCount() const { return rows_->columnCount(); }
 
-void RegisterEnumEditor(WindowFactory& factory, TDMform& dm) {
+void RegisterEnumEditor(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kAdminEnum), [&dm](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("k"));
         return mode && (new TFormAdminEnum(dm))->Execute(args.value(QStringLiteral("Alias")).toString(), *mode);

@@ -15,12 +15,12 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 class TDatasetModel;
-class TDMform;
+class TDbSession;
 
 class TFormAdminEnum : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminEnum(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminEnum(TDbSession& dm, QWidget* parent = nullptr);
 
     // Opens the editor on the enumeration; false (after the message, the window closed) when it is gone.
     bool Execute(const QString& alias, editor::TRecordMode mode);
@@ -58,7 +58,7 @@ private:
     void LoadPanel(int row);
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     admin::TAdminEnumModel model_;
     bool loaded_ = false;
     bool panelNew_ = false;  // the value panel holds a new value (else the current row)
@@ -81,4 +81,4 @@ private:
     QPushButton* okButton_ = nullptr;
 };
 
-void RegisterEnumEditor(class WindowFactory& factory, TDMform& dm);
+void RegisterEnumEditor(class WindowFactory& factory, TDbSession& dm);

@@ -9,7 +9,10 @@
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/registers.h"
+#include "database/table_catalog.h"
 #include "database/structures.h"
 #include "database/write_exec.h"
 #include "platform/richdoc/container.h"
@@ -51,7 +54,7 @@ double NumberOf(const QString& text) {
 // Runs one DDL statement under a strict sql_mode for that statement alone (the connection's own mode, which the
 // program sets at connecting, with strictness added): the server then refuses what its lenient mode would do
 // silently (cut texts or clip numbers already stored, turn a character column that is too long into a text column).
-WriteResult RunStrict(TDMform& dm, QStringList statement, const QVariantMap& params) {
+WriteResult RunStrict(TDbSession& dm, QStringList statement, const QVariantMap& params) {
     statement.prepend(QStringLiteral("SET STATEMENT sql_mode='STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION' FOR"));
     return ExecWrite(dm, statement, params);
 }
@@ -59,7 +62,7 @@ WriteResult RunStrict(TDMform& dm, QStringList statement, const QVariantMap& par
 // A new table's own fields as columns of its default list view, in the designer's order: every field but the
 // standard ones, those the default columns show, texts of many lines and pictures. A reference shows the referred
 // row's name, an enumeration's through `listings`.
-TArrInfoGrid OwnListColumns(TDMform& dm, const TArrStrucDb& fields, const QList<int>& order) {
+TArrInfoGrid OwnListColumns(TDbSession& dm, const TArrStrucDb& fields, const QList<int>& order) {
     static const QSet<QString> shownAlready = {QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("name"),
                                                QStringLiteral("name_short"), QStringLiteral("author")};
     TArrInfoGrid out;
@@ -75,7 +78,7 @@ TArrInfoGrid OwnListColumns(TDMform& dm, const TArrStrucDb& fields, const QList<
         g.Width = f.Type == QLatin1String("C") ? std::clamp(f.Len * 7, 80, 300) : f.Type == QLatin1String("L") ? 60 : 100;
         if (f.Type == QLatin1String("N") && f.Ref.isEmpty()) g.Align = 1;  // numbers to the right
         if (!f.Ref.isEmpty()) {
-            if (dm.IsEnum(f.Ref)) {
+            if (TLookups(dm).IsEnum(f.Ref)) {
                 g.Ref = QStringLiteral("listings");
                 g.IdEnum = f.Ref;
             } else {
@@ -339,7 +342,7 @@ QString CheckFields(const TArrStrucDb& fields, const QList<int>& order, const TA
 
 // ---- live columns
 
-void ReadLiveColumns(TDMform& dm, const QString& table, TArrStrucDb& columns) {
+void ReadLiveColumns(TDbSession& dm, const QString& table, TArrStrucDb& columns) {
     columns.clear();
     auto ds = dm.OpenRead({QStringLiteral("describe ") + ddl::Name(LowerText(table))});
     static const QRegularExpression parts(QStringLiteral("^([a-z]+)(?:\\((\\d+)(?:,(\\d+))?\\))?(.*)$"));
@@ -396,8 +399,8 @@ TAdminRefModel::TAdminRefModel()
                      }
                  }) {}
 
-bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias, int id, editor::TRecordMode mode,
-                          QString& error) {
+bool TAdminRefModel::Open(TDbSession& dm, TRegisters& registers, const QString& kind, const QString& alias, int id,
+                          editor::TRecordMode mode, QString& error) {
     Kind = LowerText(kind);
     Alias = alias;
     Id = id;
@@ -415,11 +418,11 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
     QStringList lines;
     try {
         if (HasRequired()) {
-            dm.InitListNacService();
+            registers.InitListNacService();
             const QString a = LowerText(Alias);
-            if (a == QLatin1String("reg_accounts")) dm.RetRegAccountsItems(0, Required);
-            else if (a == QLatin1String("reg_houses")) dm.RetRegHousesItems(0, Required);
-            else if (a == QLatin1String("pay")) dm.RetPayItems(Required);
+            if (a == QLatin1String("reg_accounts")) registers.RetRegAccountsItems(0, Required);
+            else if (a == QLatin1String("reg_houses")) registers.RetRegHousesItems(0, Required);
+            else if (a == QLatin1String("pay")) registers.RetPayItems(Required);
         }
         if (Mode == editor::TRecordMode::New) {
             Alias.clear();
@@ -433,8 +436,8 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
         } else if (!LoadTableInfo(dm, lines, error)) {
             return false;
         }
-        TDMform::ReadStrucDbList(lines, 0, Fields);
-        if (Fields.isEmpty() && !Live.isEmpty()) TDMform::ReadStrucDbList(StructureFromColumns(AliasText, Live), 0, Fields);
+        TTableCatalog::ReadStrucDbList(lines, 0, Fields);
+        if (Fields.isEmpty() && !Live.isEmpty()) TTableCatalog::ReadStrucDbList(StructureFromColumns(AliasText, Live), 0, Fields);
         for (int i = 0; i < Fields.size(); ++i) Order << i;
         Added = AddMissingColumns(Fields, Order, Live) + AddMissingColumns(Fields, Order, Required);
         // An existing register keeps to its columns and the required ones; a new one has none yet.
@@ -442,7 +445,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
             QList<int> kept;
             for (int i : Order) {
                 const QString& n = Fields[i].Name;
-                if (HasField(n, Live) || TDMform::FindRec(Required, n, QString(), 0, 0) == 0) kept << i;
+                if (HasField(n, Live) || TTableCatalog::FindRec(Required, n, QString(), 0, 0) == 0) kept << i;
             }
             Order = kept;
         }
@@ -450,7 +453,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
         if (Mode == editor::TRecordMode::New) {
             Indexes = DefaultIndexes(AliasText, UseCode, Levels);
         } else {
-            dm.TableIndexes(Alias, Indexes);
+            TTableCatalog(dm).TableIndexes(Alias, Indexes);
             for (TIndexTable& ix : Indexes) ix.System = IsSystemIndex(ix);
         }
     } catch (const sql::Error& e) {
@@ -460,7 +463,7 @@ bool TAdminRefModel::Open(TDMform& dm, const QString& kind, const QString& alias
     return true;
 }
 
-bool TAdminRefModel::LoadTableInfo(TDMform& dm, QStringList& lines, QString& error) {
+bool TAdminRefModel::LoadTableInfo(TDbSession& dm, QStringList& lines, QString& error) {
     auto ds = dm.OpenRead({QStringLiteral("select `files`.*, `photo`.`image` as `description` from `files`"),
                            QStringLiteral("left join `photo` on (`files`.`alias`=`photo`.`table`) and "
                                           "(`photo`.`alias`='description') "),
@@ -484,7 +487,7 @@ bool TAdminRefModel::LoadTableInfo(TDMform& dm, QStringList& lines, QString& err
     const QString rowKind = LowerText(ds->AsString(QStringLiteral("type")));
     if (!rowKind.isEmpty()) Kind = rowKind;
     Subject = LowerText(ds->AsString(QStringLiteral("ref")));
-    Caption = dm.RetIdObj(Kind) + QLatin1Char(' ') + Quoted(Name);
+    Caption = TTableCatalog(dm).RetIdObj(Kind) + QLatin1Char(' ') + Quoted(Name);
     lines = SplitPropLines(ds->AsString(QStringLiteral("structure")));
     descriptionBlob_ = ds->IsNull(QStringLiteral("description")) ? QByteArray() : ds->AsBytes(QStringLiteral("description"));
     if (!descriptionBlob_.isEmpty()) {
@@ -546,20 +549,20 @@ int TAdminRefModel::MarkObsolete(const std::vector<int>& services) {
     return count;
 }
 
-int TAdminRefModel::MarkObsolete(TDMform& dm, QString& error) {
+int TAdminRefModel::MarkObsolete(TRegisters& registers, QString& error) {
     try {
-        dm.InitListNacService();
+        registers.InitListNacService();
     } catch (const sql::Error& e) {
         error = e.Message();
         return -1;
     }
-    return MarkObsolete(dm.Registers().NacServices());
+    return MarkObsolete(registers.NacServices());
 }
 
-TComboValues TAdminRefModel::SubjectTables(TDMform& dm, QString& error) const {
+TComboValues TAdminRefModel::SubjectTables(TDbSession& dm, QString& error) const {
     TComboValues tables;
     try {
-        dm.InitListFiles(tables, IsNewTable() ? QString() : Alias);
+        TTableCatalog(dm).InitListFiles(tables, IsNewTable() ? QString() : Alias);
     } catch (const sql::Error& e) {
         error = e.Message();
     }
@@ -578,10 +581,10 @@ int TAdminRefModel::KeyLength() const {
     return 0;
 }
 
-bool TAdminRefModel::AliasAcceptable(TDMform& dm, const QString& text) {
+bool TAdminRefModel::AliasAcceptable(TDbSession& dm, const QString& text) {
     if (text.size() > 20 || !ddl::IsColumnName(text)) return false;
     try {
-        return !dm.OkTableName(text, false);
+        return !TLookups(dm).OkTableName(text, false);
     } catch (const sql::Error&) {
         // The check could not be made: the alias is not accepted.
         return false;
@@ -596,13 +599,13 @@ TStructureChanges TAdminRefModel::Changes() const {
     return BuildStructureChanges(Fields, shown, Live, !IsNewTable());
 }
 
-QString TAdminRefModel::CheckInput(TDMform& dm) const {
+QString TAdminRefModel::CheckInput(TDbSession& dm) const {
     if (IsNewTable()) {
         if (!AliasAcceptable(dm, AliasText))
             return Lang(QStringLiteral("TableName")) + QLatin1Char(' ') + Quoted(AliasText) + QStringLiteral(": ") +
                    Lang(QStringLiteral("WrongNameID"));
         // A table of that name that the registry does not know is not ours to register.
-        if (dm.IsTable(AliasText))
+        if (TTableCatalog(dm).IsTable(AliasText))
             return Lang(QStringLiteral("TableName")) + QLatin1Char(' ') + Quoted(AliasText) + QStringLiteral(": ") +
                    Lang(QStringLiteral("TableExists"));
     }
@@ -615,7 +618,7 @@ QString TAdminRefModel::CheckInput(TDMform& dm) const {
     return QString();
 }
 
-bool TAdminRefModel::WriteRegistry(TDMform& dm, const QString& structure, bool insert, QString& error) {
+bool TAdminRefModel::WriteRegistry(TDbSession& dm, const QString& structure, bool insert, QString& error) {
     const QString now = NowText();
     const QString alias = insert ? LowerText(AliasText) : Alias;
     const QString keyType = KeyType() == QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("N");
@@ -732,7 +735,7 @@ void TAdminRefModel::TakeLiveFromFields() {
     Live = live;
 }
 
-QString TAdminRefModel::ReloadLive(TDMform& dm) {
+QString TAdminRefModel::ReloadLive(TDbSession& dm) {
     constexpr unsigned kNoSuchTable = 1146;
     TArrStrucDb read;
     try {
@@ -767,7 +770,7 @@ QString TAdminRefModel::ReloadLive(TDMform& dm) {
     return {};
 }
 
-TAdminRefModel::SaveResult TAdminRefModel::Save(TDMform& dm, const std::function<bool(const QString&)>& confirm,
+TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::function<bool(const QString&)>& confirm,
                                                 QString& message) {
     message.clear();
     if (Mode == editor::TRecordMode::Copy) Mode = editor::TRecordMode::New;

@@ -27,7 +27,8 @@
 #include <functional>
 #include <vector>
 
-class TDMform;
+class TDbSession;
+class TRegisters;
 
 namespace admin {
 
@@ -87,7 +88,9 @@ public:
 
     // Opening (InitDesigner without widgets): Kind "ref", "doc" or "reg"; a new table, a copy of Alias, or Alias
     // itself. False with the message when the registry row of a copy or edit is missing or cannot be read.
-    bool Open(TDMform& dm, const QString& kind, const QString& alias, int id, editor::TRecordMode mode, QString& error);
+    // The registers give the required columns of a register (its charged services).
+    bool Open(TDbSession& dm, TRegisters& registers, const QString& kind, const QString& alias, int id,
+              editor::TRecordMode mode, QString& error);
 
     QString Kind;     // lower case
     QString Alias;    // the table's alias (the copy source in copy mode until saved)
@@ -149,35 +152,35 @@ public:
     // Refresh: marks every displayed field the table has whose service column is obsolete; the count.
     int MarkObsolete(const std::vector<int>& services);
     // The same after reading the charged services again; -1 with the server's message when they cannot be read.
-    int MarkObsolete(TDMform& dm, QString& error);
+    int MarkObsolete(TRegisters& registers, QString& error);
     // The tables the Subject box offers (reference books, documents and enumerations, all but this table once it
     // exists); what was read, with the server's message in Error when reading failed.
-    TComboValues SubjectTables(TDMform& dm, QString& error) const;
+    TComboValues SubjectTables(TDbSession& dm, QString& error) const;
     // The key field's type letter and length as the Code tab shows them; empty when the key is no field.
     QString KeyType() const;
     int KeyLength() const;
 
     // The alias box is acceptable for a new table: an identifier of at most 20 characters that is neither a
     // registry alias nor a system table.
-    static bool AliasAcceptable(TDMform& dm, const QString& text);
+    static bool AliasAcceptable(TDbSession& dm, const QString& text);
     // The structure text and ALTER clauses for the present state.
     TStructureChanges Changes() const;
 
     enum class SaveResult { Saved, Invalid, Declined, Failed };
     // OK: checks, asks Confirm (with the question text) before altering an existing table, writes in the order
     // above. Message holds why nothing or not all was written (Invalid, Failed).
-    SaveResult Save(TDMform& dm, const std::function<bool(const QString&)>& confirm, QString& message);
+    SaveResult Save(TDbSession& dm, const std::function<bool(const QString&)>& confirm, QString& message);
     // Reads the live columns again and takes each field's previous name, type, length and decimals from them.
     // Only a missing table reads as "no columns"; any other error (a dropped connection, a refused read) keeps what
     // was known, marks it stale and is returned, and the next OK reads the columns again before it builds anything.
-    QString ReloadLive(TDMform& dm);
+    QString ReloadLive(TDbSession& dm);
 
 private:
     // After an ALTER that applied as a whole: the live columns are the displayed fields.
     void TakeLiveFromFields();
-    bool LoadTableInfo(TDMform& dm, QStringList& lines, QString& error);
-    QString CheckInput(TDMform& dm) const;
-    bool WriteRegistry(TDMform& dm, const QString& structure, bool insert, QString& error);
+    bool LoadTableInfo(TDbSession& dm, QStringList& lines, QString& error);
+    QString CheckInput(TDbSession& dm) const;
+    bool WriteRegistry(TDbSession& dm, const QString& structure, bool insert, QString& error);
     QByteArray descriptionBlob_;  // as read
     TRowsModel fieldRows_;
     TRowsModel indexRows_;
@@ -185,6 +188,6 @@ private:
 
 // The live columns of a table as DESCRIBE gives them: lower-case name, type letter, length, decimals, unsigned and
 // the default (empty for none). An unknown type shows its error box once and stands for itself.
-void ReadLiveColumns(TDMform& dm, const QString& table, TArrStrucDb& columns);
+void ReadLiveColumns(TDbSession& dm, const QString& table, TArrStrucDb& columns);
 
 }  // namespace admin

@@ -12,7 +12,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
+#include "database/table_catalog.h"
 #include "platform/richdoc/container.h"
 #include "reports/work_list.h"
 #include "shell/field_access.h"
@@ -45,8 +45,8 @@ QPushButton* Button(QWidget* parent, const QString& text, const char* name) {
 
 }  // namespace
 
-TFormAdminRef::TFormAdminRef(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormAdminRef"), QStringLiteral("mvqadmininfo.htm"), parent), dm_(dm) {
+TFormAdminRef::TFormAdminRef(TDbSession& dm, TRegisters& registers, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormAdminRef"), QStringLiteral("mvqadmininfo.htm"), parent), dm_(dm), registers_(registers) {
     auto* layout = new QVBoxLayout(this);
     auto* head = new QGridLayout;
     auto edit = [&](const char* name, int max) {
@@ -228,7 +228,7 @@ bool TFormAdminRef::eventFilter(QObject* watched, QEvent* event) {
 bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     QString error;
-    if (!model_.Open(dm_, kind, alias, id, mode, error)) {
+    if (!model_.Open(dm_, registers_, kind, alias, id, mode, error)) {
         ShowError(nullptr, error);
         deleteLater();
         return false;
@@ -280,7 +280,7 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, e
 void TFormAdminRef::UpdateCaption() {
     if (!loaded_) return;
     const QString prefix = model_.IsNewTable() ? Lang("New") + u' ' : QString();
-    setWindowTitle(prefix + dm_.RetIdObj(model_.Kind) + QStringLiteral(": ") + nameEdit_->text());
+    setWindowTitle(prefix + TTableCatalog(dm_).RetIdObj(model_.Kind) + QStringLiteral(": ") + nameEdit_->text());
     // The window's tab follows the caption as the name is typed.
     Shell().SetChildCaption(this, windowTitle());
 }
@@ -362,7 +362,7 @@ void TFormAdminRef::DownClick() {
 
 void TFormAdminRef::RefreshClick() {
     QString error;
-    const int count = model_.MarkObsolete(dm_, error);
+    const int count = model_.MarkObsolete(registers_, error);
     if (count < 0) {
         ShowError(nullptr, error);
         return;

@@ -24,12 +24,13 @@ class QTabWidget;
 class QTextEdit;
 class TAdminIndexPage;
 class TAdminFormsPage;
-class TDMform;
+class TDbSession;
+class TRegisters;
 
 class TFormAdminRef : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminRef(TDMform& dm, QWidget* parent = nullptr);
+    TFormAdminRef(TDbSession& dm, TRegisters& registers, QWidget* parent = nullptr);
     ~TFormAdminRef() override;
 
     // Opens the designer on the table; false (after the message, the window closed) when its registry row is gone.
@@ -92,7 +93,8 @@ private:
     void UpdateCaption();
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
+    TRegisters& registers_;
     admin::TAdminRefModel model_;
     bool loaded_ = false;
     QLineEdit* aliasEdit_ = nullptr;

@@ -8,7 +8,7 @@
 #include "admin/proc_edit_window.h"
 #include "admin/user_edit_window.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -20,7 +20,7 @@
 
 #include <QVariantMap>
 
-void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
+void RegisterAdminEditors(WindowFactory& factory, TDbSession& dm, TRegisters& registers) {
     const auto id = [](const QVariantMap& args) { return args.value(QStringLiteral("Id")).toInt(); };
     const auto mode = [](const QVariantMap& args) {
         return editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
@@ -59,9 +59,9 @@ void RegisterAdminEditors(WindowFactory& factory, TDMform& dm) {
         delete w;
         return false;
     });
-    factory.Register(QLatin1String(winname::kAdminRef), [&dm](const QVariantMap& args) {
+    factory.Register(QLatin1String(winname::kAdminRef), [&dm, &registers](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("k"));
-        return mode && (new TFormAdminRef(dm))->Execute(args.value(QStringLiteral("Kind")).toString(),
+        return mode && (new TFormAdminRef(dm, registers))->Execute(args.value(QStringLiteral("Kind")).toString(),
                                                         args.value(QStringLiteral("Alias")).toString(),
                                                         args.value(QStringLiteral("Id")).toInt(), *mode);
     });

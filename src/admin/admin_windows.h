@@ -4,10 +4,12 @@
 // with Kind, Alias, Id and Mode); and "admininterfaces", the list of menu sets.
 #pragma once
 
-class TDMform;
+class TDbSession;
+class TRegisters;
 class WindowFactory;
 
-void RegisterAdminEditors(WindowFactory& factory, TDMform& dm);
+// Registers: the session's registers, whose charged services the table designer reads.
+void RegisterAdminEditors(WindowFactory& factory, TDbSession& dm, TRegisters& registers);
 
 class QBoxLayout;
 class QTableView;

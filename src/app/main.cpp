@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
         if (!named) SaveDataBaseList(databases);
     };
     start.SplashLogin = [&]() -> std::optional<TStartUser> {
-        const std::optional<TUserInfo> user = RunSplashLogin(dm, form.Settings, dm.Product().VersionText, &form);
+        const std::optional<TUserInfo> user =
+            RunSplashLogin(dm, dm.Registers(), form.Settings, dm.Product().VersionText, dm.Product().NameRu, &form);
         if (!user) return std::nullopt;
         loggedIn = *user;
         return StartUser(*user);

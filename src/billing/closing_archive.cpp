@@ -23,8 +23,8 @@ private:
     TClosingArchive& a_;
 };
 
-TClosingArchive::TClosingArchive(TDMform& dm)
-    : dump_(std::make_unique<TDumpSQL>(dm)), counter_(std::make_unique<Counter>(*this)) {}
+TClosingArchive::TClosingArchive(TDbSession& session)
+    : dump_(std::make_unique<TDumpSQL>(session)), counter_(std::make_unique<Counter>(*this)) {}
 
 TClosingArchive::~TClosingArchive() {
     if (!thread_.joinable()) return;

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-class TDMform;
+class TDbSession;
 
 // Raised by the waits of stage 3 when the archive was not written: the month stays open.
 class EClosingArchiveFailed : public std::runtime_error {
@@ -27,8 +27,8 @@ public:
 
 class TClosingArchive {
 public:
-    // The dump takes the data module's connection settings; set it up through Dump() before Start.
-    explicit TClosingArchive(TDMform& dm);
+    // The dump takes the session's connection settings; set it up through Dump() before Start.
+    explicit TClosingArchive(TDbSession& session);
     // A running archive is cancelled and waited for (it leaves no file).
     ~TClosingArchive();
     TClosingArchive(const TClosingArchive&) = delete;

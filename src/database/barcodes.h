@@ -1,7 +1,7 @@
 // Pictures of bar-code definitions: the linear picture and the QR picture of a definition for a text, the QR
 // metrics the bar-code window shows, and the message that names a definition whose picture cannot be made. The
-// data module's list of definitions and its two entries (a picture into a document, a picture for a workbook)
-// are members of TDMform (barcodes.cpp).
+// module's list of definitions and its two entries (a picture into a document, a picture for a workbook) are
+// members of the module (barcodes.cpp).
 #pragma once
 
 #include "platform/barcode/barcode.h"

@@ -413,11 +413,11 @@ private:
     QByteArray buffer_;
 };
 
-TDumpSQL::TDumpSQL(TDMform& dm)
-    : TDumpSQL(dm.ConnectSettings(), dm.Product().VersionText) {
-    host_ = dm.DbHost();
-    port_ = dm.DbPort();
-    DatabaseName = dm.DbDataBase();
+TDumpSQL::TDumpSQL(const TDbSession& session)
+    : TDumpSQL(session.ConnectSettings(), TDMform::Product().VersionText) {
+    host_ = session.Shell().DatabaseHost;
+    port_ = session.Shell().DatabasePort;
+    DatabaseName = session.Shell().DatabaseName;
 }
 
 TDumpSQL::TDumpSQL(const sql::ConnectParams& params, const QString& programVersion)

@@ -26,7 +26,7 @@
 #include <optional>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // ---- pure layout pieces ----
 
@@ -101,8 +101,8 @@ public:
 
 class TDumpSQL {
 public:
-    // Takes the connection settings, host, port, database and program version of the data module.
-    explicit TDumpSQL(TDMform& dm);
+    // Takes the session's connection settings, the shell's host, port and database, and the program's version.
+    explicit TDumpSQL(const TDbSession& session);
     // For tools: a server and database given directly.
     TDumpSQL(const sql::ConnectParams& params, const QString& programVersion);
     ~TDumpSQL();

@@ -23,5 +23,5 @@ bool ReadListFormRow(TDbSession& dm, const QString& file, const QString& alias, 
 // a reference to "listings" with that enumeration's alias.
 void ResolveEnumReferences(TDbSession& dm, TArrInfoGrid& columns);
 
-// Reads the template sheets and looks their names up (TDMform::GetTemplate of their `name`).
+// Reads the template sheets and looks their names up (TTemplates::GetTemplate of their `name`).
 void ReadInfoMask(TDbSession& dm, const QStringList& lines, TInfoMask& mask);

@@ -4,7 +4,7 @@
 // live tables), writes register rows and columns, and keeps the charged services (`flag_nac`=1) with the
 // column texts built from them, and the mark a failed register sum leaves for a running script.
 //
-// The data module owns the session's instance (TDMform::Registers()); its charged services are read at start-up
+// The module owns the session's instance (its Registers()); its charged services are read at start-up
 // and again where the service list changes. A routine may also make one on demand, TRegisters(db): it then holds
 // no charged service until InitListNacService reads them, so it suits the reads and writes that name their
 // columns themselves.

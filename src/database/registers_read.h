@@ -1,4 +1,4 @@
-// The statements of the register reads and sums (TDMform, registers_read.cpp), built by pure functions so that
+// The statements of the register reads and sums (TRegisters, registers_read.cpp), built by pure functions so that
 // their texts can be checked without a server. Every outside value is a named parameter of the statement:
 // :account, :month, :from, :to, :service, :payservice, :first, :next (payment days), :id, :owner, :alias,
 // :field, :peni<k>. Column and table names are written as back-quoted identifiers.

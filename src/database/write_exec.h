@@ -1,6 +1,6 @@
-// The one way to write of the data module, over sql::RunTransaction and sql::RunWrite (src/platform/sql.h):
+// The one way to write of the session, over sql::RunTransaction and sql::RunWrite (src/platform/sql.h):
 // every change of several statements is one ExecTransaction; one statement is an ExecWrite. No other code
-// commits or rolls back the module's connection.
+// commits or rolls back the session's connection.
 #pragma once
 
 #include <QString>
@@ -19,7 +19,7 @@ inline const QString kNoServerText = QStringLiteral("Нет связи с сер
 // What the user is told when other workstations kept the rows locked through every attempt of a change.
 inline const QString kRowsBusyText =
     QStringLiteral("Записи заняты другим рабочим местом, изменение не записано. Повторите действие позже");
-// Why a payment of a fiscal receipt is not changed or deleted in an ordinary window (TDMform::FiscalReceiptRow).
+// Why a payment of a fiscal receipt is not changed or deleted in an ordinary window (TRecords::FiscalReceiptRow).
 inline const QString kFiscalRowText = QStringLiteral(
     "Платеж пробит чеком ККМ: изменить или удалить его здесь нельзя. Верните его чеком возврата в журнале чеков ККМ");
 // The message of a failed statement or change as the user reads it: a lost server and a lock held by others say
@@ -28,7 +28,7 @@ QString DbErrorText(const sql::Error& e);
 
 // The outcome of ExecWrite and ExecTransaction, told by its state and never by its text:
 // - Done: written (committed, or a statement of the running ExecTransaction body);
-// - Shown: not written, and the user has been told why already: the data module could not connect and its own
+// - Shown: not written, and the user has been told why already: the session could not connect and its own
 //   message box said so (TDbSession::ConnectionOk). The caller shows nothing more about it;
 // - Refused: not written; Message is what the user is to read (DbErrorText of the server's error, or of a failed
 //   nested use). The caller shows it, alone or inside its own message, or hands it on to be shown.
@@ -70,7 +70,7 @@ WriteResult ExecWrite(TDbSession& db, const QStringList& lines, const QVariantMa
 // row locks ("for update", "lock in share mode") until the end.
 // Nesting is an error: an ExecTransaction (or sql::RunTransaction) inside a running Body throws
 // sql::Error(sql::kTransactionMisuse); the outer ExecTransaction then rolls everything back and is Refused with
-// that message. Journal rows (TDMform::WriteJurOp) are statements of the running Body.
+// that message. Journal rows (TJournal::Write) are statements of the running Body.
 // Options (sql::TransactionOptions): attempts, and lockRanges for a check before a delete whose locking reads
 // must keep other workstations from adding a row to the checked range until the end.
 WriteResult ExecTransaction(TDbSession& db, const std::function<void(sql::Connection&)>& body,

@@ -1,7 +1,8 @@
 #include "database/xbase_dm.h"
 
 #include "common/messages.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "platform/appdirs.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/keyexpr.h"
 
@@ -24,6 +25,13 @@ ReindexObserver* InstalledReindexObserver() { return g_reindexObserver; }
 namespace {
 
 QString Slashes(QString path) { return path.replace('\\', '/'); }
+
+// The program folder with a trailing slash: relative table paths lie below it.
+QString ProgramFolderPath() {
+    QString dir = appdirs::ProgramFolder();
+    if (!dir.endsWith('/') && !dir.endsWith('\\')) dir += '/';
+    return dir;
+}
 
 // The path with each of its parts found regardless of letter case; parts that do not exist stay as given.
 QString FindNoCase(const QString& path) {
@@ -52,9 +60,9 @@ QString FindNoCase(const QString& path) {
 
 }  // namespace
 
-DbfPaths LocateDbf(TDMform& dm, const QString& folder, const QString& fileName) {
+DbfPaths LocateDbf(TDbSession& /*session*/, const QString& folder, const QString& fileName) {
     const QString given = Slashes(folder) + Slashes(fileName);
-    const QString base = QDir::isAbsolutePath(given) ? QString() : dm.GetFullPathPgm();
+    const QString base = QDir::isAbsolutePath(given) ? QString() : ProgramFolderPath();
     const QFileInfo info(given);
     DbfPaths p;
     if (!info.suffix().isEmpty()) {
@@ -70,13 +78,13 @@ DbfPaths LocateDbf(TDMform& dm, const QString& folder, const QString& fileName) 
 
 // ------------------------------------------------------------------ opening and repair
 
-bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
+bool OpenApDBF(TDbSession& session, const QString& folder, const QString& fileName, xbase::Table& table,
                const QString& indexTag, bool oemTranslate, bool readOnly) {
     if (table.IsOpen()) {
         if (!indexTag.isEmpty()) table.SetOrder(indexTag);
         return true;
     }
-    const DbfPaths paths = LocateDbf(dm, folder, fileName);
+    const DbfPaths paths = LocateDbf(session, folder, fileName);
     if (!QFileInfo(paths.table).isFile()) {
         ShowError(nullptr, QStringLiteral("Не нахожу файл ") + fileName, false);
         return false;
@@ -105,7 +113,7 @@ bool OpenApDBF(TDMform& dm, const QString& folder, const QString& fileName, xbas
         }
         // The order asked for needs the index: it is built again (the table file itself is not touched), and
         // the user is told, since the index file has changed.
-        ErrorDo(dm, folder, fileName, table, indexTag, oemTranslate);
+        ErrorDo(session, folder, fileName, table, indexTag, oemTranslate);
         ShowWarning(nullptr, QStringLiteral("Индекс таблицы %1 был повреждён или утерян и построен заново.")
                                  .arg(QDir::toNativeSeparators(paths.table)));
     }
@@ -131,9 +139,9 @@ QList<QPair<QString, QString>> ReadableTags(const QString& cdxPath) {
 
 }  // namespace
 
-void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase::Table& table,
+void ErrorDo(TDbSession& session, const QString& folder, const QString& fileName, xbase::Table& table,
              const QString& indexTag, bool oemTranslate) {
-    const DbfPaths paths = LocateDbf(dm, folder, fileName);
+    const DbfPaths paths = LocateDbf(session, folder, fileName);
     QList<QPair<QString, QString>> tags = ReadableTags(paths.index);
     if (QFile::exists(paths.index) && !QFile::remove(paths.index))
         throw xbase::Error(xbase::Error::Io, QStringLiteral("Cannot delete %1").arg(paths.index));
@@ -178,7 +186,7 @@ void ErrorDo(TDMform& dm, const QString& folder, const QString& fileName, xbase:
 
 // ------------------------------------------------------------------ creating
 
-bool CreateDBF(TDMform& dm, const QString& fileName, xbase::Table& /*table*/, const QList<TStrucDbf>& fields) {
+bool CreateDBF(TDbSession& /*session*/, const QString& fileName, xbase::Table& /*table*/, const QList<TStrucDbf>& fields) {
     int k = 0;
     while (k < fields.size() && fields[k].Len != 0) ++k;
     if (k == 0 || k > 255) {
@@ -193,7 +201,7 @@ bool CreateDBF(TDMform& dm, const QString& fileName, xbase::Table& /*table*/, co
     }
     QString path = Slashes(fileName);
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dbf");
-    if (!QDir::isAbsolutePath(path)) path = dm.GetFullPathPgm() + path;
+    if (!QDir::isAbsolutePath(path)) path = ProgramFolderPath() + path;
     path = FindNoCase(path);
     try {
         xbase::CreateTable(path, defs);

@@ -5,7 +5,8 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/command_lists.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -105,8 +106,8 @@ const TSystemCommandRule* FindSystemCommandRule(const QString& command) {
 
 // ------------------------------------------------------------------------------------------------- dispatch
 
-TCommandDispatcher::TCommandDispatcher(TDMform& dm, ShellServices& shell, TDispatchHost& host, WindowFactory& factory)
-    : dm_(dm), shell_(shell), host_(host), factory_(factory) {}
+TCommandDispatcher::TCommandDispatcher(TDbSession& session, ShellServices& shell, TDispatchHost& host, WindowFactory& factory)
+    : dm_(session), shell_(shell), host_(host), factory_(factory) {}
 
 QString TCommandDispatcher::Lang(const QString& key) const { return shell_.GetLangItem(key); }
 
@@ -187,7 +188,7 @@ void TCommandDispatcher::RunList(const TExecute& exec) {
         ShowError(nullptr, Lang(QStringLiteral("NoAccess!!!")));
         return;
     }
-    if (LowerText(dm_.GetName(exec.ObjectAlias, QStringLiteral("type"))) == u"list") {
+    if (LowerText(TLookups(dm_).GetName(exec.ObjectAlias, QStringLiteral("type"))) == u"list") {
         Open(QLatin1String(winname::kEnumeration),
              {{QStringLiteral("Table"), exec.ObjectAlias}, {QStringLiteral("Execute"), QVariant::fromValue(exec)}});
         return;

@@ -11,7 +11,7 @@
 #include <functional>
 
 class ShellServices;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 
 // ---- rights and command records
@@ -52,7 +52,7 @@ public:
 
 class TCommandDispatcher {
 public:
-    TCommandDispatcher(TDMform& dm, ShellServices& shell, TDispatchHost& host, WindowFactory& factory);
+    TCommandDispatcher(TDbSession& session, ShellServices& shell, TDispatchHost& host, WindowFactory& factory);
 
     // Runs a command. In order: a server that does not answer ends it (its error is shown); a command without an
     // object kind says "NoFuncRun!!!"; a system command needs the write right on its table, an administration
@@ -77,7 +77,7 @@ private:
     bool Open(const QString& window, const QVariantMap& args = {});
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     ShellServices& shell_;
     TDispatchHost& host_;
     WindowFactory& factory_;

@@ -27,7 +27,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TFormAdminDumpSave::TFormAdminDumpSave(TDMform& dm, QWidget* parent)
+TFormAdminDumpSave::TFormAdminDumpSave(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminDumpSave"), QStringLiteral("mvqsave.htm"), parent), dm_(dm) {
     ShellServices& shell = Shell();
     setWindowTitle(shell.GetLangItem(QStringLiteral("DumpCreate")));

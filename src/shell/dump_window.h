@@ -14,11 +14,11 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
-class TDMform;
+class TDbSession;
 
 class TFormAdminDumpSave : public TWorkWindow {
 public:
-    explicit TFormAdminDumpSave(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminDumpSave(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormAdminDumpSave() override;
 
     // Fills the edits from the settings "dump.prefix" and "dump.zip" and shows the window in the main window's
@@ -78,7 +78,7 @@ private:
     // Why the prefix or the name is no plain file name; empty when both are.
     QString NameRefusal() const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     bool ready_ = false;
     QString folder_;
 };

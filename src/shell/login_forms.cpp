@@ -3,7 +3,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
 #include "database/upgrade.h"
 #include "platform/sql.h"
 #include "shell/main_window.h"
@@ -97,7 +98,7 @@ void LayOutPictureForm(QDialog* dialog, const QPixmap& pixmap, QWidget* caption1
 
 // ------------------------------------------------------------------------------------------------- login
 
-TSecretForm::TSecretForm(TDMform& dm, int lastUserId, QWidget* parent)
+TSecretForm::TSecretForm(TDbSession& dm, int lastUserId, QWidget* parent)
     : QDialog(parent), Login(dm), lastUserId_(lastUserId) {
     setObjectName(QStringLiteral("SecretForm"));
     Shell().HelpTopic = QStringLiteral("mvqenter.htm");
@@ -338,8 +339,8 @@ QString CheckCompleteText(const QVariantMap& settings) {
 
 }  // namespace
 
-TFormPict::TFormPict(TDMform& dm, const QVariantMap& settings, QWidget* parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), dm_(dm), settings_(settings) {
+TFormPict::TFormPict(TDbSession& dm, TRegisters& registers, const QVariantMap& settings, QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), dm_(dm), registers_(registers), settings_(settings) {
     setObjectName(QStringLiteral("FormPict"));
     setFixedSize(480, 270);
     LabelVersion = new QLabel(this);
@@ -417,7 +418,7 @@ void TFormPict::Start() {
     // The program's files are found through the program's folders, never through the current directory, so the
     // process's current directory stays as it is.
     QCoreApplication::processEvents();
-    TStructureUpgrade upgrade(dm_, dm_.Registers());
+    TStructureUpgrade upgrade(dm_, registers_);
     upgrade.OnLabel = [this](const QString& text) {
         LabelDone->setText(text);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -469,11 +470,11 @@ void TFormPict::paintEvent(QPaintEvent*) {
     const QRectF titleRect(136, 28, width() - 150, 40);
     for (int size = 20; size > 9; --size) {  // the largest size at which the name fits
         title.setPointSize(size);
-        if (QFontMetrics(title).horizontalAdvance(dm_.Product().NameRu) <= titleRect.width()) break;
+        if (QFontMetrics(title).horizontalAdvance(Title) <= titleRect.width()) break;
     }
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, dm_.Product().NameRu);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, Title);
     QFont sub = font();
     sub.setPointSize(10);
     p.setFont(sub);
@@ -566,7 +567,7 @@ void TFormLock::reject() {
     if (unlocked_) QDialog::reject();
 }
 
-void InstallLockWindow(TForm1& form, TDMform& dm, const TUserInfo& user) {
+void InstallLockWindow(TForm1& form, TDbSession& dm, const TUserInfo& user) {
     form.RunLockWindow = [&dm, user] {
         TUserInfo current = user;
         try {
@@ -583,14 +584,15 @@ void InstallLockWindow(TForm1& form, TDMform& dm, const TUserInfo& user) {
 
 // ------------------------------------------------------------------------------------------------- start-up
 
-std::optional<TUserInfo> RunSplashLogin(TDMform& dm, const QVariantMap& settings, const QString& version,
-                                        QWidget* parent) {
-    TFormPict pict(dm, settings, parent);
+std::optional<TUserInfo> RunSplashLogin(TDbSession& dm, TRegisters& registers, const QVariantMap& settings,
+                                        const QString& version, const QString& title, QWidget* parent) {
+    TFormPict pict(dm, registers, settings, parent);
+    pict.Title = title;
     if (!pict.Execute(version)) return std::nullopt;
     return pict.User;
 }
 
-void ApplyLogin(TForm1& form, TDMform& dm, const TUserInfo& user) {
+void ApplyLogin(TForm1& form, TDbSession& dm, const TUserInfo& user) {
     form.UserId = user.Id;
     form.Settings.insert(QStringLiteral("prg.lastuser"), user.Id);
     form.UserText = UserStatusText(user);

@@ -16,15 +16,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TDMform;
+class TDbSession;
 class TForm1;
+class TRegisters;
 
 // The login window. On success the user's row is in User and LoginResult is set.
 class TSecretForm : public QDialog {
     Q_OBJECT
 public:
     // The last user's id (`prg.lastuser`) is preselected.
-    TSecretForm(TDMform& dm, int lastUserId, QWidget* parent = nullptr);
+    TSecretForm(TDbSession& dm, int lastUserId, QWidget* parent = nullptr);
 
     // Lists the users who may log in (the window's activation).
     void Prepare();
@@ -87,7 +88,8 @@ private:
 class TFormPict : public QDialog {
     Q_OBJECT
 public:
-    TFormPict(TDMform& dm, const QVariantMap& settings, QWidget* parent = nullptr);
+    // The structure upgrade reads and writes through the session and its registers.
+    TFormPict(TDbSession& dm, TRegisters& registers, const QVariantMap& settings, QWidget* parent = nullptr);
 
     // Modal; true when the login succeeded.
     bool Execute(const QString& version);
@@ -104,6 +106,8 @@ public:
     // Milliseconds since a fixed point (tests replace it).
     std::function<qint64()> ElapsedMs;
 
+    // The program's name at the top of the splash.
+    QString Title;
     bool LoginResult = false;
     TUserInfo User;
     QString UserText;  // the status-bar text of the user
@@ -120,7 +124,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
+    TRegisters& registers_;
     const QVariantMap& settings_;
     QTimer* timer_ = nullptr;
     qint64 started_ = 0;
@@ -156,7 +161,7 @@ private:
 
 // Makes the main window's lock run the lock window for the logged-in user. The stored password is read again from
 // the database at each lock (the copy of the login when the server does not answer).
-void InstallLockWindow(TForm1& form, TDMform& dm, const TUserInfo& user);
+void InstallLockWindow(TForm1& form, TDbSession& dm, const TUserInfo& user);
 
 // The region of a picture without its background, the colour of its top-left pixel: each run of other pixels in a
 // row is a rectangle one pixel high.
@@ -188,14 +193,14 @@ private:
 
 // ---- What the program's start-up and shut-down call. None of them changes anything but what it names.
 
-// The splash with the structure upgrade and the login, modal, showing the version text. The user who logged in,
-// or nothing when the login was left (the program then ends). The upgrade asks its questions through the message
-// service; the login window makes its help topic ("mvqenter.htm") the current one.
-std::optional<TUserInfo> RunSplashLogin(TDMform& dm, const QVariantMap& settings, const QString& version,
-                                        QWidget* parent = nullptr);
+// The splash with the structure upgrade and the login, modal, showing the program's name (title) and version text.
+// The user who logged in, or nothing when the login was left (the program then ends). The upgrade asks its
+// questions through the message service; the login window makes its help topic ("mvqenter.htm") the current one.
+std::optional<TUserInfo> RunSplashLogin(TDbSession& dm, TRegisters& registers, const QVariantMap& settings,
+                                        const QString& version, const QString& title, QWidget* parent = nullptr);
 // Puts the logged-in user into the main window: the user id, `prg.lastuser` of its settings block, the status-bar
 // user text (DefineStatus shows it), and the lock window checking this user's password. The rest of the user's
 // row (level, menu, rights and form sets, options) stays with the caller in the TUserInfo.
-void ApplyLogin(TForm1& form, TDMform& dm, const TUserInfo& user);
+void ApplyLogin(TForm1& form, TDbSession& dm, const TUserInfo& user);
 // The exit confirmation, modal; true when the user answered yes.
 bool ConfirmExit(QWidget* parent = nullptr);

@@ -5,7 +5,7 @@
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "database/command_lists.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/command_runner.h"
 #include "shell/icon_strip.h"
 #include "shell/interface_tree.h"

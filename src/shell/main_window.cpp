@@ -2,7 +2,6 @@
 
 #include "common/dates.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "database/langcatalog.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"
@@ -121,9 +120,9 @@ TForm1::~TForm1() {
     if (&Shell() == this) SetShell(nullptr);
 }
 
-void TForm1::AttachDataModule(TDMform* dm) {
-    dm_ = dm;
-    catalog_ = dm ? std::make_unique<LangCatalog>(*dm) : nullptr;
+void TForm1::AttachDataModule(TDbSession* session) {
+    dm_ = session;
+    catalog_ = session ? std::make_unique<LangCatalog>(*session) : nullptr;
 }
 
 // ------------------------------------------------------------------------------------------------- captions

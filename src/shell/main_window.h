@@ -21,7 +21,7 @@ class QMdiSubWindow;
 class QMenu;
 class QSettings;
 class QToolBar;
-class TDMform;
+class TDbSession;
 class TDesktopAlert;
 class TServiceCharges;
 class TTabStrip;
@@ -35,9 +35,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The data module whose connection answers caption lookups and the status bar; null for none.
-    void AttachDataModule(TDMform* dm);
-    TDMform* DataModule() const { return dm_; }
+    // The database session whose connection answers caption lookups and the status bar; null for none.
+    void AttachDataModule(TDbSession* session);
+    TDbSession* DataModule() const { return dm_; }
 
     // ---- captions
     QString GetLangItem(const QString& item, const QString& defaultText = QString()) override;
@@ -241,7 +241,7 @@ private:
     QList<QToolBar*> ToolBars;       // top to bottom
     std::array<QLabel*, 10> panes_{};  // the status bar's panes by StatusPane
 
-    TDMform* dm_ = nullptr;
+    TDbSession* dm_ = nullptr;
     std::unique_ptr<TCommandDispatcher> dispatcher_;
     QList<QPixmap> icons16_, icons24_, icons32_;
     bool menuStyleDrawn_ = false;

@@ -1,25 +1,17 @@
 #include "shell/settings_windows.h"
 
-#include "database/dmform.h"
 #include "shell/getting_started_window.h"
 #include "shell/main_window.h"
 #include "shell/org_settings_window.h"
 #include "shell/update_check.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
-#include "shell/working_month_window.h"
 
-void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDMform& dm) {
+void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kSettings), [&form, &dm](const QVariantMap& args) {
         if (form.ChildActive(QStringLiteral("FORMSET"))) return true;
         auto* w = new TFormSet(form, dm);
         w->Execute(args.value(QStringLiteral("page"), 0).toInt());
-        return true;
-    });
-    factory.Register(QLatin1String(winname::kWorkingMonth), [&form, &dm](const QVariantMap&) {
-        if (form.ChildActive(QStringLiteral("FORMDATESET"))) return true;
-        auto* w = new TFormDateSet(form, dm);
-        w->Execute();
         return true;
     });
     factory.Register(QLatin1String(winname::kStart), [&form](const QVariantMap&) {
@@ -28,16 +20,16 @@ void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDMform& dm) 
         w->Execute();
         return true;
     });
-    factory.Register(QLatin1String(winname::kUpdateCheck), [&form, &dm](const QVariantMap&) {
-        CheckProgramUpdates(form, dm, true);
+    factory.Register(QLatin1String(winname::kUpdateCheck), [&form](const QVariantMap&) {
+        CheckProgramUpdates(form, true);
         return true;
     });
 }
 
-int CheckProgramUpdates(TForm1& form, TDMform& dm, bool showMessages) {
+int CheckProgramUpdates(TForm1& form, bool showMessages) {
     TUpdateCheck check;
     check.Server = form.Settings.value(QStringLiteral("update.server")).toString();
     if (check.Server.trimmed().isEmpty()) check.Server = form.SiteUrl;
-    check.ProgramVersion = dm.Product().VersionText;
+    check.ProgramVersion = form.VersionText;
     return check.CheckUpdates(showMessages);
 }

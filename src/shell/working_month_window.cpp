@@ -6,8 +6,11 @@
 #include "common/money.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 #include "shell/main_window.h"
+#include "shell/window_factory.h"
+#include "shell/window_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,14 +51,14 @@ QLabel* Note(const QString& text, QWidget* parent) {
 }
 
 // The 12-character code: upper-case Latin letters, lower-case Latin letters and digits at random.
-QString RandomCode(TDMform& dm) { return dm.RetCodeString(12, QString()); }
+QString RandomCode() { return TLookups::RetCodeString(12, QString()); }
 
 }  // namespace
 
 TFormDateSet::TFormDateSet(TForm1& form, TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormDateSet"), QStringLiteral("mvqdate.htm"), parent), form_(form), dm_(dm) {
     setWindowTitle(QStringLiteral("Установка/изменение расчетной даты"));
-    MakeCode = [this] { return RandomCode(dm_); };
+    MakeCode = [] { return RandomCode(); };
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -240,7 +243,7 @@ void TFormDateSet::PageChanged(int) {
 }
 
 void TFormDateSet::NewCode() {
-    code_ = MakeCode ? MakeCode() : RandomCode(dm_);
+    code_ = MakeCode ? MakeCode() : RandomCode();
     LabelCode->setText(code_);
     UpdateOkSecondPage();
 }
@@ -359,3 +362,12 @@ void TFormDateSet::SetCodeOff(bool on) { CheckBoxCodeOff->setChecked(on); }
 void TFormDateSet::FocusCode() { EditCode->setFocus(); }
 bool TFormDateSet::OkEnabled() const { return BitBtnOk->isEnabled(); }
 bool TFormDateSet::CancelEnabled() const { return BitBtnCancel->isEnabled(); }
+
+void RegisterWorkingMonthWindow(WindowFactory& factory, TForm1& form, TDMform& dm) {
+    factory.Register(QLatin1String(winname::kWorkingMonth), [&form, &dm](const QVariantMap&) {
+        if (form.ChildActive(QStringLiteral("FORMDATESET"))) return true;
+        auto* w = new TFormDateSet(form, dm);
+        w->Execute();
+        return true;
+    });
+}

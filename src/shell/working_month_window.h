@@ -22,6 +22,7 @@ class QSpinBox;
 class QTabWidget;
 class TDMform;
 class TForm1;
+class WindowFactory;
 
 // The years a working month may have: those the date column can hold.
 inline constexpr int kFirstWorkingYear = 1000;
@@ -101,3 +102,7 @@ private:
     TLoadedPeriod loaded_;
     QString code_;
 };
+
+// The working month window in the window factory as "setperiod", open only once: a second request brings the open
+// one forward.
+void RegisterWorkingMonthWindow(WindowFactory& factory, TForm1& form, TDMform& dm);

@@ -13,7 +13,7 @@
 
 class AdminTest : public ShellEditorTest {
 protected:
-    AdminTest() { RegisterAdminEditors(Windows(), dm); }
+    AdminTest() { RegisterAdminEditors(Windows(), dm, dm.Registers()); }
 
     // Saves a picture of a widget under the temporary folder's "admin-pictures"; its path.
     static QString Grab(QWidget* w, const QString& name) { return GrabInto(QStringLiteral("admin-pictures"), w, name); }

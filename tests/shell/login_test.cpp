@@ -252,7 +252,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     dm.InitListNacService();
     QVariantMap settings;
     SetSetupDefaults(settings);
-    TFormPict pict(dm, settings);
+    TFormPict pict(dm, dm.Registers(), settings);
     qint64 now = 50000;
     pict.ElapsedMs = [&now] { return now; };
     int logins = 0;
@@ -305,7 +305,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
                                      std::pair{QStringLiteral("Готово"), QStringLiteral("Готово...")}}) {
         QVariantMap s = settings;
         if (!own.isEmpty()) s.insert("select.checkcomplete", own);
-        TFormPict again(dm, s);
+        TFormPict again(dm, dm.Registers(), s);
         again.ElapsedMs = [&now] { return now; };
         again.RunLogin = [](TUserInfo&) { return false; };
         again.Start();
@@ -314,7 +314,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     shell.Captions.remove("CheckComplete");
 
     // a slow login: the clock ticks on behind it, but the splash closes only after it, at the next tick
-    TFormPict slow(dm, settings);
+    TFormPict slow(dm, dm.Registers(), settings);
     slow.ElapsedMs = [&now] { return now; };
     int closed = 0;
     QObject::connect(&slow, &QDialog::finished, [&closed] { ++closed; });
@@ -371,7 +371,7 @@ TEST_F(Login, StartUpEntryPointsGiveTheUserAndPutItIntoTheMainWindow) {
             QCoreApplication::sendEvent(pict, &key);  // any key closes the splash once its work is done
         }
     });
-    const std::optional<TUserInfo> user = RunSplashLogin(dm, settings, "15.5");
+    const std::optional<TUserInfo> user = RunSplashLogin(dm, dm.Registers(), settings, "15.5", "Квартплата");
     ASSERT_TRUE(user.has_value()) << seen.join(',').toStdString();
     EXPECT_EQ(user->Id, 2);
     EXPECT_TRUE(seen.contains("SecretForm"));
@@ -400,7 +400,7 @@ TEST_F(Login, LeavingTheLoginGivesNoUser) {
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(login->ButtonCancel, &enter);
         });
-        EXPECT_FALSE(RunSplashLogin(dm, settings, "15.5").has_value());
+        EXPECT_FALSE(RunSplashLogin(dm, dm.Registers(), settings, "15.5", "Квартплата").has_value());
         EXPECT_TRUE(okDefault);
     }
 }

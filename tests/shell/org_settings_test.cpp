@@ -3,6 +3,7 @@
 #include "shell/setup_file.h"
 #include "shell/settings_windows.h"
 #include "shell/window_factory.h"
+#include "shell/working_month_window.h"
 
 #include "platform/appdirs.h"
 #include "platform/sql.h"
@@ -291,6 +292,7 @@ TEST_F(OrgSettingsWindow, EveryPageIsDrawn) {
 
 TEST_F(OrgSettingsWindow, TheCommandsOpenTheirWindowsOnlyOnce) {
     RegisterSettingsWindows(Windows(), form, dm);
+    RegisterWorkingMonthWindow(Windows(), form, dm);
     for (const char* name : {"setup", "setperiod", "start"}) {
         EXPECT_TRUE(Windows().Open(name));
         EXPECT_TRUE(Windows().Open(name));  // brought forward, not opened again
