@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class TDbSession;
 class TDMform;
 
 class TVars;
@@ -183,15 +184,15 @@ QStringList TemplateUpdateSql(const QString& table, int id, const QString& now, 
 QStringList TemplateInsertSql(const QString& table, const QString& now, int userId);
 
 // Templates of a table by name: (id, name) pairs.
-std::vector<std::pair<int, QString>> ReadTemplateList(TDMform& dm, const QString& table);
+std::vector<std::pair<int, QString>> ReadTemplateList(TDbSession& dm, const QString& table);
 // The first template of a table; 0 when it has none.
-int FirstTemplateId(TDMform& dm, const QString& table);
-bool LoadTemplate(TDMform& dm, int id, TReestrTemplate& out);
+int FirstTemplateId(TDbSession& dm, const QString& table);
+bool LoadTemplate(TDbSession& dm, int id, TReestrTemplate& out);
 // The id of a template of the table with that name (case ignored); 0 when none.
-int FindTemplateByName(TDMform& dm, const QString& table, const QString& name);
+int FindTemplateByName(TDbSession& dm, const QString& table, const QString& name);
 // Writes a template: an update of id when id is not 0, else an insert under the next free alias. Each in one
 // transaction; false after the error message (the rows stay as they were). The new id goes to newId.
-bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTemplate& t, int* newId = nullptr);
+bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t, int* newId = nullptr);
 
 // ---- values of a run
 
@@ -272,6 +273,9 @@ public:
     // Runs the register. Compile errors, a failed selection and run-time errors of the scripts are shown and end
     // the run (Failed); "NoRecordsKey" is shown when nothing is selected.
     TReestrResult Run(const TReestrRunInput& input);
+
+    // The session the register reads through.
+    TDbSession& Session() const;
 
 private:
     TDMform& dm_;
@@ -488,7 +492,6 @@ private:
     TRowsModel structRows_;
     TRowsModel fieldRows_;
 
-    TDMform& dm_;
     TReestr reestr_;
     QString table_;
     bool isEnum_ = false;
@@ -507,6 +510,7 @@ private:
     int templateInUse_ = 0;
     bool operatorScripts_ = false;  // the loaded template's scripts were saved by a user above level 1
     TReestrRunner runner_;
+    TDbSession& dm_;  // the runner's session
     TReestrResult lastResult_;
     bool running_ = false;
     bool cancel_ = false;

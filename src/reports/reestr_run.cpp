@@ -53,6 +53,8 @@ QString SelectionErrorText(const std::exception& error, const typedsql::TLimits&
 TReestrRunner::TReestrRunner(TDMform& dm) : dm_(dm) {}
 TReestrRunner::~TReestrRunner() = default;
 
+TDbSession& TReestrRunner::Session() const { return dm_; }
+
 TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     TReestrResult result;
     result.StartTime = tdt::Now();
