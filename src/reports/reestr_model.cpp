@@ -17,6 +17,7 @@
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/reestr_output.h"
+#include "reports/reestr_run.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ QStringList TextLines(const QString& text) { return text.split(QRegularExpressio
 
 }  // namespace
 
-TReestrModel::TReestrModel(TDMform& dm)
+TReestrModel::TReestrModel(TReestrRunner& runner)
     : columnRows_({QString()}, [this] { return int(columns_.size()); },
                   [this](int row, int, int role) {
                       if (role == Qt::DisplayRole) return QVariant(columns_.at(row).Name);
@@ -55,7 +56,7 @@ TReestrModel::TReestrModel(TDMform& dm)
                  [this](int row, int, int role) {
                      return role == Qt::DisplayRole ? QVariant(FieldLine(row).Text) : QVariant();
                  }),
-      runner_(dm),
+      runner_(runner),
       dm_(runner_.Session()) {
     const auto checkable = [](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; };
     columnRows_.SetFlags(checkable);

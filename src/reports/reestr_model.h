@@ -25,7 +25,7 @@
 #include <vector>
 
 class TDbSession;
-class TDMform;
+class TReestrRunner;
 
 class TVars;
 class TArrays;
@@ -257,34 +257,6 @@ struct TReestrResult {
     double StartTime = 0;          // when the run began (TDateTime)
 };
 
-// The run of a register: its scripts compiled, the records of the table (or the values of an enumeration)
-// selected, every column computed for every record that passes the filter, and the rows sorted in memory.
-class TReestrRunner {
-public:
-    explicit TReestrRunner(TDMform& dm);
-    ~TReestrRunner();
-
-    // Called every 10 records with the records done and their count; lets window events through.
-    std::function<void(int done, int total)> Progress;
-    // Whether the user asked to stop (the window's Cancel); then AskAbort decides (true ends the run).
-    std::function<bool()> CancelRequested;
-    std::function<bool()> AskAbort;
-
-    // Runs the register. Compile errors, a failed selection and run-time errors of the scripts are shown and end
-    // the run (Failed); "NoRecordsKey" is shown when nothing is selected.
-    TReestrResult Run(const TReestrRunInput& input);
-
-    // The session the register reads through.
-    TDbSession& Session() const;
-
-private:
-    TDMform& dm_;
-    // The script tables live from one run to the next, as the window keeps them.
-    std::unique_ptr<TVars> vars_;
-    std::unique_ptr<TArrays> arrays_;
-    std::unique_ptr<TProcs> procs_;
-};
-
 // ---- the builder
 
 // What the page set-up and view pages edit of the header.
@@ -339,7 +311,8 @@ struct TConditionField {
 // here (as the template and run functions above do); what the user is asked stays with the window.
 class TReestrModel {
 public:
-    explicit TReestrModel(TDMform& dm);
+    // The model runs its register with Runner (lent: it outlives the model) and reads through its session.
+    explicit TReestrModel(TReestrRunner& runner);
     ~TReestrModel();
 
     // ---- opening
@@ -509,7 +482,7 @@ private:
     bool newLine_ = true;     // the next condition starts a new line
     int templateInUse_ = 0;
     bool operatorScripts_ = false;  // the loaded template's scripts were saved by a user above level 1
-    TReestrRunner runner_;
+    TReestrRunner& runner_;
     TDbSession& dm_;  // the runner's session
     TReestrResult lastResult_;
     bool running_ = false;

@@ -1,5 +1,5 @@
 // One run of a register: the filter's rights guard and SQL trial, the selection, the formulas per record, the sort.
-#include "reports/reestr_model.h"
+#include "reports/reestr_run.h"
 
 #include "common/dates.h"
 #include "common/lang.h"
