@@ -10,6 +10,7 @@
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
 #include "reports/reestr_model.h"
+#include "reports/reestr_run.h"
 #include "script/charge_run.h"
 #include "script/charges.h"
 #include "windows/edit_model.h"

@@ -9,6 +9,7 @@
 #include "platform/richdoc/writers.h"
 #include "platform/tdatetime.h"
 #include "reports/reestr_model.h"
+#include "reports/reestr_run.h"
 #include "reports/reestr_output.h"
 
 #include "bench_args.h"

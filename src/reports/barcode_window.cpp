@@ -5,7 +5,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/barcodes.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "platform/tdatetime.h"
 #include "reports/barcode_model.h"
 #include "reports/document_window.h"
@@ -76,8 +76,9 @@ void SetComboText(QComboBox* box, const QString& text) {
 
 }  // namespace
 
-TFormBarCode::TFormBarCode(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormBarCode"), QStringLiteral("mvqbarcode.htm"), parent), dm_(dm) {
+TFormBarCode::TFormBarCode(TDbSession& dm, std::function<void()> definitionsSaved, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormBarCode"), QStringLiteral("mvqbarcode.htm"), parent), dm_(dm),
+      definitionsSaved_(std::move(definitionsSaved)) {
     setWindowTitle(QStringLiteral("Штрих-кодирование"));
     BuildControls();
     SetDefaultButton(OkButton);
@@ -442,7 +443,7 @@ bool TFormBarCode::Save() {
     changedId_ = -1;
     SetOkEnabled(false);
     dm_.MarkChanged(QStringLiteral("barcode"), id);
-    dm_.InitBarCodes();
+    if (definitionsSaved_) definitionsSaved_();
     OpenList(id);
     return true;
 }
@@ -562,6 +563,6 @@ void TFormBarCode::ClickRow(int row) { List->setCurrentIndex(List->model()->inde
 
 // ---------------------------------------------------------------- registration
 
-void RegisterBarCodeWindow(WindowFactory& factory, TDMform& dm) {
-    RegisterOnceWindow<TFormBarCode>(factory, QLatin1String(winname::kBarCodes), dm);
+void RegisterBarCodeWindow(WindowFactory& factory, TDbSession& dm, std::function<void()> definitionsSaved) {
+    RegisterOnceWindow<TFormBarCode>(factory, QLatin1String(winname::kBarCodes), dm, std::move(definitionsSaved));
 }

@@ -10,6 +10,7 @@
 #include "shell/work_window.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -24,7 +25,7 @@ class QTabWidget;
 class QTableView;
 class QTextEdit;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class TDatasetModel;
 class TPrintForm;
 class WindowFactory;
@@ -35,7 +36,9 @@ class Dataset;
 class TFormBarCode : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormBarCode(TDMform& dm, QWidget* parent = nullptr);
+    // DefinitionsSaved (when set) is called after each saved change of a definition, for whoever keeps a copy
+    // of the definitions (the module's list the reports draw with).
+    explicit TFormBarCode(TDbSession& dm, std::function<void()> definitionsSaved = {}, QWidget* parent = nullptr);
     ~TFormBarCode() override;
 
     // Opens the list on the first row and shows the window in the main window's work area.
@@ -151,7 +154,8 @@ private:
     QPushButton* PrintButton = nullptr;
     QPushButton* JpegButton = nullptr;
 
-    TDMform& dm_;
+    TDbSession& dm_;
+    std::function<void()> definitionsSaved_;
     WorkRows rows_;
     TDatasetModel* model_ = nullptr;
     richdoc::Document picture_;
@@ -163,5 +167,6 @@ private:
     bool loading_ = false;  // the controls are being filled from a row: no change marks
 };
 
-// Registers the command "barcode" (one window at a time) with the factory; the window works on dm.
-void RegisterBarCodeWindow(WindowFactory& factory, TDMform& dm);
+// Registers the command "barcode" (one window at a time) with the factory; the window works on the session and
+// calls DefinitionsSaved after each saved change of a definition.
+void RegisterBarCodeWindow(WindowFactory& factory, TDbSession& dm, std::function<void()> definitionsSaved);

@@ -5,7 +5,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/listview_desc.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/richdoc/container.h"
 #include "reports/document_window.h"
 #include "reports/reclama_model.h"
@@ -26,7 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFormReclama::TFormReclama(TDMform& dm, QWidget* parent)
+TFormReclama::TFormReclama(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormReclama"), QStringLiteral("mvqreclama.htm"), parent), dm_(dm) {
     setWindowTitle(Lang("AdvertisingReceipts"));
     BuildControls();
@@ -54,7 +55,8 @@ void TFormReclama::BuildControls() {
     }
     shown.Condition = QStringLiteral("recl.enable");
     shown.FontBold = true;
-    model_->SetColors({plain, shown}, &dm_);
+    // The rule reads only the row's own field: its condition runs without the module's tables.
+    model_->SetColors({plain, shown}, nullptr);
     newButton_ = side.AddButton(Lang("New"));
     editButton_ = side.AddButton(Lang("Edit"));  // the text is edited in place: the button does nothing
     deleteButton_ = side.AddButton(Lang("Delete"));
@@ -217,7 +219,7 @@ bool TFormReclama::DeleteBlock() {
     if (id < 0 || rows_.SelectedRecNo() <= 1) return false;
     if (!AskYesNo(this, Lang("ConfirmDelete") + QStringLiteral(" \"") + nameEdit_->text() + QStringLiteral("\" !")))
         return false;
-    const int priorId = TDMform::GetPriorId(*rows_.ShownRow());
+    const int priorId = TLookups::GetPriorId(*rows_.ShownRow());
     if (const WriteResult deleted = reclama::DeleteBlock(dm_, id); !deleted.Ok()) {
         if (deleted.Refused()) ShowMessage(reclama::WriteFailureText("ErrDeleteTableEntries", deleted.Message));
         OpenList(id);
@@ -244,7 +246,7 @@ void TFormReclama::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm) {
+void RegisterReclamaWindow(WindowFactory& factory, TDbSession& dm) {
     RegisterOnceWindow<TFormReclama>(factory, QLatin1String(winname::kAdvertising), dm);
 }
 

@@ -20,7 +20,7 @@ class QLineEdit;
 class QTableView;
 class QTextEdit;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class TDatasetModel;
 class TPrintForm;
 class WindowFactory;
@@ -31,7 +31,7 @@ class Dataset;
 class TFormReclama : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormReclama(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormReclama(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormReclama() override;
 
     // Opens the list on its first row and shows the window in the main window's work area.
@@ -85,7 +85,7 @@ private:
     void MarkChanged();
     void SetChanged(bool on);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     WorkRows rows_;
     TDatasetModel* model_ = nullptr;
     richdoc::Document text_;
@@ -108,4 +108,4 @@ private:
 };
 
 // Registers the command "reclama" (one window at a time) with the factory; the window works on dm.
-void RegisterReclamaWindow(WindowFactory& factory, TDMform& dm);
+void RegisterReclamaWindow(WindowFactory& factory, TDbSession& dm);

@@ -10,12 +10,14 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "database/listview_read.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "platform/sql.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/reestr_output.h"
+#include "reports/reestr_run.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +38,7 @@ QStringList TextLines(const QString& text) { return text.split(QRegularExpressio
 
 }  // namespace
 
-TReestrModel::TReestrModel(TDMform& dm)
+TReestrModel::TReestrModel(TReestrRunner& runner)
     : columnRows_({QString()}, [this] { return int(columns_.size()); },
                   [this](int row, int, int role) {
                       if (role == Qt::DisplayRole) return QVariant(columns_.at(row).Name);
@@ -54,8 +56,8 @@ TReestrModel::TReestrModel(TDMform& dm)
                  [this](int row, int, int role) {
                      return role == Qt::DisplayRole ? QVariant(FieldLine(row).Text) : QVariant();
                  }),
-      dm_(dm),
-      runner_(dm) {
+      runner_(runner),
+      dm_(runner_.Session()) {
     const auto checkable = [](int, int) { return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable; };
     columnRows_.SetFlags(checkable);
     columnRows_.SetWriter([this](int row, int, const QVariant& value, int role) {
@@ -102,13 +104,13 @@ bool TReestrModel::Load(QString& templateError) {
     try {
         if (isEnum_) {
             structure_ = EnumStructure();
-            tableName_ = dm_.GetName(table_, QStringLiteral("name"));
+            tableName_ = TLookups(dm_).GetName(table_, QStringLiteral("name"));
             name_ = tableName_;
         } else {
-            dm_.RetTableInfo(table_, info_);
-            tableName_ = dm_.GetName(table_, QStringLiteral("name"));
+            TTableCatalog(dm_).RetTableInfo(table_, info_);
+            tableName_ = TLookups(dm_).GetName(table_, QStringLiteral("name"));
             name_ = tableName_;
-            TDMform::ReadStrucDbList(TextLines(dm_.ReadStrucTable(table_)), 0, structure_);
+            TTableCatalog::ReadStrucDbList(TextLines(TTableCatalog(dm_).ReadStrucTable(table_)), 0, structure_);
             if (structure_.isEmpty()) {
                 ShowError(nullptr, Lang("ErrorStruct"));
                 return false;
@@ -320,7 +322,7 @@ void TReestrModel::AddFieldColumns(const QStringList& names) {
     for (const QString& name : names)
         for (const TStrucDb& f : structure_)
             if (f.Name == name) {
-                const QString enumAlias = !f.Ref.isEmpty() && dm_.IsEnum(f.Ref) ? f.Ref : QString();
+                const QString enumAlias = !f.Ref.isEmpty() && TLookups(dm_).IsEnum(f.Ref) ? f.Ref : QString();
                 columns_.append(ColumnFromField(table_, f, enumAlias));
             }
 }
@@ -388,7 +390,7 @@ bool TReestrModel::OpenConditionField(const QString& name, TConditionField& out)
         out.Editor = TValueEditor::Pick;
         const QString ref = field->Ref.toLower();
         try {
-            const bool isEnum = dm_.IsEnum(ref);
+            const bool isEnum = TLookups(dm_).IsEnum(ref);
             std::unique_ptr<sql::Dataset> ds;
             if (isEnum)
                 ds = dm_.OpenRead({QStringLiteral("select `code` as `id`, `name` from `listings` where `alias`=:alias order by `code` limit 2000")},

@@ -24,7 +24,8 @@
 #include <utility>
 #include <vector>
 
-class TDMform;
+class TDbSession;
+class TReestrRunner;
 
 class TVars;
 class TArrays;
@@ -183,15 +184,15 @@ QStringList TemplateUpdateSql(const QString& table, int id, const QString& now, 
 QStringList TemplateInsertSql(const QString& table, const QString& now, int userId);
 
 // Templates of a table by name: (id, name) pairs.
-std::vector<std::pair<int, QString>> ReadTemplateList(TDMform& dm, const QString& table);
+std::vector<std::pair<int, QString>> ReadTemplateList(TDbSession& dm, const QString& table);
 // The first template of a table; 0 when it has none.
-int FirstTemplateId(TDMform& dm, const QString& table);
-bool LoadTemplate(TDMform& dm, int id, TReestrTemplate& out);
+int FirstTemplateId(TDbSession& dm, const QString& table);
+bool LoadTemplate(TDbSession& dm, int id, TReestrTemplate& out);
 // The id of a template of the table with that name (case ignored); 0 when none.
-int FindTemplateByName(TDMform& dm, const QString& table, const QString& name);
+int FindTemplateByName(TDbSession& dm, const QString& table, const QString& name);
 // Writes a template: an update of id when id is not 0, else an insert under the next free alias. Each in one
 // transaction; false after the error message (the rows stay as they were). The new id goes to newId.
-bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTemplate& t, int* newId = nullptr);
+bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t, int* newId = nullptr);
 
 // ---- values of a run
 
@@ -256,31 +257,6 @@ struct TReestrResult {
     double StartTime = 0;          // when the run began (TDateTime)
 };
 
-// The run of a register: its scripts compiled, the records of the table (or the values of an enumeration)
-// selected, every column computed for every record that passes the filter, and the rows sorted in memory.
-class TReestrRunner {
-public:
-    explicit TReestrRunner(TDMform& dm);
-    ~TReestrRunner();
-
-    // Called every 10 records with the records done and their count; lets window events through.
-    std::function<void(int done, int total)> Progress;
-    // Whether the user asked to stop (the window's Cancel); then AskAbort decides (true ends the run).
-    std::function<bool()> CancelRequested;
-    std::function<bool()> AskAbort;
-
-    // Runs the register. Compile errors, a failed selection and run-time errors of the scripts are shown and end
-    // the run (Failed); "NoRecordsKey" is shown when nothing is selected.
-    TReestrResult Run(const TReestrRunInput& input);
-
-private:
-    TDMform& dm_;
-    // The script tables live from one run to the next, as the window keeps them.
-    std::unique_ptr<TVars> vars_;
-    std::unique_ptr<TArrays> arrays_;
-    std::unique_ptr<TProcs> procs_;
-};
-
 // ---- the builder
 
 // What the page set-up and view pages edit of the header.
@@ -335,7 +311,8 @@ struct TConditionField {
 // here (as the template and run functions above do); what the user is asked stays with the window.
 class TReestrModel {
 public:
-    explicit TReestrModel(TDMform& dm);
+    // The model runs its register with Runner (lent: it outlives the model) and reads through its session.
+    explicit TReestrModel(TReestrRunner& runner);
     ~TReestrModel();
 
     // ---- opening
@@ -488,7 +465,6 @@ private:
     TRowsModel structRows_;
     TRowsModel fieldRows_;
 
-    TDMform& dm_;
     TReestr reestr_;
     QString table_;
     bool isEnum_ = false;
@@ -506,7 +482,8 @@ private:
     bool newLine_ = true;     // the next condition starts a new line
     int templateInUse_ = 0;
     bool operatorScripts_ = false;  // the loaded template's scripts were saved by a user above level 1
-    TReestrRunner runner_;
+    TReestrRunner& runner_;
+    TDbSession& dm_;  // the runner's session
     TReestrResult lastResult_;
     bool running_ = false;
     bool cancel_ = false;

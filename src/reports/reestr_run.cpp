@@ -1,5 +1,5 @@
 // One run of a register: the filter's rights guard and SQL trial, the selection, the formulas per record, the sort.
-#include "reports/reestr_model.h"
+#include "reports/reestr_run.h"
 
 #include "common/dates.h"
 #include "common/lang.h"
@@ -52,6 +52,8 @@ QString SelectionErrorText(const std::exception& error, const typedsql::TLimits&
 
 TReestrRunner::TReestrRunner(TDMform& dm) : dm_(dm) {}
 TReestrRunner::~TReestrRunner() = default;
+
+TDbSession& TReestrRunner::Session() const { return dm_; }
 
 TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     TReestrResult result;

@@ -5,7 +5,6 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -52,7 +51,7 @@ QStringList TemplateInsertSql(const QString& table, const QString& now, int user
             QLatin1Char(',') + QString::number(userId), QStringLiteral(" )")};
 }
 
-std::vector<std::pair<int, QString>> ReadTemplateList(TDMform& dm, const QString& table) {
+std::vector<std::pair<int, QString>> ReadTemplateList(TDbSession& dm, const QString& table) {
     std::vector<std::pair<int, QString>> out;
     auto ds = dm.OpenRead({QStringLiteral("select `id`, `name` from `reports`"),
                            QStringLiteral("where `idtable`=:table and `is_template`=1"), QStringLiteral("order by `name`")},
@@ -62,14 +61,14 @@ std::vector<std::pair<int, QString>> ReadTemplateList(TDMform& dm, const QString
     return out;
 }
 
-int FirstTemplateId(TDMform& dm, const QString& table) {
+int FirstTemplateId(TDbSession& dm, const QString& table) {
     auto ds = dm.OpenRead({QStringLiteral("select `id` from `reports`"),
                            QStringLiteral("where `is_template`=1 and `idtable`=:table"), QStringLiteral("limit 1")},
                           {{QStringLiteral("table"), table}});
     return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(QStringLiteral("id")));
 }
 
-bool LoadTemplate(TDMform& dm, int id, TReestrTemplate& t) {
+bool LoadTemplate(TDbSession& dm, int id, TReestrTemplate& t) {
     auto ds = dm.OpenRead({QStringLiteral("select `reports`.`name`, `details`, `formula`, `conditions`, `items`, "
                                           "`reports`.`author`, `users`.`stat` from `reports`"),
                            QStringLiteral("left join `users` on `users`.`id` = `reports`.`author`"),
@@ -90,14 +89,14 @@ bool LoadTemplate(TDMform& dm, int id, TReestrTemplate& t) {
     return true;
 }
 
-int FindTemplateByName(TDMform& dm, const QString& table, const QString& name) {
+int FindTemplateByName(TDbSession& dm, const QString& table, const QString& name) {
     auto ds = dm.OpenRead({QStringLiteral("select `id` from `reports`"),
                            QStringLiteral("where `is_template`=1 and `idtable`=:table and Lower(`name`)=:Name")},
                           {{QStringLiteral("table"), table}, {QStringLiteral("Name"), name.toLower()}});
     return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(QStringLiteral("id")));
 }
 
-bool WriteTemplate(TDMform& dm, const QString& table, int id, const TReestrTemplate& t, int* newId) {
+bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t, int* newId) {
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const int user = Shell().UserId;
     auto bind = [&](sql::Query& q) {

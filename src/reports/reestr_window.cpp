@@ -51,7 +51,7 @@
 using namespace reestrwindow;
 
 TFormAdminReestr::TFormAdminReestr(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormAdminReestr"), QStringLiteral("mvqreport.htm"), parent), dm_(dm), model_(dm) {
+    : TWorkWindow(QStringLiteral("FormAdminReestr"), QStringLiteral("mvqreport.htm"), parent), dm_(dm), runner_(dm), model_(runner_) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Lang("RegisterBuilder"));
     OpenWithAssociated = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };

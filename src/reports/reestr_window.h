@@ -10,6 +10,7 @@
 #pragma once
 
 #include "reports/reestr_model.h"
+#include "reports/reestr_run.h"
 #include "shell/work_window.h"
 #include "windows/key_frame.h"
 #include "windows/script_highlighter.h"
@@ -126,6 +127,7 @@ private:
     TDateRange Period() const;
 
     TDMform& dm_;
+    TReestrRunner runner_;
     TReestrModel model_;
     bool opened_ = false;   // the column editor writes only after the window is fully opened
     bool showing_ = false;  // the controls are being filled from the definition

@@ -26,7 +26,8 @@ void Register(WindowFactory& factory, TDMform& dm) {
     };
     RegisterEditReportWindow(factory, dm);
     RegisterReestrWindows(factory, dm);
-    RegisterBarCodeWindow(factory, dm);
+    // The reports draw with the module's copy of the bar-code definitions: read again after each saved change.
+    RegisterBarCodeWindow(factory, dm, [&dm] { dm.InitBarCodes(); });
     RegisterReclamaWindow(factory, dm);
 }
 

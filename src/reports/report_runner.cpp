@@ -10,6 +10,7 @@
 #include "database/barcodes.h"
 #include "database/db_session.h"
 #include "database/dmform.h"
+#include "database/records.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
@@ -446,11 +447,11 @@ bool TReportRunner::RunTemplate(const TExecute&) {
 TTemplateBook::TTemplateBook() = default;
 TTemplateBook::~TTemplateBook() = default;
 
-void OpenTemplateBook(TDMform& dm, const QString& alias, const QString& caption, bool pageBreakPreview,
+void OpenTemplateBook(TDbSession& dm, const QString& alias, const QString& caption, bool pageBreakPreview,
                       const TArrInfoColumn& items, TTemplateBook& tb) {
     QByteArray bytes;
     tb.book.reset();
-    if (!alias.isEmpty() && dm.ReadTemplateXLS(alias, bytes) && !bytes.isEmpty()) {
+    if (!alias.isEmpty() && TTemplates(dm).ReadTemplateXLS(alias, bytes) && !bytes.isEmpty()) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("template.xlsx"));
         QFile f(file);

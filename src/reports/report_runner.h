@@ -26,6 +26,7 @@
 
 class QTemporaryDir;
 class TDMform;
+class TDbSession;
 class TFormRveWork;
 class TLexicalAnalyzer;
 class WindowFactory;
@@ -62,7 +63,7 @@ struct TTemplateBook {
 // Makes the workbook of the Excel template alias (an empty workbook without one, or when it cannot be read): the
 // first sheet named after the caption, page-break preview when asked, the marker cells of the items and the rows
 // of the template block.
-void OpenTemplateBook(TDMform& dm, const QString& alias, const QString& caption, bool pageBreakPreview,
+void OpenTemplateBook(TDbSession& dm, const QString& alias, const QString& caption, bool pageBreakPreview,
                       const TArrInfoColumn& items, TTemplateBook& tb);
 // Writes the item values into the marker cells of the block copied at baseRow (picture rows placed as they will
 // stand once the template block is removed): bar-code columns get the picture, a marker inside a longer text is

@@ -88,17 +88,17 @@ TPrintForm* OpenWorkFileDocument(const richdoc::Document& doc, const QString& fi
 // Enables or disables the button, bold while it is enabled.
 void SetBoldEnabled(QPushButton* button, bool on);
 
-// Registers a command that opens one window of that class on the data module (or the service it takes),
-// bringing an open one forward.
-template <class Window, class Module>
-void RegisterOnceWindow(WindowFactory& factory, const QString& command, Module& dm) {
+// Registers a command that opens one window of that class on the module (or the service it takes), bringing an
+// open one forward. Extra arguments (copied) follow the module in the window's constructor.
+template <class Window, class Module, class... Extra>
+void RegisterOnceWindow(WindowFactory& factory, const QString& command, Module& dm, Extra... extra) {
     auto open = std::make_shared<QPointer<Window>>();
-    factory.Register(command, [&dm, open](const QVariantMap&) {
+    factory.Register(command, [&dm, open, extra...](const QVariantMap&) {
         if (*open) {
             (*open)->ShowInMain();
             return true;
         }
-        *open = new Window(dm);
+        *open = new Window(dm, extra...);
         (*open)->Execute();
         return true;
     });

@@ -2,9 +2,6 @@
 #include "windows/calc_window.h"
 
 #include "common/messages.h"
-#include "database/db_session.h"
-#include "shell/window_factory.h"
-#include "shell/window_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,9 +57,9 @@ void ScrollTogether(QPlainTextEdit* a, QPlainTextEdit* b) {
 
 }  // namespace
 
-TFormCalc::TFormCalc(TDMform* dm, std::shared_ptr<QString> draft, QWidget* parent)
+TFormCalc::TFormCalc(TFormulaCalculator calc, std::shared_ptr<QString> draft, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormCalc"), QStringLiteral("mvqcalc.htm"), parent),
-      calc_(dm),
+      calc_(std::move(calc)),
       draft_(std::move(draft)) {
     setWindowTitle(QStringLiteral("Формульный калькулятор"));
     calc_.CancelCheck = [this] { return PumpAndAskCancel(); };
@@ -239,17 +236,6 @@ void TFormCalc::closeEvent(QCloseEvent* event) {
         return;
     }
     TWorkWindow::closeEvent(event);
-}
-
-void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm) {
-    auto open = std::make_shared<QPointer<TFormCalc>>();
-    auto draft = std::make_shared<QString>();
-    factory.Register(QLatin1String(winname::kCalculator), [&dm, open, draft](const QVariantMap&) {
-        if (!*open) *open = new TFormCalc(&dm, draft);
-        (*open)->Execute();
-        return true;
-    });
-    factory.Register(QLatin1String(winname::kScriptTest), [&dm](const QVariantMap&) { return TestCalc(dm); });
 }
 
 QString TFormCalc::ExpressionsText() const { return rve->toPlainText(); }

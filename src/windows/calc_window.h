@@ -13,14 +13,13 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTextDocument;
-class TDMform;
-class WindowFactory;
 
 class TFormCalc : public TWorkWindow {
     Q_OBJECT
 public:
-    // Draft (may be null) keeps the editor's text from one opening of the window to the next.
-    explicit TFormCalc(TDMform* dm, std::shared_ptr<QString> draft = nullptr, QWidget* parent = nullptr);
+    // The window runs its lines with Calc (its tables those of the session it was made with). Draft (may be
+    // null) keeps the editor's text from one opening of the window to the next.
+    explicit TFormCalc(TFormulaCalculator calc, std::shared_ptr<QString> draft = nullptr, QWidget* parent = nullptr);
     ~TFormCalc() override;
 
     // Shows the window in the main window's work area (or brings it forward) with the focus in the editor.
@@ -71,7 +70,3 @@ private:
     bool cancel_ = false;
     QElapsedTimer pump_;
 };
-
-// Registers the calculator (command "calculator": one window, brought forward when open) and the self-test
-// (command "test") with the window factory.
-void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm);

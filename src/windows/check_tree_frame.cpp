@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/table_catalog.h"
 #include "platform/sql.h"
 #include "windows/check_tree_items.h"
 
@@ -80,7 +81,7 @@ void TFrameFileCheckTree::InitFrame(const TObjInfo& info) {
     withFolders_ = true;
     if (dm_ && !table_.isEmpty() && IsSafeName(table_)) {
         try {
-            dm_->RetTableInfo(table_, files_);
+            TTableCatalog(*dm_).RetTableInfo(table_, files_);
             if (!IsList()) {
                 auto columns = dm_->OpenRead({QStringLiteral("select * from %1 limit 0").arg(sql::QuoteName(table_.toLower()))});
                 withFolders_ = columns->HasField(QStringLiteral("isfolder")) && columns->HasField(QStringLiteral("parent"));

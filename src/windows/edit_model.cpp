@@ -375,6 +375,9 @@ QString NumericValueText(double value) {
 
 TEditModel::TEditModel(TDMform& dm) : dm_(dm) {}
 
+TDbSession& TEditModel::Session() const { return dm_; }
+TRegisters& TEditModel::Registers() const { return dm_.Registers(); }
+
 TEditModel::~TEditModel() {
     // The analyzer goes before the tables lent to it.
     Analyzer.reset();

@@ -23,6 +23,8 @@
 #include <vector>
 
 class TDMform;
+class TDbSession;
+class TRegisters;
 class TVars;
 class TArrays;
 class TProcs;
@@ -280,7 +282,7 @@ public:
     // ---- the record
     const QString& OwnerId() const { return ownerId_; }
     bool DateLocked() const { return dateLocked_; }
-    // The edited record is a payment of a fiscal receipt (TDMform::FiscalReceiptRow): its fields stay disabled
+    // The edited record is a payment of a fiscal receipt (TRecords::FiscalReceiptRow): its fields stay disabled
     // and a save writes nothing.
     bool FiscalLocked() const { return fiscal_; }
     bool HasRow() const { return row_ != nullptr; }
@@ -321,6 +323,9 @@ public:
     qint64 SavedId() const { return savedId_; }
 
     TDMform& Dm() const { return dm_; }
+    // The session the record is read and written through, and its registers (their error mark ends a script).
+    TDbSession& Session() const;
+    TRegisters& Registers() const;
     QString Lang(const QString& key) const;
 
 private:

@@ -9,7 +9,8 @@
 #include "common/rows_model.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
 #include "database/write_exec.h"
 #include "platform/richdoc/container.h"
 #include "platform/tdatetime.h"
@@ -129,7 +130,7 @@ bool TFormEditN::LoadDescription() {
     try {
         ReadRecord();
     } catch (const sql::Error& e) {
-        dm_.SetLastError(e.Message());
+        model_.Session().SetLastError(e.Message());
         ShowError(nullptr, e.Message());
         return false;
     }
@@ -447,7 +448,7 @@ void TFormEditN::BuildElement(int index) {
         return;
     }
     if (k == u"STRINGGRID") {
-        auto* frame = new TFrameStringGrid(&dm_, ParentOrHidden(e));
+        auto* frame = new TFrameStringGrid(&model_.Session(), ParentOrHidden(e));
         frame->setObjectName(e.Name);
         frame->setProperty("Tag", index);
         frame->InitFrame(e, index);
@@ -609,7 +610,6 @@ void TFormEditN::FillControls() {
     LayoutPages();
     model_.StartAnalyzer(this);
     if (pages_->count() > 0) pages_->setCurrentIndex(0);
-    dm_.SetRussian();
     setWindowTitle(model_.Caption(Lang(QStringLiteral("New"))));
 
     for (int i = 0; i < model_.Items.size(); ++i) {
@@ -652,7 +652,7 @@ void TFormEditN::LoadPicture(int index) {
     const TElementControls& c = controls_[static_cast<size_t>(index)];
     const bool image = e.Type == u"IMAGE";
     if (model_.RecordMode() == TRecordMode::New || !model_.HasRow()) return;
-    const TPhotoPicture pic = ReadPhotoPicture(dm_, model_.Table(), e.IdHiperObj.toLower(),
+    const TPhotoPicture pic = ReadPhotoPicture(model_.Session(), model_.Table(), e.IdHiperObj.toLower(),
                                                image ? QStringLiteral("jpg") : QStringLiteral("rvf"),
                                                static_cast<int>(model_.RecordId()));
     st.PictureFound = pic.Found && model_.RecordMode() == TRecordMode::Edit;
@@ -799,7 +799,7 @@ void TFormEditN::ButtonClick(int index) {
         return;
     }
     if (e.ButtonSelect) {
-        list.Access = dm_.Shell().SetAccess(list.Table, true);
+        list.Access = model_.Session().Shell().SetAccess(list.Table, true);
         Windows().Open(QLatin1String(winname::kList), {{QStringLiteral("Execute"), QVariant::fromValue(list)},
                                                 {QStringLiteral("LocateValue"), edit->text()},
                                                 {QStringLiteral("LocateField"), QStringLiteral("code")},
@@ -934,8 +934,8 @@ std::vector<TPictureWrite> TFormEditN::Pictures() {
 
 bool TFormEditN::Save() {
     if (saving_) return false;
-    if (!dm_.ServerAlive()) return false;
-    dm_.Registers().ClearErrorMark();
+    if (!model_.Session().ServerAlive()) return false;
+    model_.Registers().ClearErrorMark();
     if (model_.FiscalLocked()) {
         ShowError(nullptr, kFiscalRowText);
         return false;

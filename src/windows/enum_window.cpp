@@ -4,7 +4,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_view.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -46,7 +46,7 @@ QToolButton* BarButton(QToolBar* bar, const QString& name, const QString& text, 
 
 }  // namespace
 
-TFormSprOne::TFormSprOne(TDMform& dm, QWidget* parent)
+TFormSprOne::TFormSprOne(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormSprOne"), QStringLiteral("mvqsprone.htm"), parent), dm_(dm), data_(dm) {
     PanelEnum = new QToolBar(this);
     PanelEnum->setObjectName(QStringLiteral("PanelEnum"));
@@ -329,7 +329,6 @@ bool TFormSprOne::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     if (watched == EditFind && event->type() == QEvent::FocusOut && !EditFind->text().isEmpty()) FindText();
-    if (watched == EditFind && event->type() == QEvent::FocusIn) dm_.SetRussian();
     return TWorkWindow::eventFilter(watched, event);
 }
 
@@ -396,7 +395,7 @@ bool TFormSprOne::HandleKey(QWidget* target, QKeyEvent* event) {
     return false;
 }
 
-void RegisterEnumerationWindow(WindowFactory& factory, TDMform& dm) {
+void RegisterEnumerationWindow(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kEnumeration), [&dm](const QVariantMap& args) {
         auto* w = new TFormSprOne(dm);
         const TExecute exec = args.value(QStringLiteral("Execute")).value<TExecute>();

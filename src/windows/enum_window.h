@@ -27,7 +27,7 @@ class WindowFactory;
 class TFormSprOne : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormSprOne(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormSprOne(TDbSession& dm, QWidget* parent = nullptr);
 
     // Opens the enumeration; as a picker with the caller's name and edit, positioned on the locate code. The
     // window stays empty (after the "NotFound" box) when the alias names no enumeration.
@@ -100,7 +100,7 @@ private:
     bool HandleKey(QWidget* target, QKeyEvent* event);
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TEnumData data_;
     QPointer<QLineEdit> callerEdit_;
     editor::TRecordMode mode_ = editor::TRecordMode::New;
@@ -113,4 +113,4 @@ private:
 
 // Registers "enumeration" (args "Table" (the alias), "Execute" (TExecute, its rights), and for pickers
 // "LocateCode", "CallerName", "CallerEdit" (a QLineEdit as QObject*)).
-void RegisterEnumerationWindow(WindowFactory& factory, TDMform& dm);
+void RegisterEnumerationWindow(WindowFactory& factory, TDbSession& dm);

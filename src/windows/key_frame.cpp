@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
+#include "database/lookups.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "windows/check_tree_items.h"
@@ -257,7 +258,7 @@ void TFrameKey::GetSelection(const QString& kind, QString& text) {
     QStringList names;
     try {
         const QString table = k == kkListHouses ? QStringLiteral("houses") : QStringLiteral("sector");
-        for (int id : ids) names << dm_->FindName(id, table);
+        for (int id : ids) names << TLookups(*dm_).FindName(id, table);
     } catch (const sql::Error& e) {
         ShowError(Tree, e.Message());
     }

@@ -68,6 +68,9 @@ TListData::TListData(TDMform& dm) : dm_(dm), folderTree_([this](qint64 id) { ret
     Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
+TDbSession& TListData::Session() const { return dm_; }
+TTableRegistry& TListData::Registry() const { return dm_.Registry(); }
+
 TListData::~TListData() {
     model_.SetDataset(nullptr);
 }

@@ -16,6 +16,8 @@
 #include <memory>
 
 class TDMform;
+class TDbSession;
+class TTableRegistry;
 class TLexicalAnalyzer;
 class TArrays;
 class TVars;
@@ -165,6 +167,9 @@ public:
     bool EditFormExists(const TExecute& exec);
 
     TLexicalAnalyzer& Analyzer() { return *analyzer_; }
+    // The session the list reads through, and the table registry that keeps each table's current row.
+    TDbSession& Session() const;
+    TTableRegistry& Registry() const;
 
 private:
     // Runs the text with the query's values and the current folder.

@@ -136,7 +136,7 @@ struct TDeleteFacts {
     bool Folders = false;
     bool IsFolder = false;
     int Children = 0;
-    bool Fiscal = false;          // a payment of a fiscal receipt (TDMform::FiscalReceiptRow)
+    bool Fiscal = false;          // a payment of a fiscal receipt (TRecords::FiscalReceiptRow)
 };
 enum class TDeleteVerdict { Allowed, Locked, AccountWithHistory, CanNotDelete, NonEmptyFolder, FiscalReceipt };
 TDeleteVerdict DeleteVerdict(const TDeleteFacts& facts);

@@ -4,7 +4,7 @@
 
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_view.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -68,7 +68,7 @@ QToolButton* ToolButton(QToolBar* bar, const QString& name, const QString& hint,
 }  // namespace
 
 TFormListOne::TFormListOne(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormListOne"), QStringLiteral("mvqlist.htm"), parent), dm_(dm), data_(dm) {
+    : TWorkWindow(QStringLiteral("FormListOne"), QStringLiteral("mvqlist.htm"), parent), data_(dm), dm_(data_.Session()) {
     PanelList = new QToolBar(this);
     PanelList->setObjectName(QStringLiteral("PanelList"));
     PanelList->setIconSize(QSize(16, 16));

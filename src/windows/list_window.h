@@ -37,6 +37,7 @@ class QToolButton;
 class QTreeView;
 class QSplitter;
 class TDMform;
+class TDbSession;
 class WindowFactory;
 
 // A window that takes a row picked in a list into one of its elements (the record editor).
@@ -175,8 +176,8 @@ private:
         QKeySequence Keys;
     };
 
-    TDMform& dm_;
     TListData data_;
+    TDbSession& dm_;  // the session of the list's data
     QPointer<QLineEdit> callerEdit_;
     QMap<QString, QToolButton*> std_;
     QList<THotKey> hotKeys_;

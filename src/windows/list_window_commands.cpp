@@ -6,7 +6,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_registry.h"
 #include "database/write_exec.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -127,7 +128,6 @@ void TFormListOne::ShowFind() {
     if (auto* panel = qobject_cast<QAction*>(PanelFind->property("PanelAction").value<QObject*>())) panel->setVisible(true);
     PanelFind->setVisible(true);
     EditFind->setFocus();
-    dm_.SetRussian();
 }
 
 void TFormListOne::FindText() {
@@ -206,7 +206,7 @@ void TFormListOne::SelectClick() {
             QString field = data_.LocateField;
             if (field.isEmpty()) field = data_.Table == u"accounts" ? QStringLiteral("code") : QStringLiteral("id");
             callerEdit_->setText(data_.CurrentValue(field));
-            dm_.Registry().SetCurrentId(data_.Table, static_cast<int>(id));
+            data_.Registry().SetCurrentId(data_.Table, static_cast<int>(id));
         }
     }
     CloseWindow();

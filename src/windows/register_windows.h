@@ -8,3 +8,7 @@ class WindowFactory;
 namespace windows {
 void Register(WindowFactory& factory, TDMform& dm);
 }  // namespace windows
+
+// Registers the calculator (command "calculator": one window on the module's tables, brought forward when open)
+// and the self-test (command "test") with the window factory.
+void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm);

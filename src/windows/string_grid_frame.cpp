@@ -3,7 +3,8 @@
 
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/tariffs.h"
 #include "windows/string_edit_window.h"
 #include "windows/string_grid_model.h"
@@ -15,7 +16,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-TFrameStringGrid::TFrameStringGrid(TDMform* dm, QWidget* parent)
+TFrameStringGrid::TFrameStringGrid(TDbSession* dm, QWidget* parent)
     : QGroupBox(parent), dm_(dm),
       cellRows_({}, [this] { return shownRows_; },
                 [this](int row, int column, int role) {
@@ -119,8 +120,8 @@ QString TFrameStringGrid::CellText(const QString& kind, const QString& value) co
     if (!dm_ || value.trimmed().isEmpty()) return value;
     const int id = value.trimmed().toInt();
     try {
-        if (kind == QLatin1String("SERVICES")) return dm_->NameUSLUGA(id, false);
-        if (kind == QLatin1String("ORG")) return dm_->NameOrg(id, false);
+        if (kind == QLatin1String("SERVICES")) return TLookups(*dm_).NameUSLUGA(id, false);
+        if (kind == QLatin1String("ORG")) return TLookups(*dm_).NameOrg(id, false);
         if (kind == QLatin1String("PRICE")) return TTariffs(*dm_).NamePrice(id, false);
     } catch (const sql::Error& e) {
         // The name could not be read: the stored text is shown.

@@ -14,12 +14,12 @@
 class QPushButton;
 class QTableView;
 class QToolButton;
-class TDMform;
+class TDbSession;
 
 class TFrameStringGrid : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TFrameStringGrid(TDMform* dm, QWidget* parent = nullptr);
+    explicit TFrameStringGrid(TDbSession* dm, QWidget* parent = nullptr);
 
     void InitFrame(const TObjInfo& info, int tag);
     void SetColumns(const TObjInfo& info);
@@ -71,7 +71,7 @@ private:
     void OpenEditor(TRowEditMode mode);
     void SelectRow(int row);
 
-    TDMform* dm_;
+    TDbSession* dm_;
     TObjInfo info_;
     int tag_ = 0;
     QString value_;

@@ -33,7 +33,7 @@ protected:
     }
 
     TFormBarCode* Open() {
-        auto* w = new TFormBarCode(dm);
+        auto* w = new TFormBarCode(dm, [this] { dm.InitBarCodes(); });
         w->Execute();
         w->resize(900, 600);
         return w;
@@ -274,7 +274,7 @@ TEST_F(BarCodeWindowTest, SavesThePictureAsJpeg) {
 
 TEST_F(BarCodeWindowTest, TheCommandOpensOneWindow) {
     WindowFactory factory;
-    RegisterBarCodeWindow(factory, dm);
+    RegisterBarCodeWindow(factory, dm, [this] { dm.InitBarCodes(); });
     ASSERT_TRUE(factory.Open(QStringLiteral("barcode")));
     ASSERT_TRUE(factory.Open(QStringLiteral("BarCode")));
     int windows = 0;

@@ -4,6 +4,7 @@
 #include "reports/excel_fill.h"
 #include "reports/reestr_model.h"
 #include "reports/reestr_output.h"
+#include "reports/reestr_run.h"
 #include "reports/reestr_window.h"
 #include "reports/document_window.h"
 #include "shell/window_factory.h"
@@ -883,7 +884,8 @@ TEST_F(ReestrWindowTest, AnOperatorsTemplateFilterIsTheirOwn) {
     for (const auto& c : cases) {
         SetAuthorId(dm, c.user);
         SetAuthorLevel(dm, c.level);
-        TReestrModel m(dm);
+        TReestrRunner runner{dm};
+        TReestrModel m(runner);
         QString error;
         ASSERT_TRUE(m.Open(r, error));
         ASSERT_TRUE(m.LoadTemplateById(c.templateId, false, error)) << c.templateId;
@@ -894,7 +896,8 @@ TEST_F(ReestrWindowTest, AnOperatorsTemplateFilterIsTheirOwn) {
 }
 
 TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
-    TReestrModel m(dm);
+    TReestrRunner runner{dm};
+    TReestrModel m(runner);
     TReestr r;
     r.Table = "Accounts";
     r.ViewAlias = "reestrtest";
@@ -977,7 +980,8 @@ TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     ASSERT_TRUE(m.DecideSave(decision, error)) << error.toStdString();
     EXPECT_EQ(decision.Action, TSaveAction::Insert);
     ASSERT_TRUE(m.SaveTemplate(0)) << rec.Texts().join("|").toStdString();
-    TReestrModel second(dm);
+    TReestrRunner secondRunner{dm};
+    TReestrModel second(secondRunner);
     ASSERT_TRUE(second.Open(r, templateError));
     EXPECT_EQ(second.Name(), "Квартиры");
     EXPECT_EQ(second.CycleScript(), "x = 1");

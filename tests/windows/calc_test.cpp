@@ -1,6 +1,7 @@
 #include "support/author.h"
 #include "windows/calc_model.h"
 #include "windows/calc_window.h"
+#include "windows/register_windows.h"
 
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
@@ -174,7 +175,7 @@ QString LongLine() {
 }  // namespace
 
 TEST_F(CalcTest, TheWindowCalculatesOnEnterInTheEditorAndShowsErrorsInOneBox) {
-    auto* w = new TFormCalc(nullptr);
+    auto* w = new TFormCalc(TFormulaCalculator(nullptr));
     QPointer<TFormCalc> guard = w;
     w->Execute();
     EXPECT_EQ(w->windowTitle(), "Формульный калькулятор");
@@ -213,7 +214,7 @@ TEST_F(CalcTest, TheWindowCalculatesOnEnterInTheEditorAndShowsErrorsInOneBox) {
 }
 
 TEST_F(CalcTest, EscStopsARunningCalculationAndTheWindowStaysOpen) {
-    auto* w = new TFormCalc(nullptr);
+    auto* w = new TFormCalc(TFormulaCalculator(nullptr));
     QPointer<TFormCalc> guard = w;
     w->Execute();
     w->SetExpressionsText("2\n" + LongLine() + "\n3");

@@ -1,0 +1,42 @@
+// The run of a register (reestr_run.cpp): the register's scripts run with the module the runner is made with,
+// which lends its tables and routines to them.
+#pragma once
+
+#include "reports/reestr_model.h"
+
+#include <functional>
+#include <memory>
+
+class TArrays;
+class TDbSession;
+class TDMform;
+class TProcs;
+class TVars;
+
+// The run of a register: its scripts compiled, the records of the table (or the values of an enumeration)
+// selected, every column computed for every record that passes the filter, and the rows sorted in memory.
+class TReestrRunner {
+public:
+    explicit TReestrRunner(TDMform& dm);
+    ~TReestrRunner();
+
+    // Called every 10 records with the records done and their count; lets window events through.
+    std::function<void(int done, int total)> Progress;
+    // Whether the user asked to stop (the window's Cancel); then AskAbort decides (true ends the run).
+    std::function<bool()> CancelRequested;
+    std::function<bool()> AskAbort;
+
+    // Runs the register. Compile errors, a failed selection and run-time errors of the scripts are shown and end
+    // the run (Failed); "NoRecordsKey" is shown when nothing is selected.
+    TReestrResult Run(const TReestrRunInput& input);
+
+    // The session the register reads through.
+    TDbSession& Session() const;
+
+private:
+    TDMform& dm_;
+    // The script tables live from one run to the next, as the window keeps them.
+    std::unique_ptr<TVars> vars_;
+    std::unique_ptr<TArrays> arrays_;
+    std::unique_ptr<TProcs> procs_;
+};
