@@ -5,7 +5,8 @@
 #include "common/interface_items.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/product_info.h"
 #include "database/structures.h"
 #include "database/table_catalog.h"
 #include "database/write_exec.h"
@@ -19,7 +20,7 @@ namespace admin {
 
 namespace {
 
-// The built-in tables besides TDMform::RequiredTables: the users, rights and code lists of the fresh base.
+// The built-in tables besides RequiredTables: the users, rights and code lists of the fresh base.
 const QStringList& BuiltInExtra() {
     static const QStringList kNames = {"users",  "priv",     "law_priv", "setup", "docums", "place",    "citizen",
                                        "pol",    "pr_ub",    "prper",    "katd",  "kin",    "married",  "vids",
@@ -51,7 +52,7 @@ QStringList AdminFilesQuery(int tab, const QString& field, bool descending) {
 
 bool IsBuiltInTable(const QString& alias) {
     const QString a = alias.trimmed().toLower();
-    return TDMform::RequiredTables().contains(a) || BuiltInExtra().contains(a);
+    return RequiredTables().contains(a) || BuiltInExtra().contains(a);
 }
 
 bool StructureRefersTo(const QString& structure, const QString& alias) {

@@ -78,6 +78,10 @@ public:
     // The operations journal of this session's writes, each row by the user logged in.
     TJournal& Journal() { return journal_; }
 
+    // The program is ending: the frames still shown read nothing more from the base.
+    bool Closing() const { return closing_; }
+    void SetClosing() { closing_ = true; }
+
 protected:
     // Settings of the connections made from now on (the data module's Connection and database choice).
     sql::ConnectParams& Params() { return params_; }
@@ -96,5 +100,6 @@ private:
     bool haveParams_ = false;
     QString lastError_;
     TAuthor author_;
+    bool closing_ = false;
     TJournal journal_{*this, [this] { return author_.Id; }};
 };

@@ -9,25 +9,6 @@
 #include <QSysInfo>
 #include <QTimer>
 
-const QStringList& TDMform::RequiredTables() {
-    static const QStringList kTables = {
-        // system tables
-        "access", "barcode", "files", "filters", "forme", "forml", "ico", "interface", "language", "listings",
-        "photo", "procedures", "reports", "setup", "template", "constant", "accessf", "jurop",
-        // required domain tables
-        "accounts", "houses", "price", "priceval", "streets", "registered", "services", "reg_accounts", "recalc",
-        "pay", "kkm_pay", "kkm_inkass", "counters", "countersval", "countershome", "countersvalhome", "measure",
-        "reg_uni", "orders", "sector", "org", "bank", "orgpay", "reg_houses", "balance_start"};
-    return kTables;
-}
-
-const TDMform::TProductInfo& TDMform::Product() {
-    static const TProductInfo kProduct{QStringLiteral("15.5.0.25 SQL"), QStringLiteral("19.07.2020"),
-                                       QStringLiteral("13.1.0.3 от 26.12.2019"), QStringLiteral("Rents Zolt Talvex"),
-                                       QStringLiteral("Квартплата Золта SQL")};
-    return kProduct;
-}
-
 TDMform::TDMform(ShellServices& shell) : TDbSession(shell) {}
 
 TDMform::~TDMform() { EndSession(); }

@@ -12,6 +12,7 @@
 #include "database/meter_types.h"
 #include "database/meters.h"
 #include "database/name_tables.h"
+#include "database/product_info.h"
 #include "database/records.h"
 #include "database/registers.h"
 #include "database/report_period.h"
@@ -541,32 +542,17 @@ public:
     // ==== end of payment split and penalty ====
 
     // ---- shared state
-    // The program is ending: the frames still shown read nothing more from the base.
-    bool Closing() const { return closing_; }
-    void SetClosing() { closing_ = true; }
     // The result matrices of report algorithms; the report window empties them before it runs an algorithm.
     TResultMatrices ResultMatrices;
     // The charge calculation the register sums ask for working-month charges (installed by the script engine;
     // lent, not owned). Without one, working-month charges read as 0.
     TChargeCalculator* Charges = nullptr;
-    // The program's name and version texts.
-    struct TProductInfo {
-        QString VersionText;
-        QString VersionDate;
-        QString ExchangeVersion;
-        QString Name;
-        QString NameRu;
-    };
-    static const TProductInfo& Product();
-    // The 43 tables every database holds: 18 system tables, then 25 domain tables.
-    static const QStringList& TableNames() { return RequiredTables(); }
-
-    static const QStringList& RequiredTables();
-    static constexpr int kSystemTableCount = 18;
-private:
-    bool closing_ = false;
-public:
-
+    // The program's name and version texts and the tables every base holds (database/product_info.h).
+    using TProductInfo = ::TProductInfo;
+    static const TProductInfo& Product() { return ProductInfo(); }
+    static const QStringList& TableNames() { return ::RequiredTables(); }
+    static const QStringList& RequiredTables() { return ::RequiredTables(); }
+    static constexpr int kSystemTableCount = ::kSystemTableCount;
 private:
     QString sessionKey_;                   // this module's row in `workstations`; empty when it has none
     QString sessionDatabase_;              // the base that row is in

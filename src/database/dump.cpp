@@ -2,7 +2,8 @@
 #include "database/dump.h"
 
 #include "common/files_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/product_info.h"
 #include "platform/appdirs.h"
 #include "platform/codepage.h"
 #include "platform/sql_escape.h"
@@ -414,7 +415,7 @@ private:
 };
 
 TDumpSQL::TDumpSQL(const TDbSession& session)
-    : TDumpSQL(session.ConnectSettings(), TDMform::Product().VersionText) {
+    : TDumpSQL(session.ConnectSettings(), ProductInfo().VersionText) {
     host_ = session.Shell().DatabaseHost;
     port_ = session.Shell().DatabasePort;
     DatabaseName = session.Shell().DatabaseName;

@@ -87,7 +87,7 @@ QWidget* TFormAdminReestr::BuildSetupPage() {
     pv->addWidget(dateFrame_);
     pv->addStretch(1);
     g->addWidget(period, 0, 1);
-    keyFrame_ = new TFrameKey(&dm_, page);
+    keyFrame_ = new TFrameKey(&runner_.Session(), page);
     g->addWidget(keyFrame_, 1, 1);
     g->setColumnStretch(1, 1);
     g->setRowStretch(1, 1);

@@ -75,9 +75,9 @@ AboutFacts GatherAboutFacts(TDMform& dm) {
     AboutFacts f;
     ShellServices& shell = dm.Shell();
     f.russian = shell.LanguageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0;
-    f.productName = f.russian ? dm.Product().NameRu : dm.Product().Name;
-    f.version = dm.Product().VersionText;
-    f.versionDate = dm.Product().VersionDate;
+    f.productName = f.russian ? ProductInfo().NameRu : ProductInfo().Name;
+    f.version = ProductInfo().VersionText;
+    f.versionDate = ProductInfo().VersionDate;
     f.serverVersion = dm.RetVersionMySQL(false);
     if (!f.serverVersion.isEmpty()) f.serverPath = dm.PathMySQL(false);
     f.systemName = QSysInfo::prettyProductName();

@@ -38,11 +38,11 @@ bool TDatabaseChoice::CheckTables() {
     try {
         if (!dm_.IsTable(QStringLiteral("jurop"))) dm_.CreateTableJurOp();
         if (!dm_.IsTable(QStringLiteral("balance_start"))) dm_.CreateTableBalanceStart();
-        const QStringList& tables = TDMform::RequiredTables();
+        const QStringList& tables = RequiredTables();
         for (int i = 0; i < tables.size(); ++i) {
             if (dm_.IsTable(tables[i])) continue;
             ok = false;
-            const QString what = i < TDMform::kSystemTableCount
+            const QString what = i < kSystemTableCount
                                      ? Text("No system table found", "Не найдена системная таблица")
                                      : Text("Required table not found", "Не найдена обязательная таблица");
             ShowError(Control, what + QStringLiteral(" \"") + tables[i] + u'"');

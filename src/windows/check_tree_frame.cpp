@@ -3,7 +3,7 @@
 
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/table_catalog.h"
 #include "platform/sql.h"
 #include "windows/check_tree_items.h"
@@ -47,7 +47,7 @@ QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFol
     return lines;
 }
 
-TFrameFileCheckTree::TFrameFileCheckTree(TDMform* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
+TFrameFileCheckTree::TFrameFileCheckTree(TDbSession* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
     setObjectName(QStringLiteral("FrameFileCheckTree"));
     setTitle(QStringLiteral("List of table"));
     Tree = new QTreeWidget(this);

@@ -8,7 +8,7 @@
 #include <QGroupBox>
 #include <QStringList>
 
-class TDMform;
+class TDbSession;
 
 class QPushButton;
 class QTreeWidget;
@@ -25,7 +25,7 @@ QString CheckTreeNameColumn(const QString& table);
 class TFrameFileCheckTree : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TFrameFileCheckTree(TDMform* dm, QWidget* parent = nullptr);
+    explicit TFrameFileCheckTree(TDbSession* dm, QWidget* parent = nullptr);
 
     void InitFrame(const TObjInfo& info);
     void LoadTree();
@@ -47,7 +47,7 @@ private:
     void LoadChildren(QTreeWidgetItem* node);
     bool IsList() const;
 
-    TDMform* dm_;
+    TDbSession* dm_;
     QString table_;
     QString filter_;
     QString rootCaption_;

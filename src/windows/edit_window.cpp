@@ -462,7 +462,7 @@ void TFormEditN::BuildElement(int index) {
         return;
     }
     if (k == u"SYSTEMKEY") {
-        auto* frame = new TFrameKey(&dm_);
+        auto* frame = new TFrameKey(&model_.Session());
         PlaceControl(index, frame);
         frame->InitFrame(e.Caption);
         frame->CallerName = objectName();
@@ -471,7 +471,7 @@ void TFormEditN::BuildElement(int index) {
         return;
     }
     if (k == u"CHECKTREE") {
-        auto* frame = new TFrameFileCheckTree(&dm_);
+        auto* frame = new TFrameFileCheckTree(&model_.Session());
         PlaceControl(index, frame);
         frame->InitFrame(e);
         frame->LoadTree();

@@ -3,7 +3,7 @@
 
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/lookups.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -67,7 +67,7 @@ QString KeySelectionSql(int kind, const QString& baseTable, const QList<int>& id
     return {};
 }
 
-TFrameKey::TFrameKey(TDMform* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
+TFrameKey::TFrameKey(TDbSession* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
     setObjectName(QStringLiteral("FrameKey"));
     setTitle(QStringLiteral("Key execute"));
     ComboKind = new QComboBox(this);

@@ -18,7 +18,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TDMform;
+class TDbSession;
 
 // The kinds of the kind list, by index.
 enum TKeyKind { kkCompany = 0, kkListLocality = 1, kkListHouses = 2 };
@@ -44,7 +44,7 @@ public:
 class TFrameKey : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TFrameKey(TDMform* dm, QWidget* parent = nullptr);
+    explicit TFrameKey(TDbSession* dm, QWidget* parent = nullptr);
     ~TFrameKey() override;
 
     void InitFrame(const QString& caption);
@@ -88,6 +88,6 @@ private:
     QTreeWidgetItem* AddRoot(const QString& captionKey);
     QList<int> CheckedLeafIds();
 
-    TDMform* dm_;
+    TDbSession* dm_;
     bool design_ = false;
 };
