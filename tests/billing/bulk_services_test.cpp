@@ -127,7 +127,7 @@ protected:
     }
     QString Services(int id) { return Value(QStringLiteral("select `services` from `accounts` where `id`=%1").arg(id)); }
     TFormTools* Open() {
-        RegisterBulkServices(Windows(), dm);
+        RegisterBulkServices(Windows(), dm, &dm);
         if (!Windows().Open("tools")) return nullptr;
         return qobject_cast<TFormTools*>(form.WorkWindows().value(0));
     }
