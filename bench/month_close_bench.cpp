@@ -423,7 +423,7 @@ int main(int argc, char** argv) {
         {
             std::unique_ptr<TClosingArchive> archive;
             if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
-                archive = std::make_unique<TClosingArchive>(dm);
+                archive = std::make_unique<TClosingArchive>(std::make_unique<TDumpSQL>(dm));
                 archive->Dump().BaseFolder = dir.path();
                 archive->Dump().ZipIt = true;
                 archive->Dump().Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
             sql::Statement{OpeningListLines(services, AccountOrderClause(0, false)), {}}, bareOpening, openingWindow);
         opening(
             [&] {
-                auto* w = new TFormPeniReCalc(dm);
+                auto* w = new TFormPeniReCalc(dm, dm.Registers());
                 w->Execute();
                 return static_cast<QWidget*>(w);
             },

@@ -9,7 +9,7 @@
 #include "common/money.h"
 #include "common/shell_services.h"
 #include "database/billing_split.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/tariffs.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
@@ -50,7 +50,8 @@ struct TFormBalanceStart::TServiceRow {
 QString TFormBalanceStart::Lang(const QString& key) const { return ::Lang(key); }
 
 TFormBalanceStart::TFormBalanceStart(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormBalanceStart"), QStringLiteral("mvqbalancestart.htm"), parent), dm_(dm) {
+    : TWorkWindow(QStringLiteral("FormBalanceStart"), QStringLiteral("mvqbalancestart.htm"), parent), calculation_(dm),
+      dm_(calculation_.Session()) {
     setWindowTitle(Shell().GetLangItem(QStringLiteral("BalanceStart")));
     List = new TAccountList(dm_, this);
     ToolButtonRun = new QToolButton(List->ToolBar);
@@ -349,7 +350,7 @@ TOpeningRun TFormBalanceStart::Calculate() {
     QCoreApplication::processEvents();
     const qint64 keep = List->CurrentId();
     QPointer<TFormBalanceStart> self(this);
-    TOpeningCalculation calc(dm_);
+    TOpeningCalculation& calc = calculation_;
     calc.Progress = [this, self](qint64 done, qint64 total) {
         if (!self) return false;
         Progress->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));

@@ -18,11 +18,13 @@ class QProgressBar;
 class QToolButton;
 class TAccountList;
 class TDMform;
+class TDbSession;
 class WindowFactory;
 
 class TFormBalanceStart : public TWorkWindow {
     Q_OBJECT
 public:
+    // The window reads through the session of its opening calculation, which the module runs.
     explicit TFormBalanceStart(TDMform& dm, QWidget* parent = nullptr);
     ~TFormBalanceStart() override;
 
@@ -84,7 +86,8 @@ private:
     void BuildOpeningGrid();
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TOpeningCalculation calculation_;
+    TDbSession& dm_;
     std::vector<TSaldoByService> services_;
     std::vector<TServiceRow> rows_;
     QWidget* fieldsPanel_ = nullptr;

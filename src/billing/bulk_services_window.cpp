@@ -7,7 +7,8 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/sql.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -63,8 +64,8 @@ QGroupBox* ServiceGroup(QComboBox*& service, QComboBox*& tariff, QToolButton*& c
 
 }  // namespace
 
-TFormTools::TFormTools(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormTools"), QStringLiteral("mvqgroup.htm"), parent), dm_(dm) {
+TFormTools::TFormTools(TDbSession& db, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormTools"), QStringLiteral("mvqgroup.htm"), parent), dm_(db) {
     setWindowTitle(Lang(QStringLiteral("ServiceGroupFunctions")));
 
     ComboFunction = new QComboBox(this);
@@ -196,7 +197,7 @@ void TFormTools::Execute() {
     sortOrder_.clear();
     for (int id : IdsOfList(sort)) {
         try {
-            if (dm_.OkService(id)) sortOrder_.push_back(id);
+            if (TLookups(dm_).OkService(id)) sortOrder_.push_back(id);
         } catch (const sql::Error&) {
             // A service that cannot be checked leaves the order, as one that no longer exists does: the order
             // only sorts the list.
@@ -285,7 +286,7 @@ void TFormTools::FillSortList(int selectRow) {
     for (int id : sortOrder_) {
         QString name;
         try {
-            name = dm_.NameUSLUGA(id, false);
+            name = TLookups(dm_).NameUSLUGA(id, false);
         } catch (const sql::Error&) {
             // The name could not be read: the list shows the service's number.
             name = QString::number(id);
@@ -308,7 +309,7 @@ void TFormTools::SortButtons() {
 
 void TFormTools::InsertSortService(int serviceId) {
     if (std::find(sortOrder_.begin(), sortOrder_.end(), serviceId) != sortOrder_.end()) {
-        ShowError(ButtonSortInsert, QStringLiteral("Услуга \"%1\" уже есть в списке!").arg(dm_.NameUSLUGA(serviceId, false)));
+        ShowError(ButtonSortInsert, QStringLiteral("Услуга \"%1\" уже есть в списке!").arg(TLookups(dm_).NameUSLUGA(serviceId, false)));
         return;
     }
     // In front of the selected service; at the end of a list with no selection.
@@ -397,10 +398,10 @@ bool TFormTools::SortUpEnabled() const { return ButtonSortUp->isEnabled(); }
 bool TFormTools::SortDownEnabled() const { return ButtonSortDown->isEnabled(); }
 QString TFormTools::StatusText() const { return LabelStatus->text(); }
 
-void RegisterBulkServices(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QLatin1String(winname::kBulkServices), [&dm](const QVariantMap&) {
+void RegisterBulkServices(WindowFactory& factory, TDbSession& db) {
+    factory.Register(QLatin1String(winname::kBulkServices), [&db](const QVariantMap&) {
         if (Shell().ChildActive(QStringLiteral("FORMTOOLS"))) return true;
-        auto* window = new TFormTools(dm);
+        auto* window = new TFormTools(db);
         window->Execute();
         return true;
     });

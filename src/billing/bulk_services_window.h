@@ -18,13 +18,13 @@ class QListView;
 class QMenu;
 class QProgressBar;
 class QToolButton;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 
 class TFormTools : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
 public:
-    explicit TFormTools(TDMform& dm, QWidget* parent = nullptr);
+    TFormTools(TDbSession& db, QWidget* parent = nullptr);
     ~TFormTools() override;
 
     // Initialises the window (help topic, key frame, lists, the sort order of `setup`) and shows it.
@@ -105,7 +105,7 @@ private:
     QComboBox* ServiceCombo(int group) const { return group == 1 ? ComboService1 : ComboService2; }
     QComboBox* TariffCombo(int group) const { return group == 1 ? ComboTariff1 : ComboTariff2; }
 
-    TDMform& dm_;
+    TDbSession& dm_;
     QMenu* insertMenu_ = nullptr;
     QString pendingHouses_;  // null: nothing handed back
     std::vector<int> sortOrder_;
@@ -117,4 +117,4 @@ private:
 };
 
 // Registers the window under the command "tools" with the window factory.
-void RegisterBulkServices(WindowFactory& factory, TDMform& dm);
+void RegisterBulkServices(WindowFactory& factory, TDbSession& db);

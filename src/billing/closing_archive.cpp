@@ -1,7 +1,5 @@
 #include "billing/closing_archive.h"
 
-#include "database/db_session.h"
-
 #include <QFile>
 
 #include <chrono>
@@ -23,8 +21,8 @@ private:
     TClosingArchive& a_;
 };
 
-TClosingArchive::TClosingArchive(TDbSession& session)
-    : dump_(std::make_unique<TDumpSQL>(session)), counter_(std::make_unique<Counter>(*this)) {}
+TClosingArchive::TClosingArchive(std::unique_ptr<TDumpSQL> dump)
+    : dump_(std::move(dump)), counter_(std::make_unique<Counter>(*this)) {}
 
 TClosingArchive::~TClosingArchive() {
     if (!thread_.joinable()) return;

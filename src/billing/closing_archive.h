@@ -15,8 +15,6 @@
 #include <mutex>
 #include <thread>
 
-class TDbSession;
-
 // Raised by the waits of stage 3 when the archive was not written: the month stays open.
 class EClosingArchiveFailed : public std::runtime_error {
 public:
@@ -27,8 +25,9 @@ public:
 
 class TClosingArchive {
 public:
-    // The dump takes the session's connection settings; set it up through Dump() before Start.
-    explicit TClosingArchive(TDbSession& session);
+    // The dump to write (made on the module's connection settings by the caller); set it up through Dump()
+    // before Start.
+    explicit TClosingArchive(std::unique_ptr<TDumpSQL> dump);
     // A running archive is cancelled and waited for (it leaves no file).
     ~TClosingArchive();
     TClosingArchive(const TClosingArchive&) = delete;

@@ -318,7 +318,7 @@ void TFormEndMonth::RunControlStage() {
 }
 
 void TFormEndMonth::StartArchive() {
-    archive_ = std::make_unique<TClosingArchive>(dm_);
+    archive_ = std::make_unique<TClosingArchive>(std::make_unique<TDumpSQL>(dm_));
     TDumpSQL& dump = archive_->Dump();
     if (!DumpFolder.isEmpty()) dump.BaseFolder = DumpFolder;
     dump.ZipIt = true;

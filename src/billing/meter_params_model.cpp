@@ -9,7 +9,9 @@
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "database/tariffs.h"
 #include "platform/tdatetime.h"
 
@@ -96,7 +98,7 @@ QStringList MeterNumbersSql(const QString& meterTable) {
 
 // ------------------------------------------------------------------------------------------------ the model
 
-TMeterParamsModel::TMeterParamsModel(TDMform& dm) : dm_(dm) {}
+TMeterParamsModel::TMeterParamsModel(TDbSession& dm) : dm_(dm) {}
 
 bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId,
                               qint64 ownerId) {
@@ -199,7 +201,7 @@ QString TMeterParamsModel::TariffText() const {
     const TInfoTar& t = Shell().TariffCache[static_cast<size_t>(tariff)];
     QString unit;
     try {
-        unit = dm_.NameEdiz(t.MeasureId, true);
+        unit = TLookups(dm_).NameEdiz(t.MeasureId, true);
     } catch (const sql::Error&) {
         // The unit is a courtesy of the text; without it the tariff is named by its value alone.
     }
@@ -285,7 +287,7 @@ bool TMeterParamsModel::Save() {
                 if (Passport.Service == 5) setAccount(QStringLiteral("mcw_is"), QStringLiteral("1"));
                 if (Passport.Service == 9) setAccount(QStringLiteral("mhw_is"), QStringLiteral("1"));
                 const QString dateColumn = QStringLiteral("date_ipu%1").arg(Passport.Service);
-                if (dm_.FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
+                if (TTableCatalog(dm_).FindRecSQL(QStringLiteral("accounts"), dateColumn) == 0)
                     setAccount(dateColumn, DateToSQL(Passport.DateStart));
                 sql::Query read(conn);
                 read.Add(QStringLiteral("select `services` from `accounts` where `id`=:id"));

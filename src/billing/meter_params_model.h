@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 
 // The columns of a meter the dialog edits.
 struct TMeterPassport {
@@ -65,7 +65,7 @@ QStringList MeterNumbersSql(const QString& meterTable);
 
 class TMeterParamsModel {
 public:
-    explicit TMeterParamsModel(TDMform& dm);
+    explicit TMeterParamsModel(TDbSession& dm);
 
     // New: a new meter of the owner (service preselected when above 0); Edit: the meter MeterId (a copy is not
     // offered: it opens as new). Reads the lists and the passport; false (after the message) when they cannot be
@@ -101,7 +101,7 @@ public:
     bool Save();
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     bool edit_ = false;
     TMeterTables tables_;
     qint64 meterId_ = 0;

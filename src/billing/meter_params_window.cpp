@@ -40,7 +40,7 @@ bool ReadDate(const QLineEdit* field, double& date) {
 
 }  // namespace
 
-TFormCountParm::TFormCountParm(TDMform& dm, QWidget* parent)
+TFormCountParm::TFormCountParm(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormCountParm"), QStringLiteral("mvqpuparm.htm"), parent), model_(dm) {
     setWindowTitle(QStringLiteral("Информация о счетчике"));
     BuildControls();

@@ -15,12 +15,12 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QWidget;
-class TDMform;
+class TDbSession;
 
 class TFormCountParm : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormCountParm(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormCountParm(TDbSession& dm, QWidget* parent = nullptr);
 
     // New creates a meter of the owner (ServiceId preselects its service), Edit edits the meter MeterId.
     // Reason is kept for callers that pass one; the meter list passes an empty text. False when the meter cannot

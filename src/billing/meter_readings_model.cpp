@@ -6,7 +6,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
@@ -68,9 +69,9 @@ QStringList NeighbourAccountSql(bool next) {
 
 // ------------------------------------------------------------------------------------------------ the model
 
-TMeterEntryModel::TMeterEntryModel(TDMform& dm) : dm_(dm) {
+TMeterEntryModel::TMeterEntryModel(TDbSession& dm) : dm_(dm) {
     month_ = WorkPeriod();
-    ReadingDate = StrToDate(dm_.RetDate());
+    ReadingDate = StrToDate(TLookups::RetDate(dm_.Shell().WorkDate));
 }
 
 TMeterEntryModel::~TMeterEntryModel() = default;
@@ -81,7 +82,7 @@ QString TMeterEntryModel::Caption() const {
 }
 
 bool TMeterEntryModel::SetAccount(const QString& code) {
-    const QString padded = TDMform::Ret_acc(code.trimmed(), true);
+    const QString padded = TLookups::Ret_acc(code.trimmed(), true);
     std::unique_ptr<sql::Dataset> ds;
     try {
         ds = dm_.OpenRead(EntryAccountSql(), {{QStringLiteral("code"), padded}});
@@ -142,7 +143,7 @@ void TMeterEntryModel::BuildRows() {
         case 2: row.PlaceText = QStringLiteral("(выход)"); break;
         default: break;
         }
-        row.Overdue = dm_.DateCountOff(ds->AsDateTime("date_check2"), ds->AsDateTime("date_end"));
+        row.Overdue = TLookups::DateCountOff(ds->AsDateTime("date_check2"), ds->AsDateTime("date_end"), dm_.Shell().WorkDate);
         try {
             const int tariff = TTariffs(dm_).DefRefer(code_, row.ServiceId);
             if (tariff > 0 && tariff < static_cast<int>(cache.size())) {

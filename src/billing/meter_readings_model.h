@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class TDMform;
+class TDbSession;
 namespace sql {
 class Dataset;
 }
@@ -80,7 +80,7 @@ QStringList NeighbourAccountSql(bool next);  // the current code is the paramete
 
 class TMeterEntryModel {
 public:
-    explicit TMeterEntryModel(TDMform& dm);
+    explicit TMeterEntryModel(TDbSession& dm);
     ~TMeterEntryModel();
 
     // ---- the account
@@ -133,7 +133,7 @@ public:
 private:
     void Recalc(MeterEntryRow& row) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     QString code_;
     qint64 accountId_ = 0;
     QString month_;

@@ -8,7 +8,8 @@
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -68,7 +69,7 @@ void Paragraph(QTextCursor& c, bool& first, Qt::Alignment align) {
 
 }  // namespace
 
-TFormEnterCount::TFormEnterCount(TDMform& dm, QWidget* parent)
+TFormEnterCount::TFormEnterCount(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormEnterCount"), QStringLiteral("mvqpuenter.htm"), parent), dm_(dm), model_(dm) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -143,7 +144,7 @@ TFormEnterCount::TFormEnterCount(TDMform& dm, QWidget* parent)
     connect(EditDate, &QLineEdit::textEdited, this, &TFormEnterCount::OnDateTyped);
     // A typed code of another existing account makes it current at once; an incomplete one waits.
     connect(EditAccount, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const QString code = TDMform::Ret_acc(text.trimmed(), true);
+        const QString code = TLookups::Ret_acc(text.trimmed(), true);
         if (!text.trimmed().isEmpty() && code != model_.AccountCode() && model_.SetAccount(code)) {
             BuildRowControls();
             ShowInfo();
@@ -317,7 +318,7 @@ void TFormEnterCount::ShowInfo(const QString& message, bool stored) {
 // ---- account and date
 
 bool TFormEnterCount::AccountEntered(const QString& code) {
-    const QString padded = TDMform::Ret_acc(code.trimmed(), true);
+    const QString padded = TLookups::Ret_acc(code.trimmed(), true);
     if (padded == model_.AccountCode()) return true;
     if (!model_.SetAccount(padded)) {
         if (dm_.LastError().isEmpty())
@@ -345,7 +346,7 @@ void TFormEnterCount::PickAccount() {
     e.Command = QStringLiteral("list");
     Windows().Open(QLatin1String(winname::kList),
                    {{QStringLiteral("Execute"), QVariant::fromValue(e)},
-                    {QStringLiteral("LocateValue"), TDMform::Ret_acc(EditAccount->text().trimmed(), true)},
+                    {QStringLiteral("LocateValue"), TLookups::Ret_acc(EditAccount->text().trimmed(), true)},
                     {QStringLiteral("LocateField"), QStringLiteral("code")},
                     {QStringLiteral("CallerName"), objectName()},
                     {QStringLiteral("CallerEdit"), QVariant::fromValue<QObject*>(EditAccount)}});

@@ -16,12 +16,12 @@ class QPushButton;
 class QScrollArea;
 class QTextEdit;
 class QToolButton;
-class TDMform;
+class TDbSession;
 
 class TFormEnterCount : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormEnterCount(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormEnterCount(TDbSession& dm, QWidget* parent = nullptr);
 
     // Takes the main window's current account; LockAccount keeps the account field disabled.
     void Execute(bool lockAccount);
@@ -75,7 +75,7 @@ private:
     void ShowInfo(const QString& message = QString(), bool stored = false);
     void OnDateTyped();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     TMeterEntryModel model_;
     QWidget* rows_ = nullptr;
     QGridLayout* rowsLayout_ = nullptr;

@@ -6,7 +6,8 @@
 #include "billing/meter_report_window.h"
 #include "common/interface_items.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/table_registry.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -23,12 +24,12 @@ bool BringForward(TWorkWindow* window) {
     return true;
 }
 
-qint64 OwnerOf(TDMform& dm, const QString& kind, const QVariantMap& args) {
+qint64 OwnerOf(TTableRegistry& registry, const QString& kind, const QVariantMap& args) {
     const qint64 given = args.value(QStringLiteral("OwnerId")).toLongLong();
     if (given > 0) return given;
     if (kind == QLatin1String("flat")) return Shell().CurrentAccountId;
     // A house: the current record of the houses list, else the current account's house.
-    if (const int house = dm.Registry().CurrentId(QStringLiteral("houses")); house > 0) return house;
+    if (const int house = registry.CurrentId(QStringLiteral("houses")); house > 0) return house;
     return Shell().CurrentHouseId;
 }
 
@@ -39,14 +40,14 @@ TAccess AccessOf(const QVariantMap& args) {
 
 }  // namespace
 
-void RegisterMeterWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterMeterWindows(WindowFactory& factory, TDbSession& dm, TTableRegistry& registry) {
     auto flatList = std::make_shared<QPointer<TFormCount>>();
-    const auto openList = [&dm, flatList](const QString& kind, const QVariantMap& args) {
+    const auto openList = [&dm, &registry, flatList](const QString& kind, const QVariantMap& args) {
         const bool flat = kind == QLatin1String("flat");
         if (flat && BringForward(*flatList)) return true;
         auto* w = new TFormCount(dm);
         if (flat) *flatList = w;
-        w->Execute(flat ? QStringLiteral("flat") : QStringLiteral("house"), AccessOf(args), OwnerOf(dm, kind, args));
+        w->Execute(flat ? QStringLiteral("flat") : QStringLiteral("house"), AccessOf(args), OwnerOf(registry, kind, args));
         return true;
     };
     factory.Register(QLatin1String(winname::kFlatMeters), [openList](const QVariantMap& args) {

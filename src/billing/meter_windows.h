@@ -9,7 +9,8 @@
 //   "meterreport"  the meter report (once). Args: "OwnerId" (text), "Kind".
 #pragma once
 
-class TDMform;
+class TDbSession;
+class TTableRegistry;
 class WindowFactory;
 
-void RegisterMeterWindows(WindowFactory& factory, TDMform& dm);
+void RegisterMeterWindows(WindowFactory& factory, TDbSession& db, TTableRegistry& registry);

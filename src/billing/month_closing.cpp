@@ -610,7 +610,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
     // connections of their own by threads of their own while the accounts' charges are computed. Accounts
     // computed before the figures are in wait in order, and are checked as soon as they are.
     const qint64 total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
-    TPeniBulk peni(dm_);
+    TPeniBulk peni(dm_, dm_.Registers());
     const sql::ConnectParams connectParams = dm_.ConnectSettings();
     auto onConnectionOfItsOwn = [connectParams](const std::function<void(sql::Connection&)>& read) {
         sql::Connection c;

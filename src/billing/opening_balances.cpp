@@ -7,6 +7,8 @@
 #include "database/billing_split.h"
 #include "database/db_session.h"
 #include "database/dmform.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -25,7 +27,7 @@ QStringList OpeningServicesLines() {
             QStringLiteral("where `flag_nac`=1 and `flag_ssb`=1"), QStringLiteral("order by `id`")};
 }
 
-std::vector<TSaldoByService> ReadOpeningServices(TDMform& dm) {
+std::vector<TSaldoByService> ReadOpeningServices(TDbSession& dm) {
     std::vector<TSaldoByService> services;
     auto ds = dm.OpenRead(OpeningServicesLines());
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -75,9 +77,9 @@ TFiles OpeningRegistryRow() {
     return f;
 }
 
-void EnsureOpeningTable(TDMform& dm) {
-    if (dm.FindRecordS(QStringLiteral("files"), {{QStringLiteral("alias"), QStringLiteral("balance_start")}}, QStringLiteral("id")).isEmpty())
-        dm.InsertFiles(OpeningRegistryRow());
+void EnsureOpeningTable(TDbSession& dm) {
+    if (TLookups(dm).FindRecordS(QStringLiteral("files"), {{QStringLiteral("alias"), QStringLiteral("balance_start")}}, QStringLiteral("id")).isEmpty())
+        TTableCatalog(dm).InsertFiles(OpeningRegistryRow(), dm.AuthorId());
 }
 
 QStringList OpeningListLines(const std::vector<TSaldoByService>& services, const QString& order) {
@@ -94,7 +96,7 @@ QStringList OpeningListLines(const std::vector<TSaldoByService>& services, const
     return lines;
 }
 
-bool OpeningEditable(TDMform& dm, const QString& period) {
+bool OpeningEditable(TDbSession& dm, const QString& period) {
     // Balances of closed months that cancel out still count: only a register where every other month's balance is 0
     // may be overwritten by the Calculation.
     try {
@@ -202,7 +204,7 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
 
 // ---- saving
 
-bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error) {
+bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error) {
     qint64 rowId = save.RowId;
     const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
         rowId = save.RowId;  // a run again after a deadlock starts from the row as it was
@@ -273,6 +275,8 @@ struct TAccountResult {
 };
 
 }  // namespace
+
+TDbSession& TOpeningCalculation::Session() { return dm_; }
 
 TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& services) {
     TOpeningRun r;
@@ -436,7 +440,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     return r;
 }
 
-bool StoreBalanceMode(TDMform& dm, int mode) {
+bool StoreBalanceMode(TDbSession& dm, int mode) {
     return dm.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), sql::ColumnValues{{QStringLiteral("id"), 1}},
                       QString::number(mode));
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class TDMform;
+class TDbSession;
 struct TFiles;
 
 // A service that takes an opening amount (`flag_nac`=1 and `flag_ssb`=1).
@@ -30,12 +31,12 @@ struct TSaldoByService {
     QString NameShort;
 };
 QStringList OpeningServicesLines();
-std::vector<TSaldoByService> ReadOpeningServices(TDMform& dm);
+std::vector<TSaldoByService> ReadOpeningServices(TDbSession& dm);
 
 // +1 for display mode 0, -1 for mode 1: stored = entered * factor.
 inline int BalanceFactor(int mode) { return mode == 1 ? -1 : 1; }
-// Stores the display mode (`setup`.`balance_mode`); false after the data module's message.
-bool StoreBalanceMode(TDMform& dm, int mode);
+// Stores the display mode (`setup`.`balance_mode`); false after the session's message.
+bool StoreBalanceMode(TDbSession& dm, int mode);
 
 // The per-service text: "N, amount;" for every non-zero amount, the amount in its shortest decimal form.
 using TServiceAmounts = std::vector<std::pair<int, qint64>>;
@@ -46,7 +47,7 @@ qint64 ServiceOpeningOf(const QString& text, int serviceId);
 // The registry row of `balance_start` and its structure text (ten lines ended by CR LF).
 TFiles OpeningRegistryRow();
 // Inserts the registry row when `files` has none for "balance_start".
-void EnsureOpeningTable(TDMform& dm);
+void EnsureOpeningTable(TDbSession& dm);
 
 // The list statement: every account with its house and its opening row, one display column "bsSum<N>" per
 // opening service, ordered by Order.
@@ -54,7 +55,7 @@ QStringList OpeningListLines(const std::vector<TSaldoByService>& services, const
 
 // Editable while no register row outside the working month holds a balance other than 0. A failed read counts
 // as not editable.
-bool OpeningEditable(TDMform& dm, const QString& period);
+bool OpeningEditable(TDbSession& dm, const QString& period);
 
 // ---- one account's spreading
 
@@ -92,7 +93,7 @@ struct TOpeningSave {
 };
 // One transaction: the row inserted when there is none (its id read after the insert succeeded), then `sum` and
 // `services` written. False with the server's message in Error, nothing written.
-bool SaveOpening(TDMform& dm, TOpeningSave& save, QString& error);
+bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error);
 // The sum of the per-service amounts differs from the total (and at least one was entered): the warning's text.
 QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered);
 
@@ -112,7 +113,10 @@ struct TOpeningRun {
 
 class TOpeningCalculation {
 public:
+    // The module runs the charges of every account (its charge calculation is built from it).
     explicit TOpeningCalculation(TDMform& dm) : dm_(dm) {}
+    // The session the calculation reads and writes through, for its window's own reads.
+    TDbSession& Session();
     // Called with the accounts done and their total; false cancels (nothing is written).
     std::function<bool(qint64 done, qint64 total)> Progress;
     int BatchSize = 1000;  // rows per INSERT into the temporary table

@@ -160,7 +160,7 @@ QStringList PayServicesLines() {
             QStringLiteral("order by `id`")};
 }
 
-std::vector<TPayService> ReadPayServices(TDMform& dm, const QStringList& lines) {
+std::vector<TPayService> ReadPayServices(TDbSession& dm, const QStringList& lines) {
     std::vector<TPayService> services;
     auto ds = dm.OpenRead(lines);
     for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -344,7 +344,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, c
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author) {
     const billing::TSplitRecords split =
-        TTariffs(dm).KvService(line.Service) ? billing::SplitPayment(dm, request.AccountId, QString(), Money(line.Kopecks),
+        TTariffs(dm).KvService(line.Service) ? billing::SplitPayment(dm, dm.Registers(), request.AccountId, QString(), Money(line.Kopecks),
                                                            line.Service, true, request.Division)
                                    : billing::TSplitRecords();
     const TPayInsert ins = PayInsert(request, line, split, now, author);
@@ -469,6 +469,8 @@ const TCard& TPaymentAccount::ReadCard(bool details) {
 qint64 TPaymentAccount::Penalty() { return row_ ? dm_.SumPeni(Id(), QString()).Kopecks() : 0; }
 
 TPaymentModel::TPaymentModel(TDMform& dm) : dm_(dm), account_(dm) {}
+
+TDbSession& TPaymentModel::Session() { return dm_; }
 
 bool TPaymentModel::FindAccount(const QString& typed) {
     division_.clear();

@@ -20,6 +20,7 @@
 #include <vector>
 
 class TDMform;
+class TDbSession;
 namespace sql {
 class Connection;
 class Dataset;
@@ -51,7 +52,7 @@ QString PayServiceHint(const TPayService& service);
 // The services with an amount row, in id order.
 QStringList PayServicesLines();
 // The services of Lines (a selection of `services` rows; the paying services by default).
-std::vector<TPayService> ReadPayServices(TDMform& dm, const QStringList& lines = PayServicesLines());
+std::vector<TPayService> ReadPayServices(TDbSession& dm, const QStringList& lines = PayServicesLines());
 
 // The payment places offered in the list.
 QStringList PlacesLines();
@@ -228,6 +229,8 @@ private:
 class TPaymentModel {
 public:
     explicit TPaymentModel(TDMform& dm);
+    // The session the model reads and writes through, for its window's own reads.
+    TDbSession& Session();
 
     TPaymentAccount& Account() { return account_; }
     const TPaymentAccount& Account() const { return account_; }

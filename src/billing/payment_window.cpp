@@ -11,7 +11,8 @@
 #include "common/messages.h"
 #include "common/money.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/lookups.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -58,7 +59,8 @@ using payment::FocusLater;
 }  // namespace
 
 TFormEnterPlat::TFormEnterPlat(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormEnterPlat"), QStringLiteral("mvqplatenter.htm"), parent), dm_(dm), model_(dm) {
+    : TWorkWindow(QStringLiteral("FormEnterPlat"), QStringLiteral("mvqplatenter.htm"), parent), model_(dm),
+      dm_(model_.Session()) {
     setWindowTitle(Lang(QStringLiteral("MakePayment")));
     QStyle* st = style();
 
@@ -179,7 +181,7 @@ bool TFormEnterPlat::Execute() {
 }
 
 void TFormEnterPlat::InitWindow() {
-    dateEdit_->setText(Setting(kTypeDate) != 0 ? dm_.RetDate() : DateToStr(tdt::Today()));
+    dateEdit_->setText(Setting(kTypeDate) != 0 ? TLookups::RetDate(dm_.Shell().WorkDate) : DateToStr(tdt::Today()));
     const bool fixed = FixedPlace > 0;
     placeCombo_->clear();
     if (!fixed) {
@@ -384,7 +386,7 @@ void TFormEnterPlat::PrintReceipt() {
     const QString report = Shell().Settings.value(kReport).toString();
     bool exists = false;
     try {
-        exists = !report.isEmpty() && dm_.OkReport(report);
+        exists = !report.isEmpty() && TLookups(dm_).OkReport(report);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
         return;
@@ -409,7 +411,7 @@ void TFormEnterPlat::PrintReceipt() {
 // ---- buttons
 
 void TFormEnterPlat::ShowDivision() {
-    const QString caption = payment::DivisionCaption(model_.Division(), [this](int id) { return dm_.NameUSLUGA(id, false); });
+    const QString caption = payment::DivisionCaption(model_.Division(), [this](int id) { return TLookups(dm_).NameUSLUGA(id, false); });
     divisionLabel_->setText(caption);
     divisionButton_->setToolTip(Lang(QStringLiteral("ChangeDivPayment")) + QStringLiteral(": ") + caption);
 }

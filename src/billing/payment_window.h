@@ -20,6 +20,7 @@ class QSplitter;
 class QTextBrowser;
 class QToolButton;
 class TDMform;
+class TDbSession;
 class WindowFactory;
 
 class TFormEnterPlat : public TWorkWindow {
@@ -92,8 +93,8 @@ private:
     void ShowDivision();
     void PrintReceipt();
     QString Lang(const QString& key) const;
-    TDMform& dm_;
     payment::TPaymentModel model_;
+    TDbSession& dm_;  // the model's session
     std::vector<TAmountRow> rows_;
     payment::TFieldWatch watch_;
 

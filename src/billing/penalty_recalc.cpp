@@ -54,13 +54,13 @@ QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
            QStringLiteral(",SumAfter=") + Money(after).DecimalText();
 }
 
-bool SavePenalty(TDbSession& db, const QString& period, TPenaltyChange& change, QString& error) {
+bool SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change, QString& error) {
     qint64 regId = change.RegId;
     const bool ok = OkOrMessage(ExecTransaction(db, [&](sql::Connection& c) {
         regId = change.RegId;  // a run again after a deadlock starts from the row as it was
         if (regId == 0) {
             // The empty register row of the month, as the register's own insert makes it.
-            regId = TRegisters(db).WriteRegAccountsRow(c, QString::number(change.AccountId), period);
+            regId = registers.WriteRegAccountsRow(c, QString::number(change.AccountId), period);
         }
         auto write = [&](const QString& field, int func, qint64 before, qint64 after) {
             sql::Query q(c);

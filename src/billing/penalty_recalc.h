@@ -16,6 +16,7 @@
 #include <vector>
 
 class TDbSession;
+class TRegisters;
 
 // The filter the window opens with.
 QString DefaultPenaltyFilter();
@@ -41,5 +42,5 @@ struct TPenaltyChange {
     bool RecalcChanged() const { return NewRecalc != OldRecalc; }
 };
 // Writes the changed figures in one transaction; RegId receives the row written. False with the server's message
-// in Error (nothing written).
-bool SavePenalty(TDbSession& db, const QString& period, TPenaltyChange& change, QString& error);
+// in Error (nothing written). The registers (the session's) write the month's register row when it is missing.
+bool SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change, QString& error);

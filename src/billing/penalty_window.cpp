@@ -10,7 +10,8 @@
 #include "common/money.h"
 #include "common/shell_services.h"
 #include "database/billing_split.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -52,8 +53,9 @@ qint64 Typed(const QLineEdit* e) {
 
 QString TFormPeniReCalc::Lang(const QString& key) const { return ::Lang(key); }
 
-TFormPeniReCalc::TFormPeniReCalc(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormPeniReCalc"), QStringLiteral("mvqpenirecalc.htm"), parent), dm_(dm) {
+TFormPeniReCalc::TFormPeniReCalc(TDbSession& db, TRegisters& registers, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormPeniReCalc"), QStringLiteral("mvqpenirecalc.htm"), parent), dm_(db),
+      registers_(registers) {
     setWindowTitle(Shell().GetLangItem(QStringLiteral("PeniRecalc")));
     List = new TAccountList(dm_, this);
     ComboMode = new QComboBox(List->ToolBar);
@@ -274,7 +276,7 @@ bool TFormPeniReCalc::Save() {
         return false;
     }
     QString error;
-    if (!SavePenalty(dm_, WorkPeriod(), change, error)) {
+    if (!SavePenalty(dm_, registers_, WorkPeriod(), change, error)) {
         if (!error.isEmpty())
             ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError +
                                    u' ' + error);
@@ -313,10 +315,10 @@ QString TFormPeniReCalc::RecalcText() const { return JvCalcEditReCalc->text(); }
 void TFormPeniReCalc::SetRecalcText(const QString& text) { JvCalcEditReCalc->setText(text); }
 bool TFormPeniReCalc::OkEnabled() const { return BitBtnMake->isEnabled(); }
 
-void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QLatin1String(winname::kPenaltyRecalc), [&dm](const QVariantMap&) {
+void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDbSession& db, TRegisters& registers) {
+    factory.Register(QLatin1String(winname::kPenaltyRecalc), [&db, &registers](const QVariantMap&) {
         if (Shell().ChildActive(QStringLiteral("FORMPENIRECALC"))) return true;
-        auto* window = new TFormPeniReCalc(dm);
+        auto* window = new TFormPeniReCalc(db, registers);
         window->Execute();
         return true;
     });

@@ -16,13 +16,15 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class TAccountList;
-class TDMform;
+class TDbSession;
+class TRegisters;
 class WindowFactory;
 
 class TFormPeniReCalc : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormPeniReCalc(TDMform& dm, QWidget* parent = nullptr);
+    // The registers write the month's register row an account may still lack.
+    TFormPeniReCalc(TDbSession& db, TRegisters& registers, QWidget* parent = nullptr);
     ~TFormPeniReCalc() override;
 
     // Sets the window up (date, filter, list) and shows it.
@@ -75,7 +77,8 @@ private:
     bool Changed(qint64& start, qint64& recalc) const;
     QString Lang(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
+    TRegisters& registers_;
     QString filter_;
     std::vector<qint64> changed_;
     qint64 loadedStart_ = 0;
@@ -83,4 +86,4 @@ private:
 };
 
 // Registers the window under the command "penirecalc" with the window factory.
-void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDMform& dm);
+void RegisterPenaltyRecalcWindow(WindowFactory& factory, TDbSession& db, TRegisters& registers);

@@ -15,13 +15,13 @@ namespace billing {
 
 void Register(WindowFactory& factory, TDMform& dm) {
     RegisterPaymentWindows(factory, dm);
-    RegisterMeterWindows(factory, dm);
+    RegisterMeterWindows(factory, dm, dm.Registry());
     RegisterStreetWindows(factory, dm);
-    RegisterServiceEditor(factory, dm);
+    RegisterServiceEditor(factory, dm, dm.Registers(), dm.Charges);
     RegisterTariffEditor(factory, dm);
     RegisterBulkServices(factory, dm);
     RegisterBalanceStartWindow(factory, dm);
-    RegisterPenaltyRecalcWindow(factory, dm);
+    RegisterPenaltyRecalcWindow(factory, dm, dm.Registers());
     RegisterMonthClosingWindows(factory, dm);
 }
 

@@ -3,7 +3,9 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
+#include "database/lookups.h"
+#include "database/records.h"
+#include "database/registers.h"
 #include "database/upgrade.h"
 #include "platform/sql.h"
 #include "script/charges.h"
@@ -81,8 +83,9 @@ QString TextOfList(const TCheckListModel& list) {
 
 }  // namespace
 
-TFormServEdit::TFormServEdit(TDMform& dm, QWidget* parent)
-    : TWorkWindow(QStringLiteral("FormServEdit"), QStringLiteral("mvqservedit.htm"), parent), dm_(dm) {
+TFormServEdit::TFormServEdit(TDbSession& db, TRegisters& registers, TChargeCalculator* const& charges, QWidget* parent)
+    : TWorkWindow(QStringLiteral("FormServEdit"), QStringLiteral("mvqservedit.htm"), parent), dm_(db),
+      registers_(registers), charges_(charges) {
     SpinCode = new QSpinBox(this);
     SpinCode->setObjectName(QStringLiteral("SpinCode"));
     SpinCode->setRange(0, 99999);
@@ -372,7 +375,7 @@ void TFormServEdit::Clear() {
 
 void TFormServEdit::FillList(TCheckListModel& list, const QString& text) {
     QList<TCheckEntry> entries;
-    for (int id : IdsOfList(text)) entries << TCheckEntry{id, dm_.NameUSLUGA(id, false), true};
+    for (int id : IdsOfList(text)) entries << TCheckEntry{id, TLookups(dm_).NameUSLUGA(id, false), true};
     list.SetEntries(entries);
 }
 
@@ -431,7 +434,7 @@ void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
         SpinCode->setReadOnly(false);
         int next = 1;
         try {
-            next = dm_.GetMaxKey(QStringLiteral("services"), QStringLiteral("id"));
+            next = TRecords(dm_).GetMaxKey(QStringLiteral("services"), QStringLiteral("id"));
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message());
         }
@@ -540,7 +543,7 @@ bool TFormServEdit::CheckCode(bool onSave) {
     bool exists = false;
     if (onSave || mode_ == editor::TRecordMode::New) {
         try {
-            exists = dm_.OkService(code);
+            exists = TLookups(dm_).OkService(code);
         } catch (const sql::Error& e) {
             ShowError(nullptr, e.Message());
             return false;
@@ -611,15 +614,15 @@ bool TFormServEdit::SaveClick() {
     dm_.MarkChanged(QStringLiteral("services"), record.Id);
     // The charged services and their compiled formulas are read again; a formula that does not compile is
     // reported there, the service stays saved.
-    if (auto* charges = dynamic_cast<TServiceCharges*>(dm_.Charges)) charges->InitServices();
+    if (auto* charges = dynamic_cast<TServiceCharges*>(charges_)) charges->InitServices();
     if (!chargedAtOpening_ && record.FlagNac) {
         try {
-            dm_.InitListNacService();
+            registers_.InitListNacService();
             const QStringList missing = RegistersMissingColumns(dm_, record.Id);
             for (const QString& table : missing)
                 if (table != QLatin1String("pay")) ShowInfo(nullptr, RegisterChangeText(table));
             // The register structure routine offers to add the columns now (it asks before it changes a table).
-            TStructureUpgrade upgrade(dm_, dm_.Registers());
+            TStructureUpgrade upgrade(dm_, registers_);
             if (missing.contains(QLatin1String("pay"))) upgrade.UpgradePay();
             if (missing.contains(QLatin1String("reg_accounts"))) upgrade.UpgradeRegAccounts();
             if (missing.contains(QLatin1String("reg_houses"))) upgrade.UpgradeRegHouses();
@@ -695,11 +698,12 @@ void TFormServEdit::PickService(bool paymentList, int serviceId, bool activate) 
     if (activate) emit picker->activated(picker->currentIndex());
 }
 
-void RegisterServiceEditor(WindowFactory& factory, TDMform& dm) {
-    factory.Register(QLatin1String(winname::kServiceEditor), [&dm](const QVariantMap& args) {
+void RegisterServiceEditor(WindowFactory& factory, TDbSession& db, TRegisters& registers,
+                           TChargeCalculator* const& charges) {
+    factory.Register(QLatin1String(winname::kServiceEditor), [&db, &registers, &charges](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
         if (!mode) return false;
-        auto* window = new TFormServEdit(dm);
+        auto* window = new TFormServEdit(db, registers, charges);
         window->Execute(args.value(QStringLiteral("Id")).toInt(), *mode);
         return true;
     });

@@ -24,13 +24,18 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
-class TDMform;
+class TChargeCalculator;
+class TDbSession;
+class TRegisters;
 class WindowFactory;
 
 class TFormServEdit : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormServEdit(TDMform& dm, QWidget* parent = nullptr);
+    // Registers: the session's, read again when a service becomes charged. Charges: the slot of the charge
+    // calculation the script engine installs (lent; read at each save, empty when none is installed); its
+    // formulas are compiled again after a save.
+    TFormServEdit(TDbSession& db, TRegisters& registers, TChargeCalculator* const& charges, QWidget* parent = nullptr);
     ~TFormServEdit() override;
 
     // Fills the window for service Id as a new service, a copy of it or the service itself, and shows it.
@@ -163,7 +168,9 @@ private:
     void PickerChanged(bool paymentList);
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
+    TRegisters& registers_;
+    TChargeCalculator* const& charges_;
     editor::TRecordMode mode_ = editor::TRecordMode::Edit;
     int id_ = 0;
     bool chargedAtOpening_ = false;
@@ -174,4 +181,5 @@ private:
 };
 
 // Registers the window under "serviceeditor" (arguments Id and Mode) with the window factory.
-void RegisterServiceEditor(WindowFactory& factory, TDMform& dm);
+void RegisterServiceEditor(WindowFactory& factory, TDbSession& db, TRegisters& registers,
+                           TChargeCalculator* const& charges);

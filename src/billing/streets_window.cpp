@@ -5,7 +5,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -43,7 +43,7 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 // ==== TFormStreet
 
-TFormStreet::TFormStreet(TDMform& dm, QWidget* parent)
+TFormStreet::TFormStreet(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormStreet"), QStringLiteral("mvqstreet.htm"), parent), dm_(dm),
       houseRows_({QString()}, [this] { return int(houseIds_.size()); },
                  [this](int row, int, int role) {
@@ -386,7 +386,6 @@ void TFormStreet::SearchKey(QWidget* target, const QString& text) {
 
 bool TFormStreet::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::FocusIn && watched == findEdit_) dm_.SetRussian();
     if (event->type() == QEvent::FocusOut && watched == findEdit_) FindExit();
     if (event->type() != QEvent::KeyPress || !w || (w != this && !isAncestorOf(w)))
         return TWorkWindow::eventFilter(watched, event);
@@ -426,7 +425,7 @@ bool TFormStreet::eventFilter(QObject* watched, QEvent* event) {
 
 // ==== TFormFindHome
 
-TFormFindHome::TFormFindHome(TDMform& dm, QWidget* owner)
+TFormFindHome::TFormFindHome(TDbSession& dm, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), dm_(dm) {
     setObjectName(QStringLiteral("FormFindHome"));
     setWindowTitle(QStringLiteral("Поиск по адресу"));
@@ -584,7 +583,7 @@ bool TFormFindHome::eventFilter(QObject* watched, QEvent* event) {
 
 // ==== registration
 
-void RegisterStreetWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterStreetWindows(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kStreets), [&dm](const QVariantMap& args) {
         auto* w = new TFormStreet(dm);
         w->Execute(args.value(QStringLiteral("HouseIds")).toString(), args.value(QStringLiteral("CallerName")).toString(),

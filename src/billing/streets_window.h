@@ -27,7 +27,7 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class TDatasetModel;
-class TDMform;
+class TDbSession;
 class WindowFactory;
 namespace sql {
 class Dataset;
@@ -36,7 +36,7 @@ class Dataset;
 class TFormStreet : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormStreet(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormStreet(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormStreet() override;
 
     // HouseIds: the picked-houses text; CallerName: the component name of the window that hosts the key frame
@@ -99,7 +99,7 @@ private:
     void EnableCommands();
     void SelectRow(int row);
 
-    TDMform& dm_;
+    TDbSession& dm_;
     std::unique_ptr<sql::Dataset> streets_;
     TDatasetModel* model_ = nullptr;
     QString callerName_;
@@ -134,7 +134,7 @@ private:
 class TFormFindHome : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormFindHome(TDMform& dm, QWidget* owner = nullptr);
+    explicit TFormFindHome(TDbSession& dm, QWidget* owner = nullptr);
     // The finder a calling window keeps (made on its first search); nullptr when it has none yet.
     static TFormFindHome* Of(const QWidget* owner);
 
@@ -165,7 +165,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TDMform& dm_;
+    TDbSession& dm_;
     QList<int> houseIds_;
 
     QLabel* caption_;
@@ -180,4 +180,4 @@ private:
 // Registers with the window factory: the command "streets" (every call a new streets window; arguments
 // HouseIds, CallerName, Button, Mode) and the kind "findhome" (arguments Street, Left, Top and Owner, the
 // calling window, which keeps one finder and shows it again for every search).
-void RegisterStreetWindows(WindowFactory& factory, TDMform& dm);
+void RegisterStreetWindows(WindowFactory& factory, TDbSession& dm);

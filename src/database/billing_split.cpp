@@ -1,13 +1,17 @@
 // The split of a payment over the charged services it covers: the pure division over given debts and
-// charges, and the data module's routines that read the paid service, the account's balances per service and
-// last month's charges for it.
+// charges, and the routines that read the paid service, the account's balances per service and last month's
+// charges for it.
 #include "database/billing_split.h"
 
 #include "common/dates.h"
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
-#include "database/dmform.h"
+#include "common/shell_services.h"
+#include "database/db_session.h"
+#include "database/records.h"
+#include "database/registers.h"
+#include "database/tariffs.h"
 
 #include <map>
 
@@ -140,19 +144,23 @@ qint64 KopecksOf(const sql::Dataset& ds, const QString& field) { return Money::F
 
 }  // namespace
 
-TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString& payId, Money amount, int serviceId,
-                           bool force, const QString& division) {
-    const QString workMonth = DateTimeToKey(1, QString(), dm.Shell().WorkDate);
+QString ListOfService(const ShellServices& shell, const QString& division) {
+    return ListOfServiceText(division, shell.ServiceFlags().Charged);
+}
+
+TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
+                           Money amount, int serviceId, bool force, const QString& division) {
+    const QString workMonth = DateTimeToKey(1, QString(), db.Shell().WorkDate);
     const QString prevMonth = IncPeriod(workMonth, -1);
 
-    if (!force && (payId.isEmpty() ? Money() : dm.RetSumSubServices(payId)) == amount) return {};
+    if (!force && (payId.isEmpty() ? Money() : registers.RetSumSubServices(payId)) == amount) return {};
 
     const int sign = amount.Kopecks() < 0 ? -1 : 1;
     const qint64 whole = amount.Abs().Kopecks();
 
     TPayServiceFlags flags;
     {
-        auto ds = dm.OpenRead({QStringLiteral("select * from `services` WHERE `id`=:id")},
+        auto ds = db.OpenRead({QStringLiteral("select * from `services` WHERE `id`=:id")},
                               {{QStringLiteral("id"), serviceId}});
         if (ds->RecordCount() == 1) {
             flags.Charged = ds->AsInteger(QStringLiteral("flag_nac")) == 1;
@@ -163,11 +171,12 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
             flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
         }
     }
-    const TServiceFlags& lists = dm.Shell().ServiceFlags();
+    const TServiceFlags& lists = db.Shell().ServiceFlags();
     const TDivisionSet set =
         DivisionSetOf(flags, division, {lists.Housing, lists.Communal, lists.Heating, lists.Charged});
-    const QString suppliers = dm.HouseSuppliers(accountId);
-    const auto orgOf = [&](int service) { return dm.DefiPostIn(suppliers, service); };
+    TTariffs tariffs(db);
+    const QString suppliers = tariffs.HouseSuppliers(accountId);
+    const auto orgOf = [&](int service) { return tariffs.DefiPostIn(suppliers, service); };
 
     if (TakesWholeAmount(serviceId, flags)) return SplitRecords({{serviceId, whole}}, sign, orgOf);
 
@@ -176,37 +185,37 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
     std::map<int, bool> excluded;
     QStringList ids;
     QVariantMap serviceIds;
-    for (const int n : dm.Registers().NacServices()) {
+    for (const int n : registers.NacServices()) {
         const QString name = QStringLiteral("service%1").arg(ids.size());
         ids << QStringLiteral(":") + name;
         serviceIds.insert(name, n);
     }
     if (!ids.isEmpty()) {
-        auto ds = dm.OpenRead(
+        auto ds = db.OpenRead(
             {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (") + ids.join(u',') + u')'}, serviceIds);
         for (ds->First(); !ds->Eof(); ds->Next()) excluded[static_cast<int>(ds->AsInteger(0))] = ds->AsInteger(1) == 1;
     }
     TSplitParts debts;
     TSplitParts charges;
-    dm.SetQueryAcc(accountId);
-    const bool haveAccount = dm.QueryAcc() && !dm.QueryAcc()->IsEmpty();
-    dm.CloseQueryAcc();
+    // The account with its house, read for this split alone (a script's account cursor stays as it is).
+    const std::unique_ptr<sql::Dataset> account = TRecords(db).AccountWithHouse(accountId);
+    const bool haveAccount = account && !account->IsEmpty();
     std::unique_ptr<sql::Dataset> sums;
     if (!ids.isEmpty()) {
         QStringList columns;
-        for (const int n : dm.Registers().NacServices()) {
+        for (const int n : registers.NacServices()) {
             const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
             columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") + column("b") +
                            QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") + QStringLiteral(", 0)) as ") + column("c");
         }
-        sums = dm.OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
+        sums = db.OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
                             QStringLiteral("from `reg_accounts`"),
                             QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},
                            {{QStringLiteral("account"), accountId},
                             {QStringLiteral("work"), workMonth},
                             {QStringLiteral("prev"), prevMonth}});
     }
-    for (const int n : dm.Registers().NacServices()) {
+    for (const int n : registers.NacServices()) {
         if (excluded[n]) continue;
         const QString id = QString::number(n);
         const qint64 b = KopecksOf(*sums, QStringLiteral("b") + id);
@@ -216,21 +225,13 @@ TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString&
     }
 
     const int first = set.FirstService();
-    const int fallback = first > 0 ? first : dm.Shell().FirstChargedService;
+    const int fallback = first > 0 ? first : db.Shell().FirstChargedService;
     return SplitRecords(SplitOverServices(whole, debts, charges, fallback), sign, orgOf);
 }
 
+QString SubServiceText(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
+                       double amount, int serviceId, bool force, const QString& division) {
+    return SplitText(SplitPayment(db, registers, accountId, payId, Money::FromDouble(amount), serviceId, force, division));
+}
+
 }  // namespace billing
-
-// ---- the data module's routines
-
-void TDMform::ListOfService(const QString& division, QString& list) {
-    list = billing::ListOfServiceText(division, Shell().ServiceFlags().Charged);
-}
-
-void TDMform::GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,
-                            const QString& division, QString& subService) {
-    // Scripts hand the amount as a double: it becomes kopecks here, once.
-    subService = billing::SplitText(
-        billing::SplitPayment(*this, accountId, payId, Money::FromDouble(amount), serviceId, force, division));
-}

@@ -1,5 +1,6 @@
-// The split of a payment over the charged services it covers, as pure functions over given lists: the data
-// module's GetSubService reads the account's debts and charges and leaves the division to these.
+// The split of a payment over the charged services it covers, as pure functions over given lists, and the
+// split of a payment of an account (SplitPayment), which reads the account's debts and charges and leaves the
+// division to these.
 //
 // Amounts are whole kopecks. Each share is computed exactly (as a fraction of the debts and of the charges)
 // and rounded once, half away from zero; what rounding leaves over goes to the first entry, so the parts add
@@ -14,7 +15,9 @@
 #include <functional>
 #include <vector>
 
-class TDMform;
+class ShellServices;
+class TDbSession;
+class TRegisters;
 
 namespace billing {
 
@@ -50,12 +53,12 @@ struct TDivisionSet {
     int FirstService() const;
 };
 
-// The charged-service lists of the data module that the division variants name.
+// The charged-service lists of the shell's service flags that the division variants name.
 struct TDivisionLists {
     QString Jil;      // FLAG_JIL = 1
     QString Kom;      // FLAG_KOM = 1
     QString Tep;      // FLAG_TEP = 1
-    QString Charged;  // every charged service, in the data module's order
+    QString Charged;  // every charged service, in the service flags' order
 };
 
 // Division is not empty: the list of ListOfService, in force. Otherwise by the variant: 0 no set; 1, 2, 3 the
@@ -65,6 +68,8 @@ TDivisionSet DivisionSetOf(const TPayServiceFlags& flags, const QString& divisio
 // Division when it does not begin with "!"; otherwise every id of Charged (ids each followed by ","), in its
 // order, that does not lie in the rest of Division (at most 100 characters after the "!"), each followed by ",".
 QString ListOfServiceText(const QString& division, const QString& charged);
+// The same over the shell's charged services (its service flags).
+QString ListOfService(const ShellServices& shell, const QString& division);
 
 // The division of Amount (kopecks, not negative): the debts are paid first, in proportion to their size; what
 // is left, up to the charges and beyond them, goes in proportion to last month's charges. Debt services come
@@ -92,9 +97,13 @@ QString SplitText(const TSplitRecords& records);
 // adds up to Amount and Force is false. A charged or off-balance service that takes payments, and a penalty
 // service, takes the whole amount; otherwise the amount pays the account's debts per service first and then
 // goes by last month's charges, over the services of Division, else of the service's division variant. Each
-// record carries the supplier of its service for the account's house. Database errors raise sql::Error.
-TSplitRecords SplitPayment(TDMform& dm, const QString& accountId, const QString& payId, Money amount, int serviceId,
-                           bool force, const QString& division);
+// record carries the supplier of its service for the account's house. The registers give the charged services
+// and the existing split. Database errors raise sql::Error.
+TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
+                           Money amount, int serviceId, bool force, const QString& division);
+// The same split as the scripts read it (SplitText), the amount handed as a double and taken to kopecks once.
+QString SubServiceText(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
+                       double amount, int serviceId, bool force, const QString& division);
 
 // Num / Den rounded half away from zero (Den > 0): the one rounding of the exact divisions and penalty sums.
 inline qint64 RoundedQuotient(__int128 num, __int128 den) {

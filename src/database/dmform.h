@@ -6,12 +6,14 @@
 
 #include "common/field_types.h"
 #include "common/money.h"
+#include "database/billing_split.h"
 #include "database/charges.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
 #include "database/meter_types.h"
 #include "database/meters.h"
 #include "database/name_tables.h"
+#include "database/penalty.h"
 #include "database/product_info.h"
 #include "database/records.h"
 #include "database/registers.h"
@@ -518,27 +520,24 @@ public:
     }
     // ==== end of register reads and sums ====
 
-    // ==== payment split and penalty (billing_split.cpp, penalty.cpp) ====
-    // The split of a payment over the charged services it covers, as "N,amount,org;" records (amounts signed,
-    // rounded to 2 decimals and adding up to Amount exactly; org the supplier of DefiPost). Empty when PayId's
-    // existing split equals Amount and Force is false. A charged or off-balance service that takes payments,
-    // and a penalty service, takes the whole amount; otherwise the amount pays the account's debts per service
-    // first and then goes by last month's charges, over the services of Division, else of the service's
-    // division variant. Database errors raise sql::Error.
+    // ==== payment split and penalty (database/billing_split.h, database/penalty.h); the names the scripts and
+    // older callers use ====
     void GetSubService(const QString& accountId, const QString& payId, double amount, int serviceId, bool force,
-                       const QString& division, QString& subService);
-    // Division when it does not begin with "!"; otherwise the charged services (the shell's service flags) not in the
-    // rest of it, each followed by ",".
-    void ListOfService(const QString& division, QString& list);
-    // The penalty of the dataset's current account for Month ("yyyymm", empty = the working month) up to day
-    // Days (0 = the whole month), a positive amount rounded to 2 decimals or 0. For the working month an
-    // account with `penalty_is` 0 or a rate of 0 gives 0; another month is counted from its own opening
-    // balance with the rate in force on its first day. CalcPeni takes the 2016 method from working year 2016
-    // on, the first method before; CalculatePeni is the first method (daily percent "PROCPENI" with grace
-    // months and day), CalculatePeni2016 the two bands of the refinancing rate "ST_REF".
-    Money CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month);
-    Money CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month);
-    Money CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month);
+                       const QString& division, QString& subService) {
+        subService = billing::SubServiceText(*this, registers_, accountId, payId, amount, serviceId, force, division);
+    }
+    void ListOfService(const QString& division, QString& list) { list = billing::ListOfService(Shell(), division); }
+    // The penalty with the charge calculator the script engine installed (Charges).
+    TPenalty Penalty() { return TPenalty(*this, registers_, Charges); }
+    Money CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
+        return Penalty().CalcPeni(accounts, days, month);
+    }
+    Money CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
+        return Penalty().CalculatePeni(accounts, days, month);
+    }
+    Money CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
+        return Penalty().CalculatePeni2016(accounts, days, month);
+    }
     // ==== end of payment split and penalty ====
 
     // ---- shared state

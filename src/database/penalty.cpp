@@ -1,5 +1,5 @@
 // The penalty of one account for one month: the two day-by-day counts over a given debt, charges and payments,
-// and the data module's routines that read the opening balance, the charges of the months before, the
+// and the penalty service's routines that read the opening balance, the charges of the months before, the
 // month's payments and the rate, and choose the method by the working year.
 #include "database/penalty.h"
 
@@ -8,10 +8,13 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "database/billing_split.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
+#include "database/tariffs.h"
 #include "platform/tdatetime.h"
 
 #include <cmath>
+#include <map>
 #include <numeric>
 
 namespace billing {
@@ -120,7 +123,7 @@ qint64 Peni2016Method(qint64 balance, const std::array<qint64, 4>& charges, TPen
 
 }  // namespace billing
 
-// ---- the data module's routines
+// ---- the penalty service
 
 namespace {
 
@@ -152,22 +155,23 @@ TPeniMonth PeniMonthOf(const ShellServices& shell, const sql::Dataset& accounts,
 }
 
 // The account's opening balance of the month: its register row's `balance`.
-qint64 PeniOpeningBalance(TDMform& dm, const QString& accountId, const QString& month) {
-    return dm.Registers().ArchiveSum(accountId, QStringLiteral("balance"), month, month).Kopecks();
+qint64 PeniOpeningBalance(TRegisters& registers, const QString& accountId, const QString& month) {
+    return registers.ArchiveSum(accountId, QStringLiteral("balance"), month, month).Kopecks();
 }
 
 // The month's payments of services counted against the balance (RentService), summed by day.
-billing::TDayPayments PeniDayPayments(TDMform& dm, const QString& accountId, const QString& month) {
+billing::TDayPayments PeniDayPayments(TDbSession& db, const QString& accountId, const QString& month) {
     billing::TDayPayments byDay{};
     const QString ym = month.left(4) + u'-' + month.mid(4, 2);
-    auto ds = dm.OpenRead({QStringLiteral("select * from `pay`"), QStringLiteral("WHERE `idowner`=:id"),
+    auto ds = db.OpenRead({QStringLiteral("select * from `pay`"), QStringLiteral("WHERE `idowner`=:id"),
                         QStringLiteral("and left(date,7)=:ym")},
                        {{QStringLiteral("id"), accountId}, {QStringLiteral("ym"), ym}});
+    TTariffs tariffs(db);
     std::map<int, bool> counts;  // RentService by service id
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int service = static_cast<int>(ds->AsInteger(QStringLiteral("service")));
         auto it = counts.find(service);
-        if (it == counts.end()) it = counts.emplace(service, dm.RentService(service)).first;
+        if (it == counts.end()) it = counts.emplace(service, tariffs.RentService(service)).first;
         if (!it->second) continue;
         const int day = DayOfDate(ds->AsDateTime(QStringLiteral("date")));
         if (day >= 1 && day <= 31) byDay[static_cast<size_t>(day)] += Money::FromServerText(ds->AsBytes(QStringLiteral("sum"))).Kopecks();
@@ -178,53 +182,53 @@ billing::TDayPayments PeniDayPayments(TDMform& dm, const QString& accountId, con
 // The rate of the month: for the working month the values the main window loaded at start (the penalty
 // percent it keeps, other rates from the working month's tariff cache); for another month the tariff value in
 // force on its first day.
-double PeniRate(TDMform& dm, const QString& alias, const QString& month, bool working) {
+double PeniRate(TDbSession& db, const QString& alias, const QString& month, bool working) {
     if (working) {
-        if (alias.compare(QLatin1String("PROCPENI"), Qt::CaseInsensitive) == 0) return dm.Shell().PenaltyPercent;
-        return dm.GetTarif(alias, QStringLiteral("value"), QString());
+        if (alias.compare(QLatin1String("PROCPENI"), Qt::CaseInsensitive) == 0) return db.Shell().PenaltyPercent;
+        return TTariffs(db).GetTarif(alias, QStringLiteral("value"), QString());
     }
-    return dm.GetTarif(alias, QStringLiteral("value"), month + QStringLiteral("01"));
+    return TTariffs(db).GetTarif(alias, QStringLiteral("value"), month + QStringLiteral("01"));
 }
 
 }  // namespace
 
-Money TDMform::CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
+Money TPenalty::CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
     int year = 0, m = 0, d = 0;
-    tdt::DecodeDate(Shell().WorkDate, year, m, d);
+    tdt::DecodeDate(db_.Shell().WorkDate, year, m, d);
     return year >= 2016 ? CalculatePeni2016(accounts, days, month) : CalculatePeni(accounts, days, month);
 }
 
-Money TDMform::CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
-    const TPeniMonth m = PeniMonthOf(Shell(), accounts, days, month);
-    const double rate = PeniRate(*this, QStringLiteral("PROCPENI"), m.Period, m.Working);
+Money TPenalty::CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
+    const TPeniMonth m = PeniMonthOf(db_.Shell(), accounts, days, month);
+    const double rate = PeniRate(db_, QStringLiteral("PROCPENI"), m.Period, m.Working);
     if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
-    const qint64 balance = PeniOpeningBalance(*this, m.AccountId, m.Period);
+    const qint64 balance = PeniOpeningBalance(registers_, m.AccountId, m.Period);
     if (balance >= 0) return Money();
 
-    const billing::TPeniSettings settings = billing::DecodePeniSettings(RetInfoPeni());
+    const billing::TPeniSettings settings = billing::DecodePeniSettings(registers_.RetInfoPeni());
     std::vector<qint64> charges;
     for (int i = 1; i <= settings.MonPeni + 1; ++i)
-        charges.push_back(RetSumNac(accounts, -1, IncPeriod(m.Period, -i)).Kopecks());
+        charges.push_back(registers_.RetSumNac(charges_, accounts, -1, IncPeriod(m.Period, -i)).Kopecks());
     const qint64 kopecks = billing::PeniFirstMethod(balance, charges, settings, m.DayCount, billing::PeniRateOf(rate),
-                                                    [&] { return PeniDayPayments(*this, m.AccountId, m.Period); });
+                                                    [&] { return PeniDayPayments(db_, m.AccountId, m.Period); });
     return Money(kopecks);
 }
 
-Money TDMform::CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
-    const TPeniMonth m = PeniMonthOf(Shell(), accounts, days, month);
-    const double rate = PeniRate(*this, QStringLiteral("ST_REF"), m.Period, m.Working);
+Money TPenalty::CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
+    const TPeniMonth m = PeniMonthOf(db_.Shell(), accounts, days, month);
+    const double rate = PeniRate(db_, QStringLiteral("ST_REF"), m.Period, m.Working);
     if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
-    const qint64 balance = PeniOpeningBalance(*this, m.AccountId, m.Period);
+    const qint64 balance = PeniOpeningBalance(registers_, m.AccountId, m.Period);
     if (balance >= 0) return Money();
 
     std::array<qint64, 4> charges{};
     for (int i = 1; i <= 4; ++i) {
         const QString p = IncPeriod(m.Period, -i);
         charges[static_cast<size_t>(i - 1)] =
-            (RetSumNac(accounts, -1, p) + RetSumPer(accounts, 0, -1, p)).Kopecks();
+            (registers_.RetSumNac(charges_, accounts, -1, p) + registers_.RetSumPer(accounts, 0, -1, p)).Kopecks();
     }
     const qint64 kopecks =
         billing::Peni2016Method(balance, charges, billing::PeniBandDays(m.Year, m.Month), m.DayCount,
-                                billing::PeniRateOf(rate), [&] { return PeniDayPayments(*this, m.AccountId, m.Period); });
+                                billing::PeniRateOf(rate), [&] { return PeniDayPayments(db_, m.AccountId, m.Period); });
     return Money(kopecks);
 }

@@ -1,15 +1,24 @@
 // The penalty of one account for one month, day by day, as pure functions over a given debt, charges and
-// payments: the data module's CalculatePeni and CalculatePeni2016 read those and leave the count to these.
+// payments, and the penalty service (TPenalty) that reads those for an account and leaves the count to them.
 //
 // Amounts are whole kopecks and rates exact fractions; the daily penalties are added up exactly and the sum
 // is rounded once to kopecks, half away from zero.
 #pragma once
+
+#include "common/money.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <array>
 #include <functional>
 #include <vector>
+
+class TChargeCalculator;
+class TDbSession;
+class TRegisters;
+namespace sql {
+class Dataset;
+}
 
 namespace billing {
 
@@ -62,3 +71,27 @@ qint64 Peni2016Method(qint64 balance, const std::array<qint64, 4>& charges, TPen
                       TPeniRate rate, const TPaymentsReader& payments);
 
 }  // namespace billing
+
+// The penalty of the dataset's current account for Month ("yyyymm", empty = the working month) up to day Days
+// (0 = the whole month), a positive amount rounded to 2 decimals or 0. For the working month an account with
+// `penalty_is` 0 or a rate of 0 gives 0; another month is counted from its own opening balance with the rate in
+// force on its first day. It reads through the session, its registers (opening balances, recalculations, the
+// penalty settings) and the tariffs; the working month's charges come from Charges (lent; none: they read as 0).
+// A cheap value: a routine makes one where it needs it.
+class TPenalty {
+public:
+    TPenalty(TDbSession& db, TRegisters& registers, TChargeCalculator* charges)
+        : db_(db), registers_(registers), charges_(charges) {}
+
+    // The 2016 method from working year 2016 on, the first method before.
+    Money CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month);
+    // The first method: daily percent "PROCPENI" with grace months and day.
+    Money CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month);
+    // The 2016 method: the two bands of the refinancing rate "ST_REF".
+    Money CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month);
+
+private:
+    TDbSession& db_;
+    TRegisters& registers_;
+    TChargeCalculator* charges_;
+};

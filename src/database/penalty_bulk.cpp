@@ -3,7 +3,9 @@
 #include "common/dates.h"
 #include "common/money.h"
 #include "database/billing_split.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
+#include "database/registers.h"
+#include "database/tariffs.h"
 #include "platform/tdatetime.h"
 
 #include <QDate>
@@ -11,17 +13,17 @@
 #include <algorithm>
 #include <map>
 
-TPeniBulk::TPeniBulk(TDMform& dm) : dm_(dm) {
-    month_ = DateTimeToKey(1, QString(), dm.Shell().WorkDate);
+TPeniBulk::TPeniBulk(TDbSession& db, TRegisters& registers) : db_(db) {
+    month_ = DateTimeToKey(1, QString(), db.Shell().WorkDate);
     year_ = month_.left(4).toInt();
     monthNo_ = month_.mid(4, 2).toInt();
     dayCount_ = MonthDayCount(monthNo_, year_);
     // The method and rate CalcPeni takes for the working month.
     method2016_ = year_ >= 2016;
-    const double percent = method2016_ ? dm.GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString())
-                                       : dm.Shell().PenaltyPercent;
+    const double percent = method2016_ ? TTariffs(db).GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString())
+                                       : db.Shell().PenaltyPercent;
     rate_ = percent == 0 ? billing::TPeniRate{} : billing::PeniRateOf(percent);
-    if (!method2016_) settings_ = billing::DecodePeniSettings(dm.RetInfoPeni());
+    if (!method2016_) settings_ = billing::DecodePeniSettings(registers.RetInfoPeni());
     monthsBack_ = method2016_ ? 4 : settings_.MonPeni + 1;
 }
 
@@ -77,10 +79,11 @@ void TPeniBulk::AddPayment(qint64 account, QByteArrayView date, int service, qin
 }
 
 void TPeniBulk::SortPayments() {
+    TTariffs tariffs(db_);
     std::map<int, bool> counts;
     for (const TRawPayment& p : rawPayments_) {
         auto it = counts.find(p.Service);
-        if (it == counts.end()) it = counts.emplace(p.Service, dm_.RentService(p.Service)).first;
+        if (it == counts.end()) it = counts.emplace(p.Service, tariffs.RentService(p.Service)).first;
         if (!it->second) continue;
         int y = 0, m = 0, d = 0;
         tdt::DecodeDate(p.Date, y, m, d);
@@ -94,8 +97,8 @@ void TPeniBulk::SortPayments() {
 void TPeniBulk::Load() {
     loaded_ = true;
     if (!inputsRead_) {
-        sql::Connection* c = dm_.ConnectionOk();
-        if (!c) throw sql::Error(2006, dm_.LastError().isEmpty() ? QStringLiteral("no connection") : dm_.LastError());
+        sql::Connection* c = db_.ConnectionOk();
+        if (!c) throw sql::Error(2006, db_.LastError().isEmpty() ? QStringLiteral("no connection") : db_.LastError());
         ReadInputs(*c);
     }
     SortPayments();

@@ -1,7 +1,7 @@
-// The working month's penalty of every account at once, for month closing: the inputs the data module's
+// The working month's penalty of every account at once, for month closing: the inputs the penalty service's
 // CalcPeni reads account by account (opening balance, charges and recalculations of the months before, the
 // month's payments by day) read in a few grouped queries, and each account counted by the same pure methods
-// with the same rate and settings. The result for an account equals TDMform::CalcPeni on the working month.
+// with the same rate and settings. The result for an account equals TPenalty::CalcPeni on the working month.
 #pragma once
 
 #include "database/penalty.h"
@@ -12,7 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-class TDMform;
+class TDbSession;
+class TRegisters;
 namespace sql {
 class Connection;
 }
@@ -20,8 +21,9 @@ class Connection;
 class TPeniBulk {
 public:
     // Reads the rate and settings of the working month; the grouped inputs are read on the first account that
-    // needs them (an organisation without penalties reads none). Raises sql::Error when a read fails.
-    explicit TPeniBulk(TDMform& dm);
+    // needs them (an organisation without penalties reads none). Raises sql::Error when a read fails. The
+    // registers give the penalty settings.
+    TPeniBulk(TDbSession& db, TRegisters& registers);
 
     // The working month's penalty in kopecks of the account with this id, its `penalty_is` flag and its
     // opening balance (sum of its register rows of the month, in kopecks).
@@ -42,7 +44,7 @@ public:
 
 private:
     void Load();
-    // The payments read, by account, day and service; their services are sorted out on the data module.
+    // The payments read, by account, day and service; their services are sorted out through the session.
     struct TRawPayment {
         qint64 Account = 0;
         double Date = 0;
@@ -51,7 +53,7 @@ private:
     };
     void SortPayments();
 
-    TDMform& dm_;
+    TDbSession& db_;
     QString month_;
     int year_ = 0;
     int monthNo_ = 0;

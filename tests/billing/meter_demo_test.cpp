@@ -37,7 +37,7 @@ protected:
         form.resize(1280, 860);
         LoadCaptions();
         dm.DefTarifs(form.WorkDate);
-        RegisterMeterWindows(Windows(), dm);
+        RegisterMeterWindows(Windows(), dm, dm.Registry());
     }
     ~MeterDemoTest() override {
         form.ActionCloseAllExecute();

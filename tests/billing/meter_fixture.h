@@ -45,7 +45,7 @@ protected:
         form.WorkDate = tdt::EncodeDate(2026, 3, 1);
         form.resize(1200, 800);
         LoadCaptions();
-        RegisterMeterWindows(Windows(), dm);
+        RegisterMeterWindows(Windows(), dm, dm.Registry());
         Sql({"insert into `services` (`id`,`name`,`flag_pu`,`pu_year`) values (5,'Холодное водоснабжение',1,6),"
              "(9,'Горячее водоснабжение',1,4),(7,'Электроснабжение',1,16),(1,'Содержание',0,0)",
              "insert into `price` (`id`,`service`,`measure`,`alias`,`code`,`name`,`size_len`,`size_dec`,`last_value`,"

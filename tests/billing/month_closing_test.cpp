@@ -547,7 +547,7 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
     for (const Fault fault : {Fault::Archive, Fault::StageThree, Fault::None}) {
         SCOPED_TRACE(static_cast<int>(fault));
         Gate held;
-        TClosingArchive archive(dm);
+        TClosingArchive archive(std::make_unique<TDumpSQL>(dm));
         archive.Dump().BaseFolder = dir.path();
         archive.Dump().Name = QStringLiteral("archive%1.sql").arg(static_cast<int>(fault));
         archive.Dump().Clock = [&held] {

@@ -188,7 +188,7 @@ protected:
         dm.DefTarifs(form.WorkDate);
         dm.InitListNacService();
         RegisterBalanceStartWindow(Windows(), dm);
-        RegisterPenaltyRecalcWindow(Windows(), dm);
+        RegisterPenaltyRecalcWindow(Windows(), dm, dm.Registers());
     }
     qint64 K(const QString& select) {
         auto ds = db.Conn().Open(select);
@@ -374,7 +374,7 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     dm.DefTarifs(form.WorkDate);
     dm.InitListNacService();
     RegisterBalanceStartWindow(Windows(), dm);
-    RegisterPenaltyRecalcWindow(Windows(), dm);
+    RegisterPenaltyRecalcWindow(Windows(), dm, dm.Registers());
     const QString month = DateTimeToKey(1, QString(), form.WorkDate);
     auto open = [&](const char* command) -> TWorkWindow* {
         EXPECT_TRUE(Windows().Open(command));

@@ -117,7 +117,7 @@ protected:
              "('servicegis', 2, 'Отопление')"});
     }
     TFormServEdit* Open(int id, editor::TRecordMode mode) {
-        auto* w = new TFormServEdit(dm);
+        auto* w = new TFormServEdit(dm, dm.Registers(), dm.Charges);
         w->Execute(id, mode);
         return w;
     }
@@ -346,7 +346,7 @@ TEST_F(ServiceEditorWindow, AFailedWriteKeepsTheWindowOpenWithTheInput) {
 }
 
 TEST_F(ServiceEditorWindow, TheListWindowOpensTheEditorByName) {
-    RegisterServiceEditor(Windows(), dm);
+    RegisterServiceEditor(Windows(), dm, dm.Registers(), dm.Charges);
     ASSERT_TRUE(Windows().Open("serviceeditor", {{"Id", "3"}, {"Mode", "e"}}));
     auto* w = qobject_cast<TFormServEdit*>(form.WorkWindows().value(0));
     ASSERT_NE(w, nullptr);

@@ -216,7 +216,7 @@ TEST_F(SubServiceTest, SplitsOverDebtsAndLastMonthsCharges) {
         EXPECT_EQ(Split(c.amount, c.service, c.division), c.split);
         // The split in kopecks, as posting takes it: the same records, adding up to the amount exactly.
         const Money amount = Money::FromDouble(c.amount);
-        const billing::TSplitRecords records = billing::SplitPayment(dm, "5", {}, amount, c.service, true, c.division);
+        const billing::TSplitRecords records = billing::SplitPayment(dm, dm.Registers(), "5", {}, amount, c.service, true, c.division);
         EXPECT_EQ(billing::SplitText(records), c.split);
         Money total;
         for (const billing::TSplitRecord& r : records) total += r.Amount;
@@ -231,9 +231,9 @@ TEST_F(SubServiceTest, AnEqualExistingSplitStaysUnlessForced) {
     EXPECT_EQ(Split(150.004, 10, "", "40", false), "");
     EXPECT_EQ(Split(150, 10, "", "40", true), "1,112.5,8;2,37.5,7;");
     EXPECT_EQ(Split(160, 10, "", "40", false), "1,120,8;2,40,7;");
-    EXPECT_TRUE(billing::SplitPayment(dm, "5", "40", Money(15000), 10, false, {}).empty());
+    EXPECT_TRUE(billing::SplitPayment(dm, dm.Registers(), "5", "40", Money(15000), 10, false, {}).empty());
     // No payment to compare with: an amount of 0 is split only when forced.
-    EXPECT_TRUE(billing::SplitPayment(dm, "5", {}, Money(), 10, false, {}).empty());
+    EXPECT_TRUE(billing::SplitPayment(dm, dm.Registers(), "5", {}, Money(), 10, false, {}).empty());
 }
 
 TEST_F(SubServiceTest, ListOfServiceUsesTheChargedServiceList) {
