@@ -350,7 +350,8 @@ TOpeningRun TFormBalanceStart::Calculate() {
     QCoreApplication::processEvents();
     const qint64 keep = List->CurrentId();
     QPointer<TFormBalanceStart> self(this);
-    TOpeningCalculation& calc = calculation_;
+    // A copy of its own: the run and its progress callback outlive the window should it go during the run.
+    TOpeningCalculation calc = calculation_;
     calc.Progress = [this, self](qint64 done, qint64 total) {
         if (!self) return false;
         Progress->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));

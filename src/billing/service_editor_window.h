@@ -36,6 +36,8 @@ public:
     // calculation the script engine installs (lent; read at each save, empty when none is installed); its
     // formulas are compiled again after a save.
     TFormServEdit(TDbSession& db, TRegisters& registers, TChargeCalculator* const& charges, QWidget* parent = nullptr);
+    // The slot is kept by reference: a temporary would be gone at the first save.
+    TFormServEdit(TDbSession&, TRegisters&, TChargeCalculator* const&&, QWidget* = nullptr) = delete;
     ~TFormServEdit() override;
 
     // Fills the window for service Id as a new service, a copy of it or the service itself, and shows it.
@@ -183,3 +185,4 @@ private:
 // Registers the window under "serviceeditor" (arguments Id and Mode) with the window factory.
 void RegisterServiceEditor(WindowFactory& factory, TDbSession& db, TRegisters& registers,
                            TChargeCalculator* const& charges);
+void RegisterServiceEditor(WindowFactory&, TDbSession&, TRegisters&, TChargeCalculator* const&&) = delete;

@@ -125,20 +125,16 @@ TRegisters& PaymentRegisters(TCall& c) {
     return registers;
 }
 
-// The session of the analyzer's module, its registers ready (PaymentRegisters).
-TDbSession& PaymentSession(TCall& c) {
-    PaymentRegisters(c);
-    return *LentSession(c.An);
-}
 
 // PAYSERV(IdPay [, Template]): the payment's split as "service,amount,org;" records, in ascending service order.
 Value PayServ(TCall& c) {
-    TDbSession& dm = PaymentSession(c);
+    TRegisters& registers = PaymentRegisters(c);
+    TDbSession& dm = *LentSession(c.An);
     auto pay = dm.OpenRead({QStringLiteral("select * from `pay`"), QStringLiteral("WHERE `id`=:id")},
                            {{QStringLiteral("id"), c.I(0)}});
     QString result;
     if (pay->IsEmpty()) return Value(result);
-    for (int n : PaymentRegisters(c).NacServices()) {
+    for (int n : registers.NacServices()) {
         const double amount = pay->AsFloat(QStringLiteral("sum%1").arg(n));
         if (amount == 0) continue;
         result += QString::number(n) + QLatin1Char(',') + GeneralFloatText(amount) + QLatin1Char(',') +
@@ -149,8 +145,9 @@ Value PayServ(TCall& c) {
 
 // OKSUMPAY(IdPay): the split of a payment on a service that splits adds up to the payment's amount.
 Value OkSumPay(TCall& c) {
-    TDbSession& dm = PaymentSession(c);
-    const QString& sumExpression = PaymentRegisters(c).SumExpression();
+    TRegisters& registers = PaymentRegisters(c);
+    TDbSession& dm = *LentSession(c.An);
+    const QString& sumExpression = registers.SumExpression();
     const QString splitSum = sumExpression.isEmpty() ? QStringLiteral("0") : sumExpression;
     auto pay = dm.OpenRead({QStringLiteral("select `service`, `sum`, (") + splitSum +
                                 QStringLiteral(") as `SumSubResult` from `pay`"),
@@ -180,7 +177,8 @@ QString SplitAssignments(const TRegisters& registers, const QString& split) {
 // its service, and with Write (the default) stores the split in the payment. A payment of an earlier month, on
 // a service that does not split, or that does not exist gives the empty text and is left as it is.
 Value PaySubService(TCall& c) {
-    TDbSession& dm = PaymentSession(c);
+    TRegisters& registers = PaymentRegisters(c);
+    TDbSession& dm = *LentSession(c.An);
     const bool write = c.Count >= 2 ? c.L(1) : true;
     const QString payId = QString::number(c.I(0));
     auto pay = dm.OpenRead({QStringLiteral("select `idowner`, `service`, `date`, `sum` from `pay`"),
@@ -193,7 +191,6 @@ Value PaySubService(TCall& c) {
     // The split goes over the balances of the account the payment belongs to.
     const QString split = LentPaymentSplit(c.An, pay->AsString(QStringLiteral("idowner")), payId,
                                            pay->AsFloat(QStringLiteral("sum")), service, true, QString());
-    TRegisters& registers = PaymentRegisters(c);
     if (write && !registers.ReplacePaySub(payId, SplitAssignments(registers, split))) {
         registers.MarkError();  // the write failed (and said so): the running script stops
         return Value(QString());

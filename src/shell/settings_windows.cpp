@@ -1,5 +1,6 @@
 #include "shell/settings_windows.h"
 
+#include "database/product_info.h"
 #include "shell/getting_started_window.h"
 #include "shell/main_window.h"
 #include "shell/org_settings_window.h"
@@ -30,6 +31,6 @@ int CheckProgramUpdates(TForm1& form, bool showMessages) {
     TUpdateCheck check;
     check.Server = form.Settings.value(QStringLiteral("update.server")).toString();
     if (check.Server.trimmed().isEmpty()) check.Server = form.SiteUrl;
-    check.ProgramVersion = form.VersionText;
+    check.ProgramVersion = ProductInfo().VersionText;
     return check.CheckUpdates(showMessages);
 }
