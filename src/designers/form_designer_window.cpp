@@ -8,7 +8,6 @@
 #include "common/rows_model.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/dmform.h"
 #include "designers/designer_standins.h"
 #include "designers/field_picker_window.h"
 #include "shell/program_icons.h"
@@ -59,7 +58,7 @@ void TFormAdminForm::SetFormPropertyOpener(TPropertyOpener opener) { PropertyOpe
 
 TDbSession& TFormAdminForm::Dm() { return dm_; }
 
-TFormAdminForm::TFormAdminForm(TDMform& dm, QWidget* parent)
+TFormAdminForm::TFormAdminForm(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormAdminForm%1").arg(++g_designerCount), QStringLiteral("mvqadmin.htm"), parent),
       dm_(dm), model_(dm) {
     setFocusPolicy(Qt::StrongFocus);
@@ -1001,7 +1000,7 @@ void TFormAdminForm::closeEvent(QCloseEvent* event) {
 
 namespace designers {
 
-void RegisterFormDesigner(WindowFactory& factory, TDMform& dm) {
+void RegisterFormDesigner(WindowFactory& factory, TDbSession& dm) {
     factory.Register(QLatin1String(winname::kFormDesigner), [&dm](const QVariantMap& args) {
         const auto mode = editor::ModeOfCall(editor::TModeReader::Editor, args, QStringLiteral("e"));
         if (!mode) return false;

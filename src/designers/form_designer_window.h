@@ -26,7 +26,6 @@ class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
-class TDMform;
 class TDbSession;
 class TDesignTitleBar;
 class TFormAdminListRec;
@@ -36,7 +35,7 @@ class WindowFactory;
 class TFormAdminForm : public TWorkWindow {
     Q_OBJECT
 public:
-    explicit TFormAdminForm(TDMform& dm, QWidget* parent = nullptr);
+    explicit TFormAdminForm(TDbSession& dm, QWidget* parent = nullptr);
     ~TFormAdminForm() override;
 
     // Opens the design and shows the window; false (after the message) when the opening is refused.
@@ -137,7 +136,7 @@ private:
     void ShowSelectionMenu(const QPoint& globalPos);
     void FillElementMenu();
 
-    TDMform& dm_;
+    TDbSession& dm_;
     formdesign::TFormDesignModel model_;
     QString callerCaption_;
     QToolButton* btnSave_ = nullptr;
@@ -165,5 +164,5 @@ private:
 
 namespace designers {
 // Registers the form designer under winname::kFormDesigner ("formdesigner").
-void RegisterFormDesigner(WindowFactory& factory, TDMform& dm);
+void RegisterFormDesigner(WindowFactory& factory, TDbSession& dm);
 }  // namespace designers

@@ -2,7 +2,7 @@
 
 #include "common/file_dialogs.h"
 #include "common/shell_services.h"
-#include "database/dmform.h"
+#include "database/db_session.h"
 #include "database/name_tables.h"
 #include "exchange/result_import.h"
 #include "exchange/template_files.h"
@@ -48,9 +48,9 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TFormImportGIS::TFormImportGIS(TDMform& dm, QWidget* parent)
+TFormImportGIS::TFormImportGIS(TDbSession& dm, TRegisters& registers, TChargeCalculator* const* charges, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormImportGIS"), QStringLiteral("mvqgis.htm"), parent), dm_(dm),
-      model_(dm, dm.Registers(), &dm.Charges) {
+      model_(dm, registers, charges) {
     setWindowTitle(QStringLiteral("Передача/прием данных в/из систему ГИС ЖКХ"));
     BuildControls();
     model_.ShowProgress = [this](bool on) {
@@ -425,14 +425,15 @@ void TFormImportGIS::ShowPage(int index) { pages_->setCurrentIndex(index); }
 QString TFormImportGIS::StatusText() const { return statusText_->text(); }
 bool TFormImportGIS::ProgressShown() const { return !progress_->isHidden(); }
 
-void RegisterExchangeWindows(WindowFactory& factory, TDMform& dm) {
+void RegisterExchangeWindows(WindowFactory& factory, TDbSession& dm, TRegisters& registers,
+                             TChargeCalculator* const* charges) {
     auto open = std::make_shared<QPointer<TFormImportGIS>>();
-    factory.Register(QLatin1String(winname::kImportGis), [&dm, open](const QVariantMap&) {
+    factory.Register(QLatin1String(winname::kImportGis), [&dm, &registers, charges, open](const QVariantMap&) {
         if (*open) {
             ShowWorkWindow(*open);
             return true;
         }
-        *open = new TFormImportGIS(dm);
+        *open = new TFormImportGIS(dm, registers, charges);
         return (*open)->Execute();
     });
 }

@@ -21,12 +21,16 @@ class QProgressBar;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
-class TDMform;
+class TChargeCalculator;
+class TDbSession;
+class TRegisters;
 
 class TFormImportGIS : public TWorkWindow, public TPickedHousesTarget {
     Q_OBJECT
 public:
-    explicit TFormImportGIS(TDMform& dm, QWidget* parent = nullptr);
+    // The session, its registers and the slot of the charge calculation the script engine installs (read at
+    // each use).
+    TFormImportGIS(TDbSession& dm, TRegisters& registers, TChargeCalculator* const* charges, QWidget* parent = nullptr);
     ~TFormImportGIS() override;
 
     // Prepares the window from the settings and the base and gives it its tab.
@@ -81,7 +85,7 @@ private:
     void UpdateOk();
     QWidget* FieldOf(const QString& key) const;
 
-    TDMform& dm_;
+    TDbSession& dm_;
     exchange::ImportGisModel model_;
     QString pendingHouses_;
 
@@ -124,4 +128,5 @@ private:
 };
 
 // Registers the exchange window under "importgis" (one window; a second request brings it forward).
-void RegisterExchangeWindows(WindowFactory& factory, TDMform& dm);
+void RegisterExchangeWindows(WindowFactory& factory, TDbSession& dm, TRegisters& registers,
+                             TChargeCalculator* const* charges);

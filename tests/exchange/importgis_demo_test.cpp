@@ -71,7 +71,7 @@ protected:
         form.Settings.insert(QStringLiteral("setup.type_org"), setup->AsString("type_org"));
         form.Settings.insert(QStringLiteral("setup.olson"), static_cast<int>(setup->AsInteger("olson")));
         form.Settings.insert(QStringLiteral("setup.servkr"), static_cast<int>(setup->AsInteger("servkr")));
-        RegisterExchangeWindows(Windows(), dm);
+        RegisterExchangeWindows(Windows(), dm, dm.Registers(), &dm.Charges);
     }
     ~ImportGisDemoTest() override {
         form.ActionCloseAllExecute();

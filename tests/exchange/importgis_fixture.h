@@ -37,7 +37,7 @@ protected:
         form.WorkDate = tdt::EncodeDate(2026, 3, 1);
         form.resize(1200, 800);
         LoadCaptions();
-        RegisterExchangeWindows(Windows(), dm);
+        RegisterExchangeWindows(Windows(), dm, dm.Registers(), &dm.Charges);
         form.Settings.insert(QStringLiteral("setup.name"), QStringLiteral("ООО Уютный дом"));
         form.Settings.insert(QStringLiteral("setup.type_org"), QStringLiteral("УО"));
         Sql({"insert into `bank` (`id`,`name`,`bik`) values (7,'Банк','044525225')",
