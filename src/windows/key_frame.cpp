@@ -176,7 +176,7 @@ void TFrameKey::LoadHouses() {
     if ((dm_ && dm_->Closing()) || Kind() != kkListHouses) return;
     AddRoot(QStringLiteral("ListHouses"));
     Model->Load(Model->Root());
-    if (PickedHouseIds(PickedHouses).isEmpty()) return;
+    if (PickedHouseIds(PickedHouses).isEmpty() || !dm_) return;
     Tree->expandAll();
     Model->SetLook(Model->Root(), FolderLook(true));
 }
