@@ -6,11 +6,11 @@
 #include "database/db_session.h"
 #include "database/table_catalog.h"
 #include "platform/sql.h"
-#include "windows/check_tree_items.h"
+#include "windows/check_tree_view.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <set>
 
@@ -50,14 +50,15 @@ QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFol
 TFrameFileCheckTree::TFrameFileCheckTree(TDbSession* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
     setObjectName(QStringLiteral("FrameFileCheckTree"));
     setTitle(QStringLiteral("List of table"));
-    Tree = new QTreeWidget(this);
+    Tree = new QTreeView(this);
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setHeaderHidden(true);
     ButtonExpand = new QPushButton(QStringLiteral("Expand"), this);
     ButtonExpand->setObjectName(QStringLiteral("ButtonExpand"));
     ButtonTurn = new QPushButton(QStringLiteral("Turn"), this);
     ButtonTurn->setObjectName(QStringLiteral("ButtonTurn"));
-    WireLazyTree(Tree, ButtonExpand, ButtonTurn, [this](QTreeWidgetItem* n) { LoadChildren(n); });
+    Model = new TFolderTreeModel([this](qint64 parent) { return LoadLevel(parent); }, this);
+    WireLazyTree(Tree, Model, ButtonExpand, ButtonTurn);
     resize(260, 240);
 }
 
@@ -101,67 +102,60 @@ void TFrameFileCheckTree::SetDesignView() {
 }
 
 void TFrameFileCheckTree::LoadTree() {
-    Tree->clear();
+    Model->Clear();
     if (table_.isEmpty()) return;
     if (!IsSafeName(table_)) {
         ShowError(this, QStringLiteral("Недопустимое имя таблицы \"%1\"").arg(table_));
         return;
     }
-    auto* root = new QTreeWidgetItem(Tree, QStringList{rootCaption_});
-    root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-    root->setCheckState(0, Qt::Checked);
-    ShowFolderState(root, false);
-    LoadChildren(root);
-    root->setExpanded(true);
-    ShowFolderState(root, true);
+    Model->SetRoot(rootCaption_, 0, FolderLook(false));
+    OpenRootLevel(Tree, Model);
 }
 
-void TFrameFileCheckTree::LoadChildren(QTreeWidgetItem* node) {
-    if (!dm_ || dm_->Closing()) return;
-    const int parentKey = BeginLoadingChildren(node);
+QList<TFolderTreeModel::TFolder> TFrameFileCheckTree::LoadLevel(qint64 parent) {
+    QList<TFolderTreeModel::TFolder> level;
+    if (!dm_ || dm_->Closing()) return level;
     const QString name = CheckTreeNameColumn(table_);
     const bool list = IsList();
     try {
         QVariantMap params;
         if (list) params.insert(QStringLiteral("alias"), files_.Alias.isEmpty() ? table_ : files_.Alias);
-        else params.insert(QStringLiteral("parent"), parentKey);
+        else params.insert(QStringLiteral("parent"), parent);
         auto ds = dm_->OpenRead(CheckTreeChildrenSql(table_, list, withFolders_, name, filter_), params);
         // Folders with children of their own: one count for the level.
         std::set<qint64> withChildren;
-        if (!list && withFolders_ && !ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, table_, parentKey, true);
+        if (!list && withFolders_ && !ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, table_, int(parent), true);
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            TItemRec rec;
-            rec.Id = rec.ParentKey = static_cast<int>(ds->AsInteger("id"));
-            rec.IsFolder = list || !withFolders_ ? 2 : static_cast<int>(ds->AsInteger("isfolder"));
-            rec.Loaded = list || !withFolders_;
-            QTreeWidgetItem* item = AddCheckedItem(node, ds->AsString(name), rec, withChildren.count(rec.Id) > 0);
-            if (rec.IsFolder == 1) ShowFolderState(item, false);
+            const qint64 id = ds->AsInteger("id");
+            const bool folder = !list && withFolders_ && ds->AsInteger("isfolder") == 1;
+            level.append({id, ds->AsString(name), withChildren.count(id) > 0, folder, folder ? FolderLook(false) : QVariant()});
         }
     } catch (const sql::Error& e) {
         ShowError(this, e.Message());
     }
+    return level;
 }
 
 void TFrameFileCheckTree::GetChecked(const QString& field, QString& text) {
     text.clear();
-    QTreeWidgetItem* root = Tree->topLevelItem(0);
-    if (!root) return;
+    if (!Model->Root().isValid()) return;
     const bool byId = field.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
     if (!byId && !IsSafeName(field)) {
         ShowError(this, QStringLiteral("Недопустимое имя поля \"%1\"").arg(field));
         return;
     }
-    LoadAllChildren(root, [this](QTreeWidgetItem* n) { LoadChildren(n); });
+    Model->LoadAll();
     int unchecked = 0;
     QString out;
     const QString from = IsList() ? QStringLiteral("listings") : table_.toLower();
     try {
-        for (QTreeWidgetItem* item : NodesInTreeOrder(root)) {
-            if (item->checkState(0) != Qt::Checked) {
+        for (const QModelIndex& node : Model->NodesInOrder()) {
+            if (node == Model->Root()) continue;
+            if (Model->CheckState(node) != Qt::Checked) {
                 ++unchecked;
                 continue;
             }
-            const int id = ItemRecOf(item).Id;
+            const qint64 id = Model->IdOf(node);
             if (byId) {
                 out += QString::number(id) + QLatin1Char(',');
                 continue;

@@ -2,6 +2,7 @@
 // an enumeration as a check tree; scripts read the checked records.
 #pragma once
 
+#include "common/folder_tree_model.h"
 #include "common/form_desc.h"
 #include "database/structure_types.h"
 
@@ -11,8 +12,7 @@
 class TDbSession;
 
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 // The statement lines that read the children of a parent of a table: for an enumeration (a `files` type "list")
 // the values of its alias in `listings` (":alias"), otherwise the rows whose `parent` is the parameter :parent,
@@ -36,7 +36,8 @@ public:
     QString Checked(const QString& field);
 
     const QString& TableAlias() const { return table_; }
-    QTreeWidget* Tree;
+    QTreeView* Tree;
+    TFolderTreeModel* Model;  // the nodes of the tree
     QPushButton* ButtonExpand;
     QPushButton* ButtonTurn;
 
@@ -44,7 +45,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void LoadChildren(QTreeWidgetItem* node);
+    // The records (or values) under Parent.
+    QList<TFolderTreeModel::TFolder> LoadLevel(qint64 parent);
     bool IsList() const;
 
     TDbSession* dm_;

@@ -7,14 +7,14 @@
 #include "database/lookups.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
-#include "windows/check_tree_items.h"
+#include "windows/check_tree_view.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <set>
 
@@ -80,14 +80,14 @@ TFrameKey::TFrameKey(TDbSession* dm, QWidget* parent) : QGroupBox(parent), dm_(d
     ButtonExpand->setObjectName(QStringLiteral("ButtonExpand"));
     ButtonTurn = new QPushButton(QStringLiteral("Turn"), this);
     ButtonTurn->setObjectName(QStringLiteral("ButtonTurn"));
-    Tree = new QTreeWidget(this);
+    Tree = new QTreeView(this);
     Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setHeaderHidden(true);
-    Tree->setColumnCount(1);
+    Model = new TFolderTreeModel([this](qint64 parent) { return LoadLevel(parent); }, this);
 
     connect(ComboKind, &QComboBox::currentIndexChanged, this, &TFrameKey::KindChanged);
     connect(ButtonStreets, &QToolButton::clicked, this, &TFrameKey::StreetsClick);
-    WireLazyTree(Tree, ButtonExpand, ButtonTurn, [this](QTreeWidgetItem* n) { LoadSectorChildren(n); });
+    WireLazyTree(Tree, Model, ButtonExpand, ButtonTurn);
     resize(320, 220);
 }
 
@@ -117,7 +117,7 @@ void TFrameKey::InitFrame(const QString& caption) {
     setTitle(caption == QLatin1String("KeyExecute") ? shell.GetLangItem(QStringLiteral("KeyExecute")) : caption);
     ButtonExpand->setText(shell.GetLangItem(QStringLiteral("Expand")));
     ButtonTurn->setText(shell.GetLangItem(QStringLiteral("Turn")));
-    Tree->clear();
+    Model->Clear();
     PickedHouses.clear();
     Pending = false;
 }
@@ -142,7 +142,6 @@ void TFrameKey::KindChanged(int index) {
         StreetsClick();
     } else {
         FreeItems();
-        Tree->clear();
     }
 }
 
@@ -168,80 +167,65 @@ void TFrameKey::TakePickedHouses(QString& handedBack) {
     CheckPendingHouses();
 }
 
-QTreeWidgetItem* TFrameKey::AddRoot(const QString& captionKey) {
+void TFrameKey::AddRoot(const QString& captionKey) {
     FreeItems();
-    Tree->clear();
-    auto* root = new QTreeWidgetItem(Tree, QStringList{Shell().GetLangItem(captionKey)});
-    root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-    root->setCheckState(0, Qt::Checked);
-    ShowFolderState(root, false);
-    return root;
+    Model->SetRoot(Shell().GetLangItem(captionKey), 0, FolderLook(false));
 }
 
 void TFrameKey::LoadHouses() {
     if ((dm_ && dm_->Closing()) || Kind() != kkListHouses) return;
-    const QList<int> ids = PickedHouseIds(PickedHouses);
-    QTreeWidgetItem* root = AddRoot(QStringLiteral("ListHouses"));
-    if (ids.isEmpty() || !dm_) return;
-    try {
-        const sql::Statement houses = PickedHousesSql(ids);
-        auto ds = dm_->OpenRead(houses.lines, houses.params);
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            TItemRec rec;
-            rec.Id = rec.ParentKey = static_cast<int>(ds->AsInteger("id"));
-            rec.IsFolder = 2;
-            rec.Loaded = true;
-            const QString text =
-                ds->AsString("street") + QLatin1Char(' ') + ds->AsString("home") + ds->AsString("home_alpha");
-            AddCheckedItem(root, text, rec, false)->setIcon(0, HouseIcon());
-        }
-    } catch (const sql::Error& e) {
-        ShowError(Tree, e.Message());
-    }
-    root->setCheckState(0, Qt::Checked);
+    AddRoot(QStringLiteral("ListHouses"));
+    Model->Load(Model->Root());
+    if (PickedHouseIds(PickedHouses).isEmpty() || !dm_) return;
     Tree->expandAll();
-    ShowFolderState(root, true);
+    Model->SetLook(Model->Root(), FolderLook(true));
 }
 
 void TFrameKey::LoadSectors() {
     if ((dm_ && dm_->Closing()) || Kind() != kkListLocality) return;
-    QTreeWidgetItem* root = AddRoot(QStringLiteral("ListLocality"));
-    LoadSectorChildren(root);
-    root->setExpanded(true);
-    ShowFolderState(root, true);
+    AddRoot(QStringLiteral("ListLocality"));
+    OpenRootLevel(Tree, Model);
 }
 
-void TFrameKey::LoadSectorChildren(QTreeWidgetItem* node) {
-    if (!dm_ || dm_->Closing()) return;
-    const int parentKey = BeginLoadingChildren(node);
+QList<TFolderTreeModel::TFolder> TFrameKey::LoadLevel(qint64 parent) {
+    QList<TFolderTreeModel::TFolder> level;
+    if (!dm_ || dm_->Closing()) return level;
     try {
+        if (Kind() == kkListHouses) {
+            const QList<int> ids = PickedHouseIds(PickedHouses);
+            if (ids.isEmpty()) return level;
+            const sql::Statement houses = PickedHousesSql(ids);
+            auto ds = dm_->OpenRead(houses.lines, houses.params);
+            for (ds->First(); !ds->Eof(); ds->Next())
+                level.append({ds->AsInteger("id"),
+                              ds->AsString("street") + QLatin1Char(' ') + ds->AsString("home") + ds->AsString("home_alpha"),
+                              false, false, HouseIcon()});
+            return level;
+        }
         auto ds = dm_->OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from `sector`"),
                                  QStringLiteral("where `parent`=:parent")},
-                                {{QStringLiteral("parent"), parentKey}});
+                                {{QStringLiteral("parent"), parent}});
         // Which of the new nodes have children of their own: one count per level.
         std::set<qint64> withChildren;
-        if (!ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, QStringLiteral("sector"), parentKey, false);
+        if (!ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, QStringLiteral("sector"), int(parent), false);
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            TItemRec child;
-            child.Id = child.ParentKey = static_cast<int>(ds->AsInteger("id"));
-            child.IsFolder = static_cast<int>(ds->AsInteger("isfolder"));
-            QTreeWidgetItem* item = AddCheckedItem(node, ds->AsString("name"), child, withChildren.count(child.Id) > 0);
-            if (child.IsFolder == 1) ShowFolderState(item, false);
+            const qint64 id = ds->AsInteger("id");
+            const bool folder = ds->AsInteger("isfolder") == 1;
+            level.append({id, ds->AsString("name"), withChildren.count(id) > 0, folder, folder ? FolderLook(false) : QVariant()});
         }
     } catch (const sql::Error& e) {
         ShowError(Tree, e.Message());
     }
+    return level;
 }
 
 QList<int> TFrameKey::CheckedLeafIds() {
     QList<int> ids;
-    QTreeWidgetItem* root = Tree->topLevelItem(0);
-    if (!root) return ids;
-    if (Kind() == kkListLocality) {
-        LoadAllChildren(root, [this](QTreeWidgetItem* n) { LoadSectorChildren(n); });
-    }
-    for (QTreeWidgetItem* item : NodesInTreeOrder(root))
-        if (item->childCount() == 0 && item->checkState(0) == Qt::Checked) ids.append(ItemRecOf(item).Id);
+    if (!Model->Root().isValid()) return ids;
+    if (Kind() == kkListLocality) Model->LoadAll();
+    for (const QModelIndex& node : Model->NodesInOrder())
+        if (node != Model->Root() && Model->rowCount(node) == 0 && Model->CheckState(node) == Qt::Checked)
+            ids.append(int(Model->IdOf(node)));
     return ids;
 }
 
@@ -279,6 +263,6 @@ void TFrameKey::SetDesignView() {
 }
 
 void TFrameKey::FreeItems() {
-    // The node records are plain values kept on the nodes: removing the nodes frees them.
-    if (QTreeWidgetItem* root = Tree->topLevelItem(0)) qDeleteAll(root->takeChildren());
+    // The nodes are plain values kept in the model: starting it anew frees them.
+    Model->Clear();
 }

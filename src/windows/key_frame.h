@@ -7,6 +7,7 @@
 // them back to the host window; the host passes them to its frame when it is next activated (TakePickedHouses).
 #pragma once
 
+#include "common/folder_tree_model.h"
 #include "platform/sql.h"
 
 #include <QGroupBox>
@@ -16,9 +17,9 @@
 class QComboBox;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class TDbSession;
+class TFolderTreeModel;
 
 // The kinds of the kind list, by index.
 enum TKeyKind { kkCompany = 0, kkListLocality = 1, kkListHouses = 2 };
@@ -77,15 +78,17 @@ public:
     QToolButton* ButtonStreets;
     QPushButton* ButtonExpand;
     QPushButton* ButtonTurn;
-    QTreeWidget* Tree;
+    QTreeView* Tree;
+    TFolderTreeModel* Model;  // the nodes of the tree
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void KindChanged(int index);
-    void LoadSectorChildren(QTreeWidgetItem* node);
-    QTreeWidgetItem* AddRoot(const QString& captionKey);
+    // The level under a node: the picked houses under the root for "ListHouses", else the sectors under Parent.
+    QList<TFolderTreeModel::TFolder> LoadLevel(qint64 parent);
+    void AddRoot(const QString& captionKey);
     QList<int> CheckedLeafIds();
 
     TDbSession* dm_;

@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -186,9 +186,10 @@ TEST_F(BulkServicesWindow, ReplaceAndDeleteOnTheChosenAccountsOnly) {
     TFormTools* w = Open();
     // The accounts of the sector "Северный" only.
     w->KeyFrame().SetKind(kkListLocality);
-    const auto south = w->KeyFrame().Tree->findItems("Южный", Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_EQ(south.size(), 1);
-    south.first()->setCheckState(0, Qt::Unchecked);
+    TFolderTreeModel* tree = w->KeyFrame().Model;
+    const QModelIndex south = tree->FindText("Южный");
+    ASSERT_TRUE(south.isValid());
+    tree->SetCheckState(south, Qt::Unchecked);
     EXPECT_EQ(w->KeyFrame().Selection("Sql"), "(houses.sector1=1 ) ");
     w->SetFunction(1);
     EXPECT_EQ(w->GroupTitle(2), "Заменить на услугу");

@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using frame_test::Grab;
 using frame_test::Key;
@@ -321,12 +321,9 @@ TEST_F(StreetsTest, TheKeyFrameOpensThePickerAndGetsItsHousesBack) {
 
     host.OnActivate();
     EXPECT_TRUE(host.Pending.isNull());
-    QTreeWidgetItem* root = host.Frame->Tree->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->childCount(), 3);
-    EXPECT_EQ(root->child(0)->text(0), "Ленина 3");
-    EXPECT_EQ(root->child(1)->text(0), "ленина 10");
-    EXPECT_EQ(root->child(2)->text(0), "Мира 1");
+    const QModelIndex root = host.Frame->Model->Root();
+    ASSERT_TRUE(root.isValid());
+    EXPECT_EQ(host.Frame->Model->ChildTexts(root), (QStringList{"Ленина 3", "ленина 10", "Мира 1"}));
     EXPECT_EQ(host.Frame->Selection("Sql"), "accounts.addres=5 or accounts.addres=7 or accounts.addres=9");
 
     // A picker closed without choosing hands nothing back: the picks stay.
@@ -339,6 +336,6 @@ TEST_F(StreetsTest, TheKeyFrameOpensThePickerAndGetsItsHousesBack) {
     EXPECT_EQ(OpenStreets(), nullptr);
     host.OnActivate();
     EXPECT_EQ(host.Frame->PickedHouses, "9,5,7,");
-    EXPECT_EQ(host.Frame->Tree->topLevelItem(0)->childCount(), 3);
+    EXPECT_EQ(host.Frame->Model->rowCount(host.Frame->Model->Root()), 3);
     host.close();
 }

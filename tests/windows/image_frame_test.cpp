@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using frame_test::Grab;
 using frame_test::Settle;
@@ -220,11 +220,6 @@ protected:
         frame->LoadTree();
         return frame;
     }
-    static QStringList Texts(QTreeWidgetItem* parent) {
-        QStringList out;
-        for (int i = 0; i < parent->childCount(); ++i) out << parent->child(i)->text(0);
-        return out;
-    }
 };
 
 }  // namespace
@@ -233,18 +228,21 @@ TEST_F(CheckTreeTest, RecordsOfATableWithTheirFolders) {
     TFrameHost host;
     TFrameFileCheckTree* frame = Frame(&host, "sector");
     frame->setGeometry(8, 8, 260, 240);
-    QTreeWidgetItem* root = frame->Tree->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->text(0), "Все участки");
+    TFolderTreeModel* m = frame->Model;
+    const QModelIndex root = m->Root();
+    ASSERT_TRUE(root.isValid());
+    EXPECT_EQ(m->TextOf(root), "Все участки");
     EXPECT_EQ(frame->title(), "Участки");
-    EXPECT_EQ(Texts(root), (QStringList{"Заречный", "Сектор 6", "Центральный"}));  // by name
-    EXPECT_EQ(root->child(2)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(m->ChildTexts(root), (QStringList{"Заречный", "Сектор 6", "Центральный"}));  // by name
+    const QModelIndex central = m->index(2, 0, root);
+    EXPECT_TRUE(m->hasChildren(central));
+    EXPECT_EQ(m->rowCount(central), 0);
 
     // Every node checked: no restriction.
     EXPECT_EQ(frame->Checked("id"), "");
-    EXPECT_EQ(Texts(root->child(2)), (QStringList{"Сектор 3", "Сектор 4"}));
+    EXPECT_EQ(m->ChildTexts(central), (QStringList{"Сектор 3", "Сектор 4"}));
     // One element unchecked: all the others in tree order, folders included.
-    root->child(2)->child(0)->setCheckState(0, Qt::Unchecked);
+    m->SetCheckState(m->index(0, 0, central), Qt::Unchecked);
     EXPECT_EQ(frame->Checked("id"), "2,6,4,");
     EXPECT_EQ(frame->Checked("code"), "Z,S6,C4,");
     frame->ButtonExpand->click();
@@ -260,26 +258,27 @@ TEST_F(CheckTreeTest, RecordsOfATableWithTheirFolders) {
 TEST_F(CheckTreeTest, AnEnumerationShowsItsValuesInOneLevel) {
     TFrameHost host;
     TFrameFileCheckTree* frame = Frame(&host, "housestate");
-    QTreeWidgetItem* root = frame->Tree->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(Texts(root), (QStringList{"Аварийный", "Ветхий", "Исправный"}));
-    for (int i = 0; i < root->childCount(); ++i) EXPECT_EQ(root->child(i)->childCount(), 0);
-    root->child(1)->setCheckState(0, Qt::Unchecked);
+    TFolderTreeModel* m = frame->Model;
+    const QModelIndex root = m->Root();
+    ASSERT_TRUE(root.isValid());
+    EXPECT_EQ(m->ChildTexts(root), (QStringList{"Аварийный", "Ветхий", "Исправный"}));
+    for (int i = 0; i < m->rowCount(root); ++i) EXPECT_FALSE(m->hasChildren(m->index(i, 0, root)));
+    m->SetCheckState(m->index(1, 0, root), Qt::Unchecked);
     EXPECT_EQ(frame->Checked("code"), "2,1,");
 }
 
 TEST_F(CheckTreeTest, UsersShowTheirUserNameAndAFilterNarrowsTheRows) {
     TFrameHost host;
     TFrameFileCheckTree* users = Frame(&host, "users");
-    QTreeWidgetItem* root = users->Tree->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    ASSERT_GT(root->childCount(), 0);
+    const QModelIndex root = users->Model->Root();
+    ASSERT_TRUE(root.isValid());
+    ASSERT_GT(users->Model->rowCount(root), 0);
     auto ds = db.Conn().Open("select `UserName` from `users` where `parent`=0 order by `UserName` limit 1");
-    EXPECT_EQ(root->child(0)->text(0), ds->AsString(0));
+    EXPECT_EQ(users->Model->TextOf(users->Model->index(0, 0, root)), ds->AsString(0));
 
     TFrameFileCheckTree* filtered = Frame(&host, "sector", "`name` like 'Сектор%'");
-    EXPECT_EQ(Texts(filtered->Tree->topLevelItem(0)), QStringList{"Сектор 6"});
+    EXPECT_EQ(filtered->Model->ChildTexts(filtered->Model->Root()), QStringList{"Сектор 6"});
     // No table: nothing to load.
     TFrameFileCheckTree* none = Frame(&host, "");
-    EXPECT_EQ(none->Tree->topLevelItemCount(), 0);
+    EXPECT_EQ(none->Model->rowCount(), 0);
 }

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using frame_test::Grab;
 using frame_test::Settle;
@@ -66,10 +66,9 @@ protected:
         Settle();
         Windows().Register("streets", nullptr);
     }
-    QTreeWidgetItem* Node(const QString& text) {
-        const auto found = frame->Tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
+    QModelIndex Node(const QString& text) { return frame->Model->FindText(text); }
+    Qt::CheckState State(const QString& text) { return frame->Model->CheckState(Node(text)); }
+    void Uncheck(const QString& text) { frame->Model->SetCheckState(Node(text), Qt::Unchecked); }
 
     TFrameHost* host;
     TFrameKey* frame;
@@ -90,49 +89,50 @@ TEST_F(KeyFrameTest, SectorsCountOnlyCheckedLeaves) {
     frame->SetKind(kkListLocality);
     EXPECT_TRUE(frame->ButtonExpand->isEnabled());
     EXPECT_FALSE(frame->ButtonStreets->isEnabled());
-    QTreeWidgetItem* root = frame->Tree->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->text(0), "ListLocality");
-    EXPECT_TRUE(root->isExpanded());
-    ASSERT_EQ(root->childCount(), 3);
+    TFolderTreeModel* m = frame->Model;
+    const QModelIndex root = m->Root();
+    ASSERT_TRUE(root.isValid());
+    EXPECT_EQ(m->TextOf(root), "ListLocality");
+    EXPECT_TRUE(frame->Tree->isExpanded(root));
+    ASSERT_EQ(m->rowCount(root), 3);
     // Children load when first wanted; a folder with children shows the mark before that.
-    QTreeWidgetItem* central = Node("Центральный");
-    ASSERT_NE(central, nullptr);
-    EXPECT_EQ(central->childCount(), 0);
-    EXPECT_EQ(central->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
-    EXPECT_NE(Node("Заречный")->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    const QModelIndex central = Node("Центральный");
+    ASSERT_TRUE(central.isValid());
+    EXPECT_EQ(m->rowCount(central), 0);
+    EXPECT_TRUE(m->hasChildren(central));
+    EXPECT_FALSE(m->hasChildren(Node("Заречный")));
 
     // Everything checked: every leaf in tree order, an empty folder being a leaf too.
     EXPECT_EQ(frame->Selection("Sql"), "(houses.sector1=3 ) or (houses.sector1=4 ) or (houses.sector1=8 ) or "
                                        "(houses.sector1=2 ) or (houses.sector1=6 ) ");
-    EXPECT_EQ(central->childCount(), 3);
-    EXPECT_FALSE(central->isExpanded());
+    EXPECT_EQ(m->rowCount(central), 3);
+    EXPECT_FALSE(frame->Tree->isExpanded(central));
 
     // A folder whose children are all unchecked gives nothing; the others stay.
-    Node("Окраина")->setCheckState(0, Qt::Unchecked);
-    Node("Заречный")->setCheckState(0, Qt::Unchecked);
-    Node("Сектор 6")->setCheckState(0, Qt::Unchecked);
+    Uncheck("Окраина");
+    Uncheck("Заречный");
+    Uncheck("Сектор 6");
     EXPECT_EQ(frame->Selection("Sql"), "(houses.sector1=3 ) or (houses.sector1=4 ) ");
     EXPECT_EQ(frame->Selection("Text"), "Сектор 3, Сектор 4");
-    EXPECT_EQ(central->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(m->CheckState(central), Qt::PartiallyChecked);
     Grab(host, "frame_key_sectors.png");
 
-    Node("Центральный")->setCheckState(0, Qt::Unchecked);
+    Uncheck("Центральный");
     EXPECT_EQ(frame->Selection("Sql"), "");
 
     frame->SetKind(kkCompany);
-    EXPECT_EQ(frame->Tree->topLevelItemCount(), 0);
+    EXPECT_EQ(m->rowCount(), 0);
 }
 
 TEST_F(KeyFrameTest, FoldersLoadedUnderAnUncheckedFolderFollowIt) {
     frame->SetKind(kkListLocality);
-    Node("Центральный")->setCheckState(0, Qt::Unchecked);
+    Uncheck("Центральный");
     EXPECT_EQ(frame->Selection("Sql"), "(houses.sector1=2 ) or (houses.sector1=6 ) ");
-    EXPECT_EQ(Node("Сектор 8")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(State("Сектор 8"), Qt::Unchecked);
     frame->ButtonExpand->click();
-    EXPECT_TRUE(Node("Окраина")->isExpanded());
+    EXPECT_TRUE(frame->Tree->isExpanded(Node("Окраина")));
     frame->ButtonTurn->click();
-    EXPECT_FALSE(frame->Tree->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(frame->Tree->isExpanded(frame->Model->Root()));
 }
 
 TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
@@ -151,14 +151,12 @@ TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
     frame->TakePickedHouses(handedBack);
     EXPECT_TRUE(handedBack.isNull());
     EXPECT_EQ(frame->PickedHouses, "11,5,9,");
-    QTreeWidgetItem* root = frame->Tree->topLevelItem(0);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->text(0), "ListHouses");
-    ASSERT_EQ(root->childCount(), 3);
-    EXPECT_EQ(root->child(0)->text(0), "Ленина 3");
-    EXPECT_EQ(root->child(1)->text(0), "Ленина 10а");
-    EXPECT_EQ(root->child(2)->text(0), "Мира 1");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(root->child(i)->checkState(0), Qt::Checked);
+    TFolderTreeModel* m = frame->Model;
+    const QModelIndex root = m->Root();
+    ASSERT_TRUE(root.isValid());
+    EXPECT_EQ(m->TextOf(root), "ListHouses");
+    EXPECT_EQ(m->ChildTexts(root), (QStringList{"Ленина 3", "Ленина 10а", "Мира 1"}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m->CheckState(m->index(i, 0, root)), Qt::Checked);
     EXPECT_EQ(frame->Selection("Sql"), "accounts.addres=5 or accounts.addres=9 or accounts.addres=11");
     frame->BaseTable = "houses";
     EXPECT_EQ(frame->Selection("Sql"), "houses.id=5 or houses.id=9 or houses.id=11");
@@ -168,15 +166,15 @@ TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
     // An activation without a hand-back keeps the picks and the tree; a hand-back of no houses empties it.
     frame->TakePickedHouses(handedBack);
     EXPECT_EQ(frame->PickedHouses, "11,5,9,");
-    EXPECT_EQ(root->childCount(), 3);
-    root->child(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(m->rowCount(m->Root()), 3);
+    m->SetCheckState(m->index(1, 0, m->Root()), Qt::Unchecked);
     EXPECT_EQ(frame->Selection("Sql"), "houses.id=5 or houses.id=11");
-    root->setCheckState(0, Qt::Unchecked);
+    m->SetCheckState(m->Root(), Qt::Unchecked);
     EXPECT_EQ(frame->Selection("Sql"), "");
     frame->StreetsClick();
     handedBack = "";
     frame->TakePickedHouses(handedBack);
-    EXPECT_EQ(frame->Tree->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(m->rowCount(m->Root()), 0);
     EXPECT_EQ(frame->Selection("Sql"), "");
     host->close();
 }
