@@ -31,4 +31,14 @@ rows = ["(%d, '202403', %d.%02d)" % (i, -(i % 5000), i % 100) for i in range(1, 
 print("INSERT INTO `reg_accounts` (`idowner`, `date`, `balance`) VALUES " + ",".join(rows) + ";")
 PY
 mkdir -p "$dir/out"
+# The statements the run sends: the server's counters before and after (nothing else talks to this server).
+counters() {
+  "${server_admin[@]}" -N -e "show global status where variable_name in ('Questions', 'Com_select', 'Com_commit')" |
+    awk '{ v[$1] = $2 } END { print v["Questions"] + 0, v["Com_select"] + 0, v["Com_commit"] + 0 }'
+}
+read -r q0 s0 c0 < <(counters)
 ${BENCH_WRAP:-} "$build/bin/receipts_pdf_bench" "$host" "$port" "$user" bench_receipts "$dir/out"
+read -r q1 s1 c1 < <(counters)
+# (The counters' own client adds a statement or two: nothing per receipt.)
+awk -v n="$n" -v q=$((q1 - q0)) -v s=$((s1 - s0)) -v c=$((c1 - c0)) \
+  'BEGIN { printf "round trips per receipt: %.2f statements (%.2f reads, %.2f commits)\n", q / n, s / n, c / n }'

@@ -289,6 +289,8 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
     };
     try {
         const Asking asking;
+        // The server's reading is the guard's own statement: no cap on what a typed read brings holds for it.
+        const sql::UncappedRead own(&c);
         c.Open(QStringLiteral("explain extended ") + statement);
         auto warnings = c.Open(QStringLiteral("show warnings"));
         for (int row = 0; row < warnings->RecordCount(); ++row)

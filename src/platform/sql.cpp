@@ -508,7 +508,13 @@ void Connection::SetStrictMode(bool on) {
 }
 
 void Connection::EndReads() {
-    if (!pendingWrites_ && !inTransaction_ && mysql_) Watched([&] { return mysql_commit(mysql_); });
+    if (pendingWrites_ || inTransaction_ || !mysql_) return;
+    // The server says with each answer whether a transaction is open: reads that touched no table, or a run of
+    // reads already ended, leave none, and a commit would be a round trip for nothing.
+    unsigned int status = 0;
+    if (mariadb_get_infov(mysql_, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0 && !(status & SERVER_STATUS_IN_TRANS))
+        return;
+    Watched([&] { return mysql_commit(mysql_); });
 }
 
 quint64 Connection::Execute(const QString& statement) {
@@ -550,6 +556,7 @@ ScopedReadCap::ScopedReadCap(Connection* connection, ReadCap cap) : connection_(
     if (!connection_) return;
     ReadCaps& all = Caps();
     std::lock_guard<std::mutex> lock(all.mutex);
+    if (const auto it = all.caps.find(connection_); it != all.caps.end()) previous_ = it->second;
     all.caps[connection_] = cap;
 }
 
@@ -557,7 +564,8 @@ ScopedReadCap::~ScopedReadCap() {
     if (!connection_) return;
     ReadCaps& all = Caps();
     std::lock_guard<std::mutex> lock(all.mutex);
-    all.caps.erase(connection_);
+    if (previous_) all.caps[connection_] = *previous_;
+    else all.caps.erase(connection_);
 }
 
 std::unique_ptr<Dataset> Connection::Open(const QString& statement) {

@@ -22,7 +22,8 @@ struct ReadCap {
 
 // A cap on every read of the connection for the life of the object: Open then reads the result row by row as the
 // server sends it, counting rows and bytes, and refuses it with kResultTooLarge (a message naming the cap) as
-// soon as it passes the cap, so the program never holds more. A null connection makes it do nothing.
+// soon as it passes the cap, so the program never holds more. A null connection makes it do nothing. Caps nest:
+// the end of one puts back the cap it replaced.
 class ScopedReadCap {
 public:
     ScopedReadCap(Connection* connection, ReadCap cap);
@@ -32,6 +33,14 @@ public:
 
 private:
     Connection* connection_;
+    std::optional<ReadCap> previous_;
+};
+
+// The program's own statement inside a capped run, whose size no typed text decides (the list of the base's
+// tables, say): read whole, and the run's cap holds again after it.
+class UncappedRead : public ScopedReadCap {
+public:
+    explicit UncappedRead(Connection* connection) : ScopedReadCap(connection, ReadCap{}) {}
 };
 
 }  // namespace sql

@@ -12,6 +12,7 @@
 #include "script/account_charges.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/builtins_archive.h"
 #include "script/charges.h"
 #include "script/environment.h"
 #include "script/script_tables.h"
@@ -86,14 +87,17 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     an.Arrays = arrays_.get();
     an.Procs = procs_.get();
     an.DM = &dm_;
+    ReadConstantsOncePerRun(an);
     an.ReadOnly = in.ReadOnly || dm_.TypedTextReadOnly();  // the formulas, the cycle script and a script filter
 
     // The filter: SQL when it stands as one condition and the count trial opens; otherwise a script per record.
-    // The trial and the selection run read-only and under the statement time limit.
+    // The trial and the selection run read-only and under the statement time limit. The base's cap on what a
+    // read brings holds for the trial, the statement the user's text makes; the selection is the program's own
+    // statement: a filter that is one condition only narrows it, so it is never larger than the register's
+    // table itself, and it is read whole whatever the cap.
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
     std::optional<sql::ReadOnlyTransaction> guard;
-    std::optional<sql::ScopedReadCap> cap;
     typedsql::TRights rights;
     typedsql::TLimits limits;
     try {
@@ -107,7 +111,6 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             }
         }
         guard.emplace(dm_.ConnectionOk(), limits.Seconds);
-        cap.emplace(dm_.ConnectionOk(), limits.Cap());
     } catch (const std::exception& e) {
         ShowError(nullptr, ScriptErrorMessage(e));
         return result;
@@ -129,7 +132,10 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
                     return result;
                 }
                 if (refusal.isEmpty()) {
-                    dm_.OpenRead(trial);
+                    {
+                        const sql::ScopedReadCap cap(conn, limits.Cap());
+                        dm_.OpenRead(trial);
+                    }
                     result.FilterIsSql = true;
                 }
             } catch (const sql::Error& e) {
@@ -208,7 +214,6 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
         ShowError(nullptr, SelectionErrorText(e, limits));
         return result;
     }
-    cap.reset();
     guard.reset();
     result.SelectMs = double(clock.nsecsElapsed()) / 1e6;
     if (!ds || ds->IsEmpty()) {

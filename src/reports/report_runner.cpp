@@ -18,6 +18,7 @@
 #include "script/account_charges.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/builtins_archive.h"
 #include "script/builtins_reporttables.h"
 #include "script/builtins_spreadsheet.h"
 #include "script/charges.h"
@@ -372,6 +373,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     TLexicalAnalyzer& an = *run.an;
     an.DM = &dm_;
     an.Period = TDateRange{D1, D2, Compact(D1), Compact(D2)};
+    ReadConstantsOncePerRun(an);
     run.vars->SetValue(QStringLiteral("ДатНач"), ::Value::Date(D1), 1, QString());
     run.vars->SetValue(QStringLiteral("ДатКон"), ::Value::Date(D2), 1, QString());
     run.vars->SetValue(QStringLiteral("EXCEL"), ::Value(Excel), 1, QString());

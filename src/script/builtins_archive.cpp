@@ -16,9 +16,13 @@
 #include "platform/tdatetime.h"
 #include "script/analyzer.h"
 #include "script/builtins.h"
+#include "script/builtins_archive.h"
 #include "script/lent_module.h"
 
+#include <QHash>
+#include <QList>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -128,28 +132,64 @@ Value ReadArchiveFn(TCall& c) {
 
 // ---- constants
 
+// One row of `constant` as READCONSTANT reads it.
+struct TConstantRow {
+    QString Text, Type;
+    qint64 Decimals = 0;
+};
+
+// The constants of a run that reads them once (ReadConstantsOncePerRun): the rows of `constant` by their alias
+// as the server compares it (lower case, trailing blanks not counted), read at the first READCONSTANT.
+struct TConstantsState : TAnalyzerState {
+    bool OncePerRun = false;
+    std::optional<QHash<QString, QList<TConstantRow>>> Rows;
+};
+
+QString ConstantKey(const QString& alias) {
+    qsizetype n = alias.size();
+    while (n > 0 && alias[n - 1] == QLatin1Char(' ')) --n;
+    return LowerText(alias.left(n));
+}
+
+TConstantRow ConstantRow(const sql::Dataset& ds) {
+    return {ds.AsString("value"), ds.AsString("type"), ds.AsInteger("dec")};
+}
+
+// The constant's value in its type.
+Value ConstantValue(const TConstantRow& row) {
+    if (row.Type == QLatin1String("N")) {
+        if (row.Decimals != 0) {
+            double d = 0;
+            return Value(TryStrToFloat(row.Text, d) ? d : 0.0);
+        }
+        qint32 i = 0;
+        return Value(TryStrToInt(row.Text, i) ? static_cast<int>(i) : 0);
+    }
+    if (row.Type == QLatin1String("D")) {
+        double d = 0;
+        return Value::Date(TextToDate(row.Text, d) ? d : 0.0);
+    }
+    if (row.Type == QLatin1String("L")) return Value(IsYes(row.Text));
+    return Value(row.Text);
+}
+
 // READCONSTANT(Name): the constant's value in its type; the empty text unless exactly one constant has the name.
 Value ReadConstantFn(TCall& c) {
     TDbSession& dm = DataModule(c);
-    auto ds = dm.OpenRead({QStringLiteral("select * from `constant`"), QStringLiteral("where lower(`alias`)=:name")},
-                          {{QStringLiteral("name"), LowerText(c.C(0))}});
-    if (ds->RecordCount() != 1) return Value(QString());
-    const QString text = ds->AsString("value");
-    const QString type = ds->AsString("type");
-    if (type == QLatin1String("N")) {
-        if (ds->AsInteger("dec") != 0) {
-            double d = 0;
-            return Value(TryStrToFloat(text, d) ? d : 0.0);
-        }
-        qint32 i = 0;
-        return Value(TryStrToInt(text, i) ? static_cast<int>(i) : 0);
+    auto& kept = c.An.State<TConstantsState>();
+    if (!kept.OncePerRun) {
+        auto ds = dm.OpenRead({QStringLiteral("select * from `constant`"), QStringLiteral("where lower(`alias`)=:name")},
+                              {{QStringLiteral("name"), LowerText(c.C(0))}});
+        return ds->RecordCount() == 1 ? ConstantValue(ConstantRow(*ds)) : Value(QString());
     }
-    if (type == QLatin1String("D")) {
-        double d = 0;
-        return Value::Date(TextToDate(text, d) ? d : 0.0);
+    if (!kept.Rows) {
+        auto ds = dm.OpenRead({QStringLiteral("select `alias`, `value`, `type`, `dec` from `constant`")});
+        QHash<QString, QList<TConstantRow>> rows;
+        for (ds->First(); !ds->Eof(); ds->Next()) rows[ConstantKey(ds->AsString("alias"))].append(ConstantRow(*ds));
+        kept.Rows = std::move(rows);
     }
-    if (type == QLatin1String("L")) return Value(IsYes(text));
-    return Value(text);
+    const auto it = kept.Rows->constFind(ConstantKey(c.C(0)));
+    return it != kept.Rows->cend() && it->size() == 1 ? ConstantValue(it->front()) : Value(QString());
 }
 
 // The text a constant stores for a value: numbers in general decimal text, dates "dd.mm.yyyy", logical values
@@ -169,6 +209,7 @@ Value WriteConstantFn(TCall& c) {
     TDbSession& dm = DataModule(c);
     const QString name = LowerText(c.C(0));
     const QString text = ConstantText(c.Arg(1));
+    c.An.State<TConstantsState>().Rows.reset();  // a run that keeps the constants reads them again
     return Value(ExecWrite(dm, {QStringLiteral("update `constant` set `value`=:value where lower(`alias`)=:name")},
                            {{QStringLiteral("value"), text}, {QStringLiteral("name"), name}})
                      .Ok());
@@ -232,6 +273,8 @@ Value SelfNameFn(TCall& c) { return Value(TLookups(DataModule(c)).NameOrg(1, fal
 Value NameLgotFn(TCall&) { return Value(QString()); }
 
 }  // namespace
+
+void ReadConstantsOncePerRun(TLexicalAnalyzer& an) { an.State<TConstantsState>().OncePerRun = true; }
 
 void RegisterArchiveBuiltins(TBuiltinTable& a) {
     a.Set(5, NameEnumFn, effect::Reads);

@@ -1,11 +1,14 @@
 // Table access of one analyzer: the registry's tables by alias, their datasets, field reads and writes.
 #include "script/script_tables.h"
 
+#include "platform/sql_read_cap.h"
+
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
 #include "database/typed_sql.h"
+#include "platform/sql_read_cap.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
 #include "script/lent_module.h"
@@ -122,10 +125,15 @@ static sql::Dataset& OpenKeptInPlace(sql::Query& q) {
 int TScriptTables::LoadTables(const QString& alias, int id) {
     const QString named = Lower(alias);
     MainTable = named;
-    auto rows = Session().OpenRead({QStringLiteral("select * from `files`"),
-                               QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
-                                              "lower(`type`)=\"reg\""),
-                               QStringLiteral("or lower(`type`)=\"list\"")});
+    std::unique_ptr<sql::Dataset> rows;
+    {
+        // The base's list of tables, whatever a typed text asks for: no cap of a typed run holds for it.
+        const sql::UncappedRead own(Session().ConnectionOk());
+        rows = Session().OpenRead({QStringLiteral("select * from `files`"),
+                                   QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
+                                                  "lower(`type`)=\"reg\""),
+                                   QStringLiteral("or lower(`type`)=\"list\"")});
+    }
     CloseTables();
     list_ = &own_;
     own_.clear();

@@ -36,3 +36,24 @@ TEST(SqlReadCommit, ReadsHoldTheirTableOnlyWhileCommitAfterReadsIsOff) {
     c.Open("select * from t");
     EXPECT_NO_THROW(alter());
 }
+
+// A read ends its transaction with a commit only when the server says one is open: a read that touched no table
+// costs no commit round trip, a read of a table still ends its own (the structure change above does not wait).
+TEST(SqlReadCommit, AReadThatOpenedNoTransactionIsNotCommitted) {
+    ScratchDatabase db{ScratchDatabase::Empty};
+    sql::Connection& c = db.Conn();
+    c.Execute("create table t (id int primary key) engine=InnoDB");
+    c.Commit();
+    auto commits = [&] {
+        return c.Open("select `variable_value` from information_schema.session_status where "
+                      "`variable_name`='COM_COMMIT'")->AsInteger(0);
+    };
+    // Each reading of the counter may cost a commit of its own, counted by the next reading: the differences
+    // below leave it out.
+    const qint64 n0 = commits();
+    for (const char* read : {"select 1", "select @@version", "select database()"}) c.Open(read);
+    const qint64 n1 = commits();
+    c.Open("select * from t");
+    const qint64 n2 = commits();
+    EXPECT_EQ((n2 - n1) - (n1 - n0), 1);
+}

@@ -572,8 +572,9 @@ TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
 }
 
 // A level-2 user's column formula and cycle script reach SQL only through the guarded built-ins: a quote inside a
-// comment is refused there too, and the run stops with the message; a selection past the base's cap on what a
-// read brings is refused with the cap named.
+// comment is refused there too, and the run stops with the message. The base's cap on what a read brings holds for
+// what the user's text reads (a QUERY past it is refused with the cap named), never for the register's own
+// selection, filtered or not.
 TEST_F(ReestrDbTest, FormulasAndTheCycleScriptOfALevelTwoUserAreGuarded) {
     SetAuthorLevel(dm, 2);
     const QString line = QStringLiteral(
@@ -591,13 +592,26 @@ TEST_F(ReestrDbTest, FormulasAndTheCycleScriptOfALevelTwoUserAreGuarded) {
     EXPECT_TRUE(runner.Run(in).Rows.empty());
     EXPECT_TRUE(rec.Texts().join("|").contains("не может содержать комментарии")) << rec.Texts().join("|").toStdString();
 
-    Sql({"update `typed_limits` set `value`='100' where `name`='result_rows'"});
+    Sql({"update `typed_limits` set `value`='10' where `name`='result_rows'"});
+    const std::size_t all = std::size_t(db.Conn().Open("select count(*) as n from `accounts`")->AsInteger("n"));
+    ASSERT_GT(all, 10u);
+    const struct {
+        const char* filter;
+        std::size_t rows;
+    } selections[] = {{"", all}, {"accounts.addres = 3", 30}, {"accounts.id in (select `id` from `accounts`)", all}};
+    for (const auto& c : selections) {
+        in = Input(DebtColumns());
+        in.FilterText = c.filter;
+        rec.Clear();
+        const TReestrResult r = runner.Run(in);
+        EXPECT_EQ(r.State, TReestrResult::Done) << c.filter << ": " << rec.Texts().join("|").toStdString();
+        EXPECT_EQ(r.Rows.size(), c.rows) << c.filter;
+    }
     in = Input(DebtColumns());
+    in.Columns.push_back(Col("Строки", "N", "QUERY(\"select `id` from `accounts`\")", 10));
     rec.Clear();
     EXPECT_TRUE(runner.Run(in).Rows.empty());
-    EXPECT_TRUE(rec.Texts().join("|").contains("предел базы — 100 строк")) << rec.Texts().join("|").toStdString();
-    in.FilterText = "accounts.addres = 3";
-    EXPECT_EQ(runner.Run(in).Rows.size(), 30u);
+    EXPECT_TRUE(rec.Texts().join("|").contains("предел базы — 10 строк")) << rec.Texts().join("|").toStdString();
 }
 
 TEST_F(ReestrDbTest, AKeySelectionOfHousesJoinsTheSectors) {

@@ -2,6 +2,7 @@
 #include "common/captions.h"
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
+#include "script/builtins_archive.h"
 #include "script_fixture.h"
 #include "support/author.h"
 
@@ -122,9 +123,31 @@ TEST_F(ArchiveBuiltins, ReadConstantGivesTheValueInItsType) {
         {"twice", Value("")},   // two constants of the name
         {"nothing", Value("")},
         {"num2' or '1'='1", Value("")},
+        {"txt  ", Value("abc")},  // trailing blanks do not count, as in the server's comparison
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(r.Run(QStringLiteral("READCONSTANT(\"%1\")").arg(c.name)), c.expected) << c.name;
+    // Read one by one, and from the one read of a run that keeps them.
+    ScriptRunner run;
+    run.an.DM = &dm;
+    ReadConstantsOncePerRun(run.an);
+    for (ScriptRunner* runner : {&r, &run})
+        for (const auto& c : cases)
+            EXPECT_EQ(runner->Run(QStringLiteral("READCONSTANT(\"%1\")").arg(c.name)), c.expected) << c.name;
+}
+
+// A run that keeps the constants reads them once: a change made meanwhile by another workstation is not seen, its
+// own WRITECONSTANT is; without it every call reads the table.
+TEST_F(ArchiveBuiltins, ARunThatKeepsTheConstantsReadsThemOnce) {
+    Sql({"insert into `constant` (`alias`, `type`, `dec`, `value`) values ('Rate', 'N', 2, '1')"});
+    ScriptRunner run;
+    run.an.DM = &dm;
+    ReadConstantsOncePerRun(run.an);
+    EXPECT_EQ(run.Run(R"(READCONSTANT("rate"))"), Value(1.0));
+    EXPECT_EQ(r.Run(R"(READCONSTANT("rate"))"), Value(1.0));
+    Sql({"update `constant` set `value`='2' where `alias`='Rate'"});
+    EXPECT_EQ(run.Run(R"(READCONSTANT("rate"))"), Value(1.0));
+    EXPECT_EQ(r.Run(R"(READCONSTANT("rate"))"), Value(2.0));
+    EXPECT_EQ(run.Run(R"(WRITECONSTANT("rate", 3))"), Value(true));
+    EXPECT_EQ(run.Run(R"(READCONSTANT("RATE"))"), Value(3.0));
 }
 
 TEST_F(ArchiveBuiltins, WriteConstantChangesOnlyAnExistingConstant) {

@@ -368,6 +368,16 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
     EXPECT_EQ(Refusal("QUERY(\"count\", \"users\")"), QString());
 }
 
+// The base's cap on what a read brings holds for what the text reads, never for the program's own reads around it
+// (the list of the base's tables the first table built-in of a run reads).
+TEST_F(ReadOnlyRunBase, TheCapHoldsForWhatTheTextReadsOnly) {
+    ASSERT_GT(Scalar("select count(*) from `files`").toInt(), 1);
+    Sql({"update `typed_limits` set `value`='1' where `name`='result_rows'"});
+    an.ReadOnly = true;
+    EXPECT_EQ(Run("RETURN QUERY(\"select * from accounts where id = 17\")").ToInteger(), 1);
+    EXPECT_TRUE(Refusal("RETURN QUERY(\"select * from accounts\")").contains("предел базы — 1 строк"));
+}
+
 // The program's own account on the test server, made by scripts/dbserver, has no FILE right: the server itself
 // refuses to write a file or read one, whatever text reaches it.
 TEST(ProgramAccount, TheServerRefusesFileReadsAndWrites) {
