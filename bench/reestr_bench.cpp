@@ -1,8 +1,10 @@
 // A register of every account with ten simple columns: the selection, the run of the column formulas, the sort in
-// memory, the workbook, and the rich text with its PDF, each timed, beside the time of the bare selection query
-// (the same statement opened once, nothing computed). bench/reestr_timing.sh drives it on a generated base.
+// memory, the workbook, and the rich text with its PDF (painted straight from the rows), each timed, beside the
+// time of the bare selection query (the same statement opened once, nothing computed) and, up to 10,000 rows, the
+// PDF of the same rich text laid out by Qt's text layout. bench/reestr_timing.sh drives it on a generated base.
 //   reestr_bench HOST PORT USER DATABASE [rich-text rows: R (R and 2R) or a list R1,R2,...]
-// REESTR_BENCH_PDF_DIR names a folder that keeps each size's PDF (rows.pdf) for comparing pages between builds.
+// REESTR_BENCH_PDF_DIR names a folder that keeps each size's PDF (rows.pdf, and text-rows.pdf laid out from the
+// text) for comparing pages between builds and between the two ways.
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     // compared; Qt's own print of the same laid-out document is timed in the first round.
     struct RichFigures {
         std::size_t rows = 0;
-        double richMs = 0, layoutMs = 0, qtMs = 0;
+        double richMs = 0, layoutMs = 0, qtMs = 0, textPdfMs = 0;
         Figure pdfMs;
         int pages = 0;
         bool pdf = true;
@@ -135,7 +137,17 @@ int main(int argc, char** argv) {
         f.pdf = richdoc::WritePdf(*doc, pdf) && f.pdf;
         f.pdfMs.Times.push_back(Ms(t));
         if (!withQt) return;
-        // Qt alone: the same laid-out document printed by Qt to PDF (the receipts benchmark's baseline).
+        // The same rich text laid out by Qt's text layout and painted (what the PDF cost before it was painted
+        // from the rows), then printed by Qt alone (the receipts benchmark's baseline).
+        {
+            richdoc::Document text;
+            text.CopyFrom(*doc);
+            const QString laid = keep.isEmpty() ? dir.filePath(QStringLiteral("text.pdf"))
+                                                : keep + QStringLiteral("/text-") + QString::number(f.rows) + QStringLiteral(".pdf");
+            t.restart();
+            f.pdf = richdoc::WritePdf(text, laid) && f.pdf;
+            f.textPdfMs = Ms(t);
+        }
         t.restart();
         {
             QPdfWriter writer(dir.filePath(QStringLiteral("qt.pdf")));
@@ -170,9 +182,12 @@ int main(int argc, char** argv) {
                     "pages (laying them out alone %0.f ms)\n",
                     f.rows, f.richMs, pdfMs, f.pdf ? "" : " FAILED", rounds,
                     double(f.rows) / std::max(0.001, (f.richMs + pdfMs) / 1000), f.pages, f.layoutMs);
+        std::printf("  PDF painted from the rows: %.0f rows per second (target at least 5000)\n",
+                    double(f.rows) / std::max(0.001, pdfMs / 1000));
         if (f.qtMs > 0)
-            std::printf("  Qt's print of the same document to PDF: %0.f ms; ratio PDF / Qt's print %.2f (target at most 2)\n",
-                        f.qtMs, f.pdfMs.Times.front() / std::max(1.0, f.qtMs));
+            std::printf("  the same text laid out to PDF: %0.f ms (%.1f times the PDF painted from the rows); Qt's print of "
+                        "it: %0.f ms\n",
+                        f.textPdfMs, f.textPdfMs / std::max(1.0, f.pdfMs.Times.front()), f.qtMs);
     }
     // Each size against the one before: twice the rows at most 2.1 times the time, five times at most 5.5 times.
     for (std::size_t i = 1; i < figures.size(); ++i) {

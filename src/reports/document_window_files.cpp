@@ -224,8 +224,9 @@ bool TPrintForm::QuickPrint() {
 }
 
 TPreviewForm* TPrintForm::Preview() {
-    // Nothing to preview in a document without content.
-    if (doc_->IsEmpty() || PageCount(*doc_) == 0) return nullptr;
+    // Nothing to preview in a document without content; one with any content has a page, so the text is not laid
+    // out here only to count them.
+    if (doc_->IsEmpty()) return nullptr;
     auto* preview = new TPreviewForm(this);
     previews_.append(preview);
     preview->Execute(objectName());

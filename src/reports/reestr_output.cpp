@@ -7,6 +7,7 @@
 #include "database/report_tables.h"
 #include "platform/value.h"
 #include "reports/excel_fill.h"
+#include "reports/reestr_pages.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -68,22 +69,14 @@ void WriteTableHead(Document& doc, QTextTable* table, const TReestrOutput& out) 
 }
 
 void PageHead(Document& doc, const TReestrOutput& out, int page) {
-    const TReportDefine& d = out.Define;
     if (page > 1) doc.AddPageBreak();
     if (out.Heading == TReestrOutput::PageHeading::None) return;
-    QString line;
-    if (d.DateTime) line = DateTimeToText(out.StartTime);
-    if (d.NumList) line = (line.isEmpty() ? QString() : line + QLatin1Char(' ')) + Lang("Sheet") + QLatin1Char(' ') + QString::number(page);
-    doc.AddParagraph(line, 10, 0);
+    doc.AddParagraph(RegisterPageLine(out, page), 10, 0);
     if (out.Heading == TReestrOutput::PageHeading::Template && out.HeadingTemplate) {
         AppendDocument(*out.HeadingTemplate, doc);
         return;
     }
-    QString title = d.Caption;
-    if (!out.OrgName.isEmpty()) title += QStringLiteral(" (") + out.OrgName + QStringLiteral(" )");
-    doc.AddParagraph(title, 11, 1);
-    if (!out.KeyText.isEmpty()) doc.AddParagraph(out.KeyText, 11, 1);
-    doc.AddParagraph(out.PeriodCaption + QLatin1Char(' '), 11, 1);
+    for (const QString& title : RegisterTitles(out)) doc.AddParagraph(title, 11, 1);
 }
 
 // Styles 0 (items), 1 (head), 2 (results) from the header; 10 the page line, 11 the titles in the head's font.
@@ -126,6 +119,23 @@ void PrepareLayout(TReestrOutput& out) {
     out.Layout.CharWidth = std::max(1.0, QFontMetricsF(f).horizontalAdvance(QLatin1Char('X')));
 }
 
+QString RegisterPageLine(const TReestrOutput& out, int page) {
+    const TReportDefine& d = out.Define;
+    QString line;
+    if (d.DateTime) line = DateTimeToText(out.StartTime);
+    if (d.NumList) line = (line.isEmpty() ? QString() : line + QLatin1Char(' ')) + Lang("Sheet") + QLatin1Char(' ') + QString::number(page);
+    return line;
+}
+
+QStringList RegisterTitles(const TReestrOutput& out) {
+    QString title = out.Define.Caption;
+    if (!out.OrgName.isEmpty()) title += QStringLiteral(" (") + out.OrgName + QStringLiteral(" )");
+    QStringList titles{title};
+    if (!out.KeyText.isEmpty()) titles << out.KeyText;
+    titles << out.PeriodCaption + QLatin1Char(' ');
+    return titles;
+}
+
 int RichHeadRows(const TReestrOutput& out) { return 1 + (out.Layout.Groups ? 1 : 0) + (out.Define.NumColumns ? 1 : 0); }
 
 void ApplyRegisterPage(Document& doc, const TReportDefine& d) {
@@ -161,6 +171,8 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
         ~TEdit() { cursor.endEditBlock(); }
     } edit(&doc->Text());
     int number = 0;
+    std::vector<QString> cells;  // every item cell's text, for the pages painted directly
+    cells.reserve(rows.size() * std::size_t(out.Columns.size()));
     const int pageCount = std::max<int>(1, int(pages.size()));
     for (int p = 0; p < pageCount; ++p) {
         const int count = pages.empty() ? 0 : pages[std::size_t(p)];
@@ -175,7 +187,8 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
             const int total = int(rows.size());
             if (out.Step && (number % 10 == 0 || number == total) && out.Step(number, total)) return nullptr;
             for (int k = 0; k < out.Columns.size(); ++k) {
-                const QString text = out.CellTextOf(out.Columns[k], row[std::size_t(k)], number);
+                cells.push_back(out.CellTextOf(out.Columns[k], row[std::size_t(k)], number));
+                const QString& text = cells.back();
                 QTextCursor c = table->cellAt(head + r, k).firstCursorPosition();
                 c.setBlockFormat(blocks[std::size_t(align[std::size_t(k)])]);
                 if (!text.isEmpty()) c.insertText(text, item);
@@ -183,6 +196,9 @@ std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
         }
         if (last && results) ResultsRow(*doc, table, head + count, out, sums);
     }
+    edit.cursor.endEditBlock();
+    edit.cursor = QTextCursor();
+    SetDirectPages(*doc, RegisterPages(out, *doc, std::move(cells)));
     return doc;
 }
 

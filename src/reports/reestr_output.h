@@ -39,6 +39,10 @@ struct TReestrOutput {
 void PrepareLayout(TReestrOutput& out);
 // Head rows of the rich-text table: the caption row, a group row with groups, a numbers row with "numcolumns".
 int RichHeadRows(const TReestrOutput& out);
+// The line over a page's title (the run's date and time, the sheet number) and the title's paragraphs (the caption
+// with the organisation, the key, the period).
+QString RegisterPageLine(const TReestrOutput& out, int page);
+QStringList RegisterTitles(const TReestrOutput& out);
 
 // The register as rich text: one table per page, each after its page head; the results row on the last page.
 // Page breaks stand between the pages. Nullptr when Step stopped the build.

@@ -15,6 +15,7 @@
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
 #include "platform/richdoc/container.h"
+#include "platform/richdoc/direct_pages.h"
 #include "platform/richdoc/writers.h"
 #include "platform/tdatetime.h"
 #include "platform/xlsx/workbook.h"
@@ -30,7 +31,9 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTextTable>
 
 using richdoc::CellText;
@@ -312,6 +315,88 @@ TEST(ReestrValues, PagesAndSums) {
     TArrInfoColumn groups{Col("a", "N", "x"), Col("b", "N", "x"), Col("c", "N", "x"), Col("d", "N", "x")};
     groups[1].Group = groups[2].Group = "Начислено";
     EXPECT_EQ(GroupSpans(groups), (std::vector<int>{0, 2, 0, 0}));
+}
+
+// The words of a page but its page lines, sorted: the same page painted two ways holds the same words wherever
+// lines break (the laid-out text shows the next page's line under its last row as well).
+QStringList PageWords(const QString& page) {
+    QString body = page;
+    body.remove(QRegularExpression(QStringLiteral("30\\.12\\.1899 Sheet \\d+")));
+    QStringList words = body.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+// A register's PDF is painted straight from its rows while its text is unchanged: the pages hold the words of the
+// rich text's pages (groups, captions, wrapped cells, the page lines and the results row); a register page longer
+// than a printed page goes on under its head again; the first change of the text leaves the text to be laid out.
+TEST(ReestrPages, TheRowsPaintTheTextsPagesUntilTheTextChanges) {
+    TArrInfoColumn cols{Col("№", "N", "IndexNumber", 5), Col("Фамилия", "C", "x", 12), Col("Долг", "N", "x", 10, 2),
+                        Col("Пени", "N", "x", 10, 2)};
+    cols[2].Group = cols[3].Group = "Начислено";
+    cols[2].SumResult = true;
+    std::vector<TReestrRow> rows;
+    for (int i = 1; i <= 150; ++i)
+        rows.push_back(Row({{0, {}},
+                            {0, i % 7 == 0 ? QStringLiteral("Константинопольский-Задунайский %1").arg(i)
+                                           : QStringLiteral("Житель%1").arg(i)},
+                            {i * 1.25, {}},
+                            {-i * 0.5, {}}}));
+    TReestrOutput out;
+    SetLookDefaults(out.Define, false, false);
+    SetPageDefaults(out.Define, 0);
+    out.Define.Caption = "Должники";
+    out.Define.MessReport = "Итого";
+    out.Define.NumColumns = true;
+    out.Columns = cols;
+    out.Rows = &rows;
+    out.OrgName = "ООО Тестовое";
+    out.PeriodCaption = "Март 2024";
+    PrepareLayout(out);
+    QTemporaryDir dir;
+    QString log;
+
+    // Register pages of 45 rows, each on a printed page of its own: the same pages either way.
+    out.Define.RowsList = 45;
+    auto doc = BuildRegisterDocument(out);
+    ASSERT_NE(richdoc::DirectPagesOf(*doc), nullptr);
+    richdoc::Document text;
+    text.CopyFrom(*doc);
+    ASSERT_EQ(richdoc::DirectPagesOf(text), nullptr);
+    ASSERT_TRUE(richdoc::WritePdf(*doc, dir.filePath("direct.pdf")));
+    ASSERT_TRUE(richdoc::WritePdf(text, dir.filePath("text.pdf")));
+    const QStringList direct = PdfPages(dir.filePath("direct.pdf"), &log);
+    const QStringList laid = PdfPages(dir.filePath("text.pdf"), &log);
+    ASSERT_EQ(direct.size(), 4) << log.toStdString();
+    ASSERT_EQ(laid.size(), 4) << log.toStdString();
+    EXPECT_EQ(richdoc::PageCount(*doc), 4);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_TRUE(direct[p].startsWith(QStringLiteral("30.12.1899 Sheet %1\n").arg(p + 1))) << direct[p].left(40).toStdString();
+        EXPECT_EQ(PageWords(direct[p]), PageWords(laid[p])) << "page " << p + 1;
+    }
+    EXPECT_TRUE(direct[3].contains("Итого"));
+    EXPECT_TRUE(direct[3].contains("14156.25"));  // 1.25 × (1 + ... + 150)
+
+    // One register page of all the rows: every printed page starts under the table's head.
+    out.Define.RowsList = 0;
+    auto whole = BuildRegisterDocument(out);
+    ASSERT_TRUE(richdoc::WritePdf(*whole, dir.filePath("whole.pdf")));
+    const QStringList pages = PdfPages(dir.filePath("whole.pdf"), &log);
+    ASSERT_GE(pages.size(), 2) << log.toStdString();
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.contains("Начислено") && page.contains("Фамилия")) << page.left(200).toStdString();
+    }
+    EXPECT_TRUE(pages.back().contains("Житель150"));
+    EXPECT_EQ(pages.join(" ").count("Sheet 1"), 1);
+
+    // Shown in an editor the text gets its layout, which is no change; the user's first edit is.
+    QTextEdit editor;
+    editor.setDocument(&whole->Text());
+    EXPECT_NE(richdoc::DirectPagesOf(*whole), nullptr);
+    QTextCursor edit(&whole->Text());
+    edit.insertText("Проверено");
+    EXPECT_EQ(richdoc::DirectPagesOf(*whole), nullptr);
+    editor.setDocument(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------- runs on a base

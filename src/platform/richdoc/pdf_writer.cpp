@@ -1,5 +1,6 @@
 // PDF and printed pages of a document, laid out on its page set-up.
 #include "platform/richdoc/code_picture.h"
+#include "platform/richdoc/direct_pages.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
 
@@ -217,10 +218,16 @@ struct Paged {
     int count = 0;
 };
 
+// The printable area of a device in device pixels, from 0.
+QRectF BodyOf(QPagedPaintDevice& device) {
+    QRectF body = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    body.moveTo(0, 0);
+    return body;
+}
+
 Paged LayOut(const Document& doc, QPagedPaintDevice& device, int sliceUnits = 0) {
     Paged paged;
-    paged.body = device.pageLayout().paintRectPixels(device.logicalDpiX());
-    paged.body.moveTo(0, 0);
+    paged.body = BodyOf(device);
     const QMap<QString, QImage> pictures = Pictures(doc.Text());
     const std::vector<Part> parts = PartsOf(doc.Text());
     const std::size_t step = std::size_t(sliceUnits > 0 ? sliceUnits : kSliceUnits);
@@ -279,6 +286,28 @@ QPageLayout PageLayoutOf(const PageSetup& p) {
                        QMarginsF(p.marginLeft, p.marginTop, p.marginRight, p.marginBottom), QPageLayout::Millimeter);
 }
 
+namespace {
+
+// The pages of a document for a device: painted directly when the document has them so, else its laid-out text.
+struct PagesFor {
+    std::unique_ptr<DirectPages::Laid> direct;
+    Paged text;
+    int Count() const { return direct ? direct->Count() : text.count; }
+};
+
+PagesFor LayOutPages(const Document& doc, QPagedPaintDevice& device, int sliceUnits = 0) {
+    PagesFor pages;
+    if (const DirectPages* direct = DirectPagesOf(doc)) {
+        pages.text.body = BodyOf(device);
+        pages.direct = direct->LayOut(device, pages.text.body);
+    } else {
+        pages.text = LayOut(doc, device, sliceUnits);
+    }
+    return pages;
+}
+
+}  // namespace
+
 int PageCount(const Document& doc) {
     QByteArray sink;
     QBuffer buffer(&sink);
@@ -286,13 +315,14 @@ int PageCount(const Document& doc) {
     QPdfWriter writer(&buffer);
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(PageLayoutOf(doc.page));
-    return LayOut(doc, writer).count;
+    return LayOutPages(doc, writer).Count();
 }
 
 bool PaintPages(const Document& doc, QPagedPaintDevice& device, const PaintOptions& options, QString* error) {
-    const Paged paged = LayOut(doc, device, options.sliceUnits);
+    const PagesFor pages = LayOutPages(doc, device, options.sliceUnits);
+    const Paged& paged = pages.text;
     const QRectF& body = paged.body;
-    const int count = paged.count;
+    const int count = pages.Count();
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error) *error = QStringLiteral("Cannot start painting the pages");
@@ -301,44 +331,53 @@ bool PaintPages(const Document& doc, QPagedPaintDevice& device, const PaintOptio
     const double scale = double(device.logicalDpiY()) / 96.0;
     QFont lineFont = doc.CharFormat(10).font();
     lineFont.setPointSizeF(doc.Style(10).size);
-    int page = 0;
-    for (const Paged::Slice& slice : paged.slices)
-        for (int inSlice = 0; inSlice < slice.pages; ++inSlice) {
-            ++page;
-            if (options.progress) options.progress(page, count);
-            if (page > 1 && !device.newPage()) {
-                if (error) *error = QStringLiteral("Cannot start page %1").arg(page);
-                painter.end();
-                return false;
+    std::size_t slice = 0;
+    int inSlice = 0;
+    for (int page = 1; page <= count; ++page) {
+        if (options.progress) options.progress(page, count);
+        if (page > 1 && !device.newPage()) {
+            if (error) *error = QStringLiteral("Cannot start page %1").arg(page);
+            painter.end();
+            return false;
+        }
+        painter.save();
+        if (pages.direct) {
+            painter.setClipRect(QRectF(0, 0, body.width(), body.height()));
+            pages.direct->Paint(painter, page - 1);
+        } else {
+            while (inSlice >= paged.slices[slice].pages) {
+                ++slice;
+                inSlice = 0;
             }
-            painter.save();
             painter.translate(0, -inSlice * body.height());
             const QRectF view(0, inSlice * body.height(), body.width(), body.height());
             painter.setClipRect(view);
             QAbstractTextDocumentLayout::PaintContext ctx;
             ctx.clip = view;
             ctx.palette.setColor(QPalette::Text, Qt::black);
-            slice.text->documentLayout()->draw(&painter, ctx);
-            painter.restore();
-
-            // The page line stands centred over the printable area, its bottom 10 pixels above it; the header
-            // lines above that, the footer line below the printable area.
-            painter.setFont(QFont(lineFont, &device));
-            const double lineHeight = QFontMetricsF(painter.font()).height();
-            double top = -10 * scale;
-            auto lineAbove = [&](const QString& text) {
-                painter.drawText(QRectF(0, top - lineHeight, body.width(), lineHeight),
-                                 Qt::AlignHCenter | Qt::AlignBottom, text);
-                top -= lineHeight;
-            };
-            if (doc.page.pageNumbering) lineAbove(doc.page.PageLine(page, count));
-            if (!doc.page.header.isEmpty()) lineAbove(doc.page.header);
-            if (!options.numberHeader.isEmpty())
-                lineAbove(QString(options.numberHeader).replace(QLatin1String("&p"), QString::number(page)));
-            if (!doc.page.footer.isEmpty())
-                painter.drawText(QRectF(0, body.height() + 10 * scale, body.width(), lineHeight),
-                                 Qt::AlignHCenter | Qt::AlignTop, doc.page.footer);
+            paged.slices[slice].text->documentLayout()->draw(&painter, ctx);
+            ++inSlice;
         }
+        painter.restore();
+
+        // The page line stands centred over the printable area, its bottom 10 pixels above it; the header
+        // lines above that, the footer line below the printable area.
+        painter.setFont(QFont(lineFont, &device));
+        const double lineHeight = QFontMetricsF(painter.font()).height();
+        double top = -10 * scale;
+        auto lineAbove = [&](const QString& text) {
+            painter.drawText(QRectF(0, top - lineHeight, body.width(), lineHeight),
+                             Qt::AlignHCenter | Qt::AlignBottom, text);
+            top -= lineHeight;
+        };
+        if (doc.page.pageNumbering) lineAbove(doc.page.PageLine(page, count));
+        if (!doc.page.header.isEmpty()) lineAbove(doc.page.header);
+        if (!options.numberHeader.isEmpty())
+            lineAbove(QString(options.numberHeader).replace(QLatin1String("&p"), QString::number(page)));
+        if (!doc.page.footer.isEmpty())
+            painter.drawText(QRectF(0, body.height() + 10 * scale, body.width(), lineHeight),
+                             Qt::AlignHCenter | Qt::AlignTop, doc.page.footer);
+    }
     if (!painter.end()) {
         if (error) *error = QStringLiteral("Cannot finish the pages");
         return false;
