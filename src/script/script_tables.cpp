@@ -125,15 +125,13 @@ static sql::Dataset& OpenKeptInPlace(sql::Query& q) {
 int TScriptTables::LoadTables(const QString& alias, int id) {
     const QString named = Lower(alias);
     MainTable = named;
-    std::unique_ptr<sql::Dataset> rows;
-    {
-        // The base's list of tables, whatever a typed text asks for: no cap of a typed run holds for it.
-        const sql::UncappedRead own(Session().ConnectionOk());
-        rows = Session().OpenRead({QStringLiteral("select * from `files`"),
-                                   QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
-                                                  "lower(`type`)=\"reg\""),
-                                   QStringLiteral("or lower(`type`)=\"list\"")});
-    }
+    // The base's list of tables and the entries opened with it, whatever a typed text asks for: no cap of a typed
+    // run holds for them.
+    const sql::UncappedRead own(Session().ConnectionOk());
+    auto rows = Session().OpenRead({QStringLiteral("select * from `files`"),
+                                    QStringLiteral("where lower(`type`)=\"ref\" or lower(`type`)=\"doc\" or "
+                                                   "lower(`type`)=\"reg\""),
+                                    QStringLiteral("or lower(`type`)=\"list\"")});
     CloseTables();
     list_ = &own_;
     own_.clear();
