@@ -86,9 +86,9 @@ Refusal::Refusal(Kind kind, const char* format, qint64 a, qint64 b) noexcept : k
 Budget::Budget() {
     const qint64 bytes = MaxBytes();
     maxCells_ = bytes / 32;
-    // A worksheet of 200,000 rows by 30 columns parses to about a gigabyte of nodes: the honest files the
-    // budget is meant for must pass it.
-    maxNodeBytes_ = bytes * 6;
+    // A worksheet of 200,000 rows by 30 columns parses to 1 to 1.5 GB of nodes (a cell, its value and one to
+    // three attributes): the honest files the budget is meant for must pass it.
+    maxNodeBytes_ = bytes * 8;
     maxStrings_ = bytes / 32;
     maxChars_ = bytes / 2;
     maxSheets_ = 10000;

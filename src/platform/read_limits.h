@@ -54,7 +54,7 @@ class Refusal : public std::exception {
 
 // What one read of an outside file builds, counted as the reader builds it (or before, from the text it will
 // parse), at what it costs in memory, against limits drawn from MaxBytes(). At the default 256 MB: 8 Mi cells;
-// 1.5 GB of parsed XML (an element or a text 64 bytes, an attribute 40: the size of the parser's nodes); 8 Mi
+// 2 GB of parsed XML (an element or a text 64 bytes, an attribute 40: the size of the parser's nodes); 8 Mi
 // strings of 128 Mi characters; 10,000 sheets; 256 Ki paragraphs and table cells of a text document (about 1 KB
 // each); 1 Mi runs of text and HTML elements; 256 MB of decoded pictures; all summed over the whole file. Each
 // Take throws Refusal past its limit.

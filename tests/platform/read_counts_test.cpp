@@ -133,6 +133,8 @@ TEST(ReadCounts, ADocumentShowsOnlyThePicturesItHolds) {
     const richdoc::LoadResult r = richdoc::LoadDocument(html, doc);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_TRUE(richdoc::Pictures(doc.Text()).isEmpty());
+    // Passed on as HTML (the record editor does), the text names no file either.
+    EXPECT_FALSE(doc.Text().toHtml().contains(QLatin1String("dev/zero")));
     EXPECT_GT(doc.Text().documentLayout()->documentSize().height(), 0);  // laid out without reading a file
     richdoc::Document copy;
     copy.CopyFrom(doc);

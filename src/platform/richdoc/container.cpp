@@ -278,6 +278,23 @@ void ReadRunStyles(const QJsonObject& runsJson, QTextDocument& text) {
     }
 }
 
+// Pictures the HTML names and the document does not hold lose their names: the document shows none for them
+// anyway, and a text passed on as HTML to an editor must not send it to a file of that name ("/dev/zero").
+void DropForeignPictures(QTextDocument& text) {
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.charFormat().isImageFormat()) continue;
+            QTextImageFormat image = frag.charFormat().toImageFormat();
+            if (image.name().isEmpty() || !Picture(text, image.name()).isNull()) continue;
+            image.setName(QString());
+            QTextCursor c(&text);
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(image);
+        }
+}
+
 QString TooLargeMessage(const readlimits::Refusal& refusal) {
     return QStringLiteral("Документ слишком велик для чтения: ") + QString::fromUtf8(refusal.what());
 }
@@ -314,6 +331,7 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
             if (!image.isNull()) doc.Text().addResource(QTextDocument::ImageResource, QUrl(it.key().mid(9)), image);
         }
         doc.Text().setHtml(html);
+        DropForeignPictures(doc.Text());
     } catch (const readlimits::Refusal& refusal) {
         files.clear();
         doc.Clear();
@@ -418,6 +436,7 @@ LoadResult LoadDocumentBytes(const QByteArray& bytes, Document& doc) {
             return r;
         }
         doc.Text().setHtml(html);
+        DropForeignPictures(doc.Text());
         r.ok = true;
         return r;
     }
