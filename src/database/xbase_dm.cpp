@@ -122,11 +122,12 @@ bool OpenApDBF(TDbSession& session, const QString& folder, const QString& fileNa
 
 namespace {
 
-// The tags of an index file whose directory can still be read (name, key expression); none otherwise.
-QList<QPair<QString, QString>> ReadableTags(const QString& cdxPath) {
+// The tags of an index file whose directory can still be read (name, key expression); none otherwise, nor for a
+// file larger than an index of the table's records can be.
+QList<QPair<QString, QString>> ReadableTags(const QString& cdxPath, qint64 records) {
     QList<QPair<QString, QString>> tags;
     QFile f(cdxPath);
-    if (!f.open(QIODevice::ReadOnly)) return tags;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > xbase::cdx::MostFileSize(records)) return tags;
     try {
         for (const auto& t : xbase::cdx::ReadDirectory(f.readAll()))
             tags.append({t.name, QString::fromLatin1(t.keyExpr)});
@@ -142,7 +143,7 @@ QList<QPair<QString, QString>> ReadableTags(const QString& cdxPath) {
 void ErrorDo(TDbSession& session, const QString& folder, const QString& fileName, xbase::Table& table,
              const QString& indexTag, bool oemTranslate) {
     const DbfPaths paths = LocateDbf(session, folder, fileName);
-    QList<QPair<QString, QString>> tags = ReadableTags(paths.index);
+    QList<QPair<QString, QString>> tags = ReadableTags(paths.index, table.RecCount());
     if (QFile::exists(paths.index) && !QFile::remove(paths.index))
         throw xbase::Error(xbase::Error::Io, QStringLiteral("Cannot delete %1").arg(paths.index));
     table.Close();

@@ -1,6 +1,5 @@
 #include "platform/read_limits.h"
 
-#include <QBuffer>
 #include <QImageReader>
 
 #include <zip.h>
@@ -49,6 +48,9 @@ bool ReadZipEntry(zip* archive, quint64 index, qint64 limit, std::string& out, Q
     // The most bytes the entry may give: one byte past the smaller of the limit and the declared size tells a
     // longer entry from one exactly at it.
     const qint64 most = declared >= 0 ? declared : limit;
+    // Room for the declared size at once: a string grown by doubling would hold its old and new buffers together.
+    // A size that lies larger takes address space, not memory, until bytes come.
+    if (declared > 0) out.reserve(std::size_t(declared));
     constexpr qint64 kPiece = 1 << 16;
     char piece[kPiece];
     for (;;) {
@@ -84,10 +86,14 @@ Refusal::Refusal(Kind kind, const char* format, qint64 a, qint64 b) noexcept : k
 Budget::Budget() {
     const qint64 bytes = MaxBytes();
     maxCells_ = bytes / 32;
-    maxNodes_ = bytes / 6;
+    // A worksheet of 200,000 rows by 30 columns parses to 1 to 1.5 GB of nodes (a cell, its value and one to
+    // three attributes): the honest files the budget is meant for must pass it.
+    maxNodeBytes_ = bytes * 8;
     maxStrings_ = bytes / 32;
     maxChars_ = bytes / 2;
     maxSheets_ = 10000;
+    maxBlocks_ = bytes / 1024;
+    maxRuns_ = bytes / 256;
     maxPictureBytes_ = bytes;
 }
 
@@ -96,9 +102,20 @@ void Budget::TakeCells(qint64 n) {
     if (cells_ > maxCells_) throw Refusal(Refusal::TooLarge, "ячеек больше %lld", maxCells_);
 }
 
-void Budget::TakeNodes(qint64 n) {
-    nodes_ += n;
-    if (nodes_ > maxNodes_) throw Refusal(Refusal::TooLarge, "элементов разметки больше %lld", maxNodes_);
+void Budget::TakeNodes(qint64 nodes, qint64 attributes) {
+    nodeBytes_ += nodes * kNodeBytes + attributes * kAttributeBytes;
+    if (nodeBytes_ > maxNodeBytes_)
+        throw Refusal(Refusal::TooLarge, "разобранная разметка заняла бы в памяти больше %lld МБ", maxNodeBytes_ >> 20);
+}
+
+void Budget::TakeBlocks(qint64 n) {
+    blocks_ += n;
+    if (blocks_ > maxBlocks_) throw Refusal(Refusal::TooLarge, "абзацев и ячеек таблиц больше %lld", maxBlocks_);
+}
+
+void Budget::TakeRuns(qint64 n) {
+    runs_ += n;
+    if (runs_ > maxRuns_) throw Refusal(Refusal::TooLarge, "фрагментов текста больше %lld", maxRuns_);
 }
 
 void Budget::TakeStrings(qint64 count, qint64 chars) {
@@ -138,24 +155,25 @@ void CountXml(const std::string& xml, bool cells, Budget& budget) {
     const char* p = xml.data();
     const char* const end = p + xml.size();
     // Nodes are taken in batches, so that the scan stays a plain loop.
-    qint64 nodes = 0, cellCount = 0, rows = 0, inRow = 0;
+    qint64 nodes = 0, attributes = 0, cellCount = 0, rows = 0, inRow = 0;
     bool text = false;  // a text node is open between tags
     auto flush = [&] {
-        budget.TakeNodes(nodes);
+        budget.TakeNodes(nodes, attributes);
         budget.TakeCells(cellCount);
-        nodes = cellCount = 0;
+        nodes = attributes = cellCount = 0;
     };
     while (p < end) {
         if (*p != '<') {
             if (!text && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') {
                 text = true;
-                ++nodes;
+                // A worksheet's parse keeps the text of an element in the element itself.
+                if (!cells) ++nodes;
             }
             ++p;
             continue;
         }
         text = false;
-        if (nodes > 65536 || cellCount > 65536) flush();
+        if (nodes > 65536 || attributes > 65536 || cellCount > 65536) flush();
         const std::string_view rest(p, std::size_t(end - p));
         auto skipPast = [&](std::string_view close) {
             const auto at = rest.find(close);
@@ -189,7 +207,7 @@ void CountXml(const std::string& xml, bool cells, Budget& budget) {
             } else if (*q == '"' || *q == '\'') {
                 quote = *q;
             } else if (*q == '=') {
-                ++nodes;
+                ++attributes;
             }
         }
         p = q < end ? q + 1 : end;
@@ -206,25 +224,6 @@ void CountXml(const std::string& xml, bool cells, Budget& budget) {
         }
     }
     flush();
-}
-
-QImage DecodePicture(const QByteArray& bytes, Budget& budget) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize declared = reader.size();
-    if (declared.isValid()) {
-        // A picture decodes to at most four bytes a pixel (the readers' own allocation limit stops larger
-        // formats). One past the limit alone is left out by the image reader, as it always was; the others are
-        // summed over the document.
-        const qint64 bytes = qint64(declared.width()) * declared.height() * 4;
-        if (bytes > MaxBytes()) return QImage();
-        budget.TakePictureBytes(bytes);
-    }
-    QImage image = reader.read();
-    if (!declared.isValid() && !image.isNull()) budget.TakePictureBytes(image.sizeInBytes());
-    return image;
 }
 
 QString RefusalMessage(const QString& fileName, const Refusal& refusal) {

@@ -52,23 +52,35 @@ class Refusal : public std::exception {
   char text_[240];
 };
 
-// What one read of an outside file builds, counted as the reader builds it, against limits drawn from MaxBytes()
-// (at the default 256 MB: 8 Mi cells, about 44 million XML nodes and attributes, 8 Mi strings of 128 Mi characters,
-// 10,000 sheets and 256 MB of decoded pictures, all summed over the whole file). Each Take throws Refusal past its limit.
+// What one read of an outside file builds, counted as the reader builds it (or before, from the text it will
+// parse), at what it costs in memory, against limits drawn from MaxBytes(). At the default 256 MB: 8 Mi cells;
+// 2 GB of parsed XML (an element or a text 64 bytes, an attribute 40: the size of the parser's nodes); 8 Mi
+// strings of 128 Mi characters; 10,000 sheets; 256 Ki paragraphs and table cells of a text document (about 1 KB
+// each); 1 Mi runs of text and HTML elements; 256 MB of decoded pictures; all summed over the whole file. Each
+// Take throws Refusal past its limit.
 class Budget {
  public:
+  // What the parsed XML costs a node and an attribute.
+  static constexpr qint64 kNodeBytes = 64, kAttributeBytes = 40;
+
   Budget();
   void TakeCells(qint64 n);
-  void TakeNodes(qint64 n);
+  // Nodes (elements, texts, comments) and attributes of parsed XML.
+  void TakeNodes(qint64 nodes, qint64 attributes = 0);
   void TakeStrings(qint64 count, qint64 chars);
   void TakeSheets(qint64 n);
+  // Paragraphs and table cells of a text document.
+  void TakeBlocks(qint64 n);
+  // Runs of text of one format (and the elements of HTML, each of which may start one).
+  void TakeRuns(qint64 n);
   void TakePictureBytes(qint64 bytes);
   qint64 Cells() const { return cells_; }
   qint64 PictureBytes() const { return pictureBytes_; }
 
  private:
-  qint64 maxCells_, maxNodes_, maxStrings_, maxChars_, maxSheets_, maxPictureBytes_;
-  qint64 cells_ = 0, nodes_ = 0, strings_ = 0, chars_ = 0, sheets_ = 0, pictureBytes_ = 0;
+  qint64 maxCells_, maxNodeBytes_, maxStrings_, maxChars_, maxSheets_, maxBlocks_, maxRuns_, maxPictureBytes_;
+  qint64 cells_ = 0, nodeBytes_ = 0, strings_ = 0, chars_ = 0, sheets_ = 0, blocks_ = 0, runs_ = 0,
+         pictureBytes_ = 0;
 };
 
 // The format's own limits of a sheet.
@@ -80,10 +92,36 @@ constexpr qint64 kOldRows = 65536, kOldColumns = 256;
 // its rows. Throws Refusal for a part past the budget or past the format's limits.
 void CountXml(const std::string& xml, bool cells, Budget& budget);
 
-// A picture decoded under the budget: its size is read from its header and the decoded bytes are taken from the
-// budget before a pixel is decoded. A null image for bytes that are no picture or one picture past the limit by
-// itself; throws Refusal when the pictures of the read together pass the budget.
-QImage DecodePicture(const QByteArray& bytes, Budget& budget);
+// Counts what a text document read from HTML would build before Qt's HTML reader builds it: its elements (as
+// runs), its paragraphs, list items and table cells (as blocks, a table at its rows times its widest row) and
+// its characters. Throws Refusal past the budget.
+void CountHtml(const QString& html, Budget& budget);
+
+// What a picture's data decodes to, read from the data itself: the format Qt is to read it as, the size of the
+// image the decoder makes (for an icon the largest image inside, whatever its directory says) and, for a JPEG,
+// the scans its markers announce. An empty format for data we do not read as a picture.
+struct PictureFacts {
+  QByteArray format;
+  QSize size;
+  qint64 scans = 0;
+};
+PictureFacts ReadPictureFacts(const QByteArray& bytes);
+
+// The most scans a JPEG may have, and the most pixel passes (scans times pixels) its decoding may take.
+constexpr qint64 kMaxJpegScans = 1000;
+constexpr qint64 kMaxJpegScanPixels = qint64(1) << 32;
+
+// A picture decoded under the budget: its size is read from its data (not from a directory's or a header's word
+// where the data says otherwise) and the decoded bytes are taken from the budget before a pixel is decoded. A
+// null image for bytes that are no picture we read or one larger than MaxBytes() allows by itself; throws Refusal
+// for a JPEG of too many scans and when the pictures of the read together pass the budget.
+// `autoTransform` turns the picture as its data says (a photograph taken on its side).
+QImage DecodePicture(const QByteArray& bytes, Budget& budget, bool autoTransform = false);
+// DecodePicture in two steps, so that a reader takes every picture of a file from the budget before it decodes
+// any: TakePicture gives the facts of a picture it took (an empty format where DecodePicture gives a null image),
+// DecodeTaken decodes it.
+PictureFacts TakePicture(const QByteArray& bytes, Budget& budget);
+QImage DecodeTaken(const QByteArray& bytes, const PictureFacts& facts, bool autoTransform = false);
 
 // The messages for the user about a refused read and about one that ran out of memory, naming the file.
 QString RefusalMessage(const QString& fileName, const Refusal& refusal);

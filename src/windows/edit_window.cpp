@@ -13,6 +13,7 @@
 #include "database/registers.h"
 #include "database/write_exec.h"
 #include "platform/richdoc/container.h"
+#include "platform/richdoc/pictures.h"
 #include "platform/tdatetime.h"
 #include "shell/widget_helpers.h"
 #include "shell/window_factory.h"
@@ -664,6 +665,11 @@ void TFormEditN::LoadPicture(int index) {
     richdoc::Document doc;
     const richdoc::LoadResult r = richdoc::LoadDocument(pic.Image, doc);
     if (r.ok) {
+        // The document's pictures go in first, so that the editor finds each by its name and never looks for a
+        // file of that name.
+        const auto pictures = richdoc::Pictures(doc.Text());
+        for (auto it = pictures.begin(); it != pictures.end(); ++it)
+            c.Rich->document()->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
         c.Rich->setHtml(doc.Text().toHtml());
     } else {
         // A document this program cannot read is kept as it is and not offered for editing.

@@ -4,11 +4,12 @@
 #include "common/file_dialogs.h"
 #include "common/messages.h"
 #include "database/db_session.h"
+#include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
-#include <QImageReader>
+#include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -108,11 +109,25 @@ void TFrameImage::ShowPicture() {
 }
 
 bool TFrameImage::LoadFromFile(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    // The picture is decoded under the read's budget: its size is read from its data before a pixel is made.
+    QFile file(path);
+    QString why;
+    QImage image;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+    } else if (file.size() > readlimits::MaxBytes()) {
+        why = QStringLiteral("файл больше допустимых %1 МБ").arg(readlimits::MaxBytes() >> 20);
+    } else {
+        try {
+            readlimits::Budget budget;
+            image = readlimits::DecodePicture(file.readAll(), budget, true);
+            if (image.isNull()) why = QStringLiteral("формат не распознан, рисунок повреждён или слишком велик");
+        } catch (const readlimits::Refusal& refusal) {
+            why = QString::fromUtf8(refusal.what());
+        }
+    }
     if (image.isNull()) {
-        ShowError(this, QStringLiteral("Не удалось загрузить рисунок из файла \"%1\": %2").arg(path, reader.errorString()));
+        ShowError(this, QStringLiteral("Не удалось загрузить рисунок из файла \"%1\": %2").arg(path, why));
         return false;
     }
     picture_ = image;
@@ -127,10 +142,19 @@ void TFrameImage::LoadStored(const QByteArray& bytes) {
     stored_ = bytes;
     picture_ = QImage();
     if (!bytes.isEmpty()) {
+        // A picture of a row of the base is decoded under the read's budget, as a file's is.
         QImage image;
-        if (image.loadFromData(bytes)) {
+        try {
+            readlimits::Budget budget;
+            image = readlimits::DecodePicture(bytes, budget);
+        } catch (const readlimits::Refusal&) {
+            // Left out as a picture too large: the text below says so.
+        }
+        if (!image.isNull()) {
             picture_ = image;
             Panel->clear();
+        } else if (!readlimits::ReadPictureFacts(bytes).format.isEmpty()) {
+            Panel->setText(QStringLiteral("Рисунок слишком велик или повреждён: не показывается и хранится без изменений"));
         } else if (richdoc::DetectFormat(bytes) == richdoc::DocFormat::OldFormat) {
             Panel->setText(QStringLiteral("Документ старого формата (RVF): не показывается и хранится без изменений"));
         } else {

@@ -14,9 +14,12 @@
 #include "platform/xlsx/workbook.h"
 #include "script/script_fixture.h"
 #include "support/recorders.h"
+#include "windows/image_frame.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -395,6 +398,17 @@ QString CalculatorLine(const QString& path) {
     return r.rec.Texts().isEmpty() ? QStringLiteral("opened: ") + v.ToText() : r.rec.Texts().join(QLatin1Char('|'));
 }
 
+// The checks of a read that must end in a refusal: the child ended, with a Russian message that names the file
+// (when one is given), neither opening it nor letting an exception out.
+void ExpectRefused(const Outcome& o, const std::string& what, const QString& file) {
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-я]"));
+    EXPECT_TRUE(o.exited) << what;
+    EXPECT_FALSE(o.message.startsWith("opened")) << what << ": " << o.message.toStdString();
+    EXPECT_FALSE(o.message.startsWith("escaped")) << what << ": " << o.message.toStdString();
+    EXPECT_TRUE(o.message.contains(cyrillic)) << what << ": " << o.message.toStdString();
+    if (!file.isEmpty()) EXPECT_TRUE(o.message.contains(file)) << what << ": " << o.message.toStdString();
+}
+
 }  // namespace
 
 TEST_F(HostileFiles, FilesThatBuildTooMuchAreRefusedByTheReadsBudgetWithinTimeAndMemory) {
@@ -457,15 +471,10 @@ TEST_F(HostileFiles, FilesThatBuildTooMuchAreRefusedByTheReadsBudgetWithinTimeAn
     }
     for (const char* name : {"pictures.rtf", "pictures.rvf"}) cases.append({name, "reader", document(d + '/' + name)});
 
-    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-я]"));
     for (const Case& c : cases) {
         const std::string what = (c.file + " (" + c.way + ")").toStdString();
         const Outcome o = RunApart(c.read);
-        EXPECT_TRUE(o.exited) << what;
-        EXPECT_FALSE(o.message.startsWith("opened")) << what << ": " << o.message.toStdString();
-        EXPECT_FALSE(o.message.startsWith("escaped")) << what << ": " << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(cyrillic)) << what << ": " << o.message.toStdString();
-        EXPECT_TRUE(o.message.contains(c.file)) << what << ": " << o.message.toStdString();
+        ExpectRefused(o, what, c.file);
         // The format's own message is for a header that does not match, not for damage.
         EXPECT_FALSE(o.message.contains(QStringLiteral("не соответствует формату"))) << what;
         EXPECT_LT(o.seconds, 15.0) << what;
@@ -523,5 +532,176 @@ TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
         EXPECT_EQ(o.message, c.expected) << c.file.toStdString();
         EXPECT_LT(o.seconds, 60.0) << c.file.toStdString();
         std::printf("%s: %.1f s of processor time, %ld MB at the peak\n", qPrintable(c.file), o.seconds, o.peakMb);
+    }
+}
+
+namespace {
+
+// An icon whose directory says 256 x 256 and whose image is the PNG given.
+QByteArray IconOf(const QByteArray& png) {
+    QByteArray ico(22, '\0');
+    ico[2] = 1;  // an icon
+    ico[4] = 1;  // one image
+    ico[10] = 1;  // planes
+    ico[12] = 32;  // bits a pixel
+    qToLittleEndian(quint32(png.size()), ico.data() + 14);
+    qToLittleEndian(quint32(22), ico.data() + 18);
+    return ico + png;
+}
+
+// A progressive JPEG of a grey square followed by `scans` empty scans of its first component.
+QByteArray ProgressiveJpeg(int side, int scans) {
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(128);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image));
+    EXPECT_TRUE(jpeg.endsWith("\xFF\xD9"));
+    jpeg.chop(2);
+    return jpeg + QByteArray::fromHex("FFDA0008010100000011").repeated(scans) + "\xFF\xD9";
+}
+
+// A table of `records` records with an index of one tag over its only field.
+void IndexedTable(const QString& dbf, const QString& cdx, int records) {
+    xbase::CreateTable(dbf, {{QStringLiteral("ACC"), 'C', 10, 0}});
+    xbase::Table t;
+    t.Open(dbf, true);
+    for (int k = 1; k <= records; ++k) {
+        t.Append();
+        t.SetValue(0, QStringLiteral("A%1").arg(k));
+    }
+    t.BuildIndex(cdx, {{QStringLiteral("ACC"), QStringLiteral("ACC")}});
+}
+
+QString OpenWithIndex(const QString& dbf, const QString& cdx) {
+    try {
+        xbase::Table t;
+        t.Open(dbf, false, true);
+        t.OpenIndex(cdx);
+        return QStringLiteral("opened");
+    } catch (const xbase::Error& e) {
+        return e.code() == xbase::Error::BadIndex ? QStringLiteral("refused: ") + e.Message() : e.Message();
+    }
+}
+
+}  // namespace
+
+// Files that stay within the bytes they may inflate to and build far more: nodes of XML at the size a parsed node
+// takes, paragraphs of HTML and RTF, an icon whose image is larger than its directory says, a JPEG of endless
+// scans. Each is read the ways the program reads it (the exchange window's import and a script's OPENXLS for a
+// workbook; a document from a file, as the document window opens it, and from a row, as the report runner does)
+// and ends in a Russian message, within little processor time and memory.
+TEST_F(HostileFiles, WhatReallyCostsIsCountedBeforeItIsBuilt) {
+    {
+        // 44 million empty elements: 176 MB of XML, under the 256 MB a part may inflate to.
+        QByteArray nodes = QByteArray("<x/>").repeated(44000000);
+        QList<richdoc::ZipEntry> entries = sound;
+        for (auto& e : entries)
+            if (e.name == sheetPart) e.data = SheetPart(nodes);
+        nodes.clear();
+        nodes.squeeze();
+        WriteAll(d + "/nodes.xlsx", Zip(entries));
+    }
+    {
+        richdoc::Document doc;
+        doc.AddParagraph(QStringLiteral("Квитанция"), 0, 0);
+        WriteAll(d + "/paragraphs.rvf",
+                 WithEntry([&] {
+                     QList<richdoc::ZipEntry> entries;
+                     EXPECT_TRUE(richdoc::ReadZip(richdoc::SaveContainer(doc), entries));
+                     return entries;
+                 }(), QStringLiteral("document.html"), QByteArray("<p>a").repeated(2000000)));
+    }
+    WriteAll(d + "/paragraphs.htm", "<html><body>" + QByteArray("<p>a").repeated(2000000));
+    WriteAll(d + "/paragraphs.rtf", "{\\rtf1\\ansi " + QByteArray("a\\par ").repeated(2000000) + "}");
+    {
+        const QByteArray icon = IconOf(BlankPng(8000, 8000)).toHex();
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        for (int k = 0; k < 8; ++k) rtf += "{\\pict\\pngblip " + icon + "}\\par ";
+        WriteAll(d + "/icons.rtf", rtf + "}");
+    }
+    const QByteArray scans = ProgressiveJpeg(2000, 20000);
+    WriteAll(d + "/scans.rtf", "{\\rtf1\\ansi {\\pict\\jpegblip " + scans.toHex() + "}\\par }");
+    QMap<QString, QByteArray> bytes;
+    for (const QString& name : QDir(d).entryList(QDir::Files)) bytes[name] = ReadAll(d + '/' + name);
+
+    auto bind = [](QString (*read)(const QString&), const QString& path) { return [read, path] { return read(path); }; };
+    auto fromFile = [](const QString& path) {
+        return [path] {
+            richdoc::Document doc;
+            const richdoc::LoadResult r = richdoc::LoadDocumentFile(path, doc);
+            return r.ok ? QStringLiteral("opened") : r.error;
+        };
+    };
+    auto fromRow = [&bytes](const QString& name) {
+        return [data = bytes[name]] {
+            richdoc::Document doc;
+            const richdoc::LoadResult r = richdoc::LoadDocument(data, doc);
+            return r.ok ? QStringLiteral("opened") : r.error;
+        };
+    };
+    struct Case {
+        QString file, way;
+        std::function<QString()> read;
+        bool namesFile = true;
+    };
+    QList<Case> cases = {
+        {"nodes.xlsx", "import", bind(ImportBook, d + "/nodes.xlsx")},
+        {"nodes.xlsx", "OPENXLS", bind(CalculatorLine, d + "/nodes.xlsx")},
+    };
+    for (const char* name : {"paragraphs.rvf", "paragraphs.htm", "paragraphs.rtf", "icons.rtf", "scans.rtf"}) {
+        cases.append({name, "file", fromFile(d + '/' + name)});
+        cases.append({name, "row", fromRow(name), false});
+    }
+    for (const Case& c : cases) {
+        const std::string what = (c.file + " (" + c.way + ")").toStdString();
+        const Outcome o = RunApart(c.read);
+        ExpectRefused(o, what, c.namesFile ? c.file : QString());
+        EXPECT_LT(o.seconds, 10.0) << what;
+        EXPECT_LT(o.peakMb, 300) << what;
+        std::printf("%s: %.1f s, %ld MB: %s\n", what.c_str(), o.seconds, o.peakMb, qPrintable(o.message.left(160)));
+    }
+
+    // The record editor's picture frame: a JPEG of endless scans from a row is left out with a message, never
+    // decoded.
+    const Outcome frame = RunApart([scans] {
+        TFrameImage image;
+        image.LoadStored(scans);
+        return image.HasPicture() ? QStringLiteral("shown") : image.PanelText();
+    });
+    EXPECT_TRUE(frame.message.contains(QStringLiteral("слишком велик"))) << frame.message.toStdString();
+    EXPECT_LT(frame.seconds, 10.0);
+    EXPECT_LT(frame.peakMb, 300);
+}
+
+// An index file is checked against its table before it is read: one larger than an index of the table's records
+// can be is refused unread, and one whose keys name records the table does not have is refused at the first
+// such key. A sound index of the same table opens.
+TEST_F(HostileFiles, AnIndexIsCheckedAgainstItsTable) {
+    IndexedTable(d + "/sound.dbf", d + "/sound.cdx", 10);
+    IndexedTable(d + "/big.dbf", d + "/big.cdx", 10);
+    {
+        QFile f(d + "/big.cdx");
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_TRUE(f.write(QByteArray(51 << 20, '\0')) == (51 << 20));
+    }
+    // The index of 1,000 records beside a table of 3.
+    IndexedTable(d + "/other.dbf", d + "/past.cdx", 1000);
+    IndexedTable(d + "/past.dbf", d + "/unused.cdx", 3);
+    const struct {
+        QString dbf, cdx, expected;
+    } cases[] = {
+        {"sound.dbf", "sound.cdx", "opened"},
+        {"big.dbf", "big.cdx", "refused: "},
+        {"past.dbf", "past.cdx", "refused: "},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunApart([dbf = d + '/' + c.dbf, cdx = d + '/' + c.cdx] { return OpenWithIndex(dbf, cdx); });
+        EXPECT_TRUE(o.message.startsWith(c.expected)) << c.cdx.toStdString() << ": " << o.message.toStdString();
+        EXPECT_LT(o.seconds, 5.0) << c.cdx.toStdString();
+        EXPECT_LT(o.peakMb, 300) << c.cdx.toStdString();
     }
 }

@@ -278,6 +278,27 @@ void ReadRunStyles(const QJsonObject& runsJson, QTextDocument& text) {
     }
 }
 
+// Pictures the HTML names and the document does not hold lose their names: the document shows none for them
+// anyway, and a text passed on as HTML to an editor must not send it to a file of that name ("/dev/zero").
+void DropForeignPictures(QTextDocument& text) {
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.charFormat().isImageFormat()) continue;
+            QTextImageFormat image = frag.charFormat().toImageFormat();
+            if (image.name().isEmpty() || !Picture(text, image.name()).isNull()) continue;
+            image.setName(QString());
+            QTextCursor c(&text);
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(image);
+        }
+}
+
+QString TooLargeMessage(const readlimits::Refusal& refusal) {
+    return QStringLiteral("Документ слишком велик для чтения: ") + QString::fromUtf8(refusal.what());
+}
+
 QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
 
 LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
@@ -295,23 +316,28 @@ LoadResult LoadContainer(const QByteArray& bytes, Document& doc) {
     doc.Clear();
     ReadStyles(QJsonDocument::fromJson(files.value("styles.json")).object(), doc);
     doc.page = ReadPage(QJsonDocument::fromJson(files.value("page.json")).object());
-    // The pictures' decoded bytes are summed over the document: each under the limit is not enough.
+    // The pictures' decoded bytes are summed over the document (each under the limit is not enough), and what
+    // the HTML builds is counted before Qt's reader builds it.
     readlimits::Budget budget;
-    for (auto it = files.begin(); it != files.end(); ++it)
-        if (it.key().startsWith(QLatin1String("pictures/"))) {
-            QImage image;
-            try {
-                image = readlimits::DecodePicture(it.value(), budget);
-            } catch (const readlimits::Refusal& refusal) {
-                files.clear();
-                doc.Clear();
-                r.error = QStringLiteral("Документ слишком велик для чтения: ") + QString::fromUtf8(refusal.what());
-                return r;
-            }
-            if (!image.isNull())
-                doc.Text().addResource(QTextDocument::ImageResource, QUrl(it.key().mid(9)), image);
+    try {
+        const QString html = QString::fromUtf8(files.value("document.html"));
+        readlimits::CountHtml(html, budget);
+        // Every picture is taken from the budget before any is decoded.
+        QMap<QString, readlimits::PictureFacts> pictures;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (it.key().startsWith(QLatin1String("pictures/"))) pictures[it.key()] = readlimits::TakePicture(it.value(), budget);
+        for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+            const QImage image = readlimits::DecodeTaken(files.value(it.key()), it.value());
+            if (!image.isNull()) doc.Text().addResource(QTextDocument::ImageResource, QUrl(it.key().mid(9)), image);
         }
-    doc.Text().setHtml(QString::fromUtf8(files.value("document.html")));
+        doc.Text().setHtml(html);
+        DropForeignPictures(doc.Text());
+    } catch (const readlimits::Refusal& refusal) {
+        files.clear();
+        doc.Clear();
+        r.error = TooLargeMessage(refusal);
+        return r;
+    }
     ReadTables(QJsonDocument::fromJson(files.value("tables.json")).object()["tables"].toArray(), doc);
     ReadRunStyles(QJsonDocument::fromJson(files.value("runs.json")).object(), doc.Text());
     ReadBlockTabs(QJsonDocument::fromJson(files.value("runs.json")).object()["paragraphs"].toObject(), doc.Text());
@@ -401,7 +427,16 @@ LoadResult LoadDocumentBytes(const QByteArray& bytes, Document& doc) {
         doc.Clear();
         const QByteArray lower = bytes.left(2048).toLower();
         const bool cp1251 = lower.contains("windows-1251") && !lower.contains("utf-8");
-        doc.Text().setHtml(cp1251 ? codepage::FromCp1251(bytes) : QString::fromUtf8(bytes));
+        const QString html = cp1251 ? codepage::FromCp1251(bytes) : QString::fromUtf8(bytes);
+        try {
+            readlimits::Budget budget;
+            readlimits::CountHtml(html, budget);
+        } catch (const readlimits::Refusal& refusal) {
+            r.error = TooLargeMessage(refusal);
+            return r;
+        }
+        doc.Text().setHtml(html);
+        DropForeignPictures(doc.Text());
         r.ok = true;
         return r;
     }

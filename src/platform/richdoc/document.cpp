@@ -123,8 +123,20 @@ void CollectTables(QTextFrame* frame, QList<QTextTable*>& out) {
 
 }  // namespace
 
+// The parent of a document's text. A picture the text names and the document does not hold is looked up in the
+// text's parent, which gives bytes that are no picture: Qt would otherwise load it from a file of that name or
+// decode it from a data address, outside any read's budget (a name of "/dev/zero" is read to no end). A parent
+// that is a text document also keeps Qt from trying files after it.
+class PictureGuard : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QByteArray(1, '\0'); }
+};
+
+Document::~Document() = default;
+
 Document::Document() : textStyles(StandardTextStyles()), paraStyles(StandardParaStyles()) {
-    text_ = std::make_unique<QTextDocument>();
+    pictureGuard_ = std::make_unique<PictureGuard>();
+    text_ = std::make_unique<QTextDocument>(pictureGuard_.get());
     text_->setUndoRedoEnabled(false);
     text_->setDefaultFont(Style(0).ToFormat(-1).font());
     InstallCodePainterOnLayout(*text_);
@@ -136,7 +148,7 @@ void Document::Clear() {
 }
 
 void Document::CopyFrom(const Document& other) {
-    text_.reset(other.text_->clone());
+    text_.reset(other.text_->clone(pictureGuard_.get()));
     text_->setUndoRedoEnabled(false);
     InstallCodePainterOnLayout(*text_);
     const auto pictures = Pictures(other.Text());
@@ -583,12 +595,12 @@ std::unique_ptr<QTextDocument> CloneForInsert(const Document& source, Document& 
     std::unique_ptr<QTextDocument> copy(source.Text().clone());
     const auto pictures = Pictures(source.Text());
     if (pictures.isEmpty()) return copy;
-    // A name is taken when the target holds a picture resource of that name. The number tried first goes on from
+    // A name is taken when the target holds a picture of that name. The number tried first goes on from
     // the last insert into this target, so that many inserts of pictures with the same names (a report's passes)
     // do not try every number used before.
     QTextDocument& text = target.Text();
     const auto taken = [&text](const QString& name) {
-        return text.resource(QTextDocument::ImageResource, QUrl(name)).isValid();
+        return !Picture(text, name).isNull();
     };
     static const char* const kNextInsert = "richdocNextInsertedPicture";
     int next = text.property(kNextInsert).toInt();

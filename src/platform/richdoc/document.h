@@ -101,6 +101,7 @@ struct PageSetup {
 class Document {
 public:
     Document();
+    ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -143,6 +144,7 @@ public:
     bool IsEmpty() const;
 
 private:
+    std::unique_ptr<QObject> pictureGuard_;  // the text's parent: see document.cpp
     std::unique_ptr<QTextDocument> text_;
     int nextPicture_ = 1;
     bool freeEnd_ = true;  // the empty last paragraph is there only because of a table or page break

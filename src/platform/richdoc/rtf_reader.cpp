@@ -37,7 +37,10 @@ struct ParaProps {
 struct Run {
     QString text;
     CharProps props;
-    QImage image;
+    // A picture: its data, taken from the read's budget when it was read and decoded when the document is built,
+    // so that every picture of the file is counted before any is decoded.
+    QByteArray picture;
+    readlimits::PictureFacts facts;
     QSizeF size;  // pixels
 };
 
@@ -84,6 +87,31 @@ public:
             return false;
         }
         stack_.push_back(State{});
+        try {
+            ParseAll();
+            FlushText();
+            EndPara(false);
+            CloseTable();
+        } catch (const readlimits::Refusal& refusal) {
+            // What was read so far is dropped before the message is built.
+            items_.clear();
+            table_.clear();
+            row_ = Row{};
+            cell_.clear();
+            para_ = Para{};
+            tooLarge_ = refusal.kind() == readlimits::Refusal::TooLarge;
+            Fail(QString::fromUtf8(refusal.what()));
+        }
+        if (!failure_.isEmpty()) {
+            if (error) *error = (tooLarge_ ? QStringLiteral("RTF слишком велик для чтения: ") : QStringLiteral("RTF повреждён: ")) + failure_;
+            return false;
+        }
+        Build(doc);
+        return true;
+    }
+
+private:
+    void ParseAll() {
         const qsizetype n = s_.size();
         for (i_ = 0; i_ < n && failure_.isEmpty();) {
             const char c = s_[i_];
@@ -114,18 +142,8 @@ public:
             if (c == '\r' || c == '\n') continue;
             Byte(uchar(c));
         }
-        if (!failure_.isEmpty()) {
-            if (error) *error = (tooLarge_ ? QStringLiteral("RTF слишком велик для чтения: ") : QStringLiteral("RTF повреждён: ")) + failure_;
-            return false;
-        }
-        FlushText();
-        EndPara(false);
-        CloseTable();
-        Build(doc);
-        return true;
     }
 
-private:
     // The deepest nesting of groups a document may have.
     static constexpr std::size_t kMaxDepth = 1000;
 
@@ -133,7 +151,10 @@ private:
     qsizetype i_ = 0;
     QString failure_;  // why the text cannot be read; the parse stops
     bool tooLarge_ = false;  // the failure is the read's budget, not damage
-    readlimits::Budget budget_;  // the pictures' decoded bytes, summed over the document
+    // What the document builds, summed over it: paragraphs and table cells, characters, pictures' bytes, and as
+    // runs the runs of text and the entries of lists that grow with the text (colours, fonts, links, tab stops,
+    // cell definitions).
+    readlimits::Budget budget_;
 
     void Fail(const QString& why) {
         if (failure_.isEmpty()) failure_ = why;
@@ -163,6 +184,7 @@ private:
         const QRegularExpressionMatch m = hyperlink.match(QString::fromLatin1(fieldInstruction_));
         fieldInstruction_.clear();
         if (!m.hasMatch() || stack_.size() < 2) return;
+        budget_.TakeRuns(1);
         links_.append(m.captured(1));
         stack_[stack_.size() - 2].chars.link = int(links_.size());
     }
@@ -207,6 +229,7 @@ private:
             return;
         case Dest::ColorTable:
             if (b == ';') {
+                budget_.TakeRuns(1);
                 colors_.append(colorSeen_ ? QColor(red_, green_, blue_) : QColor());
                 red_ = green_ = blue_ = 0;
                 colorSeen_ = false;
@@ -224,6 +247,7 @@ private:
     }
 
     void EndFontName() {
+        budget_.TakeRuns(1);
         fontNames_[fontDefining_] = fontName_.trimmed();
         fontName_.clear();
     }
@@ -249,11 +273,14 @@ private:
 
     void AddText(const QString& text) {
         if (text.isEmpty() || St().dest != Dest::Normal) return;
-        if (!para_.runs.isEmpty() && para_.runs.last().image.isNull() &&
-            memcmp(&para_.runs.last().props, &St().chars, sizeof(CharProps)) == 0)
+        budget_.TakeStrings(0, text.size());
+        if (!para_.runs.isEmpty() && para_.runs.last().picture.isEmpty() &&
+            memcmp(&para_.runs.last().props, &St().chars, sizeof(CharProps)) == 0) {
             para_.runs.last().text += text;
-        else
-            para_.runs.append(Run{text, St().chars, {}, {}});
+        } else {
+            budget_.TakeRuns(1);
+            para_.runs.append(Run{text, St().chars, {}, {}, {}});
+        }
     }
 
     void Control() {
@@ -443,6 +470,7 @@ private:
         else if (w == "tqr") para_.props.nextTab = QTextOption::RightTab;
         else if (w == "tqc") para_.props.nextTab = QTextOption::CenterTab;
         else if (w == "tx") {
+            budget_.TakeRuns(1);
             para_.props.tabs.append(QTextOption::Tab(p / 15.0, para_.props.nextTab));
             para_.props.nextTab = QTextOption::LeftTab;
         }
@@ -460,6 +488,7 @@ private:
             rowDefs_.clear();
             cellDef_ = CellDef{};
         } else if (w == "cellx") {
+            budget_.TakeRuns(1);
             cellDef_.right = p;
             rowDefs_.append(cellDef_);
             cellDef_ = CellDef{};
@@ -517,26 +546,22 @@ private:
 
     void EndPicture() {
         if (!picUsable_ || pictHex_.isEmpty()) return;
-        QImage image;
-        try {
-            image = readlimits::DecodePicture(QByteArray::fromHex(pictHex_), budget_);
-        } catch (const readlimits::Refusal& refusal) {
-            tooLarge_ = refusal.kind() == readlimits::Refusal::TooLarge;
-            pictHex_.clear();
-            Fail(QString::fromUtf8(refusal.what()));
-            return;
-        }
-        if (image.isNull()) return;
-        double w = picWGoal_ > 0 ? picWGoal_ / 15.0 : image.width();
-        double h = picHGoal_ > 0 ? picHGoal_ / 15.0 : image.height();
+        const QByteArray data = QByteArray::fromHex(pictHex_);
+        pictHex_.clear();
+        const readlimits::PictureFacts facts = readlimits::TakePicture(data, budget_);
+        if (facts.format.isEmpty()) return;
+        budget_.TakeRuns(1);
+        double w = picWGoal_ > 0 ? picWGoal_ / 15.0 : facts.size.width();
+        double h = picHGoal_ > 0 ? picHGoal_ / 15.0 : facts.size.height();
         w = w * picScaleX_ / 100.0;
         h = h * picScaleY_ / 100.0;
         FlushText();
-        para_.runs.append(Run{QString(), stack_[stack_.size() - 2].chars, image, QSizeF(w, h)});
+        para_.runs.append(Run{QString(), stack_[stack_.size() - 2].chars, data, facts, QSizeF(w, h)});
         pictHex_.clear();
     }
 
     void EndPara(bool endsCell) {
+        budget_.TakeBlocks(1);
         Para p = para_;
         p.mark = St().chars;
         p.props.breakBefore = p.props.breakBefore || breakNext_;
@@ -565,10 +590,34 @@ private:
     void CloseTable() {
         if (!row_.cells.isEmpty() || !cell_.isEmpty()) EndRow();
         if (table_.isEmpty()) return;
+        // The table is built with a cell at every column of every row, whatever cells a row gives: those it
+        // does not give are taken here (those it gives were taken with their paragraphs).
+        qint64 given = 0;
+        for (const Row& r : table_) given += r.cells.size();
+        budget_.TakeBlocks(std::max<qint64>(0, qint64(table_.size()) * TableColumns(table_).count - given));
         Item item;
         item.table = table_;
         items_.append(item);
         table_.clear();
+    }
+
+    // The columns of a table: every distinct right edge of a cell in it (edges closer than a tenth of a
+    // millimetre are one edge), and their count, at least the most cells a row gives.
+    struct Columns {
+        QList<int> bounds;
+        int count = 1;
+    };
+    static Columns TableColumns(const QList<Row>& rows) {
+        std::set<int> edges;
+        for (const Row& r : rows)
+            for (const CellDef& d : r.defs) edges.insert(d.right);
+        Columns out;
+        out.bounds = QList<int>(edges.begin(), edges.end());
+        for (qsizetype k = out.bounds.size() - 1; k > 0; --k)
+            if (out.bounds[k] - out.bounds[k - 1] < 6) out.bounds.removeAt(k - 1);
+        out.count = qMax(1, int(out.bounds.size()));
+        for (const Row& r : rows) out.count = qMax(out.count, int(r.cells.size()));
+        return out;
     }
 
     // ---- building the document
@@ -613,8 +662,9 @@ private:
 
     void WriteRuns(Document& doc, QTextCursor& c, const Para& p) {
         for (const Run& r : p.runs) {
-            if (!r.image.isNull()) {
-                doc.InsertPicture(c, r.image, qRound(r.size.width()), qRound(r.size.height()));
+            if (!r.picture.isEmpty()) {
+                const QImage image = readlimits::DecodeTaken(r.picture, r.facts);
+                if (!image.isNull()) doc.InsertPicture(c, image, qRound(r.size.width()), qRound(r.size.height()));
                 continue;
             }
             c.insertText(r.text, CharFormat(doc, r.props));
@@ -653,22 +703,15 @@ private:
     }
 
     void BuildTable(Document& doc, QTextCursor& c, const QList<Row>& rows) {
-        // Columns: every distinct right edge of a cell in the table.
-        std::set<int> edges;
-        for (const Row& r : rows)
-            for (const CellDef& d : r.defs) edges.insert(d.right);
-        QList<int> bounds(edges.begin(), edges.end());
-        // Edges closer than a tenth of a millimetre are one edge.
-        for (int k = bounds.size() - 1; k > 0; --k)
-            if (bounds[k] - bounds[k - 1] < 6) bounds.removeAt(k - 1);
+        const Columns columns = TableColumns(rows);
+        const QList<int>& bounds = columns.bounds;
+        const int cols = columns.count;
         auto columnOf = [&](int right) {
             int best = 0;
             for (int k = 0; k < bounds.size(); ++k)
                 if (qAbs(bounds[k] - right) < qAbs(bounds[best] - right)) best = k;
             return best;
         };
-        int cols = qMax(1, int(bounds.size()));
-        for (const Row& r : rows) cols = qMax(cols, int(r.cells.size()));
         QTextTableFormat tf;
         tf.setBorderCollapse(true);
         tf.setBorder(1);

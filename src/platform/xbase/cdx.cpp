@@ -90,8 +90,9 @@ Header ReadHeader(const QByteArray& file, uint32_t offset) {
     return h;
 }
 
-// Appends the keys of one leaf page to out; returns the right neighbour.
-uint32_t ReadLeaf(const QByteArray& file, uint32_t page, int keyLen, char trail, std::vector<Entry>& out) {
+// Appends the keys of one leaf page to out; returns the right neighbour. A tag's keys (records >= 0) are refused
+// at the first whose record number is not one of the table's records.
+uint32_t ReadLeaf(const QByteArray& file, uint32_t page, int keyLen, char trail, qint64 records, std::vector<Entry>& out) {
     const qint64 p = page;
     const int count = int(U16(file, p + 2));
     const uint32_t recMask = U32(file, p + 14);
@@ -110,6 +111,11 @@ uint32_t ReadLeaf(const QByteArray& file, uint32_t page, int keyLen, char trail,
         uint64_t info = 0;
         for (int k = bytes - 1; k >= 0; --k) info = info << 8 | uchar(file[p + kLeafHead + i * bytes + k]);
         const uint32_t recNo = uint32_t(info) & recMask;
+        if (records >= 0 && (recNo < 1 || recNo > records))
+            Damaged(QStringLiteral("leaf page %1 key %2: record %3 of %4").arg(page).arg(i).arg(recNo).arg(records));
+        // At most one key a record, and the directory at most one key a tag.
+        if (qint64(out.size()) >= (records >= 0 ? records : kMaxTags))
+            Damaged(QStringLiteral("more keys than %1").arg(records >= 0 ? records : kMaxTags));
         const int dup = int(info >> recBits) & dupMask;
         const int trailing = int(info >> (recBits + dupBits)) & trailMask;
         const int dataLen = keyLen - dup - trailing;
@@ -127,7 +133,11 @@ uint32_t ReadLeaf(const QByteArray& file, uint32_t page, int keyLen, char trail,
 
 }  // namespace
 
-std::vector<Entry> ReadKeys(const QByteArray& file, const TagInfo& tag, char trail) {
+qint64 MostFileSize(qint64 records) {
+    return qint64(kMaxTags + 1) * (kHeader + 4 * kPage * (std::max<qint64>(records, 0) + 1));
+}
+
+std::vector<Entry> ReadKeys(const QByteArray& file, const TagInfo& tag, char trail, qint64 records) {
     const Header h = ReadHeader(file, tag.header);
     const int keyLen = h.keyLen;
     // Down the left edge to the first leaf.
@@ -148,7 +158,7 @@ std::vector<Entry> ReadKeys(const QByteArray& file, const TagInfo& tag, char tra
         CheckPage(file, page);
         if (!seen.insert(page).second) Damaged(QStringLiteral("leaf pages form a loop"));
         if (!(U16(file, page) & 2)) Damaged(QStringLiteral("page %1 is not a leaf").arg(page));
-        page = ReadLeaf(file, page, keyLen, trail, entries);
+        page = ReadLeaf(file, page, keyLen, trail, records, entries);
     }
     return entries;
 }
@@ -157,7 +167,7 @@ std::vector<TagInfo> ReadDirectory(const QByteArray& file) {
     if (file.size() < kHeader + kPage) Damaged(QStringLiteral("file too short"));
     TagInfo directory;
     directory.header = 0;
-    const std::vector<Entry> names = ReadKeys(file, directory, ' ');
+    const std::vector<Entry> names = ReadKeys(file, directory, ' ', -1);
     std::vector<TagInfo> tags;
     for (const Entry& e : names) {
         QByteArray name = e.key;

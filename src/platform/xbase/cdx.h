@@ -27,6 +27,8 @@ namespace xbase::cdx {
 constexpr int kPage = 512;
 constexpr int kHeader = 1024;
 constexpr int kTagNameLen = 10;
+// The most tags an index file of ours may hold.
+constexpr int kMaxTags = 256;
 
 struct Entry {
     QByteArray key;
@@ -54,8 +56,13 @@ struct TagData {
 
 // The tags of a compound index file. Throws xbase::Error(BadIndex) on any inconsistency.
 std::vector<TagInfo> ReadDirectory(const QByteArray& file);
-// The keys of one tag in index order. Throws xbase::Error(BadIndex) on any inconsistency.
-std::vector<Entry> ReadKeys(const QByteArray& file, const TagInfo& tag, char trail);
+// The keys of one tag of a table of `records` records in index order, refused at the first key whose record
+// number is 0 or past the records, or past one key a record (records < 0: the keys of the tag directory, whose
+// record numbers are offsets in the file). Throws xbase::Error(BadIndex) on any inconsistency.
+std::vector<Entry> ReadKeys(const QByteArray& file, const TagInfo& tag, char trail, qint64 records);
+// The largest index file a table of `records` records may have: every tag's header and, at most, four pages a
+// key (leaves, the pages above them and free pages), for the most tags a file may hold.
+qint64 MostFileSize(qint64 records);
 // A whole compound index file holding the tags.
 QByteArray Write(const std::vector<TagData>& tags);
 

@@ -728,6 +728,11 @@ void Table::OpenIndex(const QString& cdxPath) {
     QFile f(cdxPath);
     if (!f.exists()) throw Error(Error::FileNotFound, QStringLiteral("No index file %1").arg(cdxPath));
     if (!f.open(QIODevice::ReadOnly)) throw Error(Error::Io, QStringLiteral("Cannot open %1").arg(cdxPath));
+    // The size is checked against what the table's records allow before a byte is read.
+    if (f.size() > cdx::MostFileSize(recCount_))
+        throw Error(Error::BadIndex, QStringLiteral("The index file %1 is larger than an index of %2 records can be")
+                                         .arg(cdxPath)
+                                         .arg(recCount_));
     const QByteArray bytes = f.readAll();
     auto index = std::make_unique<Index>();
     index->path = cdxPath;
@@ -742,7 +747,7 @@ void Table::OpenIndex(const QString& cdxPath) {
         t.key = KeyExpr::Compile(t.expression, fields_);
         if (t.key->Length() != info.keyLen)
             throw Error(Error::BadIndex, QStringLiteral("Tag %1 of %2 does not match the table").arg(t.name, cdxPath));
-        t.entries = cdx::ReadKeys(bytes, info, t.key->Type() == 'C' ? ' ' : '\0');
+        t.entries = cdx::ReadKeys(bytes, info, t.key->Type() == 'C' ? ' ' : '\0', recCount_);
         for (size_t i = 0; i < t.entries.size(); ++i) {
             if (t.entries[i].recNo < 1 || t.entries[i].recNo > recCount_ || (i > 0 && EntryLess(t.entries[i], t.entries[i - 1])))
                 throw Error(Error::BadIndex, QStringLiteral("Tag %1 of %2 is damaged").arg(t.name, cdxPath));

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace xlsx {
 
 namespace {
@@ -22,6 +24,23 @@ QString OfficeProgram() {
   }
   return QString();
 }
+
+// The limits LibreOffice runs under, set in the child before it starts: the file it converts comes from outside.
+// It maps far more address space than it uses (a small workbook needs between 300 and 600 MB), so its address
+// space is bound at 4 GB; 120 s of processor time (the clock's bound is the caller's timeout); files it writes
+// at most 1 GB; 1024 open files; no core file. A conversion past a limit ends as one that failed.
+void LimitOffice() {
+  auto limit = [](auto resource, rlim_t value) {
+    const rlimit r{value, value};
+    setrlimit(resource, &r);
+  };
+  limit(RLIMIT_AS, rlim_t(4) << 30);
+  limit(RLIMIT_CPU, 120);
+  limit(RLIMIT_FSIZE, rlim_t(1) << 30);
+  limit(RLIMIT_NOFILE, 1024);
+  limit(RLIMIT_CORE, 0);
+}
+
 }  // namespace
 
 bool LibreOfficeAvailable() { return !OfficeProgram().isEmpty(); }
@@ -43,6 +62,7 @@ QString ConvertWithLibreOffice(const QString& fileName, const QString& format, c
   environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   environment.remove(QStringLiteral("LANGUAGE"));
   process.setProcessEnvironment(environment);
+  process.setChildProcessModifier(LimitOffice);
   process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                           format, QStringLiteral("--outdir"), outFolder, QFileInfo(fileName).absoluteFilePath()});
